@@ -1,0 +1,27 @@
+# qv_library(<name> [DEPS <targets>...])
+# One static library per folder: every *.cpp beside this CMakeLists (tests/ excluded).
+# A folder without sources yet becomes an interface library, so its dependents link already.
+# Tests: every tests/*.cpp of the folder forms one GoogleTest program, registered with CTest.
+function(qv_library name)
+  cmake_parse_arguments(QV "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(_src)
+    add_library(${name} STATIC ${_src})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} PUBLIC ${QV_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${QV_DEPS})
+  endif()
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(_tests)
+    add_executable(${name}_tests ${_tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${QV_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${name}_tests PRIVATE QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
