@@ -1,0 +1,20 @@
+// Starting other programs (the plot tool, the external archiver) from an
+// argument vector. No shell takes part, so arguments reach the program
+// literally, blanks, quotes and semicolons included.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace os {
+
+// Starts argv[0] (searched in PATH when it holds no separator) with argv and
+// returns at once. 0 when it started, -1 when it could not.
+int launchProgram(const std::vector<std::string>& argv);
+
+// Starts argv[0] as above and waits for it. Returns 0 when it ran, with
+// exitStatus its exit status (128 + the signal when a signal ended it), or -1
+// when it could not be started.
+int runProgram(const std::vector<std::string>& argv, int& exitStatus);
+
+} // namespace os

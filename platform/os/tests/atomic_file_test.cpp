@@ -1,0 +1,125 @@
+#include "platform/os/atomic_file.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::size_t entries(const std::string& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(AtomicFile, WritesAndReplacesKeepingPermissions)
+{
+    TestFolder tmp;
+    const std::string target = tmp / "peaks.pks";
+    ASSERT_EQ(os::writeFileAtomically(target, "first\r\n"), 0);
+    EXPECT_EQ(readAll(target), "first\r\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+
+    os::AtomicFileWriter writer;
+    ASSERT_EQ(writer.open(target), 0);
+    EXPECT_EQ(readAll(target), "first\r\n"); // untouched until commit
+    std::fprintf(writer.stream(), "%s %d\r\n", "second", 2);
+    EXPECT_TRUE(writer.write(std::string_view("tail")));
+    ASSERT_EQ(writer.commit(), 0);
+    EXPECT_EQ(readAll(target), "second 2\r\ntail");
+    struct stat st{};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+TEST(AtomicFile, AbandonedOrImpossibleWritesLeaveTheOldFile)
+{
+    TestFolder tmp;
+    const std::string target = tmp / "spectrum.dat";
+    std::ofstream(target) << "old";
+    {
+        os::AtomicFileWriter writer;
+        ASSERT_EQ(writer.open(target), 0);
+        writer.write(std::string_view("partial"));
+    } // never committed
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(os::writeFileAtomically(tmp / "missing/out.dat", "x"), -1);
+    EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+TEST(AtomicFile, FailureMidwayLeavesTheOldFile)
+{
+    // The child may write only 4 KiB per file, so the write fails partway.
+    TestFolder tmp;
+    const std::string target = tmp / "big.dat";
+    std::ofstream(target) << "old";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(os::writeFileAtomically(target, std::string(1 << 20, 'x')) == -1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+TEST(AtomicFile, RefusesToWriteOverTheFileBeingRead)
+{
+    TestFolder tmp;
+    const std::string source = tmp / "scan.dat";
+    std::ofstream(source) << "source";
+    fs::create_symlink(source, tmp / "link.dat");
+    fs::create_hard_link(source, tmp / "hard.dat");
+    for (const std::string& spelling : {source, tmp / "./scan.dat", tmp / "link.dat", tmp / "hard.dat"}) {
+        SCOPED_TRACE(spelling);
+        os::AtomicFileWriter writer;
+        EXPECT_EQ(writer.open(spelling, source), -1);
+        EXPECT_FALSE(writer.isOpen());
+    }
+    EXPECT_EQ(readAll(source), "source");
+    EXPECT_EQ(os::writeFileAtomically(tmp / "other.dat", "copy", source), 0);
+
+    // A symbolic link is followed: the file it names gets the new content.
+    ASSERT_EQ(os::writeFileAtomically(tmp / "link.dat", "through link"), 0);
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.dat"));
+    EXPECT_EQ(readAll(source), "through link");
+}
+
+TEST(AtomicFile, SameFile)
+{
+    TestFolder tmp;
+    std::ofstream(tmp / "a") << "a";
+    std::ofstream(tmp / "b") << "a";
+    EXPECT_TRUE(os::sameFile(tmp / "a", tmp / "../" + fs::path(tmp.path()).filename().string() + "/a"));
+    EXPECT_FALSE(os::sameFile(tmp / "a", tmp / "b"));
+    EXPECT_FALSE(os::sameFile(tmp / "a", tmp / "missing"));
+    EXPECT_FALSE(os::sameFile(tmp / "missing", tmp / "missing"));
+    EXPECT_FALSE(os::sameFile("", ""));
+}
+
+} // namespace
