@@ -1,0 +1,124 @@
+#include "platform/signal/vector_math.h"
+#include "platform/signal/vector_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+TEST(VectorMath, ArithmeticAndConversion) {
+    std::vector<float> x = {1.0f, -2.0f, 4.0f};
+    sig::addConstant(x.data(), 3, 1.0f);
+    sig::subtractConstant(x.data(), 3, 0.5f);
+    sig::multiplyConstant(x.data(), 3, 2.0f);
+    EXPECT_EQ(x, (std::vector<float>{3.0f, -3.0f, 9.0f}));
+    const std::vector<float> w = {0.5f, 2.0f, 0.0f};
+    sig::multiply(x.data(), w.data(), 3);
+    EXPECT_EQ(x, (std::vector<float>{1.5f, -6.0f, 0.0f}));
+
+    std::vector<double> d = {1.0, 2.0};
+    sig::multiplyConstant(d.data(), 2, -1.5);
+    sig::addConstant(d.data(), 2, 0.25);
+    EXPECT_EQ(d, (std::vector<double>{-1.25, -2.75}));
+
+    const std::int16_t raw[] = {-32768, -1, 0, 32767};
+    std::vector<float> f(4);
+    sig::convert(raw, f.data(), 4);
+    EXPECT_EQ(f, (std::vector<float>{-32768.0f, -1.0f, 0.0f, 32767.0f}));
+    const std::vector<double> precise = {0.1, 1e300};
+    std::vector<float> rounded(2);
+    sig::convert(precise.data(), rounded.data(), 2);
+    EXPECT_EQ(rounded[0], 0.1f);
+    EXPECT_TRUE(std::isinf(rounded[1]));
+    std::vector<double> widened(2);
+    sig::convert(rounded.data(), widened.data(), 1);
+    EXPECT_EQ(widened[0], double(0.1f));
+}
+
+TEST(VectorMath, SineAndCosineInPlace) {
+    std::vector<float> a = {0.0f, 1.0f, 3.14159265f, -2.5f, 100.0f};
+    std::vector<float> c = a, s = a;
+    sig::cosine(c.data(), c.data(), c.size());
+    sig::sine(s.data(), s.data(), s.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(c[i], float(std::cos(double(a[i]))));
+        EXPECT_EQ(s[i], float(std::sin(double(a[i]))));
+    }
+}
+
+TEST(VectorMath, MagnitudeLayouts) {
+    const std::vector<float> cplx = {3, 4, 0, 1, 6, 8, -5, 12};
+    std::vector<float> m(4);
+    sig::magnitude(cplx.data(), m.data(), 4);
+    EXPECT_EQ(m, (std::vector<float>{5, 1, 10, 13}));
+
+    // Pack of n = 8 with R0 = 2, pairs (3, 4), (0, 1), (6, 8) and a Nyquist term that is dropped.
+    const std::vector<float> pack = {2, 3, 4, 0, 1, 6, 8, 99};
+    std::vector<float> p(4);
+    sig::packMagnitude(pack.data(), 8, p.data(), 125000.0f);
+    EXPECT_EQ(p, (std::vector<float>{250000, 625000, 125000, 1250000}));
+
+    // Negative frequencies first: bins 2, 3 then 0, 1 (count 4); for an odd count of 5,
+    // bins 2, 3, 4 then 0, 1.
+    std::vector<float> c(4);
+    sig::centredMagnitude(cplx.data(), 4, c.data(), 250000.0f);
+    EXPECT_EQ(c, (std::vector<float>{2500000, 3250000, 1250000, 250000}));
+    const std::vector<float> five = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0};
+    std::vector<float> c5(5);
+    sig::centredMagnitude(five.data(), 5, c5.data(), 1.0f);
+    EXPECT_EQ(c5, (std::vector<float>{3, 4, 5, 1, 2}));
+}
+
+TEST(VectorMath, ComplexDivision) {
+    const std::vector<float> num = {1, 2, 5, 0};
+    const std::vector<float> den = {3, 4, 0, 0};
+    std::vector<float> q(4);
+    sig::divideComplex(num.data(), den.data(), q.data(), 2);
+    EXPECT_FLOAT_EQ(q[0], 11.0f / 25.0f);
+    EXPECT_FLOAT_EQ(q[1], 2.0f / 25.0f);
+    EXPECT_FALSE(std::isfinite(q[2]));
+}
+
+TEST(VectorStats, MeanAndSampleStandardDeviation) {
+    const std::vector<double> d = {2, 4, 4, 4, 5, 5, 7, 9};
+    EXPECT_DOUBLE_EQ(sig::mean(d.data(), d.size()), 5.0);
+    EXPECT_DOUBLE_EQ(sig::stdDev(d.data(), d.size()), std::sqrt(32.0 / 7.0)); // n - 1
+    EXPECT_DOUBLE_EQ(sig::sum(d.data(), d.size()), 40.0);
+    const std::vector<float> f(d.begin(), d.end());
+    EXPECT_EQ(sig::mean(f.data(), f.size()), 5.0f);
+    EXPECT_FLOAT_EQ(sig::stdDev(f.data(), f.size()), float(std::sqrt(32.0 / 7.0)));
+    EXPECT_EQ(sig::stdDev(f.data(), 1), 0.0f);
+    EXPECT_EQ(sig::mean(f.data(), 0), 0.0f);
+    // A long float vector keeps its mean: the sum runs in double.
+    const std::vector<float> many(1 << 20, 1.1f);
+    EXPECT_EQ(sig::mean(many.data(), many.size()), 1.1f);
+}
+
+TEST(VectorStats, ExtremesReportTheFirstIndex) {
+    const std::vector<double> d = {1, 7, -3, 7, -3, 2};
+    double v = 0;
+    std::size_t i = 99;
+    ASSERT_TRUE(sig::maxIndex(d.data(), d.size(), v, i));
+    EXPECT_EQ(v, 7.0);
+    EXPECT_EQ(i, 1u);
+    ASSERT_TRUE(sig::minIndex(d.data(), d.size(), v, i));
+    EXPECT_EQ(v, -3.0);
+    EXPECT_EQ(i, 2u);
+    const std::vector<float> f = {0.5f, -1.0f, 2.0f, 2.0f};
+    float fv = 0;
+    ASSERT_TRUE(sig::maxIndex(f.data(), f.size(), fv, i));
+    EXPECT_EQ(i, 2u);
+    float lo = 0, hi = 0;
+    ASSERT_TRUE(sig::minMax(f.data(), f.size(), lo, hi));
+    EXPECT_EQ(lo, -1.0f);
+    EXPECT_EQ(hi, 2.0f);
+    i = 42;
+    EXPECT_FALSE(sig::maxIndex(f.data(), 0, fv, i));
+    EXPECT_FALSE(sig::minMax(f.data(), 0, lo, hi));
+    EXPECT_EQ(i, 42u);
+}
+
+} // namespace
