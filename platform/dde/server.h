@@ -1,0 +1,53 @@
+// The server side of a named conversation service.
+//
+// registerServer() creates the service's socket (see wire_format.h) and starts
+// a listener thread. The listener accepts conversations from the same user,
+// reads their frames and posts every transaction to the user-interface thread
+// (thr::postToUiThread); the callback therefore runs there, between other
+// events and inside any nested event processing, and never on the listener.
+// The listener reads and writes sockets only: it never touches program data
+// and never waits for the user-interface thread.
+//
+// A request is answered by what the callback writes with ServerDDEWrite while
+// it handles the request; a callback that writes nothing gives no reply. The
+// reply goes back to the client from the listener, so writing never blocks
+// the user-interface thread.
+#pragma once
+
+#include "platform/dde/dde_codes.h"
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace dde {
+
+// Registers service with callback. folder is where its socket goes; empty
+// means the user's runtime folder. Returns DDE_NO_ERROR,
+// DDE_ERR_ALREADY_REGISTERED when this process or another live one serves the
+// name already, DDE_ERR_BAD_ARGUMENT (unusable name, null callback),
+// DDE_ERR_NO_RUNTIME_FOLDER or DDE_ERR_SYSTEM.
+int registerServer(const std::string& service, ServerCallbackFn callback, void* callbackData,
+                   const std::string& folder = {});
+
+// Ends every conversation of service, stops its listener and removes its
+// socket. No callback of the service runs after this returns; call it on the
+// user-interface thread. Returns DDE_NO_ERROR or DDE_ERR_NOT_REGISTERED.
+int unregisterServer(const std::string& service);
+
+// The reply to the request being handled on conversation handle: data of
+// dataSize bytes in dataFormat for itemName (the item requested). Several
+// writes during one request make one reply, their bytes joined in the order
+// written. timeout is accepted for the model's sake; the write never waits.
+// Returns the number of bytes accepted, or DDE_ERR_NO_CONVERSATION (no
+// request of that conversation is being handled), DDE_ERR_BAD_ARGUMENT
+// (other item, other format than an earlier write, negative size, null data)
+// or DDE_ERR_TOO_LARGE.
+int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr, int dataSize,
+                   int timeout);
+
+// True when the peer of the connected local socket fd runs as user owner.
+// The listener calls it with its own user id on every connection.
+bool peerIsOwner(int fd, uid_t owner);
+
+} // namespace dde

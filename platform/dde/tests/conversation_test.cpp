@@ -1,0 +1,488 @@
+#include "platform/dde/client.h"
+#include "platform/dde/server.h"
+#include "platform/dde/wire_format.h"
+#include "platform/threads/ui_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWaitMs = 10000;
+
+// What the test server does with a transaction, and what it saw.
+struct Script {
+    std::function<int(unsigned int, const std::string&, const std::string&, int)> handle;
+    std::vector<std::string> seen; // "type topic item", in the order served
+    bool allOnUiThread = true;
+};
+
+int scriptCallback(unsigned int handle, const char* topic, const char* item, int xType, int, int, void*,
+                   void* data)
+{
+    auto* script = static_cast<Script*>(data);
+    if (!thr::onUiThread())
+        script->allOnUiThread = false;
+    script->seen.push_back(std::to_string(xType) + " " + topic + " " + item);
+    return script->handle ? script->handle(handle, topic, item, xType) : 1;
+}
+
+int writeText(unsigned int handle, const std::string& item, const std::string& text)
+{
+    return dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, text.c_str(), static_cast<int>(text.size() + 1), 0);
+}
+
+class ConversationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        thr::markUiThread();
+        std::string pattern = (std::filesystem::temp_directory_path() / "qv-dde-test-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        folder_ = name.data();
+        service_ = std::string("Test Service ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    void TearDown() override
+    {
+        dde::unregisterServer(service_);
+        while (thr::runPostedCalls() > 0) {
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    int registerScript() { return dde::registerServer(service_, scriptCallback, &script_, folder_); }
+
+    // Runs fn on another thread while this (the user-interface) thread runs
+    // the posted calls, and returns fn's result.
+    template <class Fn>
+    auto onClientThread(Fn fn)
+    {
+        auto result = std::async(std::launch::async, std::move(fn));
+        while (result.wait_for(0s) != std::future_status::ready) {
+            thr::waitForPostedCalls(0.01);
+            thr::runPostedCalls();
+        }
+        return result.get();
+    }
+
+    std::string socketFile() const { return folder_ + "/" + service_ + ".dde"; }
+
+    std::string folder_;
+    std::string service_;
+    Script script_;
+};
+
+TEST_F(ConversationTest, RequestsAreServedOnTheUiThreadWithTextAndNul)
+{
+    script_.handle = [](unsigned int handle, const std::string&, const std::string& item, int xType) {
+        if (xType == dde::DDE_REQUESTDATA && item == "Count") {
+            EXPECT_EQ(writeText(handle, item, "2 "), 3);
+        }
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+
+    struct Outcome {
+        int connect, count, other;
+        dde::ClientReply reply;
+    };
+    const Outcome out = onClientThread([this] {
+        Outcome o{};
+        dde::ClientConversation conv;
+        o.connect = conv.connect(service_, "Screen_View", kWaitMs, folder_);
+        o.count = conv.request("Count", dde::CF_TEXT, kWaitMs, o.reply);
+        dde::ClientReply none;
+        o.other = conv.request("Other", dde::CF_TEXT, kWaitMs, none);
+        return o;
+    });
+    EXPECT_EQ(out.connect, dde::DDE_NO_ERROR);
+    EXPECT_EQ(out.count, dde::DDE_NO_ERROR);
+    EXPECT_EQ(out.reply.format, dde::CF_TEXT);
+    EXPECT_EQ(out.reply.data, (std::vector<char>{'2', ' ', '\0'}));
+    EXPECT_EQ(out.reply.text(), "2 ");
+    EXPECT_EQ(out.other, dde::DDE_ERR_NO_REPLY);
+
+    // The client is gone: the server hears of the end of the conversation.
+    for (int i = 0; i < 500 && script_.seen.size() < 4; ++i) {
+        thr::waitForPostedCalls(0.01);
+        thr::runPostedCalls();
+    }
+    EXPECT_EQ(script_.seen, (std::vector<std::string>{"1 Screen_View ", "3 Screen_View Count",
+                                                      "3 Screen_View Other", "2 Screen_View "}));
+    EXPECT_TRUE(script_.allOnUiThread);
+}
+
+TEST_F(ConversationTest, RefusedTopicMissingServiceAndBadNames)
+{
+    script_.handle = [](unsigned int, const std::string& topic, const std::string&, int xType) {
+        return xType == dde::DDE_CONNECT && topic == "Closed" ? 0 : 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    const std::vector<int> rc = onClientThread([this] {
+        dde::ClientConversation conv;
+        dde::ClientReply reply;
+        std::vector<int> r;
+        r.push_back(conv.connect(service_, "Closed", kWaitMs, folder_));
+        r.push_back(conv.isConnected() ? 1 : 0);
+        r.push_back(conv.request("Count", dde::CF_TEXT, kWaitMs, reply));
+        r.push_back(conv.connect("No Such Service", "Screen_View", kWaitMs, folder_));
+        r.push_back(conv.connect("a/b", "Screen_View", kWaitMs, folder_));
+        r.push_back(conv.connect(service_, "", kWaitMs, folder_));
+        r.push_back(conv.connect(service_, std::string(256, 't'), kWaitMs, folder_));
+        r.push_back(conv.connect(service_, "Open", kWaitMs, folder_));
+        r.push_back(conv.request(std::string(256, 'i'), dde::CF_TEXT, kWaitMs, reply));
+        return r;
+    });
+    EXPECT_EQ(rc, (std::vector<int>{dde::DDE_ERR_CONNECT_REFUSED, 0, dde::DDE_ERR_NO_CONVERSATION,
+                                    dde::DDE_ERR_CONNECT_FAILED, dde::DDE_ERR_BAD_ARGUMENT,
+                                    dde::DDE_ERR_BAD_ARGUMENT, dde::DDE_ERR_BAD_ARGUMENT, dde::DDE_NO_ERROR,
+                                    dde::DDE_ERR_BAD_ARGUMENT}));
+}
+
+TEST_F(ConversationTest, SocketIsPrivateAndRegistrationIsExclusive)
+{
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    struct stat st{};
+    ASSERT_EQ(lstat(socketFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, getuid());
+
+    EXPECT_EQ(registerScript(), dde::DDE_ERR_ALREADY_REGISTERED);
+    EXPECT_EQ(dde::registerServer("", scriptCallback, &script_, folder_), dde::DDE_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(dde::registerServer("x", nullptr, nullptr, folder_), dde::DDE_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(dde::registerServer(std::string(200, 's'), scriptCallback, &script_, folder_),
+              dde::DDE_ERR_BAD_ARGUMENT);
+
+    EXPECT_EQ(dde::unregisterServer(service_), dde::DDE_NO_ERROR);
+    EXPECT_NE(lstat(socketFile().c_str(), &st), 0);
+    EXPECT_EQ(dde::unregisterServer(service_), dde::DDE_ERR_NOT_REGISTERED);
+    dde::ClientConversation conv;
+    EXPECT_EQ(conv.connect(service_, "Screen_View", kWaitMs, folder_), dde::DDE_ERR_CONNECT_FAILED);
+}
+
+TEST_F(ConversationTest, StaleSocketIsReplacedButNeverAnotherFile)
+{
+    // A socket left by a server that ended without unregistering.
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketFile().c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+    EXPECT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    EXPECT_EQ(dde::unregisterServer(service_), dde::DDE_NO_ERROR);
+
+    // A live listener under the name (another process serving it).
+    const int live = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(live, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(live, 4), 0);
+    EXPECT_EQ(registerScript(), dde::DDE_ERR_ALREADY_REGISTERED);
+    close(live);
+    unlink(socketFile().c_str());
+
+    // A plain file of that name is left alone.
+    { FILE* f = std::fopen(socketFile().c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    EXPECT_EQ(registerScript(), dde::DDE_ERR_SYSTEM);
+    struct stat st{};
+    ASSERT_EQ(lstat(socketFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST_F(ConversationTest, PeerOfAnotherUserIsRefused)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(dde::peerIsOwner(pair[0], getuid()));
+    EXPECT_FALSE(dde::peerIsOwner(pair[0], getuid() + 1));
+    close(pair[0]);
+    close(pair[1]);
+    EXPECT_FALSE(dde::peerIsOwner(-1, getuid()));
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "switching users needs root; the check itself is covered above";
+    // A real peer of another user, let through the file mode on purpose.
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(socketFile().c_str(), 0666), 0);
+    dde::wire::Request opening;
+    opening.sequence = 1;
+    opening.transaction = dde::DDE_CONNECT;
+    opening.topic = "Screen_View";
+    const std::vector<char> frame = dde::wire::encodeRequest(opening);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketFile().c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only plain system calls here: 0 refused (closed at once), 1 answered, 2 setup failed.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            _exit(2);
+        (void)!send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        char buffer[64];
+        _exit(recv(fd, buffer, sizeof buffer, 0) > 0 ? 1 : 0);
+    }
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        thr::waitForPostedCalls(0.01);
+        thr::runPostedCalls();
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(script_.seen.empty());
+}
+
+TEST_F(ConversationTest, LargeReplyArrivesWhole)
+{
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('0' + i % 10);
+    script_.handle = [&big](unsigned int handle, const std::string&, const std::string& item, int xType) {
+        if (xType == dde::DDE_REQUESTDATA)
+            writeText(handle, item, big);
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    const dde::ClientReply reply = onClientThread([this] {
+        dde::ClientConversation conv;
+        dde::ClientReply r;
+        EXPECT_EQ(conv.connect(service_, "T", kWaitMs, folder_), dde::DDE_NO_ERROR);
+        EXPECT_EQ(conv.request("Big", dde::CF_TEXT, kWaitMs, r), dde::DDE_NO_ERROR);
+        return r;
+    });
+    ASSERT_EQ(reply.data.size(), big.size() + 1);
+    EXPECT_EQ(reply.data.back(), '\0');
+    EXPECT_EQ(reply.text(), big);
+}
+
+TEST_F(ConversationTest, WritesOutsideARequestAreRefusedAndWritesOfOneRequestJoin)
+{
+    EXPECT_EQ(writeText(12345, "Count", "1 "), dde::DDE_ERR_NO_CONVERSATION);
+    script_.handle = [](unsigned int handle, const std::string&, const std::string& item, int xType) {
+        if (xType != dde::DDE_REQUESTDATA)
+            return 1;
+        EXPECT_EQ(writeText(handle, "Other Item", "x"), dde::DDE_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, nullptr, 4, 0), dde::DDE_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, "a", -1, 0), dde::DDE_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(writeText(handle, item, "1 2 "), 5);
+        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT + 1, "z", 1, 0), dde::DDE_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(writeText(handle, item, "3 "), 3);
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    const dde::ClientReply reply = onClientThread([this] {
+        dde::ClientConversation conv;
+        dde::ClientReply r;
+        EXPECT_EQ(conv.connect(service_, "T", kWaitMs, folder_), dde::DDE_NO_ERROR);
+        EXPECT_EQ(conv.request("Both", dde::CF_TEXT, kWaitMs, r), dde::DDE_NO_ERROR);
+        return r;
+    });
+    const char expected[] = "1 2 \0" "3 ";
+    EXPECT_EQ(reply.data, std::vector<char>(expected, expected + sizeof expected));
+}
+
+TEST_F(ConversationTest, TimedOutRequestLeavesTheConversationUsable)
+{
+    int served = 0;
+    script_.handle = [&served](unsigned int handle, const std::string&, const std::string& item, int xType) {
+        if (xType == dde::DDE_REQUESTDATA)
+            writeText(handle, item, item + " " + std::to_string(++served));
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    dde::ClientConversation conv;
+    ASSERT_EQ(onClientThread([&] { return conv.connect(service_, "T", kWaitMs, folder_); }), dde::DDE_NO_ERROR);
+
+    // Nobody runs the posted calls while the first request waits.
+    dde::ClientReply reply;
+    EXPECT_EQ(std::async(std::launch::async, [&] { return conv.request("First", dde::CF_TEXT, 50, reply); }).get(),
+              dde::DDE_ERR_TIMEOUT);
+    EXPECT_TRUE(reply.data.empty());
+    EXPECT_TRUE(conv.isConnected());
+
+    // The late reply to "First" comes ahead of the reply to "Second" and is dropped.
+    EXPECT_EQ(onClientThread([&] { return conv.request("Second", dde::CF_TEXT, kWaitMs, reply); }),
+              dde::DDE_NO_ERROR);
+    EXPECT_EQ(reply.text(), "Second 2");
+}
+
+TEST_F(ConversationTest, AnsweredWhileTheUiThreadIsInANestedLoop)
+{
+    // The first request opens something modal that keeps processing events
+    // until the second client, on another thread, has had its answer.
+    std::atomic<bool> modalOpen{false};
+    std::atomic<bool> secondAnswered{false};
+    script_.handle = [&](unsigned int handle, const std::string&, const std::string& item, int xType) {
+        if (xType != dde::DDE_REQUESTDATA)
+            return 1;
+        if (item == "Modal") {
+            modalOpen = true;
+            for (int i = 0; i < 1000 && !secondAnswered.load(); ++i) {
+                thr::waitForPostedCalls(0.01);
+                thr::runPostedCalls();
+            }
+            writeText(handle, item, secondAnswered.load() ? "closed after" : "closed without");
+        } else {
+            writeText(handle, item, "inside");
+        }
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    auto first = std::async(std::launch::async, [this] {
+        dde::ClientConversation conv;
+        dde::ClientReply r;
+        conv.connect(service_, "T", kWaitMs, folder_);
+        conv.request("Modal", dde::CF_TEXT, kWaitMs, r);
+        return r.text();
+    });
+    auto second = std::async(std::launch::async, [&] {
+        // Connect only once the first request is being served.
+        for (int i = 0; i < 10000 && !modalOpen.load(); ++i)
+            std::this_thread::sleep_for(1ms);
+        dde::ClientConversation conv;
+        dde::ClientReply r;
+        conv.connect(service_, "T", kWaitMs, folder_);
+        conv.request("Plain", dde::CF_TEXT, kWaitMs, r);
+        secondAnswered = true;
+        return r.text();
+    });
+    const std::string firstText = onClientThread([&] { return first.get(); });
+    EXPECT_EQ(second.get(), "inside");
+    EXPECT_EQ(firstText, "closed after");
+}
+
+TEST_F(ConversationTest, ManyConversationsAtOnce)
+{
+    script_.handle = [](unsigned int handle, const std::string& topic, const std::string& item, int xType) {
+        if (xType == dde::DDE_REQUESTDATA)
+            writeText(handle, item, topic + ":" + item);
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    const int failures = onClientThread([this] {
+        std::vector<std::future<int>> clients;
+        for (int c = 0; c < 8; ++c) {
+            clients.push_back(std::async(std::launch::async, [this, c] {
+                dde::ClientConversation conv;
+                const std::string topic = "T" + std::to_string(c);
+                int bad = conv.connect(service_, topic, kWaitMs, folder_) == dde::DDE_NO_ERROR ? 0 : 1;
+                for (int i = 0; i < 25; ++i) {
+                    dde::ClientReply r;
+                    const std::string item = "I" + std::to_string(i);
+                    if (conv.request(item, dde::CF_TEXT, kWaitMs, r) != dde::DDE_NO_ERROR || r.text() != topic + ":" + item)
+                        ++bad;
+                }
+                return bad;
+            }));
+        }
+        int bad = 0;
+        for (auto& f : clients)
+            bad += f.get();
+        return bad;
+    });
+    EXPECT_EQ(failures, 0);
+}
+
+// A raw connection that sends bytes and reports whether the server hung up.
+bool serverHangsUp(const std::string& path, const std::vector<char>& bytes)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return false;
+    }
+    (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buffer[64];
+    ssize_t n;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    close(fd);
+    return n == 0;
+}
+
+TEST_F(ConversationTest, MalformedFramesEndTheConversation)
+{
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    dde::wire::Request connect;
+    connect.transaction = dde::DDE_CONNECT;
+    connect.topic = "T";
+    dde::wire::Request request = connect;
+    request.transaction = dde::DDE_REQUESTDATA;
+    request.item = "Count";
+    std::vector<char> withNul = dde::wire::encodeRequest(connect);
+    withNul.back() = '\0';
+    std::vector<char> twoConnects = dde::wire::encodeRequest(connect);
+    const std::vector<char> again = dde::wire::encodeRequest(connect);
+    twoConnects.insert(twoConnects.end(), again.begin(), again.end());
+    std::vector<char> badLengths = dde::wire::encodeRequest(request);
+    badLengths[4 + 16] = 100; // the topic length no longer adds up
+
+    const std::vector<std::pair<const char*, std::vector<char>>> cases = {
+        {"absurd length", {'\xff', '\xff', '\xff', '\x7f', 0, 0, 0, 0}},
+        {"too short", {4, 0, 0, 0, 1, 2, 3, 4}},
+        {"request before connect", dde::wire::encodeRequest(request)},
+        {"NUL in a name", withNul},
+        {"second connect", twoConnects},
+        {"lengths do not add up", badLengths},
+    };
+    const std::string path = socketFile();
+    for (const auto& [name, bytes] : cases) {
+        const bool hungUp = onClientThread([&] { return serverHangsUp(path, bytes); });
+        EXPECT_TRUE(hungUp) << name;
+    }
+}
+
+TEST_F(ConversationTest, UnregisterEndsOpenConversations)
+{
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    dde::ClientConversation conv;
+    ASSERT_EQ(onClientThread([&] { return conv.connect(service_, "T", kWaitMs, folder_); }), dde::DDE_NO_ERROR);
+    auto pending = std::async(std::launch::async, [&] {
+        dde::ClientReply r;
+        return conv.request("Count", dde::CF_TEXT, kWaitMs, r);
+    });
+    ASSERT_TRUE(thr::waitForPostedCalls(10.0)); // the request is with this thread now
+    const std::size_t seenBefore = script_.seen.size();
+    EXPECT_EQ(dde::unregisterServer(service_), dde::DDE_NO_ERROR);
+    EXPECT_EQ(pending.get(), dde::DDE_ERR_DISCONNECTED);
+    while (thr::runPostedCalls() > 0) {
+    }
+    EXPECT_EQ(script_.seen.size(), seenBefore); // nothing is served once unregistered
+    EXPECT_FALSE(conv.isConnected());
+}
+
+} // namespace

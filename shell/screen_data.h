@@ -1,0 +1,23 @@
+// The points of the trace that a spectrum window drew last.
+//
+// Every redraw of a spectrum window replaces them with the points it puts on
+// screen, in that window's x and y units; the plot tools may replace them with
+// the displayed range in m/z. The conversation service serves them to other
+// programs as they stand.
+#pragma once
+
+#include "platform/signal/array.h"
+
+#include <cstdint>
+
+// Number of points of the last trace drawn.
+extern std::int32_t gScreenCount;
+// Their x values (gScreenCount of them).
+extern sig::DoubleArray gScreenX;
+// Their y values (gScreenCount of them; in percent when the window shows relative units).
+extern sig::FloatArray gScreenY;
+// The negated mirror trace of a butterfly window, point for point with gScreenX.
+extern sig::FloatArray gScreenMirrorY;
+
+// Gives the arrays their start-up state: two points, all values zero.
+void ResetScreenArrays();
