@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libfftw3-dev zlib1g-dev libminizip-dev nlohmann-json3-dev libemf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth fonts-liberation
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,381 @@
+#include "plotassist/plot_form.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "metafile_records.h"
+#include "platform/dde/server.h"
+#include "platform/threads/ui_queue.h"
+#include "plotassist/chart_editor.h"
+#include "test_support.h"
+
+#include <stdlib.h>
+
+namespace {
+
+using namespace plotassist;
+using Points = std::vector<std::pair<double, double>>;
+
+// Quorvane's service as the tests need it: canned replies per item of
+// "Screen_View", served over the real socket by a thread that plays the
+// server's user-interface thread.
+class TestService {
+public:
+    explicit TestService(std::string folder) : folder_(std::move(folder)) {}
+    ~TestService() { stop(); }
+
+    // The reply to item: the text (its NUL is added), or no reply.
+    void setReply(const std::string& item, std::optional<std::string> text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        replies_[item] = std::move(text);
+    }
+
+    std::vector<std::string> requested() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requested_;
+    }
+
+    int start() {
+        std::promise<int> registered;
+        std::future<int> status = registered.get_future();
+        thread_ = std::thread([this, &registered] {
+            thr::markUiThread();
+            const int s = dde::registerServer("VURO Analysis", callback, this, folder_);
+            registered.set_value(s);
+            if (s != dde::DDE_NO_ERROR)
+                return;
+            while (!stop_) {
+                thr::waitForPostedCalls(0.02);
+                thr::runPostedCalls();
+            }
+            dde::unregisterServer("VURO Analysis");
+            while (thr::runPostedCalls() > 0) {
+            }
+        });
+        return status.get();
+    }
+
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    static int callback(unsigned int handle, const char* topic, const char* item, int xType, int, int, void*,
+                        void* data) {
+        auto* self = static_cast<TestService*>(data);
+        if (xType != dde::DDE_REQUESTDATA || std::strcmp(topic, "Screen_View") != 0)
+            return 1;
+        std::optional<std::string> text;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            self->requested_.push_back(item);
+            const auto it = self->replies_.find(item);
+            if (it != self->replies_.end())
+                text = it->second;
+        }
+        if (text)
+            dde::ServerDDEWrite(handle, item, dde::CF_TEXT, text->c_str(), static_cast<int>(text->size() + 1),
+                                0);
+        return 1;
+    }
+
+    std::string folder_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::map<std::string, std::optional<std::string>> replies_;
+    std::vector<std::string> requested_;
+};
+
+class PlotFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(runtime_.path().empty());
+        // The form finds the service in the user's runtime folder.
+        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        test::ensureQtApp();
+    }
+
+    void TearDown() override {
+        service_.stop();
+        thr::markUiThread();
+    }
+
+    void serve(const std::string& count, const std::string& x, const std::string& y) {
+        service_.setReply("Count", count);
+        service_.setReply("X Data", x);
+        service_.setReply("Y Data", y);
+    }
+
+    // Scripted popups: messages are recorded, the save dialog answers with
+    // saveAnswer_ (nullopt: Cancel).
+    void script(TPlotForm& form) {
+        form.popups.message = [this](QWidget*, const QString& text) { messages_.push_back(text); };
+        form.popups.saveDialog = [this](QWidget*, QString& fileName) {
+            ++saveDialogs_;
+            if (!saveAnswer_)
+                return false;
+            fileName = *saveAnswer_;
+            return true;
+        };
+    }
+
+    static Points points(const TPlotForm& form) {
+        Points p;
+        for (const SeriesPoint& s : form.LineSeries1->points())
+            p.emplace_back(s.x, s.y);
+        return p;
+    }
+
+    test::TempFolder runtime_;
+    test::TempFolder files_;
+    TestService service_{runtime_.path()};
+    std::vector<QString> messages_;
+    std::optional<QString> saveAnswer_;
+    int saveDialogs_ = 0;
+};
+
+TEST_F(PlotFormTest, WindowMenuAndChartSettings) {
+    TPlotForm form;
+    EXPECT_EQ(form.windowTitle(), "ORVEX Plot Assistant");
+    EXPECT_EQ(form.size(), QSize(758, 476));
+    EXPECT_EQ(form.pos(), QPoint(218, 122));
+    EXPECT_EQ(form.Chart1->printResolution(), -75);
+    EXPECT_EQ(form.StatusBar1->height(), 25);
+
+    std::vector<std::vector<QString>> menus;
+    for (QAction* menu : form.MainMenu1->actions()) {
+        std::vector<QString> items{menu->text()};
+        for (QAction* item : menu->menu()->actions())
+            items.push_back(item->isSeparator() ? QStringLiteral("-") : item->text());
+        menus.push_back(items);
+    }
+    const std::vector<std::vector<QString>> want{
+        {"File", "Save &As...", "-", "&Print...", "Print Preview...", "-", "E&xit"},
+        {"Edit", "Chart", "Copy", "Paste"},
+    };
+    EXPECT_EQ(menus, want);
+
+    const ChartSettings& s = form.Chart1->settings();
+    EXPECT_EQ(s.bottomTitle, "m/z");
+    EXPECT_EQ(s.leftTitle, "Abundance");
+    EXPECT_EQ(s.axisLineWidth, 3);
+    EXPECT_EQ(s.tickWidth, 2);
+    EXPECT_EQ(s.margins.top, 18);
+    EXPECT_EQ(s.labelFont.family, "Arial");
+    EXPECT_EQ(s.labelFont.height, 17);
+    EXPECT_EQ(s.titleFont.height, 20);
+    EXPECT_TRUE(s.labelFont.bold && s.titleFont.bold);
+    EXPECT_EQ(form.LineSeries1->color(), QColor(Qt::black));
+}
+
+TEST_F(PlotFormTest, PasteFetchesTheTraceAndPlotsItSortedByX) {
+    // As Quorvane sends it: largest x first, minimum and maximum of a column
+    // sharing their x.
+    serve("6 ", "13.000000 12.000000 12.000000 11.000000 10.000000 10.000000 ",
+          "1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 ");
+    ASSERT_EQ(service_.start(), dde::DDE_NO_ERROR);
+    TPlotForm form;
+    script(form);
+    form.Paste1Click();
+
+    EXPECT_EQ(service_.requested(), (std::vector<std::string>{"Count", "X Data", "Y Data"}));
+    EXPECT_EQ(points(form), (Points{{10, 5}, {10, 6}, {11, 4}, {12, 2}, {12, 3}, {13, 1}}));
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "");
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(messages_.empty());
+
+    // Each paste replaces every point; a Count of 0 empties the chart.
+    serve("0 ", "", "");
+    form.Paste1Click();
+    EXPECT_TRUE(points(form).empty());
+}
+
+TEST_F(PlotFormTest, PastedCountsAndOddPositions) {
+    struct Case {
+        const char* name;
+        std::string count, x, y;
+        Points plotted;
+    };
+    const Case cases[] = {
+        {"all five points",
+         "5 ",
+         "5 4 3 2 1 ",
+         "50 40 30 20 10 ",
+         {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}}},
+        {"rising start shifts odd positions",
+         "4 ",
+         "10 11 12 13 ",
+         "1 2 3 4 ",
+         {{10, 1}, {12, 2}, {12, 3}, {14, 4}}},
+        {"two rising points stay", "2 ", "10 11 ", "1 2 ", {{10, 1}, {11, 2}}},
+        {"count beyond the values", "5 ", "5 4 3 2 1 ", "50 40 30 ", {{3, 30}, {4, 40}, {5, 50}}},
+        {"huge count", "2147483647 ", "2 1 ", "20 10 ", {{1, 10}, {2, 20}}},
+        {"count below the values", "2 ", "5 4 3 ", "50 40 30 ", {{4, 40}, {5, 50}}},
+        {"negative count", "-3 ", "5 4 3 ", "50 40 30 ", {}},
+        {"count without digits", "abc ", "5 4 3 ", "50 40 30 ", {}},
+    };
+    ASSERT_EQ(service_.start(), dde::DDE_NO_ERROR);
+    TPlotForm form;
+    script(form);
+    for (const Case& c : cases) {
+        form.LineSeries1->clear();
+        form.LineSeries1->addXY(99, 99);
+        serve(c.count, c.x, c.y);
+        form.Paste1Click();
+        EXPECT_EQ(points(form), c.plotted) << c.name;
+    }
+}
+
+TEST_F(PlotFormTest, MissingReplyKeepsThePreviousPoints) {
+    serve("3 ", "3 2 1 ", "30 20 10 ");
+    service_.setReply("Y Data", std::nullopt); // the server refuses the item
+    ASSERT_EQ(service_.start(), dde::DDE_NO_ERROR);
+    TPlotForm form;
+    script(form);
+    form.LineSeries1->addXY(7, 70);
+    form.Paste1Click();
+    EXPECT_EQ(points(form), (Points{{7, 70}}));
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "");
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PlotFormTest, WithoutTheServiceAtStartEveryPasteOfTheRunFindsNothing) {
+    TPlotForm form; // nobody serves yet: the conversation stays closed
+    script(form);
+    EXPECT_FALSE(form.DdeClientConv1.isConnected());
+    form.LineSeries1->addXY(7, 70);
+    form.Paste1Click();
+    EXPECT_EQ(points(form), (Points{{7, 70}}));
+
+    // Starting the service afterwards does not help this run.
+    serve("3 ", "3 2 1 ", "30 20 10 ");
+    ASSERT_EQ(service_.start(), dde::DDE_NO_ERROR);
+    form.Paste1Click();
+    EXPECT_EQ(points(form), (Points{{7, 70}}));
+    EXPECT_TRUE(service_.requested().empty());
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PlotFormTest, CopyPutsTheMetafileAndAnImageOnTheClipboard) {
+    TPlotForm form;
+    script(form);
+    form.resize(700, 450);
+    for (int i = 0; i < 50; ++i)
+        form.LineSeries1->addXY(i, i * i);
+    form.Copy1Click();
+
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    const QByteArray emf = mime->data("image/emf");
+    const test::EmfFile f = test::readEmf(std::vector<std::uint8_t>(emf.begin(), emf.end()));
+    EXPECT_EQ(f.error, "");
+    EXPECT_EQ(mime->data("image/x-emf"), emf);
+    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    EXPECT_EQ(image.size(), form.Chart1->size());
+
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "Chart is now at Windows Clipboard in WMF Metafile format.\rand will now be pasted HERE !");
+}
+
+TEST_F(PlotFormTest, SaveAsWritesThePlaceableMetafileReplacingAnyFile) {
+    TPlotForm form;
+    script(form);
+    form.LineSeries1->addXY(1, 2);
+    form.LineSeries1->addXY(2, 3);
+    const std::string path = files_.file("chart.wmf");
+    {
+        std::ofstream old(path);
+        old << "an older file";
+    }
+    saveAnswer_ = QString::fromStdString(path);
+    form.SaveAs1Click();
+    EXPECT_EQ(saveDialogs_, 1);
+    EXPECT_TRUE(messages_.empty()); // replaced without a question
+    const test::WmfFile f = test::readWmf(test::readBytes(path));
+    EXPECT_EQ(f.error, "");
+    EXPECT_EQ(f.key, 0x9AC6CDD7u);
+    EXPECT_EQ(f.right, form.Chart1->width() * 10);
+
+    // Cancel writes nothing.
+    saveAnswer_.reset();
+    const std::string other = files_.file("other.wmf");
+    form.SaveAs1Click();
+    EXPECT_FALSE(std::ifstream(other).good());
+
+    // A file that cannot be created is reported with its name.
+    const QString bad = QString::fromStdString(files_.file("no such folder/chart.wmf"));
+    saveAnswer_ = bad;
+    form.SaveAs1Click();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "Cannot create file " + bad);
+}
+
+TEST_F(PlotFormTest, PrintWritesOnePage) {
+    TPlotForm form;
+    script(form);
+    for (int i = 0; i < 20; ++i)
+        form.LineSeries1->addXY(i, i % 5);
+    const std::string pdf = files_.file("chart.pdf");
+    form.printer().setOutputFormat(QPrinter::PdfFormat);
+    form.printer().setOutputFileName(QString::fromStdString(pdf));
+    form.Print1Click();
+    const std::vector<std::uint8_t> bytes = test::readBytes(pdf);
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "%PDF");
+}
+
+TEST_F(PlotFormTest, ChartEditorActsOnTheLiveChart) {
+    TPlotForm form;
+    script(form);
+    // The menu opens the editor modally; close it as soon as it shows.
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* editor = dynamic_cast<ChartEditorDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            editor->lineWidthBox()->setValue(3);
+            editor->bottomTitleEdit()->setText("Mass");
+            editor->marginBox(1)->setValue(40);
+            editor->labelHeightBox()->setValue(12);
+            editor->setLineColor(Qt::red);
+            editor->accept();
+        }
+    });
+    form.action("Chart")->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(form.LineSeries1->lineWidth(), 3);
+    EXPECT_EQ(form.LineSeries1->color(), QColor(Qt::red));
+    EXPECT_EQ(form.Chart1->settings().bottomTitle, "Mass");
+    EXPECT_EQ(form.Chart1->settings().margins.top, 40);
+    EXPECT_EQ(form.Chart1->settings().labelFont.height, 12);
+}
+
+} // namespace
