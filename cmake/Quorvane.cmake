@@ -21,6 +21,7 @@ function(qv_library name)
     target_compile_definitions(${name}_tests PRIVATE QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TEST_PREFIX "${name}."
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
   endif()

@@ -1,0 +1,42 @@
+// What an attached view supplies: its event loop, and pictures and printing of panels.
+//
+// The Qt view implements these interfaces and installs them; without them the
+// run-time is headless (the loop runs posted calls only, and pictures and
+// printing report UIE_NO_DISPLAY). Popups have their own backend (popups.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+class LoopBackend {
+public:
+    virtual ~LoopBackend() = default;
+    // Runs the window system's loop until quitLoop; returns the code given there.
+    virtual int runLoop() = 0;
+    virtual void quitLoop(int code) = 0;
+    // Handles pending input and drawing (callbacks may run inside).
+    virtual void processEvents() = 0;
+    // Draws what changed, without handling input.
+    virtual void processDrawEvents() = 0;
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    // Writes a BMP picture of the panel's visible area; 0 or a negative status.
+    virtual int savePanelDisplayToFile(int panel, const std::string& path) = 0;
+    // Prints a control (a graph); to a file when printFile is not empty, with
+    // the print dialog when showDialog; 0 or a negative status.
+    virtual int printCtrl(int panel, int control, const std::string& printFile, bool showDialog) = 0;
+};
+
+// Not owned; nullptr removes. Return the previous backend.
+LoopBackend* setLoopBackend(LoopBackend* backend);
+RenderBackend* setRenderBackend(RenderBackend* backend);
+
+int savePanelDisplayToFile(int panel, std::string_view path);
+int printCtrl(int panel, int control, std::string_view printFile, bool showDialog);
+
+} // namespace ui

@@ -1,0 +1,164 @@
+#include "platform/ui/event_loop.h"
+
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/backends.h"
+#include "platform/ui/model_state.h"
+#include "platform/ui/status_codes.h"
+
+#include <chrono>
+#include <thread>
+
+namespace ui {
+
+using detail::notify;
+using detail::state;
+
+namespace {
+
+// "Process events" of the thread library means the run-time's event processing.
+void installPump()
+{
+    thr::setEventPump([] { processSystemEvents(); });
+}
+
+const bool kPumpInstalled = (installPump(), true);
+
+} // namespace
+
+int runUserInterface()
+{
+    (void)kPumpInstalled;
+    installPump();
+    auto& s = state();
+    if (!s.quitPending) {
+        ++s.loopDepth;
+        if (s.loop) {
+            s.loop->runLoop();
+        } else {
+            while (!state().quitPending) {
+                thr::waitForPostedCalls(0.05);
+                processSystemEvents();
+            }
+        }
+        --state().loopDepth;
+    }
+    state().quitPending = false;
+    return state().quitCode;
+}
+
+void quitUserInterface(int code)
+{
+    auto& s = state();
+    s.quitPending = true;
+    s.quitCode = code;
+    if (s.loop && s.loopDepth > 0)
+        s.loop->quitLoop(code);
+}
+
+void processSystemEvents()
+{
+    if (!thr::onUiThread())
+        return;
+    thr::runPostedCalls();
+    if (LoopBackend* loop = state().loop)
+        loop->processEvents();
+}
+
+void processDrawEvents()
+{
+    if (!thr::onUiThread())
+        return;
+    if (LoopBackend* loop = state().loop)
+        loop->processDrawEvents();
+}
+
+void delay(double seconds)
+{
+    if (seconds > 0.0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+double timer()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void setWaitCursor(bool on)
+{
+    auto& s = state();
+    if (s.waitCursor != on) {
+        s.waitCursor = on;
+        notify(Change::WaitCursor, 0);
+    }
+}
+
+bool getWaitCursor()
+{
+    return state().waitCursor;
+}
+
+void setSleepPolicy(int policy)
+{
+    state().sleepPolicy = policy;
+}
+
+int getSleepPolicy()
+{
+    return state().sleepPolicy;
+}
+
+BusyGuard::BusyGuard()
+{
+    if (state().busy++ == 0)
+        notify(Change::Busy, 1);
+}
+
+BusyGuard::~BusyGuard()
+{
+    auto& s = state();
+    if (s.busy > 0 && --s.busy == 0)
+        notify(Change::Busy, 0);
+}
+
+bool isBusy()
+{
+    return state().busy > 0;
+}
+
+// ---------------------------------------------------------------- backends
+
+LoopBackend* setLoopBackend(LoopBackend* backend)
+{
+    installPump();
+    LoopBackend* old = state().loop;
+    state().loop = backend;
+    return old;
+}
+
+RenderBackend* setRenderBackend(RenderBackend* backend)
+{
+    RenderBackend* old = state().render;
+    state().render = backend;
+    return old;
+}
+
+int savePanelDisplayToFile(int panel, std::string_view path)
+{
+    int status = UIE_OK;
+    if (!detail::panel(panel, &status))
+        return status;
+    RenderBackend* render = state().render;
+    return render ? render->savePanelDisplayToFile(panel, std::string(path)) : UIE_NO_DISPLAY;
+}
+
+int printCtrl(int panel, int control, std::string_view printFile, bool showDialog)
+{
+    int status = UIE_OK;
+    if (!detail::control(panel, control, &status))
+        return status;
+    RenderBackend* render = state().render;
+    return render ? render->printCtrl(panel, control, std::string(printFile), showDialog) : UIE_NO_DISPLAY;
+}
+
+} // namespace ui

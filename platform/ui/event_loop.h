@@ -1,0 +1,50 @@
+// The event loop, event processing, delays, the timer, the wait cursor and busy commands.
+//
+// One user-interface thread runs the loop. Calls posted by other threads
+// (thr::postToUiThread) run there, from the loop and from every
+// processSystemEvents(); so do the focus events of panels made active from
+// code. Headless (no view attached), the loop waits for posted calls and runs
+// them until quitUserInterface; with a view, the view's loop runs instead.
+#pragma once
+
+namespace ui {
+
+// Runs the loop until quitUserInterface and returns the code given there. A
+// quit requested before the loop starts makes it return at once.
+int runUserInterface();
+// Asks the running loop (or the next one) to end with code.
+void quitUserInterface(int code);
+
+// Runs posted calls and pending focus events and lets an attached view handle
+// its pending input and drawing. Callbacks can run inside it.
+void processSystemEvents();
+// Lets an attached view draw what changed; runs no callbacks.
+void processDrawEvents();
+
+// Waits without processing events.
+void delay(double seconds);
+// Seconds since an arbitrary fixed point, with sub-millisecond resolution.
+double timer();
+
+// The busy ("wait") cursor over the program's windows.
+void setWaitCursor(bool on);
+bool getWaitCursor();
+
+// The run-time's sleep policy while idle (kept for the view; no headless effect).
+void setSleepPolicy(int policy);
+int getSleepPolicy();
+
+// Marks the program busy for the life of the guard. While busy the view (and
+// the model's user entry points) refuse closing panels, choosing menu items
+// and dropping files, so that nothing started from the event processing of a
+// running command can free what it uses. Guards nest.
+class BusyGuard {
+public:
+    BusyGuard();
+    ~BusyGuard();
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+};
+bool isBusy();
+
+} // namespace ui

@@ -1,0 +1,594 @@
+#include "platform/ui/graph.h"
+
+#include "platform/ui/model_state.h"
+#include "platform/ui/status_codes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ui {
+
+using detail::notify;
+
+namespace {
+
+template <class F>
+int withGraph(int panel, int control, F&& f)
+{
+    int status = UIE_OK;
+    Control* c = detail::control(panel, control, &status);
+    if (!c)
+        return status;
+    if (c->kind != ControlKind::Graph)
+        return UIE_WRONG_KIND;
+    return f(*c, c->graph);
+}
+
+template <class F>
+int withPlot(int panel, int control, int plotHandle, F&& f)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        auto it = std::find_if(g.plots.begin(), g.plots.end(), [&](const Plot& p) { return p.handle == plotHandle; });
+        if (it == g.plots.end())
+            return UIE_BAD_PLOT;
+        return f(*it);
+    });
+}
+
+template <class F>
+int withCursor(int panel, int control, int cursor, F&& f)
+{
+    return withGraph(panel, control, [&](Control& c, GraphData& g) {
+        if (cursor < 1 || cursor > static_cast<int>(g.cursors.size()))
+            return UIE_BAD_INDEX;
+        return f(c, g.cursors[static_cast<std::size_t>(cursor - 1)]);
+    });
+}
+
+Axis& axisOf(GraphData& g, AxisId axis)
+{
+    return axis == AxisId::X ? g.xAxis : g.yAxis;
+}
+
+int addPlot(int panel, int control, Plot plot)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        plot.handle = detail::state().nextPlot++;
+        const int handle = plot.handle;
+        g.plots.push_back(std::move(plot));
+        notify(Change::GraphPlots, panel, control);
+        return handle;
+    });
+}
+
+Plot xyPlot(std::size_t count, int style, int pointStyle, int lineStyle, int color)
+{
+    Plot p;
+    p.kind = PlotKind::Xy;
+    p.count = count;
+    p.style = style;
+    p.pointStyle = pointStyle;
+    p.lineStyle = lineStyle;
+    p.color = color;
+    return p;
+}
+
+// x of point i; a plot without x array is drawn against the index.
+double xOf(const Plot& p, std::size_t i)
+{
+    return p.x ? p.x[i] : static_cast<double>(i);
+}
+
+// The extent of the visible points along an axis; false when there are none.
+bool dataRange(const GraphData& g, AxisId axis, double& lo, double& hi)
+{
+    lo = std::numeric_limits<double>::infinity();
+    hi = -std::numeric_limits<double>::infinity();
+    for (const auto& p : g.plots) {
+        if (!p.visible || p.kind != PlotKind::Xy)
+            continue;
+        for (std::size_t i = 0; i < p.count; ++i) {
+            const double v = axis == AxisId::X ? xOf(p, i) : p.yAt(i);
+            if (std::isnan(v))
+                continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    return lo <= hi;
+}
+
+void shownRange(const GraphData& g, const Axis& a, AxisId axis, double& lo, double& hi)
+{
+    if (a.mode == ScaleMode::Auto && dataRange(g, axis, lo, hi))
+        return;
+    lo = a.min;
+    hi = a.max;
+}
+
+// The visible point nearest to x; false when the graph shows none.
+bool nearestPoint(const GraphData& g, double x, int& plotHandle, std::size_t& index)
+{
+    double best = std::numeric_limits<double>::infinity();
+    bool found = false;
+    for (const auto& p : g.plots) {
+        if (!p.visible || p.kind != PlotKind::Xy)
+            continue;
+        for (std::size_t i = 0; i < p.count; ++i) {
+            const double d = std::fabs(xOf(p, i) - x);
+            if (d < best) {
+                best = d;
+                plotHandle = p.handle;
+                index = i;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- plots
+
+int plotXY(int panel, int control, sig::DoubleArray x, sig::FloatArray y, std::size_t count, int style,
+           int pointStyle, int lineStyle, int color)
+{
+    Plot p = xyPlot(std::min({count, x.size(), y.size()}), style, pointStyle, lineStyle, color);
+    p.x = std::move(x);
+    p.yFloat = std::move(y);
+    return addPlot(panel, control, std::move(p));
+}
+
+int plotXY(int panel, int control, sig::DoubleArray x, sig::DoubleArray y, std::size_t count, int style,
+           int pointStyle, int lineStyle, int color)
+{
+    Plot p = xyPlot(std::min({count, x.size(), y.size()}), style, pointStyle, lineStyle, color);
+    p.x = std::move(x);
+    p.yDouble = std::move(y);
+    return addPlot(panel, control, std::move(p));
+}
+
+int plotXYCopy(int panel, int control, std::span<const double> x, std::span<const float> y, int style, int pointStyle,
+           int lineStyle, int color)
+{
+    const std::size_t n = std::min(x.size(), y.size());
+    return plotXY(panel, control, sig::DoubleArray::copyOf(x.first(n)), sig::FloatArray::copyOf(y.first(n)), n, style,
+                  pointStyle, lineStyle, color);
+}
+
+int plotXYCopy(int panel, int control, std::span<const double> x, std::span<const double> y, int style, int pointStyle,
+           int lineStyle, int color)
+{
+    const std::size_t n = std::min(x.size(), y.size());
+    return plotXY(panel, control, sig::DoubleArray::copyOf(x.first(n)), sig::DoubleArray::copyOf(y.first(n)), n,
+                  style, pointStyle, lineStyle, color);
+}
+
+int plotY(int panel, int control, sig::FloatArray y, std::size_t count, int style, int pointStyle, int lineStyle,
+          int color)
+{
+    Plot p = xyPlot(std::min(count, y.size()), style, pointStyle, lineStyle, color);
+    p.yFloat = std::move(y);
+    return addPlot(panel, control, std::move(p));
+}
+
+int plotY(int panel, int control, sig::DoubleArray y, std::size_t count, int style, int pointStyle, int lineStyle,
+          int color)
+{
+    Plot p = xyPlot(std::min(count, y.size()), style, pointStyle, lineStyle, color);
+    p.yDouble = std::move(y);
+    return addPlot(panel, control, std::move(p));
+}
+
+int plotText(int panel, int control, double x, double y, std::string_view text, const Font& font, int textColor,
+             int backColor)
+{
+    Plot p;
+    p.kind = PlotKind::Text;
+    p.text = std::string(text);
+    p.font = font;
+    p.textX = x;
+    p.textY = y;
+    p.color = textColor;
+    p.textColor = textColor;
+    p.backColor = backColor;
+    return addPlot(panel, control, std::move(p));
+}
+
+int deleteGraphPlot(int panel, int control, int plotHandle)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        if (plotHandle == -1) {
+            g.plots.clear();
+        } else {
+            auto it = std::find_if(g.plots.begin(), g.plots.end(),
+                                   [&](const Plot& p) { return p.handle == plotHandle; });
+            if (it == g.plots.end())
+                return UIE_BAD_PLOT;
+            g.plots.erase(it);
+        }
+        notify(Change::GraphPlots, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getNumPlots(int panel, int control, int& count)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        count = static_cast<int>(g.plots.size());
+        return UIE_OK;
+    });
+}
+
+namespace {
+
+template <class T>
+int getPlotField(int panel, int control, int plotHandle, T Plot::*field, T& out)
+{
+    return withPlot(panel, control, plotHandle, [&](Plot& p) {
+        out = p.*field;
+        return UIE_OK;
+    });
+}
+
+template <class T>
+int setPlotField(int panel, int control, int plotHandle, T Plot::*field, T value)
+{
+    return withPlot(panel, control, plotHandle, [&](Plot& p) {
+        p.*field = value;
+        notify(Change::GraphPlots, panel, control);
+        return UIE_OK;
+    });
+}
+
+} // namespace
+
+int getPlotColor(int panel, int control, int h, int& v) { return getPlotField(panel, control, h, &Plot::color, v); }
+int getPlotStyle(int panel, int control, int h, int& v) { return getPlotField(panel, control, h, &Plot::style, v); }
+int getPlotThickness(int panel, int control, int h, int& v)
+{
+    return getPlotField(panel, control, h, &Plot::thickness, v);
+}
+int getPlotPointStyle(int panel, int control, int h, int& v)
+{
+    return getPlotField(panel, control, h, &Plot::pointStyle, v);
+}
+int getPlotLineStyle(int panel, int control, int h, int& v)
+{
+    return getPlotField(panel, control, h, &Plot::lineStyle, v);
+}
+int getPlotVisible(int panel, int control, int h, bool& v) { return getPlotField(panel, control, h, &Plot::visible, v); }
+int getPlotText(int panel, int control, int h, std::string& v) { return getPlotField(panel, control, h, &Plot::text, v); }
+int getPlotFont(int panel, int control, int h, Font& v) { return getPlotField(panel, control, h, &Plot::font, v); }
+
+int setPlotColor(int panel, int control, int h, int v)
+{
+    return withPlot(panel, control, h, [&](Plot& p) {
+        p.color = v;
+        p.textColor = v;
+        notify(Change::GraphPlots, panel, control);
+        return UIE_OK;
+    });
+}
+
+int setPlotStyle(int panel, int control, int h, int v)
+{
+    if (v < VAL_THIN_LINE || v > VAL_FAT_STEP)
+        return withPlot(panel, control, h, [](Plot&) { return UIE_BAD_VALUE; });
+    return setPlotField(panel, control, h, &Plot::style, v);
+}
+
+int setPlotThickness(int panel, int control, int h, int v)
+{
+    if (v < 1)
+        return withPlot(panel, control, h, [](Plot&) { return UIE_BAD_VALUE; });
+    return setPlotField(panel, control, h, &Plot::thickness, v);
+}
+
+int setPlotPointStyle(int panel, int control, int h, int v)
+{
+    return setPlotField(panel, control, h, &Plot::pointStyle, v);
+}
+int setPlotLineStyle(int panel, int control, int h, int v) { return setPlotField(panel, control, h, &Plot::lineStyle, v); }
+int setPlotVisible(int panel, int control, int h, bool v) { return setPlotField(panel, control, h, &Plot::visible, v); }
+int setPlotFont(int panel, int control, int h, const Font& v) { return setPlotField(panel, control, h, &Plot::font, v); }
+
+// ---------------------------------------------------------------- axes
+
+int setAxisScalingMode(int panel, int control, AxisId axis, ScaleMode mode, double min, double max)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        Axis& a = axisOf(g, axis);
+        if (mode == ScaleMode::Manual) {
+            if (!(min < max) || !std::isfinite(min) || !std::isfinite(max))
+                return UIE_BAD_VALUE;
+            a.min = min;
+            a.max = max;
+        }
+        a.mode = mode;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getAxisScalingMode(int panel, int control, AxisId axis, ScaleMode& mode, double& min, double& max)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        const Axis& a = axisOf(g, axis);
+        mode = a.mode;
+        shownRange(g, a, axis, min, max);
+        return UIE_OK;
+    });
+}
+
+int getAxisName(int panel, int control, AxisId axis, std::string& name)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        name = axisOf(g, axis).name;
+        return UIE_OK;
+    });
+}
+
+int setAxisName(int panel, int control, AxisId axis, std::string_view name)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        axisOf(g, axis).name = std::string(name);
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getAxisGrid(int panel, int control, AxisId axis, bool& grid)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        grid = axisOf(g, axis).grid;
+        return UIE_OK;
+    });
+}
+
+int setAxisGrid(int panel, int control, AxisId axis, bool grid)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        axisOf(g, axis).grid = grid;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getAxisFormat(int panel, int control, AxisId axis, AxisFormat& format, int& precision)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        format = axisOf(g, axis).format;
+        precision = axisOf(g, axis).precision;
+        return UIE_OK;
+    });
+}
+
+int setAxisFormat(int panel, int control, AxisId axis, AxisFormat format, int precision)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        if (precision < 0 || precision > 15)
+            return UIE_BAD_VALUE;
+        axisOf(g, axis).format = format;
+        axisOf(g, axis).precision = precision;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+// ---------------------------------------------------------------- graph attributes
+
+int getPlotAreaColor(int panel, int control, int& color)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        color = g.plotAreaColor;
+        return UIE_OK;
+    });
+}
+
+int setPlotAreaColor(int panel, int control, int color)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        g.plotAreaColor = color;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getGridColor(int panel, int control, int& color)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        color = g.gridColor;
+        return UIE_OK;
+    });
+}
+
+int setGridColor(int panel, int control, int color)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        g.gridColor = color;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getGraphZoomAndPan(int panel, int control, bool& enabled)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        enabled = g.zoomAndPan;
+        return UIE_OK;
+    });
+}
+
+int setGraphZoomAndPan(int panel, int control, bool enabled)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        g.zoomAndPan = enabled;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getGraphPlotArea(int panel, int control, PlotArea& area)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        area = g.plotArea;
+        return UIE_OK;
+    });
+}
+
+int setGraphPlotArea(int panel, int control, const PlotArea& area)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        if (area.width < 1 || area.height < 1)
+            return UIE_BAD_VALUE;
+        g.plotArea = area;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+// ---------------------------------------------------------------- cursors
+
+int getNumGraphCursors(int panel, int control, int& count)
+{
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        count = static_cast<int>(g.cursors.size());
+        return UIE_OK;
+    });
+}
+
+int setGraphCursor(int panel, int control, int cursor, double x, double y)
+{
+    return withCursor(panel, control, cursor, [&](Control& c, GraphCursor& cur) {
+        if (cur.mode == CursorMode::SnapToPoint) {
+            int plot = 0;
+            std::size_t index = 0;
+            if (nearestPoint(c.graph, x, plot, index)) {
+                const Plot& p = *std::find_if(c.graph.plots.begin(), c.graph.plots.end(),
+                                              [&](const Plot& q) { return q.handle == plot; });
+                x = xOf(p, index);
+                y = p.yAt(index);
+            }
+        }
+        cur.x = x;
+        cur.y = y;
+        notify(Change::GraphCursor, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getGraphCursor(int panel, int control, int cursor, double& x, double& y)
+{
+    return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
+        x = cur.x;
+        y = cur.y;
+        return UIE_OK;
+    });
+}
+
+int getGraphCursorIndex(int panel, int control, int cursor, int& plotHandle, int& pointIndex)
+{
+    return withCursor(panel, control, cursor, [&](Control& c, GraphCursor& cur) {
+        int plot = 0;
+        std::size_t index = 0;
+        if (!nearestPoint(c.graph, cur.x, plot, index))
+            return UIE_BAD_PLOT;
+        plotHandle = plot;
+        pointIndex = static_cast<int>(index);
+        return UIE_OK;
+    });
+}
+
+int getCursorEnabled(int panel, int control, int cursor, bool& enabled)
+{
+    return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
+        enabled = cur.enabled;
+        return UIE_OK;
+    });
+}
+
+int setCursorEnabled(int panel, int control, int cursor, bool enabled)
+{
+    return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
+        cur.enabled = enabled;
+        notify(Change::GraphCursor, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getCursorColor(int panel, int control, int cursor, int& color)
+{
+    return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
+        color = cur.color;
+        return UIE_OK;
+    });
+}
+
+int setCursorColor(int panel, int control, int cursor, int color)
+{
+    return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
+        cur.color = color;
+        notify(Change::GraphCursor, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getCursorMode(int panel, int control, int cursor, CursorMode& mode)
+{
+    return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
+        mode = cur.mode;
+        return UIE_OK;
+    });
+}
+
+int setCursorMode(int panel, int control, int cursor, CursorMode mode)
+{
+    return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
+        cur.mode = mode;
+        notify(Change::GraphCursor, panel, control);
+        return UIE_OK;
+    });
+}
+
+// ---------------------------------------------------------------- mouse
+
+int enableExtendedMouseEvents(int panel, int control, double minInterval)
+{
+    int status = UIE_OK;
+    Control* c = detail::control(panel, control, &status);
+    if (!c)
+        return status;
+    c->extendedMouseEvents = true;
+    c->mouseEventInterval = std::max(0.0, minInterval);
+    notify(Change::ControlAttribute, panel, control);
+    return UIE_OK;
+}
+
+int disableExtendedMouseEvents(int panel, int control)
+{
+    int status = UIE_OK;
+    Control* c = detail::control(panel, control, &status);
+    if (!c)
+        return status;
+    c->extendedMouseEvents = false;
+    notify(Change::ControlAttribute, panel, control);
+    return UIE_OK;
+}
+
+int graphXFromPanelPixel(int panel, int control, int panelX, double& value)
+{
+    return withGraph(panel, control, [&](Control& c, GraphData& g) {
+        double lo = 0.0;
+        double hi = 0.0;
+        shownRange(g, g.xAxis, AxisId::X, lo, hi);
+        const int width = std::max(1, g.plotArea.width);
+        const int offset = std::clamp(panelX - (c.left + g.plotArea.left), 0, width);
+        value = lo + std::fabs(hi - lo) * offset / width;
+        return UIE_OK;
+    });
+}
+
+} // namespace ui

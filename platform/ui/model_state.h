@@ -1,0 +1,72 @@
+// The run-time's own state behind the model, shared by its implementation files.
+// Not for use outside platform/ui.
+#pragma once
+
+#include "platform/ui/backends.h"
+#include "platform/ui/model.h"
+#include "platform/ui/observer.h"
+#include "platform/ui/popups.h"
+#include "platform/ui/user_input.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ui::detail {
+
+struct State {
+    std::map<int, Panel> panels;   // by handle; handles rise, so this is loading order
+    std::map<int, MenuBar> menuBars;
+    int nextPanel = 1;             // handles are never reused, not even after resetModel
+    int nextMenuBar = 1;
+    int nextPlot = 1;
+
+    int activePanel = 0;           // the model's active panel
+    int focusedPanel = 0;          // the panel last told EVENT_GOT_FOCUS
+    bool focusQueued = false;
+
+    std::vector<std::string> droppedFiles;
+    MouseState mouse;
+
+    bool waitCursor = false;
+    int busy = 0;
+    int sleepPolicy = 0;
+    bool quitPending = false;
+    int quitCode = 0;
+    int loopDepth = 0;
+
+    std::vector<ModelObserver*> observers;
+    PopupBackend* popups = nullptr;
+    LoopBackend* loop = nullptr;
+    RenderBackend* render = nullptr;
+};
+
+State& state();
+
+// Lookups for changing the model; nullptr when not loaded, with status set.
+Panel* panel(int handle, int* status = nullptr);
+Control* control(int panel, int control, int* status = nullptr);
+MenuBar* menuBar(int handle, int* status = nullptr);
+MenuNode* menuNode(int menuBar, int id, int* status = nullptr);
+
+void notify(Change what, int handle, int id = 0);
+
+// The active panel changed from code: tell the panels when events are next processed.
+void queueFocusUpdate();
+// Tells the panels of the change of the active panel, if any, now.
+void deliverFocus();
+
+// The control's value assigned as setCtrlValue does (conversions, range, length).
+int assignValue(Control& c, const Value& value);
+
+// Position of a panel's client area on the screen (its parents' positions added).
+void panelAbsolutePosition(int handle, int& top, int& left);
+
+// Runs a popup through the installed backend on the user-interface thread
+// (from another thread the caller waits); reports and cancels without one.
+PopupAnswer askPopup(const PopupRequest& request);
+
+// Recomputes a graph's plot area from the control's size (headless measure).
+void fitPlotArea(Control& c);
+
+} // namespace ui::detail

@@ -1,0 +1,383 @@
+#include "platform/ui/panels.h"
+
+#include "platform/ui/events.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/model_state.h"
+#include "platform/ui/resource_registry.h"
+#include "platform/ui/status_codes.h"
+
+#include <functional>
+
+namespace ui {
+
+using detail::notify;
+using detail::state;
+
+namespace {
+
+// Every callback name a panel definition needs that is not registered.
+void missingCallbacks(const ResourceDef& res, const PanelDef& def, std::vector<std::string>& missing)
+{
+    const std::string where = res.name + ", panel " + def.proto.constant;
+    if (!def.proto.callbackName.empty() && !findPanelCallback(def.proto.callbackName))
+        missing.push_back(where + ": panel callback \"" + def.proto.callbackName + "\" is not registered");
+    for (const auto& cd : def.controls) {
+        if (!cd.proto.callbackName.empty() && !findControlCallback(cd.proto.callbackName))
+            missing.push_back(where + ", control " + cd.proto.constant + ": callback \"" + cd.proto.callbackName +
+                              "\" is not registered");
+        for (const auto& page : cd.pages)
+            missingCallbacks(res, page, missing);
+    }
+}
+
+void missingMenuCallbacks(const ResourceDef& res, const MenuBarDef& def, std::vector<std::string>& missing)
+{
+    for (const auto& [id, node] : def.proto.nodes)
+        if (!node.callbackName.empty() && !findMenuCallback(node.callbackName))
+            missing.push_back(res.name + ", menu item " + node.constant + ": callback \"" + node.callbackName +
+                              "\" is not registered");
+}
+
+// Makes the panel (and its tab pages) from its definition; callbacks are known
+// to exist. The handles made are added to made, parents before children.
+int instantiate(const PanelDef& def, int parent, int tabOwner, std::vector<int>& made)
+{
+    auto& s = state();
+    const int handle = s.nextPanel++;
+    Panel p = def.proto;
+    p.handle = handle;
+    p.parent = parent;
+    p.tabOwner = tabOwner;
+    p.visible = tabOwner != 0; // a tab page shows with its tab control
+    p.callback = p.callbackName.empty() ? nullptr : findPanelCallback(p.callbackName);
+    s.panels.emplace(handle, std::move(p));
+    made.push_back(handle);
+
+    for (const auto& cd : def.controls) {
+        Control c = cd.proto;
+        c.callback = c.callbackName.empty() ? nullptr : findControlCallback(c.callbackName);
+        for (std::size_t i = 0; i < cd.pages.size(); ++i)
+            c.pages[i].panel = instantiate(cd.pages[i], handle, handle, made);
+        state().panels.at(handle).controls.emplace(c.id, std::move(c));
+    }
+    return handle;
+}
+
+// Absolute position of a panel's client area (sum over its parents).
+void absolutePosition(int handle, int& top, int& left)
+{
+    top = 0;
+    left = 0;
+    for (const Panel* p = detail::panel(handle); p; p = detail::panel(p->parent)) {
+        top += p->top;
+        left += p->left;
+    }
+}
+
+template <class T>
+int getField(int panel, T Panel::*field, T& out)
+{
+    int status = UIE_OK;
+    const Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    out = p->*field;
+    return UIE_OK;
+}
+
+template <class T>
+int setField(int panel, T Panel::*field, T value)
+{
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (!(p->*field == value)) {
+        p->*field = std::move(value);
+        notify(Change::PanelAttribute, panel);
+    }
+    return UIE_OK;
+}
+
+} // namespace
+
+int loadPanel(int parentPanel, std::string_view resource, int panelId)
+{
+    int status = UIE_OK;
+    if (parentPanel != 0 && !detail::panel(parentPanel, &status)) {
+        reportError("user interface: loading panel " + std::to_string(panelId) + " of \"" + std::string(resource) +
+                    "\": parent panel " + std::to_string(parentPanel) + " is not loaded");
+        return status;
+    }
+    const ResourceDef* res = findResource(resource, &status);
+    if (!res)
+        return status;
+    const PanelDef* def = res->panel(panelId);
+    if (!def) {
+        reportError("user interface: \"" + res->name + "\" has no panel " + std::to_string(panelId));
+        return UIE_NOT_IN_RESOURCE;
+    }
+    const MenuBarDef* barDef = def->menuBar.empty() ? nullptr : res->menuBar(def->menuBar);
+
+    std::vector<std::string> missing;
+    missingCallbacks(*res, *def, missing);
+    if (barDef)
+        missingMenuCallbacks(*res, *barDef, missing);
+    if (!missing.empty()) {
+        for (const auto& m : missing)
+            reportError("user interface: " + m);
+        return UIE_UNKNOWN_CALLBACK;
+    }
+
+    std::vector<int> made;
+    const int handle = instantiate(*def, parentPanel, 0, made);
+    // Observers hear of the panels once they are complete.
+    for (int h : made)
+        notify(Change::PanelLoaded, h);
+    if (barDef) {
+        const int bar = loadMenuBar(handle, resource, barDef->proto.resourceId);
+        if (bar < 0) {
+            discardPanel(handle);
+            return bar;
+        }
+    }
+    return handle;
+}
+
+int discardPanel(int panel)
+{
+    auto& s = state();
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    // Children (tab pages included) first.
+    std::vector<int> children;
+    for (const auto& [h, child] : s.panels)
+        if (child.parent == panel)
+            children.push_back(h);
+    for (int child : children)
+        discardPanel(child);
+    p = detail::panel(panel);
+    if (!p)
+        return UIE_OK; // a child's discard took it already
+    if (p->menuBar > 0)
+        discardMenuBar(p->menuBar);
+    s.panels.erase(panel);
+    if (s.activePanel == panel)
+        s.activePanel = 0;
+    if (s.focusedPanel == panel)
+        s.focusedPanel = 0;
+    notify(Change::PanelDiscarded, panel);
+    return UIE_OK;
+}
+
+int displayPanel(int panel)
+{
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (!p->visible) {
+        p->visible = true;
+        notify(Change::PanelDisplayed, panel);
+    }
+    if (p->tabOwner == 0)
+        setActivePanel(panel);
+    return UIE_OK;
+}
+
+int hidePanel(int panel)
+{
+    auto& s = state();
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (p->visible) {
+        p->visible = false;
+        notify(Change::PanelHidden, panel);
+    }
+    if (p->modal) {
+        p->modal = false;
+        notify(Change::PanelAttribute, panel);
+    }
+    if (s.activePanel == panel) {
+        s.activePanel = 0;
+        notify(Change::ActivePanel, 0);
+        detail::queueFocusUpdate();
+    }
+    return UIE_OK;
+}
+
+int installPopup(int panel)
+{
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (!p->modal) {
+        p->modal = true;
+        notify(Change::PanelAttribute, panel);
+    }
+    return displayPanel(panel);
+}
+
+int removePopup(int panel)
+{
+    return hidePanel(panel);
+}
+
+int getActivePanel()
+{
+    return state().activePanel;
+}
+
+int setActivePanel(int panel)
+{
+    auto& s = state();
+    int status = UIE_OK;
+    if (!detail::panel(panel, &status))
+        return status;
+    if (s.activePanel != panel) {
+        s.activePanel = panel;
+        notify(Change::ActivePanel, panel);
+    }
+    detail::queueFocusUpdate();
+    return UIE_OK;
+}
+
+int callPanelCallback(int panel, int event, int eventData1, int eventData2)
+{
+    int status = UIE_OK;
+    const Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    const PanelCallbackFn fn = p->callback;
+    void* const data = p->callbackData;
+    return fn ? fn(panel, event, data, eventData1, eventData2) : 0;
+}
+
+int installPanelCallback(int panel, PanelCallbackFn fn, void* callbackData)
+{
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    p->callback = fn;
+    p->callbackData = callbackData;
+    p->callbackName.clear();
+    return UIE_OK;
+}
+
+int getPanelTitle(int panel, std::string& title) { return getField(panel, &Panel::title, title); }
+int setPanelTitle(int panel, std::string_view title) { return setField(panel, &Panel::title, std::string(title)); }
+int getPanelVisible(int panel, bool& visible) { return getField(panel, &Panel::visible, visible); }
+int getPanelTop(int panel, int& top) { return getField(panel, &Panel::top, top); }
+int setPanelTop(int panel, int top) { return setField(panel, &Panel::top, top); }
+int getPanelLeft(int panel, int& left) { return getField(panel, &Panel::left, left); }
+int setPanelLeft(int panel, int left) { return setField(panel, &Panel::left, left); }
+int getPanelWidth(int panel, int& width) { return getField(panel, &Panel::width, width); }
+int getPanelHeight(int panel, int& height) { return getField(panel, &Panel::height, height); }
+int getPanelBackColor(int panel, int& color) { return getField(panel, &Panel::backColor, color); }
+int setPanelBackColor(int panel, int color) { return setField(panel, &Panel::backColor, color); }
+int getPanelCallbackData(int panel, void*& data) { return getField(panel, &Panel::callbackData, data); }
+int setPanelCallbackData(int panel, void* data) { return setField(panel, &Panel::callbackData, data); }
+int getPanelParent(int panel, int& parent) { return getField(panel, &Panel::parent, parent); }
+int getPanelTitleBarThickness(int panel, int& px) { return getField(panel, &Panel::titleBarThickness, px); }
+int getPanelFrameThickness(int panel, int& px) { return getField(panel, &Panel::frameThickness, px); }
+int getPanelCloseControl(int panel, int& control) { return getField(panel, &Panel::closeControl, control); }
+int getActiveCtrl(int panel, int& control) { return getField(panel, &Panel::activeControl, control); }
+
+// Sizes below one pixel are refused, as a window system refuses them.
+int setPanelWidth(int panel, int width)
+{
+    return width < 1 ? UIE_BAD_VALUE : setField(panel, &Panel::width, width);
+}
+
+int setPanelHeight(int panel, int height)
+{
+    return height < 1 ? UIE_BAD_VALUE : setField(panel, &Panel::height, height);
+}
+
+int setPanelPos(int panel, int top, int left)
+{
+    const int status = setPanelTop(panel, top);
+    return status < 0 ? status : setPanelLeft(panel, left);
+}
+
+int setPanelSize(int panel, int height, int width)
+{
+    if (height < 1 || width < 1)
+        return detail::panel(panel) ? UIE_BAD_VALUE : UIE_BAD_PANEL;
+    const int status = setPanelHeight(panel, height);
+    return status < 0 ? status : setPanelWidth(panel, width);
+}
+
+int getPanelMenuBarHeight(int panel, int& pixels)
+{
+    int status = UIE_OK;
+    const Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    pixels = p->menuBar > 0 ? p->menuBarHeight : 0;
+    return UIE_OK;
+}
+
+int setPanelFrameMeasures(int panel, int titleBarThickness, int frameThickness, int menuBarHeight)
+{
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (titleBarThickness < 0 || frameThickness < 0 || menuBarHeight < 0)
+        return UIE_BAD_VALUE;
+    p->titleBarThickness = titleBarThickness;
+    p->frameThickness = frameThickness;
+    p->menuBarHeight = menuBarHeight;
+    notify(Change::PanelAttribute, panel);
+    return UIE_OK;
+}
+
+int setPanelCloseControl(int panel, int control)
+{
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (control != 0 && !p->controls.count(control))
+        return UIE_BAD_CONTROL;
+    p->closeControl = control;
+    return UIE_OK;
+}
+
+int setActiveCtrl(int panel, int control)
+{
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (!p->controls.count(control))
+        return UIE_BAD_CONTROL;
+    return setField(panel, &Panel::activeControl, control);
+}
+
+int enableDragAndDrop(int panel) { return setField(panel, &Panel::acceptsDroppedFiles, true); }
+int disableDragAndDrop(int panel) { return setField(panel, &Panel::acceptsDroppedFiles, false); }
+
+const std::vector<std::string>& getDroppedFiles()
+{
+    return state().droppedFiles;
+}
+
+namespace detail {
+
+// Used by user_input.cpp for the relative mouse position.
+void panelAbsolutePosition(int handle, int& top, int& left)
+{
+    absolutePosition(handle, top, left);
+}
+
+} // namespace detail
+
+} // namespace ui

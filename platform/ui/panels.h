@@ -1,0 +1,96 @@
+// Panels: loading, showing, hiding, discarding, attributes and focus.
+//
+// Handles are positive integers; 0 and -1 mean "not loaded". A resource may be
+// loaded many times; each load makes a new panel with fresh values from the
+// resource. Loading binds the callbacks of the panel and its controls by name
+// (callbacks.h); a name that is not registered fails the load with
+// UIE_UNKNOWN_CALLBACK and is reported. Loading a panel whose resource names
+// a menu bar loads that menu bar with it.
+//
+// Panels are read and written from code whether they are shown or not. No call
+// of this header raises an event, with one exception: a change of the active
+// panel (by setActivePanel or displayPanel) is told to the panels' callbacks
+// as EVENT_LOST_FOCUS / EVENT_GOT_FOCUS the next time events are processed
+// (processSystemEvents, the event loop), as the window system would.
+//
+// All calls: user-interface thread only (model.h).
+#pragma once
+
+#include "platform/ui/callbacks.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+// Loads panel panelId of resource as a child of parentPanel (0: top level).
+// Returns the new handle, or a negative status.
+int loadPanel(int parentPanel, std::string_view resource, int panelId);
+
+// Discards a panel with its child panels, tab pages and menu bar.
+int discardPanel(int panel);
+
+// Shows the panel and makes it the active panel. A child panel is shown inside
+// its parent; showing it does not show the parent.
+int displayPanel(int panel);
+int hidePanel(int panel);
+
+// Shows the panel as a modal popup: while it is installed the view accepts
+// input only for it. removePopup hides it and ends the modal state.
+int installPopup(int panel);
+int removePopup(int panel);
+
+// The active panel (0 when none) and making a panel active.
+int getActivePanel();
+int setActivePanel(int panel);
+
+// Calls the panel's callback with event and its callback data; returns the
+// callback's result, 0 when the panel has no callback.
+int callPanelCallback(int panel, int event, int eventData1 = 0, int eventData2 = 0);
+
+// Binds a callback by address, replacing the resource's (nullptr removes it).
+int installPanelCallback(int panel, PanelCallbackFn fn, void* callbackData);
+
+// Attributes. Geometry is in pixels: top and left within the parent's client
+// area (the screen for top-level panels), width and height of the client
+// area, menu bar included.
+int getPanelTitle(int panel, std::string& title);
+int setPanelTitle(int panel, std::string_view title);
+int getPanelVisible(int panel, bool& visible);
+int getPanelTop(int panel, int& top);
+int setPanelTop(int panel, int top);
+int getPanelLeft(int panel, int& left);
+int setPanelLeft(int panel, int left);
+int getPanelWidth(int panel, int& width);
+int setPanelWidth(int panel, int width);
+int getPanelHeight(int panel, int& height);
+int setPanelHeight(int panel, int height);
+int setPanelPos(int panel, int top, int left);
+int setPanelSize(int panel, int height, int width);
+int getPanelBackColor(int panel, int& color);
+int setPanelBackColor(int panel, int color);
+int getPanelCallbackData(int panel, void*& callbackData);
+int setPanelCallbackData(int panel, void* callbackData);
+int getPanelParent(int panel, int& parent);
+// Measures of the drawn window (title bar, frame, menu bar). Headless they
+// are fixed; an attached view keeps them current with setPanelFrameMeasures.
+int getPanelTitleBarThickness(int panel, int& pixels);
+int getPanelFrameThickness(int panel, int& pixels);
+int getPanelMenuBarHeight(int panel, int& pixels); // 0 without a menu bar
+int setPanelFrameMeasures(int panel, int titleBarThickness, int frameThickness, int menuBarHeight);
+// A control that stands for the close box: closing the panel calls that
+// control's callback with EVENT_COMMIT instead of the panel's with EVENT_CLOSE
+// (0: none).
+int getPanelCloseControl(int panel, int& control);
+int setPanelCloseControl(int panel, int control);
+int getActiveCtrl(int panel, int& control);
+int setActiveCtrl(int panel, int control);
+
+// Files dropped from the desktop: a panel accepts them only while enabled;
+// they arrive as EVENT_FILESDROPPED, whose callback reads the paths here.
+int enableDragAndDrop(int panel);
+int disableDragAndDrop(int panel);
+const std::vector<std::string>& getDroppedFiles();
+
+} // namespace ui
