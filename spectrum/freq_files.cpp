@@ -1,0 +1,637 @@
+#include "spectrum/freq_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <limits>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/os/atomic_file.h"
+#include "platform/os/c_locale.h"
+#include "platform/os/paths.h"
+#include "platform/os/temp_file.h"
+#include "platform/ui/callbacks.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "spectrum/dat_reader.h"
+#include "spectrum/program_globals.h"
+#include "spectrum/sed_set.h"
+#include "spectrum/zip_container.h"
+
+namespace {
+
+// Header lines are searched in their first 600 characters (the walking keys in the whole line).
+constexpr std::size_t kKeySearchLength = 600;
+
+std::function<void(const SpectrumRecord&)>& recallPanel() {
+    static std::function<void(const SpectrumRecord&)> show;
+    return show;
+}
+
+int fail(const char* text) {
+    ui::messagePopup(kFileInputErrorTitle, text);
+    return -1;
+}
+
+// The point count after the file's zero fills (doubling for each step above 1) and
+// truncations (halving); -1 when it does not fit a point count.
+std::int32_t scalePointCount(std::int32_t count, std::int32_t truncations, std::int32_t zerofills) {
+    if (count <= 0)
+        return count;
+    const std::int32_t doublings = std::max<std::int32_t>(zerofills, 1) - 1;
+    if (doublings > 31)
+        return -1;
+    std::int64_t n = static_cast<std::int64_t>(count) << doublings;
+    for (std::int32_t i = 0; i < truncations && n > 0; ++i)
+        n /= 2;
+    return n > kMaxPointCount ? -1 : static_cast<std::int32_t>(n);
+}
+
+// Reads count values of a binary header block into a new array; nullptr or the message.
+template <typename T>
+const char* readHeaderBlock(std::FILE* file, std::int32_t count, sig::Array<T>& out) try {
+    if (count < 0 || !hdr::holds(file, count, static_cast<std::int64_t>(sizeof(T))))
+        return kBadBlockCountText;
+    sig::Array<T> values = sig::Array<T>::zeros(static_cast<std::size_t>(count));
+    bool ok = true;
+    if constexpr (std::is_same_v<T, double>) {
+        ok = hdr::readFloat64(file, values.data(), count);
+    } else {
+        ok = hdr::readInt32(file, values.data(), count);
+    }
+    if (!ok)
+        return kBadBlockCountText;
+    out = std::move(values);
+    return nullptr;
+} catch (const std::bad_alloc&) {
+    return kCountTooLargeText;
+}
+
+// One header line of a frequency file. Sets marker when the line ends the header.
+const char* readFrequencyHeaderLine(std::FILE* file, std::string_view fullLine, SpectrumRecord& record,
+                                    bool& marker) {
+    const std::string_view line = fullLine.substr(0, std::min(fullLine.size(), kKeySearchLength));
+    std::size_t pos = std::string_view::npos;
+    std::string_view key;
+    auto has = [&](std::string_view k, bool exact = false) {
+        pos = exact ? hdr::find(line, k) : hdr::findNoCase(line, k);
+        key = k;
+        return pos != std::string_view::npos;
+    };
+    auto behind = [&] { return hdr::behind(line, pos, key); };
+    auto column = [&] { return hdr::fromColumn(line, key); };
+
+    if (has("Data Collected on ")) {
+        record.collectedOn = hdr::cutToField(behind(), kCollectedOnSize);
+    } else if (has("Project Code = ")) {
+        record.projectCode = hdr::cutToField(behind(), kProjectCodeSize);
+    } else if (has("Data Collected by ")) {
+        record.collectedBy = hdr::cutToField(behind(), kCollectedBySize);
+    } else if (has("Datatype: ")) {
+        if (hdr::contains(column(), "FREQUENCY_DOMAIN"))
+            record.domain = kDomainFrequency;
+    } else if (has("Date: ")) {
+        record.date = hdr::parseInt(behind());
+    } else if (has("lowfreq:") || has("startfreq:")) {
+        record.initialFrequency = hdr::parseReal(behind());
+        record.lowFreq = record.initialFrequency;
+    } else if ((has("hifreq:") && !hdr::containsNoCase(line, "ecal hifreq:")) || has("highfreq:") ||
+               has("endfreq:")) {
+        record.finalFrequency = hdr::parseReal(behind());
+        record.highFreq = record.finalFrequency;
+    } else if (has("Datacount:")) {
+        setPointCountWithLargeRule(record, hdr::parseInt(column()));
+    } else if (has("Truncations: ")) {
+        // A later line wins, also with 0, so that the file's own line overrides the
+        // line of an earlier frequency file nested in its copied header.
+        record.fileTruncations = std::max<std::int32_t>(0, hdr::parseInt(behind()));
+    } else if (has("Zerofills: ")) {
+        if (const std::int32_t v = hdr::parseInt(behind()); v >= 0)
+            record.fileZerofills = v;
+    } else if (has("Zoomcount: ")) {
+        if (const std::int32_t v = hdr::parseInt(behind()); v > 0)
+            record.zoomCount = v;
+    } else if (has("Start Index: ")) {
+        const std::int32_t v = hdr::parseInt(behind());
+        record.startIndex = std::max<std::int32_t>(0, v);
+        record.zoomValid = v > 0 ? 1 : 0;
+    } else if (has("dbandwidth:") || has("Bandwidth:")) {
+        if (const double v = hdr::parseReal(behind()); v > 1.0)
+            record.bandwidth = v;
+    } else if (has("hzppt:")) {
+        if (const double v = hdr::parseReal(behind()); v > 0.0)
+            record.hzppt = v;
+    } else if (has("Aterm:")) {
+        record.calA = hdr::parseReal(column());
+    } else if (has("Bterm: ")) {
+        record.calB = hdr::parseReal(column());
+    } else if (has("Trapvoltage: ")) {
+        record.trapVoltage = hdr::parseReal(column());
+    } else if (has("OptimizedSecondorder: ")) {
+        record.secondOrderPhase = hdr::parseReal(column());
+    } else if (has("OptimizedFirstorder: ")) {
+        record.firstOrderPhase = hdr::parseReal(column());
+    } else if (has("Zeroorder: ")) {
+        record.zeroOrderPhase = hdr::parseReal(column());
+    } else if (has("ZeroDegrees: ")) {
+        record.zeroOrderDegrees = hdr::parseInt(column());
+    } else if (has("Phased: ", true)) {
+        if (hdr::parseInt(column()) != 0)
+            record.phased = 1;
+    } else if (has("Rephased: ", true)) {
+        record.rephased = hdr::parseInt(column());
+    } else if (has("Rephase Sections: ", true)) {
+        record.rephaseSections = hdr::parseInt(column());
+    } else if (has("Rephase Section Initial Indexes as Int32:", true)) {
+        return readHeaderBlock(file, record.rephaseSections, record.rephaseStarts);
+    } else if (has("Rephase Section Final Indexes as Int32:", true)) {
+        return readHeaderBlock(file, record.rephaseSections, record.rephaseEnds);
+    } else if (has("Rephase D Terms as Real64:", true)) {
+        return readHeaderBlock(file, record.rephaseSections, record.rephaseDTerms);
+    } else if (has("ScoreArray DataPoints as Int32:", true)) {
+        record.scoreCount = hdr::parseInt(column());
+    } else if (has("Score for each A B Combo as Real64:", true)) {
+        return readHeaderBlock(file, record.scoreCount, record.scores);
+    } else if (has("A Array as Real64:", true)) {
+        return readHeaderBlock(file, record.scoreCount, record.scoreA);
+    } else if (has("B Array as Real64:", true)) {
+        return readHeaderBlock(file, record.scoreCount, record.scoreB);
+    } else if (const std::size_t at = hdr::findNoCase(fullLine, "Walking Calibration Number of Terms =");
+               at != std::string_view::npos) {
+        record.walkTerms = hdr::parseInt(hdr::behind(fullLine, at, "Walking Calibration Number of Terms ="));
+    } else if (const std::size_t at = hdr::findNoCase(fullLine, "Walking Calibration Regions =");
+               at != std::string_view::npos) {
+        return readWalkingRegions(file, record,
+                                  hdr::parseInt(hdr::behind(fullLine, at, "Walking Calibration Regions =")));
+    } else if (hdr::startsWithNoCase(line, "Data:")) {
+        marker = true;
+    }
+    return nullptr;
+}
+
+// The samples of a frequency file: the zoom window placed into a zeroed array of the
+// full point count, or the acquired values, or all values.
+const char* readFrequencySamples(std::FILE* file, SpectrumRecord& record) try {
+    const std::int32_t count = record.pointCount;
+    if (record.zoomCount > 0) {
+        if (!hdr::holds(file, record.zoomCount, 4))
+            return kTruncatedBlockText;
+        sig::FloatArray samples = sig::FloatArray::tryZeros(static_cast<std::size_t>(count));
+        if (samples.empty())
+            return kCountTooLargeText;
+        const std::int64_t start = record.startIndex;
+        const std::int64_t fit = start < count ? std::min<std::int64_t>(record.zoomCount, count - start) : 0;
+        if (fit > 0 && !hdr::readFloat32(file, samples.data() + start, fit))
+            return kTruncatedBlockText;
+        record.samples = std::move(samples);
+        return nullptr;
+    }
+    return readSampleBlock(file, record, kStorageFloat32, 1.0f, record.acquiredCount);
+} catch (const std::bad_alloc&) {
+    return kCountTooLargeText;
+}
+
+bool bandUnknown(const SpectrumRecord& record) {
+    return !(record.initialFrequency >= 0.0) || !(record.finalFrequency >= 0.0);
+}
+
+void wholeSpectrumWindow(SpectrumRecord& record) {
+    record.startIndex = 0;
+    record.zoomCount = std::max<std::int32_t>(0, record.pointCount);
+    record.zoomValid = 1;
+}
+
+// "Datacount:", "Truncations:" and "Zerofills:" values that a reader turns back into the
+// record's point count. The count written is the transient's (the spectrum's count with
+// the truncations and zero fills undone); when no count does that exactly, the lines
+// say 0 truncations and 1 zero fill and give the spectrum's count itself.
+struct CountLines {
+    std::int32_t datacount = 0;
+    std::int32_t truncations = 0;
+    std::int32_t zerofills = 1;
+};
+
+CountLines countLinesFor(const SpectrumRecord& record) {
+    const std::int32_t t = std::max<std::int32_t>(0, record.truncations);
+    const std::int32_t z = std::max<std::int32_t>(0, record.zerofills);
+    const std::int32_t doublings = std::max<std::int32_t>(z, 1) - 1;
+    if (record.pointCount > 0 && t <= 31 && doublings <= 31) {
+        const std::int64_t scaled = static_cast<std::int64_t>(record.pointCount) << t;
+        const std::int64_t divisor = std::int64_t{1} << doublings;
+        if (scaled % divisor == 0 && scaled / divisor <= std::numeric_limits<std::int32_t>::max()) {
+            const auto d = static_cast<std::int32_t>(scaled / divisor);
+            if (frequencyFilePointCount(d, t, z) == record.pointCount)
+                return {d, t, z};
+        }
+    }
+    return {record.pointCount, 0, 1};
+}
+
+std::string walkingBlockText(const SpectrumRecord& record, std::int32_t regions) {
+    std::string text = "\n\nPeakPick Parameters\n";
+    text += os::formatC("PeakPick Startmz = %f\n", record.pickStartMz);
+    text += os::formatC("PeakPick Endmz = %f\n", record.pickEndMz);
+    text += os::formatC("PeakPick PeakThreshold = %f\n", record.pickPeakThreshold);
+    text += os::formatC("PeakPick NoiseThreshold = %f\n", record.pickNoiseThreshold);
+    text += os::formatC("SigmaForSNCalc = %f\n", record.snSigma);
+    text += os::formatC("BaselineForSNCalc = %f\n", record.snBaseline);
+    text += "\n\nWalking Calibration Parameters\n";
+    text += os::formatC("Walking Calibration Number of Terms = %d\n", record.walkTerms);
+    text += os::formatC("Walking Calibration Regions = %d\n", regions);
+    return text;
+}
+
+// The region values in file order: A, start frequency, B, end frequency per region.
+std::vector<double> walkingBlockValues(const SpectrumRecord& record, std::int32_t regions) {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(regions) * 4);
+    for (std::int32_t i = 0; i < regions; ++i) {
+        const WalkingCalRegion& region = record.walkRegions[static_cast<std::size_t>(i)];
+        values.insert(values.end(), {region.termA, region.freq1, region.termB, region.freq2});
+    }
+    return values;
+}
+
+std::int32_t writableRegionCount(const SpectrumRecord& record) {
+    return std::clamp<std::int32_t>(
+        record.walkRegionCount, 0,
+        static_cast<std::int32_t>(
+            std::min<std::size_t>(record.walkRegions.size(), std::numeric_limits<std::int32_t>::max())));
+}
+
+std::string stripExtensions(std::string name, std::initializer_list<std::string_view> extensions) {
+    for (;;) {
+        const std::string ext = os::extensionOf(name);
+        if (ext.empty() || ext.size() == name.size())
+            return name;
+        const bool known = std::any_of(extensions.begin(), extensions.end(),
+                                       [&](std::string_view e) { return os::equalsNoCase(ext, e); });
+        if (!known)
+            return name;
+        name.resize(name.size() - ext.size());
+    }
+}
+
+std::string inSubfolder(const std::string& sourcePath, std::string_view subfolder, const std::string& name) {
+    return os::joinPath(os::joinPath(os::folderPart(sourcePath), subfolder), name);
+}
+
+bool currentSlotInUse() {
+    return gCurrentSlot >= 0 && gCurrentSlot < kSpectrumSlotCount &&
+           gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].inUse != 0;
+}
+
+void makeFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+}
+
+} // namespace
+
+std::int32_t frequencyFilePointCount(std::int32_t datacount, std::int32_t truncations,
+                                     std::int32_t zerofills) {
+    SpectrumRecord probe;
+    setPointCountWithLargeRule(probe, datacount);
+    return scalePointCount(probe.pointCount, truncations, zerofills);
+}
+
+const char* readWalkingRegions(std::FILE* file, SpectrumRecord& record, std::int32_t regionCount) try {
+    if (regionCount < 0 || !hdr::holds(file, static_cast<std::int64_t>(regionCount) * 4, 8))
+        return kBadBlockCountText;
+    std::vector<double> values(static_cast<std::size_t>(regionCount) * 4);
+    if (!hdr::readFloat64(file, values.data(), static_cast<std::int64_t>(values.size())))
+        return kBadBlockCountText;
+    sig::Array<WalkingCalRegion> regions =
+        sig::Array<WalkingCalRegion>::zeros(static_cast<std::size_t>(regionCount));
+    record.walkRegions = regions;
+    for (std::int32_t i = 0; i < regionCount; ++i) {
+        SetDefaultWalkingCalVals(record, i);
+        WalkingCalRegion& region = regions[static_cast<std::size_t>(i)];
+        const double* v = values.data() + static_cast<std::size_t>(i) * 4;
+        region.termA = v[0];
+        region.freq1 = v[1];
+        region.termB = v[2];
+        region.freq2 = v[3];
+    }
+    record.walkRegionCount = regionCount;
+    record.walkRegionCountCopy = regionCount;
+    record.dataLoaded = 3;
+    return nullptr;
+} catch (const std::bad_alloc&) {
+    return kCountTooLargeText;
+}
+
+void setCalibrantMassesFromRegionLaw(SpectrumRecord& record) {
+    const double v = std::fabs(record.trapVoltage);
+    auto law = [v](const WalkingCalRegion& region, double f) {
+        const double mz = (region.termB * v / f + region.termA) / f;
+        return (f > 0.0 && std::isfinite(mz)) ? mz : 1.0;
+    };
+    for (WalkingCalRegion& region : record.walkRegions) {
+        region.mz1 = law(region, region.freq1);
+        region.mz2 = law(region, region.freq2);
+    }
+}
+
+void registerFrequencyFileCallbacks() {
+    ui::registerMenuCallback("PrephaseFrequency_callback", PrephaseFrequency_callback);
+    ui::registerMenuCallback("PrephaseFrequency2_callback", PrephaseFrequency2_callback);
+}
+
+void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show) {
+    recallPanel() = std::move(show);
+}
+
+int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record) {
+    Set_Default_Parameters(record);
+    record.domain = kDomainFrequency;
+    gPhasingMode = 0;
+    record.dataLoaded = 0;
+    record.zoomValid = 0;
+    record.startIndex = 0;
+    record.zoomCount = 0;
+    record.magnitudeData = 0;
+
+    std::string line;
+    for (bool marker = false; !marker;) {
+        if (Get_Next_Line(file.get(), line) < 0)
+            return fail(kNoDataMarkerText);
+        if (const char* error = readFrequencyHeaderLine(file.get(), line, record, marker))
+            return fail(error);
+    }
+    if (record.pointCount <= 0)
+        return fail(kNoDataCountText);
+    const std::int32_t count =
+        scalePointCount(record.pointCount, record.fileTruncations, record.fileZerofills);
+    if (count == 0)
+        return fail(kNoDataCountText);
+    if (count < 0 || count > kMaxPointCount)
+        return fail(kCountTooLargeText);
+    record.pointCount = count;
+    if (const char* error = readFrequencySamples(file.get(), record))
+        return fail(error);
+
+    record.domain = kDomainFrequencyFile;
+    if (record.zoomValid != 1)
+        ConvertFullQFDtoReducedQFD(record);
+    setCalibrantMassesFromRegionLaw(record);
+    if (gMainPanel > 0)
+        ui::setActivePanel(gMainPanel);
+    return 0;
+}
+
+int CalculateZoomDataParameters(SpectrumRecord& record) {
+    const std::int32_t n = record.pointCount;
+    const double h = n > 0 ? record.bandwidth / n : 0.0;
+    record.hzppt = h;
+    if (n <= 0 || !(h > 0.0) || !std::isfinite(h) || bandUnknown(record)) {
+        wholeSpectrumWindow(record);
+        return 0;
+    }
+    const double fi = record.initialFrequency;
+    const double ff = record.finalFrequency;
+    const double low = ff > fi ? std::floor(fi / h) : std::floor(ff / h);
+    const double high = ff > fi ? std::ceil(ff / h) : std::ceil(fi / h);
+    const double start = std::max(low, 0.0);
+    const double end = std::min(high, static_cast<double>(n - 1));
+    if (!(end >= start)) {
+        // The band lies wholly outside the spectrum: keep all of it.
+        wholeSpectrumWindow(record);
+        return 0;
+    }
+    record.startIndex = static_cast<std::int32_t>(start);
+    record.zoomCount = static_cast<std::int32_t>(end - start) + 1;
+    record.zoomValid = 1;
+    return 0;
+}
+
+int ConvertFullQFDtoReducedQFD(SpectrumRecord& record) {
+    const std::int32_t n = record.pointCount;
+    double h = record.hzppt;
+    if (!(h > 0.0) || !std::isfinite(h))
+        h = n > 0 ? record.bandwidth / n : 0.0;
+    std::int64_t lo = 0;
+    std::int64_t hi = static_cast<std::int64_t>(n) - 1;
+    if (n > 0 && h > 0.0 && std::isfinite(h) && !bandUnknown(record)) {
+        const std::int64_t a = hdr::roundToInt(record.initialFrequency / h);
+        const std::int64_t b = hdr::roundToInt(record.finalFrequency / h);
+        if (std::max(a, b) >= 0 && std::min(a, b) <= hi) {
+            lo = std::max<std::int64_t>(0, std::min(a, b));
+            hi = std::min(hi, std::max(a, b));
+        }
+    }
+    record.bandStartIndex = static_cast<std::int32_t>(lo);
+    record.bandEndIndex = static_cast<std::int32_t>(hi);
+    record.startIndex = static_cast<std::int32_t>(lo);
+    record.zoomCount = static_cast<std::int32_t>(std::max<std::int64_t>(0, hi - lo + 1));
+    const std::size_t size = record.samples.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto index = static_cast<std::int64_t>(i);
+        if (index < lo || index > hi)
+            record.samples[i] = 0.0f;
+    }
+    record.zoomValid = 1;
+    return 0;
+}
+
+int DealWithWalkingCal(std::FILE* source, int flag) {
+    if (flag != 0)
+        return 0;
+    static constexpr std::string_view kKey = "Walking Calibration Regions =";
+    std::string line;
+    for (;;) {
+        if (hdr::readRawLine(source, line) < 0)
+            return 0;
+        if (hdr::containsNoCase(line, kKey))
+            break;
+    }
+    const std::int64_t regions = hdr::parseInt(hdr::fromColumn(line, kKey));
+    const std::int64_t skip = std::max<std::int64_t>(0, regions) * 32;
+    const std::int64_t left = hdr::bytesLeft(source);
+    fseeko(source, static_cast<off_t>(left >= 0 ? std::min(skip, left) : skip), SEEK_CUR);
+    return -1;
+}
+
+int CopyExperimentScript(std::FILE* source, std::FILE* output, int /*flag*/) {
+    std::string line;
+    auto copy = [&] {
+        std::fwrite(line.data(), 1, line.size(), output);
+        std::fwrite("\r\n", 1, 2, output);
+    };
+    if (hdr::readRawLine(source, line) < 0)
+        return 0;
+    if (!line.empty())
+        copy();
+    while (hdr::readRawLine(source, line) >= 0) {
+        if (hdr::containsNoCase(line, "Data:"))
+            break;
+        if (hdr::contains(line, "Walking Calibration Parameters")) {
+            DealWithWalkingCal(source, 0);
+            break;
+        }
+        copy();
+        if (hdr::contains(line, "Rephased: 1"))
+            break;
+    }
+    return 0;
+}
+
+int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
+    if (recallPanel())
+        recallPanel()(record);
+    hdr::FileHandle file(std::fopen(path.c_str(), "ab"));
+    if (!file)
+        return -1;
+    const std::int32_t regions = writableRegionCount(record);
+    const std::string text = walkingBlockText(record, regions);
+    const std::vector<double> values = walkingBlockValues(record, regions);
+    const bool textWritten = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    const bool valuesWritten = values.empty() || std::fwrite(values.data(), sizeof(double), values.size(),
+                                                             file.get()) == values.size();
+    const bool closed = std::fclose(file.release()) == 0;
+    return textWritten && valuesWritten && closed && regions == record.walkRegionCount ? 0 : -1;
+}
+
+int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
+                 int withWalking) {
+    if (record.domain != kDomainFrequency && record.domain != kDomainFrequencyFile)
+        return -2;
+    if (record.zoomValid == 0)
+        CalculateZoomDataParameters(record);
+    // The window written must lie within the samples the record holds.
+    const std::int64_t held = std::min<std::int64_t>(static_cast<std::int64_t>(record.samples.size()),
+                                                     std::max(0, record.pointCount));
+    const std::int64_t start = std::clamp<std::int64_t>(record.startIndex, 0, held);
+    const std::int64_t count = std::clamp<std::int64_t>(record.zoomCount, 0, held - start);
+    record.startIndex = static_cast<std::int32_t>(start);
+    record.zoomCount = static_cast<std::int32_t>(count);
+    const CountLines counts = countLinesFor(record);
+
+    os::AtomicFileWriter out;
+    if (out.open(outputPath, sourcePath) != 0)
+        return -1;
+    out.write("Trevalon Frequency Datafile v1.1\r\n\r\n");
+    out.write("Begin Previous Header Information\r\n\r\n");
+    {
+        // The header of a source in a ".Z" container is read from an unpacked copy.
+        os::TempFile unpacked;
+        std::string readPath = sourcePath;
+        if (gZipEnabled != 0 && isContainerName(sourcePath) && unpackToTemporary(sourcePath, unpacked) == 0) {
+            readPath = unpacked.path();
+        }
+        if (hdr::FileHandle source = hdr::openForReading(readPath)) {
+            CopyExperimentScript(source.get(), out.stream(), 0);
+        }
+    }
+    out.write("End Previous Header Information\r\n\r\n");
+    out.write("Phased Data Parameters\r\n\r\n");
+
+    std::string p = "Datatype: FREQUENCY_DOMAIN\r\n";
+    p += os::formatC("Datacount: %d\r\n", counts.datacount);
+    p += os::formatC("Truncations: %d\r\n", counts.truncations);
+    p += os::formatC("Zerofills: %d\r\n", counts.zerofills);
+    p += os::formatC("Zoomcount: %d\r\n", record.zoomCount);
+    p += os::formatC("Start Index: %d\r\n", record.startIndex);
+    p += os::formatC("Bandwidth: %.15f\r\n", record.bandwidth);
+    p += os::formatC("hzppt: %.16f\r\n", record.pointCount > 0 ? record.bandwidth / record.pointCount : 0.0);
+    p += os::formatC("Aterm: %.6f\r\n", record.calA);
+    p += os::formatC("Bterm: %.6f\r\n", record.calB);
+    p += os::formatC("Trapvoltage: %.6f\r\n", record.trapVoltage);
+    p += os::formatC("OptimizedSecondorder: %.6e\r\n", record.secondOrderPhase);
+    p += os::formatC("OptimizedFirstorder: %.6e\r\n", record.firstOrderPhase);
+    p += os::formatC("Zeroorder: %.6f\r\n", record.zeroOrderPhase);
+    p += os::formatC("ZeroDegrees: %d\r\n", record.zeroOrderDegrees);
+    p += os::formatC("Phased: %d\r\n", record.rephased != 0 ? 1 : gPhasingMode);
+    out.write(p);
+
+    if (record.rephased != 0) {
+        out.write("Rephased: 1\r\n");
+        const std::int32_t sections = static_cast<std::int32_t>(std::min<std::int64_t>(
+            {std::max(0, record.rephaseSections), static_cast<std::int64_t>(record.rephaseStarts.size()),
+             static_cast<std::int64_t>(record.rephaseEnds.size()),
+             static_cast<std::int64_t>(record.rephaseDTerms.size())}));
+        if (sections > 0) {
+            const auto n = static_cast<std::size_t>(sections);
+            out.write(os::formatC("Rephase Sections: %d\n", sections));
+            out.write("Rephase Section Initial Indexes as Int32:\n");
+            out.write(record.rephaseStarts.data(), n * sizeof(std::int32_t));
+            out.write("\n\nRephase Section Final Indexes as Int32:\n");
+            out.write(record.rephaseEnds.data(), n * sizeof(std::int32_t));
+            out.write("\n\nRephase D Terms as Real64:\n");
+            out.write(record.rephaseDTerms.data(), n * sizeof(double));
+        }
+    }
+    if (withWalking != 0) {
+        if (recallPanel())
+            recallPanel()(record);
+        const std::int32_t regions = writableRegionCount(record);
+        out.write(walkingBlockText(record, regions));
+        const std::vector<double> values = walkingBlockValues(record, regions);
+        if (!values.empty())
+            out.write(values.data(), values.size() * sizeof(double));
+    }
+    out.write("\r\n\r\nData:\r\n");
+    const bool written = count == 0 || out.write(record.samples.data() + start,
+                                                 static_cast<std::size_t>(count) * sizeof(float));
+    if (out.commit() != 0)
+        return -1;
+    return written ? 0 : -1;
+}
+
+std::string qfdFileName(const std::string& sourcePath) {
+    const std::string name = stripExtensions(os::fileNamePart(sourcePath), {".dat", ".new", ".z"}) + ".qfd";
+    return os::joinPath(os::folderPart(sourcePath), name);
+}
+
+std::string wcdFileName(const std::string& sourcePath) {
+    const std::string name =
+        stripExtensions(os::fileNamePart(sourcePath), {".dat", ".new", ".qfd", ".z"}) + ".wcd";
+    return inSubfolder(sourcePath, "Walking Calibrated QFD", name);
+}
+
+std::string rephasedQfdFileName(const std::string& sourcePath) {
+    return inSubfolder(sourcePath, "Rephased", os::fileNamePart(qfdFileName(sourcePath)));
+}
+
+void PrephaseFrequency_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
+    if (!currentSlotInUse())
+        return;
+    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
+    StoreQFDFile(record, qfdFileName(record.path), record.path, 0);
+}
+
+void PrephaseFrequency2_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
+    if (!currentSlotInUse())
+        return;
+    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
+    if (record.walkRegionCount < 2) {
+        ui::messagePopup("Walking Calibration Table is not present.",
+                         "Walking Calibration File Save was Aborted");
+        return;
+    }
+    const std::string output = wcdFileName(record.path);
+    makeFolder(os::folderPart(output));
+    StoreQFDFile(record, output, record.path, 1);
+}
+
+int PrephaseFrequency_callback3() {
+    if (!currentSlotInUse())
+        return -1;
+    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
+    const std::string folder = os::folderPart(record.path);
+    const std::string completed = os::joinPath(folder, "Completed");
+    makeFolder(os::joinPath(folder, "Rephased"));
+    makeFolder(completed);
+    // The source leaves its folder only once its output is safely written.
+    if (StoreQFDFile(record, rephasedQfdFileName(record.path), record.path, 0) != 0)
+        return -1;
+    const std::string moved = os::joinPath(completed, os::fileNamePart(record.path));
+    return std::rename(record.path.c_str(), moved.c_str()) == 0 ? 0 : -1;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The program's own frequency files: QFD (".qfd") holds a processed frequency-domain
+// spectrum: the header of the file it came from, the parameters of its frequency axis and
+// phase, and the samples of its zoom window (the excitation band) as float32, which the
+// reader expands to the full point count again. WCD (".wcd") is a QFD file that also
+// carries the walking-calibration block; the same block follows the header of the
+// program's own transient files.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "spectrum/header_text.h"
+#include "spectrum/spectrum_record.h"
+
+// Reads a QFD or WCD file, positioned after its first line, into the record. Closes the
+// file. 0, or -1 after a message.
+int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record);
+
+// Writes a QFD file from a private copy of a record (with the walking block when
+// withWalking is set), replacing outputPath only when the whole file was written.
+// -2 when the record is not a frequency-domain spectrum (nothing written), 0 when the data
+// block was written completely, -1 otherwise.
+int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
+                 int withWalking);
+
+// Appends the walking-calibration block of the record to the file. 0, or -1 when not
+// every region value was written.
+int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path);
+
+// Copies the header lines of an open source into an open output (lines end in CR LF):
+// up to, not including, the first line holding "Data:"; up to a walking block, which is
+// skipped in the source; or up to and including a line holding "Rephased: 1". Returns 0.
+int CopyExperimentScript(std::FILE* source, std::FILE* output, int flag);
+
+// Moves the source past a walking block: reads up to the line holding
+// "Walking Calibration Regions =" and skips its region values. -1 when it skipped a
+// block, 0 otherwise (also at once for a non-zero flag).
+int DealWithWalkingCal(std::FILE* source, int flag);
+
+// The zoom window from the excitation band (startIndex, zoomCount, hzppt, zoomValid).
+// Without a usable band (no excitation frequencies, or a band wholly outside the
+// spectrum) the window is the whole spectrum. Returns 0.
+int CalculateZoomDataParameters(SpectrumRecord& record);
+
+// Clears the samples outside the excitation band and makes the band the zoom window;
+// without a usable band the whole spectrum stays and is the window. Returns 0.
+int ConvertFullQFDtoReducedQFD(SpectrumRecord& record);
+
+// File > Save As > "Trevalon Frequency Data No Walking Calibration": the QFD file of the
+// current window, beside its source.
+void PrephaseFrequency_callback(int menuBar, int menuItem, void* callbackData, int panel);
+// "Trevalon Frequency Data With Walking Calibration": the WCD file of the current window,
+// in the folder "Walking Calibrated QFD" beside its source.
+void PrephaseFrequency2_callback(int menuBar, int menuItem, void* callbackData, int panel);
+// The re-phasing front end's save: the QFD file into "Rephased"; the source moves into
+// "Completed" once the file was written. 0, or -1 when the current slot is not in use or
+// the file could not be written.
+int PrephaseFrequency_callback3();
+
+// Output names derived from a source path (the file name's own extensions ".dat", ".new"
+// and a container's ".Z" are dropped, in any case).
+std::string qfdFileName(const std::string& sourcePath);
+std::string wcdFileName(const std::string& sourcePath);
+std::string rephasedQfdFileName(const std::string& sourcePath);
+
+// The point count a frequency-file reader derives from a "Datacount:" value and the file's
+// truncation and zero-fill counts: the count (after the large-count rule) doubled once for
+// each zero fill above 1 and halved once per truncation. -1 when it would not fit a point
+// count.
+std::int32_t frequencyFilePointCount(std::int32_t datacount, std::int32_t truncations,
+                                     std::int32_t zerofills);
+
+// Reads the region values of a walking block (regionCount regions of four float64 values:
+// A, start frequency, B, end frequency) from the file position into the record.
+// nullptr on success, or the text of the reader's message.
+const char* readWalkingRegions(std::FILE* file, SpectrumRecord& record, std::int32_t regionCount);
+// Gives the regions of a walking table read from a file the m/z of their two calibrants,
+// from each region's own law at its frequencies and the record's trap voltage.
+void setCalibrantMassesFromRegionLaw(SpectrumRecord& record);
+
+// Registers the two save commands above under their names.
+void registerFrequencyFileCallbacks();
+
+// Shows the walking-calibration recall panel for a record before its walking block is
+// written; the peak-calibration code installs it. Empty by default.
+void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show);

@@ -1,0 +1,506 @@
+#include "spectrum/dat_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/resource_registry.h"
+#include "platform/ui/testing.h"
+#include "spectrum/tests/data_file_fixture.h"
+#include "spectrum/zip_container.h"
+
+namespace {
+
+using fixture::bytesOf;
+using fixture::datFile;
+using fixture::writeBytes;
+
+// The two panels the readers write into: the comment panel and the manual-phasing panel.
+constexpr const char* kReaderPanels = R"json({
+  "panels": [
+    {"constant": "COMPANEL", "title": "ORVEX Comment from Acquisition", "controls": [
+      {"constant": "COMMENT", "kind": "textBox"}]},
+    {"constant": "MPHASE", "title": "Manual Phasing Control", "controls": [
+      {"constant": "ZERO", "kind": "numeric", "dataType": "double"},
+      {"constant": "FIRST", "kind": "numeric", "dataType": "double"},
+      {"constant": "EXP", "kind": "numeric", "dataType": "int"},
+      {"constant": "ZEROVAL", "kind": "numeric", "dataType": "int"}]}
+  ]})json";
+
+class DatReaderTest : public ui::testing::UiTest {
+protected:
+    int read(const std::string& name) {
+        record = SpectrumRecord{};
+        return Get_Orvex_Data(folder / name, record);
+    }
+    void write(const std::string& name, const std::string& bytes) { writeBytes(folder / name, bytes); }
+
+    fixture::ScratchFolder folder;
+    fixture::ReaderGlobals globals;
+    SpectrumRecord record;
+};
+
+// Header lines common to the round trips.
+std::vector<std::string> acquisitionLines(const std::string& storage, int points) {
+    std::vector<std::string> lines = {"Data Parameters:",
+                                      "Data Points: " + std::to_string(points),
+                                      "Bandwidth: 2000000.0",
+                                      "Source Coeff0: 107374182.4",
+                                      "Source Coeff1: -12345.5",
+                                      "Trap Voltage: 1.5",
+                                      "Detect Mode: 1",
+                                      "Reference Frequency: 250000.0",
+                                      "expcount: 8",
+                                      "Data Detected at (seconds): 2.5"};
+    if (!storage.empty())
+        lines.push_back("Storage Type: " + storage);
+    return lines;
+}
+
+struct RoundTrip {
+    const char* name;
+    const char* firstLine;
+    const char* storage; // "" for no Storage Type line
+    int blockType;       // 0 float32, 1 int16, 2 float64
+    const char* eol;
+    bool zipped;
+    int expcount; // after "Data Detected at" following "expcount: 8"
+};
+
+class DatRoundTrip : public DatReaderTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(DatRoundTrip, ReadsHeaderCalibrationAndSamples) {
+    const RoundTrip& c = GetParam();
+    constexpr int n = 257;
+    std::vector<std::string> lines = acquisitionLines(c.storage, n);
+    lines.push_back("Voltage Scale: 0.5");
+    std::vector<float> expected(n);
+    std::string block;
+    if (c.blockType == 1) {
+        std::vector<std::int16_t> raw(n);
+        for (int i = 0; i < n; ++i)
+            raw[i] = static_cast<std::int16_t>(i * 37 - 4000);
+        for (int i = 0; i < n; ++i)
+            expected[i] = static_cast<float>(raw[i]) * 0.5f;
+        block = bytesOf(raw);
+    } else if (c.blockType == 2) {
+        std::vector<double> raw(n);
+        for (int i = 0; i < n; ++i)
+            raw[i] = 0.125 * i - 3.0;
+        for (int i = 0; i < n; ++i)
+            expected[i] = static_cast<float>(raw[i]);
+        block = bytesOf(raw);
+    } else {
+        expected = fixture::rampSamples(n, 0.25f);
+        block = bytesOf(expected);
+    }
+    write("run.dat", datFile(c.firstLine, lines, block, "Data:", c.eol));
+    std::string name = "run.dat";
+    if (c.zipped) {
+        gZipEnabled = 1;
+        gTempFolder = folder.path();
+        ASSERT_EQ(zip1(folder / "run.dat", folder.path()), 0);
+        std::filesystem::remove(folder / "run.dat");
+        name = "run.dat.Z";
+    }
+
+    ASSERT_EQ(read(name), 0);
+    EXPECT_EQ(record.path, folder / name);
+    EXPECT_EQ(record.domain, kDomainTransient);
+    EXPECT_EQ(record.pointCount, n);
+    EXPECT_DOUBLE_EQ(record.bandwidth, 2000000.0);
+    EXPECT_DOUBLE_EQ(record.calA, 107374182.4);
+    EXPECT_DOUBLE_EQ(record.calB, -12345.5);
+    EXPECT_DOUBLE_EQ(record.trapVoltage, 1.5);
+    EXPECT_EQ(record.detectMode, 1);
+    EXPECT_DOUBLE_EQ(record.referenceFrequency, 250000.0);
+    EXPECT_DOUBLE_EQ(record.detectTime, 2.5);
+    EXPECT_EQ(record.expcount, c.expcount);
+    EXPECT_EQ(record.magnitudeData, 1);
+    ASSERT_EQ(record.samples.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(record.samples[i], expected[i]) << "sample " << i;
+    }
+    if (c.blockType == 2) {
+        ASSERT_EQ(record.data64.size(), static_cast<std::size_t>(n));
+        EXPECT_DOUBLE_EQ(record.data64[5], 0.125 * 5 - 3.0);
+    }
+    if (c.zipped) {
+        EXPECT_EQ(folder.entryCount(), 1u) << "the unpacked copy must be gone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DatRoundTrip,
+    ::testing::Values(RoundTrip{"v20_float32", "ORVEX Data File v2.0", "", 0, "\n", false, 8},
+                      RoundTrip{"v3_int16_default", "ORVEX Data File v3.1", "", 1, "\r\n", false, 1},
+                      RoundTrip{"v3_float32", "ORVEX Data File v3", "float", 0, "\n", false, 1},
+                      RoundTrip{"v3_float64", "ORVEX Data File v3", "double", 2, "\n", false, 1},
+                      RoundTrip{"v4_int16", "ORVEX Data File v4", "int", 1, "\r\n", false, 1},
+                      RoundTrip{"v4_float32_copy", "Trevalon Data File v4.00", "float", 0, "\r\n", false, 1},
+                      RoundTrip{"v4_float64", "Trevalon Data File v4.00", "double", 2, "\n", false, 1},
+                      RoundTrip{"swift_int16", "ORVEX SWIFT File", "int", 1, "\n", false, 1},
+                      RoundTrip{"v20_zipped", "ORVEX Data File v2.0", "", 0, "\r\n", true, 8},
+                      RoundTrip{"v3_zipped", "ORVEX Data File v3", "int", 1, "\n", true, 1},
+                      RoundTrip{"v4_zipped", "Trevalon Data File v4.00", "float", 0, "\r\n", true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DatReaderTest, Version4HeaderFieldsAndExcitationKeys) {
+    const std::string longText(150, 'x');
+    write("v4.dat", datFile("Trevalon Data File v4.00",
+                            {"Data Collected on " + longText, "Project Code = ABCDEFGHIJKLM",
+                             "Data Collected by " + longText, "Date: 20240317", "Data Storage Mode: 2",
+                             "RelativeX: 0.0015", "lowfreq: 120000", "hifreq: 480000", "sweeprate: 0.25",
+                             "Initial Frequency: 110000", "Final Frequency: -5", "Parent Mass: 922.01",
+                             "Calibration Type: 3", "Data Points: 4", "Storage Type: float",
+                             "bandwidth: 500000", "DOMAIN=1", "Detect Mode: 3"},
+                            bytesOf(std::vector<float>{1, 2, 3, 4})));
+    ASSERT_EQ(read("v4.dat"), 0);
+    EXPECT_EQ(record.collectedOn, std::string(99, 'x'));
+    EXPECT_EQ(record.projectCode, "ABCDEFGHI");
+    EXPECT_EQ(record.collectedBy, std::string(101, 'x'));
+    EXPECT_EQ(record.date, 20240317);
+    EXPECT_EQ(record.dataStorageMode, 2);
+    EXPECT_DOUBLE_EQ(record.relativeX, 0.0015);
+    EXPECT_DOUBLE_EQ(record.initialFrequency, 110000.0); // the later line wins
+    EXPECT_DOUBLE_EQ(record.lowFreq, 110000.0);
+    EXPECT_DOUBLE_EQ(record.finalFrequency, 480000.0); // a negative value is not taken
+    EXPECT_DOUBLE_EQ(record.highFreq, 480000.0);
+    EXPECT_DOUBLE_EQ(record.sweepRate, 0.25);
+    EXPECT_DOUBLE_EQ(record.parentMass, 922.01);
+    EXPECT_EQ(record.calType, kCalTwoTerm);
+    EXPECT_DOUBLE_EQ(record.bandwidth, 1000000.0); // lower-case key ignored in version 4
+    EXPECT_EQ(record.domain, 1);
+    EXPECT_EQ(record.detectMode, 0); // only 1 and 2 kept in version 4
+    EXPECT_EQ(record.dataLoaded, 1);
+}
+
+// Keys whose reading differs between the versions, one line each.
+struct VersionCase {
+    const char* line;
+    const char* firstLine;
+    double bandwidth;
+    int detectMode;
+    double initialFrequency;
+};
+
+TEST_F(DatReaderTest, KeysDifferBetweenVersions) {
+    const VersionCase cases[] = {
+        {"bandwidth: 500000", "ORVEX Data File v2.0", 500000.0, 0, -1.0},
+        {"bandwidth: 500000", "ORVEX Data File v3", 500000.0, 0, -1.0},
+        {"bandwidth: 500000", "ORVEX Data File v4", 1000000.0, 0, -1.0},
+        {"Bandwidth: 0.5", "ORVEX Data File v3", 1000000.0, 0, -1.0},
+        {"Detect Mode: 3", "ORVEX Data File v2.0", 1000000.0, 0, -1.0},
+        {"Detect Mode: 3", "ORVEX Data File v3", 1000000.0, 3, -1.0},
+        {"Detect Mode: 3", "ORVEX Data File v4", 1000000.0, 0, -1.0},
+        {"Initial Frequency: 150000", "ORVEX Data File v3", 1000000.0, 0, -1.0},
+        {"Initial Frequency: 150000", "ORVEX Data File v4", 1000000.0, 0, 150000.0},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(std::string(c.firstLine) + " / " + c.line);
+        write("k.dat", datFile(c.firstLine, {c.line, "Data Points: 2", "Storage Type: float"},
+                               bytesOf(std::vector<float>{1, 2})));
+        ASSERT_EQ(read("k.dat"), 0);
+        EXPECT_DOUBLE_EQ(record.bandwidth, c.bandwidth);
+        EXPECT_EQ(record.detectMode, c.detectMode);
+        EXPECT_DOUBLE_EQ(record.initialFrequency, c.initialFrequency);
+    }
+}
+
+TEST_F(DatReaderTest, PhaseParameterBlockAddsConstantsInVersion4Only) {
+    const std::vector<std::string> block = {"Optimized Sweep Rate: 0.5", // before the block: not taken
+                                            "Phase Parameters:",
+                                            "Optimized Sweep Rate:-125.5",
+                                            "Optimized Delay:0.00123",
+                                            "Optimized Constant:0.25",
+                                            "Final Frequency:90000",
+                                            "Initial Frequency:-40",
+                                            "Initial Constant:0.5",
+                                            "Detection BW:500000.7",
+                                            "Use Phase Delay F:0",
+                                            "Excite Duration:0.002",
+                                            "",
+                                            "Data Parameters:",
+                                            "Data Points: 2",
+                                            "Storage Type: float"};
+    struct Expect {
+        const char* firstLine;
+        double zero;
+        int degrees;
+        double exciteDuration;
+    };
+    for (const Expect& e :
+         {Expect{"ORVEX Data File v3", 0.25, 14, -1.0}, Expect{"ORVEX Data File v4", 0.75, 43, 0.002}}) {
+        SCOPED_TRACE(e.firstLine);
+        write("p.dat", datFile(e.firstLine, block, bytesOf(std::vector<float>{1, 2})));
+        ASSERT_EQ(read("p.dat"), 0);
+        EXPECT_EQ(record.hasPhaseParameters, 1);
+        EXPECT_DOUBLE_EQ(record.sweepRate, -125.5);
+        EXPECT_DOUBLE_EQ(record.secondOrderPhase, -125.5);
+        EXPECT_DOUBLE_EQ(record.phaseDelay, 0.00123);
+        EXPECT_DOUBLE_EQ(record.firstOrderPhase, 0.00123);
+        EXPECT_DOUBLE_EQ(record.optimizedConstant, 0.25);
+        EXPECT_DOUBLE_EQ(record.initialConstant, 0.5);
+        EXPECT_DOUBLE_EQ(record.zeroOrderPhase, e.zero);
+        EXPECT_EQ(record.zeroOrderDegrees, e.degrees);
+        EXPECT_DOUBLE_EQ(record.finalFrequency, 90000.0);
+        EXPECT_DOUBLE_EQ(record.initialFrequency, -40.0); // taken unchanged inside the block
+        EXPECT_DOUBLE_EQ(record.lowFreq, -1.0);
+        EXPECT_DOUBLE_EQ(record.detectionBw, 500000.0);
+        EXPECT_EQ(record.usePhaseDelayF, 0);
+        EXPECT_DOUBLE_EQ(record.exciteDuration, e.exciteDuration);
+    }
+}
+
+TEST_F(DatReaderTest, Version4HeaderEndsOnlyAtLineStartingWithDataMarker) {
+    const std::vector<float> samples = {5, 6, 7};
+    write("v4.dat", datFile("ORVEX Data File v4", {"Data Points: 3", "Storage Type: float", "SED Data: none"},
+                            bytesOf(samples)));
+    ASSERT_EQ(read("v4.dat"), 0);
+    EXPECT_EQ(record.samples[2], 7.0f);
+
+    // In version 3 the same line ends the header, so the real marker line is read as samples.
+    write("v3.dat", datFile("ORVEX Data File v3", {"Data Points: 3", "Storage Type: float", "SED Data: none"},
+                            bytesOf(samples)));
+    ASSERT_EQ(read("v3.dat"), 0);
+    EXPECT_NE(record.samples[0], 5.0f);
+}
+
+TEST_F(DatReaderTest, LargeCountStoresAcquiredValuesAndZeroFillsTheRest) {
+    constexpr int acquired = 16000000;
+    std::vector<std::int16_t> raw(acquired, 3);
+    raw.back() = -7;
+    write("big.dat",
+          datFile("ORVEX Data File v4", {"Data Points: 16000000", "Voltage Scale: 2"}, bytesOf(raw)));
+    ASSERT_EQ(read("big.dat"), 0);
+    EXPECT_EQ(record.pointCount, 16777216);
+    EXPECT_EQ(record.acquiredCount, acquired);
+    ASSERT_EQ(record.samples.size(), 16777216u);
+    EXPECT_EQ(record.samples[0], 6.0f);
+    EXPECT_EQ(record.samples[acquired - 1], -14.0f);
+    EXPECT_EQ(record.samples[acquired], 0.0f);
+    EXPECT_EQ(record.samples[16777215], 0.0f);
+}
+
+TEST_F(DatReaderTest, ZeroVoltageScaleWarnsAndReadsWithScaleOne) {
+    write("v.dat", datFile("ORVEX Data File v3", {"Data Points: 2", "Voltage Scale: 0"},
+                           bytesOf(std::vector<std::int16_t>{10, -20})));
+    popups().expectMessage(kVoltageScaleTitle, kVoltageScaleText);
+    ASSERT_EQ(read("v.dat"), 0);
+    EXPECT_EQ(record.samples[0], 10.0f);
+    EXPECT_EQ(record.samples[1], -20.0f);
+}
+
+struct Refusal {
+    const char* name;
+    std::string bytes;
+    const char* title;
+    const char* text;
+};
+
+TEST_F(DatReaderTest, BadFilesAreRefusedWithTheirMessage) {
+    const std::string four = bytesOf(std::vector<float>{1, 2, 3, 4});
+    const Refusal cases[] = {
+        {"no_marker", datFile("ORVEX Data File v4", {"Data Points: 4"}, "", "Data Parameters:"),
+         kFileInputErrorTitle, kNoDataMarkerText},
+        {"count_not_a_number",
+         datFile("ORVEX Data File v3", {"Data Points: none", "Storage Type: float"}, four),
+         kFileInputErrorTitle, kNoDataCountText},
+        {"zero_count", datFile("ORVEX Data File v2.0", {"Data Points: 0"}, four), kFileInputErrorTitle,
+         kNoDataCountText},
+        {"negative_count", datFile("ORVEX Data File v4", {"Data Points: -4"}, four), kFileInputErrorTitle,
+         kNoDataCountText},
+        {"unknown_first_line", datFile("Some Other File", {"Data Points: 4"}, four), kFileInputErrorTitle,
+         kNotValidFormatText},
+        {"empty_file", "", kFileInputErrorTitle, kNotValidFormatText},
+        {"truncated_block",
+         datFile("ORVEX Data File v4", {"Data Points: 4", "Storage Type: float"}, four.substr(0, 13)),
+         kFileInputErrorTitle, kTruncatedBlockText},
+        {"absurd_count",
+         datFile("ORVEX Data File v3", {"Data Points: 2147483647", "Storage Type: float"}, four),
+         kFileInputErrorTitle, kCountTooLargeText},
+        {"huge_count_digits", datFile("ORVEX Data File v2.0", {"Data Points: 99999999999999999999"}, four),
+         kFileInputErrorTitle, kCountTooLargeText},
+        {"count_beyond_file",
+         datFile("ORVEX Data File v4", {"Data Points: 1000000", "Storage Type: int"}, four),
+         kFileInputErrorTitle, kTruncatedBlockText},
+        {"large_count_rule_short", datFile("ORVEX Data File v4", {"Data Points: 32000000"}, four),
+         kFileInputErrorTitle, kTruncatedBlockText},
+        {"walking_count_absurd",
+         datFile("ORVEX Data File v4", {"Walking Calibration Regions = 100000", "Data Points: 1"}, four),
+         kFileInputErrorTitle, kBadBlockCountText},
+        {"walking_count_negative",
+         datFile("ORVEX Data File v4", {"Walking Calibration Regions = -3", "Data Points: 1"}, four),
+         kFileInputErrorTitle, kBadBlockCountText},
+        {"comment_without_end", datFile("ORVEX Data File v3", {"Comment :", "text", "Data Points: 4"}, four),
+         kFileInputErrorTitle, kNoDataMarkerText},
+        {"sed_truncated",
+         datFile("ORVEX Data File v3", {"Collection Mode: SED", "Data Points: 100", "Storage Type: float"},
+                 four),
+         kFileInputErrorTitle, kTruncatedBlockText},
+        {"sed_set",
+         datFile("ORVEX Data File v4", {"Data Points: 1", "Storage Type: float", "Collection Mode: SED"},
+                 four),
+         kFileInputErrorTitle, "SED Data Files Are Not Supported Yet"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("bad.dat", c.bytes);
+        popups().expectMessage(c.title, c.text);
+        const sig::FloatArray before = sig::FloatArray::zeros(3);
+        record = SpectrumRecord{};
+        record.samples = before;
+        EXPECT_EQ(Get_Orvex_Data(folder / "bad.dat", record), -1);
+        if (std::string(c.name) != "sed_set") {
+            EXPECT_TRUE(record.samples.sharesWith(before)) << "the arrays stay as they were";
+        }
+        EXPECT_EQ(gPhasingMode, 0);
+        popups().finish();
+    }
+    popups().expectMessage(kFileInputErrorTitle, kNotValidFormatText);
+    EXPECT_EQ(read("missing.dat"), -1);
+}
+
+TEST_F(DatReaderTest, RefusedFirstLineEndsAQuietBatch) {
+    constexpr const char* kBatch = R"json({"panels": [{"constant": "BATCH"}, {"constant": "QUIET"}]})json";
+    ui::addResource("batchtest.uir", kBatch);
+    gBatchPanel = ui::loadPanel(0, "batchtest.uir", 1);
+    gQuietBatchPanel = ui::loadPanel(0, "batchtest.uir", 2);
+    gBatchQuiet = 1;
+    write("x.dat", "not a data file\n");
+    popups().expectMessage(kFileInputErrorTitle, kNotValidFormatText);
+    EXPECT_EQ(read("x.dat"), -1);
+    EXPECT_EQ(gBatchQuiet, 0);
+    bool visible = false;
+    ui::getPanelVisible(gBatchPanel, visible);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(ui::findPanel(gQuietBatchPanel), nullptr);
+}
+
+TEST_F(DatReaderTest, ContainerFailures) {
+    gTempFolder = folder.path();
+    write("run.dat.Z", "this is no zip archive");
+    gZipEnabled = 1;
+    popups().expectMessage(kUnzipErrorTitle, kUnzipErrorText);
+    EXPECT_EQ(read("run.dat.Z"), -1);
+    popups().finish();
+    // With ".Z" handling off the container is read as it is and has no magic.
+    gZipEnabled = 0;
+    popups().expectMessage(kFileInputErrorTitle, kNotValidFormatText);
+    EXPECT_EQ(read("run.dat.Z"), -1);
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+TEST_F(DatReaderTest, CommentAndStoredPhaseGoIntoTheirPanels) {
+    ui::addResource("readerpanels.uir", kReaderPanels);
+    gCommentPanel = ui::loadPanel(0, "readerpanels.uir", 1);
+    gManualPhasePanel = ui::loadPanel(0, "readerpanels.uir", 2);
+    ASSERT_GT(gCommentPanel, 0);
+    ASSERT_GT(gManualPhasePanel, 0);
+    write("c.dat", datFile("ORVEX Data File v3",
+                           {"Comment :", "First part, ", "", "second part.", "end of comment",
+                            "Phased_Zero=0.5", "Phased_First=0.00123", "Phased_Intercept=42",
+                            "Phased_Datacount=2", "Storage Type: float"},
+                           bytesOf(std::vector<float>{1, 2})));
+    ASSERT_EQ(read("c.dat"), 0);
+    std::string comment;
+    ui::getCtrlVal(gCommentPanel, controlByConstant(gCommentPanel, "COMMENT"), comment);
+    EXPECT_EQ(comment, "First part, second part.");
+    EXPECT_DOUBLE_EQ(record.zeroOrderPhase, 0.5);
+    EXPECT_EQ(record.zeroOrderDegrees, 29);
+    EXPECT_EQ(record.phasedIntercept, 42);
+    EXPECT_EQ(record.pointCount, 2);
+    EXPECT_EQ(record.phasedDatacount, 2);
+    double zero = 0;
+    double first = 0;
+    int exponent = 0;
+    int intercept = 0;
+    ui::getCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, "ZERO"), zero);
+    ui::getCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, "FIRST"), first);
+    ui::getCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, "EXP"), exponent);
+    ui::getCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, "ZEROVAL"), intercept);
+    EXPECT_DOUBLE_EQ(zero, 0.5);
+    EXPECT_NEAR(first, 1.23, 1e-12);
+    EXPECT_EQ(exponent, -3);
+    EXPECT_EQ(intercept, 42);
+}
+
+TEST_F(DatReaderTest, WalkingBlockOfATransientGivesRegionsWithCalibrantMasses) {
+    const std::vector<double> regions = {1.0e8, 300000.0, -2.0e9, 200000.0,
+                                         1.1e8, 200000.0, -2.1e9, 100000.0};
+    const std::string header =
+        "Trevalon Data File v4.00\nTrap Voltage: -2\nWalking Calibration Number of Terms = 2\n"
+        "Walking Calibration Regions = 2\n";
+    write("w.dat", header + bytesOf(regions) + "\nData Points: 2\nStorage Type: float\nData:\n" +
+                       bytesOf(std::vector<float>{1, 2}));
+    ASSERT_EQ(read("w.dat"), 0);
+    ASSERT_EQ(record.walkRegionCount, 2);
+    EXPECT_EQ(record.walkRegionCountCopy, 2);
+    EXPECT_EQ(record.walkTerms, 2);
+    ASSERT_EQ(record.walkRegions.size(), 2u);
+    const WalkingCalRegion& r = record.walkRegions[1];
+    EXPECT_EQ(r.termA, 1.1e8);
+    EXPECT_EQ(r.freq1, 200000.0);
+    EXPECT_EQ(r.termB, -2.1e9);
+    EXPECT_EQ(r.freq2, 100000.0);
+    EXPECT_EQ(r.calIndex1, -1);
+    EXPECT_EQ(r.terms, 2);
+    EXPECT_DOUBLE_EQ(r.mz1, (r.termB * 2.0 / r.freq1 + r.termA) / r.freq1);
+    EXPECT_DOUBLE_EQ(r.mz2, (r.termB * 2.0 / r.freq2 + r.termA) / r.freq2);
+    EXPECT_EQ(record.calType, kCalTwoTerm);
+}
+
+TEST_F(DatReaderTest, UnversionedFileAsksForTheDetectMode) {
+    write("u.dat", datFile("ORVEX Data File", {"Data Points: 2", "Source Coeff0: 5"},
+                           bytesOf(std::vector<float>{1, 2})));
+    popups().expectPrompt("", ui::containing("+/-/D? <D>"), "-");
+    popups().expectPrompt("", "What is the reference frequency?", "123456.5");
+    ASSERT_EQ(read("u.dat"), 0);
+    EXPECT_EQ(record.detectMode, 3);
+    EXPECT_DOUBLE_EQ(record.referenceFrequency, 123456.5);
+    EXPECT_DOUBLE_EQ(record.calA, 5.0);
+    EXPECT_EQ(record.dataLoaded, 1);
+    popups().finish();
+
+    popups().expectPrompt("", ui::containing("Direct mode"), "");
+    ASSERT_EQ(read("u.dat"), 0);
+    EXPECT_EQ(record.detectMode, 0);
+}
+
+TEST(GetNextLine, SkipsEmptyLinesAndAcceptsBothLineEnds) {
+    fixture::ScratchFolder folder;
+    writeBytes(folder / "lines.txt", "\r\n\nfirst\r\n\n\n\nsecond\nlast");
+    hdr::FileHandle file = hdr::openForReading(folder / "lines.txt");
+    ASSERT_TRUE(file);
+    std::string line;
+    int skipped = -1;
+    EXPECT_EQ(Get_Next_LineExt(file.get(), line, skipped), 5);
+    EXPECT_EQ(line, "first");
+    EXPECT_EQ(skipped, 2);
+    EXPECT_EQ(Get_Next_LineExt(file.get(), line, skipped), 6);
+    EXPECT_EQ(line, "second");
+    EXPECT_EQ(skipped, 3);
+    EXPECT_EQ(Get_Next_Line(file.get(), line), 4);
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(Get_Next_Line(file.get(), line), hdr::kEndOfFile);
+}
+
+TEST(HeaderValues, NumbersAreReadInTheCLocaleAndHeldInRange) {
+    EXPECT_EQ(hdr::parseInt("  -42abc"), -42);
+    EXPECT_EQ(hdr::parseInt("x42"), 0);
+    EXPECT_EQ(hdr::parseInt("99999999999999"), 2147483647);
+    EXPECT_EQ(hdr::parseInt("-99999999999999"), -2147483647 - 1);
+    EXPECT_DOUBLE_EQ(hdr::parseReal(" 1.5e3,7"), 1500.0);
+    EXPECT_DOUBLE_EQ(hdr::parseReal("-.25"), -0.25);
+    EXPECT_DOUBLE_EQ(hdr::parseReal("1e999"), 0.0);
+    EXPECT_DOUBLE_EQ(hdr::parseReal("nan"), 0.0);
+    EXPECT_DOUBLE_EQ(hdr::parseReal("2e"), 2.0);
+    EXPECT_EQ(hdr::roundToInt(std::nan("")), 0);
+    EXPECT_EQ(hdr::roundToInt(1e300), 2147483647);
+}
+
+} // namespace

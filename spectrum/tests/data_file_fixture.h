@@ -1,0 +1,111 @@
+// Helpers of the data-file tests: a scratch folder, whole-file reads and writes, and
+// builders of transient files in the data station's layouts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "spectrum/program_globals.h"
+#include "spectrum/sed_set.h"
+
+namespace fixture {
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qv-spectrum-test-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()) != nullptr)
+            path_ = name.data();
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Number of entries directly inside.
+    std::size_t entryCount() const {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path_))
+            ++n;
+        return n;
+    }
+
+private:
+    std::string path_;
+};
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <typename T> std::string bytesOf(const std::vector<T>& values) {
+    std::string bytes(values.size() * sizeof(T), '\0');
+    if (!values.empty())
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+// A transient file: first line, header lines, marker line, then the binary block; every
+// text line ends in eol.
+inline std::string datFile(const std::string& firstLine, const std::vector<std::string>& lines,
+                           const std::string& block,
+                           const std::string& marker = "Data:", const std::string& eol = "\n") {
+    std::string text = firstLine + eol;
+    for (const std::string& line : lines)
+        text += line + eol;
+    return text + marker + eol + block;
+}
+
+// Samples that differ from point to point.
+inline std::vector<float> rampSamples(std::size_t n, float scale = 1.0f) {
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = scale * (static_cast<float>(i % 97) - 48.5f);
+    return v;
+}
+
+// Program-wide settings of the readers, put back after each test.
+class ReaderGlobals {
+public:
+    ReaderGlobals() { reset(); }
+    ~ReaderGlobals() { reset(); }
+    ReaderGlobals(const ReaderGlobals&) = delete;
+    ReaderGlobals& operator=(const ReaderGlobals&) = delete;
+
+private:
+    static void reset() {
+        gMainPanel = 0;
+        gCommentPanel = 0;
+        gManualPhasePanel = 0;
+        gBatchPanel = 0;
+        gQuietBatchPanel = 0;
+        gBatchQuiet = 0;
+        gZipEnabled = 0;
+        gZipToolPath.clear();
+        gTempFolder.clear();
+        gPhasingMode = 0;
+    }
+};
+
+} // namespace fixture

@@ -1,0 +1,408 @@
+#include "spectrum/freq_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/testing.h"
+#include "spectrum/dat_reader.h"
+#include "spectrum/tests/data_file_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::bytesOf;
+using fixture::readBytes;
+using fixture::writeBytes;
+
+// A processed spectrum as the transform leaves it.
+SpectrumRecord spectrum(int n) {
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.domain = kDomainFrequency;
+    r.pointCount = n;
+    r.bandwidth = 1000000.0;
+    r.calA = 107374182.25;
+    r.calB = -3379711463.5;
+    r.trapVoltage = -1.5;
+    r.secondOrderPhase = -125.5;
+    r.firstOrderPhase = 0.00123;
+    r.zeroOrderPhase = 0.75;
+    r.zeroOrderDegrees = 43;
+    r.truncations = 0;
+    r.zerofills = 1;
+    r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        r.samples[static_cast<std::size_t>(i)] = 1.0f + static_cast<float>(i % 1000);
+    return r;
+}
+
+class FrequencyFileTest : public ui::testing::UiTest {
+protected:
+    void TearDown() override {
+        gSpectrumSlots[0] = SpectrumSlot{};
+        gCurrentSlot = -1;
+        setWalkingCalibrationRecallPanel({});
+        UiTest::TearDown();
+    }
+    int read(const std::string& path) {
+        back = SpectrumRecord{};
+        return Get_Orvex_Data(path, back);
+    }
+    void useSlot(const SpectrumRecord& r) {
+        gSpectrumSlots[0].inUse = 1;
+        gSpectrumSlots[0].spectrum = r;
+        gCurrentSlot = 0;
+    }
+    // A version 4 transient header to serve as the source of a frequency file.
+    void writeSource(const std::string& path, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> lines = {"Data Collected on bench 3",
+                                          "Project Code = QV",
+                                          "Phase Parameters:",
+                                          "Optimized Constant:0.25",
+                                          "",
+                                          "Data Parameters:",
+                                          "Data Points: 16"};
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        writeBytes(path, fixture::datFile("Trevalon Data File v4.00", lines,
+                                          bytesOf(std::vector<float>(16, 1.0f)), "Data:", "\r\n"));
+    }
+
+    fixture::ScratchFolder folder;
+    fixture::ReaderGlobals globals;
+    SpectrumRecord back;
+};
+
+TEST_F(FrequencyFileTest, ExcitationBandIsStoredAndExpandedOnReading) {
+    writeSource(folder / "run.dat", {"lowfreq: 100000", "highfreq: 400000"});
+    SpectrumRecord r = spectrum(65536);
+    r.initialFrequency = 100000.0;
+    r.finalFrequency = 400000.0;
+    ASSERT_EQ(StoreQFDFile(r, folder / "run.qfd", folder / "run.dat", 0), 0);
+
+    const std::string bytes = readBytes(folder / "run.qfd");
+    EXPECT_EQ(
+        bytes.rfind("Trevalon Frequency Datafile v1.1\r\n\r\nBegin Previous Header Information\r\n\r\n", 0),
+        0u);
+    EXPECT_NE(bytes.find("Trevalon Data File v4.00\r\nData Collected on bench 3\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Optimized Constant:0.25\r\n\r\nData Parameters:\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Zoomcount: 19663\r\nStart Index: 6553\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Bandwidth: 1000000.000000000000000\r\nhzppt: 15.2587890625000000\r\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("OptimizedSecondorder: -1.255000e+02\r\n"), std::string::npos);
+    const std::string marker = "\r\n\r\nData:\r\n";
+    ASSERT_NE(bytes.find(marker), std::string::npos);
+    EXPECT_EQ(bytes.size() - (bytes.find(marker) + marker.size()), 19663u * 4);
+
+    ASSERT_EQ(read(folder / "run.qfd"), 0);
+    EXPECT_EQ(back.domain, kDomainFrequencyFile);
+    EXPECT_EQ(back.pointCount, 65536);
+    EXPECT_EQ(back.startIndex, 6553);
+    EXPECT_EQ(back.zoomCount, 19663);
+    EXPECT_EQ(back.zoomValid, 1);
+    EXPECT_EQ(back.magnitudeData, 0);
+    EXPECT_EQ(back.collectedOn, "bench 3");
+    EXPECT_DOUBLE_EQ(back.initialFrequency, 100000.0);
+    EXPECT_DOUBLE_EQ(back.bandwidth, 1000000.0);
+    EXPECT_DOUBLE_EQ(back.hzppt, 15.2587890625);
+    EXPECT_DOUBLE_EQ(back.calA, r.calA);
+    EXPECT_DOUBLE_EQ(back.calB, r.calB);
+    EXPECT_DOUBLE_EQ(back.trapVoltage, -1.5);
+    EXPECT_DOUBLE_EQ(back.secondOrderPhase, -125.5);
+    EXPECT_DOUBLE_EQ(back.firstOrderPhase, 0.00123);
+    EXPECT_DOUBLE_EQ(back.zeroOrderPhase, 0.75);
+    EXPECT_EQ(back.zeroOrderDegrees, 43);
+    ASSERT_EQ(back.samples.size(), 65536u);
+    for (std::size_t i = 0; i < 65536; ++i) {
+        const float want = (i >= 6553 && i <= 26215) ? r.samples[i] : 0.0f;
+        ASSERT_EQ(back.samples[i], want) << i;
+    }
+}
+
+struct Processing {
+    int truncations;
+    int zerofills;
+};
+
+TEST_F(FrequencyFileTest, PointCountAndAxisSurviveTruncationAndZeroFill) {
+    for (const Processing p : {Processing{1, 2}, Processing{1, 1}, Processing{0, 3}, Processing{2, 0}}) {
+        SCOPED_TRACE(std::to_string(p.truncations) + " truncations, " + std::to_string(p.zerofills) +
+                     " zero fills");
+        SpectrumRecord r = spectrum(4096);
+        r.truncations = p.truncations;
+        r.zerofills = p.zerofills;
+        r.initialFrequency = 250000.0;
+        r.finalFrequency = 125000.0;
+        ASSERT_EQ(StoreQFDFile(r, folder / "p.qfd", folder / "none.dat", 0), 0);
+        ASSERT_EQ(read(folder / "p.qfd"), 0);
+        EXPECT_EQ(back.pointCount, 4096);
+        EXPECT_DOUBLE_EQ(back.hzppt, r.bandwidth / 4096);
+        EXPECT_EQ(back.startIndex, 512);
+        EXPECT_EQ(back.samples[512], r.samples[512]);
+        EXPECT_EQ(back.samples[1024], r.samples[1024]);
+        EXPECT_EQ(back.samples[1025], 0.0f);
+    }
+}
+
+TEST_F(FrequencyFileTest, UnknownBandKeepsTheWholeSpectrum) {
+    SpectrumRecord r = spectrum(1000); // no excitation frequencies
+    ASSERT_EQ(StoreQFDFile(r, folder / "w.qfd", folder / "none.dat", 0), 0);
+    ASSERT_EQ(read(folder / "w.qfd"), 0);
+    ASSERT_EQ(back.pointCount, 1000);
+    EXPECT_EQ(back.startIndex, 0);
+    EXPECT_EQ(back.zoomCount, 1000);
+    for (std::size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(back.samples[i], r.samples[i]) << i;
+
+    // A band wholly outside the spectrum counts as unknown too.
+    r.initialFrequency = 3.0e6;
+    r.finalFrequency = 4.0e6;
+    CalculateZoomDataParameters(r);
+    EXPECT_EQ(r.startIndex, 0);
+    EXPECT_EQ(r.zoomCount, 1000);
+}
+
+TEST_F(FrequencyFileTest, QfdMadeFromAQfdTakesItsOwnLines) {
+    writeSource(folder / "run.dat");
+    SpectrumRecord r = spectrum(65536);
+    r.initialFrequency = 100000.0;
+    r.finalFrequency = 400000.0;
+    r.truncations = 1;
+    ASSERT_EQ(StoreQFDFile(r, folder / "first.qfd", folder / "run.dat", 0), 0);
+
+    SpectrumRecord whole = spectrum(2048); // own lines: Start Index 0, no truncation
+    ASSERT_EQ(StoreQFDFile(whole, folder / "second.qfd", folder / "first.qfd", 0), 0);
+    const std::string bytes = readBytes(folder / "second.qfd");
+    EXPECT_NE(bytes.find("Start Index: 6553"), std::string::npos) << "the earlier header is nested";
+    ASSERT_EQ(read(folder / "second.qfd"), 0);
+    EXPECT_EQ(back.pointCount, 2048);
+    EXPECT_EQ(back.startIndex, 0);
+    EXPECT_EQ(back.fileTruncations, 0);
+    for (std::size_t i = 0; i < 2048; ++i)
+        ASSERT_EQ(back.samples[i], whole.samples[i]) << i;
+}
+
+TEST_F(FrequencyFileTest, RephaseSectionsRoundTrip) {
+    SpectrumRecord r = spectrum(512);
+    r.rephased = 1;
+    r.rephaseSections = 3;
+    r.rephaseStarts = sig::IntArray::copyOf(std::vector<std::int32_t>{0, 100, 200});
+    r.rephaseEnds = sig::IntArray::copyOf(std::vector<std::int32_t>{99, 199, 511});
+    r.rephaseDTerms = sig::DoubleArray::copyOf(std::vector<double>{0.5, -1.25, 1e-9});
+    ASSERT_EQ(StoreQFDFile(r, folder / "r.qfd", folder / "none.dat", 0), 0);
+
+    // The header of a re-phased file is copied up to its "Rephased: 1" line only.
+    SpectrumRecord again = spectrum(512);
+    ASSERT_EQ(StoreQFDFile(again, folder / "again.qfd", folder / "r.qfd", 0), 0);
+    const std::string nested = readBytes(folder / "again.qfd");
+    EXPECT_NE(nested.find("Rephased: 1\r\nEnd Previous Header Information"), std::string::npos);
+
+    ASSERT_EQ(read(folder / "r.qfd"), 0);
+    EXPECT_EQ(back.rephased, 1);
+    EXPECT_EQ(back.phased, 1);
+    ASSERT_EQ(back.rephaseSections, 3);
+    ASSERT_EQ(back.rephaseStarts.size(), 3u);
+    EXPECT_EQ(back.rephaseStarts[1], 100);
+    EXPECT_EQ(back.rephaseEnds[2], 511);
+    EXPECT_EQ(back.rephaseDTerms[2], 1e-9);
+    EXPECT_EQ(back.samples[300], r.samples[300]);
+}
+
+TEST_F(FrequencyFileTest, WalkingCalibrationFileRoundTrip) {
+    writeSource(folder / "run.dat");
+    SpectrumRecord r = spectrum(8192);
+    r.walkTerms = 2;
+    r.walkRegionCount = 2;
+    r.walkRegions = sig::Array<WalkingCalRegion>::zeros(2);
+    r.walkRegions[0] = WalkingCalRegion{1.0e8, -2.0e9, 300000.0, 200000.0, 0, 0, 333.3, 500.1, 0, 1, 2, 1.5};
+    r.walkRegions[1] = WalkingCalRegion{1.1e8, -2.1e9, 200000.0, 100000.0, 0, 0, 500.1, 1000.2, 1, 2, 2, 1.5};
+    r.pickStartMz = 200.0;
+    r.pickEndMz = 1500.5;
+    useSlot(r);
+    int recallShown = 0;
+    setWalkingCalibrationRecallPanel([&](const SpectrumRecord& shown) {
+        ++recallShown;
+        EXPECT_EQ(shown.walkRegionCount, 2);
+    });
+    gSpectrumSlots[0].spectrum.path = folder / "run.dat";
+    PrephaseFrequency2_callback(0, 0, nullptr, 0);
+    EXPECT_EQ(recallShown, 1);
+
+    const std::string wcd = folder / "Walking Calibrated QFD/run.wcd";
+    const std::string bytes = readBytes(wcd);
+    EXPECT_NE(
+        bytes.find("\n\nPeakPick Parameters\nPeakPick Startmz = 200.000000\nPeakPick Endmz = 1500.500000\n"),
+        std::string::npos);
+    EXPECT_NE(bytes.find("\n\nWalking Calibration Parameters\nWalking Calibration Number of Terms = 2\n"
+                         "Walking Calibration Regions = 2\n"),
+              std::string::npos);
+
+    ASSERT_EQ(read(wcd), 0);
+    ASSERT_EQ(back.walkRegionCount, 2);
+    EXPECT_EQ(back.walkRegionCountCopy, 2);
+    EXPECT_EQ(back.dataLoaded, 3);
+    EXPECT_EQ(back.calType, kCalTwoTerm);
+    ASSERT_EQ(back.walkRegions.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const WalkingCalRegion& got = back.walkRegions[i];
+        const WalkingCalRegion& want = r.walkRegions[i];
+        EXPECT_EQ(got.termA, want.termA);
+        EXPECT_EQ(got.freq1, want.freq1);
+        EXPECT_EQ(got.termB, want.termB);
+        EXPECT_EQ(got.freq2, want.freq2);
+        EXPECT_EQ(got.upperFreq, 1.0);
+        EXPECT_EQ(got.trapVoltage, 200.0);
+        EXPECT_DOUBLE_EQ(got.mz1, (want.termB * 1.5 / want.freq1 + want.termA) / want.freq1);
+        EXPECT_DOUBLE_EQ(got.mz2, (want.termB * 1.5 / want.freq2 + want.termA) / want.freq2);
+    }
+    EXPECT_EQ(back.samples[4000], r.samples[4000]);
+}
+
+TEST_F(FrequencyFileTest, SaveCommandsOnTheCurrentWindow) {
+    writeSource(folder / "run.DAT");
+    SpectrumRecord r = spectrum(1024);
+    r.path = folder / "run.DAT";
+    r.walkRegionCount = 1;
+    r.walkRegions = sig::Array<WalkingCalRegion>::zeros(1);
+    useSlot(r);
+
+    PrephaseFrequency_callback(0, 0, nullptr, 0);
+    EXPECT_TRUE(fs::exists(folder / "run.qfd"));
+
+    popups().expectMessage("Walking Calibration Table is not present.",
+                           "Walking Calibration File Save was Aborted");
+    PrephaseFrequency2_callback(0, 0, nullptr, 0);
+    EXPECT_FALSE(fs::exists(folder / "Walking Calibrated QFD"));
+
+    // The source moves into "Completed" only after its output was written.
+    fs::create_directories(folder / "Rephased/run.qfd"); // a folder where the file should go
+    EXPECT_EQ(PrephaseFrequency_callback3(), -1);
+    EXPECT_TRUE(fs::exists(folder / "run.DAT"));
+    fs::remove(folder / "Rephased/run.qfd");
+    EXPECT_EQ(PrephaseFrequency_callback3(), 0);
+    EXPECT_TRUE(fs::is_regular_file(folder / "Rephased/run.qfd"));
+    EXPECT_TRUE(fs::exists(folder / "Completed/run.DAT"));
+    EXPECT_FALSE(fs::exists(folder / "run.DAT"));
+
+    gSpectrumSlots[0].inUse = 0;
+    EXPECT_EQ(PrephaseFrequency_callback3(), -1);
+}
+
+TEST_F(FrequencyFileTest, TransientsAreNotWrittenAsFrequencyFiles) {
+    SpectrumRecord r = spectrum(16);
+    r.domain = kDomainTransient;
+    EXPECT_EQ(StoreQFDFile(r, folder / "t.qfd", folder / "none.dat", 0), -2);
+    EXPECT_FALSE(fs::exists(folder / "t.qfd"));
+}
+
+TEST_F(FrequencyFileTest, OlderLayoutIsReducedToItsBand) {
+    writeBytes(folder / "old.qfd",
+               "Trevalon Frequency Datafile v1.0\nGlobalParameters\nData Collected at noon\nDatacount: 8\n"
+               "Bandwidth: 1000000\nstartfreq: 250000\nendfreq: 500000\nPhased: 0\n\n\nData:\n" +
+                   bytesOf(std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(read(folder / "old.qfd"), 0);
+    EXPECT_EQ(back.pointCount, 8);
+    EXPECT_EQ(back.bandStartIndex, 2);
+    EXPECT_EQ(back.bandEndIndex, 4);
+    EXPECT_EQ(back.zoomCount, 3);
+    const std::vector<float> want = {0, 0, 3, 4, 5, 0, 0, 0};
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(back.samples[i], want[i]) << i;
+}
+
+TEST_F(FrequencyFileTest, LargeCountRuleAndZoomWindowPlacement) {
+    writeBytes(folder / "big.qfd", "Trevalon Frequency Datafile v1.1\nDatacount: 32000000\nZoomcount: 4\n"
+                                   "Start Index: 33554430\nData:\n" +
+                                       bytesOf(std::vector<float>{1, 2, 3, 4}));
+    ASSERT_EQ(read(folder / "big.qfd"), 0);
+    EXPECT_EQ(back.pointCount, 33554432);
+    EXPECT_EQ(back.acquiredCount, 32000000);
+    EXPECT_EQ(back.samples[33554430], 1.0f);
+    EXPECT_EQ(back.samples[33554431], 2.0f); // values beyond the last point are dropped
+    EXPECT_EQ(frequencyFilePointCount(32000000, 1, 1), 16777216);
+    EXPECT_EQ(frequencyFilePointCount(4096, 1, 3), 8192);
+    EXPECT_EQ(frequencyFilePointCount(4096, 0, 40), -1);
+}
+
+TEST_F(FrequencyFileTest, BadFilesAreRefused) {
+    const std::string head = "Trevalon Frequency Datafile v1.1\n";
+    const std::string four = bytesOf(std::vector<float>{1, 2, 3, 4});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no_marker", head + "Datacount: 4\n", kNoDataMarkerText},
+        {"zero_count", head + "Datacount: 0\nData:\n" + four, kNoDataCountText},
+        {"count_beyond_file", head + "Datacount: 100\nData:\n" + four, kTruncatedBlockText},
+        {"short_zoom_window", head + "Datacount: 100\nZoomcount: 5\nStart Index: 3\nData:\n" + four,
+         kTruncatedBlockText},
+        {"absurd_count", head + "Datacount: 2147483647\nZoomcount: 1\nStart Index: 1\nData:\n" + four,
+         kCountTooLargeText},
+        {"absurd_zero_fill", head + "Datacount: 4\nZerofills: 99\nData:\n" + four, kCountTooLargeText},
+        {"truncated_away", head + "Datacount: 4\nTruncations: 5\nData:\n" + four, kNoDataCountText},
+        {"rephase_count_beyond_file",
+         head + "Rephase Sections: 1000\nRephase Section Initial Indexes as Int32:\n" + four + "\nData:\n",
+         kBadBlockCountText},
+        {"negative_score_count", head + "ScoreArray DataPoints as Int32: -2\nA Array as Real64:\n" + four,
+         kBadBlockCountText},
+        {"walking_beyond_file", head + "Walking Calibration Regions = 7\n" + four + "\nData:\n" + four,
+         kBadBlockCountText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(folder / "bad.qfd", c.bytes);
+        popups().expectMessage(kFileInputErrorTitle, c.text);
+        EXPECT_EQ(read(folder / "bad.qfd"), -1);
+        popups().finish();
+    }
+}
+
+TEST_F(FrequencyFileTest, HeaderCopyStopsWhereTheSourceHeaderEnds) {
+    struct Case {
+        const char* source;
+        const char* copied;
+    };
+    const Case cases[] = {
+        {"\nfirst\n\nsecond\nsed data: x\nafter\n", "second\r\n"},
+        {"first\nRephased: 1\nafter\n", "first\r\nRephased: 1\r\n"},
+        {"first\nWalking Calibration Parameters\nWalking Calibration Regions = "
+         "1\n12345678901234567890123456789012after\n",
+         "first\r\n"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(folder / "src", c.source);
+        hdr::FileHandle source = hdr::openForReading(folder / "src");
+        hdr::FileHandle output(std::fopen((folder / "out").c_str(), "wb"));
+        ASSERT_EQ(CopyExperimentScript(source.get(), output.get(), 0), 0);
+        output.reset();
+        const std::string copied = readBytes(folder / "out");
+        EXPECT_NE(copied.find(c.copied), std::string::npos) << copied;
+        EXPECT_EQ(copied.find("after"), std::string::npos) << copied;
+    }
+    // The walking block is skipped whole: the next line after it is readable.
+    writeBytes(folder / "src", "x\nWalking Calibration Regions = 1\n12345678901234567890123456789012next\n");
+    hdr::FileHandle source = hdr::openForReading(folder / "src");
+    EXPECT_EQ(DealWithWalkingCal(source.get(), 0), -1);
+    std::string line;
+    EXPECT_GT(Get_Next_Line(source.get(), line), 0);
+    EXPECT_EQ(line, "next");
+    EXPECT_EQ(DealWithWalkingCal(source.get(), 1), 0);
+}
+
+TEST(FrequencyFileNames, ComeFromTheFileNameOnly) {
+    EXPECT_EQ(qfdFileName("/data/run.dat"), "/data/run.qfd");
+    EXPECT_EQ(qfdFileName("/data.dat/old.new/run.DAT"), "/data.dat/old.new/run.qfd");
+    EXPECT_EQ(qfdFileName("/d/run.dat.new"), "/d/run.qfd");
+    EXPECT_EQ(qfdFileName("/d/run.dat.Z"), "/d/run.qfd");
+    EXPECT_EQ(qfdFileName("/d/run.datfile"), "/d/run.datfile.qfd");
+    EXPECT_EQ(qfdFileName("/d/run.qfd"), "/d/run.qfd.qfd");
+    EXPECT_EQ(wcdFileName("/d/run.qfd"), "/d/Walking Calibrated QFD/run.wcd");
+    EXPECT_EQ(wcdFileName("/d.new/run.dat"), "/d.new/Walking Calibrated QFD/run.wcd");
+    EXPECT_EQ(rephasedQfdFileName("/d/run.dat"), "/d/Rephased/run.qfd");
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#include "spectrum/zip_container.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/resource_registry.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/user_input.h"
+#include "spectrum/tests/data_file_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::readBytes;
+using fixture::writeBytes;
+
+std::string sampleBytes(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>((i * 7919) % 251);
+    return bytes;
+}
+
+struct EntryInfo {
+    std::string name;
+    unz_file_info64 info{};
+};
+
+std::vector<EntryInfo> entriesOf(const std::string& archive) {
+    std::vector<EntryInfo> entries;
+    unzFile zf = unzOpen64(archive.c_str());
+    if (zf == nullptr)
+        return entries;
+    for (int rc = unzGoToFirstFile(zf); rc == UNZ_OK; rc = unzGoToNextFile(zf)) {
+        EntryInfo e;
+        char name[256] = {};
+        unzGetCurrentFileInfo64(zf, &e.info, name, sizeof(name), nullptr, 0, nullptr, 0);
+        e.name = name;
+        entries.push_back(e);
+    }
+    unzClose(zf);
+    return entries;
+}
+
+// An archive written entry by entry (method 0 stores the bytes as they are).
+void writeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+                  int method = Z_DEFLATED) {
+    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        ASSERT_EQ(zipOpenNewFileInZip64(zf, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, method,
+                                        method == 0 ? 0 : 9, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zf, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+}
+
+TEST(ZipContainer, PacksOneDeflatedEntryNamedAfterTheFileAndUnpacksIt) {
+    fixture::ScratchFolder folder;
+    const std::string bytes = sampleBytes(10000);
+    writeBytes(folder / "run7.dat", bytes);
+
+    ASSERT_EQ(zip1(folder / "run7.dat", folder.path()), 0);
+    const auto entries = entriesOf(folder / "run7.dat.Z");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "run7.dat");
+    EXPECT_EQ(entries[0].info.compression_method, static_cast<uLong>(Z_DEFLATED));
+    EXPECT_EQ(entries[0].info.dosDate, 0u);
+    EXPECT_EQ(entries[0].info.uncompressed_size, bytes.size());
+    EXPECT_EQ(verifyContainer(folder / "run7.dat.Z", folder / "run7.dat"), 0);
+
+    // A destination with a trailing separator names the same archive, replacing it.
+    writeBytes(folder / "run7.dat", "new content");
+    ASSERT_EQ(zip1(folder / "run7.dat", folder.path() + "/"), 0);
+    EXPECT_EQ(folder.entryCount(), 2u);
+
+    ASSERT_EQ(unzip1(folder / "run7.dat.Z", folder.path(), "out.dat"), 0);
+    EXPECT_EQ(readBytes(folder / "out.dat"), "new content");
+    EXPECT_EQ(verifyContainer(folder / "run7.dat.Z", folder / "out.dat"), 0);
+    writeBytes(folder / "other.dat", "other content");
+    EXPECT_EQ(verifyContainer(folder / "run7.dat.Z", folder / "other.dat"), -1);
+}
+
+TEST(ZipContainer, UnpacksOnlyTheFirstEntry) {
+    fixture::ScratchFolder folder;
+    writeArchive(folder / "two.Z", {{"first.dat", "first bytes"}, {"second.dat", "second bytes"}});
+    ASSERT_EQ(unzip1(folder / "two.Z", folder.path(), "x"), 0);
+    EXPECT_EQ(readBytes(folder / "x"), "first bytes");
+    EXPECT_FALSE(fs::exists(folder / "second.dat"));
+}
+
+TEST(ZipContainer, DamagedEntryIsRefusedAndNoOutputIsLeft) {
+    fixture::ScratchFolder folder;
+    const std::string bytes = sampleBytes(3000);
+    writeArchive(folder / "stored.Z", {{"s.dat", bytes}}, 0);
+    std::string archive = readBytes(folder / "stored.Z");
+    const std::size_t at = archive.find(bytes.substr(100, 32));
+    ASSERT_NE(at, std::string::npos);
+    archive[at] = static_cast<char>(archive[at] ^ 0x5a);
+    writeBytes(folder / "stored.Z", archive);
+    writeBytes(folder / "out", "kept");
+
+    EXPECT_EQ(unzip1(folder / "stored.Z", folder.path(), "out"), kUnzipCloseFailed);
+    EXPECT_EQ(readBytes(folder / "out"), "kept") << "a failed extraction replaces nothing";
+}
+
+TEST(ZipContainer, ErrorCodes) {
+    fixture::ScratchFolder folder;
+    writeBytes(folder / "a.dat", "abc");
+    EXPECT_EQ(zip1("", folder.path()), kZipNoSource);
+    EXPECT_EQ(zip1(folder / "a.dat", ""), kZipNoDestination);
+    EXPECT_EQ(zip1(folder / "missing.dat", folder.path()), kZipSourceNotOpened);
+    EXPECT_EQ(zip1(folder / "a.dat", folder / "no/such/folder"), kZipArchiveNotCreated);
+    fs::create_directory(folder / "dir.dat");
+    EXPECT_EQ(zip1(folder / "dir.dat", folder.path()), kZipSourceNotOpened);
+
+    EXPECT_EQ(unzip1(folder / "missing.Z", folder.path(), "x"), kUnzipNotOpened);
+    // minizip does not open an archive without entries at all.
+    writeArchive(folder / "empty.Z", {});
+    EXPECT_EQ(unzip1(folder / "empty.Z", folder.path(), "x"), kUnzipNotOpened);
+    ASSERT_EQ(zip1(folder / "a.dat", folder.path()), 0);
+    EXPECT_EQ(unzip1(folder / "a.dat.Z", folder / "no/such/folder", "x"), kUnzipOutputNotCreated);
+    // The archive itself is never the output.
+    EXPECT_EQ(unzip1(folder / "a.dat.Z", folder.path(), "a.dat.Z"), kUnzipOutputNotCreated);
+    EXPECT_FALSE(fs::exists(folder / "x"));
+}
+
+TEST(ZipContainer, NamesAndTemporaryCopies) {
+    EXPECT_TRUE(isContainerName("run.dat.Z"));
+    EXPECT_TRUE(isContainerName("run.z"));
+    EXPECT_FALSE(isContainerName("run.zip"));
+    EXPECT_FALSE(isContainerName("Z"));
+    EXPECT_EQ(containerPathFor("/d/run7.dat", "/e"), "/e/run7.dat.Z");
+
+    fixture::ScratchFolder folder;
+    fixture::ReaderGlobals globals;
+    gTempFolder = folder / "temp";
+    fs::create_directory(gTempFolder);
+    writeBytes(folder / "a.dat", "payload");
+    ASSERT_EQ(zip1(folder / "a.dat", folder.path()), 0);
+    {
+        os::TempFile copy;
+        ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", copy), 0);
+        EXPECT_EQ(readBytes(copy.path()), "payload");
+        EXPECT_EQ(fs::path(copy.path()).parent_path(), fs::path(gTempFolder));
+    }
+    EXPECT_TRUE(fs::is_empty(gTempFolder));
+}
+
+TEST(ZipContainer, ExternalArchiverRunsOnlyWhenSet) {
+    fixture::ReaderGlobals globals;
+    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp"), -1);
+    gZipToolPath = "/bin/true";
+    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp"), 0);
+    gZipToolPath = "/bin/false";
+    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp"), -1);
+}
+
+// The progress panel of the archiving commands.
+constexpr const char* kZipPanelResource = R"json({
+  "panels": [
+    {"constant": "ZIP", "title": "Zipping Up ORVEX Files", "controls": [
+      {"constant": "FILELIST", "kind": "listBox", "checkMode": true, "dataType": "int"},
+      {"constant": "FINISHED", "kind": "numeric", "dataType": "int", "indicator": true},
+      {"constant": "STOP", "kind": "command", "label": "Stop", "callback": "StopZip"}]}
+  ]})json";
+
+class ArchivingCommands : public ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        registerZipCallbacks();
+        ui::addResource("roroziri.uir", kZipPanelResource);
+    }
+    bool packed(const std::string& path) {
+        return !fs::exists(path) && fs::exists(path + ".Z") && entriesOf(path + ".Z").size() == 1;
+    }
+    fixture::ScratchFolder folder;
+};
+
+TEST_F(ArchivingCommands, ChosenFilesArePackedAndOriginalsRemoved) {
+    writeBytes(folder / "a.dat", sampleBytes(5000));
+    writeBytes(folder / "b.dat", sampleBytes(70));
+    popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_EXISTING_FILE_SELECTED,
+                                   {folder / "a.dat", folder / "b.dat"});
+    popups().expectMessage("Complete", "File Compressed.");
+    ZipUpCallback(0, 0, nullptr, 0);
+    EXPECT_TRUE(packed(folder / "a.dat"));
+    EXPECT_TRUE(packed(folder / "b.dat"));
+    EXPECT_TRUE(ui::panelHandles().empty()) << "the progress panel is discarded";
+
+    os::TempFile copy;
+    fixture::ReaderGlobals globals;
+    gTempFolder = folder.path();
+    ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", copy), 0);
+    EXPECT_EQ(readBytes(copy.path()), sampleBytes(5000));
+}
+
+TEST_F(ArchivingCommands, StopEndsAfterTheCurrentFile) {
+    for (const char* name : {"a.dat", "b.dat", "c.dat"})
+        writeBytes(folder / name, name);
+    // The Stop button is pressed while the command processes events after its first file.
+    thr::postToUiThread([] {
+        const std::vector<int> panels = ui::panelHandles();
+        ASSERT_EQ(panels.size(), 1u);
+        ui::userPressButton(panels[0], controlByConstant(panels[0], "STOP"));
+    });
+    popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_EXISTING_FILE_SELECTED,
+                                   {folder / "a.dat", folder / "b.dat", folder / "c.dat"});
+    popups().expectMessage("Panic", "Alright, I will stop it");
+    ZipUpCallback(0, 0, nullptr, 0);
+    EXPECT_TRUE(packed(folder / "a.dat"));
+    EXPECT_TRUE(fs::exists(folder / "b.dat"));
+    EXPECT_TRUE(fs::exists(folder / "c.dat"));
+    EXPECT_FALSE(fs::exists(folder / "b.dat.Z"));
+}
+
+TEST_F(ArchivingCommands, FailureStopsTheCommandAndKeepsTheOriginal) {
+    writeBytes(folder / "a.dat", "a");
+    fs::create_directory(folder / "unreadable.dat");
+    writeBytes(folder / "c.dat", "c");
+    popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_EXISTING_FILE_SELECTED,
+                                   {folder / "a.dat", folder / "unreadable.dat", folder / "c.dat"});
+    popups().expectMessage("Error", "Cannot zip file!");
+    ZipUpCallback(0, 0, nullptr, 0);
+    EXPECT_TRUE(packed(folder / "a.dat"));
+    EXPECT_TRUE(fs::exists(folder / "unreadable.dat"));
+    EXPECT_TRUE(fs::exists(folder / "c.dat"));
+}
+
+TEST_F(ArchivingCommands, CancelledDialogDoesNothing) {
+    writeBytes(folder / "a.dat", "a");
+    popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_NO_FILE_SELECTED);
+    ZipUpCallback(0, 0, nullptr, 0);
+    popups().expectDirSelect("Select Directory", ui::VAL_NO_FILE_SELECTED);
+    ZipUpDirCallback(0, 0, nullptr, 0);
+    EXPECT_TRUE(fs::exists(folder / "a.dat"));
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+TEST_F(ArchivingCommands, FolderCommandPacksEveryDatFileBelowTheFolder) {
+    fs::create_directories(folder / "A/deep");
+    fs::create_directory(folder / "B");
+    const std::vector<std::string> dats = {folder / "top.dat", folder / "A/a1.DAT", folder / "A/deep/d.dat",
+                                           folder / "B/b1.dat"};
+    for (const std::string& path : dats)
+        writeBytes(path, path);
+    writeBytes(folder / "B/notes.txt", "keep");
+    fs::create_directory_symlink(folder.path(), folder / "B/loop");
+
+    popups().expectDirSelect("Select Directory", ui::VAL_EXISTING_FILE_SELECTED, folder.path());
+    popups().expectMessage("Complete", "File Compressed.");
+    ZipUpDirCallback(0, 0, nullptr, 0);
+    for (const std::string& path : dats)
+        EXPECT_TRUE(packed(path)) << path;
+    EXPECT_TRUE(fs::exists(folder / "B/notes.txt"));
+
+    // A folder without data files still completes.
+    fixture::ScratchFolder empty;
+    popups().expectDirSelect("Select Directory", ui::VAL_EXISTING_FILE_SELECTED, empty.path());
+    popups().expectMessage("Complete", "File Compressed.");
+    ZipUpDirCallback(0, 0, nullptr, 0);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The ".Z" container: a zip archive holding one deflated entry named after the packed
+// file, made and unpacked with minizip; and the two archiving commands of the File menu
+// that pack many data files at once behind the progress panel ZIP.
+#include <string>
+#include <string_view>
+
+#include "platform/os/temp_file.h"
+
+// Results of zip1.
+inline constexpr int kZipNoSource = -1;          // no source path given
+inline constexpr int kZipNoDestination = -2;     // no destination folder given
+inline constexpr int kZipSourceNotOpened = -3;   // the source cannot be opened
+inline constexpr int kZipArchiveNotCreated = -4; // the archive cannot be created
+inline constexpr int kZipCloseFailed = -6;       // closing the entry or the archive failed
+// Results of unzip1.
+inline constexpr int kUnzipNotOpened = -3; // the archive or its first entry cannot be opened
+inline constexpr int kUnzipOutputNotCreated = -4;
+inline constexpr int kUnzipReadFailed = -5;  // the entry's data are damaged
+inline constexpr int kUnzipCloseFailed = -6; // closing the entry (CRC check) or the archive failed
+inline constexpr int kUnzipNoEntry = -7;
+
+// Stop flag of the archiving commands, set by the Stop button of the progress panel.
+extern int gZipStopFlag;
+
+// Packs the file sourcePath into destinationFolder/<file name>.Z (one deflated entry,
+// level 9, named after the file, no time stamp). An existing archive of that name is
+// replaced only once the new one is complete. 0 or one of the kZip codes.
+int zip1(const std::string& sourcePath, const std::string& destinationFolder);
+
+// Extracts the first entry of the archive to destinationFolder/outputName, replacing an
+// existing file only when the whole entry was read and its CRC matched. 0 or one of the
+// kUnzip codes.
+int unzip1(const std::string& archivePath, const std::string& destinationFolder,
+           const std::string& outputName);
+
+// The archive zip1 makes for sourcePath in destinationFolder.
+std::string containerPathFor(const std::string& sourcePath, const std::string& destinationFolder);
+
+// True when the name ends in ".z" or ".Z" (a dot second to last, then z in any case).
+bool isContainerName(std::string_view path);
+
+// Unpacks the archive's first entry into a new, uniquely named file in the temporary
+// folder; the file is removed when `copy` goes. 0, or a kUnzip code (copy not valid).
+int unpackToTemporary(const std::string& archivePath, os::TempFile& copy);
+
+// Checks that the archive's first entry holds exactly the source file: the same size and
+// CRC, and data that read back whole. 0 when it does, -1 otherwise.
+int verifyContainer(const std::string& archivePath, const std::string& sourcePath);
+
+// Unpacks an archive into folder with the external archiver named by the WINZIP setting,
+// started from an argument vector (path, "-min", "-e", archive, folder) and waited for.
+// 0 when it ran and ended with status 0; -1 otherwise, and always while WINZIP is empty.
+int unzipWithArchiver(const std::string& archivePath, const std::string& folder);
+
+// File > "Zip Files" > "Zip Up Trevalon Files...": packs the chosen data files.
+void ZipUpCallback(int menuBar, int menuItem, void* callbackData, int panel);
+// File > "Zip Files" > "ZIp Up All *.dat in DIrectory": packs every ".dat" file below a folder.
+void ZipUpDirCallback(int menuBar, int menuItem, void* callbackData, int panel);
+// Stop button of the progress panel: sets the stop flag on commit. Returns 0.
+int StopZip(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Registers the callbacks above under their names.
+void registerZipCallbacks();
