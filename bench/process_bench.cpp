@@ -1,0 +1,187 @@
+// Speed and memory of the processing chain (Spectrum > Process with the default options:
+// DC removal, Hann window, one zero fill, real FFT and magnitude) on float32 transients of
+// 1,048,576 and 8,388,608 points, beside a bare FFTW real-to-complex transform of the same
+// padded length (twice the transient) with the same planner flags.
+//
+// Counters of BM_ProcessData:
+//   vs_bare_fft  the chain's time over the bare transform's time, both measured in the
+//                same iterations (the bare transform in place on a ready buffer);
+//   peak_memory  the most memory the chain held at once (the transient included), over the
+//                transient's own size, from the peak resident size of one run in a child
+//                process whose large blocks come straight from the system (fixed mmap
+//                threshold), so that freed memory leaves the resident size at once. The
+//                timings run with the allocator's ordinary behaviour.
+//   fftw_exec_kb the working memory (KiB) that FFTW itself takes while executing the bare
+//                transform of the padded length, measured the same way; the chain's peak
+//                includes it too.
+#include "shell/program_settings.h"
+#include "spectrum/spectrum_record.h"
+#include "platform/signal/inplace_fft.h"
+#include "transform/processing_chain.h"
+#include "transform/processing_options.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+sig::FloatArray makeTransient(std::size_t n) {
+    sig::FloatArray x = sig::FloatArray::uninitialized(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        x[i] = static_cast<float>(0.01 + std::sin(0.0123 * t) * std::exp(-t / (0.5 * static_cast<double>(n))) +
+                                  0.3 * std::sin(0.377 * t));
+    }
+    return x;
+}
+
+SpectrumRecord recordOf(const sig::FloatArray& transient) {
+    SpectrumRecord r;
+    r.samples = transient.clone();
+    r.pointCount = static_cast<std::int32_t>(transient.size());
+    r.domain = kDomainTransient;
+    r.bandwidth = 1.0e6;
+    return r;
+}
+
+// A field of /proc/self/status in kB; -1 when not there.
+long statusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    return -1;
+}
+
+// The most memory, in KiB, that `run` holds above what the process held before it, measured
+// in a child process: large blocks come straight from the system there (fixed mmap
+// threshold, free heap pages returned) so that the peak resident size follows the live
+// memory. -1 when it cannot be measured on this system.
+long childPeakExtraKb(const std::function<void()>& run) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return -1;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        malloc_trim(0);
+        long extra = -1;
+        const long before = statusKb("VmRSS");
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        if (reset.flush()) {
+            run();
+            const long peak = statusKb("VmHWM");
+            if (before >= 0 && peak >= 0) {
+                extra = peak - before;
+            }
+        }
+        [[maybe_unused]] const ssize_t written = write(channel[1], &extra, sizeof extra);
+        _exit(0);
+    }
+    close(channel[1]);
+    long extra = -1;
+    if (read(channel[0], &extra, sizeof extra) != static_cast<ssize_t>(sizeof extra)) {
+        extra = -1;
+    }
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return extra;
+}
+
+void BM_ProcessData(benchmark::State& state) {
+    setDefaultProcessingOptions();
+    gFftSpeed = 0;
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    const sig::FloatArray transient = makeTransient(n);
+
+    // The bare transform of the same padded length, on a ready buffer, for the ratio.
+    const std::size_t padded = 2 * n;
+    sig::AlignedFloats bare = sig::allocateAlignedFloats(padded + 2);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(padded), bare.get(),
+                                            reinterpret_cast<fftwf_complex*>(bare.get()), sig::fftPlanFlags());
+
+    {   // Warm-up: plans made, pages of the allocator's first use taken.
+        SpectrumRecord r = recordOf(transient);
+        Process_Data(&r);
+    }
+    double chainSeconds = 0.0, bareSeconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SpectrumRecord r = recordOf(transient);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        Process_Data(&r);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(r.samples.data());
+        state.PauseTiming();
+        r = SpectrumRecord{};
+        std::copy(transient.begin(), transient.end(), bare.get());
+        std::fill(bare.get() + n, bare.get() + padded + 2, 0.0f);
+        const auto t2 = std::chrono::steady_clock::now();
+        fftwf_execute(plan);
+        const auto t3 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bare.get());
+        chainSeconds += std::chrono::duration<double>(t1 - t0).count();
+        bareSeconds += std::chrono::duration<double>(t3 - t2).count();
+        state.ResumeTiming();
+    }
+    state.counters["vs_bare_fft"] = bareSeconds > 0.0 ? chainSeconds / bareSeconds : 0.0;
+
+    // The record is made before the measurement starts, so the transient counts as held
+    // before; the chain's peak is the transient plus what it took beyond.
+    SpectrumRecord measured = recordOf(transient);
+    const double transientKb = static_cast<double>(n * sizeof(float)) / 1024.0;
+    const long chainKb = childPeakExtraKb([&] { Process_Data(&measured); });
+    measured = SpectrumRecord{};
+    // The bare transform's own working memory during execution, on a buffer already held.
+    const long bareKb = childPeakExtraKb([&] { fftwf_execute(plan); });
+    fftwf_destroy_plan(plan);
+    state.counters["peak_memory"] = chainKb >= 0 ? (transientKb + static_cast<double>(chainKb)) / transientKb : 0.0;
+    state.counters["fftw_exec_kb"] = static_cast<double>(bareKb);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_ProcessData)->Arg(1 << 20)->Arg(1 << 23)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare FFTW transform alone: real to complex in place over the padded length.
+void BM_BareFftwR2c(benchmark::State& state) {
+    const std::size_t padded = static_cast<std::size_t>(state.range(0));
+    const sig::FloatArray transient = makeTransient(padded / 2);
+    sig::AlignedFloats buf = sig::allocateAlignedFloats(padded + 2);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(padded), buf.get(),
+                                            reinterpret_cast<fftwf_complex*>(buf.get()), sig::fftPlanFlags());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(transient.begin(), transient.end(), buf.get());
+        std::fill(buf.get() + padded / 2, buf.get() + padded + 2, 0.0f);
+        state.ResumeTiming();
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(buf.get());
+    }
+    fftwf_destroy_plan(plan);
+}
+BENCHMARK(BM_BareFftwR2c)->Arg(1 << 21)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

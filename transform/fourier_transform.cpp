@@ -1,0 +1,108 @@
+#include "transform/fourier_transform.h"
+
+#include "platform/signal/vector_math.h"
+#include "platform/ui/event_loop.h"
+#include "shell/program_settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// A float array that the caller fills completely; empty when the memory cannot be had.
+sig::FloatArray tryUninitialized(std::size_t n) {
+    try {
+        return sig::FloatArray::uninitialized(n);
+    } catch (const std::exception&) {
+        return sig::FloatArray();
+    }
+}
+
+} // namespace
+
+bool isQuadratureTransform(const SpectrumRecord& record) { return record.detectMode == 2; }
+
+int Log_2_N(int n) {
+    if (n < 1) {
+        return -1;
+    }
+    int order = 0;
+    while (n != 1) {
+        n >>= 1;
+        ++order;
+    }
+    return order;
+}
+
+int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size_t fftLength) {
+    if (!work || fftLength < 2 || fftLength != sig::fftLengthFor(fftLength)) {
+        return -1;
+    }
+    float* data = work.get();
+    if (isQuadratureTransform(record)) {
+        const std::size_t pairs = fftLength / 2;
+        if (!sig::complexForwardInPlace(data, pairs)) {
+            return -1;
+        }
+        record.samples.reset();
+        sig::FloatArray magnitudes = tryUninitialized(pairs);
+        if (magnitudes.empty()) {
+            record.pointCount = 0;
+            work.reset();
+            return -2;
+        }
+        const float scale = 1.0e6f / static_cast<float>(pairs);
+        sig::centredMagnitude(data, pairs, magnitudes.data(), scale);
+        work.reset();
+        record.samples = magnitudes;
+        record.pointCount = static_cast<std::int32_t>(pairs);
+        return 0;
+    }
+
+    const bool timed = gFftSpeed != 0;
+    const double start = timed ? ui::timer() : 0.0;
+    if (!sig::realForwardInPlace(data, fftLength)) {
+        return -1;
+    }
+    if (timed) {
+        std::printf("The FFT took %f  seconds\n", ui::timer() - start);
+        std::fflush(stdout);
+    }
+    record.samples.reset();
+    const std::size_t half = fftLength / 2;
+    sig::FloatArray magnitudes = tryUninitialized(half);
+    if (magnitudes.empty()) {
+        record.pointCount = 0;
+        work.reset();
+        return -2;
+    }
+    const float scale = 1.0e6f / static_cast<float>(fftLength);
+    float* out = magnitudes.data();
+    out[0] = data[0] * scale;
+    sig::magnitudeScaled(data + 2, out + 1, half - 1, scale);
+    work.reset();
+    record.samples = magnitudes;
+    record.pointCount = static_cast<std::int32_t>(half);
+    return 0;
+}
+
+void Fourier_Transform(SpectrumRecord* record) {
+    if (!record || record->pointCount <= 0) {
+        return;
+    }
+    const std::size_t count = static_cast<std::size_t>(record->pointCount);
+    const std::size_t fftLength = sig::fftLengthFor(count);
+    if (fftLength == 0) {
+        return;
+    }
+    const bool quadrature = isQuadratureTransform(*record);
+    sig::AlignedFloats work = sig::allocateAlignedFloats(fftLength + (quadrature ? 0 : 2));
+    if (!work) {
+        return;
+    }
+    const std::size_t held = std::min(record->samples.size(), count);
+    std::copy(record->samples.begin(), record->samples.begin() + held, work.get());
+    std::fill(work.get() + held, work.get() + fftLength, 0.0f);
+    transformInPlace(*record, work, fftLength);
+}

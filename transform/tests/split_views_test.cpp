@@ -1,0 +1,144 @@
+#include "transform/split_views.h"
+
+#include "transform_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using transform_test::PopupTest;
+using transform_test::transientRecord;
+using transform_test::valuesOf;
+
+class SplitViews : public PopupTest {
+protected:
+    void SetUp() override {
+        PopupTest::SetUp();
+        for (SpectrumSlot& s : gSpectrumSlots) s = SpectrumSlot{};
+    }
+    void TearDown() override {
+        for (SpectrumSlot& s : gSpectrumSlots) s = SpectrumSlot{};
+        PopupTest::TearDown();
+    }
+    SpectrumRecord& open(int slot, const std::vector<float>& values) {
+        gSpectrumSlots[slot].inUse = 1;
+        gSpectrumSlots[slot].spectrum = transientRecord(values, 2.0e6);
+        SpectrumRecord& r = gSpectrumSlots[slot].spectrum;
+        r.path = "/data/run1.dat";
+        r.calType = 3;
+        r.calA = 1.5;
+        r.calB = -2.5;
+        r.calC = 3.5;
+        r.calD = 4.5;
+        r.calE = 5.5;
+        r.trapVoltage = -1.25;
+        return r;
+    }
+};
+
+void expectCalibrationCopied(const SpectrumRecord& r) {
+    EXPECT_EQ(r.calType, 3);
+    EXPECT_EQ(r.calA, 1.5);
+    EXPECT_EQ(r.calB, -2.5);
+    EXPECT_EQ(r.calC, 3.5);
+    EXPECT_EQ(r.calD, 4.5);
+    EXPECT_EQ(r.calE, 5.5);
+    EXPECT_EQ(r.trapVoltage, -1.25);
+}
+
+TEST_F(SplitViews, QuadratureSpectrumSplitsAtZeroFrequency) {
+    // Centred magnitude of 8 bins: frequencies -4 .. 3, the value 10 + frequency.
+    SpectrumRecord& c = open(2, {6, 7, 8, 9, 10, 11, 12, 13});
+    c.domain = kDomainFrequency;
+    c.detectMode = 2;
+    gSpectrumSlots[0].inUse = 1;
+    gSpectrumSlots[1].spectrum.peakCount = 12;  // left over from a closed window
+
+    const int k = splitQuadratureSpectrum(2);
+    ASSERT_EQ(k, 1);
+    const SpectrumRecord& fresh = gSpectrumSlots[1].spectrum;
+    // Point i of either window lies i bins from zero frequency.
+    EXPECT_EQ(valuesOf(c), (std::vector<float>{10, 9, 8, 7}));
+    EXPECT_EQ(valuesOf(fresh), (std::vector<float>{10, 11, 12, 13}));
+    for (const SpectrumRecord* r : {static_cast<const SpectrumRecord*>(&c), &fresh}) {
+        EXPECT_EQ(r->domain, kDomainFrequency);
+        EXPECT_EQ(r->pointCount, 4);
+        EXPECT_EQ(r->bandwidth, 1.0e6);
+        EXPECT_EQ(r->detectMode, 0);
+    }
+    EXPECT_EQ(c.path, "/data/run1.dat--Positive Ions");
+    EXPECT_EQ(fresh.path, "/data/run1.dat--Negative Ions");
+    expectCalibrationCopied(fresh);
+    EXPECT_EQ(fresh.peakCount, 0);
+    EXPECT_EQ(gSpectrumSlots[1].inUse, 0);  // opening the window marks it
+}
+
+TEST_F(SplitViews, ComplexTransientSplitsIntoItsChannels) {
+    for (double ref : {0.0, 125000.0}) {
+        SCOPED_TRACE(ref);
+        for (SpectrumSlot& s : gSpectrumSlots) s = SpectrumSlot{};
+        SpectrumRecord& c = open(0, {1, -1, 2, -2, 3, -3, 4, -4});
+        c.detectMode = 2;
+        c.referenceFrequency = ref;
+        const int k = splitComplexTransient(0);
+        ASSERT_EQ(k, 1);
+        const SpectrumRecord& fresh = gSpectrumSlots[1].spectrum;
+        EXPECT_EQ(valuesOf(c), (std::vector<float>{1, 2, 3, 4}));
+        EXPECT_EQ(valuesOf(fresh), (std::vector<float>{-1, -2, -3, -4}));
+        for (const SpectrumRecord* r : {static_cast<const SpectrumRecord*>(&c), &fresh}) {
+            EXPECT_EQ(r->domain, kDomainTransient);
+            EXPECT_EQ(r->pointCount, 4);
+            EXPECT_EQ(r->bandwidth, 1.0e6);
+            EXPECT_EQ(r->detectMode, ref != 0.0 ? 1 : 0);
+        }
+        EXPECT_EQ(fresh.referenceFrequency, ref);
+        EXPECT_EQ(c.path, "/data/run1.dat--real part");
+        EXPECT_EQ(fresh.path, "/data/run1.dat--imaginary part");
+        expectCalibrationCopied(fresh);
+    }
+}
+
+TEST_F(SplitViews, ComplexSplitRefusesOtherData) {
+    struct Case {
+        std::int32_t domain, detectMode;
+    };
+    for (const Case c : {Case{kDomainFrequency, 2}, Case{kDomainTransient, 0}, Case{kDomainTransient, 1}}) {
+        SpectrumRecord& r = open(0, {1, 2, 3, 4});
+        r.domain = c.domain;
+        r.detectMode = c.detectMode;
+        responder.expectMessage("Error", "You can only split time domain complex data.");
+        EXPECT_EQ(splitComplexTransient(0), -1);
+        EXPECT_EQ(valuesOf(r), (std::vector<float>{1, 2, 3, 4}));
+        EXPECT_EQ(r.path, "/data/run1.dat");
+    }
+}
+
+TEST_F(SplitViews, FullSlotTableWarnsAndChangesNothing) {
+    for (int k = 0; k < kSpectrumSlotCount; ++k) gSpectrumSlots[k].inUse = 1;
+    SpectrumRecord& c = open(5, {1, 2, 3, 4});
+    c.detectMode = 2;
+    responder.expectMessage("Warning", "Too many files open, close some files and reload.");
+    EXPECT_EQ(splitComplexTransient(5), -1);
+    c.domain = kDomainFrequency;
+    responder.expectMessage("Warning", "Too many files open, close some files and reload.");
+    EXPECT_EQ(splitQuadratureSpectrum(5), -1);
+    EXPECT_EQ(valuesOf(c), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(c.pointCount, 4);
+    EXPECT_EQ(c.path, "/data/run1.dat");
+
+    // With 31 in use the last slot takes the new half.
+    gSpectrumSlots[31].inUse = 0;
+    EXPECT_EQ(splitQuadratureSpectrum(5), 31);
+}
+
+TEST_F(SplitViews, NoCurrentWindowDoesNothing) {
+    EXPECT_EQ(splitQuadratureSpectrum(-1), -1);
+    EXPECT_EQ(splitComplexTransient(-1), -1);
+    EXPECT_EQ(splitQuadratureSpectrum(3), -1);  // not in use
+    EXPECT_EQ(splitComplexTransient(kSpectrumSlotCount), -1);
+}
+
+} // namespace
