@@ -1,0 +1,1131 @@
+#include "platform/qtui/control_views.h"
+
+#include "platform/qtui/graph_painter.h"
+#include "platform/qtui/graph_widget.h"
+#include "platform/qtui/panel_window.h"
+#include "platform/qtui/qt_conversions.h"
+#include "platform/qtui/view.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/user_input.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace qtui {
+
+namespace {
+
+// ---------------------------------------------------------------- helpers
+
+double numberOf(const ui::Value& v)
+{
+    if (std::holds_alternative<int>(v))
+        return std::get<int>(v);
+    if (std::holds_alternative<double>(v))
+        return std::get<double>(v);
+    return 0.0;
+}
+
+QString textOf(const ui::Value& v)
+{
+    return std::holds_alternative<std::string>(v) ? toQString(std::get<std::string>(v)) : QString();
+}
+
+int onOffOf(const ui::Control& c)
+{
+    return std::holds_alternative<int>(c.value) ? std::get<int>(c.value) : 0;
+}
+
+bool hasRange(const ui::Control& c)
+{
+    return c.minValue < c.maxValue;
+}
+
+QString formatNumber(double v, const ui::Control& c)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    if (c.dataType == ui::DataType::Int) {
+        const long long i = std::llround(std::clamp(v, -9.0e18, 9.0e18));
+        if (c.format == ui::NumericFormat::Hex)
+            return QString::number(i, 16).toUpper();
+        if (c.format == ui::NumericFormat::Scientific)
+            return QString::number(static_cast<double>(i), 'e', c.precision);
+        return QString::number(i);
+    }
+    switch (c.format) {
+    case ui::NumericFormat::Scientific: return QString::number(v, 'e', c.precision);
+    case ui::NumericFormat::Engineering:
+        return formatAxisValue(v, ui::AxisFormat::Engineering, c.precision, 1.0);
+    case ui::NumericFormat::Hex: return QString::number(std::llround(std::clamp(v, -9.0e18, 9.0e18)), 16).toUpper();
+    case ui::NumericFormat::Decimal: break;
+    }
+    return QString::number(v, 'f', c.precision);
+}
+
+// A text typed into a numeric field, read in the "C" locale (hex fields in base 16).
+bool parseNumber(const QString& text, bool hex, double& out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    if (hex) {
+        const qlonglong i = t.toLongLong(&ok, 16);
+        out = static_cast<double>(i);
+        return ok;
+    }
+    out = QLocale::c().toDouble(t, &ok);
+    return ok && std::isfinite(out);
+}
+
+// Text of a list label: its column fields joined (the delegate draws them in columns).
+QString plainListLabel(const std::string& label)
+{
+    QString out;
+    for (const auto& col : ui::splitListColumns(label)) {
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        out += toQString(col.text);
+    }
+    return out;
+}
+
+bool hasColumnCodes(const std::string& label)
+{
+    return label.find('\x1b') != std::string::npos;
+}
+
+// ---------------------------------------------------------------- mouse clicks
+
+// Turns mouse presses and double clicks on a control into the control's click
+// events, and while the program is busy keeps the input of a blocked panel
+// away from its widgets.
+class ClickForwarder : public QObject {
+public:
+    ClickForwarder(View& view, int panel, int control, QObject* parent)
+        : QObject(parent), view_(view), panel_(panel), control_(control)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return view_.blocked(panel_);
+        default:
+            return false;
+        }
+        if (view_.blocked(panel_))
+            return true;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        PanelWindow* window = view_.panelWindow(panel_);
+        if (!widget || !window || view_.syncing())
+            return false;
+        QPoint p = mouse->position().toPoint();
+        if (window->isAncestorOf(widget))
+            p = widget->mapTo(window, p);
+        ui::MouseState m;
+        m.panel = panel_;
+        m.x = p.x();
+        m.y = p.y();
+        m.leftButton = mouse->buttons().testFlag(Qt::LeftButton);
+        m.rightButton = mouse->buttons().testFlag(Qt::RightButton);
+        m.ctrlKey = mouse->modifiers().testFlag(Qt::ControlModifier);
+        m.shiftKey = mouse->modifiers().testFlag(Qt::ShiftModifier);
+        ui::setGlobalMouseState(m);
+        const bool dbl = event->type() == QEvent::MouseButtonDblClick;
+        int ev = 0;
+        if (mouse->button() == Qt::LeftButton)
+            ev = dbl ? ui::EVENT_LEFT_DOUBLE_CLICK : ui::EVENT_LEFT_CLICK;
+        else if (mouse->button() == Qt::RightButton)
+            ev = dbl ? ui::EVENT_RIGHT_DOUBLE_CLICK : ui::EVENT_RIGHT_CLICK;
+        if (ev != 0)
+            ui::userControlEvent(panel_, control_, ev, p.y(), p.x());
+        return false;
+    }
+
+private:
+    View& view_;
+    int panel_;
+    int control_;
+};
+
+// ---------------------------------------------------------------- numeric field
+
+// A numeric field: the value as the control's format shows it, arrows that
+// step by one, and a commit when the user ends an edit with a new value.
+class NumericBox : public QAbstractSpinBox {
+public:
+    explicit NumericBox(QWidget* parent) : QAbstractSpinBox(parent)
+    {
+        setKeyboardTracking(false);
+        setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+        connect(this, &QAbstractSpinBox::editingFinished, this, [this] { commitText(); });
+    }
+
+    std::function<void(double)> onCommit;
+
+    void setModel(const ui::Control& c)
+    {
+        control_ = c;
+        value_ = numberOf(c.value);
+        setReadOnly(c.indicator);
+        setButtonSymbols(c.indicator ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
+        show(value_);
+    }
+
+protected:
+    void stepBy(int steps) override
+    {
+        double v = value_ + steps;
+        if (hasRange(control_))
+            v = std::clamp(v, control_.minValue, control_.maxValue);
+        commit(v);
+    }
+
+    StepEnabled stepEnabled() const override
+    {
+        if (isReadOnly())
+            return StepNone;
+        StepEnabled e = StepNone;
+        if (!hasRange(control_) || value_ < control_.maxValue)
+            e |= StepUpEnabled;
+        if (!hasRange(control_) || value_ > control_.minValue)
+            e |= StepDownEnabled;
+        return e;
+    }
+
+    QValidator::State validate(QString& input, int&) const override
+    {
+        double v = 0.0;
+        if (parseNumber(input, control_.format == ui::NumericFormat::Hex, v))
+            return QValidator::Acceptable;
+        return QValidator::Intermediate;
+    }
+
+    void fixup(QString& input) const override { input = formatNumber(value_, control_); }
+
+private:
+    void show(double v) { lineEdit()->setText(formatNumber(v, control_)); }
+
+    void commitText()
+    {
+        double v = 0.0;
+        if (!parseNumber(lineEdit()->text(), control_.format == ui::NumericFormat::Hex, v)) {
+            show(value_);
+            return;
+        }
+        if (formatNumber(v, control_) == formatNumber(value_, control_)) {
+            show(value_);
+            return;
+        }
+        commit(v);
+    }
+
+    void commit(double v)
+    {
+        if (control_.dataType == ui::DataType::Int)
+            v = std::round(v);
+        if (v == value_) {
+            show(value_);
+            return;
+        }
+        value_ = v;
+        show(v);
+        if (onCommit)
+            onCommit(v);
+    }
+
+    ui::Control control_;
+    double value_ = 0.0;
+};
+
+// ---------------------------------------------------------------- LED
+
+class LedWidget : public QWidget {
+public:
+    explicit LedWidget(QWidget* parent) : QWidget(parent) {}
+    void setState(bool on, const QColor& onColor)
+    {
+        on_ = on;
+        onColor_ = onColor;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int d = std::max(4, std::min(width(), height()) - 2);
+        p.setPen(QPen(Qt::darkGray, 1));
+        p.setBrush(on_ ? onColor_ : onColor_.darker(300));
+        p.drawEllipse(QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d));
+    }
+
+private:
+    bool on_ = false;
+    QColor onColor_ = Qt::green;
+};
+
+// ---------------------------------------------------------------- list columns
+
+// Draws labels that hold column codes in their columns: each field at its
+// pixel position, left, centred or right aligned there.
+class ColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kLabelRole = Qt::UserRole + 1;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant raw = index.data(kLabelRole);
+        if (!raw.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QRect textRect = style ? style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget) : opt.rect;
+        const QByteArray bytes = raw.toByteArray();
+        const auto columns = ui::splitListColumns(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        painter->save();
+        painter->setPen(opt.state.testFlag(QStyle::State_Selected) ? opt.palette.highlightedText().color()
+                                                                    : opt.palette.text().color());
+        const QFontMetrics fm(opt.font);
+        for (const auto& col : columns) {
+            const QString text = toQString(col.text);
+            const int w = fm.horizontalAdvance(text);
+            int x = opt.rect.left() + col.pixel;
+            if (col.align == 'c')
+                x -= w / 2;
+            else if (col.align == 'r')
+                x -= w;
+            painter->drawText(QRect(x, textRect.top(), w + 2, textRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              text);
+        }
+        painter->restore();
+    }
+};
+
+// ---------------------------------------------------------------- the views
+
+class NumericView : public ControlView {
+public:
+    NumericView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        const int panel = panel_;
+        const int id = control_;
+        View* v = &view;
+        auto commit = [v, panel, id](double value) {
+            if (!v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            if (!model)
+                return;
+            const ui::Value val =
+                model->dataType == ui::DataType::Int ? ui::Value(static_cast<int>(std::llround(value))) : ui::Value(value);
+            ui::userSetCtrlVal(panel, id, val);
+            v->resyncControl(panel, id);
+        };
+        slide_ = c.look.find("slide") != std::string::npos && hasRange(c);
+        if (slide_ && c.indicator) {
+            auto* bar = new QProgressBar(&window);
+            bar->setRange(0, kSteps);
+            bar->setTextVisible(false);
+            setWidget(bar, true);
+        } else if (slide_) {
+            auto* slider = new QSlider(Qt::Horizontal, &window);
+            slider->setRange(0, kSteps);
+            auto commitSteps = [panel, id, commit](int steps) {
+                if (const ui::Control* model = ui::findControl(panel, id); model && hasRange(*model))
+                    commit(fromSteps(*model, steps));
+            };
+            QObject::connect(slider, &QSlider::sliderReleased, slider,
+                             [slider, commitSteps] { commitSteps(slider->value()); });
+            QObject::connect(slider, &QSlider::actionTriggered, slider, [slider, commitSteps](int) {
+                if (!slider->isSliderDown())
+                    commitSteps(slider->sliderPosition());
+            });
+            setWidget(slider, true);
+        } else {
+            auto* box = new NumericBox(&window);
+            box->onCommit = commit;
+            setWidget(box, true);
+        }
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        if (auto* box = dynamic_cast<NumericBox*>(widget_.data()))
+            box->setModel(c);
+        else if (auto* bar = dynamic_cast<QProgressBar*>(widget_.data()))
+            bar->setValue(toSteps(c));
+        else if (auto* slider = dynamic_cast<QSlider*>(widget_.data()))
+            slider->setValue(toSteps(c));
+    }
+
+private:
+    // A slide shows its range in kSteps steps.
+    static constexpr int kSteps = 1000;
+    static int toSteps(const ui::Control& c)
+    {
+        if (!hasRange(c))
+            return 0;
+        const double f = (numberOf(c.value) - c.minValue) / (c.maxValue - c.minValue);
+        return static_cast<int>(std::lround(std::clamp(f, 0.0, 1.0) * kSteps));
+    }
+    static double fromSteps(const ui::Control& c, int steps)
+    {
+        return c.minValue + (c.maxValue - c.minValue) * steps / kSteps;
+    }
+
+    bool slide_ = false;
+};
+
+class ColorView : public ControlView {
+public:
+    ColorView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* button = new QPushButton(&window);
+        const int panel = panel_;
+        const int id = control_;
+        View* v = &view;
+        QObject::connect(button, &QPushButton::clicked, button, [v, panel, id, button] {
+            if (!v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            if (!model || model->indicator)
+                return;
+            const QColor chosen = QColorDialog::getColor(toQColor(static_cast<int>(numberOf(model->value))), button);
+            if (chosen.isValid() && ui::findControl(panel, id))
+                ui::userSetCtrlVal(panel, id, ui::Value(fromQColor(chosen)));
+            v->resyncControl(panel, id);
+        });
+        setWidget(button, true);
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        auto* button = static_cast<QPushButton*>(widget_.data());
+        QPixmap swatch(std::max(8, c.width - 12), std::max(6, c.height - 10));
+        swatch.fill(toQColor(static_cast<int>(numberOf(c.value))));
+        button->setIcon(QIcon(swatch));
+        button->setIconSize(swatch.size());
+    }
+    void syncColors(const ui::Control&) override {}
+};
+
+class StringView : public ControlView {
+public:
+    StringView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* edit = new QLineEdit(&window);
+        const int panel = panel_;
+        const int id = control_;
+        View* v = &view;
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [v, panel, id, edit] {
+            if (!v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            if (!model || model->indicator)
+                return;
+            const std::string text = toStdString(edit->text());
+            if (std::holds_alternative<std::string>(model->value) && std::get<std::string>(model->value) == text)
+                return;
+            ui::userSetCtrlVal(panel, id, ui::Value(text));
+            v->resyncControl(panel, id);
+        });
+        setWidget(edit, true);
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        auto* edit = static_cast<QLineEdit*>(widget_.data());
+        edit->setReadOnly(c.indicator);
+        edit->setMaxLength(c.maxEntryLength > 0 ? c.maxEntryLength : 32767);
+        const QString text = textOf(c.value);
+        if (edit->text() != text)
+            edit->setText(text);
+    }
+};
+
+class TextBoxView : public ControlView {
+public:
+    TextBoxView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* edit = new QPlainTextEdit(&window);
+        edit->installEventFilter(&focusWatch_);
+        focusWatch_.onFocusOut = [v = &view, panel = panel_, id = control_, edit] {
+            if (!v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            if (!model || model->indicator)
+                return;
+            const std::string text = toStdString(edit->toPlainText());
+            if (std::holds_alternative<std::string>(model->value) && std::get<std::string>(model->value) == text)
+                return;
+            ui::userSetCtrlVal(panel, id, ui::Value(text));
+            v->resyncControl(panel, id);
+        };
+        setWidget(edit, true);
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        auto* edit = static_cast<QPlainTextEdit*>(widget_.data());
+        edit->setReadOnly(c.indicator);
+        const QString text = textOf(c.value);
+        if (edit->toPlainText() != text) {
+            edit->setPlainText(text);
+            edit->moveCursor(QTextCursor::End);
+        }
+    }
+
+private:
+    struct FocusWatch : QObject {
+        std::function<void()> onFocusOut;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::FocusOut && onFocusOut)
+                onFocusOut();
+            return false;
+        }
+    } focusWatch_;
+};
+
+class TextMessageView : public ControlView {
+public:
+    TextMessageView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* label = new QLabel(&window);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setWidget(label, false);
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        static_cast<QLabel*>(widget_.data())->setText(textOf(c.value));
+    }
+    void syncColors(const ui::Control& c) override
+    {
+        QPalette pal = widget_->palette();
+        if (!isTransparent(c.textColor))
+            pal.setColor(QPalette::WindowText, toQColor(c.textColor));
+        const bool fill = !isTransparent(c.backColor);
+        if (fill)
+            pal.setColor(QPalette::Window, toQColor(c.backColor));
+        widget_->setAutoFillBackground(fill);
+        widget_->setPalette(pal);
+    }
+};
+
+// Command, picture and toggle buttons, check boxes, radio buttons, binary switches.
+class ButtonView : public ControlView {
+public:
+    ButtonView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        QAbstractButton* button = nullptr;
+        switch (c.kind) {
+        case ui::ControlKind::CheckBox: button = new QCheckBox(&window); break;
+        case ui::ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(&window);
+            radio->setAutoExclusive(false); // each radio button holds its own value
+            button = radio;
+            break;
+        }
+        case ui::ControlKind::PictureButton: {
+            auto* tool = new QToolButton(&window);
+            tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            button = tool;
+            break;
+        }
+        default: {
+            auto* push = new QPushButton(&window);
+            push->setAutoDefault(false);
+            button = push;
+            break;
+        }
+        }
+        onOff_ = c.kind != ui::ControlKind::CommandButton && c.kind != ui::ControlKind::PictureButton;
+        button->setCheckable(onOff_);
+        const int panel = panel_;
+        const int id = control_;
+        View* v = &view;
+        QObject::connect(button, &QAbstractButton::clicked, button, [v, panel, id] {
+            if (!v->acceptsInput(panel))
+                return;
+            ui::userPressButton(panel, id);
+            v->resyncControl(panel, id);
+        });
+        setWidget(button, c.kind == ui::ControlKind::BinarySwitch);
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        auto* button = static_cast<QAbstractButton*>(widget_.data());
+        QString text = accessKeyText(c.label);
+        if (c.kind == ui::ControlKind::BinarySwitch || c.kind == ui::ControlKind::ToggleButton) {
+            const std::string& state = onOffOf(c) ? c.onText : c.offText;
+            if (!state.empty())
+                text = accessKeyText(state);
+        }
+        button->setText(text);
+        if (onOff_)
+            button->setChecked(onOffOf(c) != 0);
+        // An indicator shows its value; the user cannot press it.
+        button->setAttribute(Qt::WA_TransparentForMouseEvents, c.indicator);
+        button->setFocusPolicy(c.indicator ? Qt::NoFocus : Qt::StrongFocus);
+    }
+    void syncColors(const ui::Control& c) override
+    {
+        QPalette pal = widget_->palette();
+        if (!isTransparent(c.textColor)) {
+            pal.setColor(QPalette::ButtonText, toQColor(c.textColor));
+            pal.setColor(QPalette::WindowText, toQColor(c.textColor));
+        }
+        widget_->setPalette(pal);
+    }
+
+private:
+    bool onOff_ = false;
+};
+
+class LedView : public ControlView {
+public:
+    LedView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        setWidget(new LedWidget(&window), false);
+        text_ = new QLabel(&window);
+    }
+    ~LedView() override
+    {
+        if (text_)
+            text_->deleteLater();
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        static_cast<LedWidget*>(widget_.data())->setState(onOffOf(c) != 0, Qt::green);
+        if (text_) {
+            text_->setText(plainText(c.label));
+            text_->adjustSize();
+            text_->move(c.left + c.width + 4, c.top + (c.height - text_->height()) / 2);
+            text_->setVisible(c.visible && !c.label.empty());
+        }
+    }
+    void syncColors(const ui::Control&) override {}
+
+private:
+    QPointer<QLabel> text_;
+};
+
+class RingView : public ControlView {
+public:
+    RingView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* combo = new QComboBox(&window);
+        const int panel = panel_;
+        const int id = control_;
+        View* v = &view;
+        QObject::connect(combo, &QComboBox::activated, combo, [v, panel, id](int index) {
+            if (!v->acceptsInput(panel))
+                return;
+            ui::userSelectListItem(panel, id, index);
+            v->resyncControl(panel, id);
+        });
+        setWidget(combo, true);
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        auto* combo = static_cast<QComboBox*>(widget_.data());
+        bool same = combo->count() == static_cast<int>(c.items.size());
+        for (int i = 0; same && i < combo->count(); ++i)
+            same = combo->itemText(i) == plainListLabel(c.items[static_cast<std::size_t>(i)].label);
+        if (!same) {
+            combo->clear();
+            for (const auto& item : c.items)
+                combo->addItem(plainListLabel(item.label));
+        }
+        combo->setCurrentIndex(c.index);
+        combo->setAttribute(Qt::WA_TransparentForMouseEvents, c.indicator);
+    }
+};
+
+class ListBoxView : public ControlView {
+public:
+    ListBoxView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* list = new QListWidget(&window);
+        list->setItemDelegate(new ColumnDelegate(list));
+        list->setUniformItemSizes(true);
+        const int panel = panel_;
+        const int id = control_;
+        View* v = &view;
+        QObject::connect(list, &QListWidget::currentRowChanged, list, [v, panel, id](int row) {
+            if (row < 0 || !v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            if (!model || model->index == row)
+                return;
+            ui::userSelectListItem(panel, id, row);
+            v->resyncControl(panel, id);
+        });
+        QObject::connect(list, &QListWidget::itemChanged, list, [v, panel, id, list](QListWidgetItem* item) {
+            if (!v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            const int row = list->row(item);
+            if (!model || !model->checkMode || row < 0 || row >= static_cast<int>(model->items.size()))
+                return;
+            const bool checked = item->checkState() == Qt::Checked;
+            if (model->items[static_cast<std::size_t>(row)].checked == checked)
+                return;
+            ui::userCheckListItem(panel, id, row, checked);
+            v->resyncControl(panel, id);
+        });
+        setWidget(list, true);
+    }
+
+protected:
+    bool syncKind(const ui::Control&, ui::Change what) override
+    {
+        if (what == ui::Change::ControlAttribute)
+            itemsDirty_ = true;
+        if (what != ui::Change::ListItems)
+            return true;
+        scheduleItems();
+        return false;
+    }
+
+    void syncValue(const ui::Control& c) override
+    {
+        if (itemsDirty_) {
+            // A rebuild on its way sets the current row too.
+            if (!scheduled_)
+                syncItems(c);
+            return;
+        }
+        auto* list = static_cast<QListWidget*>(widget_.data());
+        if (list->currentRow() != c.index)
+            list->setCurrentRow(c.index);
+    }
+
+private:
+    // Items change one by one while a list is filled: the widget is rebuilt
+    // once, when the view next runs, not once per item.
+    void scheduleItems()
+    {
+        itemsDirty_ = true;
+        if (scheduled_)
+            return;
+        scheduled_ = true;
+        View* v = &view_;
+        const int panel = panel_;
+        const int id = control_;
+        QMetaObject::invokeMethod(
+            widget_.data(),
+            [v, panel, id] {
+                PanelWindow* w = v->panelWindow(panel);
+                auto* list = w ? dynamic_cast<ListBoxView*>(w->controlView(id)) : nullptr;
+                const ui::Control* c = ui::findControl(panel, id);
+                if (list && c) {
+                    View::Syncing guard(*v);
+                    list->syncItems(*c);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+public:
+    void syncItems(const ui::Control& c)
+    {
+        itemsDirty_ = false;
+        scheduled_ = false;
+        auto* list = static_cast<QListWidget*>(widget_.data());
+        const int count = static_cast<int>(c.items.size());
+        while (list->count() > count)
+            std::unique_ptr<QListWidgetItem>(list->takeItem(list->count() - 1)).reset();
+        while (list->count() < count)
+            list->addItem(QString());
+        for (int i = 0; i < count; ++i) {
+            const ui::ListItem& li = c.items[static_cast<std::size_t>(i)];
+            QListWidgetItem* item = list->item(i);
+            item->setText(plainListLabel(li.label));
+            item->setData(ColumnDelegate::kLabelRole,
+                          hasColumnCodes(li.label) ? QVariant(QByteArray::fromStdString(li.label)) : QVariant());
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (c.checkMode && !c.indicator)
+                flags |= Qt::ItemIsUserCheckable;
+            item->setFlags(flags);
+            if (c.checkMode)
+                item->setCheckState(li.checked ? Qt::Checked : Qt::Unchecked);
+            else
+                item->setData(Qt::CheckStateRole, QVariant());
+        }
+        list->setCurrentRow(c.index);
+    }
+
+private:
+    bool itemsDirty_ = true;
+    bool scheduled_ = false;
+};
+
+class TableView : public ControlView {
+public:
+    TableView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* table = new QTableWidget(&window);
+        table->verticalHeader()->setDefaultSectionSize(20);
+        const int panel = panel_;
+        const int id = control_;
+        View* v = &view;
+        QObject::connect(table, &QTableWidget::itemChanged, table, [v, panel, id](QTableWidgetItem* item) {
+            if (!v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            const int row = item->row() + 1;
+            const int column = item->column() + 1;
+            if (!model || row > static_cast<int>(model->table.rows.size()) ||
+                column > static_cast<int>(model->table.columns.size()))
+                return;
+            const ui::TableCell& cell =
+                model->table.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+            if (cell.type == ui::CellType::String) {
+                ui::userSetTableCellVal(panel, id, row, column, ui::Value(toStdString(item->text())));
+            } else {
+                double d = 0.0;
+                if (parseNumber(item->text(), false, d))
+                    ui::userSetTableCellVal(panel, id, row, column, ui::Value(d));
+            }
+            v->resyncControl(panel, id);
+        });
+        QObject::connect(table, &QTableWidget::currentCellChanged, table, [v, panel, id](int row, int column, int, int) {
+            if (row < 0 || column < 0 || !v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            if (!model || (model->table.activeRow == row + 1 && model->table.activeColumn == column + 1))
+                return;
+            ui::userSetActiveTableCell(panel, id, row + 1, column + 1);
+        });
+        setWidget(table, true);
+    }
+
+protected:
+    bool syncKind(const ui::Control&, ui::Change what) override
+    {
+        if (what == ui::Change::ControlAttribute)
+            dirty_ = true;
+        if (what != ui::Change::TableCells)
+            return true;
+        schedule();
+        return false;
+    }
+    void syncValue(const ui::Control& c) override
+    {
+        if (dirty_ && !scheduled_)
+            syncCells(c);
+    }
+
+private:
+    void schedule()
+    {
+        dirty_ = true;
+        if (scheduled_)
+            return;
+        scheduled_ = true;
+        View* v = &view_;
+        const int panel = panel_;
+        const int id = control_;
+        QMetaObject::invokeMethod(
+            widget_.data(),
+            [v, panel, id] {
+                PanelWindow* w = v->panelWindow(panel);
+                auto* table = w ? dynamic_cast<TableView*>(w->controlView(id)) : nullptr;
+                const ui::Control* c = ui::findControl(panel, id);
+                if (table && c) {
+                    View::Syncing guard(*v);
+                    table->syncCells(*c);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+public:
+    void syncCells(const ui::Control& c)
+    {
+        dirty_ = false;
+        scheduled_ = false;
+        auto* table = static_cast<QTableWidget*>(widget_.data());
+        const ui::TableData& t = c.table;
+        const int rows = static_cast<int>(t.rows.size());
+        const int columns = static_cast<int>(t.columns.size());
+        table->setColumnCount(columns);
+        table->setRowCount(rows);
+        QStringList headers;
+        for (int j = 0; j < columns; ++j) {
+            const ui::TableColumn& col = t.columns[static_cast<std::size_t>(j)];
+            headers << toQString(col.label);
+            table->setColumnWidth(j, col.width);
+        }
+        table->setHorizontalHeaderLabels(headers);
+        for (int i = 0; i < rows; ++i) {
+            const auto& row = t.rows[static_cast<std::size_t>(i)];
+            for (int j = 0; j < columns && j < static_cast<int>(row.size()); ++j) {
+                const ui::TableCell& cell = row[static_cast<std::size_t>(j)];
+                QString text;
+                if (cell.type == ui::CellType::String)
+                    text = textOf(cell.value);
+                else if (std::holds_alternative<int>(cell.value))
+                    text = QString::number(std::get<int>(cell.value));
+                else
+                    text = QString::number(numberOf(cell.value), 'f', std::clamp(cell.precision, 0, 15));
+                QTableWidgetItem* item = table->item(i, j);
+                if (!item) {
+                    item = new QTableWidgetItem();
+                    table->setItem(i, j, item);
+                }
+                item->setText(text);
+                Qt::ItemFlags flags = Qt::ItemIsSelectable;
+                if (!cell.dimmed)
+                    flags |= Qt::ItemIsEnabled;
+                if (!cell.dimmed && !c.indicator)
+                    flags |= Qt::ItemIsEditable;
+                item->setFlags(flags);
+                item->setTextAlignment(cell.type == ui::CellType::Numeric ? Qt::AlignRight | Qt::AlignVCenter
+                                                                           : Qt::AlignLeft | Qt::AlignVCenter);
+            }
+        }
+        if (t.activeRow >= 1 && t.activeRow <= rows && t.activeColumn >= 1 && t.activeColumn <= columns)
+            table->setCurrentCell(t.activeRow - 1, t.activeColumn - 1);
+    }
+
+private:
+    bool dirty_ = true;
+    bool scheduled_ = false;
+};
+
+class TabView : public ControlView {
+public:
+    TabView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* tabs = new QTabWidget(&window);
+        setWidget(tabs, false);
+        for (const auto& page : c.pages) {
+            PanelWindow* pageWindow = view.ensurePanelWindow(page.panel, tabs);
+            tabs->addTab(pageWindow ? static_cast<QWidget*>(pageWindow) : new QWidget(tabs), toQString(page.title));
+        }
+        const int panel = panel_;
+        const int id = control_;
+        View* v = &view;
+        QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [v, panel, id](int index) {
+            if (index < 0 || !v->acceptsInput(panel))
+                return;
+            const ui::Control* model = ui::findControl(panel, id);
+            if (!model || model->activePage == index)
+                return;
+            ui::userSetActiveTabPage(panel, id, index);
+            v->resyncControl(panel, id);
+        });
+    }
+
+protected:
+    void syncValue(const ui::Control& c) override
+    {
+        auto* tabs = static_cast<QTabWidget*>(widget_.data());
+        for (int i = 0; i < tabs->count() && i < static_cast<int>(c.pages.size()); ++i) {
+            const ui::TabPage& page = c.pages[static_cast<std::size_t>(i)];
+            tabs->setTabText(i, accessKeyText(page.title));
+            tabs->setTabVisible(i, page.visible);
+            tabs->setTabEnabled(i, !page.dimmed);
+        }
+        if (c.activePage >= 0 && c.activePage < tabs->count())
+            tabs->setCurrentIndex(c.activePage);
+    }
+    void syncColors(const ui::Control&) override {}
+};
+
+class GraphView : public ControlView {
+public:
+    GraphView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        setWidget(new GraphWidget(view, panel_, control_, &window), true);
+    }
+
+protected:
+    void syncValue(const ui::Control&) override { static_cast<GraphWidget*>(widget_.data())->refresh(); }
+    void syncColors(const ui::Control&) override {}
+};
+
+class DecorationView : public ControlView {
+public:
+    DecorationView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
+    {
+        auto* frame = new QFrame(&window);
+        frame->setFrameShape(c.kind == ui::ControlKind::Decoration ? QFrame::Box : QFrame::NoFrame);
+        frame->setFrameShadow(QFrame::Sunken);
+        setWidget(frame, false);
+    }
+
+protected:
+    void syncValue(const ui::Control&) override {}
+    void syncColors(const ui::Control&) override {}
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- ControlView
+
+ControlView::ControlView(View& view, int panel, int control) : view_(view), panel_(panel), control_(control) {}
+
+ControlView::~ControlView()
+{
+    if (label_)
+        label_->deleteLater();
+    if (widget_) {
+        widget_->hide();
+        widget_->deleteLater();
+    }
+}
+
+std::unique_ptr<ControlView> ControlView::create(View& view, PanelWindow& window, const ui::Control& c)
+{
+    std::unique_ptr<ControlView> v;
+    switch (c.kind) {
+    case ui::ControlKind::Numeric: v = std::make_unique<NumericView>(view, window, c); break;
+    case ui::ControlKind::ColorNumeric: v = std::make_unique<ColorView>(view, window, c); break;
+    case ui::ControlKind::String: v = std::make_unique<StringView>(view, window, c); break;
+    case ui::ControlKind::TextBox: v = std::make_unique<TextBoxView>(view, window, c); break;
+    case ui::ControlKind::TextMessage: v = std::make_unique<TextMessageView>(view, window, c); break;
+    case ui::ControlKind::CommandButton:
+    case ui::ControlKind::PictureButton:
+    case ui::ControlKind::ToggleButton:
+    case ui::ControlKind::CheckBox:
+    case ui::ControlKind::RadioButton:
+    case ui::ControlKind::BinarySwitch: v = std::make_unique<ButtonView>(view, window, c); break;
+    case ui::ControlKind::Led: v = std::make_unique<LedView>(view, window, c); break;
+    case ui::ControlKind::Ring: v = std::make_unique<RingView>(view, window, c); break;
+    case ui::ControlKind::ListBox: v = std::make_unique<ListBoxView>(view, window, c); break;
+    case ui::ControlKind::Table: v = std::make_unique<TableView>(view, window, c); break;
+    case ui::ControlKind::Tab: v = std::make_unique<TabView>(view, window, c); break;
+    case ui::ControlKind::Graph: v = std::make_unique<GraphView>(view, window, c); break;
+    case ui::ControlKind::Decoration:
+    case ui::ControlKind::Picture: v = std::make_unique<DecorationView>(view, window, c); break;
+    }
+    if (v && v->widget_) {
+        if (c.kind != ui::ControlKind::Graph)
+            v->forwardClicks(v->widget_);
+        if (c.kind == ui::ControlKind::Decoration || c.kind == ui::ControlKind::Picture)
+            v->widget_->lower(); // frames lie behind the controls they surround
+        v->sync(c, ui::Change::ControlAttribute);
+    }
+    return v;
+}
+
+void ControlView::setWidget(QWidget* widget, bool labelAbove)
+{
+    widget_ = widget;
+    labelAbove_ = labelAbove;
+    if (labelAbove) {
+        label_ = new QLabel(widget->parentWidget());
+        label_->setBuddy(widget);
+    }
+}
+
+void ControlView::forwardClicks(QWidget* widget)
+{
+    auto* forwarder = new ClickForwarder(view_, panel_, control_, widget);
+    widget->installEventFilter(forwarder);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(forwarder);
+}
+
+void ControlView::sync(const ui::Control& c, ui::Change what)
+{
+    if (!widget_)
+        return;
+    if (what == ui::Change::ControlAttribute)
+        syncCommon(c);
+    if (syncKind(c, what))
+        syncValue(c);
+}
+
+bool ControlView::syncKind(const ui::Control&, ui::Change)
+{
+    return true;
+}
+
+void ControlView::syncColors(const ui::Control& c)
+{
+    QPalette pal = widget_->palette();
+    if (!isTransparent(c.textColor))
+        pal.setColor(QPalette::Text, toQColor(c.textColor));
+    if (!isTransparent(c.backColor))
+        pal.setColor(QPalette::Base, toQColor(c.backColor));
+    widget_->setPalette(pal);
+}
+
+void ControlView::syncCommon(const ui::Control& c)
+{
+    widget_->setGeometry(c.left, c.top, std::max(0, c.width), std::max(0, c.height));
+    widget_->setVisible(c.visible);
+    widget_->setEnabled(!c.dimmed);
+    syncColors(c);
+    if (label_) {
+        label_->setText(accessKeyText(c.label));
+        label_->adjustSize();
+        label_->move(c.left, c.top - label_->height() - 1);
+        label_->setVisible(c.visible && !c.label.empty());
+        label_->setEnabled(!c.dimmed);
+    }
+}
+
+} // namespace qtui

@@ -1,0 +1,69 @@
+// The widget of one control and its two directions: the model's value and
+// attributes mirrored into the widget, the user's input handed to the model's
+// user entry points (user_input.h), which raise the events.
+//
+// One view per control kind: numeric (spin box or slide), colour numeric,
+// string, text box, text message, command and picture buttons, toggle, check
+// box, radio button, binary switch, LED, ring, list box (check marks and
+// column codes), table, tab control (its pages are panel windows), graph,
+// decoration and picture. Labels of the kinds that show them above the
+// control are drawn there.
+#pragma once
+
+#include "platform/ui/model.h"
+#include "platform/ui/observer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+
+namespace qtui {
+
+class PanelWindow;
+class View;
+
+class ControlView {
+public:
+    static std::unique_ptr<ControlView> create(View& view, PanelWindow& window, const ui::Control& control);
+    virtual ~ControlView();
+    ControlView(const ControlView&) = delete;
+    ControlView& operator=(const ControlView&) = delete;
+
+    int panel() const { return panel_; }
+    int control() const { return control_; }
+    QWidget* widget() const { return widget_; }
+
+    // Mirrors a change of the model (everything on ControlAttribute).
+    void sync(const ui::Control& c, ui::Change what);
+
+protected:
+    ControlView(View& view, int panel, int control);
+    // Takes the widget (a child of the panel window); labelAbove puts the
+    // control's label above it.
+    void setWidget(QWidget* widget, bool labelAbove);
+    // Mouse clicks on the widget and its children become click events.
+    void forwardClicks(QWidget* widget);
+    // Kind-specific mirroring.
+    virtual void syncValue(const ui::Control& c) = 0;
+    // Kind-specific handling of a change before the value is shown; returns
+    // false when the value is to be shown later (a list being filled).
+    virtual bool syncKind(const ui::Control& c, ui::Change what);
+    // Colours of the widget; the default applies text and background colours
+    // to the widget's text and base roles.
+    virtual void syncColors(const ui::Control& c);
+
+    View& view_;
+    const int panel_;
+    const int control_;
+    QPointer<QWidget> widget_;
+    QPointer<QLabel> label_;
+
+private:
+    void syncCommon(const ui::Control& c);
+    bool labelAbove_ = false;
+};
+
+} // namespace qtui

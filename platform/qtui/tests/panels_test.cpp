@@ -1,0 +1,422 @@
+#include "view_fixture.h"
+
+#include "plotting.h"
+#include "roroziri.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QUrl>
+
+namespace {
+
+using namespace qtuitest;
+using qtui::PanelWindow;
+
+class Panels : public ViewTest {};
+
+TEST_F(Panels, APanelFromAResourceShowsAWidgetForEachControlWhereTheModelPlacesIt)
+{
+    const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+    ASSERT_GT(zoom, 0);
+    PanelWindow* w = view().panelWindow(zoom);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isVisible()); // loaded, not yet displayed
+    ui::displayPanel(zoom);
+    settle();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zoom Range"));
+    EXPECT_EQ(w->geometry(), QRect(300, 200, 300, 130));
+
+    auto* left = widget<QAbstractSpinBox>(zoom, MANUALZOOM_LEFT_CURSOR);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->text(), QStringLiteral("1234.0000"));
+    EXPECT_EQ(left->geometry(), QRect(20, 30, 120, 20));
+    auto* ok = widget<QPushButton>(zoom, MANUALZOOM_OK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_EQ(ok->geometry(), QRect(20, 80, 60, 26));
+    bool labelAbove = false;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        labelAbove |= l->text() == QStringLiteral("Left Cursor") && l->isVisible() && l->geometry().bottom() < 30;
+    EXPECT_TRUE(labelAbove);
+
+    // Attributes set from code follow.
+    ui::setCtrlVisible(zoom, MANUALZOOM_CANCEL, false);
+    ui::setCtrlDimmed(zoom, MANUALZOOM_ZOOM, true);
+    ui::setCtrlLeft(zoom, MANUALZOOM_OK, 30);
+    EXPECT_FALSE(view().controlWidget(zoom, MANUALZOOM_CANCEL)->isVisible());
+    EXPECT_FALSE(view().controlWidget(zoom, MANUALZOOM_ZOOM)->isEnabled());
+    EXPECT_EQ(ok->x(), 30);
+}
+
+TEST_F(Panels, TheMainPanelIsAMainWindowWhoseChildPanelsAreSubWindowsWithTheirOwnMenuBars)
+{
+    const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
+    ui::displayPanel(parent);
+    const int plot = ui::loadPanel(parent, "plotting.uir", PLOTPANEL);
+    ASSERT_GT(plot, 0);
+    ui::setPanelPos(plot, 50, 4);
+    ASSERT_GT(ui::loadMenuBar(plot, "plotting.uir", PLOTMENU), 0);
+    ui::displayPanel(plot);
+    settle();
+
+    auto* main = dynamic_cast<QMainWindow*>(view().panelWindow(parent));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Trevalon Analysis"));
+    ASSERT_FALSE(main->menuBar()->actions().isEmpty());
+    EXPECT_EQ(main->menuBar()->actions().front()->text(), QStringLiteral("&File"));
+    auto* mdi = dynamic_cast<QMdiArea*>(main->centralWidget());
+    ASSERT_NE(mdi, nullptr);
+    auto* sub = dynamic_cast<QMdiSubWindow*>(view().panelFrame(plot));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(mdi->subWindowList().contains(sub));
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("Spectrum"));
+
+    // The child's client area sits where the model says, in the parent's coordinates.
+    PanelWindow* window = view().panelWindow(plot);
+    EXPECT_EQ(window->mapTo(main, QPoint(0, 0)), QPoint(4, 50));
+    EXPECT_EQ(window->size(), QSize(760, 440));
+    EXPECT_EQ(window->menuBar()->height(), 21);
+    EXPECT_EQ(window->menuBar()->actions().front()->text(), QStringLiteral("&Zoom"));
+    EXPECT_EQ(view().controlWidget(plot, PLOTPANEL_GRAPH)->geometry(), QRect(0, 23, 760, 361));
+
+    // The window's measures reach the model.
+    int titleBar = 0;
+    int frame = 0;
+    ui::getPanelTitleBarThickness(plot, titleBar);
+    ui::getPanelFrameThickness(plot, frame);
+    EXPECT_EQ(titleBar, sub->contentsMargins().top());
+    EXPECT_EQ(frame, sub->contentsMargins().left());
+
+    // Moving and resizing from code move the sub-window, raising no event.
+    calls().clear();
+    ui::setPanelPos(plot, 110, 52);
+    ui::setPanelSize(plot, 300, 500);
+    settle();
+    EXPECT_EQ(window->mapTo(main, QPoint(0, 0)), QPoint(52, 110));
+    EXPECT_EQ(window->size(), QSize(500, 300));
+    EXPECT_TRUE(calls().empty());
+
+    ui::discardPanel(plot);
+    settle();
+    EXPECT_TRUE(mdi->subWindowList().isEmpty());
+}
+
+TEST_F(Panels, AChildWindowTheUserActivatesOrResizesTellsItsPanel)
+{
+    const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
+    ui::displayPanel(parent);
+    int plots[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        plots[i] = ui::loadPanel(parent, "plotting.uir", PLOTPANEL);
+        ui::installPanelCallback(plots[i], recordPanel, nullptr);
+        ui::setPanelPos(plots[i], 50 + 20 * i, 4 + 16 * i);
+        ui::displayPanel(plots[i]);
+    }
+    auto* main = view().panelWindow(parent);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    settle();
+    ASSERT_EQ(ui::getActivePanel(), plots[1]);
+    calls().clear();
+
+    auto* mdi = dynamic_cast<QMdiArea*>(main->centralWidget());
+    mdi->setActiveSubWindow(dynamic_cast<QMdiSubWindow*>(view().panelFrame(plots[0])));
+    settle();
+    EXPECT_EQ(ui::getActivePanel(), plots[0]);
+    EXPECT_EQ(calls(), (std::vector<Call>{{plots[1], 0, ui::EVENT_LOST_FOCUS, 0, 0},
+                                          {plots[0], 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
+
+    // The user drags the sub-window's frame: the panel's size and position follow.
+    calls().clear();
+    QWidget* frame = view().panelFrame(plots[0]);
+    frame->setGeometry(frame->geometry().adjusted(10, 0, 0, -40));
+    settle();
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    ui::getPanelWidth(plots[0], width);
+    ui::getPanelHeight(plots[0], height);
+    ui::getPanelLeft(plots[0], left);
+    EXPECT_EQ(width, 750);
+    EXPECT_EQ(height, 400);
+    EXPECT_EQ(left, 14);
+    EXPECT_EQ(eventsOf(plots[0], 0), (std::vector<int>{ui::EVENT_PANEL_MOVE, ui::EVENT_PANEL_SIZE}));
+
+    // Its close box asks its callback, which keeps it.
+    calls().clear();
+    frame->close();
+    EXPECT_EQ(calls(), (std::vector<Call>{{plots[0], 0, ui::EVENT_CLOSE, 0, 0}}));
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(Panels, PressingAButtonRunsItsCallbackWithTheCommitEvent)
+{
+    const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+    ui::installCtrlCallback(zoom, MANUALZOOM_OK, recordControl, nullptr);
+    ui::displayPanel(zoom);
+    settle();
+    auto* ok = widget<QPushButton>(zoom, MANUALZOOM_OK);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(eventsOf(zoom, MANUALZOOM_OK), (std::vector<int>{ui::EVENT_LEFT_CLICK, ui::EVENT_COMMIT}));
+    // The click carries the panel position: event data 1 is y, event data 2 is x.
+    const QPoint centre = ok->geometry().center();
+    EXPECT_EQ(calls().front(), (Call{zoom, MANUALZOOM_OK, ui::EVENT_LEFT_CLICK, centre.y(), centre.x()}));
+}
+
+TEST_F(Panels, ValuesAndItemsSetFromCodeShowWithoutRaisingAnEvent)
+{
+    const int form = showForm();
+    calls().clear();
+    ui::setCtrlVal(form, FORM_NUM, 2.25);
+    ui::setCtrlVal(form, FORM_NAME, "xyz");
+    ui::setCtrlVal(form, FORM_BOX, 1);
+    ui::setCtrlIndex(form, FORM_RING, 1);
+    ui::insertListItem(form, FORM_LIST, -1, "first", ui::Value(std::string("a")));
+    ui::insertListItem(form, FORM_LIST, -1, "second", ui::Value(std::string("b")));
+    ui::checkListItem(form, FORM_LIST, 1, true);
+    ui::setTableCellVal(form, FORM_TABLE, 1, 1, 123.45678);
+    ui::setTableCellVal(form, FORM_TABLE, 2, 2, "C6H12O6");
+    ui::setActiveTabPage(form, FORM_TAB, 1);
+    int page = 0;
+    ui::getPanelHandleFromTabPage(form, FORM_TAB, 0, page);
+    ui::setCtrlVal(page, 2, "on the page");
+    ui::setCtrlVal(form, FORM_TEXT, "Bye");
+    settle();
+
+    EXPECT_EQ(widget<QAbstractSpinBox>(form, FORM_NUM)->text(), QStringLiteral("2.250"));
+    EXPECT_EQ(widget<QLineEdit>(form, FORM_NAME)->text(), QStringLiteral("xyz"));
+    EXPECT_TRUE(widget<QCheckBox>(form, FORM_BOX)->isChecked());
+    EXPECT_EQ(widget<QComboBox>(form, FORM_RING)->currentText(), QStringLiteral("Hamming"));
+    auto* list = widget<QListWidget>(form, FORM_LIST);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("first"));
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    auto* table = widget<QTableWidget>(form, FORM_TABLE);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("123.4568"));
+    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("C6H12O6"));
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("m/z"));
+    auto* tabs = widget<QTabWidget>(form, FORM_TAB);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->widget(0), view().panelWindow(page));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("One"));
+    EXPECT_EQ(widget<QLineEdit>(page, 2)->text(), QStringLiteral("on the page"));
+    EXPECT_EQ(widget<QLabel>(form, FORM_TEXT)->text(), QStringLiteral("Bye"));
+    EXPECT_TRUE(calls().empty()) << "first event: " << calls().front().event;
+}
+
+TEST_F(Panels, TheUsersInputReachesTheModelAsItsEvents)
+{
+    const int form = showForm();
+    ui::insertListItem(form, FORM_LIST, -1, "first", ui::Value(std::string("a")));
+    ui::insertListItem(form, FORM_LIST, -1, "second", ui::Value(std::string("b")));
+    settle();
+    calls().clear();
+
+    // A number typed and entered; one out of range is brought into it.
+    auto* num = widget<QAbstractSpinBox>(form, FORM_NUM);
+    num->setFocus();
+    num->selectAll();
+    QTest::keyClicks(num, "7.5");
+    QTest::keyClick(num, Qt::Key_Return);
+    double d = 0.0;
+    ui::getCtrlVal(form, FORM_NUM, d);
+    EXPECT_DOUBLE_EQ(d, 7.5);
+    EXPECT_EQ(eventsOf(form, FORM_NUM), (std::vector<int>{ui::EVENT_VAL_CHANGED, ui::EVENT_COMMIT}));
+    num->selectAll();
+    QTest::keyClicks(num, "12");
+    QTest::keyClick(num, Qt::Key_Return);
+    ui::getCtrlVal(form, FORM_NUM, d);
+    EXPECT_DOUBLE_EQ(d, 10.0);
+    EXPECT_EQ(num->text(), QStringLiteral("10.000"));
+
+    // A check box clicked.
+    calls().clear();
+    QTest::mouseClick(widget<QCheckBox>(form, FORM_BOX), Qt::LeftButton, Qt::NoModifier, QPoint(6, 10));
+    int on = 0;
+    ui::getCtrlVal(form, FORM_BOX, on);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(eventsOf(form, FORM_BOX),
+              (std::vector<int>{ui::EVENT_LEFT_CLICK, ui::EVENT_VAL_CHANGED, ui::EVENT_COMMIT}));
+
+    // A ring item chosen with the keyboard.
+    calls().clear();
+    QTest::keyClick(widget<QComboBox>(form, FORM_RING), Qt::Key_Down);
+    int value = 0;
+    ui::getCtrlVal(form, FORM_RING, value);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(eventsOf(form, FORM_RING), (std::vector<int>{ui::EVENT_VAL_CHANGED, ui::EVENT_COMMIT}));
+
+    // A list row's check mark.
+    calls().clear();
+    widget<QListWidget>(form, FORM_LIST)->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(calls(), (std::vector<Call>{{form, FORM_LIST, ui::EVENT_MARK_STATE_CHANGE, 1, 1}}));
+    bool checked = false;
+    ui::isListItemChecked(form, FORM_LIST, 1, checked);
+    EXPECT_TRUE(checked);
+
+    // A table cell edited: event data are the row and the column.
+    calls().clear();
+    widget<QTableWidget>(form, FORM_TABLE)->item(0, 0)->setText(QStringLiteral("5.5"));
+    ui::getTableCellVal(form, FORM_TABLE, 1, 1, d);
+    EXPECT_DOUBLE_EQ(d, 5.5);
+    ASSERT_FALSE(calls().empty());
+    EXPECT_EQ(calls().back(), (Call{form, FORM_TABLE, ui::EVENT_COMMIT, 1, 1}));
+
+    // A tab page chosen.
+    calls().clear();
+    widget<QTabWidget>(form, FORM_TAB)->setCurrentIndex(1);
+    EXPECT_EQ(calls(), (std::vector<Call>{{form, FORM_TAB, ui::EVENT_ACTIVE_TAB_CHANGE, 0, 1}}));
+
+    // A text entered.
+    calls().clear();
+    auto* name = widget<QLineEdit>(form, FORM_NAME);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "spectrum");
+    QTest::keyClick(name, Qt::Key_Return);
+    std::string text;
+    ui::getCtrlVal(form, FORM_NAME, text);
+    EXPECT_EQ(text, "spectrum");
+    EXPECT_EQ(eventsOf(form, FORM_NAME), (std::vector<int>{ui::EVENT_VAL_CHANGED, ui::EVENT_COMMIT}));
+
+    // A double click on a text message.
+    calls().clear();
+    QTest::mouseDClick(widget<QLabel>(form, FORM_TEXT), Qt::LeftButton);
+    const auto events = eventsOf(form, FORM_TEXT);
+    EXPECT_NE(std::find(events.begin(), events.end(), ui::EVENT_LEFT_DOUBLE_CLICK), events.end());
+}
+
+TEST_F(Panels, CloseFocusAndResizeOfAWindowRaiseThePanelsEvents)
+{
+    const int form = showForm();
+    PanelWindow* w = view().panelWindow(form);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    settle();
+    calls().clear();
+
+    // The close box asks the callback, which here keeps the panel.
+    w->close();
+    EXPECT_EQ(calls(), (std::vector<Call>{{form, 0, ui::EVENT_CLOSE, 0, 0}}));
+    EXPECT_TRUE(w->isVisible());
+
+    // A resize by the window system.
+    calls().clear();
+    w->resize(700, 600);
+    settle();
+    int width = 0;
+    int height = 0;
+    ui::getPanelWidth(form, width);
+    ui::getPanelHeight(form, height);
+    EXPECT_EQ(width, 700);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(eventsOf(form, 0), (std::vector<int>{ui::EVENT_PANEL_SIZE}));
+
+    // Another window takes the focus.
+    const int other = ui::loadPanel(0, "qtview.uir", FORM);
+    ui::setPanelPos(other, 60, 700);
+    ui::displayPanel(other);
+    settle();
+    calls().clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    settle();
+    EXPECT_EQ(calls(), (std::vector<Call>{{other, 0, ui::EVENT_LOST_FOCUS, 0, 0}, {form, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
+    EXPECT_EQ(ui::getActivePanel(), form);
+}
+
+TEST_F(Panels, WhileBusyOnlyThePanelOfTheRunningCommandAndPanelsShownSinceTakeInput)
+{
+    const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+    ui::installCtrlCallback(zoom, MANUALZOOM_OK, recordControl, nullptr);
+    ui::displayPanel(zoom);
+    const int form = showForm(); // the active panel
+    calls().clear();
+    {
+        ui::BusyGuard busy;
+        QTest::mouseClick(widget<QPushButton>(zoom, MANUALZOOM_OK), Qt::LeftButton);
+        view().panelWindow(zoom)->close();
+        view().panelWindow(form)->close();
+        EXPECT_TRUE(calls().empty());
+        QTest::mouseClick(widget<QPushButton>(form, FORM_GO), Qt::LeftButton);
+        EXPECT_EQ(eventsOf(form, FORM_GO), (std::vector<int>{ui::EVENT_LEFT_CLICK, ui::EVENT_COMMIT}));
+
+        const int progress = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+        ui::installCtrlCallback(progress, MANUALZOOM_CANCEL, recordControl, nullptr);
+        ui::displayPanel(progress);
+        settle();
+        QTest::mouseClick(widget<QPushButton>(progress, MANUALZOOM_CANCEL), Qt::LeftButton);
+        EXPECT_EQ(eventsOf(progress, MANUALZOOM_CANCEL), (std::vector<int>{ui::EVENT_LEFT_CLICK, ui::EVENT_COMMIT}));
+    }
+    calls().clear();
+    QTest::mouseClick(widget<QPushButton>(zoom, MANUALZOOM_OK), Qt::LeftButton);
+    EXPECT_EQ(eventsOf(zoom, MANUALZOOM_OK), (std::vector<int>{ui::EVENT_LEFT_CLICK, ui::EVENT_COMMIT}));
+}
+
+TEST_F(Panels, FilesDroppedOnTheMainWindowArriveAsOneEventWithTheirPaths)
+{
+    const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
+    ui::installPanelCallback(parent, recordPanel, nullptr);
+    ui::displayPanel(parent);
+    settle();
+    QMainWindow* main = view().panelWindow(parent);
+    auto drop = [&] {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/data/one.dat")),
+                      QUrl::fromLocalFile(QStringLiteral("/data/two.dat"))});
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(main, &enter);
+        QDropEvent event(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(main, &event);
+    };
+    calls().clear();
+    drop(); // not enabled yet
+    EXPECT_TRUE(calls().empty());
+
+    ui::enableDragAndDrop(parent);
+    EXPECT_TRUE(main->acceptDrops());
+    drop();
+    EXPECT_EQ(eventsOf(parent, 0), (std::vector<int>{ui::EVENT_FILESDROPPED}));
+    EXPECT_EQ(ui::getDroppedFiles(), (std::vector<std::string>{"/data/one.dat", "/data/two.dat"}));
+}
+
+TEST_F(Panels, TheWaitCursorShowsOverTheProgramsWindows)
+{
+    ui::setWaitCursor(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ui::setWaitCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Panels, APanelInstalledAsPopupIsAModalDialogUntilRemoved)
+{
+    const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+    ui::installPopup(zoom);
+    settle();
+    PanelWindow* w = view().panelWindow(zoom);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+    ui::removePopup(zoom);
+    settle();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->windowModality(), Qt::NonModal);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "view_fixture.h"
+
+#include "platform/qtui/popup_dialogs.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using namespace qtuitest;
+
+// The Qt dialogs, answered by the test as a user would answer them.
+class Dialogs : public ViewTest {
+protected:
+    // Acts on the modal dialog once it is shown.
+    static void whenShown(std::function<void(QWidget*)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            act(dialog);
+        });
+    }
+
+    ui::PopupAnswer ask(const ui::PopupRequest& request)
+    {
+        qtui::QtPopups dialogs(view());
+        return dialogs.answer(request);
+    }
+
+    static ui::PopupRequest request(ui::PopupKind kind, const char* title, const char* text = "")
+    {
+        ui::PopupRequest r;
+        r.kind = kind;
+        r.title = title;
+        r.text = text;
+        return r;
+    }
+};
+
+TEST_F(Dialogs, ConfirmAnswersOneForYesAndZeroForNo)
+{
+    for (const bool yes : {true, false}) {
+        whenShown([yes](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Quit ORVEX Analysis"));
+            EXPECT_EQ(box->text(), QStringLiteral("Are you sure?"));
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(ask(request(ui::PopupKind::Confirm, "Quit ORVEX Analysis", "Are you sure?")).status, yes ? 1 : 0);
+    }
+}
+
+TEST_F(Dialogs, APromptTakesAtMostItsLengthAndCancelIsCancelled)
+{
+    ui::PopupRequest r = request(ui::PopupKind::Prompt, "Text", "Enter a name");
+    r.maxLength = 5;
+    whenShown([](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->maxLength(), 5);
+        QTest::keyClicks(edit, "abcdefgh");
+        static_cast<QDialog*>(w)->accept();
+    });
+    ui::PopupAnswer a = ask(r);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.text, "abcde");
+
+    whenShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(ask(r).status, ui::UIE_CANCELLED);
+}
+
+TEST_F(Dialogs, AFileChosenIsExistingOrNewAndTheButtonCarriesItsLabel)
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("a.dat")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    ui::PopupRequest r = request(ui::PopupKind::FileSelect, "Name of File to Save");
+    r.defaultDirectory = dir.path().toStdString();
+    r.defaultFileSpec = "*.csv";
+    r.fileTypeList = "*.csv";
+    r.buttonLabel = ui::VAL_SAVE_BUTTON;
+    struct Case {
+        const char* name;
+        int status;
+    };
+    for (const Case c : {Case{"a.dat", ui::VAL_EXISTING_FILE_SELECTED}, Case{"new.csv", ui::VAL_NEW_FILE_SELECTED}}) {
+        const QString name = QString::fromLatin1(c.name);
+        whenShown([name](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Name of File to Save"));
+            EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Save"));
+            dialog->selectFile(name);
+            static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+        });
+        const ui::PopupAnswer a = ask(r);
+        EXPECT_EQ(a.status, c.status) << c.name;
+        EXPECT_EQ(a.text, dir.filePath(name).toStdString());
+    }
+    whenShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(ask(r).status, ui::VAL_NO_FILE_SELECTED);
+}
+
+TEST_F(Dialogs, TheGraphPopupShowsThePointsUntilClosed)
+{
+    ui::PopupRequest r = request(ui::PopupKind::Graph, "Check Popup");
+    r.graphX = {1.0, 2.0, 3.0};
+    r.graphY = {5.0, 7.0, 6.0};
+    whenShown([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Check Popup"));
+        auto* graph = w->findChild<qtui::StaticGraph*>();
+        ASSERT_NE(graph, nullptr);
+        ASSERT_EQ(graph->graph().plots.size(), 1u);
+        EXPECT_EQ(graph->graph().plots[0].count, 3u);
+        static_cast<QDialog*>(w)->accept();
+    });
+    EXPECT_EQ(ask(r).status, 0);
+}
+
+} // namespace

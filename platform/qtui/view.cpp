@@ -1,0 +1,523 @@
+#include "platform/qtui/view.h"
+
+#include "platform/qtui/control_views.h"
+#include "platform/qtui/graph_painter.h"
+#include "platform/qtui/menu_views.h"
+#include "platform/qtui/panel_window.h"
+#include "platform/qtui/popup_dialogs.h"
+#include "platform/qtui/qt_conversions.h"
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/model.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/status_codes.h"
+#include "platform/ui/user_input.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <clocale>
+
+namespace qtui {
+
+namespace {
+
+std::unique_ptr<View>& theView()
+{
+    static std::unique_ptr<View> view;
+    return view;
+}
+
+// A file name made from a title, safe in any folder.
+QString fileNameFrom(const std::string& title)
+{
+    QString name = toQString(title).trimmed();
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("Graph") : name;
+}
+
+// Where a print goes when the system has no printer: a new PDF file in the
+// user's documents folder.
+QString pdfPathFor(const std::string& title)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString base = fileNameFrom(title);
+    QString path = QDir(folder).filePath(base + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(base + QStringLiteral(" (%1).pdf").arg(n));
+    return path;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- attaching
+
+View::View(QApplication& app, const ViewOptions& options) : app_(app), options_(options)
+{
+    thr::markUiThread();
+    // Qt takes the user's locale for the C library; the program's files are
+    // written and read with the "C" conventions for numbers.
+    std::setlocale(LC_NUMERIC, "C");
+    app_.setQuitOnLastWindowClosed(false);
+
+    ui::addObserver(this);
+    previousLoop_ = ui::setLoopBackend(this);
+    previousRender_ = ui::setRenderBackend(this);
+    if (options_.dialogs) {
+        popups_ = std::make_unique<QtPopups>(*this);
+        previousPopups_ = ui::setPopupBackend(popups_.get());
+    }
+
+    wakePending_ = std::make_shared<std::atomic<bool>>(false);
+    thr::setPostedCallWakeup([pending = wakePending_] {
+        if (pending->exchange(true))
+            return;
+        QCoreApplication* instance = QCoreApplication::instance();
+        if (!instance) {
+            pending->store(false);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            instance,
+            [pending] {
+                pending->store(false);
+                thr::runPostedCalls();
+            },
+            Qt::QueuedConnection);
+    });
+    schedulePostedCalls();
+
+    // What is loaded already: menu bars first, so that panels find theirs.
+    Syncing guard(*this);
+    for (int bar : ui::menuBarHandles())
+        menuBarLoaded(bar);
+    for (int panel : ui::panelHandles())
+        panelLoaded(panel);
+    if (const int active = ui::getActivePanel())
+        applyActivePanel(active);
+    applyWaitCursor();
+}
+
+View::~View()
+{
+    thr::setPostedCallWakeup({});
+    ui::removeObserver(this);
+    if (ui::popupBackend() == popups_.get())
+        ui::setPopupBackend(previousPopups_);
+    ui::setLoopBackend(previousLoop_);
+    ui::setRenderBackend(previousRender_);
+    if (waitCursorShown_)
+        QApplication::restoreOverrideCursor();
+    // Menu bars let go of the windows' bars before the windows go.
+    for (auto& [handle, mv] : menuBars_)
+        mv->detach();
+    menuBars_.clear();
+    for (auto it = panels_.rbegin(); it != panels_.rend(); ++it)
+        if (it->second.owned)
+            it->second.owned->hide();
+    panels_.clear();
+}
+
+View& attachView(QApplication& app, const ViewOptions& options)
+{
+    auto& view = theView();
+    if (!view)
+        view = std::make_unique<View>(app, options);
+    return *view;
+}
+
+void detachView()
+{
+    theView().reset();
+}
+
+View* attachedView()
+{
+    return theView().get();
+}
+
+// ---------------------------------------------------------------- lookups
+
+PanelWindow* View::panelWindow(int panel) const
+{
+    auto it = panels_.find(panel);
+    return it == panels_.end() ? nullptr : it->second.window.data();
+}
+
+QWidget* View::panelFrame(int panel) const
+{
+    PanelWindow* w = panelWindow(panel);
+    return w ? w->frameWidget() : nullptr;
+}
+
+QWidget* View::controlWidget(int panel, int control) const
+{
+    PanelWindow* w = panelWindow(panel);
+    return w ? w->controlWidget(control) : nullptr;
+}
+
+MenuBarView* View::menuBarView(int menuBar) const
+{
+    auto it = menuBars_.find(menuBar);
+    return it == menuBars_.end() ? nullptr : it->second.get();
+}
+
+QAction* View::menuAction(int menuBar, int item) const
+{
+    MenuBarView* mv = menuBarView(menuBar);
+    return mv ? mv->action(item) : nullptr;
+}
+
+// ---------------------------------------------------------------- input
+
+bool View::blocked(int panel) const
+{
+    if (!ui::isBusy() || blockedWhileBusy_.empty())
+        return false;
+    // A tab page belongs to the panel that holds its tab control.
+    int root = panel;
+    for (const ui::Panel* p = ui::findPanel(root); p && p->tabOwner != 0; p = ui::findPanel(root))
+        root = p->tabOwner;
+    return blockedWhileBusy_.count(root) != 0;
+}
+
+bool View::acceptsInput(int panel) const
+{
+    return !syncing() && !blocked(panel);
+}
+
+void View::resyncControl(int panel, int control)
+{
+    if (PanelWindow* w = panelWindow(panel)) {
+        Syncing guard(*this);
+        w->syncControl(control, ui::Change::ControlValue);
+    }
+}
+
+void View::windowActivated(int panel)
+{
+    if (syncing())
+        return;
+    int target = panel;
+    // A window that holds child panels passes the focus on to its active child.
+    if (PanelWindow* w = panelWindow(panel); w && w->centralWidget())
+        if (auto* mdi = dynamic_cast<QMdiArea*>(w->centralWidget()))
+            if (QMdiSubWindow* sub = mdi->activeSubWindow(); sub && sub->isVisible())
+                if (auto* child = dynamic_cast<PanelWindow*>(sub->widget()))
+                    target = child->panel();
+    // The model follows the window system; its notice is not sent back to it.
+    const int previous = activatedByWindow_;
+    activatedByWindow_ = target;
+    ui::userActivatePanel(target);
+    activatedByWindow_ = previous;
+}
+
+// ---------------------------------------------------------------- observer
+
+void View::modelChanged(const ui::ChangeNotice& n)
+{
+    Syncing guard(*this);
+    switch (n.what) {
+    case ui::Change::PanelLoaded: panelLoaded(n.handle); break;
+    case ui::Change::PanelDiscarded: panelDiscarded(n.handle); break;
+    case ui::Change::PanelDisplayed:
+    case ui::Change::PanelHidden:
+        if (PanelWindow* w = panelWindow(n.handle))
+            if (const ui::Panel* p = ui::findPanel(n.handle))
+                w->syncVisible(*p);
+        break;
+    case ui::Change::PanelAttribute:
+        if (PanelWindow* w = panelWindow(n.handle))
+            if (const ui::Panel* p = ui::findPanel(n.handle))
+                w->syncPanel(*p);
+        break;
+    case ui::Change::ActivePanel: applyActivePanel(n.handle); break;
+    case ui::Change::ControlValue:
+    case ui::Change::ControlAttribute:
+    case ui::Change::ListItems:
+    case ui::Change::TableCells:
+    case ui::Change::TabPages:
+    case ui::Change::GraphPlots:
+    case ui::Change::GraphAttribute:
+    case ui::Change::GraphCursor:
+        if (PanelWindow* w = panelWindow(n.handle))
+            w->syncControl(n.id, n.what);
+        break;
+    case ui::Change::MenuBarLoaded: menuBarLoaded(n.handle); break;
+    case ui::Change::MenuBarDiscarded: menuBarDiscarded(n.handle); break;
+    case ui::Change::MenuStructure:
+        if (MenuBarView* mv = menuBarView(n.handle))
+            mv->rebuild();
+        break;
+    case ui::Change::MenuItemAttribute:
+        if (MenuBarView* mv = menuBarView(n.handle))
+            mv->syncItem(n.id);
+        break;
+    case ui::Change::WaitCursor: applyWaitCursor(); break;
+    case ui::Change::Busy: applyBusy(n.handle != 0); break;
+    }
+}
+
+PanelWindow* View::ensurePanelWindow(int panel, QWidget* tabPageParent)
+{
+    if (PanelWindow* w = panelWindow(panel))
+        return w;
+    const ui::Panel* p = ui::findPanel(panel);
+    if (!p)
+        return nullptr;
+    Syncing guard(*this);
+    PanelRecord record;
+    if (p->tabOwner != 0) {
+        if (!tabPageParent)
+            return nullptr; // made by its tab control
+        record.window = new PanelWindow(*this, panel, PanelWindow::Host::TabPage, tabPageParent);
+    } else if (p->parent != 0) {
+        PanelWindow* parentWindow = ensurePanelWindow(p->parent);
+        if (!parentWindow)
+            return nullptr;
+        QMdiArea* mdi = parentWindow->mdiArea();
+        auto* window = new PanelWindow(*this, panel, PanelWindow::Host::SubWindow, mdi);
+        QMdiSubWindow* sub = mdi->addSubWindow(window);
+        sub->hide();
+        window->setSubWindow(sub);
+        record.window = window;
+    } else {
+        record.owned = std::make_unique<PanelWindow>(*this, panel, PanelWindow::Host::TopLevel, nullptr);
+        record.window = record.owned.get();
+    }
+    PanelWindow* window = record.window;
+    panels_[panel] = std::move(record);
+    p = ui::findPanel(panel);
+    if (p) {
+        window->syncPanel(*p);
+        window->syncVisible(*p);
+    }
+    return window;
+}
+
+void View::panelLoaded(int panel)
+{
+    ensurePanelWindow(panel);
+}
+
+void View::panelDiscarded(int panel)
+{
+    auto it = panels_.find(panel);
+    if (it == panels_.end())
+        return;
+    PanelRecord record = std::move(it->second);
+    panels_.erase(it);
+    blockedWhileBusy_.erase(panel);
+    // Deleted once the event being handled is over: a callback of one of its
+    // widgets may be the one discarding the panel.
+    if (record.owned) {
+        record.owned->hide();
+        record.owned.release()->deleteLater();
+        return;
+    }
+    if (!record.window)
+        return;
+    if (QMdiSubWindow* sub = record.window->subWindow()) {
+        sub->hide();
+        sub->deleteLater();
+    } else {
+        record.window->hide();
+        record.window->deleteLater();
+    }
+}
+
+void View::menuBarLoaded(int menuBar)
+{
+    if (!menuBars_.count(menuBar))
+        menuBars_[menuBar] = std::make_unique<MenuBarView>(*this, menuBar);
+    const ui::MenuBar* bar = ui::findMenuBar(menuBar);
+    if (bar && bar->panel)
+        if (PanelWindow* w = panelWindow(bar->panel))
+            if (const ui::Panel* p = ui::findPanel(bar->panel))
+                w->syncPanel(*p);
+}
+
+void View::menuBarDiscarded(int menuBar)
+{
+    auto it = menuBars_.find(menuBar);
+    if (it == menuBars_.end())
+        return;
+    std::unique_ptr<MenuBarView> mv = std::move(it->second);
+    menuBars_.erase(it);
+    mv->detach();
+    // A menu item's callback may be discarding the bar that raised it.
+    mv.release()->deleteLater();
+}
+
+void View::applyActivePanel(int panel)
+{
+    if (panel == activatedByWindow_)
+        return;
+    if (PanelWindow* w = panelWindow(panel))
+        w->activate();
+}
+
+void View::applyWaitCursor()
+{
+    const bool on = ui::getWaitCursor();
+    if (on && !waitCursorShown_)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!on && waitCursorShown_)
+        QApplication::restoreOverrideCursor();
+    waitCursorShown_ = on;
+}
+
+void View::applyBusy(bool busy)
+{
+    blockedWhileBusy_.clear();
+    if (!busy)
+        return;
+    // While a command runs, the panels then on screen take no input, but the
+    // panel the command came from (its Stop button) and panels shown later do.
+    const int active = ui::getActivePanel();
+    for (int h : ui::panelHandles()) {
+        const ui::Panel* p = ui::findPanel(h);
+        if (p && p->visible && p->tabOwner == 0 && h != active)
+            blockedWhileBusy_.insert(h);
+    }
+}
+
+// ---------------------------------------------------------------- loop
+
+void View::schedulePostedCalls()
+{
+    if (wakePending_->exchange(true))
+        return;
+    auto pending = wakePending_;
+    QMetaObject::invokeMethod(
+        &app_,
+        [pending] {
+            pending->store(false);
+            thr::runPostedCalls();
+        },
+        Qt::QueuedConnection);
+}
+
+int View::runLoop()
+{
+    QEventLoop loop;
+    loops_.push_back(&loop);
+    schedulePostedCalls();
+    const int code = loop.exec();
+    loops_.pop_back();
+    return code;
+}
+
+void View::quitLoop(int code)
+{
+    if (!loops_.empty())
+        loops_.back()->exit(code);
+}
+
+void View::processEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void View::processDrawEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
+// ---------------------------------------------------------------- pictures and printing
+
+int View::savePanelDisplayToFile(int panel, const std::string& path)
+{
+    PanelWindow* w = panelWindow(panel);
+    if (!w)
+        return ui::UIE_BAD_PANEL;
+    if (path.empty())
+        return ui::UIE_FAILED;
+    w->ensurePolished();
+    if (QLayout* l = w->layout())
+        l->activate();
+    const QImage image = w->grab().toImage();
+    if (image.isNull())
+        return ui::UIE_FAILED;
+    // Written beside the target and renamed into place: a failed write leaves
+    // the old file as it was.
+    QSaveFile file(toQString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return ui::UIE_FAILED;
+    if (!image.save(&file, "BMP")) {
+        file.cancelWriting();
+        return ui::UIE_FAILED;
+    }
+    return file.commit() ? ui::UIE_OK : ui::UIE_FAILED;
+}
+
+int View::printCtrl(int panel, int control, const std::string& printFile, bool showDialog)
+{
+    const ui::Control* c = ui::findControl(panel, control);
+    const ui::Panel* p = ui::findPanel(panel);
+    if (!c || !p)
+        return ui::UIE_BAD_CONTROL;
+    const std::string title = p->title;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageOrientation(c->width > c->height ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setDocName(toQString(title));
+    if (!printFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(toQString(printFile));
+    } else if (showDialog) {
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdfPathFor(title));
+        }
+        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return ui::UIE_CANCELLED;
+    } else if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfPathFor(title));
+    }
+    // The dialog ran events: the control may be gone.
+    c = ui::findControl(panel, control);
+    if (!c)
+        return ui::UIE_BAD_CONTROL;
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return ui::UIE_FAILED;
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QSize size(std::max(1, c->width), std::max(1, c->height));
+    const double scale = std::min(page.width() / size.width(), page.height() / size.height());
+    painter.scale(scale, scale);
+    if (c->kind == ui::ControlKind::Graph) {
+        const GraphLayout layout = layoutGraph(c->graph, size, graphLabelFont());
+        GraphStyle style;
+        style.backColor = c->backColor;
+        style.textColor = c->textColor;
+        style.labelFont = graphLabelFont();
+        PaintBuffers buffers;
+        paintGraph(painter, c->graph, layout, style, buffers);
+    } else if (QWidget* w = controlWidget(panel, control)) {
+        w->render(&painter);
+    }
+    return painter.end() ? ui::UIE_OK : ui::UIE_FAILED;
+}
+
+} // namespace qtui
