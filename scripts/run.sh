@@ -5,4 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
 cmake --build "$root/build" --target quorvane
-exec "$root/build/shell/quorvane" "$@"
+exec "$root/build/bin/quorvane" "$@"

@@ -103,7 +103,7 @@ std::string defaultSetPath(const std::string& folder)
 
 std::string defaultToolPath()
 {
-    return os::joinPath(os::programFolder(), "GRAPHYTE.EXE");
+    return os::joinPath(os::programFolder(), "graphyte");
 }
 
 std::string keyLine(std::string_view key, int value)

@@ -58,7 +58,7 @@ TEST_F(PreferenceFilesTest, FirstStartWritesPointerFileAndDefaultSetAndReadsThem
     // The start-up sequence of a first run.
     EXPECT_EQ(OpenPreferenceINI(folder), 1);
     const std::string setFile = folder + "default.txt";
-    const std::string tool = programDir_ + "/GRAPHYTE.EXE";
+    const std::string tool = programDir_ + "/graphyte";
     EXPECT_EQ(gPrefSetPath, setFile);
     EXPECT_EQ(gToolPath, tool);
     EXPECT_EQ(gAutoLoad, 0); // the new file says 1; this run keeps 0

@@ -1,0 +1,86 @@
+// One redraw of a spectrum window showing a whole 8,388,608-point spectrum in
+// m/z units: the displayed range's extremes, 2000 m/z bins (two conversions and
+// one minimum/maximum each), the y range and the plot.
+#include "shell/program_handles.h"
+#include "shell/screen_data.h"
+#include "shell/spectrum_window.h"
+
+#include "spectrum/spectrum_record.h"
+
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/callbacks.h"
+#include "platform/ui/model.h"
+#include "platform/ui/panels.h"
+
+#include "panels/panel_resources.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPoints = 8388608;
+
+void stubMenu(int, int, void*, int) {}
+
+// A magnitude spectrum of Lorentzian lines on a low baseline, with the
+// default calibration of a record.
+SpectrumRecord spectrum()
+{
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.pointCount = kPoints;
+    r.domain = kDomainFrequency;
+    r.bandwidth = 2.0e6;
+    r.magnitudeData = 1;
+    r.path = "synthetic spectrum";
+    r.samples = sig::FloatArray::uninitialized(kPoints);
+    for (std::size_t i = 0; i < kPoints; ++i)
+        r.samples[i] = 1.0f + static_cast<float>((i * 7919u) % 1000u) * 1e-3f;
+    for (int line = 1; line < 400; ++line) {
+        const double centre = line * (kPoints / 400.0);
+        for (int k = -200; k <= 200; ++k) {
+            const auto i = static_cast<std::size_t>(centre + k);
+            r.samples[i] += static_cast<float>(1000.0 / (1.0 + (k / 3.0) * (k / 3.0)));
+        }
+    }
+    return r;
+}
+
+void BM_UpdateDisplayMzFullView(benchmark::State& state)
+{
+    thr::markUiThread();
+    panels::registerPanelResources();
+    registerSpectrumWindowCallbacks();
+    for (const char* name : {"SplitComplexData", "PlotSpectrumZdetCallback", "PlotSpectrumDeconvCallback",
+                             "PlotSpectrumDeconOptionCallback", "SpectrumCallback", "PlotSpectrumAnalysisCallback",
+                             "PlotSpectrumSaveCallback"})
+        if (!ui::findMenuCallback(name))
+            ui::registerMenuCallback(name, stubMenu);
+
+    SpectrumSlot& slot = gSpectrumSlots[0];
+    slot.spectrum = spectrum();
+    gCurrentSlot = 0;
+    gCurrentRecord = &slot.spectrum;
+    Initialize_Display(slot, 0, 0);
+    slot.xAxisMode = 2;
+    slot.viewStart = 1.0;
+    slot.viewEnd = kPoints - 2.0;
+
+    for (auto _ : state) {
+        slot.viewStart = 1.0;
+        slot.viewEnd = kPoints - 2.0;
+        Update_Display(slot, 0);
+        benchmark::DoNotOptimize(gScreenY.data());
+    }
+    state.counters["points"] = static_cast<double>(gScreenCount);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPoints));
+    ui::resetModel();
+}
+
+} // namespace
+
+BENCHMARK(BM_UpdateDisplayMzFullView)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,537 @@
+#include "peaks/peak_picker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+
+#include "peaks/control_values.h"
+#include "peaks/noise.h"
+#include "peaks/peak_list.h"
+#include "peaks/smoothed_rise.h"
+#include "platform/os/c_locale.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "shell/preference_files.h"
+#include "shell/program_handles.h"
+#include "spectrum/calibration_law.h"
+
+#include "roroziri.h"
+
+using peaks_detail::SampleView;
+
+namespace {
+
+// Width of one S/N window in m/z.
+constexpr double kSnWindowWidth = 3.0;
+
+// Points of the record that hold samples.
+std::int64_t sampleCount(const SpectrumRecord& record) {
+    if (record.pointCount <= 0) return 0;
+    return static_cast<std::int64_t>(
+        std::min(record.samples.size(), static_cast<std::size_t>(record.pointCount)));
+}
+
+SampleView samplesOf(const SpectrumRecord& record) {
+    return SampleView(record.samples.data(), sampleCount(record));
+}
+
+// A finite double as a point index, limited to [lo, hi]; NaN gives `nanValue`.
+std::int64_t toIndex(double x, std::int64_t lo, std::int64_t hi, std::int64_t nanValue) {
+    if (std::isnan(x)) return nanValue;
+    if (x <= static_cast<double>(lo)) return lo;
+    if (x >= static_cast<double>(hi)) return hi;
+    return static_cast<std::int64_t>(x);
+}
+
+// The two search settings stored with a pick are single-precision values widened to double.
+double widen(float value) { return static_cast<double>(value); }
+
+// Point of an m/z for the S/N windows: the nearest integer to f(m) / hzppt, with the law
+// written as 2 B |V| / (sqrt(A^2 + 4 B |V| m) - A). Where that form has no value (B or V
+// zero) the law is taken in its other form. NaN when the m/z has no frequency.
+double snWindowPoint(const SpectrumRecord& record, double mz) {
+    const double a = record.calA;
+    const double bv = record.calB * std::fabs(record.trapVoltage);
+    double f = 2.0 * bv / (std::sqrt(a * a + 4.0 * bv * mz) - a);
+    if (!std::isfinite(f)) f = twoTermFrequency(record, mz);
+    const double point = f / record.hzppt;
+    if (!std::isfinite(point)) return std::nan("");
+    return std::round(point);
+}
+
+// The search regions of a pick in point indexes, in ascending order: [first, last] less
+// the points whose m/z lies inside a notch.
+std::vector<std::pair<std::int64_t, std::int64_t>> searchRegions(const SpectrumRecord& record,
+                                                                 std::int64_t first, std::int64_t last,
+                                                                 const PeakPickOptions& options) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> regions;
+    if (first > last) return regions;
+    if (!options.useExclude || options.notches.empty()) {
+        regions.emplace_back(first, last);
+        return regions;
+    }
+    // Points of a notch [s, e]: from the first point at or above f(e) to the last at or below f(s).
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    for (const ExcludeNotch& notch : options.notches) {
+        const double low = std::min(notch.start, notch.end);
+        const double high = std::max(notch.start, notch.end);
+        const double from = std::ceil(twoTermFrequency(record, high) / record.hzppt);
+        const double to = std::floor(twoTermFrequency(record, low) / record.hzppt);
+        if (std::isnan(from) || std::isnan(to) || from > to) continue;
+        spans.emplace_back(toIndex(from, first, last + 1, first), toIndex(to, first - 1, last, last));
+    }
+    std::sort(spans.begin(), spans.end());
+    std::int64_t next = first;
+    for (const auto& [from, to] : spans) {
+        if (from > to) continue;
+        if (from > next) regions.emplace_back(next, from - 1);
+        next = std::max(next, to + 1);
+    }
+    if (next <= last) regions.emplace_back(next, last);
+    return regions;
+}
+
+// Smoothed-rise finder over [r0, r1]; appends the accepted apexes to `out`.
+template <typename View>
+void scanSmoothedRise(const View& y, std::int64_t r0, std::int64_t r1, double tp, double tn, double minWidth,
+                      std::vector<std::int64_t>& out) {
+    using peaks_detail::RiseCandidate;
+    std::int64_t i = r0;
+    RiseCandidate c;
+    while (peaks_detail::riseAndFall(y, i, r1, c)) {
+        if (!peaks_detail::qualifies(c, r1, minWidth, tn)) {
+            i = c.valley;
+            continue;
+        }
+        double maximum = 0.0;
+        const std::int64_t a = peaks_detail::apexOf(y, c, maximum);
+        if (maximum > tp && a != r0 && a != r1 && y(a) > y(a - 1) && y(a) > y(a + 1)) out.push_back(a);
+        if (c.valley >= r1) break;
+        i = a + 1;
+    }
+}
+
+void findSmoothedRiseApexes(const SampleView& y, std::int64_t r0, std::int64_t r1, double tp, double tn,
+                            double minWidth, std::vector<std::int64_t>& out) {
+    if (r0 < 0 || r1 < r0) return;
+    // The scan reads up to two samples past r1; where they exist the reads need no range test.
+    if (r1 + 2 < y.size())
+        scanSmoothedRise(peaks_detail::UncheckedSampleView(y.data(), y.size()), r0, r1, tp, tn, minWidth, out);
+    else
+        scanSmoothedRise(y, r0, r1, tp, tn, minWidth, out);
+}
+
+// Simple finder over [r0, r1]: every point from r0 + 1 to r1 - 2 that stands above its
+// neighbours, above tp, with both neighbours above tn.
+void findSimpleApexes(const SampleView& y, std::int64_t r0, std::int64_t r1, double tp, double tn,
+                      std::vector<std::int64_t>& out) {
+    if (r0 < 0) r0 = 0;
+    for (std::int64_t i = r0 + 1; i <= r1 - 2; ++i) {
+        const double here = y(i);
+        const double left = y(i - 1);
+        const double right = y(i + 1);
+        if (here > tp && left > tn && right > tn && here > left && here > right) out.push_back(i);
+    }
+}
+
+std::vector<std::int64_t>& regionList(PeakIndexLists& lists, int region) {
+    const std::size_t r = region < 0 ? 0 : static_cast<std::size_t>(region);
+    if (lists.size() <= r) lists.resize(r + 1);
+    return lists[r];
+}
+
+// Index of the first S/N window (in window order) holding mz, or -1. Windows 0 .. count-2
+// are [start + 3j, start + 3j + 3], the last one [end - 3, end].
+std::int64_t firstSnWindow(double mz, double start, double end, std::int64_t count) {
+    if (std::isnan(mz)) return -1;
+    if (count > 1) {
+        double t = (mz - start) / kSnWindowWidth;
+        t = std::clamp(t, -4.0, static_cast<double>(count) + 4.0);
+        const std::int64_t guess = static_cast<std::int64_t>(std::floor(t));
+        const std::int64_t from = std::max<std::int64_t>(0, guess - 2);
+        const std::int64_t to = std::min<std::int64_t>(count - 2, guess + 1);
+        for (std::int64_t j = from; j <= to; ++j) {
+            const double low = start + kSnWindowWidth * static_cast<double>(j);
+            const double high = start + kSnWindowWidth * static_cast<double>(j) + kSnWindowWidth;
+            if (low <= mz && mz <= high) return j;
+        }
+    }
+    if (end - kSnWindowWidth <= mz && mz <= end) return count - 1;
+    return -1;
+}
+
+// The precision of m/z in the peak tables: the options panel's, else the preference.
+int mzDecimals() {
+    return peaks_detail::readIntControl(gPeakSearchPanel, ANALYZE_PRECISIONMZ, gDecimalsMz);
+}
+
+// Reads the settings of a pick from the options panel.
+PeakPickOptions readPickOptions(int optionsPanel, bool simpleFinder) {
+    using peaks_detail::readFloatControl;
+    PeakPickOptions options;
+    options.startMz = widen(readFloatControl(optionsPanel, ANALYZE_FPSTART, 0.0f));
+    options.endMz = widen(readFloatControl(optionsPanel, ANALYZE_FPEND, 0.0f));
+    options.peakThreshold = widen(readFloatControl(optionsPanel, ANALYZE_FPRELTHRESD, 0.0f));
+    options.noiseThreshold = widen(readFloatControl(optionsPanel, ANALYZE_FPNOISETHRESD, 0.0f));
+    options.minWidth = widen(gPeakMinWidth);
+    options.useExclude = peaks_detail::readIntControl(optionsPanel, ANALYZE_USEEXCLUDE, 0) != 0;
+    options.notches = readExcludeNotches(optionsPanel);
+    options.simpleFinder = simpleFinder;
+    return options;
+}
+
+void tracePickStart(const SpectrumRecord& record, const PeakPickOptions& options) {
+    std::printf("initMz = %f. finalMz = %f.\n", options.startMz, options.endMz);
+    std::printf("NewTrevPeakPick:1817 overRideThrashNoiseCalculation = %i.\n", record.snOverride);
+}
+
+void tracePickEnd(const SpectrumRecord& record) {
+    std::printf("oldSchoolIndex = %i. newSchoolIndex = %i. \n", static_cast<int>(record.pickFirstIndex),
+                static_cast<int>(record.pickLastIndex));
+    const int shown = std::min(record.peakCount, 10);
+    for (int k = 0; k < shown; ++k) {
+        const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
+        std::printf("peak %i freq = %f, abund = %f, and mz = %f.\n", k, p.frequency, p.abundance, p.mz);
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+double twoTermFrequency(const SpectrumRecord& record, double mz) {
+    const double a = record.calA;
+    return (a + std::sqrt(a * a + 4.0 * mz * std::fabs(record.trapVoltage) * record.calB)) / (2.0 * mz);
+}
+
+std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int64_t firstPoint,
+                                          std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
+                                          double tp, double tn, int region) {
+    std::vector<std::int64_t>& list = regionList(lists, region);
+    const std::size_t before = list.size();
+    const SampleView y = samplesOf(record);
+    findSmoothedRiseApexes(y, firstPoint, std::min(lastPoint, y.size() - 1), tp, tn, widen(gPeakMinWidth), list);
+    const auto found = static_cast<std::int64_t>(list.size() - before);
+    if (countOut != nullptr) *countOut = found;
+    return found;
+}
+
+std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
+                                 std::int64_t* countOut, PeakIndexLists& lists, double tp, double tn, int region) {
+    std::vector<std::int64_t>& list = regionList(lists, region);
+    const std::size_t before = list.size();
+    const SampleView y = samplesOf(record);
+    findSimpleApexes(y, firstPoint, std::min(lastPoint, y.size() - 1), tp, tn, list);
+    const auto found = static_cast<std::int64_t>(list.size() - before);
+    if (countOut != nullptr) *countOut = found;
+    return found;
+}
+
+int AssignAllPeaks(SpectrumRecord& record, std::int64_t count, const std::vector<std::int64_t>& indexes) {
+    const std::int64_t n = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(indexes.size()));
+    const SampleView y = samplesOf(record);
+    const double a = record.calA;
+    const double bv = record.calB * std::fabs(record.trapVoltage);
+    auto peaks = sig::Array<PeakRecord>::zeros(static_cast<std::size_t>(n));
+    double largest = 0.0;
+    for (std::int64_t k = 0; k < n; ++k) {
+        const std::int64_t apex = indexes[static_cast<std::size_t>(n - 1 - k)];
+        const peaks_detail::ApexParabola parabola = peaks_detail::apexParabola(y, apex);
+        const double d = parabola.vertexOffset();
+        PeakRecord& p = peaks[static_cast<std::size_t>(k)];
+        p.position = static_cast<double>(apex) + d;
+        p.abundance = parabola.heightAt(d);
+        p.frequency = record.hzppt * p.position;
+        p.mz = a / p.frequency + bv / (p.frequency * p.frequency);
+        p.sn = -1.0;
+        p.theoreticalMz = -1.0;
+        p.calibrantFlag = 0;
+        p.calibrantNumber = -1;
+        p.fwhm = 1000.0;
+        p.resolvingPower = -1.0;
+        if (k == 0 || p.abundance > largest) largest = p.abundance;
+    }
+    for (PeakRecord& p : peaks) p.relAbundance = 100.0 * p.abundance / largest;
+    record.peaks = peaks;
+    record.peakCount = static_cast<std::int32_t>(n);
+    return 0;
+}
+
+std::int64_t FillInEachSnRange(const SpectrumRecord& record, std::vector<SnWindow>& windows, int windowNumber) {
+    if (windowNumber < 0 || static_cast<std::size_t>(windowNumber) >= windows.size()) return 0;
+    SnWindow& w = windows[static_cast<std::size_t>(windowNumber)];
+    const std::int64_t n = sampleCount(record);
+    const double from = snWindowPoint(record, w.highMz);
+    const double to = snWindowPoint(record, w.lowMz);
+    w.samples.clear();
+    w.count = 0;
+    if (std::isnan(from) || std::isnan(to) || n == 0) {
+        w.firstPoint = 0;
+        w.lastPoint = -1;
+        return 0;
+    }
+    // Both ends included, limited to the samples that exist.
+    w.firstPoint = toIndex(from, 0, n, 0);
+    w.lastPoint = toIndex(to, -1, n - 1, -1);
+    if (w.firstPoint <= w.lastPoint) {
+        const float* y = record.samples.data();
+        w.samples.assign(y + w.firstPoint, y + w.lastPoint + 1);
+    }
+    w.count = static_cast<std::int64_t>(w.samples.size());
+    return w.count;
+}
+
+int CalculateSignalToNoiseThrashStyle(SpectrumRecord& record) {
+    const int n = std::min<int>(record.peakCount, static_cast<int>(record.peaks.size()));
+    if (record.snOverride != 0) {
+        for (int k = 0; k < n; ++k) {
+            PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
+            p.sn = (p.abundance - record.snBaseline) / record.snSigma;
+        }
+        return 0;
+    }
+    const double start = record.pickStartMz;
+    const double end = record.pickEndMz;
+    // Number of windows: ceil of the range over 3 m/z, at least one.
+    double windowCount = std::ceil((end - start) / kSnWindowWidth);
+    if (!(windowCount >= 1.0)) windowCount = 1.0;
+    windowCount = std::min(windowCount, 1e15);
+    const auto count = static_cast<std::int64_t>(windowCount);
+
+    // Only the windows that hold a peak matter: each is measured once.
+    std::vector<std::int64_t> windowOfPeak(static_cast<std::size_t>(n), -1);
+    std::map<std::int64_t, int> slotOfWindow;
+    std::vector<SnWindow> windows;
+    for (int k = 0; k < n; ++k) {
+        const std::int64_t j = firstSnWindow(record.peaks[static_cast<std::size_t>(k)].mz, start, end, count);
+        windowOfPeak[static_cast<std::size_t>(k)] = j;
+        if (j < 0 || slotOfWindow.count(j) != 0) continue;
+        SnWindow w;
+        if (j == count - 1) {
+            w.lowMz = end - kSnWindowWidth;
+            w.highMz = end;
+        } else {
+            w.lowMz = start + kSnWindowWidth * static_cast<double>(j);
+            w.highMz = start + kSnWindowWidth * static_cast<double>(j) + kSnWindowWidth;
+        }
+        slotOfWindow[j] = static_cast<int>(windows.size());
+        windows.push_back(std::move(w));
+    }
+    for (std::size_t s = 0; s < windows.size(); ++s) {
+        FillInEachSnRange(record, windows, static_cast<int>(s));
+        SnWindow& w = windows[s];
+        w.noiseLevel = CalculateThrashNoise_RP(w.samples.data(), static_cast<int>(w.samples.size()), &w.noiseWidth);
+        w.samples.clear();
+        w.samples.shrink_to_fit();
+    }
+    for (int k = 0; k < n; ++k) {
+        const std::int64_t j = windowOfPeak[static_cast<std::size_t>(k)];
+        if (j < 0) continue;
+        const SnWindow& w = windows[static_cast<std::size_t>(slotOfWindow[j])];
+        PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
+        p.sn = (p.abundance - w.noiseLevel) / w.noiseWidth;
+    }
+    return 0;
+}
+
+int CalculateRP(SpectrumRecord& record, int count) {
+    const SampleView y = samplesOf(record);
+    const std::int64_t points = y.size();
+    const int n = std::clamp(count, 0, std::min<int>(record.peakCount, static_cast<int>(record.peaks.size())));
+    for (int k = 0; k < n; ++k) {
+        PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
+        p.fwhm = 0.0;
+        p.resolvingPower = -1.0;
+        if (!std::isfinite(p.position) || points == 0) continue;
+        const double h = p.abundance / 2.0;
+        const std::int64_t centre = toIndex(std::round(p.position), 0, points - 1, 0);
+
+        // Towards lower points: the last point above half height, the one before it at or below.
+        std::int64_t i = centre;
+        while (i > 0 && y(i - 1) > h) --i;
+        if (i == 0) continue;  // no sample at or below half height on this side
+        const double xLeft = static_cast<double>(i - 1) + (h - y(i - 1)) / (y(i) - y(i - 1));
+
+        // Towards higher points: the first point at or below half height.
+        i = centre;
+        while (i < points && y(i) > h) ++i;
+        if (i == points || i == 0) continue;
+        const double xRight = static_cast<double>(i - 1) + (h - y(i - 1)) / (y(i) - y(i - 1));
+
+        // The lower point has the higher m/z.
+        p.fwhm = SPt_tomass(xLeft, record) - SPt_tomass(xRight, record);
+        p.resolvingPower = p.mz / p.fwhm;
+    }
+    return 0;
+}
+
+int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options) {
+    record.pickStartMz = options.startMz;
+    record.pickEndMz = options.endMz;
+    record.pickPeakThreshold = options.peakThreshold;
+    record.pickNoiseThreshold = options.noiseThreshold;
+    if (record.hzppt <= 0.0 && record.pointCount > 0) record.hzppt = record.bandwidth / record.pointCount;
+
+    // High m/z is low frequency is low point.
+    const std::int64_t points = sampleCount(record);
+    const std::int64_t upper = record.startIndex > 0
+                                   ? static_cast<std::int64_t>(record.startIndex) + record.zoomCount
+                                   : static_cast<std::int64_t>(record.pointCount) - 1;
+    const double firstAt = std::floor(twoTermFrequency(record, options.endMz) / record.hzppt);
+    const double lastAt = std::ceil(twoTermFrequency(record, options.startMz) / record.hzppt);
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+    if (!std::isnan(firstAt) && !std::isnan(lastAt) && points > 0) {
+        // Kept inside the samples that exist.
+        first = toIndex(firstAt, 0, std::min(upper, points - 1), 0);
+        last = toIndex(lastAt, 0, points - 1, 0);
+    }
+    record.pickFirstIndex = first;
+    record.pickLastIndex = last;
+
+    const SampleView y = samplesOf(record);
+    std::vector<std::int64_t> joined;
+    for (const auto& [r0, r1] : searchRegions(record, first, last, options)) {
+        std::vector<std::int64_t> found;
+        if (options.simpleFinder) {
+            findSimpleApexes(y, r0, r1, options.peakThreshold, options.noiseThreshold, found);
+        } else {
+            findSmoothedRiseApexes(y, r0, r1, options.peakThreshold, options.noiseThreshold, options.minWidth,
+                                   found);
+        }
+        for (std::int64_t a : found) {
+            if (joined.empty() || a > joined.back()) joined.push_back(a);
+        }
+    }
+
+    AssignAllPeaks(record, static_cast<std::int64_t>(joined.size()), joined);
+    CalculateSignalToNoiseThrashStyle(record);
+    CalculateRP(record, record.peakCount);
+    return record.peakCount;
+}
+
+int FillPeaklist2Table(const SpectrumRecord& record, int count) {
+    const int n = std::clamp(count, 0, std::min<int>(record.peakCount, static_cast<int>(record.peaks.size())));
+    if (gPeakListPanel > 0) {
+        for (int column : {PEAKLIST_NUMBER, PEAKLIST_MZ, PEAKLIST_FREQUENCY, PEAKLIST_ABUNDANCE,
+                           PEAKLIST_SCALED_ABUNDANCE, PEAKLIST_RP, PEAKLIST_SN})
+            ui::clearListCtrl(gPeakListPanel, column);
+        auto append = [](int column, const std::string& label, double value) {
+            ui::insertListItem(gPeakListPanel, column, -1, label, ui::Value(value));
+        };
+        for (int k = 0; k < n; ++k) {
+            const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
+            append(PEAKLIST_NUMBER, os::formatC("%i", k + 1), static_cast<double>(k + 1));
+            append(PEAKLIST_MZ, os::formatC("%f", p.mz), p.position);
+            append(PEAKLIST_FREQUENCY, os::formatC("%f", p.frequency), p.frequency);
+            append(PEAKLIST_ABUNDANCE, os::formatC("%f", p.relAbundance), p.abundance);
+            append(PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", p.abundance), p.abundance);
+            append(PEAKLIST_RP, os::formatC("%f", p.resolvingPower), p.fwhm);
+            append(PEAKLIST_SN, os::formatC("%f", p.sn), p.sn);
+        }
+    }
+    if (gPeakList2Panel > 0) {
+        ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
+        const int decimals = mzDecimals();
+        for (int k = 0; k < n; ++k) {
+            const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
+            ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
+                               peakRowText(k + 1, p.mz, decimals, p.frequency, 2, p.relAbundance, 4, p.abundance, 4,
+                                           p.resolvingPower, p.sn),
+                               ui::Value(k));
+        }
+    }
+    return 0;
+}
+
+int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
+    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount) return -1;
+    SpectrumRecord& record = slots[static_cast<std::size_t>(slotIndex)].spectrum;
+    const PeakPickOptions options = readPickOptions(optionsPanel, false);
+    tracePickStart(record, options);
+    pickPeaks(record, options);
+    tracePickEnd(record);
+    FillPeaklist2Table(record, record.peakCount);
+    if (gPeakList2Panel > 0) ui::displayPanel(gPeakList2Panel);
+    return 0;
+}
+
+int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel) {
+    const PeakPickOptions options = readPickOptions(optionsPanel, true);
+    tracePickStart(record, options);
+    pickPeaks(record, options);
+    tracePickEnd(record);
+    FillPeaklist2Table(record, record.peakCount);
+    if (gPeakList2Panel > 0) ui::displayPanel(gPeakList2Panel);
+    return 0;
+}
+
+int reloadPeakListPanels() {
+    if (gPeakListPanel > 0) ui::discardPanel(gPeakListPanel);
+    if (gPeakList2Panel > 0) ui::discardPanel(gPeakList2Panel);
+    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
+    gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    if (gPeakListPanel <= 0 || gPeakList2Panel <= 0) {
+        if (gPeakListPanel > 0) ui::discardPanel(gPeakListPanel);
+        if (gPeakList2Panel > 0) ui::discardPanel(gPeakList2Panel);
+        gPeakListPanel = 0;
+        gPeakList2Panel = 0;
+        return -1;
+    }
+    return 0;
+}
+
+namespace {
+
+// The commands need a current spectrum; without one they say so, as the menu commands do.
+SpectrumRecord* currentRecordOrMessage() {
+    SpectrumRecord* record = currentSpectrumRecord();
+    if (record == nullptr) ui::messagePopup("Operator Error", "No Spectrum Chosen");
+    return record;
+}
+
+} // namespace
+
+int NewFindPeaksCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                         int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    if (currentRecordOrMessage() == nullptr) return 0;
+    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
+    gPeakSearchStartTime = ui::timer();
+    if (reloadPeakListPanels() != 0) return 0;
+    NewTrevPeakPick2(gSpectrumSlots, gCurrentSlot, panel);
+    gPeakSearchEndTime = ui::timer();
+    const SpectrumRecord* record = currentSpectrumRecord();
+    const int found = record != nullptr ? record->peakCount : 0;
+    ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT,
+                   os::formatC("New Peaklist Analysis revealed %i peaks in %f seconds.", found,
+                               gPeakSearchEndTime - gPeakSearchStartTime));
+    return 0;
+}
+
+int NewFindPeaksSNCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                           int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    SpectrumRecord* record = currentRecordOrMessage();
+    if (record == nullptr) return 0;
+    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
+    if (reloadPeakListPanels() != 0) return 0;
+    NewTrevPeakPickSN(*record, panel);
+    return 0;
+}
+
+int RedrawPeaklist_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                            int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    ui::clearListCtrl(panel, PEAKLIST2_NUMBER);
+    ui::processDrawEvents();
+    ui::delay(1.0);
+    if (const SpectrumRecord* record = currentSpectrumRecord()) FillPeaklist2Table(*record, record->peakCount);
+    ui::setCtrlVal(panel, control, 0);
+    ui::processDrawEvents();
+    return 0;
+}

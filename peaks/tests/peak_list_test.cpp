@@ -1,0 +1,278 @@
+#include "peaks/peak_list.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "peaks_test_support.h"
+#include "platform/os/c_locale.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PeakList : public peaks_test::PeaksUiTest {
+protected:
+    void SetUp() override {
+        PeaksUiTest::SetUp();
+        folder = fs::temp_directory_path() / ("qv_peak_list_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, 5);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONABUN, 2);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONFREQ, 3);
+        gPeakSearchStart = 380.0f;
+        gPeakSearchEnd = 470.0f;
+    }
+    void TearDown() override {
+        fs::remove_all(folder);
+        PeaksUiTest::TearDown();
+    }
+
+    // Two peaks; m/z of a position is the position itself (1 Hz per point, m/z = frequency).
+    SpectrumRecord& twoPeaks(float yMax = 5000.0f) {
+        SpectrumRecord r;
+        Set_Default_Parameters(r);
+        r.pointCount = 1000;
+        r.bandwidth = 1000.0;
+        r.detectMode = 0;
+        r.calType = kCalNone;
+        r.trapVoltage = -1.0;
+        r.detectTime = 0.0;
+        r.pickPeakThreshold = 0.06;
+        r.pickNoiseThreshold = 0.03;
+        r.samples = sig::FloatArray::zeros(1000);
+        r.peaks = sig::Array<PeakRecord>::zeros(2);
+        r.peakCount = 2;
+        r.peaks[0] = PeakRecord{1000.5, 100.25, 123456.789, 0.0, 400.123456, 12.3456, 50.0, 12345.9, 1, 4, 401.0};
+        r.peaks[1] = PeakRecord{2001.0, 90.5, 111111.111, 0.0, 450.5, 3.0, 100.0, -1.0, 0, -1, -1.0};
+        return makeCurrent(std::move(r), yMax);
+    }
+
+    std::string header(const char* mode, const std::string& centre, bool withSn) {
+        std::string h = "Trevalon Analysis Peaklist V2.0 - There were 2 Peaks found from m/z=   380.00    to m/z=   470.00.\r\n";
+        h += mode;
+        h += "\r\nPeak threshold: 0.060000      Noise threshold: 0.030000    Baseline for SN: 0.000000   Sigma for SN: "
+             "0.000000\r\n";
+        h += "\r\n";
+        h += "Center of Mass for the Assigned Window is  " + centre + "\r\n\r\n ";
+        h += withSn ? "Peak Location      Peak Height            Abundance             Resolving Power        Frequency  "
+                      "             S/N\r\n\r\n"
+                    : "Peak Location          Peak Height            Abundance             Resolving Power      "
+                      "Frequency\r\n\r\n";
+        return h;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(PeakList, FileWithoutSnByteForByte) {
+    const SpectrumRecord& r = twoPeaks();
+    const std::string expected = header("NEGATIVE ION MODE", "  93.7500", false) +
+                                 " " + " 400.12346" + sp(9) + "    50.00" + sp(9) + "       1000.50" + sp(15) +
+                                 "     12345" + sp(9) + "    123456.789" + "\r\n" +
+                                 " " + " 450.50000" + sp(9) + "   100.00" + sp(9) + "       2001.00" + sp(15) +
+                                 "        -1" + sp(9) + "    111111.111" + "\r\n";
+    EXPECT_EQ(peakListFileText(r, false), expected);
+}
+
+TEST_F(PeakList, FileWithSnByteForByte) {
+    SpectrumRecord& r = twoPeaks();
+    r.trapVoltage = 0.0;
+    r.detectTime = 1.5;
+    std::string expected = header("POSITIVE ION MODE", "  93.7500", true);
+    expected.replace(expected.find("\r\n\r\nCenter"), 4, "\r\nData Detected at (seconds): 1.500000\r\n");
+    expected += std::string(" ") + " 400.12346" + sp(9) + "    50.00" + sp(8) + "       1000.50" + sp(14) + "     12345" +
+                sp(9) + "      123456.789" + sp(6) + "    12.346" + "\r\n" + " " + " 450.50000" + sp(9) + "   100.00" +
+                sp(8) + "       2001.00" + sp(14) + "        -1" + sp(9) + "      111111.111" + sp(6) + "     3.000" +
+                "\r\n";
+    EXPECT_EQ(peakListFileText(r, true), expected);
+}
+
+TEST_F(PeakList, ThermoSpectrumTakesItsMzFromTheColumnsAndFixedValues) {
+    SpectrumRecord& r = twoPeaks(5000.0f);
+    r.fileType = kFileTypeThermoRaw;
+    r.trapVoltage = 2.0;
+    loadListPanels();
+    ui::insertListItem(gPeakListPanel, PEAKLIST_MZ, -1, "400.5", ui::Value(400.5));
+    ui::insertListItem(gPeakListPanel, PEAKLIST_MZ, -1, "450.25", ui::Value(450.25));
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 2.0);
+    const std::string centre = os::formatC("%9.4f", (1000.5 * 400.5 + 2001.0 * 450.25) / 3001.5);
+    const std::string expected = header("POSITIVE ION MODE", centre, true) + " " + " 400.50000" + sp(9) + "    20.01" +
+                                 sp(8) + "       2001.00" + sp(14) + "     10000" + sp(9) + "       10000.000" + sp(6) +
+                                 "     5.000" + "\r\n" + " " + " 450.25000" + sp(9) + "    40.02" + sp(8) +
+                                 "       4002.00" + sp(14) + "     10000" + sp(9) + "       10000.000" + sp(6) +
+                                 "     5.000" + "\r\n";
+    EXPECT_EQ(peakListFileText(r, true), expected);
+}
+
+TEST_F(PeakList, SaveAsksForTheFileAndCancelWritesNothing) {
+    const SpectrumRecord& r = twoPeaks();
+    loadListPanels();
+    const fs::path target = folder / "list.pks";
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, target.string());
+    EXPECT_EQ(ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE_2, ui::EVENT_COMMIT), 0);
+    EXPECT_EQ(readFile(target), peakListFileText(r, true));
+
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_EXISTING_FILE_SELECTED, target.string());
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
+    EXPECT_EQ(readFile(target), peakListFileText(r, false));
+
+    fs::remove(target);
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_NO_FILE_SELECTED);
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
+    EXPECT_FALSE(fs::exists(target));
+    // A folder that does not exist: nothing is written, nothing is said.
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, (folder / "no" / "x.pks").string());
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
+    EXPECT_FALSE(fs::exists(folder / "no"));
+}
+
+TEST_F(PeakList, SaveBesideTheDataReplacesTheExtension) {
+    SpectrumRecord& r = twoPeaks();
+    fs::create_directories(folder / "run.v1");
+    r.path = (folder / "run.v1" / "sample.dat").string();
+    loadListPanels();
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE2, ui::EVENT_COMMIT);
+    const fs::path saved = folder / "run.v1" / "sample.pks";
+    EXPECT_EQ(readFile(saved), peakListFileText(r, false));
+    // A second save overwrites the first.
+    r.peakCount = 1;
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE2, ui::EVENT_COMMIT);
+    EXPECT_EQ(readFile(saved), peakListFileText(r, false));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "run.v1"), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(peakListPathBesideData("/data/run.v1/sample"), "/data/run.v1/sample.pks");
+    EXPECT_EQ(peakListPathBesideData("/data/x.Z"), "/data/x.pks");
+    EXPECT_EQ(peakListPathBesideData("a"), "a.pks");
+    EXPECT_EQ(peakListPathBesideData(""), "");
+}
+
+TEST_F(PeakList, ExitDiscardsBothPanels) {
+    twoPeaks();
+    loadListPanels();
+    const int list = gPeakListPanel;
+    const int list2 = gPeakList2Panel;
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_CLOSE, ui::EVENT_COMMIT);
+    EXPECT_EQ(gPeakListPanel, 0);
+    EXPECT_EQ(gPeakList2Panel, 0);
+    EXPECT_EQ(ui::findPanel(list), nullptr);
+    EXPECT_EQ(ui::findPanel(list2), nullptr);
+}
+
+TEST_F(PeakList, CalibrationRefreshesTheMz) {
+    SpectrumRecord& r = twoPeaks();
+    r.trapVoltage = -2.0;
+    r.peaks = sig::Array<PeakRecord>::zeros(4);
+    r.peakCount = 4;
+    const double f[] = {200000.0, 150000.00000001, 180000.0, 100.0};
+    for (int i = 0; i < 4; ++i) {
+        r.peaks[static_cast<std::size_t>(i)].frequency = f[i];
+        r.peaks[static_cast<std::size_t>(i)].mz = -5.0;
+    }
+    // Two-term law with |V|.
+    Update_PeaklistNew(1.0e8, -2.0e9, 0, 2, 0);
+    EXPECT_DOUBLE_EQ(r.peaks[2].mz, 1.0e8 / 180000.0 - 2.0e9 * 2.0 / (180000.0 * 180000.0));
+
+    WalkingCalRegion region;
+    region.termA = 1.1e8;
+    region.termB = -1.0e9;
+    region.freq1 = 200000.0;
+    region.freq2 = 150000.0;
+    region.upperFreq = 1e99;
+    region.lowerFreq = 150000.0;
+    region.mz1 = 555.0;
+    region.mz2 = 777.0;
+    r.walkRegions = sig::Array<WalkingCalRegion>::copyOf(&region, 1);
+    for (int i = 0; i < 4; ++i) r.peaks[static_cast<std::size_t>(i)].mz = -5.0;
+    Update_PeaklistNew(0.0, 0.0, 1, 2, 0);
+    EXPECT_EQ(r.peaks[0].mz, 555.0);  // the calibrants keep their theoretical m/z
+    EXPECT_EQ(r.peaks[1].mz, 777.0);
+    EXPECT_DOUBLE_EQ(r.peaks[2].mz, 1.1e8 / 180000.0 - 1.0e9 * 2.0 / (180000.0 * 180000.0));
+    EXPECT_EQ(r.peaks[3].mz, -5.0);  // in no region
+
+    // Other term counts: bounds included, no calibrant rule; a count past the regions held
+    // reads only the regions there are.
+    for (int i = 0; i < 4; ++i) r.peaks[static_cast<std::size_t>(i)].mz = -5.0;
+    Update_PeaklistNew(0.0, 0.0, 3, 3, 0);
+    EXPECT_DOUBLE_EQ(r.peaks[0].mz, 1.1e8 / 200000.0 - 1.0e9 * 2.0 / (200000.0 * 200000.0));
+    EXPECT_EQ(r.peaks[3].mz, -5.0);
+}
+
+TEST_F(PeakList, RebuildsFromRecordsAndFromColumns) {
+    SpectrumRecord& r = twoPeaks(4000.0f);
+    loadListPanels();
+    Update_Peaklist2New(gPeakList2Panel, 0);
+    ASSERT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 2);
+    EXPECT_EQ(listValue(gPeakList2Panel, PEAKLIST2_NUMBER, 1), 2.0);
+    auto fields = ui::splitListColumns(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, 0));
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[1].text, "400.12346");
+    EXPECT_EQ(fields[2].text, "123456.789");
+    EXPECT_EQ(fields[3].text, "50.00");
+    EXPECT_EQ(fields[4].text, "1000.50");
+    EXPECT_EQ(fields[5].text, "12346");
+    EXPECT_EQ(fields[6].text, "12.3456");
+    EXPECT_EQ(r.peaks[0].calibrantFlag, 0);
+    EXPECT_EQ(r.peaks[0].calibrantNumber, -1);
+    EXPECT_EQ(r.peaks[0].theoreticalMz, -1.0);
+    bool visible = false;
+    ui::getPanelVisible(gPeakList2Panel, visible);
+    EXPECT_TRUE(visible);
+
+    // The columns after the first peak was deleted from them (as the HD helper does).
+    FillPeaklist2Table(r, 2);
+    for (int column : {PEAKLIST_NUMBER, PEAKLIST_MZ, PEAKLIST_FREQUENCY, PEAKLIST_ABUNDANCE, PEAKLIST_SN,
+                       PEAKLIST_SCALED_ABUNDANCE, PEAKLIST_RP})
+        ui::deleteListItem(gPeakListPanel, column, 0, 1);
+    ui::replaceListItem(gPeakListPanel, PEAKLIST_RP, 0, "x", ui::Value(0.5));
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 3.0);
+    r.peaks[0].calibrantFlag = 1;
+    Update_Peaklist2(gPeakList2Panel, 0);
+    ASSERT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 1);
+    EXPECT_EQ(listValue(gPeakList2Panel, PEAKLIST2_NUMBER, 0), 2.0);  // the column's number
+    EXPECT_EQ(r.peaks[0].abundance, 2001.0);
+    EXPECT_EQ(r.peaks[0].position, 90.5);
+    EXPECT_EQ(r.peaks[0].fwhm, 0.5);
+    EXPECT_EQ(r.peaks[0].calibrantFlag, 0);
+    fields = ui::splitListColumns(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, 0));
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[0].text, "1");
+    EXPECT_EQ(fields[1].text, "90.50000");             // m/z of the position
+    EXPECT_EQ(fields[2].text, "111111.11");            // frequency, 2 decimals
+    EXPECT_EQ(fields[3].text, os::formatC("%.4f", 2001.0 * 100.0 / 4000.0));
+    EXPECT_EQ(fields[4].text, "6003.0000");            // scale x abundance
+    EXPECT_EQ(fields[5].text, "181");                  // m/z / width
+    EXPECT_EQ(fields[6].text, "3.0000");
+}
+
+TEST_F(PeakList, OtherButtonsAndEventsDoNothing) {
+    twoPeaks();
+    loadListPanels();
+    for (int control : {PEAKLIST2_CALIBRATE, PEAKLIST2_CALIBRATE_AUTO, PEAKLIST2_LABEL, PEAKLIST2_HDHELP,
+                        PEAKLIST2_KENDRICK}) {
+        bool dimmed = false;
+        ui::getCtrlDimmed(gPeakList2Panel, control, dimmed);
+        EXPECT_TRUE(dimmed) << control;
+        EXPECT_EQ(ui::callCtrlCallback(gPeakList2Panel, control, ui::EVENT_COMMIT), 0);
+    }
+    EXPECT_EQ(ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_CLOSE, ui::EVENT_LEFT_CLICK), 0);
+    EXPECT_GT(gPeakList2Panel, 0);
+}
+
+} // namespace

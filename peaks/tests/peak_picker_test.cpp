@@ -1,0 +1,325 @@
+#include "peaks/peak_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "peaks/noise.h"
+#include "peaks_test_support.h"
+#include "platform/os/c_locale.h"
+#include "spectrum/calibration_law.h"
+
+namespace {
+
+using peaks_test::Line;
+using peaks_test::pointOfMz;
+using peaks_test::smallSpectrum;
+using peaks_test::syntheticSpectrum;
+
+constexpr int kPoints = 524288;
+
+PeakPickOptions optionsFor(double start, double end, double tp, double tn) {
+    PeakPickOptions o;
+    o.startMz = start;
+    o.endMz = end;
+    o.peakThreshold = tp;
+    o.noiseThreshold = tn;
+    o.minWidth = 3.0;
+    return o;
+}
+
+// Width in m/z of a line of the given half width (points) centred at point c, over a
+// baseline, at half the height of its apex (baseline included), as the picker measures it.
+double widthAtHalfApex(const SpectrumRecord& r, double c, const Line& line, double baseline) {
+    const double h = line.height;
+    // Offset (in half widths) where line + baseline = (h + baseline) / 2.
+    const double x = line.lorentzian ? std::sqrt((h + baseline) / (h - baseline))
+                                     : std::sqrt(-std::log((h - baseline) / (2.0 * h)) / std::log(2.0));
+    const double half = x * line.fwhmPoints / 2.0;
+    return SPt_tomass(c - half, r) - SPt_tomass(c + half, r);
+}
+
+// The noise of the 3-m/z window [low, low + 3] as the S/N step measures it.
+double windowNoise(const SpectrumRecord& r, double low, double* width) {
+    const auto first = static_cast<std::size_t>(std::llround(pointOfMz(r, low + 3.0)));
+    const auto last = static_cast<std::size_t>(std::llround(pointOfMz(r, low)));
+    std::vector<float> window(r.samples.begin() + first, r.samples.begin() + last + 1);
+    return CalculateThrashNoise_RP(window.data(), static_cast<int>(window.size()), width);
+}
+
+TEST(PeakPicker, FindsGaussianAndLorentzianLinesWithTheirApexAndWidth) {
+    const std::vector<Line> lines = {
+        {350.0, 5.0, 400.0, false}, {420.5, 4.0, 150.0, true}, {555.25, 6.0, 800.0, false}, {700.0, 5.0, 90.0, true}};
+    SpectrumRecord r = syntheticSpectrum(kPoints, 10.0, 1.0, lines);
+    r.hzppt = 0.0;  // taken from bandwidth / pointCount
+    ASSERT_EQ(pickPeaks(r, optionsFor(300.0, 800.0, 40.0, 25.0)), 4);
+    EXPECT_DOUBLE_EQ(r.hzppt, 1000000.0 / kPoints);
+    EXPECT_EQ(r.peakCount, 4);
+    EXPECT_EQ(r.pickStartMz, 300.0);
+    EXPECT_EQ(r.pickEndMz, 800.0);
+    EXPECT_EQ(r.pickFirstIndex, static_cast<std::int64_t>(std::floor(pointOfMz(r, 800.0))));
+    EXPECT_EQ(r.pickLastIndex, static_cast<std::int64_t>(std::ceil(pointOfMz(r, 300.0))));
+
+    for (int k = 0; k < 4; ++k) {
+        const Line& line = lines[static_cast<std::size_t>(k)];
+        const PeakRecord& p = r.peaks[static_cast<std::size_t>(k)];
+        SCOPED_TRACE(line.mz);
+        const double centre = pointOfMz(r, line.mz);
+        const double mzPerPoint = SPt_tomass(centre - 0.5, r) - SPt_tomass(centre + 0.5, r);
+        EXPECT_NEAR(p.position, centre, 0.05);
+        EXPECT_NEAR(p.mz, line.mz, 0.05 * mzPerPoint);
+        EXPECT_DOUBLE_EQ(p.frequency, r.hzppt * p.position);
+        EXPECT_NEAR(p.abundance, line.height + 10.0, 0.03 * line.height);
+        // Straight-line crossings of the sampled flanks: a little wide on a Lorentzian.
+        const double fwhm = widthAtHalfApex(r, centre, line, 10.0);
+        EXPECT_NEAR(p.fwhm, fwhm, (line.lorentzian ? 0.06 : 0.03) * fwhm);
+        EXPECT_DOUBLE_EQ(p.resolvingPower, p.mz / p.fwhm);
+        // S/N from the noise of the first 3-m/z window (from 300) that holds the peak.
+        const double low = 300.0 + 3.0 * std::floor((p.mz - 300.0) / 3.0);
+        double width = 0.0;
+        const double level = windowNoise(r, low, &width);
+        EXPECT_DOUBLE_EQ(p.sn, (p.abundance - level) / width);
+        EXPECT_EQ(p.theoreticalMz, -1.0);
+        EXPECT_EQ(p.calibrantFlag, 0);
+        EXPECT_EQ(p.calibrantNumber, -1);
+    }
+    EXPECT_DOUBLE_EQ(r.peaks[2].relAbundance, 100.0);
+    EXPECT_DOUBLE_EQ(r.peaks[0].relAbundance, 100.0 * r.peaks[0].abundance / r.peaks[2].abundance);
+}
+
+TEST(PeakPicker, SnOfAWeakLineMatchesItsNoise) {
+    // A weak line hardly widens the amplitude spread of its window, so the estimate holds the
+    // noise: level 10 and width sqrt(2 ln 2) sigma (a little more from the smoothing).
+    SpectrumRecord r = syntheticSpectrum(kPoints, 10.0, 1.0, {{301.0, 5.0, 20.0, false}});
+    ASSERT_EQ(pickPeaks(r, optionsFor(300.0, 303.0, 17.0, 15.0)), 1);
+    const double sn = 20.0 / std::sqrt(2.0 * std::log(2.0));
+    EXPECT_NEAR(r.peaks[0].sn, sn, 0.2 * sn);
+}
+
+TEST(PeakPicker, SnOfAPeakIsMeasuredInItsThreeMzWindow) {
+    SpectrumRecord r = syntheticSpectrum(kPoints, 10.0, 1.0, {{500.0, 5.0, 300.0, false}});
+    ASSERT_EQ(pickPeaks(r, optionsFor(490.0, 510.0, 40.0, 25.0)), 1);
+    // 500 lies in the window [499, 502] (the fourth of ceil(20 / 3) = 7 windows); its
+    // points run from the nearest point of 502 to the nearest point of 499.
+    const auto first = static_cast<std::size_t>(std::llround(pointOfMz(r, 502.0)));
+    const auto last = static_cast<std::size_t>(std::llround(pointOfMz(r, 499.0)));
+    std::vector<float> window(r.samples.begin() + first, r.samples.begin() + last + 1);
+    double width = 0.0;
+    const double level = CalculateThrashNoise_RP(window.data(), static_cast<int>(window.size()), &width);
+    EXPECT_DOUBLE_EQ(r.peaks[0].sn, (r.peaks[0].abundance - level) / width);
+}
+
+TEST(PeakPicker, GivenNoiseSetsTheSn) {
+    SpectrumRecord r = smallSpectrum({0, 1, 2, 9, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    r.snOverride = 1;
+    r.snSigma = 2.0;
+    r.snBaseline = 1.0;
+    AssignAllPeaks(r, 1, {3});
+    ASSERT_EQ(r.peakCount, 1);
+    EXPECT_EQ(r.peaks[0].abundance, 9.0);  // symmetric neighbours: the vertex is the sample
+    CalculateSignalToNoiseThrashStyle(r);
+    EXPECT_EQ(r.peaks[0].sn, 4.0);
+}
+
+TEST(PeakPicker, NarrowRangeHasOneWindowEndingAtItsHighMz) {
+    SpectrumRecord r = syntheticSpectrum(kPoints, 10.0, 1.0, {{500.0, 5.0, 300.0, false}});
+    AssignAllPeaks(r, 1, {static_cast<std::int64_t>(std::llround(pointOfMz(r, 500.0)))});
+    // Range [500.5, 501]: one window, [498, 501], which holds the peak at 500.
+    r.pickStartMz = 500.5;
+    r.pickEndMz = 501.0;
+    CalculateSignalToNoiseThrashStyle(r);
+    EXPECT_GT(r.peaks[0].sn, 10.0);
+    // Range [501, 510]: the peak lies in no window and keeps -1.
+    r.pickStartMz = 501.0;
+    r.pickEndMz = 510.0;
+    r.peaks[0].sn = -1.0;
+    CalculateSignalToNoiseThrashStyle(r);
+    EXPECT_EQ(r.peaks[0].sn, -1.0);
+}
+
+TEST(PeakPicker, SmoothedRiseFinderCases) {
+    struct Case {
+        const char* name;
+        std::vector<float> y;
+        double tp;
+        double tn;
+        std::vector<std::int64_t> apexes;
+        float minWidth = 3.0f;
+    };
+    const std::vector<Case> cases = {
+        {"clean peak", {0, 0, 1, 4, 9, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, 2, {4}},
+        {"flat top is no apex", {0, 0, 1, 4, 9, 9, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 5, 2, {}},
+        {"apex not above tp", {0, 0, 1, 4, 9, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 9, 2, {}},
+        {"rise below tn dropped", {0, 0, 1, 4, 9, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, 10, {}},
+        // The width runs from the scan position to the valley: 5 points here.
+        {"narrower than the minimum width", {0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, 2, {}, 6.0f},
+        {"as wide as the minimum width", {0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, 2, {4}, 5.0f},
+        // Within three points of the region end the width and rise tests do not apply.
+        {"narrow near the end kept", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0}, 5, 20, {11}},
+        {"apex on the region end", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 9, 12, 14, 15}, 5, 2, {}},
+        {"two peaks", {0, 1, 5, 9, 5, 1, 0, 0, 2, 6, 11, 6, 2, 0, 0, 0, 0, 0, 0, 0}, 5, 2, {3, 10}},
+    };
+    for (const Case& c : cases) {
+        const SpectrumRecord r = smallSpectrum(c.y);
+        PeakIndexLists lists;
+        std::int64_t count = -1;
+        gPeakMinWidth = c.minWidth;
+        FindTrevPeakIndexesOldAndNew(r, 0, static_cast<std::int64_t>(c.y.size()) - 1, &count, lists, c.tp, c.tn, 2);
+        ASSERT_EQ(lists.size(), 3u) << c.name;
+        EXPECT_EQ(lists[2], c.apexes) << c.name;
+        EXPECT_EQ(count, static_cast<std::int64_t>(c.apexes.size())) << c.name;
+    }
+    gPeakMinWidth = 3.0f;
+}
+
+TEST(PeakPicker, SimpleFinderCases) {
+    const SpectrumRecord r = smallSpectrum({3, 1, 5, 9, 5, 0, 7, 8, 7, 1, 4, 6, 6, 4, 0, 9});
+    PeakIndexLists lists;
+    FindTrevPeakIndexes(r, 0, 15, nullptr, lists, 6.0, 2.0, 0);
+    // 9 at 3 and 8 at 7 qualify; 7 at 6 has a neighbour below the noise threshold; the equal
+    // pair 6, 6 is no apex; 9 on the last point is the region's end.
+    EXPECT_EQ(lists[0], (std::vector<std::int64_t>{3, 7}));
+}
+
+TEST(PeakPicker, FindsNothingInAnInvertedRangeOrPastTheData) {
+    SpectrumRecord r = syntheticSpectrum(kPoints, 10.0, 1.0, {{500.0, 5.0, 300.0, false}});
+    EXPECT_EQ(pickPeaks(r, optionsFor(600.0, 400.0, 40.0, 25.0)), 0);
+    EXPECT_EQ(r.peakCount, 0);
+    EXPECT_EQ(r.peaks.size(), 0u);
+    // A range below the lowest m/z of the data lies past the last point.
+    EXPECT_EQ(pickPeaks(r, optionsFor(1.0, 20.0, 40.0, 25.0)), 0);
+}
+
+TEST(PeakPicker, PeaksAtTheEdgesOfTheDataStayInsideTheSamples) {
+    // A peak rising into the last point and one whose flank runs off the first point: the
+    // scan and the width walks never leave the samples (the sanitizer run checks it).
+    std::vector<float> y(64, 1.0f);
+    for (int i = 0; i < 4; ++i) y[static_cast<std::size_t>(i)] = 50.0f - 5.0f * static_cast<float>(i) * static_cast<float>(i);
+    y[1] = 60.0f;
+    y[60] = 20.0f;
+    y[61] = 40.0f;
+    y[62] = 60.0f;
+    y[63] = 80.0f;
+    SpectrumRecord r = smallSpectrum(y, 64 * 5000.0);
+    PeakPickOptions o = optionsFor(1.0, 100000.0, 10.0, 5.0);
+    pickPeaks(r, o);
+    EXPECT_EQ(r.pickLastIndex, 63);
+    // The peak at point 1 is found; its lower flank never falls to half height.
+    ASSERT_EQ(r.peakCount, 1);
+    EXPECT_NEAR(r.peaks[0].position, 1.0, 0.5);
+    EXPECT_EQ(r.peaks[0].fwhm, 0.0);
+    EXPECT_EQ(r.peaks[0].resolvingPower, -1.0);
+}
+
+TEST(PeakPicker, NotchesLeaveTheirPointsOut) {
+    SpectrumRecord r = syntheticSpectrum(
+        kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}, {450.0, 5.0, 300.0, false}, {500.0, 5.0, 300.0, false}});
+    PeakPickOptions o = optionsFor(380.0, 520.0, 40.0, 25.0);
+    o.useExclude = true;
+    o.notches = {{440.0, 460.0}};
+    ASSERT_EQ(pickPeaks(r, o), 2);
+    EXPECT_NEAR(r.peaks[0].mz, 400.0, 0.01);
+    EXPECT_NEAR(r.peaks[1].mz, 500.0, 0.01);
+    o.notches = {{490.0, 510.0}, {390.0, 410.0}};
+    ASSERT_EQ(pickPeaks(r, o), 1);
+    EXPECT_NEAR(r.peaks[0].mz, 450.0, 0.01);
+}
+
+class PeakPickerPanels : public peaks_test::PeaksUiTest {};
+
+TEST_F(PeakPickerPanels, NewPeakPickFillsBothListsAndReports) {
+    const std::vector<Line> lines = {{400.0, 5.0, 300.0, false}, {600.0, 5.0, 150.0, false}};
+    SpectrumRecord& r = makeCurrent(syntheticSpectrum(kPoints, 10.0, 1.0, lines));
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, 300.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 700.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, 40.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, 25.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, 3);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_ACLOSE, 1);
+    ui::displayPanel(gPeakSearchPanel);
+
+    ASSERT_EQ(ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_COMMIT), 0);
+    ASSERT_EQ(r.peakCount, 2);
+    ASSERT_GT(gPeakListPanel, 0);
+    ASSERT_GT(gPeakList2Panel, 0);
+    bool visible = true;
+    ui::getPanelVisible(gPeakSearchPanel, visible);
+    EXPECT_FALSE(visible);
+    ui::getPanelVisible(gPeakList2Panel, visible);
+    EXPECT_TRUE(visible);
+
+    // Hidden columns: exact numbers as values, "%f" labels.
+    for (int column : {PEAKLIST_NUMBER, PEAKLIST_MZ, PEAKLIST_FREQUENCY, PEAKLIST_ABUNDANCE, PEAKLIST_SCALED_ABUNDANCE,
+                       PEAKLIST_RP, PEAKLIST_SN})
+        EXPECT_EQ(listCount(gPeakListPanel, column), 2) << column;
+    const PeakRecord& p = r.peaks[1];
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_NUMBER, 1), 2.0);
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_NUMBER, 1), "2");
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 1), p.position);
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 1), os::formatC("%f", p.mz));
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_ABUNDANCE, 1), p.abundance);
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_ABUNDANCE, 1), os::formatC("%f", p.relAbundance));
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_RP, 1), p.fwhm);
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_RP, 1), os::formatC("%f", p.resolvingPower));
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_SN, 1), p.sn);
+
+    // Visible rows: value the index from 0, seven centred columns.
+    ASSERT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 2);
+    EXPECT_EQ(listValue(gPeakList2Panel, PEAKLIST2_NUMBER, 1), 1.0);
+    const auto fields = ui::splitListColumns(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, 1));
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[0].pixel, 30);
+    EXPECT_EQ(fields[0].align, 'c');
+    EXPECT_EQ(fields[0].text, "2");
+    EXPECT_EQ(fields[1].pixel, 100);
+    EXPECT_EQ(fields[1].text, os::formatC("%.3f", p.mz));
+    EXPECT_EQ(fields[2].text, os::formatC("%.2f", p.frequency));
+    EXPECT_EQ(fields[3].text, os::formatC("%.4f", p.relAbundance));
+    EXPECT_EQ(fields[4].text, os::formatC("%.4f", p.abundance));
+    EXPECT_EQ(fields[5].text, os::formatC("%.0f", p.resolvingPower));
+    EXPECT_EQ(fields[6].pixel, 600);
+    EXPECT_EQ(fields[6].text, os::formatC("%.4f", p.sn));
+
+    std::string report;
+    ui::getCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
+    EXPECT_EQ(report.rfind("New Peaklist Analysis revealed 2 peaks in ", 0), 0u) << report;
+    EXPECT_GE(gPeakSearchEndTime, gPeakSearchStartTime);
+
+    // A second pick replaces both panels.
+    const int oldList = gPeakListPanel;
+    ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NEWFINDSN, ui::EVENT_COMMIT);
+    EXPECT_EQ(ui::findPanel(oldList), nullptr);
+    EXPECT_GT(r.peakCount, 0);
+}
+
+TEST_F(PeakPickerPanels, WithoutASpectrumTheCommandsSaySo) {
+    popups().expectMessage("Operator Error", "No Spectrum Chosen");
+    popups().expectMessage("Operator Error", "No Spectrum Chosen");
+    ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_COMMIT);
+    ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NEWFINDSN, ui::EVENT_COMMIT);
+    EXPECT_LE(gPeakListPanel, 0);
+    // Other events do nothing.
+    EXPECT_EQ(ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_VAL_CHANGED), 0);
+}
+
+TEST_F(PeakPickerPanels, RedrawShowsTheRecordsAsTheyAreNow) {
+    SpectrumRecord& r = makeCurrent(syntheticSpectrum(kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}}));
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, 300.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 500.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, 40.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, 25.0);
+    ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_COMMIT);
+    ASSERT_EQ(r.peakCount, 1);
+    r.peaks[0].mz = 401.5;  // as a calibration would
+    ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_REDRAWPEAKLIST, 1);
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_REDRAWPEAKLIST, ui::EVENT_COMMIT);
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 0), "401.500000");
+    EXPECT_EQ(ui::splitListColumns(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, 0))[1].text, "401.50000");
+    int value = -1;
+    ui::getCtrlVal(gPeakList2Panel, PEAKLIST2_REDRAWPEAKLIST, value);
+    EXPECT_EQ(value, 0);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#pragma once
+// Synthetic spectra with known lines and noise, and the fixture of the panel tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "panels/panel_resources.h"
+#include "peaks/peak_picker.h"
+#include "peaks/peak_search_options.h"
+#include "peaks/peaks_callbacks.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/ui.h"
+#include "shell/program_handles.h"
+#include "spectrum/calibration_law.h"
+#include "spectrum/spectrum_record.h"
+
+#include "roroziri.h"
+
+namespace peaks_test {
+
+// One line of a synthetic spectrum, placed by its m/z.
+struct Line {
+    double mz = 0.0;
+    double fwhmPoints = 4.0;  // full width at half height in points
+    double height = 100.0;    // above the noise mean
+    bool lorentzian = false;
+};
+
+// Deterministic normal deviates (Box-Muller over a 64-bit linear congruential generator).
+class NormalSource {
+public:
+    explicit NormalSource(std::uint64_t seed) : state_(seed * 2862933555777941757ULL + 3037000493ULL) {}
+    double next() {
+        if (hasSpare_) {
+            hasSpare_ = false;
+            return spare_;
+        }
+        const double u1 = uniform();
+        const double u2 = uniform();
+        const double r = std::sqrt(-2.0 * std::log(u1));
+        spare_ = r * std::sin(2.0 * M_PI * u2);
+        hasSpare_ = true;
+        return r * std::cos(2.0 * M_PI * u2);
+    }
+
+private:
+    double uniform() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (static_cast<double>(state_ >> 11) + 0.5) / 9007199254740992.0;
+    }
+    std::uint64_t state_;
+    bool hasSpare_ = false;
+    double spare_ = 0.0;
+};
+
+// A magnitude spectrum in the frequency domain (direct mode, two-term law with the default
+// terms and 1 V), noise of the given mean and deviation, and the lines.
+inline SpectrumRecord syntheticSpectrum(int points, double noiseMean, double noiseSigma, const std::vector<Line>& lines,
+                                        std::uint64_t seed = 7) {
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.domain = kDomainFrequency;
+    r.pointCount = points;
+    r.bandwidth = 1000000.0;
+    r.hzppt = r.bandwidth / points;
+    r.detectMode = 0;
+    r.calType = kCalTwoTerm;
+    r.calA = kDefaultCalA;
+    r.calB = kDefaultCalB;
+    r.trapVoltage = 1.0;
+    r.samples = sig::FloatArray::zeros(static_cast<std::size_t>(points));
+    NormalSource noise(seed);
+    std::vector<double> y(static_cast<std::size_t>(points));
+    for (auto& v : y) v = noiseMean + noiseSigma * noise.next();
+    for (const Line& line : lines) {
+        const double centre = twoTermFrequency(r, line.mz) / r.hzppt;
+        const double half = line.fwhmPoints / 2.0;
+        const auto from = static_cast<std::int64_t>(std::max(0.0, centre - 60 * half));
+        const auto to = static_cast<std::int64_t>(std::min(points - 1.0, centre + 60 * half));
+        for (std::int64_t i = from; i <= to; ++i) {
+            const double x = (static_cast<double>(i) - centre) / half;
+            y[static_cast<std::size_t>(i)] +=
+                line.lorentzian ? line.height / (1.0 + x * x) : line.height * std::exp(-std::log(2.0) * x * x);
+        }
+    }
+    for (int i = 0; i < points; ++i) r.samples[static_cast<std::size_t>(i)] = static_cast<float>(y[static_cast<std::size_t>(i)]);
+    return r;
+}
+
+// A record over a small hand-made sample array (direct mode, default law).
+inline SpectrumRecord smallSpectrum(const std::vector<float>& samples, double bandwidth = 1000000.0) {
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.domain = kDomainFrequency;
+    r.pointCount = static_cast<std::int32_t>(samples.size());
+    r.bandwidth = bandwidth;
+    r.hzppt = bandwidth / static_cast<double>(samples.size());
+    r.calType = kCalTwoTerm;
+    r.calA = kDefaultCalA;
+    r.calB = kDefaultCalB;
+    r.trapVoltage = 1.0;
+    r.samples = sig::FloatArray::copyOf(samples.data(), samples.size());
+    return r;
+}
+
+// Fractional point of an m/z by the two-term law.
+inline double pointOfMz(const SpectrumRecord& r, double mz) { return twoTermFrequency(r, mz) / r.hzppt; }
+
+// Fixture: the compiled-in panels with this library's callbacks (the others stubbed), the
+// options and calibration panels loaded as at start-up, empty slots, start-up settings.
+class PeaksUiTest : public ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        panels::registerPanelResources();
+        registerPeaksCallbacks();
+        for (const auto& name : panels::panelResourceNames()) ui::testing::registerStubCallbacks(name);
+        resetPeakSearchSettings();
+        for (auto& slot : gSpectrumSlots) slot = SpectrumSlot{};
+        gCurrentSlot = -1;
+        gCurrentRecord = nullptr;
+        gPeakListPanel = -1;
+        gPeakList2Panel = -1;
+        gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
+        gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
+        ASSERT_GT(gPeakSearchPanel, 0);
+        ASSERT_GT(gCalibrationPanel, 0);
+    }
+    void TearDown() override {
+        for (auto& slot : gSpectrumSlots) slot = SpectrumSlot{};
+        gCurrentSlot = -1;
+        gCurrentRecord = nullptr;
+        gPeakSearchPanel = 0;
+        gCalibrationPanel = 0;
+        gPeakListPanel = -1;
+        gPeakList2Panel = -1;
+        UiTest::TearDown();
+    }
+
+    // Puts record into slot 0 as the current spectrum, with y maximum yMax.
+    SpectrumRecord& makeCurrent(SpectrumRecord record, float yMax = 100.0f) {
+        SpectrumSlot& slot = gSpectrumSlots[0];
+        slot.inUse = 1;
+        slot.spectrum = std::move(record);
+        slot.yMax = yMax;
+        slot.xAxisMode = 2;
+        gCurrentSlot = 0;
+        gCurrentRecord = &slot.spectrum;
+        return slot.spectrum;
+    }
+
+    void loadListPanels() {
+        gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
+        gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+        ASSERT_GT(gPeakListPanel, 0);
+        ASSERT_GT(gPeakList2Panel, 0);
+    }
+
+    static int listCount(int panel, int control) {
+        int n = -1;
+        ui::getNumListItems(panel, control, n);
+        return n;
+    }
+    static double listValue(int panel, int control, int index) {
+        ui::Value v;
+        EXPECT_EQ(ui::getValueFromIndex(panel, control, index, v), ui::UIE_OK);
+        if (std::holds_alternative<double>(v)) return std::get<double>(v);
+        if (std::holds_alternative<int>(v)) return std::get<int>(v);
+        return std::nan("");
+    }
+    static std::string listLabel(int panel, int control, int index) {
+        std::string label;
+        ui::getLabelFromIndex(panel, control, index, label);
+        return label;
+    }
+};
+
+} // namespace peaks_test

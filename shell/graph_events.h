@@ -1,0 +1,54 @@
+#pragma once
+// Events of the spectrum windows: the graph (cursor read-outs, zoom by a
+// right-button drag, the graph's own Ctrl-zoom, the right-click menu), the
+// window panel (focus makes a window's slot current; a resize lays the window
+// out again), the zoom read-out (opens the exact-zoom panel), zooming every
+// window to the current window's cursors, and the scan files of an LC-MS run.
+//
+// The read-outs and cursors these callbacks use are always those of the
+// current slot's window. User-interface thread only.
+#include <string>
+
+// ---------------------------------------------------------------- event state (all 0 at start-up)
+
+// 1 after a left click on a graph with the Ctrl key held, until the left button is released.
+extern int gCtrlZoomPending;
+// 1 after a right click inside the current window, until the right button is
+// released there or a Zoom In consumes it.
+extern int gRightDragPending;
+// Mouse x (panel pixels) of that right click.
+extern int gRightPressPixelX;
+// x-axis values under the mouse at the right click and at the release.
+extern double gRightDragStartX;
+extern double gRightDragEndX;
+
+// Smallest drag, in pixels, that zooms instead of opening the right-click menu.
+inline constexpr int kRightDragMinPixels = 20;
+
+// ---------------------------------------------------------------- callbacks
+
+// Control callback of a window's graph. Returns 0.
+int GraphCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Panel callback of a spectrum window. Returns 0.
+int Plot_Panel_Callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
+
+// Callback of a window's zoom read-out: clears the current window's pan step;
+// on a left double-click shows the exact-zoom panel filled with the ordered
+// positions of cursors 1 and 2. Returns 0.
+int ManualZoomRange(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Button of the exact-zoom panel: on commit, zooms every window in use to the
+// current window's cursors 1 and 2 through the panel's Zoom button. Returns 0.
+int CurrentZoom_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// On commit, every window in use shows its stored range. Returns 0.
+int ZoomFull_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Switches the current window of an LC-MS run between a scan's transient (time
+// or point axis: "<stem>_Z.pks" becomes "<stem>.Z") and the scan's peak list.
+// path is the current record's path.
+void Open_LCMS_Data_file(const std::string& path);
+
+// Lays out the controls of a spectrum window for its panel size.
+void layoutSpectrumWindow(int panel);

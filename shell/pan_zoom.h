@@ -1,0 +1,25 @@
+#pragma once
+// Panning a spectrum window by one screen width, and the exact-zoom panel
+// MANUALZOOM ("Zoom Range"), through which the user, and other code, zoom the
+// current window to two typed limits.
+//
+// Exact zoom from other code: write the low limit into MANUALZOOM_LEFT_CURSOR
+// and the high limit into MANUALZOOM_RIGHT_CURSOR of gManualZoomPanel, make the
+// window current, then call ManualZoomCallback(gManualZoomPanel,
+// MANUALZOOM_ZOOM, EVENT_COMMIT, nullptr, 0, 0).
+
+// Callback of the pan buttons MOVE_LEFT and MOVE_RIGHT of a window: on
+// commit, moves the current window's view by one pan step towards lower or
+// higher x (m/z and frequency axes only). Returns 0.
+int MoveGraph(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Makes the two x values (units of the current window's x axis, either order)
+// the current window's displayed range, the old one becoming the previous
+// range, and redraws. panel is not read. Returns 0.
+int SetPanelData(int panel, double x1, double x2);
+
+// Callback of the exact-zoom panel's buttons, on commit: Cancel hides the
+// panel; OK places cursors 1 and 2 of the current window at the two limits
+// (ordered and kept inside the x axis, the fields corrected); Zoom first shows
+// the stored range and then zooms in to the two limits. Returns 0.
+int ManualZoomCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

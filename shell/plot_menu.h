@@ -1,0 +1,21 @@
+#pragma once
+// The Zoom and Attributes menus of a spectrum window's menu bar (PLOTMENU):
+// zooming between the graph cursors, back to the previous range, to the stored
+// range and to the whole record, and the x-axis units, y units and y scale.
+//
+// PlotMenuCallback is also called directly by other code with an item id.
+// It always acts on the current slot (gCurrentSlot), whatever panel is given.
+#include "spectrum/spectrum_record.h"
+
+// Set by the automatic m/z range just before it runs Zoom In: the next Zoom In
+// takes gMassRangeLeft and gMassRangeRight as its limits and clears the flag.
+extern int gMassRangeZoomPending;
+
+// Menu callback of PLOTMENU. Check marks go to menuBar (item 17, m/z, to the
+// current slot's own menu bar). A non-null callbackData makes Zoom In, Last,
+// Display and Reset change the ranges without redrawing.
+void PlotMenuCallback(int menuBar, int menuItem, void* callbackData, int panel);
+
+// Makes the limits a and b (either order), in the units of the slot's x axis,
+// the slot's displayed range in data points, as Zoom In converts them.
+void setViewFromAxisLimits(SpectrumSlot& slot, double a, double b);

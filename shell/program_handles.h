@@ -1,0 +1,61 @@
+#pragma once
+// The program-wide handles of the long-lived panels and menu bars.
+//
+// The start-up loads most of them once and keeps them for the whole run (they
+// are shown and hidden, never discarded); the others are loaded on demand by
+// the commands that use them and start at -1 (or 0 where noted). A handle of
+// 0 or -1 means "not loaded".
+//
+// The main panel, the comment panel, the manual-phasing panel and the batch
+// panels are declared beside the data-file readers that use them
+// (spectrum/program_globals.h).
+#include "spectrum/program_globals.h"
+
+// ---------------------------------------------------------------- loaded at start-up
+
+extern int gTitlePanel;          // TITLE: splash and About box
+extern int gMainMenuBar;         // the menu bar of gMainPanel (PARENTMENU)
+extern int gProcessPanel;        // PROCESS: processing options
+extern int gPeakSearchPanel;     // ANALYZE: peak-search options
+extern int gCalibrationPanel;    // CALIBRATE: calibration
+extern int gPrefTabPanel;        // PREFTAB: preferences (0 until first loaded)
+extern int gGeneralPrefPage;     // its tab pages 0 to 5
+extern int gSettingsPrefPage;
+extern int gGraphPrefPage;
+extern int gPetroUp1Page;
+extern int gPetroUp2Page;
+extern int gPeakPrefPage;
+extern int gTextListPanel;       // TEXTLIST, a child of gMainPanel
+extern int gTextList2Panel;      // TEXTLIST_2, a child of gMainPanel
+extern int gPhasePanel;          // PHASE2: absorption-mode controls
+extern int gPhaseParamPanel;     // PHASEMAN: phase parameters
+extern int gPhaseSeekPanel;      // PHASESEEK: phase seeker
+extern int gRephaseQfdPanel;     // REPHASEQFD: batch re-phasing of frequency files
+extern int gRephaseNewPanel;     // REPHASENEW: batch re-phasing of transients
+extern int gStepCalViewPanel;    // STEPCALV: step-calibration viewer
+extern int gPlotTextPanel;       // PLOTTEXT: annotation text entry
+extern int gManualZoomPanel;     // MANUALZOOM: exact zoom range
+extern int gRecalSpecPanel;      // RECALSPEC: "Recalibrate Special"
+extern int& gRecalSpecialPanel;  // the same handle under the name the calibration code uses
+extern int gPageLayoutPanel;     // PAGELAYOUT: window tiling
+extern int gFloatMenuBar;        // FLOAT, loaded without a panel: the spectrum windows' right-click menu
+
+// ---------------------------------------------------------------- loaded on demand
+
+extern int gKendrickPanel;           // KENDRICK, -1 until the Kendrick analysis loads it
+extern int gKendrickTablePage;       // its page KENDRICK2
+extern int gPeakListPanel;           // PEAKLIST, loaded again by every peak search
+extern int gPeakList2Panel;          // PEAKLIST2, loaded again by every peak search
+extern int gFormulaPanel;            // MOLECAL, the formula calculator
+extern int gFormulaSinglePanel;      // MOLECALUNO, the single-formula calculator
+extern int gPetroPanel;              // PETRO
+extern int gPetroHiddenPanel;
+extern int gMassErrorPlotPanel;      // petroleomics error plots
+extern int gNumberDensityPlotPanel;
+extern int gSnErrorPlotPanel;
+extern int gWalkCalPanel;            // WALKCAL, 0 until the walking-calibration recall panel is shown
+
+// Sets every handle of this header to its value before start-up: 0 for the
+// panels the start-up loads (gPrefTabPanel included, so that it is loaded),
+// -1 for the panels loaded on demand, 0 for gWalkCalPanel.
+void resetProgramHandles();

@@ -1,0 +1,474 @@
+#include "shell/startup.h"
+
+#include "shell/dde_server.h"
+#include "shell/float_menu.h"
+#include "shell/graph_events.h"
+#include "shell/main_menu.h"
+#include "shell/plot_menu.h"
+#include "shell/preference_files.h"
+#include "shell/program_handles.h"
+#include "shell/program_settings.h"
+#include "shell/recent_files.h"
+#include "shell/screen_data.h"
+#include "shell/shell_callbacks.h"
+#include "shell/spectrum_window.h"
+
+#include "spectrum/dat_reader.h"
+#include "spectrum/spectrum_record.h"
+
+#include "transform/phase_defaults.h"
+#include "transform/processing_options.h"
+
+#include "peaks/peak_search_options.h"
+
+#include "deconv/deconv_defaults.h"
+
+#include "batch/batch_defaults.h"
+
+#include "platform/os/folders.h"
+#include "platform/os/login.h"
+#include "platform/os/paths.h"
+#include "platform/os/single_instance.h"
+#include "platform/threads/thread_pool.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+
+#include "NTP.h"
+#include "batch.h"
+#include "phase.h"
+#include "phaseseek.h"
+#include "plotting.h"
+#include "roroziri.h"
+#include "text.h"
+#include "textlist.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+std::string gProjectDir;
+std::vector<std::string> gDeveloperAccounts;
+int gPreferenceReloadPending = 0;
+
+namespace {
+
+// Every resource the start-up loads a panel or menu bar from.
+constexpr const char* kStartupResources[] = {"roroziri.uir", "plotting.uir", "textlist.uir", "phase.uir",
+                                             "phaseseek.uir", "batch.uir", "NTP.uir", "text.uir"};
+
+// A panel event that the main panel answers with 1 and otherwise ignores.
+constexpr int kEventIgnoredWithOne = 33;
+
+void bindStandInsForStartupResources()
+{
+    for (const char* resource : kStartupResources)
+        bindStandInCallbacks(resource);
+}
+
+// Takes the six page handles of the preferences panel's tab control.
+void takePreferencePages(int prefTab)
+{
+    int* pages[] = {&gGeneralPrefPage, &gSettingsPrefPage, &gGraphPrefPage,
+                    &gPetroUp1Page,    &gPetroUp2Page,     &gPeakPrefPage};
+    for (int i = 0; i < 6; ++i)
+        ui::getPanelHandleFromTabPage(prefTab, PREFTAB_TAB, i, *pages[i]);
+}
+
+// Menu items that are never offered: removed from the main menu bar. An item
+// that is already gone is skipped.
+void removeMenuItems(std::initializer_list<int> items)
+{
+    for (int item : items)
+        if (ui::findMenuNode(gMainMenuBar, item))
+            ui::discardMenuItem(gMainMenuBar, item);
+}
+
+// The readers of dropped files by gDragDropType; the Odyssey and Bruker
+// readers are not part of this program yet and refuse the file.
+int readDroppedFile(int dropType, const std::string& path, SpectrumRecord& record, int slotIndex)
+{
+    switch (dropType) {
+    case 1:
+        ui::messagePopup(kFileInputErrorTitle, "Odyssey Data Files Are Not Supported Yet");
+        return -1;
+    case 2:
+        ui::messagePopup(kFileInputErrorTitle, "Bruker Data Files Are Not Supported Yet");
+        return -1;
+    default:
+        return Get_Orvex_Data(path, record, 0, slotIndex) < 0 ? -1 : 0;
+    }
+}
+
+void openDroppedFile(const std::string& path)
+{
+    const int dropType = gDragDropType;
+    const std::int32_t fileType = dropType == 2 ? kFileTypeBruker : dropType == 1 ? kFileTypeOdyssey : kFileTypeNative;
+    const int index = takeNewSlot(fileType);
+    if (index < 0)
+        return;
+    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
+    SpectrumRecord& record = slot.spectrum;
+    if (dropType == 1)
+        record.dataLoaded = 0;
+    if (dropType != 1 && dropType != 2) {
+        record.dataLoaded = 1;
+        slot.xAxisMode = 1;
+    }
+    if (readDroppedFile(dropType, path, record, index) != 0) {
+        gCurrentSlot = -1;
+        return;
+    }
+    record.path = path;  // the whole path, whatever its length
+    Initialize_Display(slot, gMainPanel, index);
+    Update_Display(slot, index);
+    if (dropType == 1 || dropType == 2) {
+        SetGraphAttribute(0);
+    } else {
+        ui::setAxisGrid(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, gGridOn != 0);
+        ui::setAxisGrid(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, gGridOn != 0);
+        if (record.dataLoaded == 2 || record.dataLoaded == 3)
+            record.domain = kDomainFrequencyFile;
+        if (record.hzppt <= 0.0 && record.pointCount > 0)
+            record.hzppt = record.bandwidth / record.pointCount;
+        if (record.domain == kDomainFrequencyFile) {
+            slot.xAxisMode = 2;
+            PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
+        } else if (record.domain == kDomainFrequency) {
+            slot.xAxisMode = 3;
+        }
+    }
+    updateFileList(path);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- start-up steps
+
+int SetFirstPanelSpecs()
+{
+    gTraceStyleReset = 1;
+    gTraceColor = ui::VAL_RED;
+    gRedrawPlotStyle = 0;
+    gTraceThickness = 1;
+    gPlotBgColor = ui::VAL_WHITE;
+    gGridOn = 0;
+    return 0;
+}
+
+int SetupAnalysisPanels()
+{
+    bindStandInsForStartupResources();
+    gMainPanel = ui::loadPanel(0, "roroziri.uir", PARENT);
+    gProcessPanel = ui::loadPanel(0, "roroziri.uir", PROCESS);
+    gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
+    gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
+    ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, false);
+    ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE, false);
+    if (gPrefTabPanel == 0) {
+        gPrefTabPanel = ui::loadPanel(0, "roroziri.uir", PREFTAB);
+        takePreferencePages(gPrefTabPanel);
+    }
+    gCommentPanel = ui::loadPanel(0, "roroziri.uir", COMPANEL);
+    gTextListPanel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST);
+    gTextList2Panel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST_2);
+    gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
+    gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
+    gPhaseParamPanel = ui::loadPanel(0, "phase.uir", PHASEMAN);
+    gPhaseSeekPanel = ui::loadPanel(0, "phaseseek.uir", PHASESEEK);
+    gRephaseQfdPanel = ui::loadPanel(0, "batch.uir", REPHASEQFD);
+    gRephaseNewPanel = ui::loadPanel(0, "batch.uir", REPHASENEW);
+    gStepCalViewPanel = ui::loadPanel(0, "NTP.uir", STEPCALV);
+    gPlotTextPanel = ui::loadPanel(0, "text.uir", PLOTTEXT);
+    gManualZoomPanel = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+    gRecalSpecPanel = ui::loadPanel(0, "roroziri.uir", RECALSPEC);
+    gPageLayoutPanel = ui::loadPanel(0, "roroziri.uir", PAGELAYOUT);
+
+    for (int* handle : {&gKendrickPanel, &gPeakListPanel, &gFormulaPanel, &gPetroPanel, &gKendrickTablePage,
+                        &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gPetroHiddenPanel})
+        *handle = -1;
+
+    ui::getPanelMenuBar(gMainPanel, gMainMenuBar);
+    ui::setCtrlVisible(gCalibrationPanel, CALIBRATE_WALKING, true);
+    ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_WALKING, false);
+    ui::setCtrlVisible(gCalibrationPanel, CALIBRATE_WALKTERMS, true);
+    ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_WALKTERMS, false);
+    ui::setCtrlVisible(gCalibrationPanel, CALIBRATE_ABUNDWEIGHT, true);
+    gFloatMenuBar = ui::loadMenuBar(0, "plotting.uir", FLOAT);
+    removeMenuItems({PARENTMENU_RUN_PETRODAE_2, PARENTMENU_RUN_TTB, PARENTMENU_FILE_BATCH_PETRO});
+
+    // Nothing offers a command whose code is not part of the program.
+    for (int panel : {gProcessPanel, gPeakSearchPanel, gCalibrationPanel, gPrefTabPanel, gCommentPanel,
+                      gTextListPanel, gTextList2Panel, gPhasePanel, gManualPhasePanel, gPhaseParamPanel,
+                      gPhaseSeekPanel, gRephaseQfdPanel, gRephaseNewPanel, gStepCalViewPanel, gPlotTextPanel,
+                      gManualZoomPanel, gRecalSpecPanel, gPageLayoutPanel})
+        dimStandInControls(panel);
+    dimUnavailableMainMenuItems(gMainMenuBar);
+    dimUnwiredFloatItems(gFloatMenuBar);
+    return 0;
+}
+
+int HideBrokenControlOptions()
+{
+    removeMenuItems({PARENTMENU_FILE_PHASE_PHASEFIX, PARENTMENU_FILE_PHASE_SINGLE, PARENTMENU_FILE_PHASE_SINGLE_2,
+                     PARENTMENU_FILE_PHASE_SINGLE_3OM, PARENTMENU_FILE_PHASE_PHASEFIX2,
+                     PARENTMENU_FILE_PHASE_PHASEFIXBATCH, PARENTMENU_FILE_PHASE_PHASEFIXBATCH2, PARENTMENU_FILE_PHASE,
+                     PARENTMENU_FILE_OPEN_BUTTERFLY2, PARENTMENU_FILE_OPEN_COLORREPHASE, PARENTMENU_FILE_LOAD_SEQ,
+                     PARENTMENU_FILE_LOAD_PEAKLIST, PARENTMENU_RUN_BPHASESEEK3, PARENTMENU_RUN_BPHASESEEK,
+                     PARENTMENU_RUN_BPHASESEEK2});
+    return 0;
+}
+
+void Initialize()
+{
+    gPrefFolder = os::preferenceFolder();
+    gFftSpeed = 0;
+    gWalkCalPanel = 0;
+    gNoWindowMaxAbundance = -1.0f;
+    gThrashWindow = 1;
+    gQuickZoom = 1;
+    gDragDropType = 0;
+    gFormulaSinglePanel = -1;
+    gFormulaPanel = -1;
+    gBaselineOption = 1;
+    gTransformType = kTransformFftMagnitude;
+    gApodization = kApodizeHann;
+    gZeroFillCount = 1;
+    gTruncateCount = 0;
+    gProcessWindowMode = 0;
+    gCurrentSlot = -1;
+    gBatchQuiet = 0;
+    gAutoCalMassErrorLimit = 1.0;
+    gAutoCalUnits = 1;
+    gPeakRelThreshold = 20.0f;
+    gPeakNoiseThreshold = 5.0f;
+    gPeakMinWidth = 3.0f;
+    HideBrokenControlOptions();
+    RegisterDdeService();
+    ResetScreenArrays();
+    gThrashResultCount = 0;
+    gSettingsSplashPanel = gTitlePanel;
+    ReadINI();
+    gThrashStop = 0;
+    gRightDragPending = 0;
+    gRightPressPixelX = 0;
+    gRightDragStartX = 0.0;
+    gRightDragEndX = 0.0;
+    // Trace lines go to standard output, which no window shows.
+    ui::enableDragAndDrop(gMainPanel);
+    gShoulderThreshold = 2.0f;
+    gPeakSearchBySn = 0;
+    gPeakSnWidth = 5.0f;
+    for (SpectrumSlot& slot : gSpectrumSlots)
+        slot.panel = -1;
+    gPhaseOptFreqLow = 300000;
+    gPhaseOptFreqHigh = 1800000;
+    gWorkerCount = phaseWorkerCountFor(thr::processorCount());
+    gPhaseSeekRegionCount = 0;
+    for (SpectrumSlot& slot : gSpectrumSlots) {
+        for (SpectrumRecord* record : {&slot.spectrum, &slot.mirror}) {
+            record->rephased = 0;
+            record->rephaseSections = 0;
+            record->rephaseStarts.reset();
+            record->rephaseEnds.reset();
+            record->rephaseDTerms.reset();
+        }
+        slot.butterfly = 0;
+    }
+    gRephaseFileCount = 0;
+    gRephaseFileList.clear();
+    gDecimalsMz = 7;
+    gDecimalsFreq = 5;
+    gDecimalsErr = 5;
+    gDecimalsAbun = 2;
+    gPreferenceReloadPending = 1;
+}
+
+int SetupPreferences()
+{
+    gPrefTabPanel = ui::loadPanel(0, "roroziri.uir", PREFTAB);
+    dimStandInControls(gPrefTabPanel);
+    OpenPreferenceINI(gPrefFolder);
+    std::error_code ec;
+    if (!std::filesystem::exists(gPrefSetPath, ec)) {
+        CreatePreferenceFileTXT(gPrefFolder);
+        gAutoLoad = 1;
+        gAutoSave = 1;
+        gDragDropType = 0;
+        CreatePreferenceINI(gPrefFolder);
+    }
+    setRecentFilesMenuBar(gMainMenuBar);
+    setRecentFileOpener(openDataFileInNewWindow);
+    FileList();
+    LoadPreferenceFileTXT(gPrefSetPath);
+    return 0;
+}
+
+void readDeveloperAccounts()
+{
+    gDeveloperAccounts.clear();
+    std::vector<std::string> lines;
+    if (!settings::readLines(os::joinPath(os::programFolder(), "roroziri.ini"), lines))
+        return;
+    for (const std::string& line : lines) {
+        std::string key;
+        std::string value;
+        if (!settings::splitLine(line, key, value) || key != "DEVELOPERACCOUNTS")
+            continue;
+        gDeveloperAccounts.clear();
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            std::size_t end = value.find(',', start);
+            if (end == std::string::npos)
+                end = value.size();
+            const std::string prefix = value.substr(start, end - start);
+            if (!prefix.empty())
+                gDeveloperAccounts.push_back(prefix);
+            start = end + 1;
+        }
+    }
+}
+
+bool isDeveloperAccount(const std::string& login, const std::vector<std::string>& prefixes)
+{
+    for (const std::string& prefix : prefixes)
+        if (!prefix.empty() && login.size() >= prefix.size() &&
+            os::equalsNoCase(std::string_view(login).substr(0, prefix.size()), prefix))
+            return true;
+    return false;
+}
+
+int startProgram(double splashSeconds)
+{
+    gProjectDir = os::programFolder();
+    bindStandInsForStartupResources();
+    gTitlePanel = ui::loadPanel(0, "roroziri.uir", TITLE);
+    ui::displayPanel(gTitlePanel);
+    SetFirstPanelSpecs();
+    SetupAnalysisPanels();
+    ui::displayPanel(gMainPanel);
+    Initialize();
+    SetupPreferences();
+    ui::setSleepPolicy(3);
+    ui::processSystemEvents();
+    ui::delay(splashSeconds);
+    ui::hidePanel(gTitlePanel);
+    ui::processSystemEvents();
+    ui::processDrawEvents();
+    return 0;
+}
+
+int shutDownProgram()
+{
+    ui::disableDragAndDrop(gMainPanel);
+    ReleaseDdeService();
+    gScreenY.reset();
+    return 0;
+}
+
+int programExitStatus(int /*loopCode*/)
+{
+    return gTempFolderRefused ? kTempFolderRefusedExitStatus : 0;
+}
+
+int runQuorvane()
+{
+    readDeveloperAccounts();
+    std::optional<os::SingleInstance> instance;
+    if (!isDeveloperAccount(os::loginName(), gDeveloperAccounts)) {
+        instance.emplace("quorvane");
+        if (instance->anotherInstanceRuns()) {
+            instance->askOtherToRaise();
+            return 0;
+        }
+        instance->setRaiseHandler([] {
+            if (gMainPanel > 0)
+                ui::displayPanel(gMainPanel);
+        });
+    }
+    startProgram();
+    const int code = ui::runUserInterface();
+    shutDownProgram();
+    return programExitStatus(code);
+}
+
+// ---------------------------------------------------------------- callbacks
+
+int ParentCallback(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    switch (event) {
+    case ui::EVENT_GOT_FOCUS:
+        for (const SpectrumSlot& slot : gSpectrumSlots)
+            if (slot.panel > 0)
+                ui::enableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH, 0.001);
+        return 0;
+    case ui::EVENT_LOST_FOCUS:
+        return 1;
+    case ui::EVENT_CLOSE:
+        if (ui::confirmPopup("Quit ORVEX Analysis", "Are you sure you want to quit ORVEX Analysis?") == 1)
+            ui::quitUserInterface(0);
+        return 0;
+    case kEventIgnoredWithOne:
+        return 1;
+    case ui::EVENT_FILESDROPPED:
+        openDroppedFiles(ui::getDroppedFiles());
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void openDroppedFiles(const std::vector<std::string>& dropped)
+{
+    // A private copy: opening a file processes events, which may drop more.
+    const std::vector<std::string> paths = dropped;
+    for (const std::string& path : paths) {
+        WaitCursorScope wait;
+        openDroppedFile(path);
+    }
+    ui::setWaitCursor(false);
+}
+
+int CloseTitle(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event == ui::EVENT_LEFT_CLICK)
+        ui::hidePanel(gTitlePanel);
+    return 0;
+}
+
+int Panel_callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event == ui::EVENT_CLOSE)
+        ui::hidePanel(panel);
+    return 0;
+}
+
+int Exit_callback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                  int /*eventData2*/)
+{
+    if (event == ui::EVENT_COMMIT)
+        ui::hidePanel(panel);
+    return 0;
+}
+
+int GetCursor_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                       int /*eventData2*/)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    const SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot)
+        return 0;
+    double x1 = 0.0;
+    double x2 = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 1, x1, y);
+    ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 2, x2, y);
+    std::printf("Cursor 1 X axis location is %f.\n", x1);
+    std::printf("Cursor 2 X axis location is %f.\n", x2);
+    return 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Start-up, shutdown and the main panel.
+//
+// The program runs one user-interface thread. Start-up refuses a second
+// instance, shows the splash, loads the long-lived panels, sets every
+// program-wide default, registers the conversation service, reads the settings
+// and preference files and builds the recent-files entries; then the event loop
+// runs until a quit request, and the shutdown releases what start-up took.
+#include <string>
+#include <vector>
+
+// The program folder, set first at start-up.
+extern std::string gProjectDir;
+
+// Login-name prefixes of the developer accounts that may run several instances,
+// compared without regard to case. Empty by default; the DEVELOPERACCOUNTS key of
+// roroziri.ini (prefixes separated by commas) sets it.
+extern std::vector<std::string> gDeveloperAccounts;
+
+// Set at start-up: the first File > Preference... reads the preference files again.
+extern int gPreferenceReloadPending;
+
+// How long the splash stays after start-up, seconds.
+inline constexpr double kSplashSeconds = 1.0;
+
+// The steps of start-up, in the order the program runs them.
+int SetupAnalysisPanels();
+void Initialize();
+int SetupPreferences();
+int HideBrokenControlOptions();
+
+// Graph defaults of the spectrum windows (trace style, colour, thickness, background, grid). Returns 0.
+int SetFirstPanelSpecs();
+
+// Reads the developer-account prefixes from roroziri.ini in the program folder.
+void readDeveloperAccounts();
+// Whether login begins, in any case, with one of prefixes (empty prefixes never match).
+bool isDeveloperAccount(const std::string& login, const std::vector<std::string>& prefixes);
+
+// Start-up after the single-instance rule: program folder, splash, graph
+// defaults, panels, main panel shown, defaults, preferences, the pause, splash
+// hidden. Returns 0.
+int startProgram(double splashSeconds = kSplashSeconds);
+
+// The releases after the event loop: file dropping off, the conversation
+// service and its buffer, the screen arrays. Returns 0.
+int shutDownProgram();
+
+// The exit status of the program after the loop returned code: 0, or
+// kTempFolderRefusedExitStatus when the TEMP folder was refused at start-up.
+int programExitStatus(int loopCode);
+
+// The whole program after the view is attached: the single-instance rule,
+// start-up, the event loop and the shutdown. Returns the exit status.
+int runQuorvane();
+
+// ---------------------------------------------------------------- callbacks
+
+// The main panel: focus, close (asks first) and dropped files.
+int ParentCallback(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// The title panel: a left click hides it.
+int CloseTitle(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// Panels whose only job is to close: hide the panel on the close event.
+int Panel_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// The Exit buttons of the batch re-phasing panels: hide the panel on commit.
+int Exit_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The cursor button of the panel-bitmap panel: writes the x positions of the
+// current window's graph cursors 1 and 2 to standard output.
+int GetCursor_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Opens each dropped path into a new window with the reader of gDragDropType.
+void openDroppedFiles(const std::vector<std::string>& paths);

@@ -1,0 +1,391 @@
+// Start-up, shutdown and the main panel.
+#include "program_test_env.h"
+
+#include "shell/graph_events.h"
+#include "shell/screen_data.h"
+#include "shell/spectrum_window.h"
+
+#include "transform/phase_defaults.h"
+#include "transform/processing_options.h"
+
+#include "peaks/peak_search_options.h"
+
+#include "deconv/deconv_defaults.h"
+
+#include "batch/batch_defaults.h"
+
+#include "platform/os/single_instance.h"
+#include "platform/threads/thread_pool.h"
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/ui.h"
+
+#include "roroziri.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using program_test::ProgramTest;
+using program_test::writeTransient;
+
+namespace {
+
+class StartupTest : public ProgramTest {
+protected:
+    static bool visible(int panel)
+    {
+        bool shown = false;
+        ui::getPanelVisible(panel, shown);
+        return shown;
+    }
+
+    static bool dimmedItem(int item)
+    {
+        bool dimmed = false;
+        EXPECT_EQ(ui::getMenuItemDimmed(gMainMenuBar, item, dimmed), ui::UIE_OK) << item;
+        return dimmed;
+    }
+};
+
+TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable)
+{
+    // Values a previous state could have left, which start-up must replace.
+    gTraceStyleReset = 0;
+    gRedrawPlotStyle = 5;
+    gTraceThickness = 9;
+    gFftSpeed = 1;
+    gNoWindowMaxAbundance = 3.0f;
+    gQuickZoom = 0;
+    gApodization = 0;
+    gTransformType = 2;
+    gZeroFillCount = 4;
+    gTruncateCount = 2;
+    gProcessWindowMode = 1;
+    gBaselineOption = 0;
+    gCurrentSlot = 5;
+    gBatchQuiet = 1;
+    gAutoCalMassErrorLimit = 7.0;
+    gAutoCalUnits = 0;
+    gPeakRelThreshold = gPeakNoiseThreshold = gPeakMinWidth = gShoulderThreshold = gPeakSnWidth = 0.0f;
+    gPeakSearchBySn = 1;
+    gThrashResultCount = 3;
+    gThrashStop = 1;
+    gRightDragPending = 1;
+    gWorkerCount = 0;
+    gPhaseOptFreqLow = gPhaseOptFreqHigh = 0;
+    gPhaseSeekRegionCount = 4;
+    gRephaseFileCount = 2;
+    gRephaseFileList = {"a", "b"};
+    gSpectrumSlots[4].butterfly = 1;
+    gSpectrumSlots[4].spectrum.rephased = 1;
+    gSpectrumSlots[4].mirror.rephaseSections = 6;
+    gScreenCount = 40;
+
+    start();
+
+    struct Expected {
+        const char* name;
+        double actual;
+        double expected;
+    };
+    const Expected table[] = {
+        {"gTraceStyleReset", double(gTraceStyleReset), 1},
+        {"gRedrawPlotStyle", double(gRedrawPlotStyle), 0},
+        {"gTraceThickness", double(gTraceThickness), 1},
+        {"gPlotBgColor", double(gPlotBgColor), 0xFFFFFF},
+        {"gTraceColor", double(gTraceColor), 0xFF0000},
+        {"gGridOn", double(gGridOn), 0},
+        {"gFftSpeed", double(gFftSpeed), 0},
+        {"gWalkCalPanel", double(gWalkCalPanel), 0},
+        {"gNoWindowMaxAbundance", double(gNoWindowMaxAbundance), -1.0},
+        {"gQuickZoom", double(gQuickZoom), 1},
+        {"gDragDropType", double(gDragDropType), 0},
+        {"gFormulaSinglePanel", double(gFormulaSinglePanel), -1},
+        {"gFormulaPanel", double(gFormulaPanel), -1},
+        {"gBaselineOption", double(gBaselineOption), 1},
+        {"gTransformType", double(gTransformType), 1},
+        {"gApodization", double(gApodization), 3},
+        {"gZeroFillCount", double(gZeroFillCount), 1},
+        {"gTruncateCount", double(gTruncateCount), 0},
+        {"gProcessWindowMode", double(gProcessWindowMode), 0},
+        {"gCurrentSlot", double(gCurrentSlot), -1},
+        {"gBatchQuiet", double(gBatchQuiet), 0},
+        {"gAutoCalMassErrorLimit", gAutoCalMassErrorLimit, 1.0},
+        {"gAutoCalUnits", double(gAutoCalUnits), 1},
+        {"gPeakRelThreshold", double(gPeakRelThreshold), 20.0},
+        {"gPeakNoiseThreshold", double(gPeakNoiseThreshold), 5.0},
+        {"gPeakMinWidth", double(gPeakMinWidth), 3.0},
+        {"gScreenCount", double(gScreenCount), 2},
+        {"gThrashResultCount", double(gThrashResultCount), 0},
+        {"gThrashStop", double(gThrashStop), 0},
+        {"gRightDragPending", double(gRightDragPending), 0},
+        {"gShoulderThreshold", double(gShoulderThreshold), 2.0},
+        {"gPeakSearchBySn", double(gPeakSearchBySn), 0},
+        {"gPeakSnWidth", double(gPeakSnWidth), 5.0},
+        {"gPhaseOptFreqLow", double(gPhaseOptFreqLow), 300000},
+        {"gPhaseOptFreqHigh", double(gPhaseOptFreqHigh), 1800000},
+        {"gWorkerCount", double(gWorkerCount), double(std::min(2 * thr::processorCount(), 4))},
+        {"gPhaseSeekRegionCount", double(gPhaseSeekRegionCount), 0},
+        {"gRephaseFileCount", double(gRephaseFileCount), 0},
+        {"gRephaseFileList size", double(gRephaseFileList.size()), 0},
+        {"gPreferenceReloadPending", double(gPreferenceReloadPending), 1},
+        // The default preference set, written and loaded at first start, gives the decimals.
+        {"gDecimalsMz", double(gDecimalsMz), 7},
+        {"gDecimalsFreq", double(gDecimalsFreq), 6},
+    };
+    for (const Expected& e : table)
+        EXPECT_EQ(e.actual, e.expected) << e.name;
+
+    EXPECT_EQ(gProjectDir, programDir_);
+    EXPECT_EQ(gPrefFolder, dataHome_ + "/Trevalon Analysis/");
+    EXPECT_EQ(gToolPath, programDir_ + "/graphyte");
+    EXPECT_TRUE(std::filesystem::exists(gPrefFolder + "preference.ini"));
+    EXPECT_TRUE(std::filesystem::exists(gPrefFolder + "default.txt"));
+    EXPECT_TRUE(std::filesystem::exists(programDir_ + "/orvex.ini"));
+    EXPECT_EQ(gTempFolder, tempDir_);
+    EXPECT_EQ(gDdeReplyBuffer.size(), kDdeReplyBufferSize);
+
+    for (const SpectrumSlot& slot : gSpectrumSlots) {
+        EXPECT_EQ(slot.panel, -1);
+        EXPECT_EQ(slot.butterfly, 0);
+        EXPECT_EQ(slot.spectrum.rephased, 0);
+        EXPECT_EQ(slot.mirror.rephaseSections, 0);
+    }
+}
+
+TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash)
+{
+    // The calibration commands, so that their buttons are offered.
+    ui::registerControlCallback("Calibration_Callback", [](int, int, int, void*, int, int) { return 0; });
+    start();
+    for (int handle : {gMainPanel, gProcessPanel, gPeakSearchPanel, gCalibrationPanel, gPrefTabPanel, gGeneralPrefPage,
+                       gSettingsPrefPage, gGraphPrefPage, gPetroUp1Page, gPetroUp2Page, gPeakPrefPage, gCommentPanel,
+                       gTextListPanel, gTextList2Panel, gPhasePanel, gManualPhasePanel, gPhaseParamPanel,
+                       gPhaseSeekPanel, gRephaseQfdPanel, gRephaseNewPanel, gStepCalViewPanel, gPlotTextPanel,
+                       gManualZoomPanel, gRecalSpecPanel, gPageLayoutPanel, gTitlePanel, gMainMenuBar, gFloatMenuBar})
+        EXPECT_GT(handle, 0);
+    for (int handle : {gKendrickPanel, gPeakListPanel, gPetroPanel, gKendrickTablePage, gMassErrorPlotPanel,
+                       gNumberDensityPlotPanel, gSnErrorPlotPanel, gPetroHiddenPanel})
+        EXPECT_EQ(handle, -1);
+
+    int parent = 0;
+    ui::getPanelParent(gTextListPanel, parent);
+    EXPECT_EQ(parent, gMainPanel);
+    std::string title;
+    ui::getPanelTitle(gMainPanel, title);
+    EXPECT_EQ(title, "Trevalon Analysis");
+    EXPECT_TRUE(visible(gMainPanel));
+    EXPECT_FALSE(visible(gTitlePanel));
+    EXPECT_TRUE(ui::findPanel(gMainPanel)->acceptsDroppedFiles);
+
+    // The calibration panel's options that the resource keeps hidden or dimmed.
+    for (int control : {CALIBRATE_RECAL_SINGLE, CALIBRATE_RECAL_MULTIPLE, CALIBRATE_WALKING, CALIBRATE_WALKTERMS}) {
+        bool dimmed = true;
+        ui::getCtrlDimmed(gCalibrationPanel, control, dimmed);
+        EXPECT_FALSE(dimmed) << control;
+    }
+    for (int control : {CALIBRATE_WALKING, CALIBRATE_WALKTERMS, CALIBRATE_ABUNDWEIGHT}) {
+        bool shown = false;
+        ui::getCtrlVisible(gCalibrationPanel, control, shown);
+        EXPECT_TRUE(shown) << control;
+    }
+}
+
+TEST_F(StartupTest, RemovesTheItemsNeverOfferedAndLeavesTheRunMenuEmpty)
+{
+    start();
+    for (int item : {PARENTMENU_RUN_PETRODAE_2, PARENTMENU_RUN_TTB, PARENTMENU_FILE_BATCH_PETRO,
+                     PARENTMENU_FILE_PHASE_PHASEFIX, PARENTMENU_FILE_PHASE_SINGLE, PARENTMENU_FILE_PHASE_SINGLE_2,
+                     PARENTMENU_FILE_PHASE_SINGLE_3OM, PARENTMENU_FILE_PHASE_PHASEFIX2,
+                     PARENTMENU_FILE_PHASE_PHASEFIXBATCH, PARENTMENU_FILE_PHASE_PHASEFIXBATCH2, PARENTMENU_FILE_PHASE,
+                     PARENTMENU_FILE_PHASE_DOUBLE, PARENTMENU_FILE_OPEN_BUTTERFLY2,
+                     PARENTMENU_FILE_OPEN_COLORREPHASE, PARENTMENU_FILE_LOAD_SEQ, PARENTMENU_FILE_LOAD_PEAKLIST,
+                     PARENTMENU_RUN_BPHASESEEK, PARENTMENU_RUN_BPHASESEEK2, PARENTMENU_RUN_BPHASESEEK3})
+        EXPECT_EQ(ui::findMenuNode(gMainMenuBar, item), nullptr) << item;
+    const ui::MenuNode* run = ui::findMenuNode(gMainMenuBar, PARENTMENU_RUN);
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(run->children.empty());
+    EXPECT_NE(ui::findMenuNode(gMainMenuBar, PARENTMENU_FILE_OPEN_BUTTERFLY), nullptr);
+    // Removing again changes nothing.
+    EXPECT_EQ(HideBrokenControlOptions(), 0);
+}
+
+TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram)
+{
+    start();
+    // A button whose command nobody registered is dimmed, whatever the resource says.
+    bool dimmed = false;
+    ui::getCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, dimmed);
+    EXPECT_TRUE(dimmed);
+    for (int item : {PARENTMENU_FILE_OPEN_ORVEX_DAT, PARENTMENU_FILE_OPEN_TREVQFD_TREVQFD1, PARENTMENU_FILE_CLOSE,
+                     PARENTMENU_ANALYZE_PEAKS,
+                     PARENTMENU_FILE_PRINT, PARENTMENU_FILE_EXIT, PARENTMENU_PROCESS_GO, PARENTMENU_HELP_ABOUT})
+        EXPECT_FALSE(dimmedItem(item)) << item;
+    // Commands of later parts of the program, bound in the dispatcher or by name.
+    for (int item : {PARENTMENU_FILE_OPEN_TREVALONDUAL, PARENTMENU_ANALYZE_MASS,
+                     PARENTMENU_FILE_PREFERENCE, PARENTMENU_FILE_BATCH_ORVEX, PARENTMENU_FILE_OPEN_BUTTERFLY,
+                     PARENTMENU_CALSTDDEV, PARENTMENU_ANALYZE_CHARGE})
+        EXPECT_TRUE(dimmedItem(item)) << item;
+}
+
+TEST_F(StartupTest, ClosingTheMainPanelAsksFirst)
+{
+    start();
+    popups().expectConfirm("Quit ORVEX Analysis", "Are you sure you want to quit ORVEX Analysis?", false);
+    ui::userClosePanel(gMainPanel);
+    // No quit is pending: the loop runs until this later request.
+    thr::postToUiThread([] { ui::quitUserInterface(7); });
+    EXPECT_EQ(ui::runUserInterface(), 7);
+
+    popups().expectConfirm("Quit ORVEX Analysis", "Are you sure you want to quit ORVEX Analysis?", true);
+    ui::userClosePanel(gMainPanel);
+    EXPECT_EQ(ui::runUserInterface(), 0);
+    EXPECT_EQ(programExitStatus(0), 0);
+}
+
+TEST_F(StartupTest, FileExitEndsTheLoopWithoutAsking)
+{
+    start();
+    ui::userSelectMenuItem(gMainMenuBar, PARENTMENU_FILE_EXIT);
+    EXPECT_EQ(ui::runUserInterface(), 0);
+}
+
+TEST_F(StartupTest, ARefusedTempFolderEndsTheRunWithAFailureStatus)
+{
+    const std::string missing = root_ + "/no-such-temp";
+    writeSettings("TEMP=" + missing);
+    popups().expectConfirm("Error in roroziri.INI file", ui::containing("Do you want to create this folder"), false);
+    start();
+    // Start-up ran to its end; the loop returns at once.
+    EXPECT_GT(gMainPanel, 0);
+    EXPECT_EQ(ui::runUserInterface(), -1);
+    EXPECT_EQ(programExitStatus(-1), kTempFolderRefusedExitStatus);
+    EXPECT_NE(kTempFolderRefusedExitStatus, 0);
+}
+
+TEST_F(StartupTest, ASecondInstanceEndsAtOnceWithZero)
+{
+    os::SingleInstance first("quorvane");
+    ASSERT_TRUE(first.holdsLock());
+    EXPECT_EQ(runQuorvane(), 0);
+    EXPECT_EQ(gMainPanel, 0) << "nothing may be shown";
+}
+
+TEST_F(StartupTest, DeveloperAccountsSkipTheSingleInstanceRule)
+{
+    writeSettings("DEVELOPERACCOUNTS=lab,Dev");
+    readDeveloperAccounts();
+    EXPECT_EQ(gDeveloperAccounts, (std::vector<std::string>{"lab", "Dev"}));
+
+    struct Case {
+        const char* login;
+        bool developer;
+    };
+    for (const Case& c : {Case{"devAlice", true}, Case{"LABUSER", true}, Case{"alice", false}, Case{"de", false},
+                          Case{"", false}})
+        EXPECT_EQ(isDeveloperAccount(c.login, gDeveloperAccounts), c.developer) << c.login;
+    EXPECT_FALSE(isDeveloperAccount("anyone", {}));
+}
+
+TEST_F(StartupTest, WorkerCountIsTwiceTheProcessorsAtMostFour)
+{
+    EXPECT_EQ(phaseWorkerCountFor(1), 2);
+    EXPECT_EQ(phaseWorkerCountFor(2), 4);
+    EXPECT_EQ(phaseWorkerCountFor(16), 4);
+    EXPECT_EQ(phaseWorkerCountFor(0), 2);
+}
+
+TEST_F(StartupTest, DroppedFilesOpenInWindowsAndJoinTheRecentList)
+{
+    start();
+    std::vector<std::string> paths;
+    for (const char* name : {"a.dat", "b.dat", "c.dat"}) {
+        paths.push_back(root_ + "/" + name);
+        writeTransient(paths.back(), 64);
+    }
+    ASSERT_EQ(ui::userDropFiles(gMainPanel, paths), ui::UIE_OK);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(gSpectrumSlots[static_cast<std::size_t>(i)].inUse, 1) << i;
+        EXPECT_EQ(gSpectrumSlots[static_cast<std::size_t>(i)].spectrum.path, paths[static_cast<std::size_t>(i)]);
+        EXPECT_GT(gSpectrumSlots[static_cast<std::size_t>(i)].panel, 0);
+    }
+    EXPECT_EQ(gCurrentSlot, 2);
+    EXPECT_EQ(gRecentItemCount, 3);
+    EXPECT_EQ(gRecentPaths[0], paths[2]);
+    EXPECT_EQ(gRecentPaths[2], paths[0]);
+    EXPECT_FALSE(ui::getWaitCursor());
+}
+
+TEST_F(StartupTest, ADropWithEverySlotInUseWarnsAndChangesNothing)
+{
+    start();
+    for (SpectrumSlot& slot : gSpectrumSlots)
+        slot.inUse = 1;
+    const std::string path = root_ + "/a.dat";
+    writeTransient(path, 16);
+    popups().expectMessage("Warning", "Too many files open, close some files and reload.");
+    ui::userDropFiles(gMainPanel, {path});
+    EXPECT_EQ(gCurrentSlot, -1);
+    EXPECT_EQ(gRecentItemCount, 0);
+}
+
+TEST_F(StartupTest, DroppedPathsAreKeptWhole)
+{
+    start();
+    std::string folder = root_;
+    while (folder.size() < 320)
+        folder += "/a-rather-long-folder-name";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/spectrum.dat";
+    writeTransient(path, 16);
+    ui::userDropFiles(gMainPanel, {path});
+    ASSERT_EQ(gSpectrumSlots[0].inUse, 1);
+    EXPECT_EQ(gSpectrumSlots[0].spectrum.path, path);
+}
+
+TEST_F(StartupTest, AFailedDropLeavesTheSlotFreeAndNoCurrentSlot)
+{
+    start();
+    const std::string path = root_ + "/broken.dat";
+    program_test::writeText(path, "not a data file\r\n");
+    popups().expectMessage("File Input Error", ui::containing("Not Valid"));
+    ui::userDropFiles(gMainPanel, {path});
+    EXPECT_EQ(gSpectrumSlots[0].inUse, 0);
+    EXPECT_EQ(gCurrentSlot, -1);
+}
+
+TEST_F(StartupTest, ShutdownReleasesTheServiceAndItsBuffer)
+{
+    start();
+    EXPECT_EQ(gDdeReplyBuffer.size(), kDdeReplyBufferSize);
+    shutDownProgram();
+    EXPECT_TRUE(gDdeReplyBuffer.empty());
+    EXPECT_FALSE(ui::findPanel(gMainPanel)->acceptsDroppedFiles);
+    // The service name is free again.
+    EXPECT_EQ(RegisterDdeService(), 0);
+    ReleaseDdeService();
+}
+
+TEST_F(StartupTest, SmallPanelCallbacksHideTheirPanels)
+{
+    start();
+    ui::displayPanel(gRephaseQfdPanel);
+    ui::callPanelCallback(gRephaseQfdPanel, ui::EVENT_CLOSE);
+    bool shown = true;
+    ui::getPanelVisible(gRephaseQfdPanel, shown);
+    EXPECT_FALSE(shown);
+
+    ui::displayPanel(gRephaseNewPanel);
+    Exit_callback(gRephaseNewPanel, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ui::getPanelVisible(gRephaseNewPanel, shown);
+    EXPECT_FALSE(shown);
+
+    ui::displayPanel(gTitlePanel);
+    CloseTitle(gTitlePanel, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ui::getPanelVisible(gTitlePanel, shown);
+    EXPECT_TRUE(shown) << "only a left click hides the title";
+    CloseTitle(gTitlePanel, ui::EVENT_LEFT_CLICK, nullptr, 0, 0);
+    ui::getPanelVisible(gTitlePanel, shown);
+    EXPECT_FALSE(shown);
+}
+
+} // namespace
