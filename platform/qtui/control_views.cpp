@@ -117,6 +117,14 @@ QString plainListLabel(const std::string& label)
     return out;
 }
 
+// A control's own text colour applies while it takes input; dimmed, it keeps the
+// style's greyed text so that the user sees it cannot be used.
+void setTextColor(QPalette& pal, QPalette::ColorRole role, const QColor& colour)
+{
+    pal.setColor(QPalette::Active, role, colour);
+    pal.setColor(QPalette::Inactive, role, colour);
+}
+
 bool hasColumnCodes(const std::string& label)
 {
     return label.find('\x1b') != std::string::npos;
@@ -555,7 +563,7 @@ protected:
     {
         QPalette pal = widget_->palette();
         if (!isTransparent(c.textColor))
-            pal.setColor(QPalette::WindowText, toQColor(c.textColor));
+            setTextColor(pal, QPalette::WindowText, toQColor(c.textColor));
         const bool fill = !isTransparent(c.backColor);
         if (fill)
             pal.setColor(QPalette::Window, toQColor(c.backColor));
@@ -626,8 +634,8 @@ protected:
     {
         QPalette pal = widget_->palette();
         if (!isTransparent(c.textColor)) {
-            pal.setColor(QPalette::ButtonText, toQColor(c.textColor));
-            pal.setColor(QPalette::WindowText, toQColor(c.textColor));
+            setTextColor(pal, QPalette::ButtonText, toQColor(c.textColor));
+            setTextColor(pal, QPalette::WindowText, toQColor(c.textColor));
         }
         widget_->setPalette(pal);
     }
@@ -1107,7 +1115,7 @@ void ControlView::syncColors(const ui::Control& c)
 {
     QPalette pal = widget_->palette();
     if (!isTransparent(c.textColor))
-        pal.setColor(QPalette::Text, toQColor(c.textColor));
+        setTextColor(pal, QPalette::Text, toQColor(c.textColor));
     if (!isTransparent(c.backColor))
         pal.setColor(QPalette::Base, toQColor(c.backColor));
     widget_->setPalette(pal);
@@ -1122,7 +1130,10 @@ void ControlView::syncCommon(const ui::Control& c)
     if (label_) {
         label_->setText(accessKeyText(c.label));
         label_->adjustSize();
-        label_->move(c.left, c.top - label_->height() - 1);
+        if (c.labelLeft)
+            label_->move(c.left - label_->width() - 4, c.top + (c.height - label_->height()) / 2);
+        else
+            label_->move(c.left, c.top - label_->height() - 1);
         label_->setVisible(c.visible && !c.label.empty());
         label_->setEnabled(!c.dimmed);
     }

@@ -228,6 +228,7 @@ struct Control {
     ControlKind kind = ControlKind::Numeric;
     std::string constant; // the control's constant without the panel prefix
     std::string label;
+    bool labelLeft = false; // the label stands left of the control instead of above it
     std::string look;     // a visual variant for the view ("slide", "knob", ...)
     int top = 0;
     int left = 0;

@@ -364,7 +364,7 @@ private:
             r_.fail(where, "unknown kind \"" + kindName + "\"");
             return;
         }
-        r_.unknownKeys(j, {"constant", "id", "kind", "label", "callback", "top", "left", "width", "height",
+        r_.unknownKeys(j, {"constant", "id", "kind", "label", "labelLeft", "callback", "top", "left", "width", "height",
                            "visible", "dimmed", "indicator", "textColor", "backColor", "look", "dataType",
                            "value", "min", "max", "precision", "format", "maxLength", "onText", "offText",
                            "items", "index", "checkMode", "rows", "columns", "pages", "xName", "yName",
@@ -373,6 +373,7 @@ private:
                        where);
         c.kind = kind->kind;
         c.label = r_.str(j, "label", where);
+        c.labelLeft = r_.boolean(j, "labelLeft", where, false);
         c.look = r_.str(j, "look", where);
         c.callbackName = r_.str(j, "callback", where);
         addCallback(out_.controlCallbacks, c.callbackName);

@@ -39,7 +39,8 @@
 // in one column from the top left, the panel sized to hold them.
 //
 // Control keys by kind (all optional but "constant" and "kind"):
-//   common:   label, callback, top, left, width, height, visible, dimmed,
+//   common:   label, labelLeft (the label beside the control instead of above it),
+//             callback, top, left, width, height, visible, dimmed,
 //             indicator, textColor, backColor, look
 //   kind:     numeric | colorNumeric | string | textBox | textMessage | command |
 //             pictureButton | toggle | checkBox | radio | binarySwitch | led |

@@ -420,3 +420,27 @@ TEST_F(Panels, APanelInstalledAsPopupIsAModalDialogUntilRemoved)
 }
 
 } // namespace
+
+TEST_F(Panels, ADimmedButtonIsShownDisabledAndUndimmingEnablesIt)
+{
+    const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+    ASSERT_GT(zoom, 0);
+    ui::setCtrlDimmed(zoom, MANUALZOOM_OK, true);
+    ui::displayPanel(zoom);
+    settle();
+    auto* ok = widget<QPushButton>(zoom, MANUALZOOM_OK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->isEnabled());
+    ui::setCtrlDimmed(zoom, MANUALZOOM_OK, false);
+    settle();
+    EXPECT_TRUE(ok->isEnabled());
+
+    // A button that its resource dims is disabled from the first showing.
+    const int list = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    ASSERT_GT(list, 0);
+    ui::displayPanel(list);
+    settle();
+    auto* kendrick = widget<QPushButton>(list, PEAKLIST2_KENDRICK);
+    ASSERT_NE(kendrick, nullptr);
+    EXPECT_FALSE(kendrick->isEnabled());
+}
