@@ -28,14 +28,10 @@ constexpr int kUnwiredItems[] = {
     FLOAT_MENU_HIDE_TEXTLIST,
 };
 
-void showStoredRange(SpectrumSlot& slot, void* callbackData)
+void zoomToStoredRange(SpectrumSlot& slot, void* callbackData)
 {
     WaitCursorScope wait;
-    slot.prevStart = slot.viewStart;
-    slot.prevEnd = slot.viewEnd;
-    slot.viewStart = slot.setStart;
-    slot.viewEnd = slot.setEnd;
-    slot.panOffset = 0.0;
+    showStoredRange(slot);
     if (!callbackData)
         Update_Display(slot, gCurrentSlot);
 }
@@ -83,7 +79,7 @@ void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int pa
     case FLOAT_MENU_ZOOMFULLDISPLAY:
     case FLOAT_MENU_FULL_DISPLAY:
         if (slot)
-            showStoredRange(*slot, callbackData);
+            zoomToStoredRange(*slot, callbackData);
         break;
     case FLOAT_MENU_FULL_SET:
         forward(PLOTMENU_ZOOM_FULL_SET);

@@ -313,11 +313,7 @@ int ZoomFull_callback(int /*panel*/, int /*control*/, int event, void* /*callbac
                 continue;
             gCurrentSlot = i;
             WaitCursorScope wait;
-            slot.prevStart = slot.viewStart;
-            slot.prevEnd = slot.viewEnd;
-            slot.viewStart = slot.setStart;
-            slot.viewEnd = slot.setEnd;
-            slot.panOffset = 0.0;
+            showStoredRange(slot);
             Update_Display(slot, i);
         }
     }

@@ -125,11 +125,7 @@ int ManualZoomCallback(int panel, int control, int event, void* callbackData, in
 
     if (zoom) {
         WaitCursorScope wait;
-        slot.prevStart = slot.viewStart;
-        slot.prevEnd = slot.viewEnd;
-        slot.viewStart = slot.setStart;
-        slot.viewEnd = slot.setEnd;
-        slot.panOffset = 0.0;
+        showStoredRange(slot);
         Update_Display(slot, gCurrentSlot);
     }
 

@@ -87,15 +87,6 @@ void checkPair(int menuBar, int on, int off)
     ui::setMenuItemChecked(menuBar, off, false);
 }
 
-void showStoredRange(SpectrumSlot& slot)
-{
-    slot.prevStart = slot.viewStart;
-    slot.prevEnd = slot.viewEnd;
-    slot.viewStart = slot.setStart;
-    slot.viewEnd = slot.setEnd;
-    slot.panOffset = 0.0;
-}
-
 void zoomIn(SpectrumSlot& slot, void* callbackData)
 {
     double a = 0.0;

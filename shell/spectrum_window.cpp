@@ -163,6 +163,15 @@ SpectrumSlot* currentSpectrumSlot()
     return &gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
 }
 
+void showStoredRange(SpectrumSlot& slot)
+{
+    slot.prevStart = slot.viewStart;
+    slot.prevEnd = slot.viewEnd;
+    slot.viewStart = slot.setStart;
+    slot.viewEnd = slot.setEnd;
+    slot.panOffset = 0.0;
+}
+
 WaitCursorScope::WaitCursorScope() : previous_(ui::getWaitCursor()) { ui::setWaitCursor(true); }
 
 WaitCursorScope::~WaitCursorScope() { ui::setWaitCursor(previous_); }

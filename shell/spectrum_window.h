@@ -82,6 +82,11 @@ void registerSpectrumWindowCallbacks();
 // The current slot, or nullptr when no slot is current.
 SpectrumSlot* currentSpectrumSlot();
 
+// Shows the slot's whole stored range: the view so far becomes the previous one
+// (for Zoom Last), the view takes the stored range and the pan offset is cleared.
+// The caller redraws.
+void showStoredRange(SpectrumSlot& slot);
+
 // Wait cursor on for the life of the guard; the previous state comes back after.
 class WaitCursorScope {
 public:

@@ -117,6 +117,28 @@ QString plainListLabel(const std::string& label)
     return out;
 }
 
+// Runs sync on the control's view when the event loop next runs, so that a
+// control filled item by item is rebuilt once. The view is looked up again
+// then: the panel may have been discarded meanwhile.
+template <class ControlViewT>
+void postResync(View& view, QWidget* widget, int panel, int id,
+                void (ControlViewT::*sync)(const ui::Control&))
+{
+    View* v = &view;
+    QMetaObject::invokeMethod(
+        widget,
+        [v, panel, id, sync] {
+            PanelWindow* w = v->panelWindow(panel);
+            auto* target = w ? dynamic_cast<ControlViewT*>(w->controlView(id)) : nullptr;
+            const ui::Control* c = ui::findControl(panel, id);
+            if (target && c) {
+                View::Syncing guard(*v);
+                (target->*sync)(*c);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 // A control's own text colour applies while it takes input; dimmed, it keeps the
 // style's greyed text so that the user sees it cannot be used.
 void setTextColor(QPalette& pal, QPalette::ColorRole role, const QColor& colour)
@@ -776,21 +798,7 @@ private:
         if (scheduled_)
             return;
         scheduled_ = true;
-        View* v = &view_;
-        const int panel = panel_;
-        const int id = control_;
-        QMetaObject::invokeMethod(
-            widget_.data(),
-            [v, panel, id] {
-                PanelWindow* w = v->panelWindow(panel);
-                auto* list = w ? dynamic_cast<ListBoxView*>(w->controlView(id)) : nullptr;
-                const ui::Control* c = ui::findControl(panel, id);
-                if (list && c) {
-                    View::Syncing guard(*v);
-                    list->syncItems(*c);
-                }
-            },
-            Qt::QueuedConnection);
+        postResync(view_, widget_.data(), panel_, control_, &ListBoxView::syncItems);
     }
 
 public:
@@ -890,21 +898,7 @@ private:
         if (scheduled_)
             return;
         scheduled_ = true;
-        View* v = &view_;
-        const int panel = panel_;
-        const int id = control_;
-        QMetaObject::invokeMethod(
-            widget_.data(),
-            [v, panel, id] {
-                PanelWindow* w = v->panelWindow(panel);
-                auto* table = w ? dynamic_cast<TableView*>(w->controlView(id)) : nullptr;
-                const ui::Control* c = ui::findControl(panel, id);
-                if (table && c) {
-                    View::Syncing guard(*v);
-                    table->syncCells(*c);
-                }
-            },
-            Qt::QueuedConnection);
+        postResync(view_, widget_.data(), panel_, control_, &TableView::syncCells);
     }
 
 public:
