@@ -15,7 +15,7 @@
 
 #include "transform/processing_chain.h"
 #include "transform/processing_options.h"
-#include "transform/split_views.h"
+#include "transform/split_commands.h"
 
 #include "peaks/peak_picker.h"
 #include "peaks/peak_search_options.h"
@@ -327,28 +327,6 @@ void zeroOut()
     Update_Display(*slot, gCurrentSlot);
 }
 
-// The window side of splitting a quadrature magnitude spectrum: the data step
-// fills the current slot and a free one; both windows are then drawn.
-void splitPanelsIntoWindows()
-{
-    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKING, 0);
-    const int current = gCurrentSlot;
-    const int added = splitQuadratureSpectrum(current);
-    if (added < 0)
-        return;
-    SpectrumSlot& first = gSpectrumSlots[static_cast<std::size_t>(current)];
-    SpectrumSlot& second = gSpectrumSlots[static_cast<std::size_t>(added)];
-    ui::setPanelTitle(first.panel, first.spectrum.path);
-    gCurrentSlot = added;
-    Initialize_Display(second, gMainPanel, added);
-    gCurrentSlot = current;
-    PlotMenuCallback(first.menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, first.panel);
-    PlotMenuCallback(first.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, first.panel);
-    gCurrentSlot = added;
-    PlotMenuCallback(second.menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, second.panel);
-    PlotMenuCallback(second.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, second.panel);
-}
-
 // Spectrum > Process.
 void processCurrent(void* callbackData, int panel)
 {
@@ -370,7 +348,7 @@ void processCurrent(void* callbackData, int panel)
     Process_Data(&record);
     if (gTransformType == kTransformFftMagnitude) {
         if (record.detectMode == 2 && record.referenceFrequency == 0.0) {
-            splitPanelsIntoWindows();
+            Split_Panels();
         } else {
             PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_FULL_RESET, callbackData, panel);
             PlotMenuCallback(slot->menuBar,
@@ -615,8 +593,6 @@ bool mainMenuCommandAvailable(int menuItem)
     case PARENTMENU_VIEW_PAGE:
     case PARENTMENU_VIEW_PAGE_CUSTOM:
         return controlCallbackAvailable("PanelLayout_callback");
-    case PARENTMENU_PROCESS_OPTIONS:
-        return controlCallbackAvailable("ProcessCallback");
     case PARENTMENU_ANALYZE_RECALIBRATE:
         return controlCallbackAvailable("RecalSpecial_callback");
     default:

@@ -7,6 +7,8 @@
 
 #include "peaks/peaks_callbacks.h"
 
+#include "transform/transform_callbacks.h"
+
 #include "panels/panel_resources.h"
 #include "platform/qtui/view.h"
 #include "platform/threads/ui_queue.h"
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
     registerZipCallbacks();
     registerFrequencyFileCallbacks();
     registerPeaksCallbacks();
+    registerTransformCallbacks();
     qtui::attachView(app);
     const int status = runQuorvane();
     qtui::detachView();

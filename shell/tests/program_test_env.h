@@ -22,6 +22,8 @@
 #include "peaks/peak_search_options.h"
 #include "peaks/peaks_callbacks.h"
 
+#include "transform/transform_callbacks.h"
+
 #include "panels/panel_resources.h"
 #include "platform/os/folders.h"
 #include "platform/ui/callbacks.h"
@@ -107,6 +109,7 @@ protected:
         registerZipCallbacks();
         registerFrequencyFileCallbacks();
         registerPeaksCallbacks();
+        registerTransformCallbacks();
     }
 
     void TearDown() override
