@@ -9,7 +9,7 @@
 struct KendrickRecord {
     // Length of the element-count list in `hits`: C, H, N, O, S, P and user elements 1 to 6.
     static constexpr std::size_t kHitElementCount = 12;
-    // Design lengths of the two texts (kept where they are cut for display).
+    // Field lengths of the two texts (kept where they are cut for display).
     static constexpr std::size_t kLabelLength = 160;
     static constexpr std::size_t kFormulaLength = 56;
 

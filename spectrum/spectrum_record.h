@@ -47,7 +47,7 @@ inline constexpr double kDefaultCalB = -3379711463.376564;
 inline constexpr double kDefaultTrapVoltage = 1.0;
 inline constexpr const char* kUnknownText = "Unknown";
 
-// Design sizes of the header text fields. A header value longer than its field is cut
+// Sizes of the header text fields. A header value longer than its field is cut
 // to the size less one; the path is never cut.
 inline constexpr std::size_t kCollectedOnSize = 100;
 inline constexpr std::size_t kProjectCodeSize = 10;
