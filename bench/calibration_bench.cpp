@@ -58,8 +58,8 @@ void addWalkingRegions(SpectrumRecord& r, int calibrantCount) {
     }
 }
 
-void BM_TwoTermLaw(benchmark::State& state) {
-    const SpectrumRecord record = benchRecord();
+// Every point of the record to m/z, once an iteration.
+void convertAllPoints(benchmark::State& state, const SpectrumRecord& record) {
     const std::vector<double> points = allPoints();
     std::vector<double> mz(kPoints);
     for (auto _ : state) {
@@ -69,19 +69,16 @@ void BM_TwoTermLaw(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
+
+void BM_TwoTermLaw(benchmark::State& state) {
+    convertAllPoints(state, benchRecord());
+}
 BENCHMARK(BM_TwoTermLaw)->Unit(benchmark::kMillisecond);
 
 void BM_WalkingLaw(benchmark::State& state) {
     SpectrumRecord record = benchRecord();
     addWalkingRegions(record, static_cast<int>(state.range(0)));
-    const std::vector<double> points = allPoints();
-    std::vector<double> mz(kPoints);
-    for (auto _ : state) {
-        Pt_tomass(points.data(), mz.data(), kPoints, record);
-        benchmark::DoNotOptimize(mz.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    convertAllPoints(state, record);
 }
 BENCHMARK(BM_WalkingLaw)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 

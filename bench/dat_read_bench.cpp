@@ -12,6 +12,8 @@
 #include "spectrum/program_globals.h"
 #include "spectrum/zip_container.h"
 
+#include "platform/os/testing.h"
+
 namespace {
 
 constexpr int kPoints = 8388608;
@@ -24,10 +26,9 @@ struct Files {
     std::uintmax_t bytes = 0;
 
     Files() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-dat-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        folder = os::testing::makeScratchFolder("qv-dat-bench");
+        if (folder.empty())
             std::abort();
-        folder = pattern;
         plain = folder + "/big.dat";
         {
             std::ofstream out(plain, std::ios::binary);

@@ -448,10 +448,11 @@ int FillPeaklist2Table(const SpectrumRecord& record, int count) {
     return 0;
 }
 
-int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
-    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount) return -1;
-    SpectrumRecord& record = slots[static_cast<std::size_t>(slotIndex)].spectrum;
-    const PeakPickOptions options = readPickOptions(optionsPanel, false);
+namespace {
+
+// One pick with the settings of the options panel, its peaks listed and the list shown.
+int pickAndList(SpectrumRecord& record, int optionsPanel, bool simpleFinder) {
+    const PeakPickOptions options = readPickOptions(optionsPanel, simpleFinder);
     tracePickStart(record, options);
     pickPeaks(record, options);
     tracePickEnd(record);
@@ -460,14 +461,15 @@ int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int sl
     return 0;
 }
 
+} // namespace
+
+int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
+    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount) return -1;
+    return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum, optionsPanel, false);
+}
+
 int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel) {
-    const PeakPickOptions options = readPickOptions(optionsPanel, true);
-    tracePickStart(record, options);
-    pickPeaks(record, options);
-    tracePickEnd(record);
-    FillPeaklist2Table(record, record.peakCount);
-    if (gPeakList2Panel > 0) ui::displayPanel(gPeakList2Panel);
-    return 0;
+    return pickAndList(record, optionsPanel, true);
 }
 
 int reloadPeakListPanels() {

@@ -71,16 +71,21 @@ bool readLines(const std::string& path, std::vector<std::string>& lines)
     return true;
 }
 
-bool splitLine(const std::string& line, std::string& key, std::string& value)
+bool splitAtEquals(const std::string& line, std::string& key, std::string& value)
 {
-    if (line.empty() || line[0] == '[')
-        return false;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos)
         return false;
     key = line.substr(0, eq);
     value = line.substr(eq + 1);
     return true;
+}
+
+bool splitLine(const std::string& line, std::string& key, std::string& value)
+{
+    if (line.empty() || line[0] == '[')
+        return false;
+    return splitAtEquals(line, key, value);
 }
 
 int leadingInt(const std::string& text)

@@ -63,6 +63,10 @@ namespace settings {
 // opened or read.
 bool readLines(const std::string& path, std::vector<std::string>& lines);
 
+// Splits a line at its first "=" into key (the text before) and value (the
+// text after), both verbatim. False when the line has no "=".
+bool splitAtEquals(const std::string& line, std::string& key, std::string& value);
+
 // Splits a settings line at its first "=". False for an empty line, a line
 // whose first character is "[" and a line without "=". Key and value are
 // taken verbatim.

@@ -28,17 +28,6 @@ std::string fileKey(int k)
     return "FILE" + std::to_string(k);
 }
 
-// The key of a line (text before its first "="); false when it has no "=".
-bool lineKey(const std::string& line, std::string& key, std::string& value)
-{
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos)
-        return false;
-    key = line.substr(0, eq);
-    value = line.substr(eq + 1);
-    return true;
-}
-
 // Rewrites the list file whole: the count, then the five entries.
 void writeList(int count, const std::array<std::string, kRecentFileCount>& entries)
 {
@@ -160,7 +149,7 @@ void loadFileList()
         std::string key;
         std::string value;
         const std::string& line = lines[i++];
-        if (line.empty() || !lineKey(line, key, value))
+        if (line.empty() || !settings::splitAtEquals(line, key, value))
             continue;
         if (key == "NUMFILE") {
             n = settings::leadingInt(value);
@@ -172,7 +161,7 @@ void loadFileList()
         // The entries follow in order; a line that is not the expected
         // entry skips that entry.
         for (int k = 1; k <= n && i < lines.size(); ++k) {
-            if (lineKey(lines[i++], key, value) && key == fileKey(k))
+            if (settings::splitAtEquals(lines[i++], key, value) && key == fileKey(k))
                 makeEntry(k, value);
         }
         const int menu = fileMenu();
@@ -198,11 +187,11 @@ void updateFileList(const std::string& path)
         for (std::size_t j = 0; j < lines.size(); ++j) {
             std::string key;
             std::string value;
-            if (!lineKey(lines[j], key, value) || key != "NUMFILE")
+            if (!settings::splitAtEquals(lines[j], key, value) || key != "NUMFILE")
                 continue;
             n = settings::leadingInt(value);
             for (int k = 1; k <= kRecentFileCount && j + k < lines.size(); ++k) {
-                if (lineKey(lines[j + k], key, value) && key == fileKey(k))
+                if (settings::splitAtEquals(lines[j + k], key, value) && key == fileKey(k))
                     entries[k - 1] = value;
             }
             break;

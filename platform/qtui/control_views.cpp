@@ -152,6 +152,23 @@ bool hasColumnCodes(const std::string& label)
     return label.find('\x1b') != std::string::npos;
 }
 
+// Text the user has finished typing into a string or text box goes to the model,
+// unless the panel takes no input now, the control is an indicator, or the text
+// is the value the control already holds.
+void commitText(View& view, int panel, int id, const QString& typed)
+{
+    if (!view.acceptsInput(panel))
+        return;
+    const ui::Control* model = ui::findControl(panel, id);
+    if (!model || model->indicator)
+        return;
+    const std::string text = toStdString(typed);
+    if (std::holds_alternative<std::string>(model->value) && std::get<std::string>(model->value) == text)
+        return;
+    ui::userSetCtrlVal(panel, id, ui::Value(text));
+    view.resyncControl(panel, id);
+}
+
 // ---------------------------------------------------------------- mouse clicks
 
 // Turns mouse presses and double clicks on a control into the control's click
@@ -494,18 +511,8 @@ public:
         const int panel = panel_;
         const int id = control_;
         View* v = &view;
-        QObject::connect(edit, &QLineEdit::editingFinished, edit, [v, panel, id, edit] {
-            if (!v->acceptsInput(panel))
-                return;
-            const ui::Control* model = ui::findControl(panel, id);
-            if (!model || model->indicator)
-                return;
-            const std::string text = toStdString(edit->text());
-            if (std::holds_alternative<std::string>(model->value) && std::get<std::string>(model->value) == text)
-                return;
-            ui::userSetCtrlVal(panel, id, ui::Value(text));
-            v->resyncControl(panel, id);
-        });
+        QObject::connect(edit, &QLineEdit::editingFinished, edit,
+                         [v, panel, id, edit] { commitText(*v, panel, id, edit->text()); });
         setWidget(edit, true);
     }
 
@@ -528,16 +535,7 @@ public:
         auto* edit = new QPlainTextEdit(&window);
         edit->installEventFilter(&focusWatch_);
         focusWatch_.onFocusOut = [v = &view, panel = panel_, id = control_, edit] {
-            if (!v->acceptsInput(panel))
-                return;
-            const ui::Control* model = ui::findControl(panel, id);
-            if (!model || model->indicator)
-                return;
-            const std::string text = toStdString(edit->toPlainText());
-            if (std::holds_alternative<std::string>(model->value) && std::get<std::string>(model->value) == text)
-                return;
-            ui::userSetCtrlVal(panel, id, ui::Value(text));
-            v->resyncControl(panel, id);
+            commitText(*v, panel, id, edit->toPlainText());
         };
         setWidget(edit, true);
     }

@@ -27,6 +27,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui::testing {
 
@@ -93,6 +94,48 @@ inline bool registerStubCallbacks(std::string_view resource)
         if (!findMenuCallback(name))
             registerMenuCallback(name, detail::stubMenu);
     return true;
+}
+
+// Recording callbacks for the tests of the run-time and of its views: every call
+// lands in calls(), in order. Resources name them RecordControl, RecordPanel and
+// RecordMenu (registerRecorders()).
+struct Call {
+    int handle; // panel or menu bar
+    int id;     // control or menu item (0 for panel callbacks)
+    int event;  // -1 for menu callbacks
+    int data1;  // the panel for menu callbacks
+    int data2;
+    bool operator==(const Call&) const = default;
+};
+
+inline std::vector<Call>& calls()
+{
+    static std::vector<Call> log;
+    return log;
+}
+
+inline int recordControl(int panel, int control, int event, void*, int d1, int d2)
+{
+    calls().push_back({panel, control, event, d1, d2});
+    return 0;
+}
+
+inline int recordPanel(int panel, int event, void*, int d1, int d2)
+{
+    calls().push_back({panel, 0, event, d1, d2});
+    return 0;
+}
+
+inline void recordMenu(int menuBar, int item, void*, int panel)
+{
+    calls().push_back({menuBar, item, -1, panel, 0});
+}
+
+inline void registerRecorders()
+{
+    registerControlCallback("RecordControl", recordControl);
+    registerPanelCallback("RecordPanel", recordPanel);
+    registerMenuCallback("RecordMenu", recordMenu);
 }
 
 // Fixture: the user-interface thread, an empty model, scripted popups, errors fail.

@@ -1,7 +1,6 @@
 #include "test_support.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -42,20 +41,6 @@ void ensureQtApp() {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     application() = std::make_unique<QApplication>(argc, argv);
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-plot-test-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) != nullptr)
-        path_ = name.data();
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ec);
 }
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {

@@ -1,6 +1,8 @@
 // Helpers shared by the plot assistant's tests.
 #pragma once
 
+#include "platform/os/testing.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,17 +13,10 @@ namespace plotassist::test {
 void ensureQtApp();
 
 // A fresh private folder under the temporary folder, removed on destruction.
-class TempFolder {
+class TempFolder : public os::testing::ScratchFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempFolder() : ScratchFolder("qv-plot-test") {}
+    std::string file(const std::string& name) const { return *this / name; }
 };
 
 std::vector<std::uint8_t> readBytes(const std::string& path);

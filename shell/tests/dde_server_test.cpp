@@ -2,6 +2,7 @@
 
 #include "platform/dde/client.h"
 #include "platform/dde/server.h"
+#include "platform/os/testing.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
@@ -57,11 +58,8 @@ protected:
     void SetUp() override
     {
         thr::markUiThread();
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-dde-shell-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder_ = name.data();
+        folder_ = os::testing::makeScratchFolder("qv-dde-shell");
+        ASSERT_FALSE(folder_.empty());
         responder_.setFailureSink([](const std::string& failure) { ADD_FAILURE() << failure; });
         previousBackend_ = ui::setPopupBackend(&responder_);
         ResetScreenArrays();

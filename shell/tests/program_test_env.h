@@ -26,6 +26,7 @@
 
 #include "panels/panel_resources.h"
 #include "platform/os/folders.h"
+#include "platform/os/testing.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 
@@ -66,11 +67,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-program-test-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        root_ = name.data();
+        root_ = os::testing::makeScratchFolder("qv-program-test");
+        ASSERT_FALSE(root_.empty());
         programDir_ = root_ + "/program";
         dataHome_ = root_ + "/data";
         runtimeDir_ = root_ + "/run";

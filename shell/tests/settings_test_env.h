@@ -8,6 +8,7 @@
 #include "shell/program_settings.h"
 
 #include "platform/os/folders.h"
+#include "platform/os/testing.h"
 #include "platform/ui/model.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/scripted_responder.h"
@@ -50,11 +51,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-settings-test-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        root_ = name.data();
+        root_ = os::testing::makeScratchFolder("qv-settings-test");
+        ASSERT_FALSE(root_.empty());
         programDir_ = root_ + "/program";
         dataHome_ = root_ + "/data";
         std::filesystem::create_directories(programDir_);

@@ -15,38 +15,21 @@
 #include "spectrum/program_globals.h"
 #include "spectrum/sed_set.h"
 
+#include "platform/os/testing.h"
+
 namespace fixture {
 
 // A fresh folder for one test, removed with everything in it afterwards.
-class ScratchFolder {
+class ScratchFolder : public os::testing::ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-spectrum-test-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr)
-            path_ = name.data();
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    ScratchFolder() : os::testing::ScratchFolder("qv-spectrum-test") {}
     // Number of entries directly inside.
     std::size_t entryCount() const {
         std::size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path_))
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path()))
             ++n;
         return n;
     }
-
-private:
-    std::string path_;
 };
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {

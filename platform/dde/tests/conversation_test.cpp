@@ -1,6 +1,7 @@
 #include "platform/dde/client.h"
 #include "platform/dde/server.h"
 #include "platform/dde/wire_format.h"
+#include "platform/os/testing.h"
 #include "platform/threads/ui_queue.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,8 @@ protected:
     void SetUp() override
     {
         thr::markUiThread();
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-dde-test-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder_ = name.data();
+        folder_ = os::testing::makeScratchFolder("qv-dde-test");
+        ASSERT_FALSE(folder_.empty());
         service_ = std::string("Test Service ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
 
@@ -85,6 +83,19 @@ protected:
             thr::runPostedCalls();
         }
         return result.get();
+    }
+
+    // Connects to topic "T" from a client thread, requests item as text and
+    // returns the reply; both steps are expected to succeed.
+    dde::ClientReply requestOnce(const std::string& item)
+    {
+        return onClientThread([this, item] {
+            dde::ClientConversation conv;
+            dde::ClientReply r;
+            EXPECT_EQ(conv.connect(service_, "T", kWaitMs, folder_), dde::DDE_NO_ERROR);
+            EXPECT_EQ(conv.request(item, dde::CF_TEXT, kWaitMs, r), dde::DDE_NO_ERROR);
+            return r;
+        });
     }
 
     std::string socketFile() const { return folder_ + "/" + service_ + ".dde"; }
@@ -272,13 +283,7 @@ TEST_F(ConversationTest, LargeReplyArrivesWhole)
         return 1;
     };
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
-    const dde::ClientReply reply = onClientThread([this] {
-        dde::ClientConversation conv;
-        dde::ClientReply r;
-        EXPECT_EQ(conv.connect(service_, "T", kWaitMs, folder_), dde::DDE_NO_ERROR);
-        EXPECT_EQ(conv.request("Big", dde::CF_TEXT, kWaitMs, r), dde::DDE_NO_ERROR);
-        return r;
-    });
+    const dde::ClientReply reply = requestOnce("Big");
     ASSERT_EQ(reply.data.size(), big.size() + 1);
     EXPECT_EQ(reply.data.back(), '\0');
     EXPECT_EQ(reply.text(), big);
@@ -299,13 +304,7 @@ TEST_F(ConversationTest, WritesOutsideARequestAreRefusedAndWritesOfOneRequestJoi
         return 1;
     };
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
-    const dde::ClientReply reply = onClientThread([this] {
-        dde::ClientConversation conv;
-        dde::ClientReply r;
-        EXPECT_EQ(conv.connect(service_, "T", kWaitMs, folder_), dde::DDE_NO_ERROR);
-        EXPECT_EQ(conv.request("Both", dde::CF_TEXT, kWaitMs, r), dde::DDE_NO_ERROR);
-        return r;
-    });
+    const dde::ClientReply reply = requestOnce("Both");
     const char expected[] = "1 2 \0" "3 ";
     EXPECT_EQ(reply.data, std::vector<char>(expected, expected + sizeof expected));
 }

@@ -1,35 +1,15 @@
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it afterwards, and a
+// scoped environment variable.
 #pragma once
 
+#include "platform/os/testing.h"
+
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-class TestFolder {
+class TestFolder : public os::testing::ScratchFolder {
 public:
-    TestFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-os-test-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()))
-            path_ = name.data();
-    }
-    ~TestFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TestFolder() : ScratchFolder("qv-os-test") {}
 };
 
 // Sets an environment variable for one scope and puts the old value back.

@@ -20,38 +20,13 @@
 
 namespace qtuitest {
 
-// One recorded callback call; menu callbacks record event -1 and the panel in data1.
-struct Call {
-    int handle;
-    int id;
-    int event;
-    int data1;
-    int data2;
-    bool operator==(const Call&) const = default;
-};
-
-inline std::vector<Call>& calls()
-{
-    static std::vector<Call> log;
-    return log;
-}
-
-inline int recordControl(int panel, int control, int event, void*, int d1, int d2)
-{
-    calls().push_back({panel, control, event, d1, d2});
-    return 0;
-}
-
-inline int recordPanel(int panel, int event, void*, int d1, int d2)
-{
-    calls().push_back({panel, 0, event, d1, d2});
-    return 0;
-}
-
-inline void recordMenu(int menuBar, int item, void*, int panel)
-{
-    calls().push_back({menuBar, item, -1, panel, 0});
-}
+// The recording callbacks of the run-time's test support: menu callbacks record
+// event -1 and the panel in data1.
+using ui::testing::Call;
+using ui::testing::calls;
+using ui::testing::recordControl;
+using ui::testing::recordMenu;
+using ui::testing::recordPanel;
 
 // The events recorded for one control, in order.
 inline std::vector<int> eventsOf(int handle, int id)
@@ -132,9 +107,7 @@ protected:
         application();
         panels::registerPanelResources();
         ui::addResource("qtview.uir", kResource);
-        ui::registerControlCallback("RecordControl", recordControl);
-        ui::registerPanelCallback("RecordPanel", recordPanel);
-        ui::registerMenuCallback("RecordMenu", recordMenu);
+        ui::testing::registerRecorders();
         ui::testing::registerStubCallbacks("plotting.uir");
         ui::testing::registerStubCallbacks("roroziri.uir");
         calls().clear();

@@ -77,21 +77,17 @@ TEST_F(EventLoop, TheTimerRisesAndADelayWaits)
     EXPECT_GE(ui::timer() - start, 0.01);
 }
 
-class UserInput : public ui::testing::UiTest {
+class UserInput : public uitest::BetaTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        uitest::registerRecorders();
-        uitest::addTestResource();
-        calls().clear();
-        panel = ui::loadPanel(0, "test.uir", uitest::BETA);
-        ASSERT_GT(panel, 0);
+        BetaTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ui::displayPanel(panel);
         ui::processSystemEvents();
         calls().clear();
     }
-    int panel = 0;
 };
 
 TEST_F(UserInput, AValueFromTheUserIsStoredBeforeItsEventsRun)

@@ -7,17 +7,8 @@
 
 namespace {
 
-class Graphs : public ui::testing::UiTest {
+class Graphs : public uitest::BetaTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        uitest::registerRecorders();
-        uitest::addTestResource();
-        panel = ui::loadPanel(0, "test.uir", uitest::BETA);
-        ASSERT_GT(panel, 0);
-    }
-    int panel = 0;
     const int graph = uitest::BETA_GRAPH;
 };
 

@@ -10,20 +10,16 @@ namespace {
 using uitest::calls;
 using uitest::Call;
 
-class Menus : public ui::testing::UiTest {
+class Menus : public uitest::BetaTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        uitest::registerRecorders();
-        uitest::addTestResource();
-        calls().clear();
-        panel = ui::loadPanel(0, "test.uir", uitest::BETA);
-        ASSERT_GT(panel, 0);
+        BetaTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(ui::getPanelMenuBar(panel, bar), ui::UIE_OK);
         ASSERT_GT(bar, 0);
     }
-    int panel = 0;
     int bar = 0;
 };
 

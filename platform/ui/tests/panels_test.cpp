@@ -14,39 +14,27 @@ namespace {
 using uitest::calls;
 using uitest::Call;
 
-class Panels : public ui::testing::UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        uitest::registerRecorders();
-        uitest::addTestResource();
-        calls().clear();
-        beta = ui::loadPanel(0, "test.uir", uitest::BETA);
-        ASSERT_GT(beta, 0);
-    }
-    int beta = 0;
-};
+class Panels : public uitest::BetaTest {};
 
 TEST_F(Panels, ABoundCallbackRunsOnADirectCallWithASyntheticEvent)
 {
-    EXPECT_EQ(ui::callCtrlCallback(beta, uitest::BETA_GO, ui::EVENT_COMMIT, 4, 5), 0);
-    EXPECT_EQ(ui::callPanelCallback(beta, ui::EVENT_CLOSE), 0);
-    const std::vector<Call> expected{{beta, uitest::BETA_GO, ui::EVENT_COMMIT, 4, 5}, {beta, 0, ui::EVENT_CLOSE, 0, 0}};
+    EXPECT_EQ(ui::callCtrlCallback(panel, uitest::BETA_GO, ui::EVENT_COMMIT, 4, 5), 0);
+    EXPECT_EQ(ui::callPanelCallback(panel, ui::EVENT_CLOSE), 0);
+    const std::vector<Call> expected{{panel, uitest::BETA_GO, ui::EVENT_COMMIT, 4, 5}, {panel, 0, ui::EVENT_CLOSE, 0, 0}};
     EXPECT_EQ(calls(), expected);
     // The bound function is the registered one: it can be called directly as well.
-    EXPECT_EQ(ui::findControl(beta, uitest::BETA_GO)->callback, &uitest::recordControl);
+    EXPECT_EQ(ui::findControl(panel, uitest::BETA_GO)->callback, &uitest::recordControl);
 }
 
 TEST_F(Panels, SettingValuesAndAttributesFromCodeRaisesNoEvent)
 {
-    EXPECT_EQ(ui::setCtrlVal(beta, uitest::BETA_NUM, 2.5), ui::UIE_OK);
-    EXPECT_EQ(ui::setCtrlVal(beta, uitest::BETA_NAME, "xyz"), ui::UIE_OK);
-    EXPECT_EQ(ui::setCtrlIndex(beta, uitest::BETA_RING, 1), ui::UIE_OK);
-    EXPECT_EQ(ui::setCtrlDimmed(beta, uitest::BETA_GO, true), ui::UIE_OK);
-    EXPECT_EQ(ui::setActiveTabPage(beta, uitest::BETA_TAB, 1), ui::UIE_OK);
-    EXPECT_EQ(ui::setGraphCursor(beta, uitest::BETA_GRAPH, 1, 3.0, 4.0), ui::UIE_OK);
-    EXPECT_EQ(ui::setPanelSize(beta, 300, 400), ui::UIE_OK);
+    EXPECT_EQ(ui::setCtrlVal(panel, uitest::BETA_NUM, 2.5), ui::UIE_OK);
+    EXPECT_EQ(ui::setCtrlVal(panel, uitest::BETA_NAME, "xyz"), ui::UIE_OK);
+    EXPECT_EQ(ui::setCtrlIndex(panel, uitest::BETA_RING, 1), ui::UIE_OK);
+    EXPECT_EQ(ui::setCtrlDimmed(panel, uitest::BETA_GO, true), ui::UIE_OK);
+    EXPECT_EQ(ui::setActiveTabPage(panel, uitest::BETA_TAB, 1), ui::UIE_OK);
+    EXPECT_EQ(ui::setGraphCursor(panel, uitest::BETA_GRAPH, 1, 3.0, 4.0), ui::UIE_OK);
+    EXPECT_EQ(ui::setPanelSize(panel, 300, 400), ui::UIE_OK);
     ui::processSystemEvents();
     EXPECT_TRUE(calls().empty());
 }
@@ -54,18 +42,18 @@ TEST_F(Panels, SettingValuesAndAttributesFromCodeRaisesNoEvent)
 TEST_F(Panels, ControlsOfAHiddenPanelAreReadAndWritten)
 {
     bool visible = true;
-    ASSERT_EQ(ui::getPanelVisible(beta, visible), ui::UIE_OK);
+    ASSERT_EQ(ui::getPanelVisible(panel, visible), ui::UIE_OK);
     EXPECT_FALSE(visible);
     double num = 0;
-    EXPECT_EQ(ui::getCtrlVal(beta, uitest::BETA_NUM, num), ui::UIE_OK);
+    EXPECT_EQ(ui::getCtrlVal(panel, uitest::BETA_NUM, num), ui::UIE_OK);
     EXPECT_EQ(num, 1.5);
-    EXPECT_EQ(ui::setCtrlVal(beta, uitest::BETA_COUNT, 9), ui::UIE_OK);
+    EXPECT_EQ(ui::setCtrlVal(panel, uitest::BETA_COUNT, 9), ui::UIE_OK);
     int count = 0;
-    EXPECT_EQ(ui::getCtrlVal(beta, uitest::BETA_COUNT, count), ui::UIE_OK);
+    EXPECT_EQ(ui::getCtrlVal(panel, uitest::BETA_COUNT, count), ui::UIE_OK);
     EXPECT_EQ(count, 9);
     // Each load is a fresh copy with the resource's values.
     const int second = ui::loadPanel(0, "test.uir", uitest::BETA);
-    ASSERT_GT(second, beta);
+    ASSERT_GT(second, panel);
     EXPECT_EQ(ui::getCtrlVal(second, uitest::BETA_COUNT, count), ui::UIE_OK);
     EXPECT_EQ(count, 3);
 }
@@ -84,10 +72,10 @@ TEST_P(Values, ConvertClampCutOrRefuse)
 {
     const SetCase& c = GetParam();
     ui::Value before;
-    ASSERT_EQ(ui::getCtrlValue(beta, c.control, before), ui::UIE_OK);
-    EXPECT_EQ(ui::setCtrlValue(beta, c.control, c.in), c.status);
+    ASSERT_EQ(ui::getCtrlValue(panel, c.control, before), ui::UIE_OK);
+    EXPECT_EQ(ui::setCtrlValue(panel, c.control, c.in), c.status);
     ui::Value after;
-    ASSERT_EQ(ui::getCtrlValue(beta, c.control, after), ui::UIE_OK);
+    ASSERT_EQ(ui::getCtrlValue(panel, c.control, after), ui::UIE_OK);
     EXPECT_EQ(after, c.status == ui::UIE_OK ? c.out : before);
 }
 
@@ -112,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Panels, ValuesOfKindsWithoutOneAreRefused)
 {
     int v = 0;
-    EXPECT_EQ(ui::getCtrlVal(beta, uitest::BETA_GO, v), ui::UIE_WRONG_KIND);
-    EXPECT_EQ(ui::setCtrlVal(beta, uitest::BETA_GRAPH, 1), ui::UIE_WRONG_KIND);
-    EXPECT_EQ(ui::getCtrlVal(beta, 99, v), ui::UIE_BAD_CONTROL);
-    EXPECT_EQ(ui::getCtrlVal(beta + 1000, uitest::BETA_NUM, v), ui::UIE_BAD_PANEL);
+    EXPECT_EQ(ui::getCtrlVal(panel, uitest::BETA_GO, v), ui::UIE_WRONG_KIND);
+    EXPECT_EQ(ui::setCtrlVal(panel, uitest::BETA_GRAPH, 1), ui::UIE_WRONG_KIND);
+    EXPECT_EQ(ui::getCtrlVal(panel, 99, v), ui::UIE_BAD_CONTROL);
+    EXPECT_EQ(ui::getCtrlVal(panel + 1000, uitest::BETA_NUM, v), ui::UIE_BAD_PANEL);
 }
 
 TEST_F(Panels, AnUnregisteredCallbackNameFailsTheLoadLoudly)
@@ -141,63 +129,63 @@ TEST_F(Panels, ResourcesAreFoundWithoutRegardToCaseOrFolder)
 
 TEST_F(Panels, DiscardingAPanelTakesItsChildrenPagesAndMenuBar)
 {
-    const int child = ui::loadPanel(beta, "test.uir", uitest::ALPHA);
+    const int child = ui::loadPanel(panel, "test.uir", uitest::ALPHA);
     int page = 0;
-    ASSERT_EQ(ui::getPanelHandleFromTabPage(beta, uitest::BETA_TAB, 0, page), ui::UIE_OK);
+    ASSERT_EQ(ui::getPanelHandleFromTabPage(panel, uitest::BETA_TAB, 0, page), ui::UIE_OK);
     int bar = 0;
-    ASSERT_EQ(ui::getPanelMenuBar(beta, bar), ui::UIE_OK);
+    ASSERT_EQ(ui::getPanelMenuBar(panel, bar), ui::UIE_OK);
     ASSERT_GT(bar, 0);
-    EXPECT_EQ(ui::discardPanel(beta), ui::UIE_OK);
+    EXPECT_EQ(ui::discardPanel(panel), ui::UIE_OK);
     EXPECT_EQ(ui::findPanel(child), nullptr);
     EXPECT_EQ(ui::findPanel(page), nullptr);
     EXPECT_EQ(ui::findMenuBar(bar), nullptr);
-    EXPECT_EQ(ui::discardPanel(beta), ui::UIE_BAD_PANEL);
+    EXPECT_EQ(ui::discardPanel(panel), ui::UIE_BAD_PANEL);
 }
 
 TEST_F(Panels, TabPagesArePanelsWithTheirOwnControls)
 {
     int count = 0;
-    ASSERT_EQ(ui::getNumTabPages(beta, uitest::BETA_TAB, count), ui::UIE_OK);
+    ASSERT_EQ(ui::getNumTabPages(panel, uitest::BETA_TAB, count), ui::UIE_OK);
     EXPECT_EQ(count, 2);
     int page = 0;
-    ASSERT_EQ(ui::getPanelHandleFromTabPage(beta, uitest::BETA_TAB, 0, page), ui::UIE_OK);
+    ASSERT_EQ(ui::getPanelHandleFromTabPage(panel, uitest::BETA_TAB, 0, page), ui::UIE_OK);
     EXPECT_EQ(ui::setCtrlVal(page, 2, "field"), ui::UIE_OK);
     std::string title;
-    EXPECT_EQ(ui::getTabPageTitle(beta, uitest::BETA_TAB, 1, title), ui::UIE_OK);
+    EXPECT_EQ(ui::getTabPageTitle(panel, uitest::BETA_TAB, 1, title), ui::UIE_OK);
     EXPECT_EQ(title, "Two");
-    EXPECT_EQ(ui::setTabPageVisible(beta, uitest::BETA_TAB, 0, false), ui::UIE_OK);
-    EXPECT_EQ(ui::getPanelHandleFromTabPage(beta, uitest::BETA_TAB, 2, page), ui::UIE_BAD_INDEX);
+    EXPECT_EQ(ui::setTabPageVisible(panel, uitest::BETA_TAB, 0, false), ui::UIE_OK);
+    EXPECT_EQ(ui::getPanelHandleFromTabPage(panel, uitest::BETA_TAB, 2, page), ui::UIE_BAD_INDEX);
 }
 
 TEST_F(Panels, ListItemsKeepTheCurrentItemAndTheirCheckMarks)
 {
     const int list = uitest::BETA_LIST;
-    ASSERT_EQ(ui::insertListItem(beta, list, -1, "b", "b"), ui::UIE_OK);
-    ASSERT_EQ(ui::insertListItem(beta, list, -1, "c", "c"), ui::UIE_OK);
-    ASSERT_EQ(ui::setCtrlIndex(beta, list, 1), ui::UIE_OK);
-    ASSERT_EQ(ui::insertListItem(beta, list, 0, "a", "a"), ui::UIE_OK);
+    ASSERT_EQ(ui::insertListItem(panel, list, -1, "b", "b"), ui::UIE_OK);
+    ASSERT_EQ(ui::insertListItem(panel, list, -1, "c", "c"), ui::UIE_OK);
+    ASSERT_EQ(ui::setCtrlIndex(panel, list, 1), ui::UIE_OK);
+    ASSERT_EQ(ui::insertListItem(panel, list, 0, "a", "a"), ui::UIE_OK);
     std::string value;
-    EXPECT_EQ(ui::getCtrlVal(beta, list, value), ui::UIE_OK);
+    EXPECT_EQ(ui::getCtrlVal(panel, list, value), ui::UIE_OK);
     EXPECT_EQ(value, "c"); // still the same item
-    EXPECT_EQ(ui::insertListItem(beta, list, -1, "n", 5), ui::UIE_TYPE_MISMATCH);
-    EXPECT_EQ(ui::checkListItem(beta, list, 0, true), ui::UIE_OK);
-    EXPECT_EQ(ui::checkListItem(beta, list, 2, true), ui::UIE_OK);
+    EXPECT_EQ(ui::insertListItem(panel, list, -1, "n", 5), ui::UIE_TYPE_MISMATCH);
+    EXPECT_EQ(ui::checkListItem(panel, list, 0, true), ui::UIE_OK);
+    EXPECT_EQ(ui::checkListItem(panel, list, 2, true), ui::UIE_OK);
     int checked = 0;
-    EXPECT_EQ(ui::getNumCheckedItems(beta, list, checked), ui::UIE_OK);
+    EXPECT_EQ(ui::getNumCheckedItems(panel, list, checked), ui::UIE_OK);
     EXPECT_EQ(checked, 2);
-    EXPECT_EQ(ui::deleteListItem(beta, list, 1, -1), ui::UIE_OK); // b and c go
+    EXPECT_EQ(ui::deleteListItem(panel, list, 1, -1), ui::UIE_OK); // b and c go
     int count = 0;
-    EXPECT_EQ(ui::getNumListItems(beta, list, count), ui::UIE_OK);
+    EXPECT_EQ(ui::getNumListItems(panel, list, count), ui::UIE_OK);
     EXPECT_EQ(count, 1);
     int index = 0;
-    EXPECT_EQ(ui::getCtrlIndex(beta, list, index), ui::UIE_OK);
+    EXPECT_EQ(ui::getCtrlIndex(panel, list, index), ui::UIE_OK);
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(ui::deleteListItem(beta, list, 0, 1), ui::UIE_OK);
-    EXPECT_EQ(ui::getCtrlIndex(beta, list, index), ui::UIE_OK);
+    EXPECT_EQ(ui::deleteListItem(panel, list, 0, 1), ui::UIE_OK);
+    EXPECT_EQ(ui::getCtrlIndex(panel, list, index), ui::UIE_OK);
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(ui::getCtrlVal(beta, list, value), ui::UIE_BAD_INDEX);
+    EXPECT_EQ(ui::getCtrlVal(panel, list, value), ui::UIE_BAD_INDEX);
     // Check marks belong to list boxes that carry them.
-    EXPECT_EQ(ui::checkListItem(beta, uitest::BETA_RING, 0, true), ui::UIE_WRONG_KIND);
+    EXPECT_EQ(ui::checkListItem(panel, uitest::BETA_RING, 0, true), ui::UIE_WRONG_KIND);
 }
 
 TEST(ListColumns, CodesSplitIntoFields)
@@ -217,24 +205,24 @@ TEST(ListColumns, CodesSplitIntoFields)
 TEST_F(Panels, TableCellsCountFromOneAndKeepTheirTypes)
 {
     const int t = uitest::BETA_TABLE;
-    ASSERT_EQ(ui::insertTableRows(beta, t, -1, 2), ui::UIE_OK);
+    ASSERT_EQ(ui::insertTableRows(panel, t, -1, 2), ui::UIE_OK);
     int rows = 0;
-    ASSERT_EQ(ui::getNumTableRows(beta, t, rows), ui::UIE_OK);
+    ASSERT_EQ(ui::getNumTableRows(panel, t, rows), ui::UIE_OK);
     EXPECT_EQ(rows, 4);
-    EXPECT_EQ(ui::setTableCellVal(beta, t, 4, 1, 1234.5678), ui::UIE_OK);
-    EXPECT_EQ(ui::setTableCellVal(beta, t, 4, 2, "C20H40"), ui::UIE_OK);
-    EXPECT_EQ(ui::setTableCellVal(beta, t, 4, 2, 1.0), ui::UIE_TYPE_MISMATCH);
-    EXPECT_EQ(ui::setTableCellVal(beta, t, 5, 1, 1.0), ui::UIE_BAD_INDEX);
-    EXPECT_EQ(ui::setTableCellVal(beta, t, 1, 0, 1.0), ui::UIE_BAD_INDEX);
-    EXPECT_EQ(ui::deleteTableRows(beta, t, 1, 2), ui::UIE_OK);
+    EXPECT_EQ(ui::setTableCellVal(panel, t, 4, 1, 1234.5678), ui::UIE_OK);
+    EXPECT_EQ(ui::setTableCellVal(panel, t, 4, 2, "C20H40"), ui::UIE_OK);
+    EXPECT_EQ(ui::setTableCellVal(panel, t, 4, 2, 1.0), ui::UIE_TYPE_MISMATCH);
+    EXPECT_EQ(ui::setTableCellVal(panel, t, 5, 1, 1.0), ui::UIE_BAD_INDEX);
+    EXPECT_EQ(ui::setTableCellVal(panel, t, 1, 0, 1.0), ui::UIE_BAD_INDEX);
+    EXPECT_EQ(ui::deleteTableRows(panel, t, 1, 2), ui::UIE_OK);
     double mz = 0;
-    EXPECT_EQ(ui::getTableCellVal(beta, t, 2, 1, mz), ui::UIE_OK);
+    EXPECT_EQ(ui::getTableCellVal(panel, t, 2, 1, mz), ui::UIE_OK);
     EXPECT_EQ(mz, 1234.5678);
     int digits = 0;
-    EXPECT_EQ(ui::getTableCellPrecision(beta, t, 2, 1, digits), ui::UIE_OK);
+    EXPECT_EQ(ui::getTableCellPrecision(panel, t, 2, 1, digits), ui::UIE_OK);
     EXPECT_EQ(digits, 4);
-    EXPECT_EQ(ui::deleteTableRows(beta, t, 1, -1), ui::UIE_OK);
-    EXPECT_EQ(ui::getNumTableRows(beta, t, rows), ui::UIE_OK);
+    EXPECT_EQ(ui::deleteTableRows(panel, t, 1, -1), ui::UIE_OK);
+    EXPECT_EQ(ui::getNumTableRows(panel, t, rows), ui::UIE_OK);
     EXPECT_EQ(rows, 0);
 }
 
@@ -242,23 +230,23 @@ TEST_F(Panels, FocusEventsFollowTheActivePanelWhenEventsAreProcessed)
 {
     const int alpha = ui::loadPanel(0, "test.uir", uitest::ALPHA);
     ui::installPanelCallback(alpha, uitest::recordPanel, nullptr);
-    ui::displayPanel(beta);
+    ui::displayPanel(panel);
     EXPECT_TRUE(calls().empty()); // not inside the call that changed it
     ui::processSystemEvents();
-    EXPECT_EQ(calls(), (std::vector<Call>{{beta, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
+    EXPECT_EQ(calls(), (std::vector<Call>{{panel, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
     calls().clear();
     // Several changes before events are processed make one transition.
     ui::displayPanel(alpha);
-    ui::setActivePanel(beta);
+    ui::setActivePanel(panel);
     ui::setActivePanel(alpha);
     ui::processSystemEvents();
-    EXPECT_EQ(calls(), (std::vector<Call>{{beta, 0, ui::EVENT_LOST_FOCUS, 0, 0}, {alpha, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
+    EXPECT_EQ(calls(), (std::vector<Call>{{panel, 0, ui::EVENT_LOST_FOCUS, 0, 0}, {alpha, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
     calls().clear();
     // A discarded panel is told nothing.
     ui::discardPanel(alpha);
-    ui::setActivePanel(beta);
+    ui::setActivePanel(panel);
     ui::processSystemEvents();
-    EXPECT_EQ(calls(), (std::vector<Call>{{beta, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
+    EXPECT_EQ(calls(), (std::vector<Call>{{panel, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
 }
 
 } // namespace

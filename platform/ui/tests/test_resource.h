@@ -1,6 +1,7 @@
-// A small resource and recording callbacks shared by the run-time's tests.
+// A small resource, the recording callbacks and a fixture shared by the run-time's tests.
 #pragma once
 
+#include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 
 #include <string>
@@ -8,45 +9,12 @@
 
 namespace uitest {
 
-// One recorded callback call.
-struct Call {
-    int handle;   // panel or menu bar
-    int id;       // control or menu item (0 for panel callbacks)
-    int event;    // -1 for menu callbacks
-    int data1;
-    int data2;
-    bool operator==(const Call&) const = default;
-};
-
-inline std::vector<Call>& calls()
-{
-    static std::vector<Call> log;
-    return log;
-}
-
-inline int recordControl(int panel, int control, int event, void*, int d1, int d2)
-{
-    calls().push_back({panel, control, event, d1, d2});
-    return 0;
-}
-
-inline int recordPanel(int panel, int event, void*, int d1, int d2)
-{
-    calls().push_back({panel, 0, event, d1, d2});
-    return 0;
-}
-
-inline void recordMenu(int menuBar, int item, void*, int panel)
-{
-    calls().push_back({menuBar, item, -1, panel, 0});
-}
-
-inline void registerRecorders()
-{
-    ui::registerControlCallback("RecordControl", recordControl);
-    ui::registerPanelCallback("RecordPanel", recordPanel);
-    ui::registerMenuCallback("RecordMenu", recordMenu);
-}
+using ui::testing::Call;
+using ui::testing::calls;
+using ui::testing::recordControl;
+using ui::testing::recordMenu;
+using ui::testing::recordPanel;
+using ui::testing::registerRecorders;
 
 // "test.uir": panels ALPHA (1) and BETA (2, with a menu bar and a tab), menu bar BAR (1).
 inline constexpr const char* kTestResource = R"json({
@@ -101,5 +69,21 @@ inline void addTestResource()
 {
     ui::addResource("test.uir", kTestResource);
 }
+
+// Fixture: the recorders registered, "test.uir" added, BETA loaded (not shown) as
+// panel, the log of calls empty.
+class BetaTest : public ui::testing::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        registerRecorders();
+        addTestResource();
+        calls().clear();
+        panel = ui::loadPanel(0, "test.uir", BETA);
+        ASSERT_GT(panel, 0);
+    }
+    int panel = 0;
+};
 
 } // namespace uitest
