@@ -384,6 +384,21 @@ double twoTermMass(double frequency, const SpectrumRecord& record)
 
 // Lowers the search start to the m/z of the window's stored range end when the
 // start lies beyond that end.
+// Takes the start of the search range from the peak-search panel, and its end too while
+// no end has been chosen: an end of 0 would make every search region empty, so the first
+// search after start-up would always fail with "Incorrect Mass Range".
+void takeSearchStartFromPanel()
+{
+    double start = 0.0;
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, start);
+    gPeakSearchStart = static_cast<float>(start);
+    if (gPeakSearchEnd <= kPeakSearchStartUnset) {
+        double end = 0.0;
+        ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, end);
+        gPeakSearchEnd = static_cast<float>(end);
+    }
+}
+
 void limitSearchStart(const SpectrumSlot& slot, const SpectrumRecord& record)
 {
     if (std::lround(SMass_toPt(gPeakSearchStart, record)) > slot.setEnd)
@@ -412,9 +427,7 @@ void peakSearchOptions()
     }
     if (record.domain == kDomainMassList) {
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 1.0);
-        double start = 0.0;
-        ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, start);
-        gPeakSearchStart = static_cast<float>(start);
+        takeSearchStartFromPanel();
         if (gPeakSearchStart < slot->setStart) {
             gPeakSearchStart = static_cast<float>(slot->setStart);
             ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, slot->setStart);
@@ -424,15 +437,23 @@ void peakSearchOptions()
         ui::displayPanel(gPeakSearchPanel);
     } else if (record.domain == kDomainFrequencyFile) {
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 1.0);
-        const double lowMass = twoTermMass(record.lowFreq, record);
-        const double highMass = twoTermMass(record.highFreq, record);
-        record.initialFrequency = std::min(record.lowFreq, record.highFreq);
-        record.finalFrequency = std::max(record.lowFreq, record.highFreq);
+        double lowMass = 0.0;
+        double highMass = 0.0;
+        if (record.lowFreq > 0.0 && record.highFreq > 0.0) {
+            lowMass = twoTermMass(record.lowFreq, record);
+            highMass = twoTermMass(record.highFreq, record);
+            record.initialFrequency = std::min(record.lowFreq, record.highFreq);
+            record.finalFrequency = std::max(record.lowFreq, record.highFreq);
+        } else {
+            // The file gave no excitation band (its frequencies hold the "no value" mark):
+            // the search range is the spectrum's stored range instead of m/z values
+            // computed from the mark, which lie far outside the data.
+            lowMass = SPt_tomass(slot->setEnd, record);
+            highMass = SPt_tomass(slot->setStart, record);
+        }
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, std::min(lowMass, highMass));
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, std::max(lowMass, highMass));
-        double start = 0.0;
-        ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, start);
-        gPeakSearchStart = static_cast<float>(start);
+        takeSearchStartFromPanel();
         limitSearchStart(*slot, record);
         ui::displayPanel(gPeakSearchPanel);
     }
@@ -465,9 +486,7 @@ void findPeaks()
         ui::discardPanel(gPeakList2Panel);
     }
     if (gPeakSearchStart <= kPeakSearchStartUnset) {
-        double start = 0.0;
-        ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, start);
-        gPeakSearchStart = static_cast<float>(start);
+        takeSearchStartFromPanel();
         limitSearchStart(*slot, record);
         NewFindPeaksCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_COMMIT, nullptr, 0, 0);
     }

@@ -1,6 +1,7 @@
 // The main menu dispatcher and the rule by which commands take a slot.
 #include "program_test_env.h"
 
+#include "spectrum/calibration_law.h"
 #include "shell/spectrum_window.h"
 
 #include "transform/processing_options.h"
@@ -387,6 +388,69 @@ TEST_F(MainMenuTest, FindPeaksPicksTheSpectrumAndReportsTheCount)
     bool shown = false;
     ui::getPanelVisible(gPeakList2Panel, shown);
     EXPECT_TRUE(shown);
+    std::string report;
+    ui::getCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
+    EXPECT_NE(report.find("Traditional Peaklist Analysis revealed"), std::string::npos) << report;
+}
+
+TEST_F(MainMenuTest, PeakOptionsWithoutAnExcitationBandOfferTheStoredRange)
+{
+    // A processed transient whose file gave no excitation band: the search range is the
+    // m/z range of the spectrum shown, not masses computed from the band's "no value" mark.
+    const std::string path = root_ + "/noband.dat";
+    {
+        const int n = 4096;
+        std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(n)
+            + "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
+        std::vector<float> samples(n);
+        for (int i = 0; i < n; ++i)
+            samples[static_cast<std::size_t>(i)] = static_cast<float>(100.0 * std::cos(2.0 * 3.14159265358979 * 125000.0 * i / 2000000.0));
+        text.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+        program_test::writeText(path, text);
+    }
+    ASSERT_EQ(openDataFileInNewWindow(path), 0);
+    makeCurrent(0);
+    menu(PARENTMENU_PROCESS_GO);
+    ASSERT_EQ(slot(0).xAxisMode, 2);
+    const SpectrumRecord& record = slot(0).spectrum;
+    ASSERT_LE(record.lowFreq, 0.0);
+
+    menu(PARENTMENU_ANALYZE_OPTIONS);
+    double start = 0.0, end = 0.0;
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, start);
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, end);
+    EXPECT_GT(start, 0.0);
+    EXPECT_LT(start, end);
+    EXPECT_NEAR(start, SPt_tomass(slot(0).setEnd, record), 1e-6 * start);
+    EXPECT_NEAR(end, SPt_tomass(slot(0).setStart, record), 1e-6 * end);
+}
+
+TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange)
+{
+    // No search range chosen yet: Find Peaks takes the options panel's range.
+    const std::string path = root_ + "/direct.dat";
+    {
+        const int n = 4096;
+        std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(n)
+            + "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
+        std::vector<float> samples(n);
+        for (int i = 0; i < n; ++i)
+            samples[static_cast<std::size_t>(i)] = static_cast<float>(100.0 * std::cos(2.0 * 3.14159265358979 * 125000.0 * i / 2000000.0));
+        text.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+        program_test::writeText(path, text);
+    }
+    ASSERT_EQ(openDataFileInNewWindow(path), 0);
+    makeCurrent(0);
+    menu(PARENTMENU_PROCESS_GO);
+    ASSERT_EQ(slot(0).xAxisMode, 2);
+    ASSERT_EQ(gPeakSearchEnd, 0.0f);  // nothing chosen since start-up
+    double end = 0.0;
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, end);
+
+    menu(PARENTMENU_ANALYZE_PEAKS);
+    EXPECT_EQ(gPeakSearchEnd, static_cast<float>(end));
+    EXPECT_GT(slot(0).spectrum.peakCount, 0);
+    ASSERT_GT(gPeakList2Panel, 0);
     std::string report;
     ui::getCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
     EXPECT_NE(report.find("Traditional Peaklist Analysis revealed"), std::string::npos) << report;
