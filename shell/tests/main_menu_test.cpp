@@ -448,6 +448,7 @@ TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange)
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, end);
 
     menu(PARENTMENU_ANALYZE_PEAKS);
+    EXPECT_FALSE(ui::isBusy());
     EXPECT_EQ(gPeakSearchEnd, static_cast<float>(end));
     EXPECT_GT(slot(0).spectrum.peakCount, 0);
     ASSERT_GT(gPeakList2Panel, 0);
