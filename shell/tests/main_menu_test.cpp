@@ -31,6 +31,24 @@ protected:
 
     void menu(int item) { MenuCallback(gMainMenuBar, item, nullptr, gMainPanel); }
 
+    // A 4096-point transient of one cosine at 125 kHz (no excitation band), opened into
+    // slot 0 and processed, so that its window shows the m/z axis.
+    void openProcessedTone(const std::string& name)
+    {
+        const std::string path = root_ + "/" + name + ".dat";
+        const int n = 4096;
+        std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(n)
+            + "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
+        std::vector<float> samples(n);
+        for (int i = 0; i < n; ++i)
+            samples[static_cast<std::size_t>(i)] = static_cast<float>(100.0 * std::cos(2.0 * 3.14159265358979 * 125000.0 * i / 2000000.0));
+        text.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+        program_test::writeText(path, text);
+        ASSERT_EQ(openDataFileInNewWindow(path), 0);
+        makeCurrent(0);
+        menu(PARENTMENU_PROCESS_GO);
+    }
+
     // File > Open > DAT file on path, answering its file dialog.
     void openThroughMenu(const std::string& path)
     {
@@ -360,20 +378,7 @@ TEST_F(MainMenuTest, PeakCommandsRefuseSpectraTheyCannotPick)
 TEST_F(MainMenuTest, FindPeaksPicksTheSpectrumAndReportsTheCount)
 {
     // A transient of one cosine at 125 kHz, processed and shown on the m/z axis.
-    const std::string path = root_ + "/tone.dat";
-    {
-        const int n = 4096;
-        std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(n)
-            + "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
-        std::vector<float> samples(n);
-        for (int i = 0; i < n; ++i)
-            samples[static_cast<std::size_t>(i)] = static_cast<float>(100.0 * std::cos(2.0 * 3.14159265358979 * 125000.0 * i / 2000000.0));
-        text.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
-        program_test::writeText(path, text);
-    }
-    ASSERT_EQ(openDataFileInNewWindow(path), 0);
-    makeCurrent(0);
-    menu(PARENTMENU_PROCESS_GO);
+    openProcessedTone("tone");
     ASSERT_EQ(slot(0).xAxisMode, 2);
 
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, 300.0);
@@ -397,20 +402,7 @@ TEST_F(MainMenuTest, PeakOptionsWithoutAnExcitationBandOfferTheStoredRange)
 {
     // A processed transient whose file gave no excitation band: the search range is the
     // m/z range of the spectrum shown, not masses computed from the band's "no value" mark.
-    const std::string path = root_ + "/noband.dat";
-    {
-        const int n = 4096;
-        std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(n)
-            + "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
-        std::vector<float> samples(n);
-        for (int i = 0; i < n; ++i)
-            samples[static_cast<std::size_t>(i)] = static_cast<float>(100.0 * std::cos(2.0 * 3.14159265358979 * 125000.0 * i / 2000000.0));
-        text.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
-        program_test::writeText(path, text);
-    }
-    ASSERT_EQ(openDataFileInNewWindow(path), 0);
-    makeCurrent(0);
-    menu(PARENTMENU_PROCESS_GO);
+    openProcessedTone("noband");
     ASSERT_EQ(slot(0).xAxisMode, 2);
     const SpectrumRecord& record = slot(0).spectrum;
     ASSERT_LE(record.lowFreq, 0.0);
@@ -428,20 +420,7 @@ TEST_F(MainMenuTest, PeakOptionsWithoutAnExcitationBandOfferTheStoredRange)
 TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange)
 {
     // No search range chosen yet: Find Peaks takes the options panel's range.
-    const std::string path = root_ + "/direct.dat";
-    {
-        const int n = 4096;
-        std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(n)
-            + "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
-        std::vector<float> samples(n);
-        for (int i = 0; i < n; ++i)
-            samples[static_cast<std::size_t>(i)] = static_cast<float>(100.0 * std::cos(2.0 * 3.14159265358979 * 125000.0 * i / 2000000.0));
-        text.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
-        program_test::writeText(path, text);
-    }
-    ASSERT_EQ(openDataFileInNewWindow(path), 0);
-    makeCurrent(0);
-    menu(PARENTMENU_PROCESS_GO);
+    openProcessedTone("direct");
     ASSERT_EQ(slot(0).xAxisMode, 2);
     ASSERT_EQ(gPeakSearchEnd, 0.0f);  // nothing chosen since start-up
     double end = 0.0;
