@@ -1,10 +1,18 @@
-# qv_library(<name> [DEPS <targets>...])
-# One static library per folder: every *.cpp beside this CMakeLists (tests/ excluded).
+# qv_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [OBJECTS <object libraries>...]
+#            [EXCLUDE <file names>...])
+# One static library per folder: every *.cpp beside this CMakeLists (tests/ excluded), less
+# the files named in EXCLUDE, plus the object files of the OBJECTS libraries.
 # A folder without sources yet becomes an interface library, so its dependents link already.
 # Tests: every tests/*.cpp of the folder forms one GoogleTest program, registered with CTest.
 function(qv_library name)
-  cmake_parse_arguments(QV "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(QV "" "" "DEPS;TEST_DEPS;OBJECTS;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_x ${QV_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+  endforeach()
+  foreach(_o ${QV_OBJECTS})
+    list(APPEND _src $<TARGET_OBJECTS:${_o}>)
+  endforeach()
   if(_src)
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)

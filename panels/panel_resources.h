@@ -2,7 +2,7 @@
 //
 // Each resource has a generated header of constants (roroziri.h, plotting.h,
 // ...: panel, control, menu-bar and menu-item ids) in the build's generated
-// folder, included as #include "roroziri.h".
+// folder, included as #include "panels/roroziri.h".
 #pragma once
 
 #include <cstddef>

@@ -6,9 +6,9 @@
 #include <limits>
 #include <map>
 
-#include "peaks/control_values.h"
+#include "peaks/commands/control_values.h"
 #include "peaks/noise.h"
-#include "peaks/peak_list.h"
+#include "peaks/commands/peak_list.h"
 #include "peaks/smoothed_rise.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
@@ -16,11 +16,11 @@
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
-#include "shell/preference_files.h"
-#include "shell/program_handles.h"
+#include "program/preference_files.h"
+#include "program/program_handles.h"
 #include "spectrum/calibration_law.h"
 
-#include "roroziri.h"
+#include "panels/roroziri.h"
 
 using peaks_detail::SampleView;
 

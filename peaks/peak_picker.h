@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "peaks/peak_search_options.h"
+#include "peaks/commands/peak_search_options.h"
 #include "spectrum/spectrum_record.h"
 
 // Apex indexes found in each search region, in ascending order.

@@ -6,21 +6,21 @@
 #include <utility>
 #include <vector>
 
-#include "peaks/control_values.h"
-#include "peaks/peak_list.h"
+#include "peaks/commands/control_values.h"
+#include "peaks/commands/peak_list.h"
 #include "peaks/peak_picker.h"
-#include "peaks/peak_search_options.h"
+#include "peaks/commands/peak_search_options.h"
 #include "peaks/smoothed_rise.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
-#include "shell/preference_files.h"
-#include "shell/program_handles.h"
+#include "program/preference_files.h"
+#include "program/program_handles.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/noise_estimate.h"
 
-#include "roroziri.h"
+#include "panels/roroziri.h"
 
 using peaks_detail::SampleView;
 

@@ -2,7 +2,7 @@
 
 #include "platform/dde/server.h"
 #include "platform/ui/popups.h"
-#include "shell/screen_data.h"
+#include "program/screen_data.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 

@@ -1,34 +1,9 @@
 #pragma once
-// Binding the program's callbacks by name.
+// Binding the shell's callbacks by name.
 //
 // registerShellCallbacks() registers every callback of the application shell
 // (the main panel, the main menu, the spectrum windows and the small panels the
 // start-up loads); main() calls it, and the registration functions of the other
 // parts of the program, before the first panel is loaded.
-//
-// A resource may name callbacks whose owners are not part of this build yet.
-// Loading a panel needs every name bound, so the start-up binds those names to
-// stand-ins: a stand-in control or menu callback does nothing, and the controls
-// and menu items bound to one are dimmed so that nothing offers a command that
-// is not there; a stand-in panel callback hides its panel when it is closed.
-#include "platform/ui/callbacks.h"
-
-#include <string_view>
 
 void registerShellCallbacks();
-
-// Binds every callback name of the resource that nothing has registered to a
-// stand-in. False when the resource is unknown.
-bool bindStandInCallbacks(std::string_view resource);
-
-// Whether a callback is a stand-in.
-bool isStandIn(ui::CtrlCallbackFn fn);
-bool isStandIn(ui::PanelCallbackFn fn);
-bool isStandIn(ui::MenuCallbackFn fn);
-
-// Whether the callback registered under name is a real one (registered and not a stand-in).
-bool controlCallbackAvailable(std::string_view name);
-bool menuCallbackAvailable(std::string_view name);
-
-// Dims the controls of a panel (and of its tab pages) whose callback is a stand-in.
-void dimStandInControls(int panel);

@@ -1,17 +1,23 @@
 #include "shell/startup.h"
 
 #include "shell/dde_server.h"
-#include "shell/float_menu.h"
-#include "shell/graph_events.h"
 #include "shell/main_menu.h"
-#include "shell/plot_menu.h"
-#include "shell/preference_files.h"
-#include "shell/program_handles.h"
-#include "shell/program_settings.h"
-#include "shell/recent_files.h"
-#include "shell/screen_data.h"
 #include "shell/shell_callbacks.h"
-#include "shell/spectrum_window.h"
+
+#include "spectrum/commands/commands.h"
+
+#include "windows/float_menu.h"
+#include "windows/graph_events.h"
+#include "windows/plot_menu.h"
+#include "windows/spectrum_window.h"
+
+#include "program/preference_files.h"
+#include "program/program_handles.h"
+#include "program/program_settings.h"
+#include "program/recent_files.h"
+#include "program/screen_data.h"
+#include "program/spectrum_slots.h"
+#include "program/stand_ins.h"
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"
@@ -19,7 +25,7 @@
 #include "transform/phase_defaults.h"
 #include "transform/processing_options.h"
 
-#include "peaks/peak_search_options.h"
+#include "peaks/commands/peak_search_options.h"
 
 #include "deconv/deconv_defaults.h"
 
@@ -38,14 +44,14 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 
-#include "NTP.h"
-#include "batch.h"
-#include "phase.h"
-#include "phaseseek.h"
-#include "plotting.h"
-#include "roroziri.h"
-#include "text.h"
-#include "textlist.h"
+#include "panels/NTP.h"
+#include "panels/batch.h"
+#include "panels/phase.h"
+#include "panels/phaseseek.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
+#include "panels/text.h"
+#include "panels/textlist.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "platform/signal/vector_math.h"
 #include "platform/ui/event_loop.h"
-#include "shell/program_settings.h"
+#include "program/program_settings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 
-#include "plotting.h"
-#include "roroziri.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
 
 #include <gtest/gtest.h>
 

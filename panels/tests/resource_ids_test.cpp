@@ -1,6 +1,6 @@
 // The ids of the compiled-in resources, as the program's code uses them.
-#include "plotting.h"
-#include "roroziri.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "peaks/peak_list.h"
+#include "peaks/commands/peak_list.h"
 
 #include <gtest/gtest.h>
 

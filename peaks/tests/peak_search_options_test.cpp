@@ -1,4 +1,4 @@
-#include "peaks/peak_search_options.h"
+#include "peaks/commands/peak_search_options.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "peaks_test_support.h"
 #include "platform/ui/graph.h"
 
-#include "plotting.h"
+#include "panels/plotting.h"
 
 namespace {
 

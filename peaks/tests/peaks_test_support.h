@@ -8,15 +8,15 @@
 
 #include "panels/panel_resources.h"
 #include "peaks/peak_picker.h"
-#include "peaks/peak_search_options.h"
-#include "peaks/peaks_callbacks.h"
+#include "peaks/commands/peak_search_options.h"
+#include "peaks/commands/peaks_callbacks.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
-#include "shell/program_handles.h"
+#include "program/program_handles.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 
-#include "roroziri.h"
+#include "panels/roroziri.h"
 
 namespace peaks_test {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "peaks/peak_list.h"
+#include "peaks/commands/peak_list.h"
 #include "peaks_test_support.h"
 #include "platform/os/c_locale.h"
 #include "spectrum/calibration_law.h"

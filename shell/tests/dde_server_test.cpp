@@ -7,7 +7,7 @@
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/scripted_responder.h"
-#include "shell/screen_data.h"
+#include "program/screen_data.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 

@@ -2,16 +2,16 @@
 #include "program_test_env.h"
 
 #include "spectrum/calibration_law.h"
-#include "shell/spectrum_window.h"
+#include "windows/spectrum_window.h"
 
 #include "transform/processing_options.h"
 
 #include "platform/ui/ui.h"
 
-#include "plotting.h"
-#include "roroziri.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
 
-#include "peaks/peak_search_options.h"
+#include "peaks/commands/peak_search_options.h"
 
 #include <cmath>
 #include <filesystem>

@@ -7,10 +7,12 @@
 
 #include "shell/dde_server.h"
 #include "shell/main_menu.h"
-#include "shell/preference_files.h"
-#include "shell/program_handles.h"
-#include "shell/program_settings.h"
-#include "shell/recent_files.h"
+#include "spectrum/commands/commands.h"
+#include "program/spectrum_slots.h"
+#include "program/preference_files.h"
+#include "program/program_handles.h"
+#include "program/program_settings.h"
+#include "program/recent_files.h"
 #include "shell/shell_callbacks.h"
 #include "shell/startup.h"
 
@@ -19,10 +21,10 @@
 #include "spectrum/spectrum_record.h"
 #include "spectrum/zip_container.h"
 
-#include "peaks/peak_search_options.h"
-#include "peaks/peaks_callbacks.h"
+#include "peaks/commands/peak_search_options.h"
+#include "peaks/commands/peaks_callbacks.h"
 
-#include "transform/transform_callbacks.h"
+#include "transform/commands/transform_callbacks.h"
 
 #include "panels/panel_resources.h"
 #include "platform/os/folders.h"

@@ -1,14 +1,14 @@
 // Start-up, shutdown and the main panel.
 #include "program_test_env.h"
 
-#include "shell/graph_events.h"
-#include "shell/screen_data.h"
-#include "shell/spectrum_window.h"
+#include "windows/graph_events.h"
+#include "program/screen_data.h"
+#include "windows/spectrum_window.h"
 
 #include "transform/phase_defaults.h"
 #include "transform/processing_options.h"
 
-#include "peaks/peak_search_options.h"
+#include "peaks/commands/peak_search_options.h"
 
 #include "deconv/deconv_defaults.h"
 
@@ -19,7 +19,7 @@
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/ui.h"
 
-#include "roroziri.h"
+#include "panels/roroziri.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "transform/fourier_transform.h"
 
 #include "platform/signal/fft.h"
-#include "shell/program_settings.h"
+#include "program/program_settings.h"
 #include "platform/signal/inplace_fft.h"
 #include "transform_test_support.h"
 

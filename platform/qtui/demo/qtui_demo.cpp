@@ -11,8 +11,8 @@
 #include "platform/signal/array.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/ui.h"
-#include "plotting.h"
-#include "roroziri.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
 
 #include <QApplication>
 #include <QGuiApplication>

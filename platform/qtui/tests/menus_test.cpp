@@ -2,7 +2,7 @@
 
 #include "platform/qtui/menu_views.h"
 #include "platform/qtui/popup_dialogs.h"
-#include "plotting.h"
+#include "panels/plotting.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "view_fixture.h"
 
-#include "plotting.h"
-#include "roroziri.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

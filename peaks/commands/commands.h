@@ -1,0 +1,10 @@
+#pragma once
+// The peak commands of the main menu. Everything runs on the user-interface thread.
+
+// Analyze > Find Peak Options...: fills the search range from the spectrum and shows
+// the peak-search panel.
+void peakSearchOptionsCommand();
+
+// Analyze > Find Peaks: picks the peaks of the current spectrum over the search range of
+// the peak-search panel and shows the peak list.
+void findPeaksCommand();

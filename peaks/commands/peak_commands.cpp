@@ -1,0 +1,176 @@
+#include "peaks/commands/commands.h"
+
+#include "peaks/commands/peak_search_options.h"
+#include "peaks/peak_picker.h"
+#include "peaks/threshold_search.h"
+
+#include "program/program_handles.h"
+#include "program/spectrum_slots.h"
+
+#include "spectrum/calibration_law.h"
+
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+
+#include "panels/roroziri.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// x-axis modes of a window that decide what the peak commands do.
+constexpr int kAxisFrequency = 3;
+constexpr int kAxisPeakList = 5;
+constexpr int kAxisXArray = 6;
+
+constexpr const char* kNotMassDomain = "Not in Mass/Frequency Domain\n Peak Finding Not Allowed";
+
+bool peakDomain(std::int32_t domain)
+{
+    return domain == kDomainFrequency || domain == kDomainFrequencyFile || domain == kDomainMassList;
+}
+
+// The m/z of a frequency by the two-term law of the record.
+double twoTermMass(double frequency, const SpectrumRecord& record)
+{
+    return record.calA / frequency + std::fabs(record.trapVoltage) * record.calB / (frequency * frequency);
+}
+
+// Lowers the search start to the m/z of the window's stored range end when the
+// start lies beyond that end.
+// Takes the start of the search range from the peak-search panel, and its end too while
+// no end has been chosen: an end of 0 would make every search region empty, so the first
+// search after start-up would always fail with "Incorrect Mass Range".
+void takeSearchStartFromPanel()
+{
+    double start = 0.0;
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, start);
+    gPeakSearchStart = static_cast<float>(start);
+    if (gPeakSearchEnd <= kPeakSearchStartUnset) {
+        double end = 0.0;
+        ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, end);
+        gPeakSearchEnd = static_cast<float>(end);
+    }
+}
+
+void limitSearchStart(const SpectrumSlot& slot, const SpectrumRecord& record)
+{
+    if (std::lround(SMass_toPt(gPeakSearchStart, record)) > slot.setEnd)
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, SPt_tomass(slot.setEnd, record));
+}
+
+// Analyze > Find Peak Options...: fills the search range from the spectrum and
+// shows the peak-search panel.
+} // namespace
+
+void peakSearchOptionsCommand()
+{
+    SpectrumSlot* slot = currentSlotOrRefuse();
+    if (!slot)
+        return;
+    // The peak table of a peak-list window is the job of the peak-list reader,
+    // which this program does not have yet.
+    if (slot->xAxisMode == kAxisPeakList)
+        return;
+    SpectrumRecord& record = slot->spectrum;
+    if (!peakDomain(record.domain)) {
+        ui::messagePopup(kOperatorError, kNotMassDomain);
+        return;
+    }
+    if (slot->xAxisMode == kAxisFrequency) {
+        ui::messagePopup("Error Message", "Frequency domain peak finding not available now.");
+        return;
+    }
+    if (record.domain == kDomainMassList) {
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 1.0);
+        takeSearchStartFromPanel();
+        if (gPeakSearchStart < slot->setStart) {
+            gPeakSearchStart = static_cast<float>(slot->setStart);
+            ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, slot->setStart);
+        }
+        if (record.xData && record.xData.size() > 0 && record.xData[0] > gPeakSearchStart)
+            ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.xData[0]);
+        ui::displayPanel(gPeakSearchPanel);
+    } else if (record.domain == kDomainFrequencyFile) {
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 1.0);
+        double lowMass = 0.0;
+        double highMass = 0.0;
+        if (record.lowFreq > 0.0 && record.highFreq > 0.0) {
+            lowMass = twoTermMass(record.lowFreq, record);
+            highMass = twoTermMass(record.highFreq, record);
+            record.initialFrequency = std::min(record.lowFreq, record.highFreq);
+            record.finalFrequency = std::max(record.lowFreq, record.highFreq);
+        } else {
+            // The file gave no excitation band (its frequencies hold the "no value" mark):
+            // the search range is the spectrum's stored range instead of m/z values
+            // computed from the mark, which lie far outside the data.
+            lowMass = SPt_tomass(slot->setEnd, record);
+            highMass = SPt_tomass(slot->setStart, record);
+        }
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, std::min(lowMass, highMass));
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, std::max(lowMass, highMass));
+        takeSearchStartFromPanel();
+        limitSearchStart(*slot, record);
+        ui::displayPanel(gPeakSearchPanel);
+    }
+}
+
+// Analyze > Find Peaks: picks the peaks of the spectrum over the search range
+// of the peak-search panel and shows the peak list.
+void findPeaksCommand()
+{
+    SpectrumSlot* slot = currentSlotOrRefuse();
+    if (!slot)
+        return;
+    // Peak-list windows and spectra with their own x array have pickers of
+    // their own, which this program does not have yet.
+    if (slot->xAxisMode == kAxisPeakList)
+        return;
+    SpectrumRecord& record = commandRecord(*slot);
+    if (!peakDomain(record.domain)) {
+        ui::messagePopup(kOperatorError, kNotMassDomain);
+        return;
+    }
+    if (slot->xAxisMode != 2) {
+        if (slot->xAxisMode == kAxisFrequency)
+            ui::messagePopup("Error Message", "Frequency domain peak finding not available now.");
+        return;
+    }
+    WaitCursorScope wait;
+    if (gPeakListPanel > 0) {
+        ui::discardPanel(gPeakListPanel);
+        ui::discardPanel(gPeakList2Panel);
+    }
+    if (gPeakSearchStart <= kPeakSearchStartUnset) {
+        takeSearchStartFromPanel();
+        limitSearchStart(*slot, record);
+        NewFindPeaksCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_COMMIT, nullptr, 0, 0);
+    }
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.pickStartMz);
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, record.pickEndMz);
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, record.pickPeakThreshold);
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, record.pickNoiseThreshold);
+    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
+    gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    record.peakCount = FindPeaksReborn(record, gPeakListPanel, gPeakList2Panel, gCurrentSlot);
+    if (record.peakCount > 0) {
+        ui::displayPanel(gPeakList2Panel);
+    } else {
+        ui::messagePopup("Peak Find Results", "No Peaks Found in Search Region");
+        ui::discardPanel(gPeakListPanel);
+        ui::discardPanel(gPeakList2Panel);
+        gPeakListPanel = 0;
+        gPeakList2Panel = 0;
+    }
+    gPeakSearchEndTime = ui::timer();
+    char report[160];
+    std::snprintf(report, sizeof report, "Traditional Peaklist Analysis revealed %i peaks in %f seconds.",
+                  record.peakCount, gPeakSearchEndTime - gPeakSearchStartTime);
+    if (gPeakList2Panel > 0)
+        ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
+}

@@ -1,0 +1,409 @@
+#include "peaks/commands/peak_search_options.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "peaks/commands/control_values.h"
+#include "platform/ui/callbacks.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/model.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "program/program_handles.h"
+#include "spectrum/program_globals.h"
+#include "spectrum/spectrum_record.h"
+
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
+
+using peaks_detail::readFloatControl;
+using peaks_detail::readIntControl;
+
+float gPeakSearchStart = 0.0f;
+float gPeakSearchEnd = 0.0f;
+float gPeakMinWidth = 3.0f;
+float gPeakRelThreshold = 20.0f;
+float gPeakNoiseThreshold = 5.0f;
+int gPeakRelative = 0;
+float gPeakSnRatioThreshold = 0.0f;
+float gPeakSnWidth = 5.0f;
+float gShoulderThreshold = 2.0f;
+int gPeakSnFullWidth = 0;
+int gPeakSearchBySn = 0;
+double gPeakSearchStartTime = 0.0;
+double gPeakSearchEndTime = 0.0;
+float gNoWindowMaxAbundance = -1.0f;
+
+void resetPeakSearchSettings() {
+    gPeakSearchStart = 0.0f;
+    gPeakSearchEnd = 0.0f;
+    gPeakMinWidth = 3.0f;
+    gPeakRelThreshold = 20.0f;
+    gPeakNoiseThreshold = 5.0f;
+    gPeakRelative = 0;
+    gPeakSnRatioThreshold = 0.0f;
+    gPeakSnWidth = 5.0f;
+    gShoulderThreshold = 2.0f;
+    gPeakSnFullWidth = 0;
+    gPeakSearchBySn = 0;
+    gPeakSearchStartTime = 0.0;
+    gPeakSearchEndTime = 0.0;
+    gNoWindowMaxAbundance = -1.0f;
+}
+
+namespace {
+
+constexpr const char* kNotchTitle = "Exclude Notch Value Out of Range";
+constexpr const char* kNotchOutOfRange = "Exclude Notch must be within the primary search range. Aborting.";
+constexpr const char* kNotchMalformed =
+    "Exclude Notch must start below its end and must not overlap another notch. Aborting.";
+
+// Panel sizes of the options panel with and without the notch table.
+constexpr int kAnalyzeHeight = 434;
+constexpr int kAnalyzeWidthWithNotches = 600;
+constexpr int kAnalyzeWidthWithoutNotches = 340;
+
+// Sizes of the batch panels.
+constexpr int kBatchExcludeHeight = 560;
+constexpr int kBatchIncludeHeight = 575;
+constexpr int kBatchWideWidth = 700;
+constexpr int kBatchNarrowWidth = 420;
+
+// Number of notch rows in force: ANALYZE_NOTCHNUM, limited to the rows the table has.
+int notchRowsInForce(int panel) {
+    const int count = readIntControl(panel, ANALYZE_NOTCHNUM, 0);
+    int rows = 0;
+    if (ui::getNumTableRows(panel, ANALYZE_TABLE, rows) != ui::UIE_OK) rows = 0;
+    return std::clamp(count, 0, rows);
+}
+
+ExcludeNotch readNotchRow(int panel, int row) {
+    ExcludeNotch notch;
+    ui::getTableCellVal(panel, ANALYZE_TABLE, row, 1, notch.start);
+    ui::getTableCellVal(panel, ANALYZE_TABLE, row, 2, notch.end);
+    return notch;
+}
+
+void setCalibrationPrecisions(int frequencyDecimals, int mzDecimals, int errorDecimals, int abundanceDecimals) {
+    if (gCalibrationPanel <= 0) return;
+    ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 2, frequencyDecimals);
+    ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 3, mzDecimals);
+    ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 4, mzDecimals);
+    ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 5, errorDecimals);
+    ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 6, abundanceDecimals);
+    ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 7, abundanceDecimals);
+    ui::setCtrlPrecision(gCalibrationPanel, CALIBRATE_RMS, errorDecimals);
+}
+
+// Runs the main menu's Find Peaks command, reached by its registered name.
+void runFindPeaks(void* callbackData, int panel) {
+    if (ui::MenuCallbackFn menu = ui::findMenuCallback("MenuCallback"))
+        menu(1, PARENTMENU_ANALYZE_PEAKS, callbackData, panel);
+    else
+        ui::reportError("Find Peaks: the main menu's MenuCallback is not registered");
+}
+
+void snapToZoomCursors(int panel) {
+    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount) return;
+    const int window = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].panel;
+    if (window <= 0) return;
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+    if (ui::getGraphCursor(window, PLOTPANEL_GRAPH, 1, x1, y1) != ui::UIE_OK ||
+        ui::getGraphCursor(window, PLOTPANEL_GRAPH, 2, x2, y2) != ui::UIE_OK)
+        return;
+    ui::setCtrlVal(panel, ANALYZE_FPSTART, std::min(x1, x2));
+    ui::setCtrlVal(panel, ANALYZE_FPEND, std::max(x1, x2));
+    gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
+    gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
+}
+
+// ---------------------------------------------------------------- batch panels
+
+int batchControl(int panel, std::string_view constant) { return controlByConstant(panel, constant); }
+
+void batchVisible(int panel, std::string_view constant, bool visible) {
+    if (const int c = batchControl(panel, constant)) ui::setCtrlVisible(panel, c, visible);
+}
+
+void batchDimmed(int panel, std::string_view constant, bool dimmed) {
+    if (const int c = batchControl(panel, constant)) ui::setCtrlDimmed(panel, c, dimmed);
+}
+
+void batchSet(int panel, std::string_view constant, int value) {
+    if (const int c = batchControl(panel, constant)) ui::setCtrlVal(panel, c, value);
+}
+
+int batchInt(int panel, std::string_view constant) {
+    const int c = batchControl(panel, constant);
+    return c != 0 ? readIntControl(panel, c, 0) : 0;
+}
+
+// Empties a notch table of a batch panel together with its count.
+void emptyBatchTable(int panel, std::string_view table, std::string_view count) {
+    if (const int c = batchControl(panel, table)) ui::deleteTableRows(panel, c, 1, -1);
+    batchSet(panel, count, 0);
+}
+
+std::string_view constantOf(int panel, int control) {
+    const ui::Control* c = ui::findControl(panel, control);
+    return c != nullptr ? std::string_view(c->constant) : std::string_view();
+}
+
+} // namespace
+
+std::vector<ExcludeNotch> readExcludeNotches(int panel) {
+    std::vector<ExcludeNotch> notches;
+    if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) == 0) return notches;
+    const int rows = notchRowsInForce(panel);
+    for (int r = 1; r <= rows; ++r) notches.push_back(readNotchRow(panel, r));
+    return notches;
+}
+
+int checkExcludeNotches(int panel) {
+    if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) == 0) return 0;
+    const int rows = notchRowsInForce(panel);
+    if (rows < 1) return 0;
+
+    // Whole rows ordered by start m/z.
+    std::vector<ExcludeNotch> notches;
+    for (int r = 1; r <= rows; ++r) notches.push_back(readNotchRow(panel, r));
+    std::stable_sort(notches.begin(), notches.end(),
+                     [](const ExcludeNotch& a, const ExcludeNotch& b) { return a.start < b.start; });
+    for (int r = 1; r <= rows; ++r) {
+        ui::setTableCellVal(panel, ANALYZE_TABLE, r, 1, notches[static_cast<std::size_t>(r - 1)].start);
+        ui::setTableCellVal(panel, ANALYZE_TABLE, r, 2, notches[static_cast<std::size_t>(r - 1)].end);
+    }
+
+    const double low = std::min(static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd));
+    const double high = std::max(static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd));
+    for (std::size_t k = 0; k < notches.size(); ++k) {
+        const ExcludeNotch& notch = notches[k];
+        if (!(notch.start < notch.end) || (k > 0 && notch.start < notches[k - 1].end)) {
+            ui::messagePopup(kNotchTitle, kNotchMalformed);
+            return -1;
+        }
+        if (notch.start < low || notch.end > high) {
+            ui::messagePopup(kNotchTitle, kNotchOutOfRange);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/, int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    switch (control) {
+    case ANALYZE_FPSNAPTO:
+        snapToZoomCursors(panel);
+        return 0;
+    case ANALYZE_FIND: {
+        if (readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
+        gPeakSearchStartTime = ui::timer();
+        gPeakSearchBySn = 0;
+        gPeakRelative = readIntControl(panel, ANALYZE_FPRELATIVE, gPeakRelative);
+        gPeakNoiseThreshold = readFloatControl(panel, ANALYZE_FPNOISETHRESD, gPeakNoiseThreshold);
+        gPeakRelThreshold = readFloatControl(panel, ANALYZE_FPRELTHRESD, gPeakRelThreshold);
+        gPeakMinWidth = readFloatControl(panel, ANALYZE_FPMINWIDTH, gPeakMinWidth);
+        gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
+        gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
+        const int mzDecimals = readIntControl(panel, ANALYZE_PRECISIONMZ, 5);
+        const int frequencyDecimals = readIntControl(panel, ANALYZE_PRECISIONFREQ, 5);
+        const int errorDecimals = readIntControl(panel, ANALYZE_PRECISIONERR, 5);
+        const int abundanceDecimals = readIntControl(panel, ANALYZE_PRECISIONABUN, 5);
+        setCalibrationPrecisions(frequencyDecimals, mzDecimals, errorDecimals, abundanceDecimals);
+        gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
+        if (checkExcludeNotches(panel) != 0) return -1;
+        runFindPeaks(callbackData, panel);
+        return 0;
+    }
+    case ANALYZE_FIND_SN_RATIO: {
+        if (readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
+        gPeakSearchStartTime = ui::timer();
+        gPeakSearchBySn = 1;
+        gPeakSnRatioThreshold = readFloatControl(panel, ANALYZE_SNRATIO, gPeakSnRatioThreshold);
+        gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
+        gPeakMinWidth = readFloatControl(panel, ANALYZE_FPMINWIDTH, gPeakMinWidth);
+        gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
+        gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
+        gShoulderThreshold = readFloatControl(panel, ANALYZE_SHOULTHRESD, gShoulderThreshold);
+        if (gCalibrationPanel > 0)
+            ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 4,
+                                        readIntControl(panel, ANALYZE_PRECISIONMZ, 5));
+        if (checkExcludeNotches(panel) != 0) return -1;
+        runFindPeaks(callbackData, panel);
+        return 0;
+    }
+    case ANALYZE_CLOSE:
+        ui::hidePanel(panel);
+        return 0;
+    case ANALYZE_FULLWIDTH:
+        gPeakSnFullWidth = readIntControl(panel, ANALYZE_FULLWIDTH, 0);
+        if (gPeakSnFullWidth != 0) {
+            gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
+            gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
+            ui::setCtrlVal(panel, ANALYZE_SNWIDTH, static_cast<double>(std::fabs(gPeakSearchEnd - gPeakSearchStart)));
+            ui::setCtrlDimmed(panel, ANALYZE_SNWIDTH, true);
+        } else {
+            ui::setCtrlDimmed(panel, ANALYZE_SNWIDTH, false);
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int NotchNum_callback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                      int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    ui::deleteTableRows(panel, ANALYZE_TABLE, 1, -1);
+    const int count = readIntControl(panel, ANALYZE_NOTCHNUM, 0);
+    if (count > 0) ui::insertTableRows(panel, ANALYZE_TABLE, 1, count);
+    return 0;
+}
+
+int UseExclude_callback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                        int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) != 0) {
+        ui::setPanelSize(panel, kAnalyzeHeight, kAnalyzeWidthWithNotches);
+    } else {
+        ui::setPanelSize(panel, kAnalyzeHeight, kAnalyzeWidthWithoutNotches);
+        // The count goes with the rows, so that no later search counts rows that are gone.
+        ui::deleteTableRows(panel, ANALYZE_TABLE, 1, -1);
+        ui::setCtrlVal(panel, ANALYZE_NOTCHNUM, 0);
+    }
+    return 0;
+}
+
+int NotchNumBatch_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                           int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    const std::string_view name = constantOf(panel, control);
+    std::string_view table;
+    if (name == "EXC_NOTCHNUM") table = "EXC_TABLE";
+    else if (name == "INC_NOTCHNUM") table = "INC_TABLE";
+    else return 0;
+    const int tableControl = batchControl(panel, table);
+    if (tableControl == 0) return 0;
+    ui::deleteTableRows(panel, tableControl, 1, -1);
+    const int count = readIntControl(panel, control, 0);
+    if (count > 0) ui::insertTableRows(panel, tableControl, 1, count);
+    return 0;
+}
+
+int UseExcludeBatch_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                             int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    if (readIntControl(panel, control, 0) != 0) {
+        ui::setPanelSize(panel, kBatchExcludeHeight, kBatchWideWidth);
+        batchVisible(panel, "EXC_TABLE", true);
+        batchVisible(panel, "EXC_NOTCHNUM", true);
+        batchVisible(panel, "INC_TABLE", false);
+        batchVisible(panel, "INC_NOTCHNUM", false);
+        batchDimmed(panel, "MAX", true);
+        batchDimmed(panel, "FPSTART", false);
+        batchDimmed(panel, "FPEND", false);
+        batchSet(panel, "USEINCLUDE", 0);
+        batchSet(panel, "MAX", 0);
+    } else {
+        ui::setPanelSize(panel, kBatchExcludeHeight, kBatchNarrowWidth);
+        emptyBatchTable(panel, "EXC_TABLE", "EXC_NOTCHNUM");
+        batchVisible(panel, "EXC_TABLE", false);
+        batchVisible(panel, "EXC_NOTCHNUM", false);
+    }
+    return 0;
+}
+
+int UseIncludeBatch_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                             int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    if (readIntControl(panel, control, 0) != 0) {
+        ui::setPanelSize(panel, kBatchIncludeHeight, kBatchWideWidth);
+        batchVisible(panel, "EXC_TABLE", false);
+        batchVisible(panel, "EXC_NOTCHNUM", false);
+        batchVisible(panel, "INC_TABLE", true);
+        batchVisible(panel, "INC_NOTCHNUM", true);
+        batchDimmed(panel, "MAX", false);
+        batchDimmed(panel, "FPSTART", true);
+        batchDimmed(panel, "FPEND", true);
+        for (const char* name : {"SIGNOISE", "STATS", "NOISE", "FREQ"}) {
+            batchDimmed(panel, name, true);
+            batchSet(panel, name, 0);
+        }
+        batchSet(panel, "MAX", 0);
+        batchSet(panel, "USEEXCLUDE", 0);
+    } else {
+        ui::setPanelSize(panel, kBatchIncludeHeight, kBatchNarrowWidth);
+        emptyBatchTable(panel, "INC_TABLE", "INC_NOTCHNUM");
+        batchVisible(panel, "INC_TABLE", false);
+        batchVisible(panel, "INC_NOTCHNUM", false);
+        batchDimmed(panel, "FPSTART", false);
+        batchDimmed(panel, "FPEND", false);
+        for (const char* name : {"MAX", "SIGNOISE", "STATS", "NOISE", "FREQ"}) {
+            batchDimmed(panel, name, true);
+            batchSet(panel, name, 0);
+        }
+    }
+    return 0;
+}
+
+int MaxIon_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                    int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    batchDimmed(panel, "SIGNOISE", readIntControl(panel, control, 0) == 0);
+    batchSet(panel, "SIGNOISE", 0);
+    for (const char* name : {"STATS", "NOISE", "FREQ"}) {
+        batchDimmed(panel, name, true);
+        batchSet(panel, name, 0);
+    }
+    return 0;
+}
+
+int SigNoise_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                      int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    const bool on = readIntControl(panel, control, 0) != 0;
+    for (const char* name : {"STATS", "NOISE", "FREQ"}) {
+        batchDimmed(panel, name, !on);
+        batchSet(panel, name, 0);
+    }
+    return 0;
+}
+
+int IncludeTable_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                          int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    int rows = 0;
+    if (ui::getNumTableRows(panel, control, rows) != ui::UIE_OK) return 0;
+    const int count = std::min(batchInt(panel, "INC_NOTCHNUM"), rows);
+    const int startControl = batchControl(panel, "FPSTART");
+    const int endControl = batchControl(panel, "FPEND");
+    double lowest = 0.0;
+    double highest = 0.0;
+    for (int r = 1; r <= count; ++r) {
+        double start = 0.0;
+        double end = 0.0;
+        ui::getTableCellVal(panel, control, r, 1, start);
+        ui::getTableCellVal(panel, control, r, 2, end);
+        if (start == 0.0 || end == 0.0) break;
+        if (end < start) {
+            std::swap(start, end);
+            ui::setTableCellVal(panel, control, r, 1, start);
+            ui::setTableCellVal(panel, control, r, 2, end);
+        }
+        lowest = r == 1 ? start : std::min(lowest, start);
+        highest = r == 1 ? end : std::max(highest, end);
+        if (startControl != 0) ui::setCtrlVal(panel, startControl, lowest);
+        if (endControl != 0) ui::setCtrlVal(panel, endControl, highest);
+    }
+    return 0;
+}
+
+int ExcludeTable_callback(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/,
+                          int /*eventData2*/) {
+    return 0;
+}

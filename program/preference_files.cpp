@@ -1,0 +1,431 @@
+#include "program/preference_files.h"
+
+#include "platform/os/c_locale.h"
+#include "platform/os/folders.h"
+#include "platform/os/paths.h"
+#include "platform/ui/popups.h"
+#include "platform/ui/event_loop.h"
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+std::string gPrefFolder;
+int gAutoLoad = 0;
+int gAutoSave = 0;
+std::string gPrefSetPath;
+std::string gToolPath;
+
+int gTraceColor = 0xFF0000;
+int gTraceStyle = 0;
+int gTraceThickness = 1;
+int gPlotBgColor = 0xFFFFFF;
+int gZoomPan = 0;
+int gPreview = 0;
+int gGridOn = 0;
+int gAddCursor = 0;
+int gCheckFft = 0;
+int gDisableRightZoom = 0;
+int gProcessOrvexAuto = 0;
+int gDoMassRange = 0;
+double gMassRangeLeft = 0.0;
+double gMassRangeRight = 0.0;
+int gTextFontIndex = 0;
+int gTextSizeIndex = 0;
+
+int gPrevTraceColor = 0xFF0000;
+int gPrevTraceStyle = 0;
+int gPrevTraceThickness = 1;
+int gPrevPlotBgColor = 0xFFFFFF;
+int gPrevGridOn = 0;
+
+ElementLimitSet gElementLimits1;
+ElementLimitSet gElementLimits2;
+
+int gDecimalsMz = 7;
+int gDecimalsFreq = 5;
+int gDecimalsErr = 5;
+int gDecimalsAbun = 2;
+
+void resetPreferenceSettings()
+{
+    gPrefFolder.clear();
+    gAutoLoad = 0;
+    gAutoSave = 0;
+    gPrefSetPath.clear();
+    gToolPath.clear();
+    gTraceColor = 0xFF0000;
+    gTraceStyle = 0;
+    gTraceThickness = 1;
+    gPlotBgColor = 0xFFFFFF;
+    gZoomPan = 0;
+    gPreview = 0;
+    gGridOn = 0;
+    gAddCursor = 0;
+    gCheckFft = 0;
+    gDisableRightZoom = 0;
+    gProcessOrvexAuto = 0;
+    gDoMassRange = 0;
+    gMassRangeLeft = 0.0;
+    gMassRangeRight = 0.0;
+    gTextFontIndex = 0;
+    gTextSizeIndex = 0;
+    gPrevTraceColor = gTraceColor;
+    gPrevTraceStyle = gTraceStyle;
+    gPrevTraceThickness = gTraceThickness;
+    gPrevPlotBgColor = gPlotBgColor;
+    gPrevGridOn = gGridOn;
+    gElementLimits1 = ElementLimitSet{};
+    gElementLimits2 = ElementLimitSet{};
+    gDecimalsMz = 7;
+    gDecimalsFreq = 5;
+    gDecimalsErr = 5;
+    gDecimalsAbun = 2;
+}
+
+namespace {
+
+constexpr const char* kSetFirstLine = "[Trevalon Analysis User Preferences File]";
+constexpr const char* kWarningLine =
+    "[Warning! DO NOT attempt to change this file manually. Changes made here could result error(s) in Trevalon Analysis.]";
+constexpr const char* kDefaultSetWarningLine =
+    "[DO NOT attempt to change this file manually. Changes made here could result error(s) in Trevalon Analysis.]";
+
+std::string pointerFilePath(const std::string& folder)
+{
+    return os::joinPath(folder, "preference.ini");
+}
+
+std::string defaultSetPath(const std::string& folder)
+{
+    return os::joinPath(folder, "default.txt");
+}
+
+std::string defaultToolPath()
+{
+    return os::joinPath(os::programFolder(), "graphyte");
+}
+
+std::string keyLine(std::string_view key, int value)
+{
+    return std::string(key) + "=" + std::to_string(value);
+}
+
+std::string keyLine(std::string_view key, double value)
+{
+    return std::string(key) + "=" + os::formatC("%f", value);
+}
+
+std::string keyLine(std::string_view key, const std::string& value)
+{
+    return std::string(key) + "=" + value;
+}
+
+// Writes a settings file and reports a failure with a message popup.
+bool writeReported(const std::string& path, const std::vector<std::string>& lines)
+{
+    if (settings::writeLinesCrLf(path, lines) == 0)
+        return true;
+    ui::messagePopup("ERROR!", "Sorry! Unable to write the preference file " + path + ".");
+    return false;
+}
+
+// The preference folder is made when missing, so that the files can be written.
+void ensureFolder(const std::string& folder)
+{
+    if (!folder.empty() && !os::isFolder(folder))
+        os::makeFolders(folder);
+}
+
+bool writePointerFile(const std::string& folder, const char* firstLine, int autoLoad, int autoSave, int dropType)
+{
+    ensureFolder(folder);
+    const std::vector<std::string> lines{
+        firstLine,
+        kWarningLine,
+        keyLine("AUTOLOAD", autoLoad),
+        keyLine("AUTOSAVE", autoSave),
+        keyLine("DRAGNDROPTYPE", dropType),
+        keyLine("FILE", gPrefSetPath),
+        keyLine("TOOL", gToolPath),
+    };
+    return writeReported(pointerFilePath(folder), lines);
+}
+
+// The element-limit keys without their set digit, in the order of the files.
+enum class LimitKey {
+    Carbon, Hydrogen, Nitrogen, Oxygen, Sulfur, Phosphorous,
+    User1, User2, User3, User4, User5, User6,
+    AllowRads, MassAccuracy, PosMode, NegMode, NeuMode,
+};
+
+struct LimitKeyName {
+    LimitKey key;
+    const char* name;
+};
+
+constexpr LimitKeyName kLimitKeys[] = {
+    {LimitKey::Carbon, "CARBONMAX"},     {LimitKey::Hydrogen, "HYDROGENMAX"},
+    {LimitKey::Nitrogen, "NITROGENMAX"}, {LimitKey::Oxygen, "OXYGENMAX"},
+    {LimitKey::Sulfur, "SULFURMAX"},     {LimitKey::Phosphorous, "PHOSPHOROUSMAX"},
+    {LimitKey::User1, "USER1MAX"},       {LimitKey::User2, "USER2MAX"},
+    {LimitKey::User3, "USER3MAX"},       {LimitKey::User4, "USER4MAX"},
+    {LimitKey::User5, "USER5MAX"},       {LimitKey::User6, "USER6MAX"},
+    {LimitKey::AllowRads, "ALLOWRADS"},  {LimitKey::MassAccuracy, "MASSACCURACY"},
+    {LimitKey::PosMode, "POSMODE"},      {LimitKey::NegMode, "NEGMODE"},
+    {LimitKey::NeuMode, "NEUMODE"},
+};
+
+template <class Set>
+auto limitInt(Set& set, LimitKey key) -> decltype(&set.carbonMax)
+{
+    switch (key) {
+    case LimitKey::Carbon: return &set.carbonMax;
+    case LimitKey::Hydrogen: return &set.hydrogenMax;
+    case LimitKey::Nitrogen: return &set.nitrogenMax;
+    case LimitKey::Oxygen: return &set.oxygenMax;
+    case LimitKey::Sulfur: return &set.sulfurMax;
+    case LimitKey::Phosphorous: return &set.phosphorousMax;
+    case LimitKey::User1: return &set.userMax[0];
+    case LimitKey::User2: return &set.userMax[1];
+    case LimitKey::User3: return &set.userMax[2];
+    case LimitKey::User4: return &set.userMax[3];
+    case LimitKey::User5: return &set.userMax[4];
+    case LimitKey::User6: return &set.userMax[5];
+    case LimitKey::AllowRads: return &set.allowRads;
+    case LimitKey::PosMode: return &set.posMode;
+    case LimitKey::NegMode: return &set.negMode;
+    case LimitKey::NeuMode: return &set.neuMode;
+    case LimitKey::MassAccuracy: return nullptr;
+    }
+    return nullptr;
+}
+
+// The line of one element-limit key of one set, as a saved set writes it.
+std::string limitLine(const ElementLimitSet& set, const LimitKeyName& key, char digit)
+{
+    const std::string name = std::string(key.name) + digit;
+    if (key.key == LimitKey::MassAccuracy)
+        return keyLine(name, set.massAccuracy);
+    return keyLine(name, *limitInt(set, key.key));
+}
+
+// Applies an element-limit key line; false when key is not one.
+bool applyLimitKey(const std::string& key, const std::string& value)
+{
+    if (key.size() < 2)
+        return false;
+    const char digit = key.back();
+    if (digit != '1' && digit != '2')
+        return false;
+    const std::string_view stem(key.data(), key.size() - 1);
+    ElementLimitSet& set = digit == '1' ? gElementLimits1 : gElementLimits2;
+    for (const LimitKeyName& k : kLimitKeys) {
+        if (stem != k.name)
+            continue;
+        if (k.key == LimitKey::MassAccuracy)
+            set.massAccuracy = settings::leadingDouble(value);
+        else
+            *limitInt(set, k.key) = settings::leadingInt(value);
+        return true;
+    }
+    return false;
+}
+
+void applySetKey(const std::string& key, const std::string& value)
+{
+    struct IntKey {
+        const char* name;
+        int* variable;
+    };
+    const IntKey intKeys[] = {
+        {"COLOR", &gTraceColor},
+        {"LINESTYLE", &gTraceStyle},
+        {"LINETHICK", &gTraceThickness},
+        {"BGCOLOR", &gPlotBgColor},
+        {"ZOOMPAN", &gZoomPan},
+        {"PREVIEW", &gPreview},
+        {"GRID", &gGridOn},
+        {"ADDCURSOR", &gAddCursor},
+        {"CHECKFFT", &gCheckFft},
+        {"DISABLERIGHTZOOM", &gDisableRightZoom},
+        {"PROCESSORVEX", &gProcessOrvexAuto},
+        {"THRASHWINDOW", &gThrashWindow},
+        {"DOMASSRANGE", &gDoMassRange},
+        {"TEXTFONT", &gTextFontIndex},
+        {"TEXTSIZE", &gTextSizeIndex},
+        {"DECIMALSMZ", &gDecimalsMz},
+        {"DECIMALSFREQ", &gDecimalsFreq},
+        {"DECIMALSERR", &gDecimalsErr},
+        {"DECIMALSABUN", &gDecimalsAbun},
+    };
+    for (const IntKey& k : intKeys) {
+        if (key == k.name) {
+            *k.variable = settings::leadingInt(value);
+            if (k.variable == &gTraceThickness && gTraceThickness < 1)
+                gTraceThickness = 1;
+            return;
+        }
+    }
+    if (key == "LEFTRANGE")
+        gMassRangeLeft = settings::leadingDouble(value);
+    else if (key == "RIGHTRANGE")
+        gMassRangeRight = settings::leadingDouble(value);
+    else
+        applyLimitKey(key, value); // PEAKMZ, PEAKABUN and unknown keys change nothing
+}
+
+} // namespace
+
+int OpenPreferenceINI(const std::string& folder)
+{
+    const std::string path = pointerFilePath(folder);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        // A new pointer file; the switches of this run keep their values.
+        gToolPath = defaultToolPath();
+        gPrefSetPath = defaultSetPath(folder);
+        writePointerFile(folder, "[Trevalon Analysis User Preferences File].", 1, 1, 0);
+        return 1;
+    }
+    std::vector<std::string> lines;
+    settings::readLines(path, lines);
+    for (const std::string& line : lines) {
+        std::string key;
+        std::string value;
+        if (!settings::splitLine(line, key, value))
+            continue;
+        if (key == "AUTOLOAD")
+            gAutoLoad = settings::leadingInt(value);
+        else if (key == "AUTOSAVE")
+            gAutoSave = settings::leadingInt(value);
+        else if (key == "DRAGNDROPTYPE")
+            gDragDropType = settings::leadingInt(value);
+        else if (key == "FILE")
+            gPrefSetPath = value;
+        else if (key == "TOOL")
+            gToolPath = value;
+    }
+    return 1;
+}
+
+void CreatePreferenceINI(const std::string& folder)
+{
+    gPrefSetPath = defaultSetPath(folder);
+    gToolPath = defaultToolPath();
+    writePointerFile(folder, "[Trevalon Preference File]", gAutoLoad, gAutoSave, gDragDropType);
+}
+
+int writePreferenceIni(const std::string& folder)
+{
+    return writePointerFile(folder, "[Trevalon Preference File]", gAutoLoad, gAutoSave, gDragDropType) ? 1 : 0;
+}
+
+void CreatePreferenceFileTXT(const std::string& folder)
+{
+    ensureFolder(folder);
+    std::vector<std::string> lines{
+        kSetFirstLine,
+        kDefaultSetWarningLine,
+        "COLOR=16711680",
+        "LINESTYLE=0",
+        "LINETHICK=1",
+        "BGCOLOR=16777215",
+        "ZOOMPAN=1",
+        "PREVIEW=1",
+        "GRID=0",
+        "ADDCURSOR=0",
+        "CHECKFFT=0",
+        "DISABLERIGHTZOOM=0",
+        "PROCESSORVEX=0",
+        "THRASHWINDOW=0",
+        "DOMASSRANGE=0",
+        "LEFTRANGE=0.0",
+        "RIGHTRANGE=0.0",
+        "TEXTFONT=0",
+        "TEXTSIZE=3",
+        "PEAKMZ=5",
+        "PEAKABUN=1",
+    };
+    // The default limits, written pair by pair (set 1, then set 2, per key).
+    const char* const defaultLimits[] = {
+        "-1", "-1", "1", "30", "1", "0", "1", "1", "0", "0", "0", "0", "1", "10", "0", "1", "0",
+    };
+    std::size_t i = 0;
+    for (const LimitKeyName& k : kLimitKeys) {
+        const std::string value = defaultLimits[i++];
+        lines.push_back(std::string(k.name) + "1=" + value);
+        if (k.key == LimitKey::Sulfur)
+            lines.push_back(std::string(k.name) + "2= " + value);
+        else
+            lines.push_back(std::string(k.name) + "2=" + value);
+    }
+    lines.push_back("DECIMALSMZ=7");
+    lines.push_back("DECIMALSFREQ=6");
+    lines.push_back("DECIMALSERR=4");
+    lines.push_back("DECIMALSABUN=3");
+    writeReported(defaultSetPath(folder), lines);
+}
+
+int LoadPreferenceFileTXT(const std::string& path)
+{
+    std::vector<std::string> lines;
+    if (!settings::readLines(path, lines)) {
+        ui::messagePopup("ERROR!", "Sorry! Trevalon preference file not found.");
+        return 0;
+    }
+    if (lines.empty() || lines[0] != kSetFirstLine) {
+        ui::messagePopup("Invalid File", "Sorry! Invalid preference file.");
+        ui::setWaitCursor(false);
+        return 0;
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string key;
+        std::string value;
+        if (!settings::splitLine(lines[i], key, value))
+            continue;
+        applySetKey(key, value);
+        gPrevTraceColor = gTraceColor;
+        gPrevTraceStyle = gTraceStyle;
+        gPrevTraceThickness = gTraceThickness;
+        gPrevPlotBgColor = gPlotBgColor;
+        gPrevGridOn = gGridOn;
+    }
+    return 1;
+}
+
+int SavePreferenceTXT(const std::string& path)
+{
+    std::vector<std::string> lines{
+        kSetFirstLine,
+        kWarningLine,
+        keyLine("COLOR", gTraceColor),
+        keyLine("LINESTYLE", gTraceStyle),
+        keyLine("LINETHICK", gTraceThickness),
+        keyLine("BGCOLOR", gPlotBgColor),
+        keyLine("ZOOMPAN", gZoomPan),
+        keyLine("PREVIEW", gPreview),
+        keyLine("GRID", gGridOn),
+        keyLine("ADDCURSOR", gAddCursor),
+        keyLine("CHECKFFT", gCheckFft),
+        keyLine("DISABLERIGHTZOOM", gDisableRightZoom),
+        keyLine("PROCESSORVEX", gProcessOrvexAuto),
+        keyLine("THRASHWINDOW", gThrashWindow),
+        keyLine("DOMASSRANGE", gDoMassRange),
+        keyLine("LEFTRANGE", gMassRangeLeft),
+        keyLine("RIGHTRANGE", gMassRangeRight),
+        keyLine("TEXTFONT", gTextFontIndex),
+        keyLine("TEXTSIZE", gTextSizeIndex),
+        keyLine("PEAKMZ", gDecimalsMz),
+        keyLine("PEAKABUN", gDecimalsAbun),
+    };
+    for (const LimitKeyName& k : kLimitKeys)
+        lines.push_back(limitLine(gElementLimits1, k, '1'));
+    for (const LimitKeyName& k : kLimitKeys)
+        lines.push_back(limitLine(gElementLimits2, k, '2'));
+    lines.push_back(keyLine("DECIMALSMZ", gDecimalsMz));
+    lines.push_back(keyLine("DECIMALSFREQ", gDecimalsFreq));
+    lines.push_back(keyLine("DECIMALSERR", gDecimalsErr));
+    lines.push_back(keyLine("DECIMALSABUN", gDecimalsAbun));
+    return writeReported(path, lines) ? 1 : 0;
+}

@@ -1,0 +1,116 @@
+// A user's preference files in the preference folder: the pointer file
+// preference.ini (which set to load, which plot tool to start) and the
+// preference sets (default.txt or any "*.txt" the user saves), with the
+// program-wide variables that hold their values.
+//
+// Every file is written through a temporary file renamed into place, lines
+// ending in CR LF; a file that cannot be written is reported with a message
+// popup. User-interface thread only.
+#pragma once
+
+#include "program/program_settings.h"
+
+#include <array>
+#include <string>
+
+// ---------------------------------------------------------------- pointer file
+
+extern std::string gPrefFolder;   // the preference folder, with its trailing separator
+extern int gAutoLoad;             // AUTOLOAD: windows re-read the set gPrefSetPath when set up
+extern int gAutoSave;             // AUTOSAVE: applying the preferences saves the set
+extern std::string gPrefSetPath;  // FILE: the preference set loaded at start-up
+extern std::string gToolPath;     // TOOL: the program File > Export to Graphyte starts
+// DRAGNDROPTYPE sets gDragDropType (program_settings.h).
+
+// ---------------------------------------------------------------- display keys
+
+extern int gTraceColor;           // COLOR, 0xRRGGBB
+extern int gTraceStyle;           // LINESTYLE, 0-7
+extern int gTraceThickness;       // LINETHICK, pixels, at least 1
+extern int gPlotBgColor;          // BGCOLOR, 0xRRGGBB
+extern int gZoomPan;              // ZOOMPAN
+extern int gPreview;              // PREVIEW
+extern int gGridOn;               // GRID
+extern int gAddCursor;            // ADDCURSOR
+extern int gCheckFft;             // CHECKFFT
+extern int gDisableRightZoom;     // DISABLERIGHTZOOM
+extern int gProcessOrvexAuto;     // PROCESSORVEX
+// THRASHWINDOW sets gThrashWindow (program_settings.h).
+extern int gDoMassRange;          // DOMASSRANGE
+extern double gMassRangeLeft;     // LEFTRANGE
+extern double gMassRangeRight;    // RIGHTRANGE
+extern int gTextFontIndex;        // TEXTFONT, 0-14
+extern int gTextSizeIndex;        // TEXTSIZE, 0-13
+
+// The display values that Cancel of the preferences panel restores; a load
+// sets them to the loaded values.
+extern int gPrevTraceColor;
+extern int gPrevTraceStyle;
+extern int gPrevTraceThickness;
+extern int gPrevPlotBgColor;
+extern int gPrevGridOn;
+
+// ---------------------------------------------------------------- element limits
+
+// One element-limit set: the maxima of the formula calculators, carried
+// between the preference set and the pages of the preferences panel.
+struct ElementLimitSet {
+    int carbonMax = -1;                            // CARBONMAXn
+    int hydrogenMax = -1;                          // HYDROGENMAXn
+    int nitrogenMax = 1;                           // NITROGENMAXn
+    int oxygenMax = 30;                            // OXYGENMAXn
+    int sulfurMax = 1;                             // SULFURMAXn
+    int phosphorousMax = 0;                        // PHOSPHOROUSMAXn
+    std::array<int, 6> userMax{1, 1, 0, 0, 0, 0};  // USER1MAXn to USER6MAXn
+    int allowRads = 1;                             // ALLOWRADSn
+    double massAccuracy = 10.0;                    // MASSACCURACYn, ppm
+    int posMode = 0;                               // POSMODEn
+    int negMode = 1;                               // NEGMODEn
+    int neuMode = 0;                               // NEUMODEn
+};
+
+extern ElementLimitSet gElementLimits1;  // keys ending in 1: the formula calculator MOLECAL
+extern ElementLimitSet gElementLimits2;  // keys ending in 2: the single-formula calculator MOLECALUNO
+
+// ---------------------------------------------------------------- decimals keys
+
+extern int gDecimalsMz;           // DECIMALSMZ
+extern int gDecimalsFreq;         // DECIMALSFREQ
+extern int gDecimalsErr;          // DECIMALSERR
+extern int gDecimalsAbun;         // DECIMALSABUN
+
+// Puts every variable of this header back to its value before any file is
+// read (gPrefFolder becomes empty).
+void resetPreferenceSettings();
+
+// ---------------------------------------------------------------- operations
+
+// Reads folder/preference.ini into gAutoLoad, gAutoSave, gDragDropType,
+// gPrefSetPath and gToolPath. When it does not exist, creates the folder when
+// missing and writes a new pointer file (switches at 1, FILE the folder's
+// default.txt, TOOL the plot tool beside the program) and sets the two paths;
+// the switches and the drop reader keep their values. folder is the
+// preference folder with its trailing separator. Returns 1.
+int OpenPreferenceINI(const std::string& folder);
+
+// Writes folder/preference.ini from gAutoLoad, gAutoSave, gDragDropType and
+// the default paths, which it sets into gPrefSetPath and gToolPath first.
+void CreatePreferenceINI(const std::string& folder);
+
+// Writes the default preference set folder/default.txt.
+void CreatePreferenceFileTXT(const std::string& folder);
+
+// Reads a preference set. 1 when it was read; 0 when the file cannot be
+// opened ("ERROR!") or its first line is wrong ("Invalid File"), and then no
+// variable has changed.
+int LoadPreferenceFileTXT(const std::string& path);
+
+// Writes the preference set path from the variables (the preferences panel
+// copies its pages into them first). 1 when written, 0 when the file could
+// not be written (reported with a message popup).
+int SavePreferenceTXT(const std::string& path);
+
+// Writes folder/preference.ini, in the form CreatePreferenceINI writes, from
+// the current gAutoLoad, gAutoSave, gDragDropType, gPrefSetPath and gToolPath
+// (Apply of the preferences panel). 1 when written, 0 when not (reported).
+int writePreferenceIni(const std::string& folder);

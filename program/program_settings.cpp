@@ -1,0 +1,219 @@
+#include "program/program_settings.h"
+
+#include "platform/os/atomic_file.h"
+#include "platform/os/c_locale.h"
+#include "platform/os/folders.h"
+#include "platform/os/paths.h"
+#include "platform/os/temp_file.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+double gHighMass = 0.0;
+int gDragDropType = 0;
+double gAutoCalMassErrorLimit = 1.0;
+int gAutoCalUnits = 1;
+int gThrashWindow = 1;
+int gQuickZoom = 1;
+int gFftSpeed = 0;
+int gTempFolderRefused = 0;
+int gSettingsSplashPanel = 0;
+
+void resetProgramSettings()
+{
+    gZipToolPath.clear();
+    gZipEnabled = 0;
+    gTempFolder.clear();
+    gHighMass = 0.0;
+    gDragDropType = 0;
+    gAutoCalMassErrorLimit = 1.0;
+    gAutoCalUnits = 1;
+    gThrashWindow = 1;
+    gQuickZoom = 1;
+    gFftSpeed = 0;
+    gTempFolderRefused = 0;
+}
+
+// ---------------------------------------------------------------- settings text
+
+namespace settings {
+
+bool readLines(const std::string& path, std::vector<std::string>& lines)
+{
+    lines.clear();
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool lastLine = end == std::string::npos;
+        if (lastLine)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = lastLine ? text.size() : end + 1;
+    }
+    return true;
+}
+
+bool splitAtEquals(const std::string& line, std::string& key, std::string& value)
+{
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = line.substr(0, eq);
+    value = line.substr(eq + 1);
+    return true;
+}
+
+bool splitLine(const std::string& line, std::string& key, std::string& value)
+{
+    if (line.empty() || line[0] == '[')
+        return false;
+    return splitAtEquals(line, key, value);
+}
+
+int leadingInt(const std::string& text)
+{
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+double leadingDouble(const std::string& text)
+{
+    return os::strtodC(text.c_str(), nullptr);
+}
+
+int writeLinesCrLf(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return os::writeFileAtomically(path, bytes);
+}
+
+} // namespace settings
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+// THRASHWINDOW, QUICKZOOM and FFTSPEED: only "OFF" and "off" switch off.
+int switchValue(const std::string& value)
+{
+    return (value == "OFF" || value == "off") ? 0 : 1;
+}
+
+// Checks that the temporary folder can be written; when it cannot, offers to
+// create it. Returns false when the folder stays unusable.
+bool probeTempFolder(const std::string& folder)
+{
+    // A file of a unique name is created and removed, so nothing the user
+    // keeps in the folder is touched.
+    if (os::folderWritable(folder))
+        return true;
+
+    if (gSettingsSplashPanel > 0)
+        ui::hidePanel(gSettingsSplashPanel);
+    const std::string question = "Temp Folder '" + folder
+        + "' not found.\nPlease create the folder -OR-\nChange the folder setting by editting roroziri.INI file.\n\n"
+          "Do you want to create this folder ('"
+        + folder + "')?";
+    if (ui::confirmPopup("Error in roroziri.INI file", question) != 1)
+        return false;
+    if (os::makeFolders(folder) != 0 || !os::folderWritable(folder)) {
+        ui::messagePopup("", "Create Temp Folder Failed.");
+        return false;
+    }
+    return true;
+}
+
+void readHighMass(const std::string& value)
+{
+    if (!value.empty()) {
+        gHighMass = settings::leadingDouble(value);
+        return;
+    }
+    std::string answer;
+    const int status = ui::promptPopup("There was no Highest Mass value found in your ROROZIRI.INI file ",
+                                       "Do you want to select a highest mass to be viewed when opening the mass domain",
+                                       answer, 32);
+    gHighMass = (status < 0 || answer.empty()) ? 0.0 : settings::leadingDouble(answer);
+}
+
+} // namespace
+
+int ReadINI()
+{
+    const std::string path = os::joinPath(os::programFolder(), "roroziri.ini");
+    std::vector<std::string> lines;
+    if (!settings::readLines(path, lines)) {
+        ui::messagePopup("Roroziri.ini not found.", "Unable to locate roroziri.ini.");
+        return 0;
+    }
+
+    bool tempRefused = false;
+    for (const std::string& line : lines) {
+        std::string key;
+        std::string value;
+        if (!settings::splitLine(line, key, value))
+            continue;
+        if (key == "WINZIP") {
+            if (value.empty()) {
+                gZipEnabled = 0;
+            } else {
+                gZipToolPath = value;
+                gZipEnabled = 1;
+            }
+        } else if (key == "TEMP") {
+            gTempFolder = value;
+            if (!probeTempFolder(gTempFolder)) {
+                tempRefused = true;
+                ui::quitUserInterface(-1);
+            }
+        } else if (key == "HIGHMASS") {
+            readHighMass(value);
+        } else if (key == "DRAGNDROPFTYPE") {
+            if (value == "ORVEX" || value.empty())
+                gDragDropType = 0;
+            else if (value == "ODYSSEY")
+                gDragDropType = 1;
+            else if (value == "BRUKER")
+                gDragDropType = 2;
+        } else if (key == "AUTOCALMASSERRORLIMIT") {
+            gAutoCalMassErrorLimit = settings::leadingDouble(value);
+        } else if (key == "AUTOCALUNITS") {
+            gAutoCalUnits = settings::leadingInt(value);
+        } else if (key == "THRASHWINDOW") {
+            gThrashWindow = switchValue(value);
+        } else if (key == "QUICKZOOM") {
+            gQuickZoom = switchValue(value);
+        } else if (key == "FFTSPEED") {
+            gFftSpeed = switchValue(value);
+        }
+    }
+    if (tempRefused)
+        gTempFolderRefused = 1;
+    return tempRefused ? -1 : 0;
+}

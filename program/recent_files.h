@@ -1,0 +1,60 @@
+// The recent-files list: the last five files opened into spectrum windows.
+//
+// The list lives in orvex.ini in the program folder, six lines:
+//   NUMFILE=<entries in use, 0 to 5>
+//   FILE1=<path> ... FILE5=<path>   most recent first; unused entries empty
+// and is shown at the foot of the File menu of the main menu bar as numbered
+// entries above Exit, followed by a separator. Choosing an entry opens its
+// file again without a file dialog. User-interface thread only.
+#pragma once
+
+#include "panels/roroziri.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+inline constexpr int kRecentFileCount = 5;
+
+// File > Exit on the main menu bar (item 80); the entries go before it.
+inline constexpr int kRecentFilesBeforeItem = PARENTMENU_FILE_EXIT;
+
+extern std::array<std::int32_t, kRecentFileCount> gRecentItemIds;  // ids of the entries in the menu, in entry order
+extern std::array<std::string, kRecentFileCount> gRecentPaths;     // full path of each entry
+extern std::int32_t gRecentItemCount;                              // entries now in the menu
+extern std::int32_t gRecentSeparatorId;                            // separator below the entries, 0 none
+
+// The main menu bar that carries the entries; the start-up sets it before
+// FileList. While it is not set (0 or negative) the list file is still kept
+// but no menu entries are made.
+void setRecentFilesMenuBar(int menuBar);
+int recentFilesMenuBar();
+
+// Opens path into a new spectrum window as File > Open > DAT file does, without
+// a file dialog: takes a free slot (warning when none is free), reads the
+// file and shows its window. Returns 0 when the window was opened, anything
+// else when not (the reader or the slot rule has told the user).
+using RecentFileOpener = std::function<int(const std::string& path)>;
+// The main menu installs its opener at start-up; an empty function removes it.
+void setRecentFileOpener(RecentFileOpener opener);
+
+// The path of orvex.ini.
+std::string recentFilesPath();
+
+// Start-up: creates orvex.ini with no entries when it does not exist,
+// otherwise builds the menu entries from it.
+void FileList();
+
+// Reads orvex.ini and inserts its entries and a separator into the File menu.
+void loadFileList();
+
+// Puts path at the head of the list, rewrites orvex.ini and rebuilds the entries.
+void updateFileList(const std::string& path);
+
+// Callback of every entry: opens the entry's file again.
+void openFileList(int menuBar, int menuItem, void* callbackData, int panel);
+
+// The menu text of a path: long paths keep the drive, the last two folder
+// levels and the file name, or only the file name when that alone is long.
+std::string shortenRecentPath(const std::string& path);

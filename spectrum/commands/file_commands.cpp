@@ -1,0 +1,178 @@
+#include "spectrum/commands/commands.h"
+
+#include "program/file_dialogs.h"
+#include "program/program_handles.h"
+#include "program/recent_files.h"
+#include "program/spectrum_slots.h"
+#include "windows/plot_menu.h"
+#include "windows/spectrum_window.h"
+
+#include "spectrum/dat_reader.h"
+#include "spectrum/sed_set.h"
+
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+
+#include "panels/plotting.h"
+
+namespace {
+
+// The axis step after a data-station or frequency read.
+void axisStep(SpectrumSlot& slot, void* callbackData, int panel)
+{
+    if (slot.spectrum.domain == kDomainFrequencyFile)
+        PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, callbackData, panel);
+    else if (slot.spectrum.domain == kDomainFrequency)
+        PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY, callbackData, panel);
+}
+
+// Reads path into a newly taken slot and opens its window; the frequency-file
+// commands leave out the Hz-per-point step. Returns the slot index, or -1.
+int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoint, void* callbackData, int panel)
+{
+    const int index = takeNewSlot(kFileTypeNative);
+    if (index < 0)
+        return -1;
+    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
+    SpectrumRecord& record = slot.spectrum;
+    if (Get_Orvex_Data(path, record, readerMode, index) != 0) {
+        // The reader has told the user; the slot stays free and is not current.
+        gCurrentSlot = -1;
+        return -1;
+    }
+    if (setHzPerPoint && record.hzppt <= 0.0 && record.pointCount > 0)
+        record.hzppt = record.bandwidth / record.pointCount;
+    if (record.domain == kDomainFrequencyFile)
+        slot.xAxisMode = 2;
+    else if (record.domain == kDomainFrequency)
+        slot.xAxisMode = 3;
+    record.path = path;
+    Initialize_Display(slot, gMainPanel, index);
+    Update_Display(slot, index);
+    SetGraphAttribute(0);
+    axisStep(slot, callbackData, panel);
+    return index;
+}
+
+// File > Open > Trevalon Time Domain File > DAT file.
+void openDataFile(void* callbackData, int panel)
+{
+    std::string path;
+    const int status = FileSelectPopupinThread(path, "Open ORVEX Data File", "*.dat",
+                                               "*.dat;*.swf;*.Z;*.new; *.dat.new; *.qfd", ui::VAL_LOAD_BUTTON);
+    WaitCursorScope wait;
+    if (status != ui::VAL_EXISTING_FILE_SELECTED)
+        return;
+    if (openIntoNewWindow(path, 0, true, callbackData, panel) >= 0)
+        updateFileList(path);
+}
+
+// File > Open > Trevalon Frequency Domain File > QFD file / WCD file.
+void openFrequencyFile(bool walking, void* callbackData, int panel)
+{
+    std::string path;
+    const int status = walking
+        ? FileSelectPopupinThread(path, "Open ORVEX QFD File", "*.wcd",
+                                  "*.dat;*.swf;*.Z;*.new; *.dat.new; *.wcd; *.qfd", ui::VAL_LOAD_BUTTON)
+        : FileSelectPopupinThread(path, "Open ORVEX QFD File", "*.qfd",
+                                  "*.dat;*.swf;*.Z;*.new; *.dat.new; *.qfd; *.wcd", ui::VAL_LOAD_BUTTON);
+    WaitCursorScope wait;
+    if (status != ui::VAL_EXISTING_FILE_SELECTED)
+        return;
+    const int index = openIntoNewWindow(path, walking ? 2 : 0, false, callbackData, panel);
+    if (index < 0)
+        return;
+    placeDefaultCursors(gSpectrumSlots[static_cast<std::size_t>(index)]);
+    updateFileList(path);
+}
+
+void releaseClosedRecord(SpectrumRecord& record)
+{
+    record.xData.reset();
+    record.peaks.reset();
+    record.samples.reset();
+    record.data64.reset();
+    record.data64Second.reset();
+    record.phasedRe.reset();
+    record.phasedIm.reset();
+    record.lcmsFiles.reset();
+}
+
+// File > Close: closes the current window and makes the highest-numbered
+// window still open current.
+void closeCurrentWindow()
+{
+    SpectrumSlot* slot = currentSlotOrRefuse();
+    if (!slot)
+        return;
+    const int closing = gCurrentSlot;
+    if (!gCurrentRecord)
+        gCurrentRecord = &slot->spectrum;
+
+    // The closed window's own records, whichever record gCurrentRecord names.
+    releaseClosedRecord(slot->spectrum);
+    releaseClosedRecord(slot->mirror);
+    // The phasing set is touched only when the closed window belongs to it.
+    const bool inPhasingSet = closing == gPhaseSlot || closing == gPhaseCompanionSlot;
+    if (inPhasingSet) {
+        if (gPhaseSlot >= 0 && gPhaseSlot < kSpectrumSlotCount)
+            gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)].spectrum.phaseCurve.reset();
+        if (closing == gPhaseSlot)
+            gPhaseSlot = -1;
+        if (closing == gPhaseCompanionSlot)
+            gPhaseCompanionSlot = -1;
+        gPhasingMode = 0;
+    }
+
+    if (slot->panel > 0) {
+        ui::disableExtendedMouseEvents(slot->panel, PLOTPANEL_GRAPH);
+        ui::deleteGraphPlot(slot->panel, PLOTPANEL_GRAPH, -1);
+        if (slot->menuBar > 0)
+            ui::discardMenuBar(slot->menuBar);
+        ui::discardPanel(slot->panel);
+    }
+    slot->menuBar = 0;
+    slot->inUse = 0;
+    slot->panel = 0;
+    slot->butterfly = 0;
+    slot->spectrum.phased = 0;
+
+    gCurrentSlot = -1;
+    for (int i = kSpectrumSlotCount - 1; i >= 0; --i) {
+        if (gSpectrumSlots[static_cast<std::size_t>(i)].inUse > 0) {
+            gCurrentSlot = i;
+            break;
+        }
+    }
+    // A record pointer left on the closed window would hand its emptied record
+    // to the next command; it follows the window that becomes current.
+    if (gCurrentRecord == &slot->spectrum)
+        gCurrentRecord = gCurrentSlot >= 0 ? &gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum : nullptr;
+    if (gCurrentSlot >= 0)
+        ui::displayPanel(gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].panel);
+}
+
+} // namespace
+
+void openDataFileCommand(void* callbackData, int panel)
+{
+    openDataFile(callbackData, panel);
+}
+
+void openFrequencyFileCommand(bool walking, void* callbackData, int panel)
+{
+    openFrequencyFile(walking, callbackData, panel);
+}
+
+void closeWindowCommand()
+{
+    closeCurrentWindow();
+}
+
+int openDataFileInNewWindow(const std::string& path)
+{
+    return openIntoNewWindow(path, 0, true, nullptr, gMainPanel) >= 0 ? 0 : -1;
+}

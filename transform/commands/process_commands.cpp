@@ -1,0 +1,115 @@
+#include "transform/commands/commands.h"
+
+#include "transform/commands/split_commands.h"
+#include "transform/processing_chain.h"
+#include "transform/processing_options.h"
+
+#include "program/program_handles.h"
+#include "program/spectrum_slots.h"
+#include "program/stand_ins.h"
+#include "windows/plot_menu.h"
+#include "windows/spectrum_window.h"
+
+#include "spectrum/sed_set.h"
+#include "spectrum/signal_utils.h"
+
+#include "platform/ui/callbacks.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+
+#include "panels/phase.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
+
+#include <cstdio>
+
+// Spectrum > Process Options...
+void processOptionsCommand()
+{
+    SpectrumSlot* slot = currentSpectrumSlot();
+    const SpectrumRecord* record = gCurrentRecord ? gCurrentRecord : (slot ? &slot->spectrum : nullptr);
+    if (gPhasingMode || (record && record->dataStorageMode != 0)) {
+        ui::displayPanel(gPhasePanel);
+        return;
+    }
+    ui::setCtrlVal(gProcessPanel, PROCESS_BASELINE, gBaselineOption);
+    ui::setCtrlVal(gProcessPanel, PROCESS_TRUNCATE, gTruncateCount);
+    ui::setCtrlIndex(gProcessPanel, PROCESS_APODIZE, gApodization);
+    ui::setCtrlVal(gProcessPanel, PROCESS_ZEROFILL, gZeroFillCount);
+    ui::setCtrlIndex(gProcessPanel, PROCESS_TRANSFORM, gTransformType);
+    ui::setCtrlVal(gProcessPanel, PROCESS_WINDOW, gProcessWindowMode);
+    ui::displayPanel(gProcessPanel);
+}
+
+// Spectrum > Zero Out: clears the transient between the graph cursors.
+void zeroOutCommand()
+{
+    SpectrumSlot* slot = currentSlotOrRefuse();
+    if (!slot)
+        return;
+    SpectrumRecord& record = commandRecord(*slot);
+    if (record.domain != kDomainTransient) {
+        ui::messagePopup(kOperatorError, "Zero Out Only Allowed\n for Time Domain Data");
+        return;
+    }
+    if (slot->xAxisMode >= 2) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Zero Out Only Allowed\n for Data Point / Time Display Data. Current mode = %i",
+                      slot->xAxisMode);
+        ui::messagePopup(kOperatorError, text);
+        return;
+    }
+    double x1 = 0.0;
+    double x2 = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 1, x1, y);
+    ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 2, x2, y);
+    if (slot->xAxisMode == 1) {
+        // Milliseconds to points: the sampling rate is twice the bandwidth.
+        x1 = x1 * 2.0 * record.bandwidth / 1000.0;
+        x2 = x2 * 2.0 * record.bandwidth / 1000.0;
+    }
+    WaitCursorScope wait;
+    Zeroout(record, x1, x2);
+    Update_Display(*slot, gCurrentSlot);
+}
+
+// Spectrum > Process.
+void processCommand(void* callbackData, int panel)
+{
+    SpectrumSlot* slot = currentSlotOrRefuse();
+    if (!slot)
+        return;
+    SpectrumRecord& record = commandRecord(*slot);
+    if (record.domain != kDomainTransient) {
+        ui::messagePopup(kOperatorError, "Transform of Frequency Domain\n Spectrum Not Allowed");
+        return;
+    }
+    WaitCursorScope wait;
+    if (gPhasingMode) {
+        // The absorption-mode pipeline of the phasing panel, as its Go button runs it.
+        if (const ui::CtrlCallbackFn phasing = ui::findControlCallback("PhasingCallback"); phasing && !isStandIn(phasing))
+            phasing(gPhasePanel, PHASE2_GO, ui::EVENT_COMMIT, nullptr, 0, 0);
+        return;
+    }
+    Process_Data(&record);
+    if (gTransformType == kTransformFftMagnitude) {
+        if (record.detectMode == 2 && record.referenceFrequency == 0.0) {
+            Split_Panels();
+        } else {
+            PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_FULL_RESET, callbackData, panel);
+            PlotMenuCallback(slot->menuBar,
+                             record.fileType == kFileTypeBruker ? PLOTMENU_ATTRIB_XUNITS_FREQUENCY
+                                                                : PLOTMENU_ATTRIB_XUNITS_MZ,
+                             callbackData, panel);
+        }
+    } else {
+        PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_FULL_RESET, callbackData, panel);
+    }
+    if (SpectrumSlot* shown = currentSpectrumSlot())
+        placeDefaultCursors(*shown);
+}
+

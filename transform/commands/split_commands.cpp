@@ -1,0 +1,80 @@
+#include "transform/commands/split_commands.h"
+
+#include "transform/split_views.h"
+
+#include "windows/plot_menu.h"
+#include "program/program_handles.h"
+#include "windows/spectrum_window.h"
+#include "spectrum/program_globals.h"
+#include "spectrum/spectrum_record.h"
+
+#include "platform/ui/controls.h"
+#include "platform/ui/panels.h"
+
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
+
+#include <cstddef>
+#include <initializer_list>
+
+namespace {
+
+SpectrumSlot& slotAt(int index) {
+    return gSpectrumSlots[static_cast<std::size_t>(index)];
+}
+
+// The window side shared by both commands, once the data step has filled the current slot
+// and the free slot `added`: the current window takes its record's new title, the new slot
+// gets its window (opened while it is the current slot), and each window in turn, as the
+// current slot, runs the given window-menu items. The new slot stays current.
+void openSplitWindows(int current, int added, std::initializer_list<int> items) {
+    SpectrumSlot& first = slotAt(current);
+    SpectrumSlot& second = slotAt(added);
+    ui::setPanelTitle(first.panel, first.spectrum.path);
+
+    gCurrentSlot = added;
+    Initialize_Display(second, gMainPanel, added);
+    gCurrentSlot = current;
+    for (int item : items) {
+        PlotMenuCallback(first.menuBar, item, nullptr, first.panel);
+    }
+    gCurrentSlot = added;
+    for (int item : items) {
+        PlotMenuCallback(second.menuBar, item, nullptr, second.panel);
+    }
+}
+
+// Both commands switch the walking calibration off before they look for a slot.
+void switchWalkingCalibrationOff() {
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKING, 0);
+}
+
+} // namespace
+
+void Split_Panels() {
+    switchWalkingCalibrationOff();
+    const int current = gCurrentSlot;
+    const int added = splitQuadratureSpectrum(current);
+    if (added < 0) {
+        return;
+    }
+    openSplitWindows(current, added, {PLOTMENU_ZOOM_FULL_RESET, PLOTMENU_ATTRIB_XUNITS_MZ});
+}
+
+void SplitComplexData(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
+    const int current = gCurrentSlot;
+    if (current < 0 || current >= kSpectrumSlotCount || slotAt(current).inUse == 0) {
+        return;
+    }
+    // The walking calibration goes off once the data are known to be splittable, before
+    // the slot search (which may still refuse).
+    const SpectrumRecord& record = slotAt(current).spectrum;
+    if (record.domain == kDomainTransient && record.detectMode == 2) {
+        switchWalkingCalibrationOff();
+    }
+    const int added = splitComplexTransient(current);
+    if (added < 0) {
+        return;
+    }
+    openSplitWindows(current, added, {PLOTMENU_ZOOM_FULL_RESET});
+}

@@ -1,0 +1,348 @@
+#include "windows/graph_events.h"
+
+#include "windows/float_menu.h"
+#include "windows/pan_zoom.h"
+#include "windows/plot_menu.h"
+#include "program/program_handles.h"
+#include "program/program_settings.h"
+#include "windows/spectrum_window.h"
+
+#include "spectrum/dat_reader.h"
+#include "spectrum/spectrum_record.h"
+
+#include "platform/os/c_locale.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/user_input.h"
+
+#include "panels/plotting.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+int gCtrlZoomPending = 0;
+int gRightDragPending = 0;
+int gRightPressPixelX = 0;
+double gRightDragStartX = 0.0;
+double gRightDragEndX = 0.0;
+
+namespace {
+
+constexpr double kMouseEventInterval = 0.1;
+
+double cursorX(int panel, int cursor)
+{
+    double x = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, cursor, x, y);
+    return x;
+}
+
+void writeCrossReadout(int panel)
+{
+    double x = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, 3, x, y);
+    ui::setCtrlVal(panel, PLOTPANEL_CROSS, os::formatC("%f , %f", x, y));
+}
+
+void writeCursorReadouts(int panel)
+{
+    double a = cursorX(panel, 1);
+    double b = cursorX(panel, 2);
+    if (b < a)
+        std::swap(a, b);
+    ui::setCtrlVal(panel, PLOTPANEL_ZOOM, os::formatC("%f - %f", a, b));
+    ui::setCtrlVal(panel, PLOTPANEL_ZOOM_DIFFERENCE, os::formatC("%f", b - a));
+    // Resolving power m / dm of the interval; coinciding cursors resolve infinitely.
+    if (b - a != 0.0)
+        ui::setCtrlVal(panel, PLOTPANEL_RP, os::formatC("%.0f", ((a + b) / 2.0) / (b - a)));
+    else
+        ui::setCtrlVal(panel, PLOTPANEL_RP, "infinity");
+    writeCrossReadout(panel);
+    bool horizontal = false;
+    ui::getCursorEnabled(panel, PLOTPANEL_GRAPH, 4, horizontal);
+    if (horizontal) {
+        double x = 0.0;
+        double y = 0.0;
+        ui::getGraphCursor(panel, PLOTPANEL_GRAPH, 4, x, y);
+        ui::setCtrlVal(panel, PLOTPANEL_HEIGHT, os::formatC("%f", y));
+    }
+}
+
+// True when (x, y) lies on the panel's area.
+bool insidePanel(int panel, int x, int y)
+{
+    int width = 0;
+    int height = 0;
+    ui::getPanelWidth(panel, width);
+    ui::getPanelHeight(panel, height);
+    return x >= 0 && x <= width && y >= 0 && y <= height;
+}
+
+// Plot-menu items whose check marks the right-click menu shows, with their
+// right-click counterparts.
+constexpr std::pair<int, int> kMirroredChecks[] = {
+    {PLOTMENU_ATTRIB_XUNITS_TIME, FLOAT_MENU_XUNITS_TIME},
+    {PLOTMENU_ATTRIB_XUNITS_POINT, FLOAT_MENU_XUNITS_POINT},
+    {PLOTMENU_ATTRIB_XUNITS_MZ, FLOAT_MENU_XUNITS_MZ},
+    {PLOTMENU_ATTRIB_XUNITS_FREQUENCY, FLOAT_MENU_XUNITS_FREQUENCY},
+    {PLOTMENU_ATTRIB_YUNITS_ABSOLUTE, FLOAT_MENU_YUNITS_ABSOLUTE},
+    {PLOTMENU_ATTRIB_YUNITS_RELATIVE, FLOAT_MENU_YUNITS_RELATIVE},
+    {PLOTMENU_ATTRIB_YAXIS_LOCAL, FLOAT_MENU_YAXIS_LOCAL},
+    {PLOTMENU_ATTRIB_YAXIS_GLOBAL, FLOAT_MENU_YAXIS_GLOBAL},
+};
+
+void openRightClickMenu(int eventPanel)
+{
+    int mouseX = 0;
+    int mouseY = 0;
+    ui::getRelativeMouseState(eventPanel, mouseX, mouseY);
+    int bar = 0;
+    ui::getPanelMenuBar(eventPanel, bar);
+    for (const auto& [plotItem, floatItem] : kMirroredChecks) {
+        bool checked = false;
+        ui::getMenuItemChecked(bar, plotItem, checked);
+        ui::setMenuItemChecked(gFloatMenuBar, floatItem, checked);
+    }
+    dimUnwiredFloatItems(gFloatMenuBar);
+    gRightDragPending = 0;
+    ui::runPopupMenu(gFloatMenuBar, FLOAT_MENU, eventPanel, mouseY, mouseX);
+}
+
+void rightButtonReleased(const SpectrumSlot& slot, int eventPanel, int x, int y)
+{
+    if (!insidePanel(slot.panel, x, y))
+        return;
+    if (gQuickZoom != 0 && std::abs(gRightPressPixelX - x) >= kRightDragMinPixels && gRightDragPending == 1) {
+        ui::graphXFromPanelPixel(slot.panel, PLOTPANEL_GRAPH, x, gRightDragEndX);
+        PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, nullptr, slot.panel);
+        gRightDragPending = 0;
+        return;
+    }
+    openRightClickMenu(eventPanel);
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Position of needle in text without regard to case, or npos.
+std::size_t findNoCase(const std::string& text, const std::string& needle)
+{
+    return lowerCase(text).find(lowerCase(needle));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- graph
+
+int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int eventData1, int eventData2)
+{
+    const SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot)
+        return 0;
+    const int window = slot->panel;
+    switch (event) {
+    case ui::EVENT_COMMIT:
+        writeCrossReadout(window);
+        break;
+    case ui::EVENT_VAL_CHANGED:
+        writeCursorReadouts(window);
+        break;
+    case ui::EVENT_LEFT_CLICK:
+        if (ui::getGlobalMouseState().ctrlKey)
+            gCtrlZoomPending = 1;
+        break;
+    case ui::EVENT_RIGHT_CLICK: {
+        const int x = eventData2;
+        const int y = eventData1;
+        if (insidePanel(window, x, y)) {
+            gRightPressPixelX = x;
+            ui::graphXFromPanelPixel(window, PLOTPANEL_GRAPH, x, gRightDragStartX);
+            gRightDragPending = 1;
+        }
+        break;
+    }
+    case ui::EVENT_LEFT_MOUSE_UP:
+        if (gCtrlZoomPending == 1) {
+            ui::ScaleMode mode = ui::ScaleMode::Auto;
+            double lo = 0.0;
+            double hi = 0.0;
+            ui::getAxisScalingMode(window, PLOTPANEL_GRAPH, ui::AxisId::X, mode, lo, hi);
+            double x = 0.0;
+            double y = 0.0;
+            ui::getGraphCursor(window, PLOTPANEL_GRAPH, 1, x, y);
+            ui::setGraphCursor(window, PLOTPANEL_GRAPH, 1, lo, y);
+            ui::getGraphCursor(window, PLOTPANEL_GRAPH, 2, x, y);
+            ui::setGraphCursor(window, PLOTPANEL_GRAPH, 2, hi, y);
+            PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_IN, nullptr, window);
+            gCtrlZoomPending = 0;
+        }
+        break;
+    case ui::EVENT_RIGHT_MOUSE_UP:
+        rightButtonReleased(*slot, panel, eventData2, eventData1);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- window
+
+void layoutSpectrumWindow(int panel)
+{
+    int height = 0;
+    int width = 0;
+    int menuHeight = 0;
+    int zoomHeight = 0;
+    ui::getPanelHeight(panel, height);
+    ui::getPanelWidth(panel, width);
+    ui::getPanelMenuBarHeight(panel, menuHeight);
+    ui::getCtrlHeight(panel, PLOTPANEL_ZOOM, zoomHeight);
+
+    const int graphHeight = height - 40 - menuHeight - zoomHeight;
+    ui::setCtrlHeight(panel, PLOTPANEL_GRAPH, graphHeight);
+    ui::setCtrlWidth(panel, PLOTPANEL_GRAPH, width);
+    const int y0 = menuHeight + 2 + graphHeight;
+
+    for (int control : {PLOTPANEL_TEXTMSG, PLOTPANEL_TEXTMSG2, PLOTPANEL_CROSS, PLOTPANEL_ZOOM, PLOTPANEL_TEXTMSG_2})
+        ui::setCtrlTop(panel, control, y0 + 5);
+    for (int control : {PLOTPANEL_MOVE_LEFT, PLOTPANEL_MOVE_RIGHT})
+        ui::setCtrlTop(panel, control, y0 + 10);
+    for (int control :
+         {PLOTPANEL_TEXTMSG_3, PLOTPANEL_ZOOM_DIFFERENCE, PLOTPANEL_HLABEL, PLOTPANEL_HEIGHT, PLOTPANEL_DPS})
+        ui::setCtrlTop(panel, control, y0 + 20);
+    for (int control :
+         {PLOTPANEL_PMASS, PLOTPANEL_CTERM, PLOTPANEL_DROP, PLOTPANEL_SCORE, PLOTPANEL_TEXTMSG_4, PLOTPANEL_RP})
+        ui::setCtrlTop(panel, control, y0 + 35);
+    ui::setCtrlTop(panel, PLOTPANEL_NUMBER, y0 - 25);
+    ui::setCtrlTop(panel, PLOTPANEL_DECORATION, y0 - 29);
+}
+
+int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    switch (event) {
+    case ui::EVENT_GOT_FOCUS:
+        for (int i = 0; i < kSpectrumSlotCount; ++i) {
+            SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
+            if (slot.panel == panel) {
+                gCurrentSlot = i;
+                gCurrentRecord = &slot.spectrum;
+                ui::enableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH, kMouseEventInterval);
+            } else if (slot.panel > 0) {
+                ui::disableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH);
+            }
+        }
+        break;
+    case ui::EVENT_LOST_FOCUS:
+        for (const SpectrumSlot& slot : gSpectrumSlots)
+            if (slot.panel > 0)
+                ui::disableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH);
+        break;
+    case ui::EVENT_PANEL_SIZE:
+        if (SpectrumSlot* slot = currentSpectrumSlot()) {
+            layoutSpectrumWindow(slot->panel);
+            Update_Display(*slot, gCurrentSlot);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- exact zoom entry
+
+int ManualZoomRange(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                    int /*eventData2*/)
+{
+    SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot)
+        return 0;
+    slot->panOffset = 0.0;
+    if (event == ui::EVENT_LEFT_DOUBLE_CLICK) {
+        ui::displayPanel(gManualZoomPanel);
+        const double a = cursorX(slot->panel, 1);
+        const double b = cursorX(slot->panel, 2);
+        ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, std::min(a, b));
+        ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, std::max(a, b));
+    }
+    return 0;
+}
+
+int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                         int /*eventData2*/)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    const SpectrumSlot* current = currentSpectrumSlot();
+    if (!current)
+        return 0;
+    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, cursorX(current->panel, 1));
+    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, cursorX(current->panel, 2));
+    for (int i = 0; i < kSpectrumSlotCount; ++i) {
+        if (gSpectrumSlots[static_cast<std::size_t>(i)].inUse == 0)
+            continue;
+        const int previous = gCurrentSlot;
+        gCurrentSlot = i;
+        ManualZoomCallback(gManualZoomPanel, MANUALZOOM_ZOOM, ui::EVENT_COMMIT, nullptr, 0, 0);
+        gCurrentSlot = previous;
+    }
+    return 0;
+}
+
+int ZoomFull_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                      int /*eventData2*/)
+{
+    const int previous = gCurrentSlot;
+    if (event == ui::EVENT_COMMIT) {
+        for (int i = 0; i < kSpectrumSlotCount; ++i) {
+            SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
+            if (slot.inUse == 0)
+                continue;
+            gCurrentSlot = i;
+            WaitCursorScope wait;
+            showStoredRange(slot);
+            Update_Display(slot, i);
+        }
+    }
+    gCurrentSlot = previous;
+    return 0;
+}
+
+// ---------------------------------------------------------------- LC-MS scans
+
+void Open_LCMS_Data_file(const std::string& path)
+{
+    WaitCursorScope wait;
+    SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot)
+        return;
+    SpectrumRecord& record = slot->spectrum;
+    std::string file = path;
+    if (slot->xAxisMode == 0 || slot->xAxisMode == 1) {
+        const std::size_t at = findNoCase(file, "_Z.pks");
+        if (at != std::string::npos)
+            file = file.substr(0, at) + ".Z";
+        if (record.fileType == kFileTypeNative) {
+            record.samples.reset();
+            Get_Orvex_Data(file, record);
+        }
+        record.path = file;
+        return;
+    }
+    // Otherwise the scan's peak list ("<stem>_Z.pks" for "<stem>.Z") belongs in
+    // a new window; scan peak lists have no reader in this program yet, so
+    // nothing is opened.
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The displayed trace leaving the program: handed to the plot tool, or printed.
+
+// File > Export to Graphyte: offers to start the plot tool, which pastes the trace
+// on screen over the conversation service.
+void exportToGraphyte();
+
+// File > Print Graph: prints the current window's graph in black on white and puts
+// its colours back afterwards.
+void printGraph();

@@ -1,0 +1,169 @@
+#include "windows/pan_zoom.h"
+
+#include "windows/graph_events.h"
+#include "windows/plot_menu.h"
+#include "windows/spectrum_window.h"
+
+#include "spectrum/calibration_law.h"
+#include "spectrum/spectrum_record.h"
+
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+
+#include "panels/plotting.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr const char* kZoomError = "Zoom Error";
+constexpr const char* kEndOfData = "Can Not Zoom Any Further - Reached End of Data.";
+constexpr const char* kEndOfDataNoStop = "Can Not Zoom Any Further - Reached End of Data";
+constexpr const char* kEndOfDataReset = "Can Not Zoom Any Further - Reached End of Data. Try Zoom Full>Reset";
+
+void xAxisRange(int panel, double& lo, double& hi)
+{
+    ui::ScaleMode mode = ui::ScaleMode::Auto;
+    ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::X, mode, lo, hi);
+}
+
+// The text of the refusal of a pan to [low, high], or nullptr when it may go ahead.
+const char* panRefusal(const SpectrumSlot& slot, bool left, double low, double high)
+{
+    if (left && low <= 0.0)
+        return kEndOfData;
+    const SpectrumRecord& record = slot.spectrum;
+    if (slot.xAxisMode == 2) {
+        // Higher points are lower m/z.
+        const double mLow = SPt_tomass(slot.setEnd, record);
+        const double mHigh = SPt_tomass(slot.setStart, record);
+        if (left && SMass_toPt(low, record) >= slot.setEnd)
+            return kEndOfDataNoStop;
+        if (!left && SMass_toPt(high, record) <= slot.setStart)
+            return kEndOfDataReset;
+        if (low < mLow || high > mHigh)
+            return kEndOfData;
+        return nullptr;
+    }
+    const double hzPerPoint = record.bandwidth / record.pointCount;
+    if (left && slot.setStart * hzPerPoint >= low * 1000.0)
+        return kEndOfDataReset;
+    if (!left && high * 1000.0 >= slot.setEnd * hzPerPoint)
+        return kEndOfData;
+    return nullptr;
+}
+
+} // namespace
+
+int MoveGraph(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    SpectrumSlot* current = currentSpectrumSlot();
+    if (!current)
+        return 0;
+    SpectrumSlot& slot = *current;
+
+    double lo = 0.0;
+    double hi = 0.0;
+    xAxisRange(slot.panel, lo, hi);
+    if (hi < lo)
+        std::swap(lo, hi);
+    if (slot.xAxisMode != 2 && slot.xAxisMode != 3) {
+        ui::messagePopup(kZoomError, "Panning function only for Mass and Frequency at this time");
+        return 0;
+    }
+    // The first pan after a new range fixes the step to the visible width; a
+    // refused pan leaves the step unfixed.
+    const double step = slot.panOffset > 0.0 ? slot.panOffset : hi - lo;
+    const bool left = control == PLOTPANEL_MOVE_LEFT;
+    const double low = left ? lo - step : hi;
+    const double high = left ? lo : hi + step;
+    if (const char* refusal = panRefusal(slot, left, low, high)) {
+        ui::messagePopup(kZoomError, refusal);
+        return 0;
+    }
+    slot.panOffset = step;
+
+    WaitCursorScope wait;
+    GraphCallback(slot.panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    SetPanelData(panel, low, high);
+    return 0;
+}
+
+int SetPanelData(int /*panel*/, double x1, double x2)
+{
+    SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot)
+        return 0;
+    slot->prevStart = slot->viewStart;
+    slot->prevEnd = slot->viewEnd;
+    setViewFromAxisLimits(*slot, std::min(x1, x2), std::max(x1, x2));
+    Update_Display(*slot, gCurrentSlot);
+    return 0;
+}
+
+int ManualZoomCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    if (control == MANUALZOOM_CANCEL) {
+        ui::hidePanel(panel);
+        return 0;
+    }
+    if (control != MANUALZOOM_OK && control != MANUALZOOM_ZOOM)
+        return 0;
+    SpectrumSlot* current = currentSpectrumSlot();
+    if (!current)
+        return 0;
+    SpectrumSlot& slot = *current;
+    const bool zoom = control == MANUALZOOM_ZOOM;
+
+    if (zoom) {
+        WaitCursorScope wait;
+        showStoredRange(slot);
+        Update_Display(slot, gCurrentSlot);
+    }
+
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
+    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, x1, y1);
+    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, x2, y2);
+    double left = 0.0;
+    double right = 0.0;
+    ui::getCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
+    ui::getCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
+    if (right < left) {
+        std::swap(left, right);
+        ui::setCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
+        ui::setCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
+    }
+    double amin = 0.0;
+    double amax = 0.0;
+    xAxisRange(slot.panel, amin, amax);
+    if (left < amin) {
+        left = amin;
+        ui::setCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
+    }
+    if (left >= amax) {
+        left = amax - 1.0;
+        ui::setCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
+    }
+    if (right > amax) {
+        right = amax;
+        ui::setCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
+    }
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, left, y1);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, right, y2);
+    GraphCallback(slot.panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+
+    if (zoom)
+        PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, callbackData, slot.panel);
+    return 0;
+}

@@ -1,0 +1,571 @@
+#include "windows/spectrum_window.h"
+#include "program/stand_ins.h"
+
+#include "windows/float_menu.h"
+#include "windows/graph_events.h"
+#include "windows/pan_zoom.h"
+#include "windows/plot_menu.h"
+#include "program/preference_files.h"
+#include "program/program_handles.h"
+#include "program/program_settings.h"
+#include "program/screen_data.h"
+
+#include "spectrum/calibration_law.h"
+
+#include "platform/os/c_locale.h"
+#include "platform/signal/vector_stats.h"
+#include "platform/ui/callbacks.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
+
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+int gTraceStyleReset = 1;
+int gRedrawPlotStyle = ui::VAL_THIN_LINE;
+
+namespace {
+
+constexpr const char* kPlottingResource = "plotting.uir";
+constexpr double kMouseEventInterval = 0.1;
+
+// A real index into an integer, saturating; a value that is not a number
+// counts as far below the first point.
+std::int64_t toIndex(double v)
+{
+    constexpr double kLimit = 4.0e18;
+    if (std::isnan(v) || v <= -kLimit)
+        return static_cast<std::int64_t>(-kLimit);
+    if (v >= kLimit)
+        return static_cast<std::int64_t>(kLimit);
+    return static_cast<std::int64_t>(v);
+}
+
+std::int64_t roundIndex(double v) { return toIndex(std::round(v)); }
+std::int64_t floorIndex(double v) { return toIndex(std::floor(v)); }
+
+// The number of samples the record holds.
+std::int64_t sampleCount(const SpectrumRecord& record)
+{
+    return std::min<std::int64_t>(std::max(record.pointCount, 0), static_cast<std::int64_t>(record.samples.size()));
+}
+
+// Extremes of samples[first..last] of a record; false (outputs untouched)
+// when the range holds no sample.
+bool rangeExtremes(const SpectrumRecord& record, std::int64_t first, std::int64_t last, float& minOut, float& maxOut)
+{
+    const std::int64_t n = sampleCount(record);
+    first = std::max<std::int64_t>(first, 0);
+    last = std::min(last, n - 1);
+    if (last < first)
+        return false;
+    return sig::minMax(record.samples.data() + first, static_cast<std::size_t>(last - first + 1), minOut, maxOut);
+}
+
+// Extremes of one bin whose ends are the point indexes a and b (either
+// order): the lower end is raised to 0 when negative and set to n - 2 when at
+// or past the end, the upper end set to n - 1 when past the end. Both ends are
+// then kept inside the record, so that a bin is never read outside it.
+void binExtremes(const SpectrumRecord& record, std::int64_t a, std::int64_t b, float& minOut, float& maxOut)
+{
+    const std::int64_t n = sampleCount(record);
+    if (n <= 0) {
+        minOut = maxOut = 0.0f;
+        return;
+    }
+    std::int64_t lo = std::min(a, b);
+    std::int64_t hi = std::max(a, b);
+    if (lo < 0)
+        lo = 0;
+    else if (lo >= n)
+        lo = n - 2;
+    if (hi >= n)
+        hi = n - 1;
+    lo = std::clamp<std::int64_t>(lo, 0, n - 1);
+    hi = std::clamp<std::int64_t>(hi, lo, n - 1);
+    sig::minMax(record.samples.data() + lo, static_cast<std::size_t>(hi - lo + 1), minOut, maxOut);
+}
+
+// One sample of a record at an index kept inside the record (0 when it holds none).
+float sampleAt(const SpectrumRecord& record, std::int64_t i)
+{
+    const std::int64_t n = sampleCount(record);
+    if (n <= 0)
+        return 0.0f;
+    return record.samples[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, n - 1))];
+}
+
+double pointToFrequency(double point, const SpectrumRecord& record)
+{
+    double f = 0.0;
+    Pt_tofreq(&point, &f, 1, record);
+    return f;
+}
+
+double massToPoint(double mz, const SpectrumRecord& record)
+{
+    double p = 0.0;
+    Mass_topt(&mz, &p, 1, record);
+    return p;
+}
+
+// ---------------------------------------------------------------- placeholders
+
+// Commands of the window menu that other parts of the program provide.
+constexpr const char* kProvidedCommands[] = {
+    "SplitComplexData",        "PlotSpectrumZdetCallback",    "PlotSpectrumDeconvCallback",
+    "PlotSpectrumDeconOptionCallback", "SpectrumCallback", "PlotSpectrumAnalysisCallback",
+    "PlotSpectrumSaveCallback",
+};
+
+void unwiredCommand(int, int, void*, int) {}
+
+// The main menu's Process command for data just opened for the user.
+void processOpenedData()
+{
+    ui::callMenuCallback(gMainMenuBar, PARENTMENU_PROCESS_GO, gMainPanel);
+}
+
+// Dims the items of a window menu bar whose command is still a placeholder
+// (this file's, or a stand-in the start-up bound).
+void dimUnwiredItems(int menuBar)
+{
+    const ui::MenuBar* bar = ui::findMenuBar(menuBar);
+    if (!bar)
+        return;
+    std::vector<int> items;
+    for (const auto& [id, node] : bar->nodes)
+        if (node.kind == ui::MenuNodeKind::Item && node.callback &&
+            (node.callback == unwiredCommand || isStandIn(node.callback)))
+            items.push_back(id);
+    for (int id : items)
+        ui::setMenuItemDimmed(menuBar, id, true);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+void placeDefaultCursors(const SpectrumSlot& slot)
+{
+    constexpr double kCursor1X = 445.0;
+    constexpr double kCursor2X = 460.0;
+    constexpr double kCursorY = 0.1;
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, kCursor1X, kCursorY);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, kCursor2X, kCursorY);
+}
+
+void showStoredRange(SpectrumSlot& slot)
+{
+    slot.prevStart = slot.viewStart;
+    slot.prevEnd = slot.viewEnd;
+    slot.viewStart = slot.setStart;
+    slot.viewEnd = slot.setEnd;
+    slot.panOffset = 0.0;
+}
+
+// ---------------------------------------------------------------- opening
+
+int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex)
+{
+    const SpectrumRecord& record = slot.spectrum;
+    const double n = record.pointCount;
+
+    slot.plotHandle = -1;
+    slot.viewStart = slot.setStart = slot.prevStart = 1.0;
+    slot.viewEnd = slot.setEnd = slot.prevEnd = n - 1.0;
+    slot.xAxisMode = 1;
+    slot.yUnits = 0;
+    slot.yScale = 0;
+
+    slot.setEnd = n - 2.0;
+    if (slot.setEnd <= 1.0) {
+        slot.setStart = slot.setEnd - 2.0;
+        if (slot.setStart <= 0.0)
+            slot.setStart = 1.0;
+    }
+    rangeExtremes(record, floorIndex(slot.setStart), floorIndex(slot.setEnd), slot.yMin, slot.yMax);
+    slot.yMaxAll = slot.yMax;
+    slot.yMinAll = slot.yMin;
+
+    const int panel = ui::loadPanel(parentPanel, kPlottingResource, PLOTPANEL);
+    slot.panel = panel;
+    ui::enableExtendedMouseEvents(panel, PLOTPANEL_GRAPH, kMouseEventInterval);
+    ui::setPanelPos(panel, 50 + 20 * slotIndex, 4 + 16 * slotIndex);
+    slot.menuBar = panel > 0 ? ui::loadMenuBar(panel, kPlottingResource, PLOTMENU) : panel;
+    dimUnwiredItems(slot.menuBar);
+    ui::displayPanel(panel);
+
+    ui::setPanelTitle(panel, record.path);
+    ui::setAxisName(panel, PLOTPANEL_GRAPH, ui::AxisId::X, "Time (msec)");
+    ui::setCtrlVal(panel, PLOTPANEL_DPS, os::formatC("%i", record.pointCount));
+
+    const int placeholder = ui::plotY(panel, PLOTPANEL_GRAPH, record.samples,
+                                      static_cast<std::size_t>(std::min<std::int64_t>(2, sampleCount(record))),
+                                      ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_TRANSPARENT);
+    if (placeholder > 0)
+        slot.plotHandle = placeholder;
+    ui::setAxisGrid(panel, PLOTPANEL_GRAPH, ui::AxisId::X, gGridOn != 0);
+    ui::setAxisGrid(panel, PLOTPANEL_GRAPH, ui::AxisId::Y, gGridOn != 0);
+    ui::setPlotAreaColor(panel, PLOTPANEL_GRAPH, ui::VAL_TRANSPARENT);
+
+    slot.inUse = 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------- ranges
+
+int Set_Local_MinMax(SpectrumSlot& slot)
+{
+    const double n = static_cast<double>(sampleCount(slot.spectrum));
+    if (slot.viewEnd < slot.viewStart)
+        std::swap(slot.viewStart, slot.viewEnd);
+    if (slot.viewStart >= n || std::isnan(slot.viewStart))
+        slot.viewStart = n - 1.0;
+    // A zoom whose lower limit lies left of the first point starts the view at point 0.
+    if (slot.viewStart < 0.0)
+        slot.viewStart = 0.0;
+    if (slot.viewEnd >= n - 1.0 || std::isnan(slot.viewEnd))
+        slot.viewEnd = n - 2.0;
+    const std::int64_t count = roundIndex(slot.viewEnd - slot.viewStart + 1.0);
+    const std::int64_t first = floorIndex(slot.viewStart);
+    rangeExtremes(slot.spectrum, first, first + count - 1, slot.yMinAll, slot.yMaxAll);
+    return 0;
+}
+
+int Set_Global_MinMax(SpectrumSlot& slot)
+{
+    const double n = slot.spectrum.pointCount;
+    if (slot.setEnd >= n - 2.0)
+        slot.setEnd = n - 2.0;
+    if (slot.setStart >= slot.setEnd)
+        slot.setStart = slot.setEnd - 2.0;
+    if (slot.setStart <= 0.0)
+        slot.setStart = 1.0;
+    rangeExtremes(slot.spectrum, floorIndex(slot.setStart), floorIndex(slot.setEnd), slot.yMin, slot.yMax);
+    return 0;
+}
+
+int Set_MinMax(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int64_t a, std::int64_t b)
+{
+    binExtremes(slot.spectrum, a, b, *minOut, *maxOut);
+    return 0;
+}
+
+int Set_MinMax2(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int64_t a, std::int64_t b)
+{
+    binExtremes(slot.mirror, a, b, *minOut, *maxOut);
+    return 0;
+}
+
+// ---------------------------------------------------------------- m/z bins
+
+int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/, int butterfly,
+                           float* mirrorY)
+{
+    const SpectrumRecord& record = slot.spectrum;
+    const double mEnd = SPt_tomass(slot.viewEnd, record);
+    const double mStart = SPt_tomass(slot.viewStart, record);
+    const double step = 2.0 * (mStart - mEnd) / count;
+    for (int k = 0; k < count / 2; ++k) {
+        const double pa = std::floor(massToPoint(mEnd + k * step, record));
+        const double pb = std::floor(massToPoint(mEnd + (k + 1) * step, record));
+        const std::int64_t ia = toIndex(pa);
+        const std::int64_t ib = toIndex(pb);
+        float lo = 0.0f;
+        float hi = 0.0f;
+        binExtremes(record, ia, ib, lo, hi);
+        x[2 * k] = SPt_tomass(pa, record);
+        x[2 * k + 1] = SPt_tomass(pb, record);
+        y[2 * k] = lo;
+        y[2 * k + 1] = hi;
+        if (butterfly && mirrorY) {
+            float mlo = 0.0f;
+            float mhi = 0.0f;
+            binExtremes(slot.mirror, ia, ib, mlo, mhi);
+            mirrorY[2 * k] = -mlo;
+            mirrorY[2 * k + 1] = -mhi;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- y units
+
+int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count)
+{
+    const SpectrumRecord& record = slot.spectrum;
+    const bool nonNegative = record.domain != 0 && record.phased == 0 && record.magnitudeData != 0;
+    const bool largestIsMax = std::fabs(slot.yMax) > std::fabs(slot.yMin);
+    const float m = largestIsMax ? slot.yMax : slot.yMin;
+    const bool global = slot.yScale == 1;
+
+    double lower = 0.0;
+    double upper = 0.0;
+    if (slot.yUnits != 1) {
+        lower = global ? slot.yMin : slot.yMinAll;
+        upper = global ? slot.yMax : slot.yMaxAll;
+        if (nonNegative)
+            lower = 0.0;
+    } else {
+        const bool byMax = record.domain == 1 || (record.domain == 2 && record.phased == 0);
+        const float divisor = byMax ? slot.yMax : std::fabs(m);
+        for (int i = 0; i < count; ++i)
+            y[i] = y[i] * 100.0f / divisor;
+
+        const double yMax = slot.yMax;
+        const double yMin = slot.yMin;
+        if (global) {
+            if (nonNegative) {
+                lower = 0.0;
+                upper = 100.0;
+            } else if (largestIsMax) {
+                lower = 100.0 * yMin / yMax;
+                upper = 100.0;
+            } else {
+                lower = -100.0;
+                upper = -100.0 * yMax / yMin;
+            }
+        } else {
+            const double maxAll = slot.yMaxAll;
+            const double minAll = slot.yMinAll;
+            if (nonNegative) {
+                lower = 0.0;
+                upper = 100.0 * maxAll / yMax;
+            } else if (largestIsMax) {
+                lower = 100.0 * minAll / yMax;
+                upper = 100.0 * maxAll / yMax;
+            } else {
+                lower = -100.0 * minAll / yMin;
+                upper = -100.0 * maxAll / yMin;
+            }
+        }
+    }
+    if (lower < upper && std::isfinite(lower) && std::isfinite(upper))
+        ui::setAxisScalingMode(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::ScaleMode::Manual, lower, upper);
+    else
+        ui::setAxisScalingMode(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::ScaleMode::Manual, -1.0, 1.0);
+    return 0;
+}
+
+// ---------------------------------------------------------------- redraw
+
+int Update_Display(SpectrumSlot& slot, int slotIndex)
+{
+    const int panel = slot.panel;
+    const SpectrumRecord& record = slot.spectrum;
+
+    if (slot.butterfly)
+        slot.xAxisMode = 2;
+
+    int w = 0;
+    ui::getCtrlWidth(panel, PLOTPANEL_GRAPH, w);
+    w = std::max(w, 0);
+    ui::setCtrlVal(panel, PLOTPANEL_NUMBER, os::formatC("%i", slotIndex));
+    ui::setCtrlVal(panel, PLOTPANEL_PMASS, record.parentMass);
+
+    if (gTraceStyleReset == 0) {
+        ui::getPlotColor(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceColor);
+        ui::getPlotStyle(panel, PLOTPANEL_GRAPH, slot.plotHandle, gRedrawPlotStyle);
+        ui::getPlotThickness(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceThickness);
+        ui::getPlotAreaColor(panel, PLOTPANEL_GRAPH, gPlotBgColor);
+    }
+
+    ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.plotHandle);
+    if (slot.butterfly && slot.mirrorPlotHandle > 0)
+        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.mirrorPlotHandle);
+
+    Set_Local_MinMax(slot);
+
+    const std::int64_t N = std::max<std::int64_t>(0, roundIndex(slot.viewEnd - slot.viewStart + 1.0));
+    const std::int64_t s = roundIndex(slot.viewStart);
+    const std::int64_t twoW = 2 * static_cast<std::int64_t>(w);
+    const int mode = slot.xAxisMode;
+
+    std::int64_t count = 0;
+    switch (mode) {
+    case 0:
+    case 1:
+        count = N <= twoW ? N : twoW;
+        break;
+    case 2:
+    case 3:
+        count = N <= kReducedTraceCount ? N : kReducedTraceCount;
+        break;
+    default:
+        // The explicit x array may be shorter than the samples.
+        count = std::min(N, std::max<std::int64_t>(0, static_cast<std::int64_t>(record.xData.size()) - s));
+        break;
+    }
+    count = std::max<std::int64_t>(count, 0);
+
+    const auto size = static_cast<std::size_t>(count);
+    sig::DoubleArray xs = sig::DoubleArray::uninitialized(size);
+    sig::FloatArray ys = sig::FloatArray::uninitialized(size);
+    sig::FloatArray mirror = sig::FloatArray::zeros(size);
+    double* x = xs.data();
+    float* y = ys.data();
+    float* my = mirror.data();
+    const bool butterfly = slot.butterfly != 0;
+    const float* samples = record.samples.data();
+
+    const bool reduced = (mode == 0 || mode == 1) ? N > twoW : (mode == 2 || mode == 3) ? N > kReducedTraceCount : false;
+    if (!reduced) {
+        // Every displayed point: s + N - 1 <= viewEnd + 1 < n after the clamps above.
+        for (std::int64_t i = 0; i < count; ++i)
+            y[i] = samples[s + i];
+        switch (mode) {
+        case 0:
+            for (std::int64_t i = 0; i < count; ++i)
+                x[i] = static_cast<double>(s + i);
+            break;
+        case 1:
+            for (std::int64_t i = 0; i < count; ++i)
+                x[i] = static_cast<double>(s + i) * 1000.0 / (2.0 * record.bandwidth);
+            break;
+        case 2:
+            for (std::int64_t i = 0; i < count; ++i)
+                x[i] = SPt_tomass(static_cast<double>(s + i), record);
+            break;
+        case 3:
+            for (std::int64_t i = 0; i < count; ++i)
+                x[i] = static_cast<double>(s + i);
+            Pt_tofreq(x, x, static_cast<int>(count), record);
+            for (std::int64_t i = 0; i < count; ++i)
+                x[i] /= 1000.0;
+            break;
+        default:
+            for (std::int64_t i = 0; i < count; ++i)
+                x[i] = record.xData[static_cast<std::size_t>(s + i)];
+            break;
+        }
+        if (butterfly && mode == 2)
+            for (std::int64_t i = 0; i < count; ++i)
+                my[i] = -sampleAt(slot.mirror, s + i);
+    } else if (mode == 2) {
+        Selective_Mass_Display(slot, x, y, static_cast<int>(count), slotIndex, butterfly ? 1 : 0, my);
+    } else if (count > 0) {
+        const std::int64_t bins = count / 2;
+        const double d = 2.0 * static_cast<double>(N) / static_cast<double>(count);
+        for (std::int64_t k = 0; k < bins; ++k) {
+            const double kd = static_cast<double>(k) * d;
+            double a = 0.0;
+            double b = 0.0;
+            if (mode == 3) {
+                a = std::floor(slot.viewStart + kd);
+                b = std::floor(a + d - 1.0);
+            } else {
+                a = slot.viewStart + kd;
+                b = a + d - 1.0;
+            }
+            float lo = 0.0f;
+            float hi = 0.0f;
+            binExtremes(record, roundIndex(a), roundIndex(b), lo, hi);
+            y[2 * k] = lo;
+            y[2 * k + 1] = hi;
+            if (mode == 3) {
+                x[2 * k] = pointToFrequency(a, record) / 1000.0;
+                x[2 * k + 1] = pointToFrequency(b, record) / 1000.0;
+            } else {
+                double xv = static_cast<double>(s) + kd;
+                if (mode == 1)
+                    xv = xv * 1000.0 / (2.0 * record.bandwidth);
+                x[2 * k] = xv;
+                x[2 * k + 1] = xv;
+            }
+        }
+    }
+
+    gScreenCount = static_cast<std::int32_t>(count);
+    gScreenX = xs;
+    gScreenY = ys;
+    gScreenMirrorY = mirror;
+
+    Set_Plot_Attributes(slot, gScreenY.data(), gScreenCount);
+
+    slot.plotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenY, size, ui::VAL_THIN_LINE,
+                                 ui::VAL_NO_POINT, ui::VAL_SOLID, gTraceColor);
+    if (butterfly)
+        slot.mirrorPlotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenMirrorY, size, ui::VAL_THIN_LINE,
+                                           ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_BLUE);
+
+    ui::setPlotStyle(panel, PLOTPANEL_GRAPH, slot.plotHandle, gRedrawPlotStyle);
+    ui::setPlotThickness(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceThickness);
+    ui::setPlotAreaColor(panel, PLOTPANEL_GRAPH, gPlotBgColor);
+    if (butterfly)
+        ui::setAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::ScaleMode::Auto);
+
+    if (mode == 0)
+        gTraceStyleReset = 0;
+
+    GraphCallback(panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------- display preferences
+
+void SetGraphAttribute(int programOpened)
+{
+    SpectrumSlot* slot = currentSpectrumSlot();
+    if (gAutoLoad == 0) {
+        if (slot) {
+            ui::setPlotColor(slot->panel, PLOTPANEL_GRAPH, slot->plotHandle, ui::VAL_RED);
+            ui::setPlotAreaColor(slot->panel, PLOTPANEL_GRAPH, ui::VAL_WHITE);
+        }
+        return;
+    }
+
+    LoadPreferenceFileTXT(gPrefSetPath);
+    gFftSpeed = gCheckFft;
+    gQuickZoom = gDisableRightZoom == 0 ? 1 : 0;
+    if (slot) {
+        const int panel = slot->panel;
+        ui::setAxisGrid(panel, PLOTPANEL_GRAPH, ui::AxisId::X, gGridOn != 0);
+        ui::setAxisGrid(panel, PLOTPANEL_GRAPH, ui::AxisId::Y, gGridOn != 0);
+        ui::setPlotColor(panel, PLOTPANEL_GRAPH, slot->plotHandle, gTraceColor);
+        ui::setPlotStyle(panel, PLOTPANEL_GRAPH, slot->plotHandle, gTraceStyle);
+        ui::setPlotThickness(panel, PLOTPANEL_GRAPH, slot->plotHandle, gTraceThickness);
+        ui::setPlotAreaColor(panel, PLOTPANEL_GRAPH, gPlotBgColor);
+        ui::setGraphZoomAndPan(panel, PLOTPANEL_GRAPH, gZoomPan != 0);
+        ui::setCursorEnabled(panel, PLOTPANEL_GRAPH, 4, gAddCursor != 0);
+        ui::setCursorColor(panel, PLOTPANEL_GRAPH, 4, gAddCursor != 0 ? ui::VAL_RED : ui::VAL_TRANSPARENT);
+        ui::setCtrlVisible(panel, PLOTPANEL_HEIGHT, gAddCursor != 0);
+        ui::setCtrlVisible(panel, PLOTPANEL_HLABEL, gAddCursor != 0);
+    }
+    if (programOpened == 0 && gProcessOrvexAuto != 0)
+        processOpenedData();
+}
+
+// ---------------------------------------------------------------- mouse
+
+int GetIndexFromMouse(int panel, int control, int mouseX, double* value)
+{
+    ui::graphXFromPanelPixel(panel, control, mouseX, *value);
+    return 0;
+}
+
+// ---------------------------------------------------------------- registration
+
+void registerSpectrumWindowCallbacks()
+{
+    ui::registerPanelCallback("Plot_Panel_Callback", Plot_Panel_Callback);
+    ui::registerControlCallback("GraphCallback", GraphCallback);
+    ui::registerControlCallback("ManualZoomRange", ManualZoomRange);
+    ui::registerControlCallback("CurrentZoom_callback", CurrentZoom_callback);
+    ui::registerControlCallback("MoveGraph", MoveGraph);
+    ui::registerControlCallback("ManualZoomCallback", ManualZoomCallback);
+    ui::registerMenuCallback("PlotMenuCallback", PlotMenuCallback);
+    ui::registerMenuCallback("FloatMenuCallback", FloatMenuCallback);
+    for (const char* name : kProvidedCommands)
+        if (!ui::findMenuCallback(name))
+            ui::registerMenuCallback(name, unwiredCommand);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Spectrum windows: opening the window of a slot, drawing its trace in the
+// slot's x-axis mode and y units, and applying the display preferences.
+//
+// A window is a PLOTPANEL child of the main panel with its own PLOTMENU menu
+// bar. A redraw reduces long ranges to at most two points per pixel column of
+// the graph (point and time axes) or to 4000 points (m/z and frequency axes),
+// leaves the points it drew in the screen arrays (shell/screen_data.h) and
+// scales the y axis. Everything here runs on the user-interface thread.
+#include "program/spectrum_slots.h"
+#include "spectrum/spectrum_record.h"
+
+#include <cstdint>
+
+// ---------------------------------------------------------------- trace style
+
+// 1 (from start-up): redraws apply gTraceColor, gRedrawPlotStyle,
+// gTraceThickness and gPlotBgColor as they stand. 0 (after the first redraw in
+// data-point mode): every redraw first reads the four values back from the
+// window's previous trace, so that each window keeps its own style.
+extern int gTraceStyleReset;
+// Plot style given to every redrawn trace (distinct from the LINESTYLE preference).
+extern int gRedrawPlotStyle;
+
+// Y-axis names of the two y units.
+inline constexpr const char* kAbsoluteSignalName = "Absolute Signal";
+inline constexpr const char* kRelativeSignalName = "Relative Signal";
+
+// Points of a reduced m/z or frequency trace (2000 bins of two points).
+inline constexpr int kReducedTraceCount = 4000;
+
+// ---------------------------------------------------------------- operations
+
+// Opens the window of a slot as a child of parentPanel: resets the window's
+// ranges (time axis, absolute units, local scale), loads the panel at a place
+// that follows the slot index, loads its menu bar, titles it with the record's
+// path and plots a placeholder. Marks the slot in use. Returns 0.
+int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex);
+
+// Redraws the slot's trace over its displayed range, fills the screen arrays
+// and refreshes the cursor read-outs. Returns 0.
+int Update_Display(SpectrumSlot& slot, int slotIndex);
+
+// Orders and clamps the displayed range and takes the extremes of the
+// displayed samples into yMaxAll and yMinAll. Returns 0.
+int Set_Local_MinMax(SpectrumSlot& slot);
+
+// Clamps the stored range and takes the extremes of the stored samples into
+// yMax and yMin. Returns 0.
+int Set_Global_MinMax(SpectrumSlot& slot);
+
+// Rescales count y values for relative units and sets the window's y-axis
+// range by the slot's y units and scale. Returns 0.
+int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count);
+
+// Fills count screen points (count / 2 bins of equal width in m/z) over the
+// displayed range: x the m/z of each bin's ends, y its minimum and maximum;
+// with butterfly set, mirrorY the negated extremes of the mirror record.
+// Returns 0.
+int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, int slotIndex, int butterfly,
+                           float* mirrorY);
+
+// Applies the display preferences to the current slot's window; with
+// programOpened 0 (data opened for the user) the automatic processing may run.
+void SetGraphAttribute(int programOpened);
+
+// The x-axis value under a mouse x position (panel pixels) on a graph. Returns 0.
+int GetIndexFromMouse(int panel, int control, int mouseX, double* value);
+
+// Smallest and largest sample of the slot's record (Set_MinMax) or mirror
+// record (Set_MinMax2) over the bin [a, b], clamped to the record. Returns 0.
+int Set_MinMax(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int64_t a, std::int64_t b);
+int Set_MinMax2(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int64_t a, std::int64_t b);
+
+// Binds the callbacks of the spectrum windows, their menus, the exact-zoom
+// panel and the right-click menu by name. Commands of the window menu that
+// belong to other parts of the program are bound to a placeholder until those
+// parts register them; their items stay dimmed while they have it.
+void registerSpectrumWindowCallbacks();
+
+// ---------------------------------------------------------------- helpers of the window code
+
+// Puts graph cursors 1 and 2 at m/z 445 and 460, where the commands place them after a
+// frequency file is opened or a transient processed.
+void placeDefaultCursors(const SpectrumSlot& slot);
+
+// Shows the slot's whole stored range: the view so far becomes the previous one
+// (for Zoom Last), the view takes the stored range and the pan offset is cleared.
+// The caller redraws.
+void showStoredRange(SpectrumSlot& slot);
+
+
