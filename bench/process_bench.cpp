@@ -14,7 +14,7 @@
 //   fftw_exec_kb the working memory (KiB) that FFTW itself takes while executing the bare
 //                transform of the padded length, measured the same way; the chain's peak
 //                includes it too.
-#include "shell/program_settings.h"
+#include "program/program_settings.h"
 #include "spectrum/spectrum_record.h"
 #include "platform/signal/inplace_fft.h"
 #include "transform/processing_chain.h"

@@ -1,9 +1,9 @@
 // One redraw of a spectrum window showing a whole 8,388,608-point spectrum in
 // m/z units: the displayed range's extremes, 2000 m/z bins (two conversions and
 // one minimum/maximum each), the y range and the plot.
-#include "shell/program_handles.h"
-#include "shell/screen_data.h"
-#include "shell/spectrum_window.h"
+#include "program/program_handles.h"
+#include "program/screen_data.h"
+#include "windows/spectrum_window.h"
 
 #include "spectrum/spectrum_record.h"
 
