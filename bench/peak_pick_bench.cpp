@@ -13,6 +13,7 @@
 
 #include "peaks/noise.h"
 #include "peaks/peak_picker.h"
+#include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 
 namespace {

@@ -203,11 +203,6 @@ void tracePickEnd(const SpectrumRecord& record) {
 
 } // namespace
 
-double twoTermFrequency(const SpectrumRecord& record, double mz) {
-    const double a = record.calA;
-    return (a + std::sqrt(a * a + 4.0 * mz * std::fabs(record.trapVoltage) * record.calB)) / (2.0 * mz);
-}
-
 std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int64_t firstPoint,
                                           std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
                                           double tp, double tn, int region) {

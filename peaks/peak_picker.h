@@ -43,8 +43,6 @@ struct PeakPickOptions {
 
 // ---------------------------------------------------------------- computing steps
 
-// Frequency (Hz) of an m/z by the two-term law with the record's A, B and |V|.
-double twoTermFrequency(const SpectrumRecord& record, double mz);
 
 // The whole pick on a record: search range (stored in the record's pick fields), regions
 // around the notches, apexes, parabola fit, relative abundance, S/N, width and resolving

@@ -4,6 +4,10 @@
 #include "shell/startup.h"
 #include "windows/spectrum_window.h"
 
+#include "peaks/commands/commands.h"
+#include "spectrum/commands/commands.h"
+#include "transform/commands/commands.h"
+
 #include "platform/ui/callbacks.h"
 
 void registerShellCallbacks()
@@ -15,4 +19,12 @@ void registerShellCallbacks()
     ui::registerControlCallback("GetCursor_callback", GetCursor_callback);
     ui::registerMenuCallback("MenuCallback", MenuCallback);
     registerSpectrumWindowCallbacks();
+}
+
+void registerProgramCallbacks()
+{
+    registerShellCallbacks();
+    registerSpectrumCommands();
+    registerPeaksCommands();
+    registerTransformCommands();
 }

@@ -7,3 +7,7 @@
 // parts of the program, before the first panel is loaded.
 
 void registerShellCallbacks();
+
+// Every callback of the program: the shell's and each subsystem's commands. main() and
+// the whole-program test fixture call it before the first panel is loaded.
+void registerProgramCallbacks();

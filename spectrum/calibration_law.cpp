@@ -468,3 +468,14 @@ int mycompar(const void* a, const void* b) {
     if (x > y) return 1;
     return 0;
 }
+
+double twoTermMass(const SpectrumRecord& record, double frequency)
+{
+    return record.calA / frequency + std::fabs(record.trapVoltage) * record.calB / (frequency * frequency);
+}
+
+double twoTermFrequency(const SpectrumRecord& record, double mz)
+{
+    const double a = record.calA;
+    return (a + std::sqrt(a * a + 4.0 * mz * std::fabs(record.trapVoltage) * record.calB)) / (2.0 * mz);
+}

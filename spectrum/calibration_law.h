@@ -13,6 +13,12 @@ inline constexpr double kTeslaPerCalA = 6.512114795548e-08;
 // Value returned in place of a negative m/z by the point-to-m/z conversions that clamp.
 inline constexpr double kNegativeMzSentinel = 100000.0;
 
+// The two-term law on one value with the record's A, B and |V|: m/z = A/f + |V|·B/f²
+// (twoTermMass), and its inverse, the positive root of that quadratic in f
+// (twoTermFrequency). Neither looks at the calibration type.
+double twoTermMass(const SpectrumRecord& record, double frequency);
+double twoTermFrequency(const SpectrumRecord& record, double mz);
+
 // Data point -> frequency (Hz) by the detect mode.
 void Pt_tofreq(const double* points, double* frequencies, int count, const SpectrumRecord& record);
 // Frequency (Hz) -> data point by the detect mode.

@@ -196,6 +196,15 @@ struct SpectrumRecord {
     std::int32_t kendrickEvenCount = 0;  // entries in kendrickEven
 };
 
+// x-axis modes of a spectrum window (SpectrumSlot::xAxisMode): what the x axis shows.
+inline constexpr std::int32_t kAxisPoint = 0;         // data point
+inline constexpr std::int32_t kAxisTime = 1;          // time, ms
+inline constexpr std::int32_t kAxisMz = 2;            // m/z
+inline constexpr std::int32_t kAxisFrequency = 3;     // frequency, Hz
+inline constexpr std::int32_t kAxisChromatogram = 4;  // LC-MS chromatogram, scan number
+inline constexpr std::int32_t kAxisPeakList = 5;      // peak sticks of a peak-list window
+inline constexpr std::int32_t kAxisXArray = 6;        // the record's own x array
+
 // One spectrum window.
 struct SpectrumSlot {
     std::int32_t inUse = 0;              // 1 while the window is open
@@ -217,7 +226,7 @@ struct SpectrumSlot {
     float yMinAll = 0.0f;                // extrema over the displayed range
     float yMaxAll = 0.0f;
     double panOffset = 0.0;              // pan offset of the panning tool
-    std::int32_t xAxisMode = 0;          // 0 point, 1 time, 2 m/z, 3 frequency, 4 chromatogram, 5 peaks, 6 x array
+    std::int32_t xAxisMode = 0;          // kAxis... below
     std::int32_t yUnits = 0;             // 0 absolute, 1 relative (%)
     std::int32_t yScale = 0;             // 0 local, 1 global
     std::int16_t initialZoomPending = 0; // 1 when the window was just filled

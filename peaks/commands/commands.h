@@ -1,6 +1,10 @@
 #pragma once
 // The peak commands of the main menu. Everything runs on the user-interface thread.
 
+// Binds the callbacks of the peak panels and commands by name (start-up, before the first
+// panel is loaded).
+void registerPeaksCommands();
+
 // Analyze > Find Peak Options...: fills the search range from the spectrum and shows
 // the peak-search panel.
 void peakSearchOptionsCommand();

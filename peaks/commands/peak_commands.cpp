@@ -1,6 +1,7 @@
 #include "peaks/commands/commands.h"
 
 #include "peaks/commands/peak_search_options.h"
+#include "peaks/commands/peaks_callbacks.h"
 #include "peaks/peak_picker.h"
 #include "peaks/threshold_search.h"
 
@@ -23,22 +24,11 @@
 
 namespace {
 
-// x-axis modes of a window that decide what the peak commands do.
-constexpr int kAxisFrequency = 3;
-constexpr int kAxisPeakList = 5;
-constexpr int kAxisXArray = 6;
-
 constexpr const char* kNotMassDomain = "Not in Mass/Frequency Domain\n Peak Finding Not Allowed";
 
 bool peakDomain(std::int32_t domain)
 {
     return domain == kDomainFrequency || domain == kDomainFrequencyFile || domain == kDomainMassList;
-}
-
-// The m/z of a frequency by the two-term law of the record.
-double twoTermMass(double frequency, const SpectrumRecord& record)
-{
-    return record.calA / frequency + std::fabs(record.trapVoltage) * record.calB / (frequency * frequency);
 }
 
 // Lowers the search start to the m/z of the window's stored range end when the
@@ -101,8 +91,8 @@ void peakSearchOptionsCommand()
         double lowMass = 0.0;
         double highMass = 0.0;
         if (record.lowFreq > 0.0 && record.highFreq > 0.0) {
-            lowMass = twoTermMass(record.lowFreq, record);
-            highMass = twoTermMass(record.highFreq, record);
+            lowMass = twoTermMass(record, record.lowFreq);
+            highMass = twoTermMass(record, record.highFreq);
             record.initialFrequency = std::min(record.lowFreq, record.highFreq);
             record.finalFrequency = std::max(record.lowFreq, record.highFreq);
         } else {
@@ -173,4 +163,9 @@ void findPeaksCommand()
                   record.peakCount, gPeakSearchEndTime - gPeakSearchStartTime);
     if (gPeakList2Panel > 0)
         ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
+}
+
+void registerPeaksCommands()
+{
+    registerPeaksCallbacks();
 }

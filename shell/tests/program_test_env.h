@@ -16,15 +16,11 @@
 #include "shell/shell_callbacks.h"
 #include "shell/startup.h"
 
-#include "spectrum/freq_files.h"
 #include "spectrum/sed_set.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/zip_container.h"
 
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/commands/peaks_callbacks.h"
 
-#include "transform/commands/transform_callbacks.h"
 
 #include "panels/panel_resources.h"
 #include "platform/os/folders.h"
@@ -105,11 +101,7 @@ protected:
 
         panels::registerPanelResources();
         ui::clearCallbackRegistry();
-        registerShellCallbacks();
-        registerZipCallbacks();
-        registerFrequencyFileCallbacks();
-        registerPeaksCallbacks();
-        registerTransformCallbacks();
+        registerProgramCallbacks();
     }
 
     void TearDown() override

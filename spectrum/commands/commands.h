@@ -3,6 +3,10 @@
 // new windows, and closing the current window. Everything runs on the user-interface thread.
 #include <string>
 
+// Binds the callbacks of the data-file commands and panels by name (start-up, before the
+// first panel is loaded).
+void registerSpectrumCommands();
+
 // File > Open > ... > DAT file: the file dialog, the read into a new window, the
 // recent-files entry.
 void openDataFileCommand(void* callbackData, int panel);

@@ -8,6 +8,8 @@
 #include "windows/spectrum_window.h"
 
 #include "spectrum/dat_reader.h"
+#include "spectrum/freq_files.h"
+#include "spectrum/zip_container.h"
 #include "spectrum/sed_set.h"
 
 #include "platform/ui/events.h"
@@ -175,4 +177,10 @@ void closeWindowCommand()
 int openDataFileInNewWindow(const std::string& path)
 {
     return openIntoNewWindow(path, 0, true, nullptr, gMainPanel) >= 0 ? 0 : -1;
+}
+
+void registerSpectrumCommands()
+{
+    registerZipCallbacks();
+    registerFrequencyFileCallbacks();
 }

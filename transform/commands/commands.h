@@ -1,6 +1,10 @@
 #pragma once
 // The processing commands of the main menu. Everything runs on the user-interface thread.
 
+// Binds the callbacks of the processing panels and commands by name (start-up, before the
+// first panel is loaded).
+void registerTransformCommands();
+
 // Spectrum > Process Options...: the processing panel, or the phasing panel while
 // phasing or for phased data.
 void processOptionsCommand();

@@ -1,6 +1,7 @@
 #include "transform/commands/commands.h"
 
 #include "transform/commands/split_commands.h"
+#include "transform/commands/transform_callbacks.h"
 #include "transform/processing_chain.h"
 #include "transform/processing_options.h"
 
@@ -113,3 +114,8 @@ void processCommand(void* callbackData, int panel)
         placeDefaultCursors(*shown);
 }
 
+
+void registerTransformCommands()
+{
+    registerTransformCallbacks();
+}
