@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "spectrum/dat_reader.h"
-#include "spectrum/program_globals.h"
+#include "spectrum/reader_settings.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/zip_container.h"
 
 #include "platform/os/testing.h"
@@ -61,7 +62,9 @@ Files& files() {
 void readFile(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         SpectrumRecord record;
-        if (Get_Orvex_Data(path, record) != 0)
+        DataFileExtras extras;
+        SilentSink sink;
+        if (readOrvexData(path, record, extras, sink) != 0)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(record.samples.data());
     }

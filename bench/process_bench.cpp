@@ -14,9 +14,9 @@
 //   fftw_exec_kb the working memory (KiB) that FFTW itself takes while executing the bare
 //                transform of the padded length, measured the same way; the chain's peak
 //                includes it too.
-#include "program/program_settings.h"
 #include "spectrum/spectrum_record.h"
 #include "platform/signal/inplace_fft.h"
+#include "spectrum/report_sink.h"
 #include "transform/processing_chain.h"
 #include "transform/processing_options.h"
 
@@ -113,7 +113,8 @@ long childPeakExtraKb(const std::function<void()>& run) {
 
 void BM_ProcessData(benchmark::State& state) {
     setDefaultProcessingOptions();
-    gFftSpeed = 0;
+    const ProcessingOptions options = currentProcessingOptions();
+    SilentSink sink;
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const sig::FloatArray transient = makeTransient(n);
 
@@ -125,7 +126,7 @@ void BM_ProcessData(benchmark::State& state) {
 
     {   // Warm-up: plans made, pages of the allocator's first use taken.
         SpectrumRecord r = recordOf(transient);
-        Process_Data(&r);
+        processTransient(r, options, sink);
     }
     double chainSeconds = 0.0, bareSeconds = 0.0;
     for (auto _ : state) {
@@ -133,7 +134,7 @@ void BM_ProcessData(benchmark::State& state) {
         SpectrumRecord r = recordOf(transient);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        Process_Data(&r);
+        processTransient(r, options, sink);
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(r.samples.data());
         state.PauseTiming();
@@ -154,7 +155,7 @@ void BM_ProcessData(benchmark::State& state) {
     // before; the chain's peak is the transient plus what it took beyond.
     SpectrumRecord measured = recordOf(transient);
     const double transientKb = static_cast<double>(n * sizeof(float)) / 1024.0;
-    const long chainKb = childPeakExtraKb([&] { Process_Data(&measured); });
+    const long chainKb = childPeakExtraKb([&] { processTransient(measured, options, sink); });
     measured = SpectrumRecord{};
     // The bare transform's own working memory during execution, on a buffer already held.
     const long bareKb = childPeakExtraKb([&] { fftwf_execute(plan); });

@@ -2,25 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <limits>
 #include <map>
 
-#include "peaks/commands/control_values.h"
 #include "peaks/noise.h"
-#include "peaks/commands/peak_list.h"
 #include "peaks/smoothed_rise.h"
-#include "platform/os/c_locale.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/event_loop.h"
-#include "platform/ui/events.h"
-#include "platform/ui/panels.h"
-#include "platform/ui/popups.h"
-#include "program/preference_files.h"
-#include "program/program_handles.h"
 #include "spectrum/calibration_law.h"
-
-#include "panels/roroziri.h"
 
 using peaks_detail::SampleView;
 
@@ -165,42 +151,6 @@ std::int64_t firstSnWindow(double mz, double start, double end, std::int64_t cou
     return -1;
 }
 
-// The precision of m/z in the peak tables: the options panel's, else the preference.
-int mzDecimals() {
-    return peaks_detail::readIntControl(gPeakSearchPanel, ANALYZE_PRECISIONMZ, gDecimalsMz);
-}
-
-// Reads the settings of a pick from the options panel.
-PeakPickOptions readPickOptions(int optionsPanel, bool simpleFinder) {
-    using peaks_detail::readFloatControl;
-    PeakPickOptions options;
-    options.startMz = widen(readFloatControl(optionsPanel, ANALYZE_FPSTART, 0.0f));
-    options.endMz = widen(readFloatControl(optionsPanel, ANALYZE_FPEND, 0.0f));
-    options.peakThreshold = widen(readFloatControl(optionsPanel, ANALYZE_FPRELTHRESD, 0.0f));
-    options.noiseThreshold = widen(readFloatControl(optionsPanel, ANALYZE_FPNOISETHRESD, 0.0f));
-    options.minWidth = widen(gPeakMinWidth);
-    options.useExclude = peaks_detail::readIntControl(optionsPanel, ANALYZE_USEEXCLUDE, 0) != 0;
-    options.notches = readExcludeNotches(optionsPanel);
-    options.simpleFinder = simpleFinder;
-    return options;
-}
-
-void tracePickStart(const SpectrumRecord& record, const PeakPickOptions& options) {
-    std::printf("initMz = %f. finalMz = %f.\n", options.startMz, options.endMz);
-    std::printf("NewTrevPeakPick:1817 overRideThrashNoiseCalculation = %i.\n", record.snOverride);
-}
-
-void tracePickEnd(const SpectrumRecord& record) {
-    std::printf("oldSchoolIndex = %i. newSchoolIndex = %i. \n", static_cast<int>(record.pickFirstIndex),
-                static_cast<int>(record.pickLastIndex));
-    const int shown = std::min(record.peakCount, 10);
-    for (int k = 0; k < shown; ++k) {
-        const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
-        std::printf("peak %i freq = %f, abund = %f, and mz = %f.\n", k, p.frequency, p.abundance, p.mz);
-    }
-    std::fflush(stdout);
-}
-
 } // namespace
 
 std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int64_t firstPoint,
@@ -229,8 +179,6 @@ std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firs
 int AssignAllPeaks(SpectrumRecord& record, std::int64_t count, const std::vector<std::int64_t>& indexes) {
     const std::int64_t n = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(indexes.size()));
     const SampleView y = samplesOf(record);
-    const double a = record.calA;
-    const double bv = record.calB * std::fabs(record.trapVoltage);
     auto peaks = sig::Array<PeakRecord>::zeros(static_cast<std::size_t>(n));
     double largest = 0.0;
     for (std::int64_t k = 0; k < n; ++k) {
@@ -241,7 +189,7 @@ int AssignAllPeaks(SpectrumRecord& record, std::int64_t count, const std::vector
         p.position = static_cast<double>(apex) + d;
         p.abundance = parabola.heightAt(d);
         p.frequency = record.hzppt * p.position;
-        p.mz = a / p.frequency + bv / (p.frequency * p.frequency);
+        p.mz = twoTermMass(record, p.frequency);
         p.sn = -1.0;
         p.theoreticalMz = -1.0;
         p.calibrantFlag = 0;
@@ -407,128 +355,4 @@ int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options) {
     CalculateSignalToNoiseThrashStyle(record);
     CalculateRP(record, record.peakCount);
     return record.peakCount;
-}
-
-int FillPeaklist2Table(const SpectrumRecord& record, int count) {
-    const int n = std::clamp(count, 0, std::min<int>(record.peakCount, static_cast<int>(record.peaks.size())));
-    if (gPeakListPanel > 0) {
-        for (int column : {PEAKLIST_NUMBER, PEAKLIST_MZ, PEAKLIST_FREQUENCY, PEAKLIST_ABUNDANCE,
-                           PEAKLIST_SCALED_ABUNDANCE, PEAKLIST_RP, PEAKLIST_SN})
-            ui::clearListCtrl(gPeakListPanel, column);
-        auto append = [](int column, const std::string& label, double value) {
-            ui::insertListItem(gPeakListPanel, column, -1, label, ui::Value(value));
-        };
-        for (int k = 0; k < n; ++k) {
-            const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
-            append(PEAKLIST_NUMBER, os::formatC("%i", k + 1), static_cast<double>(k + 1));
-            append(PEAKLIST_MZ, os::formatC("%f", p.mz), p.position);
-            append(PEAKLIST_FREQUENCY, os::formatC("%f", p.frequency), p.frequency);
-            append(PEAKLIST_ABUNDANCE, os::formatC("%f", p.relAbundance), p.abundance);
-            append(PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", p.abundance), p.abundance);
-            append(PEAKLIST_RP, os::formatC("%f", p.resolvingPower), p.fwhm);
-            append(PEAKLIST_SN, os::formatC("%f", p.sn), p.sn);
-        }
-    }
-    if (gPeakList2Panel > 0) {
-        ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
-        const int decimals = mzDecimals();
-        for (int k = 0; k < n; ++k) {
-            const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
-            ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
-                               peakRowText(k + 1, p.mz, decimals, p.frequency, 2, p.relAbundance, 4, p.abundance, 4,
-                                           p.resolvingPower, p.sn),
-                               ui::Value(k));
-        }
-    }
-    return 0;
-}
-
-namespace {
-
-// One pick with the settings of the options panel, its peaks listed and the list shown.
-int pickAndList(SpectrumRecord& record, int optionsPanel, bool simpleFinder) {
-    const PeakPickOptions options = readPickOptions(optionsPanel, simpleFinder);
-    tracePickStart(record, options);
-    pickPeaks(record, options);
-    tracePickEnd(record);
-    FillPeaklist2Table(record, record.peakCount);
-    if (gPeakList2Panel > 0) ui::displayPanel(gPeakList2Panel);
-    return 0;
-}
-
-} // namespace
-
-int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
-    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount) return -1;
-    return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum, optionsPanel, false);
-}
-
-int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel) {
-    return pickAndList(record, optionsPanel, true);
-}
-
-int reloadPeakListPanels() {
-    if (gPeakListPanel > 0) ui::discardPanel(gPeakListPanel);
-    if (gPeakList2Panel > 0) ui::discardPanel(gPeakList2Panel);
-    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
-    if (gPeakListPanel <= 0 || gPeakList2Panel <= 0) {
-        if (gPeakListPanel > 0) ui::discardPanel(gPeakListPanel);
-        if (gPeakList2Panel > 0) ui::discardPanel(gPeakList2Panel);
-        gPeakListPanel = 0;
-        gPeakList2Panel = 0;
-        return -1;
-    }
-    return 0;
-}
-
-namespace {
-
-// The commands need a current spectrum; without one they say so, as the menu commands do.
-SpectrumRecord* currentRecordOrMessage() {
-    SpectrumRecord* record = currentSpectrumRecord();
-    if (record == nullptr) ui::messagePopup("Operator Error", "No Spectrum Chosen");
-    return record;
-}
-
-} // namespace
-
-int NewFindPeaksCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                         int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
-    if (currentRecordOrMessage() == nullptr) return 0;
-    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
-    gPeakSearchStartTime = ui::timer();
-    if (reloadPeakListPanels() != 0) return 0;
-    NewTrevPeakPick2(gSpectrumSlots, gCurrentSlot, panel);
-    gPeakSearchEndTime = ui::timer();
-    const SpectrumRecord* record = currentSpectrumRecord();
-    const int found = record != nullptr ? record->peakCount : 0;
-    ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT,
-                   os::formatC("New Peaklist Analysis revealed %i peaks in %f seconds.", found,
-                               gPeakSearchEndTime - gPeakSearchStartTime));
-    return 0;
-}
-
-int NewFindPeaksSNCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                           int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
-    SpectrumRecord* record = currentRecordOrMessage();
-    if (record == nullptr) return 0;
-    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
-    if (reloadPeakListPanels() != 0) return 0;
-    NewTrevPeakPickSN(*record, panel);
-    return 0;
-}
-
-int RedrawPeaklist_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
-                            int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
-    ui::clearListCtrl(panel, PEAKLIST2_NUMBER);
-    ui::processDrawEvents();
-    ui::delay(1.0);
-    if (const SpectrumRecord* record = currentSpectrumRecord()) FillPeaklist2Table(*record, record->peakCount);
-    ui::setCtrlVal(panel, control, 0);
-    ui::processDrawEvents();
-    return 0;
 }

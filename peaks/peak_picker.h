@@ -1,17 +1,17 @@
 #pragma once
-// The New PeakPick commands: peaks of the current spectrum between two m/z values, found on
-// the three-point-smoothed magnitude spectrum, each apex fitted with a three-point parabola,
+// The New PeakPick: peaks of a spectrum between two m/z values, found on the
+// three-point-smoothed magnitude spectrum, each apex fitted with a three-point parabola,
 // with S/N from the noise of 3-m/z windows and the full width at half height.
 //
-// The computing steps work on a SpectrumRecord alone (pickPeaks and the steps it is made
-// of); the commands read their settings from the Peak Search Options panel and show the
-// result in the peak-list panels (PEAKLIST2 visible, PEAKLIST the hidden column store).
-// Everything runs on the user-interface thread.
-#include <array>
+// These steps work on a SpectrumRecord and their arguments alone (pickPeaks and the steps
+// it is made of), so a batch worker may run them on its own record. The New PeakPick
+// commands (peaks/commands/peak_picker_commands.h) read their settings from the Peak
+// Search Options panel and show the result in the peak-list panels.
 #include <cstdint>
 #include <vector>
 
-#include "peaks/commands/peak_search_options.h"
+#include "peaks/exclude_notches.h"
+#include "peaks/peak_settings.h"
 #include "spectrum/spectrum_record.h"
 
 // Apex indexes found in each search region, in ascending order.
@@ -35,14 +35,11 @@ struct PeakPickOptions {
     double endMz = 0.0;            // high m/z
     double peakThreshold = 0.0;    // an apex must exceed it (sample units)
     double noiseThreshold = 0.0;   // a candidate's rise must reach it (sample units)
-    double minWidth = 3.0;         // minimum candidate width in points
+    double minWidth = kDefaultPeakMinWidth;  // minimum candidate width in points
     bool useExclude = false;       // leave the notches out
     std::vector<ExcludeNotch> notches;
     bool simpleFinder = false;     // apexes by the simple three-point test instead of the smoothed rise
 };
-
-// ---------------------------------------------------------------- computing steps
-
 
 // The whole pick on a record: search range (stored in the record's pick fields), regions
 // around the notches, apexes, parabola fit, relative abundance, S/N, width and resolving
@@ -50,7 +47,8 @@ struct PeakPickOptions {
 int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options);
 
 // Smoothed-rise finder on the region [firstPoint, lastPoint] with peak threshold tp, noise
-// threshold tn and gPeakMinWidth: appends the accepted apexes to lists[region] (the table
+// threshold tn and gPeakMinWidth (the one setting read here: this signature has no
+// options; pickPeaks takes the width from its options instead): appends the accepted apexes to lists[region] (the table
 // grows to hold it) and returns their number, also stored through countOut.
 std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int64_t firstPoint,
                                           std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
@@ -76,24 +74,3 @@ std::int64_t FillInEachSnRange(const SpectrumRecord& record, std::vector<SnWindo
 // Full width at half height (m/z, through the record's calibration) and resolving power of
 // the first count peaks. Returns 0.
 int CalculateRP(SpectrumRecord& record, int count);
-
-// ---------------------------------------------------------------- panels and commands
-
-// Fills the hidden columns of PEAKLIST and the rows of PEAKLIST2 (when loaded) from the
-// record's first count peaks. Returns 0.
-int FillPeaklist2Table(const SpectrumRecord& record, int count);
-
-// The abundance pick of slot slotIndex with the settings of optionsPanel; shows PEAKLIST2.
-// Returns 0, or -1 when the slot holds no spectrum.
-int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel);
-// The same pick with the simple finder. Returns 0.
-int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel);
-
-// ANALYZE_NEWFIND, ANALYZE_NEWFINDSN and PEAKLIST2_REDRAWPEAKLIST.
-int NewFindPeaksCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int NewFindPeaksSNCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int RedrawPeaklist_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-
-// Discards the peak-list panels when loaded and loads fresh ones into gPeakListPanel and
-// gPeakList2Panel. Returns 0, or -1 when they cannot be loaded.
-int reloadPeakListPanels();

@@ -1,7 +1,13 @@
 #include "program/program_handles.h"
 
+#include "platform/ui/model.h"
+#include "platform/ui/panels.h"
+
 int gTitlePanel = 0;
+int gMainPanel = 0;
 int gMainMenuBar = 0;
+int gCommentPanel = 0;
+int gManualPhasePanel = 0;
 int gProcessPanel = 0;
 int gPeakSearchPanel = 0;
 int gCalibrationPanel = 0;
@@ -39,6 +45,9 @@ int gMassErrorPlotPanel = -1;
 int gNumberDensityPlotPanel = -1;
 int gSnErrorPlotPanel = -1;
 int gWalkCalPanel = 0;
+int gBatchPanel = 0;
+int gQuietBatchPanel = 0;
+int gBatchQuiet = 0;
 
 void resetProgramHandles()
 {
@@ -54,4 +63,32 @@ void resetProgramHandles()
                         &gNumberDensityPlotPanel, &gSnErrorPlotPanel})
         *handle = -1;
     gWalkCalPanel = 0;
+    gBatchPanel = 0;
+    gQuietBatchPanel = 0;
+    gBatchQuiet = 0;
+}
+
+int controlByConstant(int panel, std::string_view constant)
+{
+    if (panel <= 0)
+        return 0;
+    const ui::Panel* p = ui::findPanel(panel);
+    if (p == nullptr)
+        return 0;
+    for (const auto& [id, control] : p->controls) {
+        if (control.constant == constant)
+            return id;
+    }
+    return 0;
+}
+
+void endQuietBatch()
+{
+    if (gBatchQuiet == 0)
+        return;
+    gBatchQuiet = 0;
+    if (gBatchPanel > 0)
+        ui::displayPanel(gBatchPanel);
+    if (gQuietBatchPanel > 0)
+        ui::discardPanel(gQuietBatchPanel);
 }

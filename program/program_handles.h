@@ -6,15 +6,25 @@
 // the commands that use them and start at -1 (or 0 where noted). A handle of
 // 0 or -1 means "not loaded".
 //
-// The main panel, the comment panel, the manual-phasing panel and the batch
-// panels are declared beside the data-file readers that use them
-// (spectrum/program_globals.h).
-#include "spectrum/program_globals.h"
+// Beside the handles: finding a control of a loaded panel by its constant, and
+// ending a quiet batch run, which commands do after a failed read.
+#include <string_view>
+
+// The readers' installation settings (.Z handling, TEMP), which the settings
+// file assigns at start-up.
+#include "spectrum/reader_settings.h"
+// Get_Orvex_Data for the callers that reach it through this header
+// (windows/graph_events.cpp, shell/startup.cpp); they are to include
+// program/data_file_reading.h themselves.
+#include "program/data_file_reading.h"
 
 // ---------------------------------------------------------------- loaded at start-up
 
 extern int gTitlePanel;          // TITLE: splash and About box
+extern int gMainPanel;           // PARENT: the main window; made active again after a data file was read
 extern int gMainMenuBar;         // the menu bar of gMainPanel (PARENTMENU)
+extern int gCommentPanel;        // COMPANEL: its text box COMMENT shows the comment of the last data file read
+extern int gManualPhasePanel;    // MPHASE: shows the phase stored in the last data file read
 extern int gProcessPanel;        // PROCESS: processing options
 extern int gPeakSearchPanel;     // ANALYZE: peak-search options
 extern int gCalibrationPanel;    // CALIBRATE: calibration
@@ -54,8 +64,20 @@ extern int gMassErrorPlotPanel;      // petroleomics error plots
 extern int gNumberDensityPlotPanel;
 extern int gSnErrorPlotPanel;
 extern int gWalkCalPanel;            // WALKCAL, 0 until the walking-calibration recall panel is shown
+extern int gBatchPanel;              // BATCH, 0 until the batch commands load it
+extern int gQuietBatchPanel;         // the quiet-batch panel, 0 while no quiet run is going
+extern int gBatchQuiet;              // 1 while a quiet batch run is in progress (start-up clears it)
 
 // Sets every handle of this header to its value before start-up: 0 for the
 // panels the start-up loads (gPrefTabPanel included, so that it is loaded),
-// -1 for the panels loaded on demand, 0 for gWalkCalPanel.
+// -1 for the panels loaded on demand, 0 for gWalkCalPanel and the batch panels,
+// and clears gBatchQuiet.
 void resetProgramHandles();
+
+// Id of the control whose constant (without the panel prefix, e.g. "COMMENT") is given,
+// on a loaded panel; 0 when the panel is not loaded or has no such control.
+int controlByConstant(int panel, std::string_view constant);
+
+// Ends a quiet batch run after a failed read: clears gBatchQuiet, shows the batch panel
+// again and discards the quiet-batch panel. Nothing happens when no quiet run is going.
+void endQuietBatch();

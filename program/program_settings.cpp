@@ -21,7 +21,6 @@ double gAutoCalMassErrorLimit = 1.0;
 int gAutoCalUnits = 1;
 int gThrashWindow = 1;
 int gQuickZoom = 1;
-int gFftSpeed = 0;
 int gTempFolderRefused = 0;
 int gSettingsSplashPanel = 0;
 
@@ -36,7 +35,7 @@ void resetProgramSettings()
     gAutoCalUnits = 1;
     gThrashWindow = 1;
     gQuickZoom = 1;
-    gFftSpeed = 0;
+    gFftSpeed = kDefaultFftSpeed;
     gTempFolderRefused = 0;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "spectrum/program_globals.h"
+#include "transform/processing_options.h"
 
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ extern double gAutoCalMassErrorLimit;   // AUTOCALMASSERRORLIMIT: largest error 
 extern int gAutoCalUnits;               // AUTOCALUNITS: unit of that limit, 1 ppm, 0 Da
 extern int gThrashWindow;               // THRASHWINDOW: show the isotope-cluster fit while it runs
 extern int gQuickZoom;                  // QUICKZOOM: right-button drag zoom in spectrum windows
-extern int gFftSpeed;                   // FFTSPEED: time every FFT
+// FFTSPEED sets gFftSpeed (time every FFT), a processing option of the transform
+// subsystem (transform/processing_options.h).
 
 // Set by ReadINI when the temporary folder could not be written and was not
 // created; the end of the event loop has then been requested with code -1.

@@ -123,7 +123,7 @@ void openDroppedFile(const std::string& path)
         record.dataLoaded = 0;
     if (dropType != 1 && dropType != 2) {
         record.dataLoaded = 1;
-        slot.xAxisMode = 1;
+        slot.xAxisMode = kAxisTime;
     }
     if (readDroppedFile(dropType, path, record, index) != 0) {
         gCurrentSlot = -1;
@@ -142,10 +142,10 @@ void openDroppedFile(const std::string& path)
         if (record.hzppt <= 0.0 && record.pointCount > 0)
             record.hzppt = record.bandwidth / record.pointCount;
         if (record.domain == kDomainFrequencyFile) {
-            slot.xAxisMode = 2;
+            slot.xAxisMode = kAxisMz;
             PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
         } else if (record.domain == kDomainFrequency) {
-            slot.xAxisMode = 3;
+            slot.xAxisMode = kAxisFrequency;
         }
     }
     updateFileList(path);

@@ -1,27 +1,18 @@
 #include "spectrum/dat_reader.h"
 
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string_view>
 #include <utility>
 
 #include "platform/os/temp_file.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/panels.h"
-#include "platform/ui/popups.h"
 #include "spectrum/freq_files.h"
 #include "spectrum/phase_block.h"
-#include "spectrum/program_globals.h"
+#include "spectrum/reader_settings.h"
 #include "spectrum/sed_set.h"
 #include "spectrum/zip_container.h"
 
 namespace {
-
-enum class DatVersion { V20, V30, V40, Unversioned };
-
-// Longest comment text the comment panel receives.
-constexpr std::size_t kMaxCommentLength = 1023;
 
 // What the header declared about the blocks that follow it.
 struct BlockLayout {
@@ -30,44 +21,23 @@ struct BlockLayout {
     int sedMode = 0; // 0 ordinary, 1 two signals ("SED"), 2 three signals ("SED2")
 };
 
-int fail(const char* text) {
-    ui::messagePopup(kFileInputErrorTitle, text);
+// What a transient reader works with while it reads one file.
+struct TransientRead {
+    SpectrumRecord& record;
+    DataFileFormat version; // Version20, Version30, Version40 or Unversioned
+    DataFileExtras& extras;
+    ReportSink& sink;
+    BlockLayout layout;
+};
+
+int fail(ReportSink& sink, const char* text) {
+    sink.message(kFileInputErrorTitle, text);
     return -1;
-}
-
-void showInManualPhasePanel(std::string_view constant, double value) {
-    if (gManualPhasePanel <= 0)
-        return;
-    ui::setCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, constant), value);
-}
-
-void showInManualPhasePanel(std::string_view constant, int value) {
-    if (gManualPhasePanel <= 0)
-        return;
-    ui::setCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, constant), value);
-}
-
-// "Phased_First=" is shown as mantissa and decimal exponent.
-void showFirstOrderPhase(double value) {
-    int exponent = 0;
-    double mantissa = 0.0;
-    if (value != 0.0) {
-        exponent = hdr::truncateToInt(std::floor(std::log10(std::fabs(value))));
-        mantissa = value / std::pow(10.0, exponent);
-    }
-    showInManualPhasePanel("FIRST", mantissa);
-    showInManualPhasePanel("EXP", exponent);
-}
-
-void showComment(const std::string& text) {
-    if (gCommentPanel <= 0)
-        return;
-    ui::resetTextBox(gCommentPanel, controlByConstant(gCommentPanel, "COMMENT"), text);
 }
 
 // Reads the comment block after its "Comment :" line: the following lines up to the one
 // holding "End of Comment", joined. False at the end of the file.
-bool readCommentBlock(std::FILE* file) {
+bool readCommentBlock(std::FILE* file, DataFileExtras& extras) {
     std::string text;
     std::string line;
     for (;;) {
@@ -78,19 +48,20 @@ bool readCommentBlock(std::FILE* file) {
         if (text.size() < kMaxCommentLength)
             text += line.substr(0, kMaxCommentLength - text.size());
     }
-    showComment(text);
+    extras.comment = std::move(text);
     return true;
 }
 
 // The header keys of the transient readers. A line is tested against the keys of its
 // reader's version in this order and the first key found takes it. Returns nullptr, or
 // the text of the message that ends the read.
-const char* readHeaderLine(std::FILE* file, std::string_view line, SpectrumRecord& record, DatVersion version,
-                           BlockLayout& layout) {
-    const bool v2 = version == DatVersion::V20;
-    const bool v3 = version == DatVersion::V30;
-    const bool v4 = version == DatVersion::V40;
-    const bool versioned = !(version == DatVersion::Unversioned);
+const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead& read) {
+    SpectrumRecord& record = read.record;
+    BlockLayout& layout = read.layout;
+    const bool v2 = read.version == DataFileFormat::Version20;
+    const bool v3 = read.version == DataFileFormat::Version30;
+    const bool v4 = read.version == DataFileFormat::Version40;
+    const bool versioned = read.version != DataFileFormat::Unversioned;
     const bool v34 = v3 || v4;
 
     std::size_t pos = std::string_view::npos;
@@ -155,7 +126,7 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, SpectrumRecor
     } else if (v34 && has("Voltage Scale:")) {
         const double scale = real();
         if (scale == 0.0) {
-            ui::messagePopup(kVoltageScaleTitle, kVoltageScaleText);
+            read.sink.message(kVoltageScaleTitle, kVoltageScaleText);
             layout.voltageScale = 1.0f;
         } else {
             layout.voltageScale = static_cast<float>(scale);
@@ -193,13 +164,13 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, SpectrumRecor
         record.calB = real();
     } else if (!v2 && has("Phased_Zero=")) {
         setZeroOrderPhase(record, real());
-        showInManualPhasePanel("ZERO", record.zeroOrderPhase);
+        read.extras.phasedZero = record.zeroOrderPhase;
     } else if (!v2 && has("Phased_First=")) {
         record.firstOrderPhase = real();
-        showFirstOrderPhase(record.firstOrderPhase);
+        read.extras.phasedFirst = record.firstOrderPhase;
     } else if (!v2 && has("Phased_Intercept=")) {
         record.phasedIntercept = integer();
-        showInManualPhasePanel("ZEROVAL", record.phasedIntercept);
+        read.extras.phasedIntercept = record.phasedIntercept;
     } else if (!v2 && has("DOMAIN=")) {
         record.domain = integer();
     } else if (!v2 && has("Phased_Datacount=")) {
@@ -221,61 +192,58 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, SpectrumRecor
     } else if (v4 && has("Walking Calibration Regions =")) {
         return readWalkingRegions(file, record, integer());
     } else if (v34 && has("Comment :")) {
-        if (!readCommentBlock(file))
+        if (!readCommentBlock(file, read.extras))
             return kNoDataMarkerText;
     }
     return nullptr;
 }
 
-bool isDataMarker(std::string_view line, DatVersion version) {
-    return version == DatVersion::V40 ? hdr::startsWithNoCase(line, "Data:")
-                                      : hdr::containsNoCase(line, "Data:");
+bool isDataMarker(std::string_view line, DataFileFormat version) {
+    return version == DataFileFormat::Version40 ? hdr::startsWithNoCase(line, "Data:")
+                                                : hdr::containsNoCase(line, "Data:");
 }
 
 // The header loop of every transient reader: resets the record, reads key lines up to the
 // data marker and checks the point count. 0 with the file at the sample block, or -1
 // after the message.
-int readHeader(std::FILE* file, SpectrumRecord& record, DatVersion version, BlockLayout& layout) {
+int readHeader(std::FILE* file, TransientRead& read) {
+    SpectrumRecord& record = read.record;
     Set_Default_Parameters(record);
     record.magnitudeData = 1;
-    const bool v34 = version == DatVersion::V30 || version == DatVersion::V40;
-    layout = BlockLayout{};
-    layout.storageType = v34 ? kStorageInt16 : kStorageFloat32;
+    const bool v34 = read.version == DataFileFormat::Version30 || read.version == DataFileFormat::Version40;
+    read.layout = BlockLayout{};
+    read.layout.storageType = v34 ? kStorageInt16 : kStorageFloat32;
     std::string line;
     for (;;) {
         if (Get_Next_Line(file, line) < 0)
-            return fail(kNoDataMarkerText);
-        if (const char* error = readHeaderLine(file, line, record, version, layout))
-            return fail(error);
-        if (isDataMarker(line, version))
+            return fail(read.sink, kNoDataMarkerText);
+        if (const char* error = readHeaderLine(file, line, read))
+            return fail(read.sink, error);
+        if (isDataMarker(line, read.version))
             break;
     }
     if (record.pointCount <= 0)
-        return fail(kNoDataCountText);
-    if (version == DatVersion::V40)
+        return fail(read.sink, kNoDataCountText);
+    if (read.version == DataFileFormat::Version40)
         setCalibrantMassesFromRegionLaw(record);
     return 0;
 }
 
-void makeMainPanelActive() {
-    if (gMainPanel > 0)
-        ui::setActivePanel(gMainPanel);
-}
-
 // Versions 3 and 4 share everything after the header.
-int readVersion3or4(hdr::FileHandle file, SpectrumRecord& record, DatVersion version) {
-    BlockLayout layout;
+int readVersion3or4(hdr::FileHandle file, TransientRead& read) {
+    SpectrumRecord& record = read.record;
     // A header that declared a set may have started the phasing state; a failed read
     // leaves none.
-    if (readHeader(file.get(), record, version, layout) != 0) {
+    if (readHeader(file.get(), read) != 0) {
         gPhasingMode = 0;
         return -1;
     }
-    const bool v4 = version == DatVersion::V40;
+    const BlockLayout& layout = read.layout;
+    const bool v4 = read.version == DataFileFormat::Version40;
     if (const char* error = readSampleBlock(file.get(), record, layout.storageType, layout.voltageScale,
                                             record.acquiredCount)) {
         gPhasingMode = 0;
-        return fail(error);
+        return fail(read.sink, error);
     }
     if (layout.sedMode != 0) {
         SedSetHeader set;
@@ -283,40 +251,22 @@ int readVersion3or4(hdr::FileHandle file, SpectrumRecord& record, DatVersion ver
         set.storageType = layout.storageType;
         set.voltageScale = layout.voltageScale;
         set.triple = layout.sedMode == 2;
-        return readSedSet(std::move(file), record, set);
+        return readSedSet(std::move(file), record, set, read.sink);
     }
     if (layout.storageType == kStorageInt16 || v4)
         record.dataLoaded = 1;
-    makeMainPanelActive();
     return 0;
 }
 
-// The console questions of the unversioned reader, asked in prompts.
-void askDetectMode(SpectrumRecord& record) {
-    static constexpr const char* kQuestion =
-        "Is this a\n"
-        "\t+) heterodyne experiment with reference frequence LOWER then signal frequency\n"
-        "\t-) heterodyne experiment with reference frequence HIGER then signal frequency\n"
-        "\tD) Direct mode experiment?\n"
-        "+/-/D? <D>";
-    std::fputs(kQuestion, stdout);
-    std::string answer;
-    if (ui::promptPopup("", kQuestion, answer, 32) != 0)
-        answer.clear();
-    const char first = answer.empty() ? 'D' : answer.front();
-    if (first == '-' || first == '+') {
-        record.detectMode = first == '-' ? 3 : 1;
-        std::fputs(first == '-' ? "\nNegative Heterodyne Mode\n" : "\nPositive Heterodyne Mode\n", stdout);
-        std::fputs("\nWhat is the reference frequency?", stdout);
-        std::string frequency;
-        if (ui::promptPopup("", "What is the reference frequency?", frequency, 32) != 0)
-            frequency.clear();
-        record.referenceFrequency = static_cast<double>(static_cast<float>(hdr::parseReal(frequency)));
-    } else {
-        std::fputs("\nDirect Mode\n", stdout);
-    }
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
+// Versions 2.0 and the unversioned files: float32 samples after the header.
+int readFloat32Transient(hdr::FileHandle file, TransientRead& read) {
+    if (readHeader(file.get(), read) != 0)
+        return -1;
+    if (const char* error = readSampleBlock(file.get(), read.record, kStorageFloat32, 1.0f, 0))
+        return fail(read.sink, error);
+    if (read.version == DataFileFormat::Unversioned)
+        read.record.dataLoaded = 1;
+    return 0;
 }
 
 } // namespace
@@ -390,36 +340,31 @@ const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storage
     return kCountTooLargeText;
 }
 
-int Get_Orvex_Data_v20(hdr::FileHandle file, SpectrumRecord& record) {
-    BlockLayout layout;
-    if (readHeader(file.get(), record, DatVersion::V20, layout) != 0)
-        return -1;
-    if (const char* error = readSampleBlock(file.get(), record, kStorageFloat32, 1.0f, 0))
-        return fail(error);
-    return 0;
+int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format, DataFileExtras& extras,
+                    ReportSink& sink) {
+    extras.format = format;
+    switch (format) {
+    case DataFileFormat::Frequency:
+        return readFrequencyData(std::move(file), record, sink);
+    case DataFileFormat::Version30:
+    case DataFileFormat::Version40: {
+        TransientRead read{record, format, extras, sink, {}};
+        return readVersion3or4(std::move(file), read);
+    }
+    case DataFileFormat::Version20:
+    case DataFileFormat::Unversioned: {
+        TransientRead read{record, format, extras, sink, {}};
+        return readFloat32Transient(std::move(file), read);
+    }
+    case DataFileFormat::None:
+    case DataFileFormat::NotDataFile:
+        break;
+    }
+    return fail(sink, kNotValidFormatText);
 }
 
-int Get_Orvex_Data_v30(hdr::FileHandle file, SpectrumRecord& record) {
-    return readVersion3or4(std::move(file), record, DatVersion::V30);
-}
-
-int Get_Orvex_Data_v40(hdr::FileHandle file, SpectrumRecord& record) {
-    return readVersion3or4(std::move(file), record, DatVersion::V40);
-}
-
-int Get_Orvex_Data_Unversioned(hdr::FileHandle file, SpectrumRecord& record) {
-    BlockLayout layout;
-    if (readHeader(file.get(), record, DatVersion::Unversioned, layout) != 0)
-        return -1;
-    if (const char* error = readSampleBlock(file.get(), record, kStorageFloat32, 1.0f, 0))
-        return fail(error);
-    record.dataLoaded = 1;
-    file.reset();
-    askDetectMode(record);
-    return 0;
-}
-
-int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int /*mode*/, int /*slot*/) {
+int readOrvexData(const std::string& path, SpectrumRecord& record, DataFileExtras& extras, ReportSink& sink) {
+    extras = DataFileExtras{};
     record.path = path;
     gPhasingMode = 0;
     InitializeRephase(record);
@@ -429,7 +374,7 @@ int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int /*mode*/
     std::string readPath = path;
     if (gZipEnabled != 0 && isContainerName(path)) {
         if (unpackToTemporary(path, unpacked) != 0) {
-            ui::messagePopup(kUnzipErrorTitle, kUnzipErrorText);
+            sink.message(kUnzipErrorTitle, kUnzipErrorText);
             return -1;
         }
         readPath = unpacked.path();
@@ -441,24 +386,23 @@ int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int /*mode*/
     const bool dataMagic = haveLine && (hdr::containsNoCase(first, "ORVEX Data File") ||
                                         hdr::containsNoCase(first, "Trevalon Data File") ||
                                         hdr::containsNoCase(first, "Trevalon Frequency Datafile"));
+    DataFileFormat format = DataFileFormat::NotDataFile;
     if (haveLine && !dataMagic && hdr::containsNoCase(first, "ORVEX SWIFT File")) {
-        return Get_Orvex_Data_v30(std::move(file), record);
-    }
-    if (!dataMagic) {
+        format = DataFileFormat::Version30;
+    } else if (!dataMagic) {
         file.reset();
-        ui::messagePopup(kFileInputErrorTitle, kNotValidFormatText);
-        endQuietBatch();
-        return -1;
+        extras.format = DataFileFormat::NotDataFile;
+        return fail(sink, kNotValidFormatText);
+    } else if (hdr::contains(first, "ORVEX Data File v2.0")) {
+        format = DataFileFormat::Version20;
+    } else if (hdr::contains(first, "ORVEX Data File v3")) {
+        format = DataFileFormat::Version30;
+    } else if (hdr::contains(first, "ORVEX Data File v4") || hdr::contains(first, "Trevalon Data File v4")) {
+        format = DataFileFormat::Version40;
+    } else if (hdr::contains(first, "Trevalon Frequency Datafile v1")) {
+        format = DataFileFormat::Frequency;
+    } else {
+        format = DataFileFormat::Unversioned;
     }
-    if (hdr::contains(first, "ORVEX Data File v2.0"))
-        return Get_Orvex_Data_v20(std::move(file), record);
-    if (hdr::contains(first, "ORVEX Data File v3"))
-        return Get_Orvex_Data_v30(std::move(file), record);
-    if (hdr::contains(first, "ORVEX Data File v4") || hdr::contains(first, "Trevalon Data File v4")) {
-        return Get_Orvex_Data_v40(std::move(file), record);
-    }
-    if (hdr::contains(first, "Trevalon Frequency Datafile v1")) {
-        return Get_Orvex_Frequency_Data_v10(std::move(file), record);
-    }
-    return Get_Orvex_Data_Unversioned(std::move(file), record);
+    return readOrvexDataAs(std::move(file), record, format, extras, sink);
 }

@@ -1,18 +1,23 @@
 #pragma once
 // The DAT file (the data station's transient file and the program's own copies of it):
 // a header of keyed text lines, a data marker line, and a little-endian block of samples.
-// Get_Orvex_Data reads any supported file into a record: it unpacks ".Z" containers,
+// readOrvexData reads any supported file into a record: it unpacks ".Z" containers,
 // recognises the first line and hands the open file to the reader of its version (or to
 // the frequency-file reader). Every count read from a file is checked against what the
-// file holds before anything is allocated or read.
+// file holds before anything is allocated or read. The readers know no panel: messages
+// go to the caller's sink, and what is meant for the user's eyes comes back in
+// DataFileExtras (Get_Orvex_Data in program/data_file_reading.h shows both).
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "spectrum/header_text.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
-// Popup titles and texts of the readers.
+// Message titles and texts of the readers.
 inline constexpr const char* kFileInputErrorTitle = "File Input Error";
 inline constexpr const char* kNotValidFormatText = "Not Valid ORVEX Data File Format";
 inline constexpr const char* kNoDataMarkerText = "No Data Marker Found";
@@ -34,24 +39,55 @@ inline constexpr int kStorageFloat32 = 0;
 inline constexpr int kStorageInt16 = 1;
 inline constexpr int kStorageFloat64 = 2;
 
+// What a data file's first line declared it to be.
+enum class DataFileFormat {
+    None,         // no first line was looked at: the ".Z" container could not be unpacked
+    NotDataFile,  // the file cannot be opened, is empty, or its first line names no known format
+    Version20,    // "ORVEX Data File v2.0"
+    Version30,    // "ORVEX Data File v3", and "ORVEX SWIFT File"
+    Version40,    // "ORVEX Data File v4", "Trevalon Data File v4"
+    Unversioned,  // the DAT magic without a known version
+    Frequency,    // "Trevalon Frequency Datafile v1" (QFD, WCD)
+};
+
+// Longest comment text a reader keeps.
+inline constexpr std::size_t kMaxCommentLength = 1023;
+
+// What a reader takes from a file beside the record: which format the file had, and the
+// header values that are shown to the user rather than kept in the record. A value is
+// present when the header had its line (the last such line counts), also when the read
+// failed later on.
+struct DataFileExtras {
+    DataFileFormat format = DataFileFormat::None;
+    // The comment block (after "Comment :", up to "End of Comment"), lines joined, at most
+    // kMaxCommentLength characters; absent when the header had none or it had no end.
+    std::optional<std::string> comment;
+    // "Phased_Zero=" (the zero-order phase in radians as the record took it),
+    // "Phased_First=" and "Phased_Intercept=".
+    std::optional<double> phasedZero;
+    std::optional<double> phasedFirst;
+    std::optional<std::int32_t> phasedIntercept;
+};
+
 // Reads lines until one is not empty; returns its length (> 0), or hdr::kEndOfFile /
 // hdr::kReadError. Accepts LF and CR LF line ends.
 int Get_Next_Line(std::FILE* file, std::string& line);
 // As Get_Next_Line, and stores the number of empty lines skipped.
 int Get_Next_LineExt(std::FILE* file, std::string& line, int& skipped);
 
-// Reads the data file at path into the record of a slot the caller has claimed and reset.
-// The two further arguments are not used. 0 on success, -1 after a message.
-int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int mode = 0, int slot = 0);
+// Reads the data file at path into the record of a slot the caller has claimed and reset:
+// unpacks a ".Z" container (while gZipEnabled is set) into a temporary copy that goes when
+// the read ends, recognises the first line and reads the file with the reader of its
+// format. Messages go to the sink. An unversioned file does not state its detect mode and
+// reference frequency; the caller asks the user for them. 0 on success, -1 after a message.
+int readOrvexData(const std::string& path, SpectrumRecord& record, DataFileExtras& extras, ReportSink& sink);
 
-// Version readers, given the file positioned after its first line; each resets the
-// record, reads header and samples, and closes the file on every path. 0 or -1.
-int Get_Orvex_Data_v20(hdr::FileHandle file, SpectrumRecord& record);
-int Get_Orvex_Data_v30(hdr::FileHandle file, SpectrumRecord& record);
-int Get_Orvex_Data_v40(hdr::FileHandle file, SpectrumRecord& record);
-// Reader of files whose first line carries the DAT magic without a known version; asks
-// for the detect mode and reference frequency afterwards.
-int Get_Orvex_Data_Unversioned(hdr::FileHandle file, SpectrumRecord& record);
+// The reader of one format, given the file positioned after its first line: resets the
+// record, reads header and samples, and closes the file on every path. format is one of
+// the readable formats (Version20 to Frequency) and is stored in extras. 0, or -1 after a
+// message.
+int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format, DataFileExtras& extras,
+                    ReportSink& sink);
 
 // Applies a "Data Points:" (or "Datacount:") value with the large-count rule: 32000000
 // gives 33554432 points of which 32000000 are stored, 16000000 gives 16777216 with

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <new>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,11 +15,8 @@
 #include "platform/os/c_locale.h"
 #include "platform/os/paths.h"
 #include "platform/os/temp_file.h"
-#include "platform/ui/callbacks.h"
-#include "platform/ui/panels.h"
-#include "platform/ui/popups.h"
 #include "spectrum/dat_reader.h"
-#include "spectrum/program_globals.h"
+#include "spectrum/reader_settings.h"
 #include "spectrum/sed_set.h"
 #include "spectrum/zip_container.h"
 
@@ -30,13 +25,8 @@ namespace {
 // Header lines are searched in their first 600 characters (the walking keys in the whole line).
 constexpr std::size_t kKeySearchLength = 600;
 
-std::function<void(const SpectrumRecord&)>& recallPanel() {
-    static std::function<void(const SpectrumRecord&)> show;
-    return show;
-}
-
-int fail(const char* text) {
-    ui::messagePopup(kFileInputErrorTitle, text);
+int fail(ReportSink& sink, const char* text) {
+    sink.message(kFileInputErrorTitle, text);
     return -1;
 }
 
@@ -283,16 +273,6 @@ std::string inSubfolder(const std::string& sourcePath, std::string_view subfolde
     return os::joinPath(os::joinPath(os::folderPart(sourcePath), subfolder), name);
 }
 
-bool currentSlotInUse() {
-    return gCurrentSlot >= 0 && gCurrentSlot < kSpectrumSlotCount &&
-           gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].inUse != 0;
-}
-
-void makeFolder(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-}
-
 } // namespace
 
 std::int32_t frequencyFilePointCount(std::int32_t datacount, std::int32_t truncations,
@@ -340,16 +320,7 @@ void setCalibrantMassesFromRegionLaw(SpectrumRecord& record) {
     }
 }
 
-void registerFrequencyFileCallbacks() {
-    ui::registerMenuCallback("PrephaseFrequency_callback", PrephaseFrequency_callback);
-    ui::registerMenuCallback("PrephaseFrequency2_callback", PrephaseFrequency2_callback);
-}
-
-void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show) {
-    recallPanel() = std::move(show);
-}
-
-int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record) {
+int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink) {
     Set_Default_Parameters(record);
     record.domain = kDomainFrequency;
     gPhasingMode = 0;
@@ -362,28 +333,26 @@ int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record) {
     std::string line;
     for (bool marker = false; !marker;) {
         if (Get_Next_Line(file.get(), line) < 0)
-            return fail(kNoDataMarkerText);
+            return fail(sink, kNoDataMarkerText);
         if (const char* error = readFrequencyHeaderLine(file.get(), line, record, marker))
-            return fail(error);
+            return fail(sink, error);
     }
     if (record.pointCount <= 0)
-        return fail(kNoDataCountText);
+        return fail(sink, kNoDataCountText);
     const std::int32_t count =
         scalePointCount(record.pointCount, record.fileTruncations, record.fileZerofills);
     if (count == 0)
-        return fail(kNoDataCountText);
+        return fail(sink, kNoDataCountText);
     if (count < 0 || count > kMaxPointCount)
-        return fail(kCountTooLargeText);
+        return fail(sink, kCountTooLargeText);
     record.pointCount = count;
     if (const char* error = readFrequencySamples(file.get(), record))
-        return fail(error);
+        return fail(sink, error);
 
     record.domain = kDomainFrequencyFile;
     if (record.zoomValid != 1)
         ConvertFullQFDtoReducedQFD(record);
     setCalibrantMassesFromRegionLaw(record);
-    if (gMainPanel > 0)
-        ui::setActivePanel(gMainPanel);
     return 0;
 }
 
@@ -483,9 +452,7 @@ int CopyExperimentScript(std::FILE* source, std::FILE* output, int /*flag*/) {
     return 0;
 }
 
-int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
-    if (recallPanel())
-        recallPanel()(record);
+int appendWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
     hdr::FileHandle file(std::fopen(path.c_str(), "ab"));
     if (!file)
         return -1;
@@ -499,8 +466,8 @@ int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& pat
     return textWritten && valuesWritten && closed && regions == record.walkRegionCount ? 0 : -1;
 }
 
-int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
-                 int withWalking) {
+int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
+                 int withWalking, const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock) {
     if (record.domain != kDomainFrequency && record.domain != kDomainFrequencyFile)
         return -2;
     if (record.zoomValid == 0)
@@ -569,8 +536,8 @@ int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std
         }
     }
     if (withWalking != 0) {
-        if (recallPanel())
-            recallPanel()(record);
+        if (beforeWalkingBlock)
+            beforeWalkingBlock(record);
         const std::int32_t regions = writableRegionCount(record);
         out.write(walkingBlockText(record, regions));
         const std::vector<double> values = walkingBlockValues(record, regions);
@@ -598,40 +565,4 @@ std::string wcdFileName(const std::string& sourcePath) {
 
 std::string rephasedQfdFileName(const std::string& sourcePath) {
     return inSubfolder(sourcePath, "Rephased", os::fileNamePart(qfdFileName(sourcePath)));
-}
-
-void PrephaseFrequency_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
-    if (!currentSlotInUse())
-        return;
-    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
-    StoreQFDFile(record, qfdFileName(record.path), record.path, 0);
-}
-
-void PrephaseFrequency2_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
-    if (!currentSlotInUse())
-        return;
-    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
-    if (record.walkRegionCount < 2) {
-        ui::messagePopup("Walking Calibration Table is not present.",
-                         "Walking Calibration File Save was Aborted");
-        return;
-    }
-    const std::string output = wcdFileName(record.path);
-    makeFolder(os::folderPart(output));
-    StoreQFDFile(record, output, record.path, 1);
-}
-
-int PrephaseFrequency_callback3() {
-    if (!currentSlotInUse())
-        return -1;
-    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
-    const std::string folder = os::folderPart(record.path);
-    const std::string completed = os::joinPath(folder, "Completed");
-    makeFolder(os::joinPath(folder, "Rephased"));
-    makeFolder(completed);
-    // The source leaves its folder only once its output is safely written.
-    if (StoreQFDFile(record, rephasedQfdFileName(record.path), record.path, 0) != 0)
-        return -1;
-    const std::string moved = os::joinPath(completed, os::fileNamePart(record.path));
-    return std::rename(record.path.c_str(), moved.c_str()) == 0 ? 0 : -1;
 }

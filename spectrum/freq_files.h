@@ -11,22 +11,24 @@
 #include <string>
 
 #include "spectrum/header_text.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
 // Reads a QFD or WCD file, positioned after its first line, into the record. Closes the
-// file. 0, or -1 after a message.
-int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record);
+// file. 0, or -1 after a message to the sink.
+int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink);
 
 // Writes a QFD file from a private copy of a record (with the walking block when
 // withWalking is set), replacing outputPath only when the whole file was written.
-// -2 when the record is not a frequency-domain spectrum (nothing written), 0 when the data
-// block was written completely, -1 otherwise.
-int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
-                 int withWalking);
+// beforeWalkingBlock, when given, is called with the copy just before its walking block
+// is written. -2 when the record is not a frequency-domain spectrum (nothing written), 0
+// when the data block was written completely, -1 otherwise.
+int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
+                 int withWalking, const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock = {});
 
 // Appends the walking-calibration block of the record to the file. 0, or -1 when not
 // every region value was written.
-int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path);
+int appendWalkingCalibration(const SpectrumRecord& record, const std::string& path);
 
 // Copies the header lines of an open source into an open output (lines end in CR LF):
 // up to, not including, the first line holding "Data:"; up to a walking block, which is
@@ -46,17 +48,6 @@ int CalculateZoomDataParameters(SpectrumRecord& record);
 // Clears the samples outside the excitation band and makes the band the zoom window;
 // without a usable band the whole spectrum stays and is the window. Returns 0.
 int ConvertFullQFDtoReducedQFD(SpectrumRecord& record);
-
-// File > Save As > "Trevalon Frequency Data No Walking Calibration": the QFD file of the
-// current window, beside its source.
-void PrephaseFrequency_callback(int menuBar, int menuItem, void* callbackData, int panel);
-// "Trevalon Frequency Data With Walking Calibration": the WCD file of the current window,
-// in the folder "Walking Calibrated QFD" beside its source.
-void PrephaseFrequency2_callback(int menuBar, int menuItem, void* callbackData, int panel);
-// The re-phasing front end's save: the QFD file into "Rephased"; the source moves into
-// "Completed" once the file was written. 0, or -1 when the current slot is not in use or
-// the file could not be written.
-int PrephaseFrequency_callback3();
 
 // Output names derived from a source path (the file name's own extensions ".dat", ".new"
 // and a container's ".Z" are dropped, in any case).
@@ -78,10 +69,3 @@ const char* readWalkingRegions(std::FILE* file, SpectrumRecord& record, std::int
 // Gives the regions of a walking table read from a file the m/z of their two calibrants,
 // from each region's own law at its frequencies and the record's trap voltage.
 void setCalibrantMassesFromRegionLaw(SpectrumRecord& record);
-
-// Registers the two save commands above under their names.
-void registerFrequencyFileCallbacks();
-
-// Shows the walking-calibration recall panel for a record before its walking block is
-// written; the peak-calibration code installs it. Empty by default.
-void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "spectrum/header_text.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
 // Slot of the first signal (the slot being read), -1 when none.
@@ -23,6 +24,6 @@ struct SedSetHeader {
 };
 
 // Continues the read of an SED data file after its first block was read into `first`:
-// reads the further signals and opens the windows of the set. Closes the file.
-// 0 on success, -1 after a message.
-int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& header);
+// reads the further signals into the records of the set. Closes the file.
+// 0 on success, -1 after a message to the sink.
+int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& header, ReportSink& sink);

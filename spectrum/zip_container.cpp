@@ -4,27 +4,17 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/launch.h"
 #include "platform/os/paths.h"
-#include "platform/ui/callbacks.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/event_loop.h"
-#include "platform/ui/events.h"
-#include "platform/ui/panels.h"
-#include "platform/ui/popups.h"
-#include "platform/ui/resource_registry.h"
-#include "spectrum/program_globals.h"
-
-int gZipStopFlag = 0;
+#include "spectrum/reader_settings.h"
 
 namespace {
 
@@ -234,162 +224,15 @@ int unzipWithArchiver(const std::string& archivePath, const std::string& folder)
     return status == 0 ? 0 : -1;
 }
 
-// ---------------------------------------------------------------- archiving commands
-
-namespace {
-
-constexpr const char* kZipResource = "roroziri.uir";
-
-// The progress panel ZIP: its controls are found by their constants in the resource.
-struct ZipPanel {
-    int handle = 0;
-    int fileList = 0;
-    int finished = 0;
-
-    explicit ZipPanel(const std::vector<std::string>& paths) {
-        const ui::ResourceDef* resource = ui::findResource(kZipResource);
-        if (resource == nullptr)
-            return;
-        int panelId = 0;
-        for (const auto& [name, value] : resource->constants) {
-            if (name == "ZIP")
-                panelId = value;
-        }
-        if (panelId <= 0)
-            return;
-        handle = ui::loadPanel(0, kZipResource, panelId);
-        if (handle <= 0)
-            return;
-        fileList = controlByConstant(handle, "FILELIST");
-        finished = controlByConstant(handle, "FINISHED");
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            ui::insertListItem(handle, fileList, -1, paths[i], static_cast<int>(i + 1));
-        }
-        ui::setCtrlRange(handle, finished, 0.0, static_cast<double>(paths.size()));
-        ui::displayPanel(handle);
+int packBeside(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const std::string archive = containerPathFor(path, folder);
+    if (zip1(path, folder) != 0)
+        return -1;
+    if (verifyContainer(archive, path) != 0) {
+        std::remove(archive.c_str());
+        return -1;
     }
-    ~ZipPanel() {
-        if (handle > 0)
-            ui::discardPanel(handle);
-    }
-    ZipPanel(const ZipPanel&) = delete;
-    ZipPanel& operator=(const ZipPanel&) = delete;
-
-    void markDone(std::size_t index) {
-        if (handle <= 0)
-            return;
-        ui::checkListItem(handle, fileList, static_cast<int>(index), true);
-        ui::setCtrlVal(handle, finished, static_cast<int>(index + 1));
-    }
-};
-
-// Packs each file beside itself and deletes the original once its archive has been
-// read back and matches it. Runs with the program marked busy, so nothing started from
-// the event processing between files can touch the files or the panel.
-void compressFiles(const std::vector<std::string>& paths) {
-    ui::BusyGuard busy;
-    ZipPanel panel(paths);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::string& path = paths[i];
-        const std::string folder = folderOf(path);
-        int rc = zip1(path, folder);
-        if (rc == 0 && verifyContainer(containerPathFor(path, folder), path) != 0) {
-            std::remove(containerPathFor(path, folder).c_str());
-            rc = -1;
-        }
-        if (rc != 0) {
-            ui::messagePopup("Error", "Cannot zip file!");
-            return;
-        }
-        std::remove(path.c_str());
-        panel.markDone(i);
-        ui::delay(0.1);
-        ui::processSystemEvents();
-        if (gZipStopFlag != 0) {
-            ui::messagePopup("Panic", "Alright, I will stop it");
-            return;
-        }
-    }
-    ui::messagePopup("Complete", "File Compressed.");
-}
-
-bool isDatName(const std::filesystem::path& file) {
-    return os::hasExtension(file.filename().string(), ".dat");
-}
-
-// The folder and every folder below it, breadth first; links to folders are not followed.
-std::vector<std::string> folderTree(const std::string& top) {
-    std::vector<std::string> folders;
-    std::deque<std::string> pending{top};
-    while (!pending.empty()) {
-        std::string folder = pending.front();
-        pending.pop_front();
-        std::vector<std::string> children;
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code typeError;
-            if (it->symlink_status(typeError).type() == std::filesystem::file_type::directory) {
-                children.push_back(os::joinPath(folder, it->path().filename().string()));
-            }
-        }
-        std::sort(children.begin(), children.end());
-        pending.insert(pending.end(), children.begin(), children.end());
-        folders.push_back(std::move(folder));
-    }
-    return folders;
-}
-
-std::vector<std::string> datFilesIn(const std::string& folder) {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->symlink_status(typeError).type() == std::filesystem::file_type::regular &&
-            isDatName(it->path())) {
-            files.push_back(os::joinPath(folder, it->path().filename().string()));
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-} // namespace
-
-void ZipUpCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
-    gZipStopFlag = 0;
-    ui::FileSelectOptions options;
-    options.title = "Open Multiple ORVEX Files";
-    options.defaultFileSpec = "*.dat";
-    options.fileTypeList = "*.dat";
-    options.buttonLabel = ui::VAL_LOAD_BUTTON;
-    std::vector<std::string> paths;
-    if (ui::multiFileSelectPopup(options, paths) != ui::VAL_EXISTING_FILE_SELECTED || paths.empty())
-        return;
-    compressFiles(paths);
-}
-
-void ZipUpDirCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
-    gZipStopFlag = 0;
-    std::string top;
-    if (ui::dirSelectPopup("", "Select Directory", true, true, top) != ui::VAL_EXISTING_FILE_SELECTED)
-        return;
-    std::vector<std::string> files;
-    for (const std::string& folder : folderTree(top)) {
-        std::vector<std::string> found = datFilesIn(folder);
-        files.insert(files.end(), found.begin(), found.end());
-    }
-    compressFiles(files);
-}
-
-int StopZip(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-            int /*eventData2*/) {
-    if (event == ui::EVENT_COMMIT)
-        gZipStopFlag = 1;
+    std::remove(path.c_str());
     return 0;
-}
-
-void registerZipCallbacks() {
-    ui::registerMenuCallback("ZipUpCallback", ZipUpCallback);
-    ui::registerMenuCallback("ZipUpDirCallback", ZipUpDirCallback);
-    ui::registerControlCallback("StopZip", StopZip);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The ".Z" container: a zip archive holding one deflated entry named after the packed
-// file, made and unpacked with minizip; and the two archiving commands of the File menu
-// that pack many data files at once behind the progress panel ZIP.
+// file, made and unpacked with minizip.
 #include <string>
 #include <string_view>
 
@@ -19,9 +18,6 @@ inline constexpr int kUnzipOutputNotCreated = -4;
 inline constexpr int kUnzipReadFailed = -5;  // the entry's data are damaged
 inline constexpr int kUnzipCloseFailed = -6; // closing the entry (CRC check) or the archive failed
 inline constexpr int kUnzipNoEntry = -7;
-
-// Stop flag of the archiving commands, set by the Stop button of the progress panel.
-extern int gZipStopFlag;
 
 // Packs the file sourcePath into destinationFolder/<file name>.Z (one deflated entry,
 // level 9, named after the file, no time stamp). An existing archive of that name is
@@ -53,12 +49,6 @@ int verifyContainer(const std::string& archivePath, const std::string& sourcePat
 // 0 when it ran and ended with status 0; -1 otherwise, and always while WINZIP is empty.
 int unzipWithArchiver(const std::string& archivePath, const std::string& folder);
 
-// File > "Zip Files" > "Zip Up Trevalon Files...": packs the chosen data files.
-void ZipUpCallback(int menuBar, int menuItem, void* callbackData, int panel);
-// File > "Zip Files" > "ZIp Up All *.dat in DIrectory": packs every ".dat" file below a folder.
-void ZipUpDirCallback(int menuBar, int menuItem, void* callbackData, int panel);
-// Stop button of the progress panel: sets the stop flag on commit. Returns 0.
-int StopZip(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-
-// Registers the callbacks above under their names.
-void registerZipCallbacks();
+// Packs the file into "<file>.Z" beside it and removes the file once the archive reads
+// back equal to it. On failure the file stays and no new archive is left. 0 or -1.
+int packBeside(const std::string& path);

@@ -1,10 +1,10 @@
 #include "transform/fourier_transform.h"
 
 #include "platform/signal/vector_math.h"
-#include "platform/ui/event_loop.h"
-#include "program/program_settings.h"
+#include "transform/processing_options.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -35,7 +35,7 @@ int Log_2_N(int n) {
     return order;
 }
 
-int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size_t fftLength) {
+int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size_t fftLength, bool timed) {
     if (!work || fftLength < 2 || fftLength != sig::fftLengthFor(fftLength)) {
         return -1;
     }
@@ -60,13 +60,13 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         return 0;
     }
 
-    const bool timed = gFftSpeed != 0;
-    const double start = timed ? ui::timer() : 0.0;
+    const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     if (!sig::realForwardInPlace(data, fftLength)) {
         return -1;
     }
     if (timed) {
-        std::printf("The FFT took %f  seconds\n", ui::timer() - start);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("The FFT took %f  seconds\n", took.count());
         std::fflush(stdout);
     }
     record.samples.reset();
@@ -104,5 +104,5 @@ void Fourier_Transform(SpectrumRecord* record) {
     const std::size_t held = std::min(record->samples.size(), count);
     std::copy(record->samples.begin(), record->samples.begin() + held, work.get());
     std::fill(work.get() + held, work.get() + fftLength, 0.0f);
-    transformInPlace(*record, work, fftLength);
+    transformInPlace(*record, work, fftLength, gFftSpeed != 0);
 }

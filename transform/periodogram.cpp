@@ -1,31 +1,16 @@
 #include "transform/periodogram.h"
 
-#include "platform/ui/event_loop.h"
-#include "platform/ui/popups.h"
 #include "spectrum/calibration_law.h"
 #include "transform/apodization.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <exception>
 #include <limits>
 #include <numbers>
-#include <string>
 #include <vector>
-
-namespace {
-
-constexpr const char* kUsdError = "USD Error";
-
-// Numbers in popup texts, printf style.
-std::string formatted(const char* format, double value) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-} // namespace
 
 void avevar(const double data[], int n, double* ave, double* var) {
     double mean = 0.0;
@@ -49,8 +34,8 @@ void avevar(const double data[], int n, double* ave, double* var) {
     if (var) *var = variance;
 }
 
-void period(const double x[], const double y[], int n, double ofac, double hifac, double px[], double py[], int np,
-            int* nout, int* jmax, double* prob) {
+void lombPeriodogram(const double x[], const double y[], int n, double ofac, double hifac, double px[], double py[],
+                     int np, int* nout, int* jmax, double* prob, ReportSink& sink) {
     int count = static_cast<int>(std::lround(ofac * 0.5 * hifac * n));
     int best = 0;
     double probability = 1.0;
@@ -60,7 +45,7 @@ void period(const double x[], const double y[], int n, double ofac, double hifac
         if (prob) *prob = probability;
     };
     if (np < count) {
-        ui::messagePopup(kUsdError, "Period array too small");
+        sink.message(kPeriodogramErrorTitle, "Period array too small");
         count = 0;
         finish();
         return;
@@ -86,7 +71,6 @@ void period(const double x[], const double y[], int n, double ofac, double hifac
     const double df = 1.0 / ((xmax - xmin) * ofac);
     double pnow = df;
 
-    ui::processSystemEvents();
     for (int j = 0; j < n; ++j) {
         const double arg = 2.0 * std::numbers::pi * ((x[j] - xave) * pnow);
         const float half = static_cast<float>(std::sin(0.5 * arg));
@@ -95,7 +79,7 @@ void period(const double x[], const double y[], int n, double ofac, double hifac
         wr[j] = std::cos(arg);
         wi[j] = wpi[j];
     }
-    ui::processSystemEvents();
+    sink.progress(0, count);
 
     double pymax = 0.0;
     for (int i = 0; i < count; ++i) {
@@ -106,7 +90,6 @@ void period(const double x[], const double y[], int n, double ofac, double hifac
             sumsh += s * c;
             sumc += (c - s) * (c + s);
         }
-        ui::processSystemEvents();
         const double wtau = 0.5 * std::atan2(2.0 * sumsh, sumc);
         const double swtau = std::sin(wtau), cwtau = std::cos(wtau);
         double sums = 0.0, sumcc = 0.0, sumsy = 0.0, sumcy = 0.0;
@@ -123,13 +106,13 @@ void period(const double x[], const double y[], int n, double ofac, double hifac
             wr[j] = (wtemp * wpr[j] - wi[j] * wpi[j]) + wr[j];
             wi[j] = (wi[j] * wpr[j] + wtemp * wpi[j]) + wi[j];
         }
-        ui::processSystemEvents();
         py[i] = 0.5 * (sumcy * sumcy / sumcc + sumsy * sumsy / sums) / var;
         if (py[i] >= pymax) {
             pymax = py[i];
             best = i;
         }
         pnow += df;
+        sink.progress(i + 1, count);
     }
     const double expy = std::exp(-pymax);
     const double effm = 2.0 * count / ofac;
@@ -140,15 +123,9 @@ void period(const double x[], const double y[], int n, double ofac, double hifac
     finish();
 }
 
-void Uneven_Analysis(SpectrumRecord* record) {
-    if (!record) {
-        return;
-    }
-    // Events are processed below: nothing may close the window whose record this is.
-    ui::BusyGuard busy;
-    SpectrumRecord& r = *record;
-    const std::size_t held = heldSampleCount(r);
-    const float* samples = r.samples.data();
+std::optional<Periodogram> computePeriodogram(SpectrumRecord& record, ReportSink& sink) {
+    const std::size_t held = heldSampleCount(record);
+    const float* samples = record.samples.data();
 
     std::int64_t cnt = 0, last = 0;
     for (std::size_t i = 0; i < held; ++i) {
@@ -158,33 +135,36 @@ void Uneven_Analysis(SpectrumRecord* record) {
         }
     }
     if (cnt < 2) {
-        ui::messagePopup(kUsdError, "Too few measured points for the periodogram.");
-        return;
+        sink.message(kPeriodogramErrorTitle, "Too few measured points for the periodogram.");
+        return std::nullopt;
     }
     const std::int64_t hifacWhole = last / cnt;
     const std::int64_t np = 4 * hifacWhole * cnt;
     if (np > std::numeric_limits<std::int32_t>::max()) {
-        ui::messagePopup(kUsdError, "Not enough memory for the periodogram.");
-        return;
+        sink.message(kPeriodogramErrorTitle, "Not enough memory for the periodogram.");
+        return std::nullopt;
     }
     const int n = static_cast<int>(cnt);
     const int npoints = static_cast<int>(np);
     const double hifac = static_cast<double>(hifacWhole);
 
-    std::vector<double> x, y, px, py;
+    Periodogram result;
+    std::vector<double> power;
     sig::FloatArray spectrum;
     sig::DoubleArray masses;
     try {
-        x.resize(static_cast<std::size_t>(n));
-        y.resize(x.size());
-        px.resize(static_cast<std::size_t>(npoints));
-        py.resize(px.size());
-        spectrum = sig::FloatArray::uninitialized(px.size());
-        masses = sig::DoubleArray::uninitialized(px.size());
+        result.measuredX.resize(static_cast<std::size_t>(n));
+        result.measuredY.resize(result.measuredX.size());
+        result.frequencies.resize(static_cast<std::size_t>(npoints));
+        power.resize(result.frequencies.size());
+        spectrum = sig::FloatArray::uninitialized(power.size());
+        masses = sig::DoubleArray::uninitialized(power.size());
     } catch (const std::exception&) {
-        ui::messagePopup(kUsdError, "Not enough memory for the periodogram.");
-        return;
+        sink.message(kPeriodogramErrorTitle, "Not enough memory for the periodogram.");
+        return std::nullopt;
     }
+    std::vector<double>& x = result.measuredX;
+    std::vector<double>& y = result.measuredY;
     for (std::size_t i = 0, k = 0; i < held; ++i) {
         const double value = samples[i];
         if (std::fabs(value) > kMeasuredThreshold) {
@@ -196,29 +176,29 @@ void Uneven_Analysis(SpectrumRecord* record) {
     double ave = 0.0, var = 0.0;
     avevar(y.data(), n, &ave, &var);
     if (!(var > 0.0) || !std::isfinite(var)) {
-        ui::messagePopup(kUsdError, "The measured points do not vary: no periodogram.");
-        return;
+        sink.message(kPeriodogramErrorTitle, "The measured points do not vary: no periodogram.");
+        return std::nullopt;
     }
 
-    ui::xyGraphPopup(formatted("Total points:  %f", static_cast<double>(cnt)), x, y);
-
-    const double start = ui::timer();
+    const auto start = std::chrono::steady_clock::now();
     int nout = 0, jmax = 0;
     double prob = 0.0;
-    period(x.data(), y.data(), n, kLombOversampling, hifac, px.data(), py.data(), npoints, &nout, &jmax, &prob);
-    for (double& value : py) {
+    lombPeriodogram(x.data(), y.data(), n, kLombOversampling, hifac, result.frequencies.data(), power.data(), npoints,
+                    &nout, &jmax, &prob, sink);
+    for (double& value : power) {
         value = std::sqrt(value);
     }
-    ui::messagePopup("USD Complete", formatted("Total Time:  %f", ui::timer() - start));
-    ui::xyGraphPopup("", px, py);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     for (int i = 0; i < npoints; ++i) {
-        spectrum[static_cast<std::size_t>(i)] = static_cast<float>(py[static_cast<std::size_t>(npoints - 1 - i)]);
+        spectrum[static_cast<std::size_t>(i)] = static_cast<float>(power[static_cast<std::size_t>(npoints - 1 - i)]);
         masses[static_cast<std::size_t>(i)] = static_cast<double>(i);
     }
-    r.samples = spectrum;
-    r.pointCount = npoints;
-    Pt_tomass(masses.data(), masses.data(), npoints, r);
-    r.xData = masses;
-    r.domain = kDomainFrequencyFile;
+    result.amplitudes = std::move(power);
+    record.samples = spectrum;
+    record.pointCount = npoints;
+    Pt_tomass(masses.data(), masses.data(), npoints, record);
+    record.xData = masses;
+    record.domain = kDomainFrequencyFile;
+    return result;
 }

@@ -1,12 +1,9 @@
 #include "transform/processing_chain.h"
 
-#include "platform/ui/popups.h"
+#include "platform/signal/inplace_fft.h"
 #include "spectrum/signal_utils.h"
 #include "transform/apodization.h"
-#include "platform/signal/inplace_fft.h"
 #include "transform/fourier_transform.h"
-#include "transform/periodogram.h"
-#include "transform/processing_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,13 +31,13 @@ std::int64_t zeroFilledCount(std::int32_t pointCount, int doublings) {
 // after them. Single-channel data: the mean of the first `window` samples is subtracted from
 // those samples (sum in double, subtraction in float).
 void copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature,
-                           float* dst, std::size_t length) {
+                           float* dst, std::size_t length, ReportSink& sink) {
     const float* src = record.samples.data();
     const std::size_t copied = std::min(heldSampleCount(record), length);
     if (quadrature) {
         std::copy(src, src + copied, dst);
         std::fill(dst + copied, dst + length, 0.0f);
-        removeQuadratureOffsets(dst, copied);
+        removeQuadratureOffsets(dst, copied, sink);
         return;
     }
     const std::size_t m = std::min(window, copied);
@@ -56,9 +53,55 @@ void copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, boo
     std::fill(dst + copied, dst + length, 0.0f);
 }
 
+// Steps 3 to 6 of one run, worked out before any data are touched.
+struct ChainLayout {
+    std::size_t window = 0;     // samples the DC removal and the window cover
+    bool twoChannel = false;    // quadrature data with channel offsets and gains
+    std::size_t length = 0;     // values after the zero fill
+    std::int64_t filled = 0;    // the point count after the zero fill
+    bool zeroFill = false;      // whether the zero fill is done (it is not when it overflows)
+};
+
+ChainLayout layoutFor(const SpectrumRecord& r, const ProcessingOptions& options) {
+    ChainLayout layout;
+    layout.window = windowLength(r);
+    layout.twoChannel = isTwoChannelData(r);
+    layout.filled = r.pointCount > 0 ? r.pointCount : 0;
+    if (options.zeroFillCount > 0) {
+        const std::int64_t count = zeroFilledCount(r.pointCount, options.zeroFillCount);
+        if (count >= 0) {
+            layout.filled = count;
+            layout.zeroFill = true;
+        }
+    }
+    layout.length = static_cast<std::size_t>(layout.filled);
+    return layout;
+}
+
+// Steps 4 to 6 into dst[0..dstLength) (the zero-filled length, or the transform's padded
+// length): DC removal, window and zero fill, with the record's fields that note them. The
+// record's samples are only read; the caller puts the result in place.
+void prepareTransient(SpectrumRecord& r, const ChainLayout& layout, const ProcessingOptions& options, float* dst,
+                      std::size_t dstLength, ReportSink& sink) {
+    copyWithOffsetRemoved(r, layout.window, layout.twoChannel, dst, dstLength, sink);
+    if (!layout.twoChannel) {
+        r.dcRemoved = 1;
+    }
+    applyApodization(dst, layout.window, options.apodization);
+    r.apodization = options.apodization;
+    if (layout.zeroFill) {
+        r.pointCount = static_cast<std::int32_t>(layout.filled);
+    }
+    r.zerofills = options.zeroFillCount;
+}
+
 } // namespace
 
-void removeQuadratureOffsets(float* x, std::size_t count) {
+bool isTwoChannelData(const SpectrumRecord& record) {
+    return record.detectMode == 2 && record.referenceFrequency == 0.0;
+}
+
+void removeQuadratureOffsets(float* x, std::size_t count, ReportSink& sink) {
     if (!x || count == 0) {
         return;
     }
@@ -76,10 +119,10 @@ void removeQuadratureOffsets(float* x, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         x[i] = static_cast<float>(static_cast<double>(x[i]) - (i % 2 == 0 ? mean0 : mean1));
     }
-    balanceChannelGains(x, count);
+    balanceChannelGains(x, count, sink);
 }
 
-void balanceChannelGains(float* x, std::size_t count) {
+void balanceChannelGains(float* x, std::size_t count, ReportSink& sink) {
     float a0 = 0.0f, a1 = 0.0f;
     for (std::size_t i = 0; x && i < count; ++i) {
         if (i % 2 == 0) {
@@ -92,7 +135,7 @@ void balanceChannelGains(float* x, std::size_t count) {
     char text[128];
     std::snprintf(text, sizeof text, "the gain ratio between the two channels (0/1) is: %f\n",
                   static_cast<double>(gain));
-    ui::messagePopup("Message", text);
+    sink.message(kGainRatioTitle, text);
     if (!std::isfinite(gain)) {
         return;
     }
@@ -101,100 +144,60 @@ void balanceChannelGains(float* x, std::size_t count) {
     }
 }
 
-void Balance_Channels(SpectrumRecord* record) {
-    if (!record) {
-        return;
-    }
-    balanceChannelGains(record->samples.data(), heldSampleCount(*record));
-}
 
-void Process_Data(SpectrumRecord* record) {
-    if (!record) {
-        return;
-    }
-    SpectrumRecord& r = *record;
+std::optional<Periodogram> processTransient(SpectrumRecord& r, const ProcessingOptions& options, ReportSink& sink) {
     if (r.domain == kDomainFrequency || r.domain == kDomainFrequencyFile || r.domain == kDomainMassList) {
-        return;
+        return std::nullopt;
     }
 
-    if (gTruncateCount > 0 && gProcessWindowMode == 0) {
-        Truncate(r, gTruncateCount);
+    if (options.truncateCount > 0 && options.windowMode == 0) {
+        Truncate(r, options.truncateCount);
     }
-    r.truncations = gTruncateCount;
+    r.truncations = options.truncateCount;
 
-    const std::size_t window = windowLength(r);
-    const bool twoChannel = r.detectMode == 2 && r.referenceFrequency == 0.0;
-
-    // Length after the zero fill (a zero fill that would overflow is not done).
-    std::int64_t filled = r.pointCount > 0 ? r.pointCount : 0;
-    bool zeroFill = false;
-    if (gZeroFillCount > 0) {
-        const std::int64_t count = zeroFilledCount(r.pointCount, gZeroFillCount);
-        if (count >= 0) {
-            filled = count;
-            zeroFill = true;
-        }
-    }
-    const std::size_t length = static_cast<std::size_t>(filled);
-
-    const bool fft = gTransformType == kTransformFftMagnitude || gTransformType == kTransformFftKeepZoom;
-    const std::size_t fftLength = fft && length > 0 ? sig::fftLengthFor(length) : 0;
+    const ChainLayout layout = layoutFor(r, options);
+    const bool fft =
+        options.transformType == kTransformFftMagnitude || options.transformType == kTransformFftKeepZoom;
+    const std::size_t fftLength = fft && layout.length > 0 ? sig::fftLengthFor(layout.length) : 0;
 
     if (fftLength > 0) {
         // Steps 4 to 6 write straight into the transform's work buffer.
         const bool complexFft = isQuadratureTransform(r);
         sig::AlignedFloats work = sig::allocateAlignedFloats(fftLength + (complexFft ? 0 : 2));
         if (work) {
-            copyWithOffsetRemoved(r, window, twoChannel, work.get(), fftLength);
-            if (!twoChannel) {
-                r.dcRemoved = 1;
-            }
-            applyApodization(work.get(), window, gApodization);
-            r.apodization = gApodization;
-            if (zeroFill) {
-                r.pointCount = static_cast<std::int32_t>(filled);
-            }
-            r.zerofills = gZeroFillCount;
-            const int status = transformInPlace(r, work, fftLength);
+            prepareTransient(r, layout, options, work.get(), fftLength, sink);
+            const int status = transformInPlace(r, work, fftLength, options.timeFft);
             if (status == 0) {
                 r.domain = kDomainFrequency;
-                if (gTransformType == kTransformFftMagnitude) {
+                if (options.transformType == kTransformFftMagnitude) {
                     r.hzppt = r.bandwidth / r.pointCount;
                     r.startIndex = 0;
                 }
             } else if (status == -1) {
                 // The transform could not run: the record keeps the processed transient.
                 try {
-                    r.samples = sig::FloatArray::copyOf(work.get(), length);
+                    r.samples = sig::FloatArray::copyOf(work.get(), layout.length);
                 } catch (const std::exception&) {
                     r.samples.reset();
                     r.pointCount = 0;
                 }
             }
-            return;
+            return std::nullopt;
         }
     }
 
     // No FFT (or no memory for its buffer): the processed transient replaces the samples.
     sig::FloatArray processed;
     try {
-        processed = sig::FloatArray::uninitialized(length);
+        processed = sig::FloatArray::uninitialized(layout.length);
     } catch (const std::exception&) {
-        return;
+        return std::nullopt;
     }
-    copyWithOffsetRemoved(r, window, twoChannel, processed.data(), length);
-    if (!twoChannel) {
-        r.dcRemoved = 1;
-    }
-    applyApodization(processed.data(), window, gApodization);
-    r.apodization = gApodization;
+    prepareTransient(r, layout, options, processed.data(), layout.length, sink);
     r.samples = processed;
-    if (zeroFill) {
-        r.pointCount = static_cast<std::int32_t>(filled);
-    }
-    r.zerofills = gZeroFillCount;
 
-    if (gTransformType == kTransformLomb) {
-        Uneven_Analysis(&r);
+    if (options.transformType == kTransformLomb) {
+        return computePeriodogram(r, sink);
     }
+    return std::nullopt;
 }

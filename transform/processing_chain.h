@@ -1,16 +1,16 @@
 #pragma once
 // The processing chain of Spectrum > Process: a time-domain transient becomes a spectrum in
-// place, following the processing options (processing_options.h):
+// place, following one run's processing options (processing_options.h):
 //   1. records of domain 1, 2 or 5 (spectra already) are returned unchanged;
-//   2. truncation by gTruncateCount halvings, unless gProcessWindowMode is 1;
+//   2. truncation by truncateCount halvings, unless windowMode is 1;
 //   3. the window length L: acquiredCount when not 0, else pointCount;
 //   4. DC removal: quadrature data (detectMode 2 with a referenceFrequency of exactly 0.0)
 //      have each channel's mean removed and channel 1 balanced to channel 0's gain, with a
-//      "Message" popup showing the ratio; all other data have the mean of the first L
+//      "Message" to the sink showing the ratio; all other data have the mean of the first L
 //      samples removed from them (dcRemoved := 1);
-//   5. apodisation of the first L samples by gApodization (apodization.h);
-//   6. zero fill by gZeroFillCount doublings;
-//   7. transform by gTransformType: 1 FFT magnitude (then hzppt := bandwidth / pointCount,
+//   5. apodisation of the first L samples by the options' window (apodization.h);
+//   6. zero fill by zeroFillCount doublings;
+//   7. transform by transformType: 1 FFT magnitude (then hzppt := bandwidth / pointCount,
 //      startIndex := 0, domain := 1), 2 the periodogram of unevenly sampled data
 //      (periodogram.h), 3 FFT magnitude with domain := 1 only, other values none.
 // The fields truncations, apodization and zerofills record the options of the last run.
@@ -19,20 +19,37 @@
 // built in a new buffer (for an FFT, the transform's own work buffer), and the record's old
 // array is dropped before the spectrum is made. A copy of the record taken before the run
 // keeps its transient.
+//
+// Spectrum > Process itself (`Process_Data`, which takes the options from the globals and
+// shows what the chain reports) is in transform/commands/chain_commands.h.
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
+#include "transform/periodogram.h"
+#include "transform/processing_options.h"
 
-// Runs the chain on the record. No result; a record it cannot process (no memory) is left a
-// transient.
-void Process_Data(SpectrumRecord* record);
+#include <cstddef>
+#include <optional>
 
-// The gain balance of quadrature data on its own (no mean removal): sums the absolute values
-// of each channel in single precision, shows the ratio g = A0/A1 in a "Message" popup and
-// multiplies channel 1 by g. A ratio that is not finite (channel 1 all zero) is shown but
-// not applied.
-void Balance_Channels(SpectrumRecord* record);
+// Runs the chain on the record. Messages (the gain ratio of quadrature data, the
+// periodogram's refusals) and the periodogram's progress go to the sink. Returns the
+// periodogram's arrays when transform 2 produced one, for the caller to show; nothing
+// otherwise. A record the chain cannot process (no memory) is left a transient.
+std::optional<Periodogram> processTransient(SpectrumRecord& record, const ProcessingOptions& options,
+                                            ReportSink& sink);
+
+// Whether the chain treats the record as two channels (step 4): quadrature data (detectMode 2)
+// with a reference frequency of exactly 0.0. Their FFT is the centred spectrum that
+// Split_Panels halves.
+bool isTwoChannelData(const SpectrumRecord& record);
 
 // Quadrature DC removal and gain balance (step 4 of the chain) on count interleaved values.
-void removeQuadratureOffsets(float* x, std::size_t count);
+void removeQuadratureOffsets(float* x, std::size_t count, ReportSink& sink);
 
-// Gain balance of count interleaved values: popup and scaling of channel 1 as Balance_Channels.
-void balanceChannelGains(float* x, std::size_t count);
+// Gain balance of count interleaved values: sums the absolute values of each channel in
+// single precision, sends the ratio g = A0/A1 to the sink as "Message" / "the gain ratio
+// between the two channels (0/1) is: %f\n" and multiplies channel 1 by g. A ratio that is not
+// finite (channel 1 all zero) is reported but not applied.
+void balanceChannelGains(float* x, std::size_t count, ReportSink& sink);
+
+// Title of the gain-ratio message.
+inline constexpr const char* kGainRatioTitle = "Message";

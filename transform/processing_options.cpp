@@ -1,17 +1,30 @@
 #include "transform/processing_options.h"
 
-int gTruncateCount = 0;
-int gBaselineOption = 1;
-int gApodization = kApodizeHann;
-int gZeroFillCount = 1;
-int gTransformType = kTransformFftMagnitude;
-int gProcessWindowMode = 0;
+int gTruncateCount = kDefaultTruncateCount;
+int gBaselineOption = kDefaultBaselineOption;
+int gApodization = kDefaultApodization;
+int gZeroFillCount = kDefaultZeroFillCount;
+int gTransformType = kDefaultTransformType;
+int gProcessWindowMode = kDefaultProcessWindowMode;
+int gFftSpeed = kDefaultFftSpeed;
+
+ProcessingOptions currentProcessingOptions() {
+    ProcessingOptions options;
+    options.truncateCount = gTruncateCount;
+    options.apodization = gApodization;
+    options.zeroFillCount = gZeroFillCount;
+    options.transformType = gTransformType;
+    options.windowMode = gProcessWindowMode;
+    options.timeFft = gFftSpeed != 0;
+    return options;
+}
 
 void setDefaultProcessingOptions() {
-    gTruncateCount = 0;
-    gBaselineOption = 1;
-    gApodization = kApodizeHann;
-    gZeroFillCount = 1;
-    gTransformType = kTransformFftMagnitude;
-    gProcessWindowMode = 0;
+    gTruncateCount = kDefaultTruncateCount;
+    gBaselineOption = kDefaultBaselineOption;
+    gApodization = kDefaultApodization;
+    gZeroFillCount = kDefaultZeroFillCount;
+    gTransformType = kDefaultTransformType;
+    gProcessWindowMode = kDefaultProcessWindowMode;
+    gFftSpeed = kDefaultFftSpeed;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The options of the processing chain (Spectrum > Process), kept as program-wide ints.
-// Start-up sets them to the defaults below; afterwards only the Processing Options panel
-// writes them. Every later run of the chain, in windows and batch drivers alike, uses them.
+// The options of the processing chain (Spectrum > Process), kept as program-wide ints: the
+// transform subsystem's state. Each global starts at the default written beside it;
+// setDefaultProcessingOptions() puts them all back (start-up, test fixtures). Afterwards the
+// Processing Options panel (transform/commands/process_panel.cpp) writes the six panel
+// options and the settings file writes gFftSpeed; every later run of the chain, in windows
+// and batch drivers alike, reads them through currentProcessingOptions().
 
 // Apodisation windows (`gApodization`, the index of the "Apodization" ring).
 inline constexpr int kApodizeNone = 0;         // "None" ("BoxCar" in window mode)
@@ -21,12 +24,41 @@ inline constexpr int kTransformFftKeepZoom = 3;   // FFT that leaves hzppt and s
 // Shape parameter of the Kaiser window.
 inline constexpr double kKaiserBeta = 6.0;
 
-extern int gTruncateCount;      // halvings of the point count, done first (default 0)
-extern int gBaselineOption;     // "Baseline Correct" box, kept for the panel; DC removal always runs (default 1)
-extern int gApodization;        // window, kApodize* (default 3, Hann)
-extern int gZeroFillCount;      // doublings of the point count after the window (default 1)
-extern int gTransformType;      // transform, kTransform* (default 1, FFT magnitude)
-extern int gProcessWindowMode;  // 1 "Window Between Cursors": suppresses the truncation (default 0)
+// Start-up defaults, one per global below.
+inline constexpr int kDefaultTruncateCount = 0;
+inline constexpr int kDefaultBaselineOption = 1;
+inline constexpr int kDefaultApodization = kApodizeHann;
+inline constexpr int kDefaultZeroFillCount = 1;
+inline constexpr int kDefaultTransformType = kTransformFftMagnitude;
+inline constexpr int kDefaultProcessWindowMode = 0;
+inline constexpr int kDefaultFftSpeed = 0;
 
-// Puts the six options back to their start-up defaults.
+// Written by the Processing Options panel's OK (gProcessWindowMode also by its window switch),
+// read by the Process commands and the panel when it opens.
+extern int gTruncateCount;      // halvings of the point count, done first (>= 0)
+extern int gBaselineOption;     // "Baseline Correct" box, kept for the panel; DC removal always runs
+extern int gApodization;        // window, kApodize*
+extern int gZeroFillCount;      // doublings of the point count after the window (>= 0)
+extern int gTransformType;      // transform, kTransform*
+extern int gProcessWindowMode;  // 1 "Window Between Cursors": suppresses the truncation
+// Written by the settings file (FFTSPEED) and by the preference set's CHECKFFT when a window
+// applies it; read by every FFT of the chain: when not 0 the real transform's time goes to
+// standard output.
+extern int gFftSpeed;
+
+// One run's options, as the chain's engine takes them (processing_chain.h). A
+// default-constructed value holds the start-up defaults.
+struct ProcessingOptions {
+    int truncateCount = kDefaultTruncateCount;
+    int apodization = kDefaultApodization;
+    int zeroFillCount = kDefaultZeroFillCount;
+    int transformType = kDefaultTransformType;
+    int windowMode = kDefaultProcessWindowMode;
+    bool timeFft = kDefaultFftSpeed != 0;  // print the real FFT's time (gFftSpeed)
+};
+
+// The options the globals above hold now.
+ProcessingOptions currentProcessingOptions();
+
+// Puts the six panel options and gFftSpeed back to their start-up defaults.
 void setDefaultProcessingOptions();

@@ -1,6 +1,5 @@
 #include "transform/split_views.h"
 
-#include "platform/ui/popups.h"
 #include "transform/apodization.h"
 
 #include <cstddef>
@@ -13,13 +12,13 @@ bool slotInUse(int slot) {
 }
 
 // The first slot not in use; -1 (after the warning) when all are taken.
-int firstFreeSlot() {
+int firstFreeSlot(ReportSink& sink) {
     for (int k = 0; k < kSpectrumSlotCount; ++k) {
         if (gSpectrumSlots[static_cast<std::size_t>(k)].inUse == 0) {
             return k;
         }
     }
-    ui::messagePopup(kSplitWarningTitle, kSplitWarningText);
+    sink.message(kSplitWarningTitle, kSplitWarningText);
     return -1;
 }
 
@@ -53,13 +52,39 @@ void copyCalibration(const SpectrumRecord& from, SpectrumRecord& to) {
     to.trapVoltage = from.trapVoltage;
 }
 
+// One of the two records a split leaves: what its path gets appended and its values.
+struct Half {
+    const char* suffix;
+    sig::FloatArray samples;
+};
+
+// Fills the current record c and the free slot's record `fresh` (cleared first) with their
+// halves: both get the domain, m points, half the bandwidth and the detect mode; fresh gets
+// c's calibration (read before c's path changes).
+void storeHalves(SpectrumRecord& c, SpectrumRecord& fresh, std::int32_t domain, std::int32_t m,
+                 std::int32_t detectMode, Half kept, Half added) {
+    fresh = SpectrumRecord{};
+    const double bandwidth = c.bandwidth / 2.0;
+    for (SpectrumRecord* r : {&c, &fresh}) {
+        r->domain = domain;
+        r->pointCount = m;
+        r->bandwidth = bandwidth;
+        r->detectMode = detectMode;
+    }
+    copyCalibration(c, fresh);
+    fresh.path = c.path + added.suffix;
+    c.path += kept.suffix;
+    c.samples = kept.samples;
+    fresh.samples = added.samples;
+}
+
 } // namespace
 
-int splitQuadratureSpectrum(int current) {
+int splitQuadratureSpectrum(int current, ReportSink& sink) {
     if (!slotInUse(current)) {
         return -1;
     }
-    const int k = firstFreeSlot();
+    const int k = firstFreeSlot(sink);
     if (k < 0) {
         return -1;
     }
@@ -73,33 +98,21 @@ int splitQuadratureSpectrum(int current) {
         return -1;
     }
 
-    SpectrumRecord& fresh = gSpectrumSlots[static_cast<std::size_t>(k)].spectrum;
-    fresh = SpectrumRecord{};
-    const double bandwidth = c.bandwidth / 2.0;
-    for (SpectrumRecord* r : {&c, &fresh}) {
-        r->domain = kDomainFrequency;
-        r->pointCount = m;
-        r->bandwidth = bandwidth;
-        r->detectMode = 0;
-    }
-    copyCalibration(c, fresh);
-    fresh.path = c.path + "--Negative Ions";
-    c.path += "--Positive Ions";
-    c.samples = lower;
-    fresh.samples = upper;
+    storeHalves(c, gSpectrumSlots[static_cast<std::size_t>(k)].spectrum, kDomainFrequency, m, 0,
+                {"--Positive Ions", lower}, {"--Negative Ions", upper});
     return k;
 }
 
-int splitComplexTransient(int current) {
+int splitComplexTransient(int current, ReportSink& sink) {
     if (!slotInUse(current)) {
         return -1;
     }
     SpectrumRecord& c = gSpectrumSlots[static_cast<std::size_t>(current)].spectrum;
     if (c.domain != kDomainTransient || c.detectMode != 2) {
-        ui::messagePopup(kSplitComplexErrorTitle, kSplitComplexErrorText);
+        sink.message(kSplitComplexErrorTitle, kSplitComplexErrorText);
         return -1;
     }
-    const int k = firstFreeSlot();
+    const int k = firstFreeSlot(sink);
     if (k < 0) {
         return -1;
     }
@@ -112,20 +125,8 @@ int splitComplexTransient(int current) {
     }
 
     SpectrumRecord& fresh = gSpectrumSlots[static_cast<std::size_t>(k)].spectrum;
-    fresh = SpectrumRecord{};
-    const double bandwidth = c.bandwidth / 2.0;
-    const std::int32_t mode = c.referenceFrequency != 0.0 ? 1 : 0;
-    for (SpectrumRecord* r : {&c, &fresh}) {
-        r->domain = kDomainTransient;
-        r->pointCount = m;
-        r->bandwidth = bandwidth;
-        r->detectMode = mode;
-    }
+    storeHalves(c, fresh, kDomainTransient, m, c.referenceFrequency != 0.0 ? 1 : 0, {"--real part", real},
+                {"--imaginary part", imaginary});
     fresh.referenceFrequency = c.referenceFrequency;
-    copyCalibration(c, fresh);
-    fresh.path = c.path + "--imaginary part";
-    c.path += "--real part";
-    c.samples = real;
-    fresh.samples = imaginary;
     return k;
 }

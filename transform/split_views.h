@@ -6,7 +6,10 @@
 // windows to the caller (the new slot is not yet marked in use).
 //
 // The free slot's record is cleared first, so that nothing left by an earlier window stays
-// in it; it then receives the fields named below.
+// in it; it then receives the fields named below. Refusals go to the sink the caller gives
+// (the commands show them as popups).
+#include "spectrum/report_sink.h"
+#include "spectrum/spectrum_record.h"
 
 // The "no free slot" warning of both commands.
 inline constexpr const char* kSplitWarningTitle = "Warning";
@@ -22,8 +25,8 @@ inline constexpr const char* kSplitWarningText = "Too many files open, close som
 //   new slot: path + "--Negative Ions"; value i is source[q + i] (zero and positive
 //            frequencies); it also receives calType, calA .. calE and trapVoltage.
 // Returns the new slot's index; -1 for a current slot that is not in use (nothing changes),
-// or after the "Warning" popup when all slots are in use (nothing changes).
-int splitQuadratureSpectrum(int current);
+// or after the "Warning" message when all slots are in use (nothing changes).
+int splitQuadratureSpectrum(int current, ReportSink& sink);
 
 // Error of splitComplexTransient on anything but a time-domain quadrature transient.
 inline constexpr const char* kSplitComplexErrorTitle = "Error";
@@ -36,6 +39,6 @@ inline constexpr const char* kSplitComplexErrorText = "You can only split time d
 // Both get domain 0, pointCount m, bandwidth halved and detectMode 1 when the reference
 // frequency is not 0.0 (a not-a-number counts as not 0.0), else 0.
 // Returns the new slot's index; -1 for a current slot that is not in use, after the "Error"
-// popup for other data, or after the "Warning" popup when all slots are in use (in each case
+// message for other data, or after the "Warning" message when all slots are in use (in each case
 // nothing changes).
-int splitComplexTransient(int current);
+int splitComplexTransient(int current, ReportSink& sink);

@@ -331,7 +331,7 @@ void Open_LCMS_Data_file(const std::string& path)
         return;
     SpectrumRecord& record = slot->spectrum;
     std::string file = path;
-    if (slot->xAxisMode == 0 || slot->xAxisMode == 1) {
+    if (slot->xAxisMode == kAxisPoint || slot->xAxisMode == kAxisTime) {
         const std::size_t at = findNoCase(file, "_Z.pks");
         if (at != std::string::npos)
             file = file.substr(0, at) + ".Z";

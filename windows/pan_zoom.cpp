@@ -37,7 +37,7 @@ const char* panRefusal(const SpectrumSlot& slot, bool left, double low, double h
     if (left && low <= 0.0)
         return kEndOfData;
     const SpectrumRecord& record = slot.spectrum;
-    if (slot.xAxisMode == 2) {
+    if (slot.xAxisMode == kAxisMz) {
         // Higher points are lower m/z.
         const double mLow = SPt_tomass(slot.setEnd, record);
         const double mHigh = SPt_tomass(slot.setStart, record);
@@ -73,7 +73,7 @@ int MoveGraph(int panel, int control, int event, void* /*callbackData*/, int /*e
     xAxisRange(slot.panel, lo, hi);
     if (hi < lo)
         std::swap(lo, hi);
-    if (slot.xAxisMode != 2 && slot.xAxisMode != 3) {
+    if (slot.xAxisMode != kAxisMz && slot.xAxisMode != kAxisFrequency) {
         ui::messagePopup(kZoomError, "Panning function only for Mass and Frequency at this time");
         return 0;
     }

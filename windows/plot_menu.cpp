@@ -118,7 +118,7 @@ void chromatogramToTransient(int menuBar, SpectrumSlot& slot)
 {
     SpectrumRecord& record = slot.spectrum;
     slot.initialZoomPending = 1;
-    slot.xAxisMode = 1;
+    slot.xAxisMode = kAxisTime;
     record.domain = kDomainTransient;
     SetDefaultParametersForNewSpectrum(record);
     Open_LCMS_Data_file(record.path);
@@ -146,12 +146,12 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
             chromatogramToTransient(menuBar, slot);
             return;
         }
-        slot.xAxisMode = 1;
+        slot.xAxisMode = kAxisTime;
         checkXUnit(menuBar, item);
         ui::setAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, "Time (msec)");
         break;
     case PLOTMENU_ATTRIB_XUNITS_POINT:
-        slot.xAxisMode = 0;
+        slot.xAxisMode = kAxisPoint;
         checkXUnit(menuBar, item);
         ui::setAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, "data point");
         break;
@@ -161,11 +161,11 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
             ui::messagePopup("Analyzer Error", "M/Z not allowed for Current Data");
             return;
         }
-        slot.xAxisMode = domain == kDomainMassList ? 6 : 2;
+        slot.xAxisMode = domain == kDomainMassList ? kAxisXArray : kAxisMz;
         if (domain != kDomainMassList)
             record.domain = kDomainFrequencyFile;
         // The first switch of a freshly opened spectrum to m/z cuts away what lies above the highest m/z to show.
-        if (slot.initialZoomPending != 0 && slot.xAxisMode == 2) {
+        if (slot.initialZoomPending != 0 && slot.xAxisMode == kAxisMz) {
             slot.initialZoomPending = 0;
             const double p = SMass_toPt(gHighMass, record);
             if (p < slot.setEnd && gHighMass > 0.0) {
@@ -181,7 +181,7 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
             ui::messagePopup("Analyzer Error", "FREQUENCY not allowed for Current Data");
             return;
         }
-        slot.xAxisMode = 3;
+        slot.xAxisMode = kAxisFrequency;
         record.domain = kDomainFrequency;
         checkXUnit(menuBar, item);
         ui::setAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, "Frequency (kHz)");
@@ -191,7 +191,7 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
             ui::messagePopup("Analyzer Error", "PEAKS not allowed for TIME DOMAIN Data");
             return;
         }
-        slot.xAxisMode = 5;
+        slot.xAxisMode = kAxisPeakList;
         checkXUnit(menuBar, item);
         ui::setAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, "m/z");
         break;
@@ -200,7 +200,7 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
             ui::messagePopup("Analyzer Error", "CHROMATOGRAPH not allowed for Current Data");
             return;
         }
-        slot.xAxisMode = 4;
+        slot.xAxisMode = kAxisChromatogram;
         checkXUnit(menuBar, item);
         ui::setAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, "Time (s)");
         break;
@@ -218,25 +218,25 @@ void setViewFromAxisLimits(SpectrumSlot& slot, double a, double b)
         std::swap(a, b);
     const SpectrumRecord& record = slot.spectrum;
     switch (slot.xAxisMode) {
-    case 0:
+    case kAxisPoint:
         slot.viewStart = a;
         slot.viewEnd = b;
         break;
-    case 1:
+    case kAxisTime:
         slot.viewStart = a * 2.0 * record.bandwidth / 1000.0;
         slot.viewEnd = b * 2.0 * record.bandwidth / 1000.0;
         break;
-    case 2:
+    case kAxisMz:
         // m/z falls as the point index grows: the larger m/z lies at the smaller point.
         slot.viewStart = massToPoint(b, record);
         slot.viewEnd = massToPoint(a, record);
         break;
-    case 3:
+    case kAxisFrequency:
         slot.viewStart = frequencyToPoint(1000.0 * a, record);
         slot.viewEnd = frequencyToPoint(1000.0 * b, record);
         break;
-    case 4:
-    case 6: {
+    case kAxisChromatogram:
+    case kAxisXArray: {
         const auto size = static_cast<std::int64_t>(record.xData.size());
         std::int64_t start = -1;
         std::int64_t end = -1;
@@ -254,7 +254,7 @@ void setViewFromAxisLimits(SpectrumSlot& slot, double a, double b)
             slot.viewEnd = static_cast<double>(end);
         break;
     }
-    case 5: {
+    case kAxisPeakList: {
         const auto size = static_cast<std::int64_t>(record.xData.size());
         std::int64_t start = -1;
         std::int64_t end = -1;

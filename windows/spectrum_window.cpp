@@ -183,7 +183,7 @@ int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex)
     slot.plotHandle = -1;
     slot.viewStart = slot.setStart = slot.prevStart = 1.0;
     slot.viewEnd = slot.setEnd = slot.prevEnd = n - 1.0;
-    slot.xAxisMode = 1;
+    slot.xAxisMode = kAxisTime;
     slot.yUnits = 0;
     slot.yScale = 0;
 
@@ -365,7 +365,7 @@ int Update_Display(SpectrumSlot& slot, int slotIndex)
     const SpectrumRecord& record = slot.spectrum;
 
     if (slot.butterfly)
-        slot.xAxisMode = 2;
+        slot.xAxisMode = kAxisMz;
 
     int w = 0;
     ui::getCtrlWidth(panel, PLOTPANEL_GRAPH, w);
@@ -393,12 +393,12 @@ int Update_Display(SpectrumSlot& slot, int slotIndex)
 
     std::int64_t count = 0;
     switch (mode) {
-    case 0:
-    case 1:
+    case kAxisPoint:
+    case kAxisTime:
         count = N <= twoW ? N : twoW;
         break;
-    case 2:
-    case 3:
+    case kAxisMz:
+    case kAxisFrequency:
         count = N <= kReducedTraceCount ? N : kReducedTraceCount;
         break;
     default:
@@ -424,19 +424,19 @@ int Update_Display(SpectrumSlot& slot, int slotIndex)
         for (std::int64_t i = 0; i < count; ++i)
             y[i] = samples[s + i];
         switch (mode) {
-        case 0:
+        case kAxisPoint:
             for (std::int64_t i = 0; i < count; ++i)
                 x[i] = static_cast<double>(s + i);
             break;
-        case 1:
+        case kAxisTime:
             for (std::int64_t i = 0; i < count; ++i)
                 x[i] = static_cast<double>(s + i) * 1000.0 / (2.0 * record.bandwidth);
             break;
-        case 2:
+        case kAxisMz:
             for (std::int64_t i = 0; i < count; ++i)
                 x[i] = SPt_tomass(static_cast<double>(s + i), record);
             break;
-        case 3:
+        case kAxisFrequency:
             for (std::int64_t i = 0; i < count; ++i)
                 x[i] = static_cast<double>(s + i);
             Pt_tofreq(x, x, static_cast<int>(count), record);

@@ -1,9 +1,10 @@
 #include "peaks/commands/commands.h"
 
+#include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/peaks_callbacks.h"
-#include "peaks/peak_picker.h"
-#include "peaks/threshold_search.h"
+#include "peaks/commands/threshold_search_command.h"
+#include "peaks/peak_settings.h"
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
@@ -31,8 +32,6 @@ bool peakDomain(std::int32_t domain)
     return domain == kDomainFrequency || domain == kDomainFrequencyFile || domain == kDomainMassList;
 }
 
-// Lowers the search start to the m/z of the window's stored range end when the
-// start lies beyond that end.
 // Takes the start of the search range from the peak-search panel, and its end too while
 // no end has been chosen: an end of 0 would make every search region empty, so the first
 // search after start-up would always fail with "Incorrect Mass Range".
@@ -48,16 +47,18 @@ void takeSearchStartFromPanel()
     }
 }
 
+// Lowers the search start to the m/z of the window's stored range end when the
+// start lies beyond that end.
 void limitSearchStart(const SpectrumSlot& slot, const SpectrumRecord& record)
 {
     if (std::lround(SMass_toPt(gPeakSearchStart, record)) > slot.setEnd)
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, SPt_tomass(slot.setEnd, record));
 }
 
-// Analyze > Find Peak Options...: fills the search range from the spectrum and
-// shows the peak-search panel.
 } // namespace
 
+// Analyze > Find Peak Options...: fills the search range from the spectrum and
+// shows the peak-search panel.
 void peakSearchOptionsCommand()
 {
     SpectrumSlot* slot = currentSlotOrRefuse();
@@ -126,7 +127,7 @@ void findPeaksCommand()
         ui::messagePopup(kOperatorError, kNotMassDomain);
         return;
     }
-    if (slot->xAxisMode != 2) {
+    if (slot->xAxisMode != kAxisMz) {
         if (slot->xAxisMode == kAxisFrequency)
             ui::messagePopup("Error Message", "Frequency domain peak finding not available now.");
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// The peak-list panels and the peak-list file.
+// The peak-list panels, and the peak-list file with the settings of those panels.
 //
 // PEAKLIST2 ("Peaks Found") shows the current spectrum's peaks in the check list
 // PEAKLIST2_NUMBER; its buttons save the list as a ".pks" file. PEAKLIST is its hidden
@@ -8,11 +8,12 @@
 // visible list after a calibration or after peaks were deleted.
 #include <string>
 
+#include "peaks/peak_list_file.h"
 #include "spectrum/spectrum_record.h"
 
 // Text of one row of PEAKLIST2_NUMBER: the peak number and six values, each centred at its
-// pixel column (30, 100, 200, 300, 410, 520, 600) and written with the decimals given; the
-// resolving power has no decimals and the S/N four.
+// pixel column (30, 100, 200, 300, 410, 520, 600) by the list's column codes and written
+// with the decimals given; the resolving power has no decimals and the S/N four.
 std::string peakRowText(int number, double mz, int mzDecimals, double frequency, int frequencyDecimals,
                         double relAbundance, int relAbundanceDecimals, double scaledAbundance,
                         int scaledAbundanceDecimals, double resolvingPower, double sn);
@@ -24,17 +25,23 @@ float referenceMaximum();
 // The record of the current slot, or null when none is current.
 SpectrumRecord* currentSpectrumRecord();
 
-// Writes the peak list of record as a peak-list file to path (replacing an existing file);
-// withSn selects the form with the S/N column. Returns 0, or -1 when the file cannot be
-// written (nothing is changed then).
-int writePeakListFile(const std::string& path, const SpectrumRecord& record, bool withSn);
+// Decimals of the peak lists: the options panel's (ANALYZE_PRECISIONMZ, ...), the
+// preferences' when the panel is not loaded.
+int peakListMzDecimals();
+int peakListFrequencyDecimals();
+int peakListAbundanceDecimals();
+// The options panel's "Scale Factor" of the abundances; 1.0 when it cannot be read.
+double peakListScaleFactor();
 
-// The bytes of that file.
+// What the peak-list file of record shows besides the record: the search range of the
+// settings, the decimals of the options panel (the preferences' when it is not loaded),
+// and for a vendor RAW spectrum the m/z of the PEAKLIST column, the 100 % reference and
+// the options panel's "Scale Factor".
+PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record);
+
+// The peak-list file of record with that format (peaks/peak_list_file.h).
 std::string peakListFileText(const SpectrumRecord& record, bool withSn);
-
-// The name of the peak list saved next to a data file: the data file's name with its
-// extension replaced by ".pks" (".pks" appended when it has none); empty for an empty path.
-std::string peakListPathBesideData(const std::string& dataPath);
+int writePeakListFile(const std::string& path, const SpectrumRecord& record, bool withSn);
 
 // Commands of PEAKLIST2: exit and the three saves; the calibration, label, HD helper and
 // Kendrick buttons do nothing here. Returns 0.

@@ -12,7 +12,7 @@
 #include "platform/ui/graph.h"
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
-#include "platform/ui/popups.h"
+#include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "spectrum/program_globals.h"
 #include "spectrum/spectrum_record.h"
@@ -23,44 +23,7 @@
 using peaks_detail::readFloatControl;
 using peaks_detail::readIntControl;
 
-float gPeakSearchStart = 0.0f;
-float gPeakSearchEnd = 0.0f;
-float gPeakMinWidth = 3.0f;
-float gPeakRelThreshold = 20.0f;
-float gPeakNoiseThreshold = 5.0f;
-int gPeakRelative = 0;
-float gPeakSnRatioThreshold = 0.0f;
-float gPeakSnWidth = 5.0f;
-float gShoulderThreshold = 2.0f;
-int gPeakSnFullWidth = 0;
-int gPeakSearchBySn = 0;
-double gPeakSearchStartTime = 0.0;
-double gPeakSearchEndTime = 0.0;
-float gNoWindowMaxAbundance = -1.0f;
-
-void resetPeakSearchSettings() {
-    gPeakSearchStart = 0.0f;
-    gPeakSearchEnd = 0.0f;
-    gPeakMinWidth = 3.0f;
-    gPeakRelThreshold = 20.0f;
-    gPeakNoiseThreshold = 5.0f;
-    gPeakRelative = 0;
-    gPeakSnRatioThreshold = 0.0f;
-    gPeakSnWidth = 5.0f;
-    gShoulderThreshold = 2.0f;
-    gPeakSnFullWidth = 0;
-    gPeakSearchBySn = 0;
-    gPeakSearchStartTime = 0.0;
-    gPeakSearchEndTime = 0.0;
-    gNoWindowMaxAbundance = -1.0f;
-}
-
 namespace {
-
-constexpr const char* kNotchTitle = "Exclude Notch Value Out of Range";
-constexpr const char* kNotchOutOfRange = "Exclude Notch must be within the primary search range. Aborting.";
-constexpr const char* kNotchMalformed =
-    "Exclude Notch must start below its end and must not overlap another notch. Aborting.";
 
 // Panel sizes of the options panel with and without the notch table.
 constexpr int kAnalyzeHeight = 434;
@@ -168,30 +131,17 @@ int checkExcludeNotches(int panel) {
     const int rows = notchRowsInForce(panel);
     if (rows < 1) return 0;
 
-    // Whole rows ordered by start m/z.
     std::vector<ExcludeNotch> notches;
     for (int r = 1; r <= rows; ++r) notches.push_back(readNotchRow(panel, r));
-    std::stable_sort(notches.begin(), notches.end(),
-                     [](const ExcludeNotch& a, const ExcludeNotch& b) { return a.start < b.start; });
+    orderNotches(notches);
     for (int r = 1; r <= rows; ++r) {
         ui::setTableCellVal(panel, ANALYZE_TABLE, r, 1, notches[static_cast<std::size_t>(r - 1)].start);
         ui::setTableCellVal(panel, ANALYZE_TABLE, r, 2, notches[static_cast<std::size_t>(r - 1)].end);
     }
-
-    const double low = std::min(static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd));
-    const double high = std::max(static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd));
-    for (std::size_t k = 0; k < notches.size(); ++k) {
-        const ExcludeNotch& notch = notches[k];
-        if (!(notch.start < notch.end) || (k > 0 && notch.start < notches[k - 1].end)) {
-            ui::messagePopup(kNotchTitle, kNotchMalformed);
-            return -1;
-        }
-        if (notch.start < low || notch.end > high) {
-            ui::messagePopup(kNotchTitle, kNotchOutOfRange);
-            return -1;
-        }
-    }
-    return 0;
+    PopupSink sink;
+    return checkNotches(notches, static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd), sink)
+               ? 0
+               : -1;
 }
 
 int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/, int /*eventData2*/) {

@@ -1,7 +1,7 @@
 #include "peaks/commands/peaks_callbacks.h"
 
 #include "peaks/commands/peak_list.h"
-#include "peaks/peak_picker.h"
+#include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
 #include "platform/ui/callbacks.h"
 

@@ -1,5 +1,9 @@
 #include "spectrum/commands/commands.h"
 
+#include "spectrum/commands/frequency_file_commands.h"
+#include "spectrum/commands/zip_commands.h"
+
+#include "program/data_file_reading.h"
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/recent_files.h"
@@ -7,9 +11,6 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
-#include "spectrum/dat_reader.h"
-#include "spectrum/freq_files.h"
-#include "spectrum/zip_container.h"
 #include "spectrum/sed_set.h"
 
 #include "platform/ui/events.h"
@@ -40,6 +41,8 @@ int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoin
         return -1;
     SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
     SpectrumRecord& record = slot.spectrum;
+    // Get_Orvex_Data shows the reader's messages and puts the file's comment and stored
+    // phase on their panels.
     if (Get_Orvex_Data(path, record, readerMode, index) != 0) {
         // The reader has told the user; the slot stays free and is not current.
         gCurrentSlot = -1;
@@ -48,9 +51,9 @@ int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoin
     if (setHzPerPoint && record.hzppt <= 0.0 && record.pointCount > 0)
         record.hzppt = record.bandwidth / record.pointCount;
     if (record.domain == kDomainFrequencyFile)
-        slot.xAxisMode = 2;
+        slot.xAxisMode = kAxisMz;
     else if (record.domain == kDomainFrequency)
-        slot.xAxisMode = 3;
+        slot.xAxisMode = kAxisFrequency;
     record.path = path;
     Initialize_Display(slot, gMainPanel, index);
     Update_Display(slot, index);

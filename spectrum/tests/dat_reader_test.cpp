@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/panels.h"
-#include "platform/ui/resource_registry.h"
-#include "platform/ui/testing.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "spectrum/zip_container.h"
 
@@ -19,29 +16,28 @@ using fixture::bytesOf;
 using fixture::datFile;
 using fixture::writeBytes;
 
-// The two panels the readers write into: the comment panel and the manual-phasing panel.
-constexpr const char* kReaderPanels = R"json({
-  "panels": [
-    {"constant": "COMPANEL", "title": "ORVEX Comment from Acquisition", "controls": [
-      {"constant": "COMMENT", "kind": "textBox"}]},
-    {"constant": "MPHASE", "title": "Manual Phasing Control", "controls": [
-      {"constant": "ZERO", "kind": "numeric", "dataType": "double"},
-      {"constant": "FIRST", "kind": "numeric", "dataType": "double"},
-      {"constant": "EXP", "kind": "numeric", "dataType": "int"},
-      {"constant": "ZEROVAL", "kind": "numeric", "dataType": "int"}]}
-  ]})json";
-
-class DatReaderTest : public ui::testing::UiTest {
+// The readers report to a recording sink; a test expects the messages it names and no other.
+class DatReaderTest : public ::testing::Test {
 protected:
     int read(const std::string& name) {
         record = SpectrumRecord{};
-        return Get_Orvex_Data(folder / name, record);
+        return readOrvexData(folder / name, record, extras, sink);
     }
     void write(const std::string& name, const std::string& bytes) { writeBytes(folder / name, bytes); }
+    // The one message the sink holds; fails the test when it holds another count.
+    void expectOneMessage(const std::string& title, const std::string& text) {
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].title, title);
+        EXPECT_EQ(sink.messages[0].text, text);
+        sink.messages.clear();
+    }
+    void TearDown() override { EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().text; }
 
     fixture::ScratchFolder folder;
     fixture::ReaderGlobals globals;
     SpectrumRecord record;
+    DataFileExtras extras;
+    RecordingSink sink;
 };
 
 // Header lines common to the round trips.
@@ -174,7 +170,7 @@ TEST_F(DatReaderTest, Version4HeaderFieldsAndExcitationKeys) {
     EXPECT_DOUBLE_EQ(record.parentMass, 922.01);
     EXPECT_EQ(record.calType, kCalTwoTerm);
     EXPECT_DOUBLE_EQ(record.bandwidth, 1000000.0); // lower-case key ignored in version 4
-    EXPECT_EQ(record.domain, 1);
+    EXPECT_EQ(record.domain, kDomainFrequency); // "DOMAIN=1"
     EXPECT_EQ(record.detectMode, 0); // only 1 and 2 kept in version 4
     EXPECT_EQ(record.dataLoaded, 1);
 }
@@ -289,8 +285,8 @@ TEST_F(DatReaderTest, LargeCountStoresAcquiredValuesAndZeroFillsTheRest) {
 TEST_F(DatReaderTest, ZeroVoltageScaleWarnsAndReadsWithScaleOne) {
     write("v.dat", datFile("ORVEX Data File v3", {"Data Points: 2", "Voltage Scale: 0"},
                            bytesOf(std::vector<std::int16_t>{10, -20})));
-    popups().expectMessage(kVoltageScaleTitle, kVoltageScaleText);
     ASSERT_EQ(read("v.dat"), 0);
+    expectOneMessage(kVoltageScaleTitle, kVoltageScaleText);
     EXPECT_EQ(record.samples[0], 10.0f);
     EXPECT_EQ(record.samples[1], -20.0f);
 }
@@ -350,83 +346,93 @@ TEST_F(DatReaderTest, BadFilesAreRefusedWithTheirMessage) {
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         write("bad.dat", c.bytes);
-        popups().expectMessage(c.title, c.text);
         const sig::FloatArray before = sig::FloatArray::zeros(3);
         record = SpectrumRecord{};
         record.samples = before;
-        EXPECT_EQ(Get_Orvex_Data(folder / "bad.dat", record), -1);
+        EXPECT_EQ(readOrvexData(folder / "bad.dat", record, extras, sink), -1);
+        expectOneMessage(c.title, c.text);
         if (std::string(c.name) != "sed_set") {
             EXPECT_TRUE(record.samples.sharesWith(before)) << "the arrays stay as they were";
         }
         EXPECT_EQ(gPhasingMode, 0);
-        popups().finish();
     }
-    popups().expectMessage(kFileInputErrorTitle, kNotValidFormatText);
     EXPECT_EQ(read("missing.dat"), -1);
+    expectOneMessage(kFileInputErrorTitle, kNotValidFormatText);
 }
 
-TEST_F(DatReaderTest, RefusedFirstLineEndsAQuietBatch) {
-    constexpr const char* kBatch = R"json({"panels": [{"constant": "BATCH"}, {"constant": "QUIET"}]})json";
-    ui::addResource("batchtest.uir", kBatch);
-    gBatchPanel = ui::loadPanel(0, "batchtest.uir", 1);
-    gQuietBatchPanel = ui::loadPanel(0, "batchtest.uir", 2);
-    gBatchQuiet = 1;
-    write("x.dat", "not a data file\n");
-    popups().expectMessage(kFileInputErrorTitle, kNotValidFormatText);
-    EXPECT_EQ(read("x.dat"), -1);
-    EXPECT_EQ(gBatchQuiet, 0);
-    bool visible = false;
-    ui::getPanelVisible(gBatchPanel, visible);
-    EXPECT_TRUE(visible);
-    EXPECT_EQ(ui::findPanel(gQuietBatchPanel), nullptr);
+// The format a read reports tells the caller what to do after it: ask for the detect
+// mode of an unversioned file, end a quiet batch run for a file that is no data file.
+TEST_F(DatReaderTest, TheFormatOfTheFileIsReported) {
+    struct Case {
+        const char* firstLine;
+        DataFileFormat format;
+    };
+    const std::string two = bytesOf(std::vector<float>{1, 2});
+    const Case cases[] = {
+        {"ORVEX Data File v2.0", DataFileFormat::Version20},
+        {"ORVEX Data File v3.1", DataFileFormat::Version30},
+        {"ORVEX SWIFT File", DataFileFormat::Version30},
+        {"ORVEX Data File v4", DataFileFormat::Version40},
+        {"Trevalon Data File v4.00", DataFileFormat::Version40},
+        {"ORVEX Data File", DataFileFormat::Unversioned},
+        {"Trevalon Frequency Datafile v1.1", DataFileFormat::Frequency},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        write("f.dat", datFile(c.firstLine, {"Data Points: 2", "Datacount: 2", "Storage Type: float"}, two));
+        ASSERT_EQ(read("f.dat"), 0);
+        EXPECT_EQ(extras.format, c.format);
+        EXPECT_EQ(record.samples[1], 2.0f);
+    }
+    write("f.dat", "no data file\n");
+    EXPECT_EQ(read("f.dat"), -1);
+    EXPECT_EQ(extras.format, DataFileFormat::NotDataFile);
+    expectOneMessage(kFileInputErrorTitle, kNotValidFormatText);
+    // A refusal after the first line keeps the format.
+    write("f.dat", datFile("ORVEX Data File v4", {"Data Points: 0"}, two));
+    EXPECT_EQ(read("f.dat"), -1);
+    EXPECT_EQ(extras.format, DataFileFormat::Version40);
+    expectOneMessage(kFileInputErrorTitle, kNoDataCountText);
 }
 
 TEST_F(DatReaderTest, ContainerFailures) {
     gTempFolder = folder.path();
     write("run.dat.Z", "this is no zip archive");
     gZipEnabled = 1;
-    popups().expectMessage(kUnzipErrorTitle, kUnzipErrorText);
     EXPECT_EQ(read("run.dat.Z"), -1);
-    popups().finish();
+    expectOneMessage(kUnzipErrorTitle, kUnzipErrorText);
+    EXPECT_EQ(extras.format, DataFileFormat::None) << "a container that does not unpack is not judged";
     // With ".Z" handling off the container is read as it is and has no magic.
     gZipEnabled = 0;
-    popups().expectMessage(kFileInputErrorTitle, kNotValidFormatText);
     EXPECT_EQ(read("run.dat.Z"), -1);
+    expectOneMessage(kFileInputErrorTitle, kNotValidFormatText);
     EXPECT_EQ(folder.entryCount(), 1u);
 }
 
-TEST_F(DatReaderTest, CommentAndStoredPhaseGoIntoTheirPanels) {
-    ui::addResource("readerpanels.uir", kReaderPanels);
-    gCommentPanel = ui::loadPanel(0, "readerpanels.uir", 1);
-    gManualPhasePanel = ui::loadPanel(0, "readerpanels.uir", 2);
-    ASSERT_GT(gCommentPanel, 0);
-    ASSERT_GT(gManualPhasePanel, 0);
-    write("c.dat", datFile("ORVEX Data File v3",
-                           {"Comment :", "First part, ", "", "second part.", "end of comment",
-                            "Phased_Zero=0.5", "Phased_First=0.00123", "Phased_Intercept=42",
-                            "Phased_Datacount=2", "Storage Type: float"},
-                           bytesOf(std::vector<float>{1, 2})));
+// The comment and the stored phase come back beside the record, also from a file whose
+// read fails after them (the caller shows what was read up to the failure).
+TEST_F(DatReaderTest, CommentAndStoredPhaseComeBackBesideTheRecord) {
+    const std::vector<std::string> header = {"Comment :", "First part, ", "", "second part.", "end of comment",
+                                             "Phased_Zero=0.5", "Phased_First=0.00123", "Phased_Intercept=42",
+                                             "Phased_Datacount=2", "Storage Type: float"};
+    write("c.dat", datFile("ORVEX Data File v3", header, bytesOf(std::vector<float>{1})));
+    ASSERT_EQ(read("c.dat"), -1);
+    expectOneMessage(kFileInputErrorTitle, kTruncatedBlockText);
+    ASSERT_TRUE(extras.comment.has_value());
+    EXPECT_EQ(*extras.comment, "First part, second part.");
+    EXPECT_EQ(extras.phasedZero, 0.5);
+    EXPECT_EQ(extras.phasedFirst, 0.00123);
+    EXPECT_EQ(extras.phasedIntercept, 42);
+
+    // Version 2.0 takes none of them; a comment without its end is not kept.
+    write("c.dat", datFile("ORVEX Data File v2.0", {"Phased_Zero=0.5", "Data Points: 1"},
+                           bytesOf(std::vector<float>{1})));
     ASSERT_EQ(read("c.dat"), 0);
-    std::string comment;
-    ui::getCtrlVal(gCommentPanel, controlByConstant(gCommentPanel, "COMMENT"), comment);
-    EXPECT_EQ(comment, "First part, second part.");
-    EXPECT_DOUBLE_EQ(record.zeroOrderPhase, 0.5);
-    EXPECT_EQ(record.zeroOrderDegrees, 29);
-    EXPECT_EQ(record.phasedIntercept, 42);
-    EXPECT_EQ(record.pointCount, 2);
-    EXPECT_EQ(record.phasedDatacount, 2);
-    double zero = 0;
-    double first = 0;
-    int exponent = 0;
-    int intercept = 0;
-    ui::getCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, "ZERO"), zero);
-    ui::getCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, "FIRST"), first);
-    ui::getCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, "EXP"), exponent);
-    ui::getCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, "ZEROVAL"), intercept);
-    EXPECT_DOUBLE_EQ(zero, 0.5);
-    EXPECT_NEAR(first, 1.23, 1e-12);
-    EXPECT_EQ(exponent, -3);
-    EXPECT_EQ(intercept, 42);
+    EXPECT_FALSE(extras.phasedZero.has_value());
+    write("c.dat", datFile("ORVEX Data File v4", {"Comment :", "words", "Data Points: 1"}, ""));
+    EXPECT_EQ(read("c.dat"), -1);
+    expectOneMessage(kFileInputErrorTitle, kNoDataMarkerText);
+    EXPECT_FALSE(extras.comment.has_value());
 }
 
 TEST_F(DatReaderTest, WalkingBlockOfATransientGivesRegionsWithCalibrantMasses) {
@@ -452,23 +458,6 @@ TEST_F(DatReaderTest, WalkingBlockOfATransientGivesRegionsWithCalibrantMasses) {
     EXPECT_DOUBLE_EQ(r.mz1, (r.termB * 2.0 / r.freq1 + r.termA) / r.freq1);
     EXPECT_DOUBLE_EQ(r.mz2, (r.termB * 2.0 / r.freq2 + r.termA) / r.freq2);
     EXPECT_EQ(record.calType, kCalTwoTerm);
-}
-
-TEST_F(DatReaderTest, UnversionedFileAsksForTheDetectMode) {
-    write("u.dat", datFile("ORVEX Data File", {"Data Points: 2", "Source Coeff0: 5"},
-                           bytesOf(std::vector<float>{1, 2})));
-    popups().expectPrompt("", ui::containing("+/-/D? <D>"), "-");
-    popups().expectPrompt("", "What is the reference frequency?", "123456.5");
-    ASSERT_EQ(read("u.dat"), 0);
-    EXPECT_EQ(record.detectMode, 3);
-    EXPECT_DOUBLE_EQ(record.referenceFrequency, 123456.5);
-    EXPECT_DOUBLE_EQ(record.calA, 5.0);
-    EXPECT_EQ(record.dataLoaded, 1);
-    popups().finish();
-
-    popups().expectPrompt("", ui::containing("Direct mode"), "");
-    ASSERT_EQ(read("u.dat"), 0);
-    EXPECT_EQ(record.detectMode, 0);
 }
 
 TEST(GetNextLine, SkipsEmptyLinesAndAcceptsBothLineEnds) {

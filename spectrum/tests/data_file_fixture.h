@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/program_globals.h"
+#include "spectrum/reader_settings.h"
 #include "spectrum/sed_set.h"
 
 #include "platform/os/testing.h"
@@ -68,7 +68,43 @@ inline std::vector<float> rampSamples(std::size_t n, float scale = 1.0f) {
     return v;
 }
 
-// Program-wide settings of the readers, put back after each test.
+// A processed spectrum as the transform leaves it.
+inline SpectrumRecord spectrum(int n) {
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.domain = kDomainFrequency;
+    r.pointCount = n;
+    r.bandwidth = 1000000.0;
+    r.calA = 107374182.25;
+    r.calB = -3379711463.5;
+    r.trapVoltage = -1.5;
+    r.secondOrderPhase = -125.5;
+    r.firstOrderPhase = 0.00123;
+    r.zeroOrderPhase = 0.75;
+    r.zeroOrderDegrees = 43;
+    r.truncations = 0;
+    r.zerofills = 1;
+    r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        r.samples[static_cast<std::size_t>(i)] = 1.0f + static_cast<float>(i % 1000);
+    return r;
+}
+
+// A version 4 transient to serve as the source of a frequency file (16 samples).
+inline void writeSourceTransient(const std::string& path, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> lines = {"Data Collected on bench 3",
+                                      "Project Code = QV",
+                                      "Phase Parameters:",
+                                      "Optimized Constant:0.25",
+                                      "",
+                                      "Data Parameters:",
+                                      "Data Points: 16"};
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    writeBytes(path, datFile("Trevalon Data File v4.00", lines, bytesOf(std::vector<float>(16, 1.0f)), "Data:",
+                             "\r\n"));
+}
+
+// Settings of the readers and the phasing state they set, put back after each test.
 class ReaderGlobals {
 public:
     ReaderGlobals() { reset(); }
@@ -78,12 +114,6 @@ public:
 
 private:
     static void reset() {
-        gMainPanel = 0;
-        gCommentPanel = 0;
-        gManualPhasePanel = 0;
-        gBatchPanel = 0;
-        gQuietBatchPanel = 0;
-        gBatchQuiet = 0;
         gZipEnabled = 0;
         gZipToolPath.clear();
         gTempFolder.clear();

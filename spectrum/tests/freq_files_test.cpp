@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/testing.h"
 #include "spectrum/dat_reader.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/tests/data_file_fixture.h"
 
 namespace {
@@ -15,72 +15,31 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::bytesOf;
 using fixture::readBytes;
+using fixture::spectrum;
 using fixture::writeBytes;
+using fixture::writeSourceTransient;
 
-// A processed spectrum as the transform leaves it.
-SpectrumRecord spectrum(int n) {
-    SpectrumRecord r;
-    Set_Default_Parameters(r);
-    r.domain = kDomainFrequency;
-    r.pointCount = n;
-    r.bandwidth = 1000000.0;
-    r.calA = 107374182.25;
-    r.calB = -3379711463.5;
-    r.trapVoltage = -1.5;
-    r.secondOrderPhase = -125.5;
-    r.firstOrderPhase = 0.00123;
-    r.zeroOrderPhase = 0.75;
-    r.zeroOrderDegrees = 43;
-    r.truncations = 0;
-    r.zerofills = 1;
-    r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        r.samples[static_cast<std::size_t>(i)] = 1.0f + static_cast<float>(i % 1000);
-    return r;
-}
-
-class FrequencyFileTest : public ui::testing::UiTest {
+// The reader reports to a recording sink; a test expects the messages it names and no other.
+class FrequencyFileTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        gSpectrumSlots[0] = SpectrumSlot{};
-        gCurrentSlot = -1;
-        setWalkingCalibrationRecallPanel({});
-        UiTest::TearDown();
-    }
+    void TearDown() override { EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().text; }
     int read(const std::string& path) {
         back = SpectrumRecord{};
-        return Get_Orvex_Data(path, back);
+        DataFileExtras extras;
+        return readOrvexData(path, back, extras, sink);
     }
-    void useSlot(const SpectrumRecord& r) {
-        gSpectrumSlots[0].inUse = 1;
-        gSpectrumSlots[0].spectrum = r;
-        gCurrentSlot = 0;
-    }
-    // A version 4 transient header to serve as the source of a frequency file.
-    void writeSource(const std::string& path, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> lines = {"Data Collected on bench 3",
-                                          "Project Code = QV",
-                                          "Phase Parameters:",
-                                          "Optimized Constant:0.25",
-                                          "",
-                                          "Data Parameters:",
-                                          "Data Points: 16"};
-        lines.insert(lines.end(), extra.begin(), extra.end());
-        writeBytes(path, fixture::datFile("Trevalon Data File v4.00", lines,
-                                          bytesOf(std::vector<float>(16, 1.0f)), "Data:", "\r\n"));
-    }
-
     fixture::ScratchFolder folder;
     fixture::ReaderGlobals globals;
     SpectrumRecord back;
+    RecordingSink sink;
 };
 
 TEST_F(FrequencyFileTest, ExcitationBandIsStoredAndExpandedOnReading) {
-    writeSource(folder / "run.dat", {"lowfreq: 100000", "highfreq: 400000"});
+    writeSourceTransient(folder / "run.dat", {"lowfreq: 100000", "highfreq: 400000"});
     SpectrumRecord r = spectrum(65536);
     r.initialFrequency = 100000.0;
     r.finalFrequency = 400000.0;
-    ASSERT_EQ(StoreQFDFile(r, folder / "run.qfd", folder / "run.dat", 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "run.qfd", folder / "run.dat", 0), 0);
 
     const std::string bytes = readBytes(folder / "run.qfd");
     EXPECT_EQ(
@@ -135,7 +94,7 @@ TEST_F(FrequencyFileTest, PointCountAndAxisSurviveTruncationAndZeroFill) {
         r.zerofills = p.zerofills;
         r.initialFrequency = 250000.0;
         r.finalFrequency = 125000.0;
-        ASSERT_EQ(StoreQFDFile(r, folder / "p.qfd", folder / "none.dat", 0), 0);
+        ASSERT_EQ(writeQfdFile(r, folder / "p.qfd", folder / "none.dat", 0), 0);
         ASSERT_EQ(read(folder / "p.qfd"), 0);
         EXPECT_EQ(back.pointCount, 4096);
         EXPECT_DOUBLE_EQ(back.hzppt, r.bandwidth / 4096);
@@ -148,7 +107,7 @@ TEST_F(FrequencyFileTest, PointCountAndAxisSurviveTruncationAndZeroFill) {
 
 TEST_F(FrequencyFileTest, UnknownBandKeepsTheWholeSpectrum) {
     SpectrumRecord r = spectrum(1000); // no excitation frequencies
-    ASSERT_EQ(StoreQFDFile(r, folder / "w.qfd", folder / "none.dat", 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "w.qfd", folder / "none.dat", 0), 0);
     ASSERT_EQ(read(folder / "w.qfd"), 0);
     ASSERT_EQ(back.pointCount, 1000);
     EXPECT_EQ(back.startIndex, 0);
@@ -165,15 +124,15 @@ TEST_F(FrequencyFileTest, UnknownBandKeepsTheWholeSpectrum) {
 }
 
 TEST_F(FrequencyFileTest, QfdMadeFromAQfdTakesItsOwnLines) {
-    writeSource(folder / "run.dat");
+    writeSourceTransient(folder / "run.dat");
     SpectrumRecord r = spectrum(65536);
     r.initialFrequency = 100000.0;
     r.finalFrequency = 400000.0;
     r.truncations = 1;
-    ASSERT_EQ(StoreQFDFile(r, folder / "first.qfd", folder / "run.dat", 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "first.qfd", folder / "run.dat", 0), 0);
 
     SpectrumRecord whole = spectrum(2048); // own lines: Start Index 0, no truncation
-    ASSERT_EQ(StoreQFDFile(whole, folder / "second.qfd", folder / "first.qfd", 0), 0);
+    ASSERT_EQ(writeQfdFile(whole, folder / "second.qfd", folder / "first.qfd", 0), 0);
     const std::string bytes = readBytes(folder / "second.qfd");
     EXPECT_NE(bytes.find("Start Index: 6553"), std::string::npos) << "the earlier header is nested";
     ASSERT_EQ(read(folder / "second.qfd"), 0);
@@ -191,11 +150,11 @@ TEST_F(FrequencyFileTest, RephaseSectionsRoundTrip) {
     r.rephaseStarts = sig::IntArray::copyOf(std::vector<std::int32_t>{0, 100, 200});
     r.rephaseEnds = sig::IntArray::copyOf(std::vector<std::int32_t>{99, 199, 511});
     r.rephaseDTerms = sig::DoubleArray::copyOf(std::vector<double>{0.5, -1.25, 1e-9});
-    ASSERT_EQ(StoreQFDFile(r, folder / "r.qfd", folder / "none.dat", 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "r.qfd", folder / "none.dat", 0), 0);
 
     // The header of a re-phased file is copied up to its "Rephased: 1" line only.
     SpectrumRecord again = spectrum(512);
-    ASSERT_EQ(StoreQFDFile(again, folder / "again.qfd", folder / "r.qfd", 0), 0);
+    ASSERT_EQ(writeQfdFile(again, folder / "again.qfd", folder / "r.qfd", 0), 0);
     const std::string nested = readBytes(folder / "again.qfd");
     EXPECT_NE(nested.find("Rephased: 1\r\nEnd Previous Header Information"), std::string::npos);
 
@@ -210,90 +169,10 @@ TEST_F(FrequencyFileTest, RephaseSectionsRoundTrip) {
     EXPECT_EQ(back.samples[300], r.samples[300]);
 }
 
-TEST_F(FrequencyFileTest, WalkingCalibrationFileRoundTrip) {
-    writeSource(folder / "run.dat");
-    SpectrumRecord r = spectrum(8192);
-    r.walkTerms = 2;
-    r.walkRegionCount = 2;
-    r.walkRegions = sig::Array<WalkingCalRegion>::zeros(2);
-    r.walkRegions[0] = WalkingCalRegion{1.0e8, -2.0e9, 300000.0, 200000.0, 0, 0, 333.3, 500.1, 0, 1, 2, 1.5};
-    r.walkRegions[1] = WalkingCalRegion{1.1e8, -2.1e9, 200000.0, 100000.0, 0, 0, 500.1, 1000.2, 1, 2, 2, 1.5};
-    r.pickStartMz = 200.0;
-    r.pickEndMz = 1500.5;
-    useSlot(r);
-    int recallShown = 0;
-    setWalkingCalibrationRecallPanel([&](const SpectrumRecord& shown) {
-        ++recallShown;
-        EXPECT_EQ(shown.walkRegionCount, 2);
-    });
-    gSpectrumSlots[0].spectrum.path = folder / "run.dat";
-    PrephaseFrequency2_callback(0, 0, nullptr, 0);
-    EXPECT_EQ(recallShown, 1);
-
-    const std::string wcd = folder / "Walking Calibrated QFD/run.wcd";
-    const std::string bytes = readBytes(wcd);
-    EXPECT_NE(
-        bytes.find("\n\nPeakPick Parameters\nPeakPick Startmz = 200.000000\nPeakPick Endmz = 1500.500000\n"),
-        std::string::npos);
-    EXPECT_NE(bytes.find("\n\nWalking Calibration Parameters\nWalking Calibration Number of Terms = 2\n"
-                         "Walking Calibration Regions = 2\n"),
-              std::string::npos);
-
-    ASSERT_EQ(read(wcd), 0);
-    ASSERT_EQ(back.walkRegionCount, 2);
-    EXPECT_EQ(back.walkRegionCountCopy, 2);
-    EXPECT_EQ(back.dataLoaded, 3);
-    EXPECT_EQ(back.calType, kCalTwoTerm);
-    ASSERT_EQ(back.walkRegions.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        const WalkingCalRegion& got = back.walkRegions[i];
-        const WalkingCalRegion& want = r.walkRegions[i];
-        EXPECT_EQ(got.termA, want.termA);
-        EXPECT_EQ(got.freq1, want.freq1);
-        EXPECT_EQ(got.termB, want.termB);
-        EXPECT_EQ(got.freq2, want.freq2);
-        EXPECT_EQ(got.upperFreq, 1.0);
-        EXPECT_EQ(got.trapVoltage, 200.0);
-        EXPECT_DOUBLE_EQ(got.mz1, (want.termB * 1.5 / want.freq1 + want.termA) / want.freq1);
-        EXPECT_DOUBLE_EQ(got.mz2, (want.termB * 1.5 / want.freq2 + want.termA) / want.freq2);
-    }
-    EXPECT_EQ(back.samples[4000], r.samples[4000]);
-}
-
-TEST_F(FrequencyFileTest, SaveCommandsOnTheCurrentWindow) {
-    writeSource(folder / "run.DAT");
-    SpectrumRecord r = spectrum(1024);
-    r.path = folder / "run.DAT";
-    r.walkRegionCount = 1;
-    r.walkRegions = sig::Array<WalkingCalRegion>::zeros(1);
-    useSlot(r);
-
-    PrephaseFrequency_callback(0, 0, nullptr, 0);
-    EXPECT_TRUE(fs::exists(folder / "run.qfd"));
-
-    popups().expectMessage("Walking Calibration Table is not present.",
-                           "Walking Calibration File Save was Aborted");
-    PrephaseFrequency2_callback(0, 0, nullptr, 0);
-    EXPECT_FALSE(fs::exists(folder / "Walking Calibrated QFD"));
-
-    // The source moves into "Completed" only after its output was written.
-    fs::create_directories(folder / "Rephased/run.qfd"); // a folder where the file should go
-    EXPECT_EQ(PrephaseFrequency_callback3(), -1);
-    EXPECT_TRUE(fs::exists(folder / "run.DAT"));
-    fs::remove(folder / "Rephased/run.qfd");
-    EXPECT_EQ(PrephaseFrequency_callback3(), 0);
-    EXPECT_TRUE(fs::is_regular_file(folder / "Rephased/run.qfd"));
-    EXPECT_TRUE(fs::exists(folder / "Completed/run.DAT"));
-    EXPECT_FALSE(fs::exists(folder / "run.DAT"));
-
-    gSpectrumSlots[0].inUse = 0;
-    EXPECT_EQ(PrephaseFrequency_callback3(), -1);
-}
-
 TEST_F(FrequencyFileTest, TransientsAreNotWrittenAsFrequencyFiles) {
     SpectrumRecord r = spectrum(16);
     r.domain = kDomainTransient;
-    EXPECT_EQ(StoreQFDFile(r, folder / "t.qfd", folder / "none.dat", 0), -2);
+    EXPECT_EQ(writeQfdFile(r, folder / "t.qfd", folder / "none.dat", 0), -2);
     EXPECT_FALSE(fs::exists(folder / "t.qfd"));
 }
 
@@ -355,9 +234,11 @@ TEST_F(FrequencyFileTest, BadFilesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(folder / "bad.qfd", c.bytes);
-        popups().expectMessage(kFileInputErrorTitle, c.text);
         EXPECT_EQ(read(folder / "bad.qfd"), -1);
-        popups().finish();
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].title, kFileInputErrorTitle);
+        EXPECT_EQ(sink.messages[0].text, c.text);
+        sink.messages.clear();
     }
 }
 

@@ -1,18 +1,16 @@
 // Deterministic mutations of valid data files (bit flips, truncations, absurd numbers in
 // header lines, dropped and repeated lines, stray bytes) fed to the readers. Every input
-// must be read or refused with a message; nothing may crash, read out of bounds or leave
-// a record whose arrays disagree with its counts.
+// must be read, or refused with a message to the sink; nothing may crash, read out of
+// bounds or leave a record whose arrays disagree with its counts.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/threads/ui_queue.h"
-#include "platform/ui/model.h"
-#include "platform/ui/popups.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/freq_files.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "spectrum/zip_container.h"
 
@@ -20,27 +18,6 @@ namespace {
 
 using fixture::bytesOf;
 using fixture::datFile;
-
-// Answers every popup: messages are acknowledged, questions answered with a direct mode.
-class AcceptAnyPopup : public ui::PopupBackend {
-public:
-    AcceptAnyPopup() : previous_(ui::setPopupBackend(this)) {}
-    ~AcceptAnyPopup() override { ui::setPopupBackend(previous_); }
-    AcceptAnyPopup(const AcceptAnyPopup&) = delete;
-    AcceptAnyPopup& operator=(const AcceptAnyPopup&) = delete;
-
-    ui::PopupAnswer answer(const ui::PopupRequest& request) override {
-        ++shown;
-        ui::PopupAnswer a;
-        if (request.kind == ui::PopupKind::Prompt)
-            a.text = "D";
-        return a;
-    }
-    int shown = 0;
-
-private:
-    ui::PopupBackend* previous_;
-};
 
 std::vector<std::string> validInputs(const fixture::ScratchFolder& folder) {
     std::vector<std::string> inputs;
@@ -87,7 +64,7 @@ std::vector<std::string> validInputs(const fixture::ScratchFolder& folder) {
     r.walkTerms = 2;
     r.walkRegions = sig::Array<WalkingCalRegion>::zeros(2);
     fixture::writeBytes(folder / "source.dat", inputs[1]);
-    StoreQFDFile(r, folder / "made.qfd", folder / "source.dat", 1);
+    writeQfdFile(r, folder / "made.qfd", folder / "source.dat", 1);
     inputs.push_back(fixture::readBytes(folder / "made.qfd"));
     inputs.push_back("Trevalon Frequency Datafile v1.0\nGlobalParameters\nDatacount: 16\nTruncations: 1\n"
                      "Zerofills: 2\nScoreArray DataPoints as Int32: 2\nA Array as Real64:\n" +
@@ -182,24 +159,24 @@ void expectConsistent(const SpectrumRecord& r) {
 }
 
 TEST(FuzzReaders, MutatedFilesAreReadOrRefusedSafely) {
-    thr::markUiThread();
-    ui::resetModel();
     fixture::ScratchFolder folder;
     fixture::ReaderGlobals globals;
     gTempFolder = folder.path();
-    AcceptAnyPopup popups;
     const std::vector<std::string> inputs = validInputs(folder);
 
-    // Every valid input reads without a message (the SED file is refused by design).
+    // Every valid input reads without a message (the SED file is refused by design); the
+    // unversioned one leaves its detect mode to the caller.
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         fixture::writeBytes(folder / "valid.dat", inputs[i]);
         SpectrumRecord record;
-        const int shownBefore = popups.shown;
-        const int rc = Get_Orvex_Data(folder / "valid.dat", record);
+        DataFileExtras extras;
+        RecordingSink sink;
+        const int rc = readOrvexData(folder / "valid.dat", record, extras, sink);
         if (i == 3)
             continue;
         EXPECT_EQ(rc, 0) << "input " << i;
-        EXPECT_EQ(popups.shown, shownBefore + (i == 4 ? 1 : 0)) << "input " << i;
+        EXPECT_TRUE(sink.messages.empty()) << "input " << i;
+        EXPECT_EQ(extras.format == DataFileFormat::Unversioned, i == 4) << "input " << i;
     }
 
     std::mt19937 rng(20240611);
@@ -222,13 +199,16 @@ TEST(FuzzReaders, MutatedFilesAreReadOrRefusedSafely) {
                 fixture::writeBytes(path, mutate(fixture::readBytes(path), rng));
         }
         SpectrumRecord record;
-        const int rc = Get_Orvex_Data(path, record);
+        DataFileExtras extras;
+        RecordingSink sink;
+        const int rc = readOrvexData(path, record, extras, sink);
         SCOPED_TRACE("round " + std::to_string(round));
         if (rc == 0) {
             ++read;
             expectConsistent(record);
         } else {
             ASSERT_EQ(rc, -1);
+            ASSERT_FALSE(sink.messages.empty()) << "a refusal comes with its message";
             ++refused;
         }
         if (::testing::Test::HasFatalFailure())

@@ -1,5 +1,6 @@
 #include "transform/commands/commands.h"
 
+#include "transform/commands/chain_commands.h"
 #include "transform/commands/split_commands.h"
 #include "transform/commands/transform_callbacks.h"
 #include "transform/processing_chain.h"
@@ -27,6 +28,25 @@
 
 #include <cstdio>
 
+namespace {
+
+// The current slot when the record the commands work on is a transient. Otherwise nullptr,
+// after an "Operator Error" popup with the given text (or with "No Spectrum Chosen" when no
+// slot is current).
+SpectrumSlot* transientSlotOrRefuse(const char* refusal)
+{
+    SpectrumSlot* slot = currentSlotOrRefuse();
+    if (!slot)
+        return nullptr;
+    if (commandRecord(*slot).domain != kDomainTransient) {
+        ui::messagePopup(kOperatorError, refusal);
+        return nullptr;
+    }
+    return slot;
+}
+
+} // namespace
+
 // Spectrum > Process Options...
 void processOptionsCommand()
 {
@@ -48,15 +68,11 @@ void processOptionsCommand()
 // Spectrum > Zero Out: clears the transient between the graph cursors.
 void zeroOutCommand()
 {
-    SpectrumSlot* slot = currentSlotOrRefuse();
+    SpectrumSlot* slot = transientSlotOrRefuse("Zero Out Only Allowed\n for Time Domain Data");
     if (!slot)
         return;
     SpectrumRecord& record = commandRecord(*slot);
-    if (record.domain != kDomainTransient) {
-        ui::messagePopup(kOperatorError, "Zero Out Only Allowed\n for Time Domain Data");
-        return;
-    }
-    if (slot->xAxisMode >= 2) {
+    if (slot->xAxisMode >= kAxisMz) {
         char text[128];
         std::snprintf(text, sizeof text, "Zero Out Only Allowed\n for Data Point / Time Display Data. Current mode = %i",
                       slot->xAxisMode);
@@ -68,7 +84,7 @@ void zeroOutCommand()
     double y = 0.0;
     ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 1, x1, y);
     ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 2, x2, y);
-    if (slot->xAxisMode == 1) {
+    if (slot->xAxisMode == kAxisTime) {
         // Milliseconds to points: the sampling rate is twice the bandwidth.
         x1 = x1 * 2.0 * record.bandwidth / 1000.0;
         x2 = x2 * 2.0 * record.bandwidth / 1000.0;
@@ -81,14 +97,10 @@ void zeroOutCommand()
 // Spectrum > Process.
 void processCommand(void* callbackData, int panel)
 {
-    SpectrumSlot* slot = currentSlotOrRefuse();
+    SpectrumSlot* slot = transientSlotOrRefuse("Transform of Frequency Domain\n Spectrum Not Allowed");
     if (!slot)
         return;
     SpectrumRecord& record = commandRecord(*slot);
-    if (record.domain != kDomainTransient) {
-        ui::messagePopup(kOperatorError, "Transform of Frequency Domain\n Spectrum Not Allowed");
-        return;
-    }
     WaitCursorScope wait;
     if (gPhasingMode) {
         // The absorption-mode pipeline of the phasing panel, as its Go button runs it.
@@ -98,7 +110,7 @@ void processCommand(void* callbackData, int panel)
     }
     Process_Data(&record);
     if (gTransformType == kTransformFftMagnitude) {
-        if (record.detectMode == 2 && record.referenceFrequency == 0.0) {
+        if (isTwoChannelData(record)) {
             Split_Panels();
         } else {
             PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_FULL_RESET, callbackData, panel);

@@ -3,7 +3,6 @@
 #include "transform/processing_options.h"
 
 #include "program/program_handles.h"
-#include "spectrum/program_globals.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"

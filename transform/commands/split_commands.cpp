@@ -2,10 +2,10 @@
 
 #include "transform/split_views.h"
 
-#include "windows/plot_menu.h"
+#include "program/popup_sink.h"
 #include "program/program_handles.h"
+#include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
-#include "spectrum/program_globals.h"
 #include "spectrum/spectrum_record.h"
 
 #include "platform/ui/controls.h"
@@ -54,7 +54,8 @@ void switchWalkingCalibrationOff() {
 void Split_Panels() {
     switchWalkingCalibrationOff();
     const int current = gCurrentSlot;
-    const int added = splitQuadratureSpectrum(current);
+    PopupSink sink;
+    const int added = splitQuadratureSpectrum(current, sink);
     if (added < 0) {
         return;
     }
@@ -72,7 +73,8 @@ void SplitComplexData(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/,
     if (record.domain == kDomainTransient && record.detectMode == 2) {
         switchWalkingCalibrationOff();
     }
-    const int added = splitComplexTransient(current);
+    PopupSink sink;
+    const int added = splitComplexTransient(current, sink);
     if (added < 0) {
         return;
     }

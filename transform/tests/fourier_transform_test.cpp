@@ -1,8 +1,8 @@
 #include "transform/fourier_transform.h"
 
 #include "platform/signal/fft.h"
-#include "program/program_settings.h"
 #include "platform/signal/inplace_fft.h"
+#include "transform/processing_options.h"
 #include "transform_test_support.h"
 
 #include <gtest/gtest.h>

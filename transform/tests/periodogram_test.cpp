@@ -1,7 +1,5 @@
 #include "transform/periodogram.h"
 
-#include "platform/threads/ui_queue.h"
-#include "platform/ui/event_loop.h"
 #include "spectrum/calibration_law.h"
 #include "transform_test_support.h"
 
@@ -9,21 +7,18 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
-using transform_test::PopupTest;
+using transform_test::EngineTest;
+using transform_test::gappedTransient;
 using transform_test::transientRecord;
 using transform_test::valuesOf;
 
-class Periodogram : public PopupTest {
-protected:
-    void SetUp() override {
-        PopupTest::SetUp();
-        thr::markUiThread();
-    }
-};
+class PeriodogramTest : public EngineTest {};
 
 // The Lomb normalised periodogram at frequency f (cycles per unit of x), straight from its
 // definition.
@@ -64,7 +59,7 @@ void unevenSet(std::vector<double>& x, std::vector<double>& y) {
     }
 }
 
-TEST_F(Periodogram, PeriodMatchesTheDirectLombFormula) {
+TEST_F(PeriodogramTest, PeriodMatchesTheDirectLombFormula) {
     std::vector<double> x, y;
     unevenSet(x, y);
     const int n = static_cast<int>(x.size());
@@ -73,8 +68,9 @@ TEST_F(Periodogram, PeriodMatchesTheDirectLombFormula) {
     std::vector<double> px(np), py(np);
     int nout = -1, jmax = -1;
     double prob = -1.0;
-    period(x.data(), y.data(), n, 8.0, hifac, px.data(), py.data(), np, &nout, &jmax, &prob);
+    lombPeriodogram(x.data(), y.data(), n, 8.0, hifac, px.data(), py.data(), np, &nout, &jmax, &prob, sink);
     ASSERT_EQ(nout, np);
+    EXPECT_EQ(sink.progressReports, np + 1);  // once set up, then once per frequency
     const double df = 1.0 / ((x.back() - x.front()) * 8.0);
     double best = 0.0;
     int bestAt = 0;
@@ -94,19 +90,19 @@ TEST_F(Periodogram, PeriodMatchesTheDirectLombFormula) {
     EXPECT_DOUBLE_EQ(prob, p);
 }
 
-TEST_F(Periodogram, PeriodReportsArraysThatAreTooSmall) {
+TEST_F(PeriodogramTest, PeriodReportsArraysThatAreTooSmall) {
     std::vector<double> x, y;
     unevenSet(x, y);
     std::vector<double> px(10, -1.0), py(10, -1.0);
     int nout = -1, jmax = -1;
     double prob = 0.0;
-    responder.expectMessage("USD Error", "Period array too small");
-    period(x.data(), y.data(), 40, 8.0, 1.0, px.data(), py.data(), 10, &nout, &jmax, &prob);
+    lombPeriodogram(x.data(), y.data(), 40, 8.0, 1.0, px.data(), py.data(), 10, &nout, &jmax, &prob, sink);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"USD Error|Period array too small"});
     EXPECT_EQ(nout, 0);
     EXPECT_EQ(px[0], -1.0);
 }
 
-TEST_F(Periodogram, AvevarGivesMeanAndCorrectedVariance) {
+TEST_F(PeriodogramTest, AvevarGivesMeanAndCorrectedVariance) {
     const double data[] = {1, 2, 3, 4};
     double ave = 0, var = 0;
     avevar(data, 4, &ave, &var);
@@ -117,32 +113,16 @@ TEST_F(Periodogram, AvevarGivesMeanAndCorrectedVariance) {
     EXPECT_DOUBLE_EQ(var, 0.0);
 }
 
-TEST_F(Periodogram, UnevenAnalysisStoresTheAmplitudesInReverseWithTheirMasses) {
+TEST_F(PeriodogramTest, StoresTheAmplitudesInReverseWithTheirMasses) {
     // Measured samples at 0..99 and 200..299; the gap holds values of 1e-9 or less.
-    std::vector<float> s(512, 0.0f);
     std::vector<double> x, y;
-    for (int i = 0; i < 300; ++i) {
-        if (i >= 100 && i < 200) {
-            s[i] = (i % 2) ? 1e-9f : -5e-10f;
-            continue;
-        }
-        s[i] = static_cast<float>(std::sin(0.37 * i) + 0.2 * std::cos(1.3 * i) + 0.01);
-        x.push_back(i);
-        y.push_back(s[i]);
-    }
-    SpectrumRecord r = transientRecord(s);
+    SpectrumRecord r = transientRecord(gappedTransient(x, y));
     r.calA = 1.0e8;
     r.calB = 0.0;
     r.trapVoltage = 1.0;
-    bool busyDuringRun = false;
-    thr::postToUiThread([&] { busyDuringRun = ui::isBusy(); });
-
-    responder.expectGraph("Total points:  200.000000");
-    responder.expectMessage("USD Complete", ui::containing("Total Time:  "));
-    responder.expectGraph("");
-    Uneven_Analysis(&r);
-    EXPECT_TRUE(busyDuringRun);
-    EXPECT_FALSE(ui::isBusy());
+    const std::optional<Periodogram> shown = computePeriodogram(r, sink);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_GT(sink.progressReports, 0);
 
     ASSERT_EQ(r.pointCount, 800);
     ASSERT_EQ(r.samples.size(), 800u);
@@ -152,7 +132,8 @@ TEST_F(Periodogram, UnevenAnalysisStoresTheAmplitudesInReverseWithTheirMasses) {
     std::vector<double> px(800), py(800);
     int nout = 0, jmax = 0;
     double prob = 0;
-    period(x.data(), y.data(), 200, 8.0, 1.0, px.data(), py.data(), 800, &nout, &jmax, &prob);
+    SilentSink quiet;
+    lombPeriodogram(x.data(), y.data(), 200, 8.0, 1.0, px.data(), py.data(), 800, &nout, &jmax, &prob, quiet);
     for (int i = 0; i < 800; ++i) {
         ASSERT_EQ(r.samples[i], static_cast<float>(std::sqrt(py[799 - i]))) << i;
     }
@@ -169,27 +150,29 @@ TEST_F(Periodogram, UnevenAnalysisStoresTheAmplitudesInReverseWithTheirMasses) {
     }
     EXPECT_TRUE(std::isfinite(r.xData[1]));
 
-    const std::vector<ui::PopupRequest>& shown = responder.shown();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].graphX, x);
-    EXPECT_EQ(shown[0].graphY, y);
-    EXPECT_EQ(shown[2].graphX.size(), 800u);
+    // What the command shows: the measured points, and the amplitudes in increasing frequency.
+    EXPECT_EQ(shown->measuredX, x);
+    EXPECT_EQ(shown->measuredY, y);
+    EXPECT_EQ(shown->frequencies, px);
+    ASSERT_EQ(shown->amplitudes.size(), 800u);
+    EXPECT_EQ(shown->amplitudes[0], std::sqrt(py[0]));
+    EXPECT_GE(shown->seconds, 0.0);
 }
 
-TEST_F(Periodogram, GapFreeTransientBecomesAnEmptySpectrum) {
+TEST_F(PeriodogramTest, GapFreeTransientBecomesAnEmptySpectrum) {
     std::vector<float> s(32, 0.0f);
     for (int i = 0; i < 16; ++i) s[i] = static_cast<float>(1 + i % 3);
     SpectrumRecord r = transientRecord(s);
-    responder.expectGraph("Total points:  16.000000");
-    responder.expectMessage("USD Complete", ui::containing("Total Time:  "));
-    responder.expectGraph("");
-    Uneven_Analysis(&r);
+    const std::optional<Periodogram> shown = computePeriodogram(r, sink);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->measuredX.size(), 16u);
+    EXPECT_TRUE(shown->amplitudes.empty());
     EXPECT_EQ(r.pointCount, 0);
     EXPECT_TRUE(r.samples.empty());
     EXPECT_EQ(r.domain, kDomainFrequencyFile);
 }
 
-TEST_F(Periodogram, RefusesDataWithoutAPeriodogram) {
+TEST_F(PeriodogramTest, RefusesDataWithoutAPeriodogram) {
     struct Case {
         std::vector<float> samples;
         const char* text;
@@ -202,12 +185,11 @@ TEST_F(Periodogram, RefusesDataWithoutAPeriodogram) {
     for (const Case& c : cases) {
         SpectrumRecord r = transientRecord(c.samples);
         const SpectrumRecord before = r;
-        responder.expectMessage("USD Error", c.text);
-        Uneven_Analysis(&r);
+        EXPECT_FALSE(computePeriodogram(r, sink).has_value());
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{std::string("USD Error|") + c.text});
         EXPECT_TRUE(r.samples.sharesWith(before.samples));
         EXPECT_EQ(r.pointCount, before.pointCount);
         EXPECT_EQ(r.domain, kDomainTransient);
-        EXPECT_FALSE(ui::isBusy());
     }
 }
 

@@ -11,31 +11,45 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-using transform_test::PopupTest;
+// The gain-ratio message of the chain for a ratio printed as `ratio`, as takeMessages lists it.
+std::vector<std::string> gainMessage(const std::string& ratio) {
+    return {"Message|the gain ratio between the two channels (0/1) is: " + ratio + "\n"};
+}
+
+using transform_test::EngineTest;
 using transform_test::testSignal;
+using transform_test::twoChannelSamples;
 using transform_test::transientRecord;
 using transform_test::valuesOf;
 
-class ProcessData : public PopupTest {};
+// The chain with one run's options; `options` starts at the defaults.
+class ProcessTransient : public EngineTest {
+protected:
+    std::optional<Periodogram> run(SpectrumRecord& r) { return processTransient(r, options, sink); }
+    ProcessingOptions options;
+};
 
 // The chain done step by step with the record utilities, for comparison.
-SpectrumRecord stepByStep(SpectrumRecord r) {
+SpectrumRecord stepByStep(SpectrumRecord r, const ProcessingOptions& options) {
     r.samples = r.samples.clone();
     Baseline_Correct(r);
-    applyApodization(r.samples.data(), windowLength(r), gApodization);
-    if (gZeroFillCount > 0) Zerofill(r, gZeroFillCount);
+    applyApodization(r.samples.data(), windowLength(r), options.apodization);
+    if (options.zeroFillCount > 0) Zerofill(r, options.zeroFillCount);
     Fourier_Transform(&r);
     return r;
 }
 
-TEST_F(ProcessData, DefaultChainIsTheStepsInOrder) {
+TEST_F(ProcessTransient, DefaultChainIsTheStepsInOrder) {
     const std::vector<float> x = testSignal(1024, 0.75);
     SpectrumRecord r = transientRecord(x, 250000.0);
-    const SpectrumRecord expected = stepByStep(r);
-    Process_Data(&r);
+    const SpectrumRecord expected = stepByStep(r, options);
+    run(r);
     EXPECT_EQ(valuesOf(r), valuesOf(expected));
     EXPECT_EQ(r.pointCount, 1024);  // one zero fill to 2048, then half
     EXPECT_EQ(r.domain, kDomainFrequency);
@@ -47,7 +61,7 @@ TEST_F(ProcessData, DefaultChainIsTheStepsInOrder) {
     EXPECT_EQ(r.truncations, 0);
 }
 
-TEST_F(ProcessData, EachTransformTypeSetsItsOwnState) {
+TEST_F(ProcessTransient, EachTransformTypeSetsItsOwnState) {
     struct Case {
         int type;
         std::int32_t domain;
@@ -63,17 +77,18 @@ TEST_F(ProcessData, EachTransformTypeSetsItsOwnState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        gTransformType = c.type;
+        options.transformType = c.type;
         SpectrumRecord r = transientRecord(testSignal(64), 1.0e6);
         r.hzppt = -5.0;
         r.startIndex = 77;
-        if (c.type == kTransformLomb) {
-            // Hann zeroes the first and last of the 64 samples: 62 measured, the last at 62.
-            responder.expectGraph("Total points:  62.000000");
-            responder.expectMessage("USD Complete", ui::containing("Total Time:  "));
-            responder.expectGraph("");
+        const std::optional<Periodogram> periodogram = run(r);
+        // Only the periodogram has arrays to show. Hann zeroes the first and last of the 64
+        // samples: 62 measured, the last at 62.
+        ASSERT_EQ(periodogram.has_value(), c.type == kTransformLomb);
+        if (periodogram) {
+            EXPECT_EQ(periodogram->measuredX.size(), 62u);
+            EXPECT_EQ(periodogram->amplitudes.size(), static_cast<std::size_t>(c.points));
         }
-        Process_Data(&r);
         EXPECT_EQ(r.domain, c.domain);
         EXPECT_EQ(r.pointCount, c.points);
         EXPECT_EQ(r.samples.size(), static_cast<std::size_t>(c.points));
@@ -84,27 +99,27 @@ TEST_F(ProcessData, EachTransformTypeSetsItsOwnState) {
     }
 }
 
-TEST_F(ProcessData, TransformNoneLeavesAWindowedZeroFilledTransientThatARerunProcessesAgain) {
-    gTransformType = kTransformNone;
+TEST_F(ProcessTransient, TransformNoneLeavesAWindowedZeroFilledTransientThatARerunProcessesAgain) {
+    options.transformType = kTransformNone;
     const std::vector<float> x = testSignal(16);
     SpectrumRecord r = transientRecord(x);
-    Process_Data(&r);
+    run(r);
     ASSERT_EQ(r.pointCount, 32);
     for (std::size_t i = 16; i < 32; ++i) EXPECT_EQ(r.samples[i], 0.0f);
     EXPECT_EQ(r.samples[0], 0.0f);  // Hann is zero at both ends
-    Process_Data(&r);
+    run(r);
     EXPECT_EQ(r.pointCount, 64);
     EXPECT_EQ(r.domain, kDomainTransient);
 }
 
-TEST_F(ProcessData, SpectraAreLeftUntouchedOtherDomainsAreProcessed) {
+TEST_F(ProcessTransient, SpectraAreLeftUntouchedOtherDomainsAreProcessed) {
     for (std::int32_t domain : {kDomainFrequency, kDomainFrequencyFile, kDomainMassList}) {
         SpectrumRecord r = transientRecord(testSignal(32));
         r.domain = domain;
-        r.detectMode = 2;  // would ask the gain popup if processed
+        r.detectMode = 2;  // would report the gain ratio if processed
         r.truncations = r.apodization = r.zerofills = r.dcRemoved = -3;
         const SpectrumRecord before = r;
-        Process_Data(&r);
+        run(r);
         EXPECT_TRUE(r.samples.sharesWith(before.samples));
         EXPECT_EQ(valuesOf(r), valuesOf(before));
         EXPECT_EQ(r.pointCount, 32);
@@ -114,33 +129,32 @@ TEST_F(ProcessData, SpectraAreLeftUntouchedOtherDomainsAreProcessed) {
     for (std::int32_t domain : {kDomainXyList, kDomainChromatogram}) {
         SpectrumRecord r = transientRecord(testSignal(32));
         r.domain = domain;
-        Process_Data(&r);
+        run(r);
         EXPECT_EQ(r.domain, kDomainFrequency);
         EXPECT_EQ(r.pointCount, 32);
     }
-    Process_Data(nullptr);
-}
+    }
 
-TEST_F(ProcessData, WindowModeSuppressesTruncationButRecordsTheCount) {
-    gTruncateCount = 2;
-    gProcessWindowMode = 1;
+TEST_F(ProcessTransient, WindowModeSuppressesTruncationButRecordsTheCount) {
+    options.truncateCount = 2;
+    options.windowMode = 1;
     SpectrumRecord r = transientRecord(testSignal(256));
-    Process_Data(&r);
+    run(r);
     EXPECT_EQ(r.pointCount, 256);  // 256 zero-filled to 512, then half
     EXPECT_EQ(r.truncations, 2);
 
-    gProcessWindowMode = 0;
+    options.windowMode = 0;
     SpectrumRecord t = transientRecord(testSignal(256));
     t.acquiredCount = 200;  // truncation clears it
-    Process_Data(&t);
+    run(t);
     EXPECT_EQ(t.pointCount, 64);  // 256 / 4 = 64, zero-filled to 128, then half
     EXPECT_EQ(t.truncations, 2);
     EXPECT_EQ(t.acquiredCount, 0);
 }
 
-TEST_F(ProcessData, WindowCoversTheAcquiredSamplesAndTheZeroTailStaysZero) {
-    gTransformType = kTransformNone;
-    gZeroFillCount = 0;
+TEST_F(ProcessTransient, WindowCoversTheAcquiredSamplesAndTheZeroTailStaysZero) {
+    options.transformType = kTransformNone;
+    options.zeroFillCount = 0;
     std::vector<float> x = testSignal(4096, 2.0);
     x.resize(8192, 0.0f);
     SpectrumRecord r = transientRecord(x);
@@ -153,108 +167,115 @@ TEST_F(ProcessData, WindowCoversTheAcquiredSamplesAndTheZeroTailStaysZero) {
     for (float& v : want) v -= mean;
     applyApodization(want.data(), want.size(), kApodizeHann);
 
-    Process_Data(&r);
+    run(r);
     ASSERT_EQ(r.pointCount, 8192);
     for (std::size_t i = 0; i < 4096; ++i) ASSERT_EQ(r.samples[i], want[i]) << i;
     for (std::size_t i = 4096; i < 8192; ++i) ASSERT_EQ(r.samples[i], 0.0f) << i;
 }
 
-TEST_F(ProcessData, AcquiredCountBeyondTheDataStaysInsideTheArray) {
+TEST_F(ProcessTransient, AcquiredCountBeyondTheDataStaysInsideTheArray) {
     SpectrumRecord r = transientRecord(testSignal(64));
     r.acquiredCount = 1000;
-    Process_Data(&r);
+    run(r);
     EXPECT_EQ(r.pointCount, 64);
     for (float v : valuesOf(r)) EXPECT_TRUE(std::isfinite(v));
 }
 
-TEST_F(ProcessData, QuadratureDataGetChannelOffsetsRemovedAndGainsBalanced) {
-    gTransformType = kTransformNone;
-    gZeroFillCount = 0;
-    gApodization = kApodizeNone;
-    // Channel 0: 1 + a, channel 1: 5 + a / 2 with a = +1, -1, +2, -2, ...: means 1 and 5, gain 2.
-    std::vector<float> x;
-    for (int i = 0; i < 8; ++i) {
-        const float a = (i % 2 ? -1.0f : 1.0f) * (1.0f + i / 2);
-        x.push_back(1.0f + a);
-        x.push_back(5.0f + a / 2);
-    }
+TEST_F(ProcessTransient, QuadratureDataGetChannelOffsetsRemovedAndGainsBalanced) {
+    options.transformType = kTransformNone;
+    options.zeroFillCount = 0;
+    options.apodization = kApodizeNone;
+    const std::vector<float> x = twoChannelSamples();  // channel means 1 and 5, gain 2
     SpectrumRecord r = transientRecord(x);
     r.detectMode = 2;
     r.referenceFrequency = 0.0;
     r.dcRemoved = 7;
-    responder.expectMessage("Message", "the gain ratio between the two channels (0/1) is: 2.000000\n");
-    Process_Data(&r);
+    run(r);
+    EXPECT_EQ(takeMessages(), gainMessage("2.000000"));
     EXPECT_EQ(r.dcRemoved, 7);
     for (int i = 0; i < 8; ++i) {
         const float a = (i % 2 ? -1.0f : 1.0f) * (1.0f + i / 2);
         EXPECT_FLOAT_EQ(r.samples[2 * i], a);
         EXPECT_FLOAT_EQ(r.samples[2 * i + 1], a);
     }
-    // Every run over two-channel data asks again.
-    responder.expectMessage("Message", "the gain ratio between the two channels (0/1) is: 1.000000\n");
-    Process_Data(&r);
+    // Every run over two-channel data reports again.
+    run(r);
+    EXPECT_EQ(takeMessages(), gainMessage("1.000000"));
 
     // A reference frequency that is not 0.0 (not-a-number included): single-channel path.
     for (double ref : {1000.0, std::numeric_limits<double>::quiet_NaN()}) {
         SpectrumRecord s = transientRecord(x);
         s.detectMode = 2;
         s.referenceFrequency = ref;
-        Process_Data(&s);
+        run(s);
         EXPECT_EQ(s.dcRemoved, 1);
     }
 }
 
-TEST_F(ProcessData, ChannelOneOfZerosIsNotScaledByAnInfiniteRatio) {
-    gTransformType = kTransformNone;
-    gZeroFillCount = 0;
-    gApodization = kApodizeNone;
+TEST_F(ProcessTransient, ChannelOneOfZerosIsNotScaledByAnInfiniteRatio) {
+    options.transformType = kTransformNone;
+    options.zeroFillCount = 0;
+    options.apodization = kApodizeNone;
     SpectrumRecord r = transientRecord({1, 0, -1, 0, 3, 0, -3, 0});
     r.detectMode = 2;
-    responder.expectMessage("Message", "the gain ratio between the two channels (0/1) is: inf\n");
-    Process_Data(&r);
+    run(r);
+    EXPECT_EQ(takeMessages(), gainMessage("inf"));
     for (float v : valuesOf(r)) EXPECT_TRUE(std::isfinite(v));
     EXPECT_EQ(r.samples[1], 0.0f);
 }
 
-TEST_F(ProcessData, QuadratureFftThroughTheChain) {
+TEST_F(ProcessTransient, QuadratureFftThroughTheChain) {
     SpectrumRecord r = transientRecord(testSignal(64), 2.0e6);
     r.detectMode = 2;
-    responder.expectMessage("Message", ui::containing("the gain ratio between the two channels (0/1) is: "));
-    Process_Data(&r);
+    run(r);
+    const std::vector<std::string> messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Message|the gain ratio between the two channels (0/1) is: ", 0), 0u);
     EXPECT_EQ(r.pointCount, 64);  // 128 values after the zero fill, 64 pairs
     EXPECT_EQ(r.domain, kDomainFrequency);
     EXPECT_DOUBLE_EQ(r.hzppt, 2.0e6 / 64);
 }
 
-TEST_F(ProcessData, KeepsACopyOfTheTransientIntact) {
+TEST_F(ProcessTransient, KeepsACopyOfTheTransientIntact) {
     const std::vector<float> x = testSignal(128);
     SpectrumRecord r = transientRecord(x);
     const SpectrumRecord copy = r;
-    Process_Data(&r);
+    run(r);
     EXPECT_EQ(valuesOf(copy), x);
 }
 
-TEST_F(ProcessData, ZeroFillThatWouldOverflowIsNotDone) {
-    gTransformType = kTransformNone;
-    gZeroFillCount = 40;
+TEST_F(ProcessTransient, ZeroFillThatWouldOverflowIsNotDone) {
+    options.transformType = kTransformNone;
+    options.zeroFillCount = 40;
     SpectrumRecord r = transientRecord(testSignal(8));
-    Process_Data(&r);
+    run(r);
     EXPECT_EQ(r.pointCount, 8);
     EXPECT_EQ(r.zerofills, 40);
 }
 
-TEST_F(ProcessData, NonPowerOfTwoLengthIsPaddedForTheTransform) {
+TEST_F(ProcessTransient, NonPowerOfTwoLengthIsPaddedForTheTransform) {
     SpectrumRecord r = transientRecord(testSignal(100));
-    Process_Data(&r);
+    run(r);
     EXPECT_EQ(r.pointCount, 128);  // 200 after the zero fill, padded to 256, then half
     EXPECT_DOUBLE_EQ(r.hzppt, 1.0e6 / 128);
 }
 
-TEST_F(ProcessData, BalanceChannelsScalesChannelOneWithoutRemovingMeans) {
-    SpectrumRecord r = transientRecord({2, 1, -2, 1});
-    responder.expectMessage("Message", "the gain ratio between the two channels (0/1) is: 2.000000\n");
-    Balance_Channels(&r);
-    EXPECT_EQ(valuesOf(r), (std::vector<float>{2, 2, -2, 2}));
+TEST_F(ProcessTransient, BalanceChannelGainsScalesChannelOneWithoutRemovingMeans) {
+    std::vector<float> x{2, 1, -2, 1};
+    balanceChannelGains(x.data(), x.size(), sink);
+    EXPECT_EQ(takeMessages(), gainMessage("2.000000"));
+    EXPECT_EQ(x, (std::vector<float>{2, 2, -2, 2}));
+}
+
+TEST_F(ProcessTransient, TimesTheRealFftWhenTheOptionsAsk) {
+    for (bool timed : {false, true}) {
+        options.timeFft = timed;
+        SpectrumRecord r = transientRecord(testSignal(32));
+        testing::internal::CaptureStdout();
+        run(r);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("The FFT took ", 0) == 0, timed) << out;
+    }
 }
 
 } // namespace

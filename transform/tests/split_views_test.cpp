@@ -6,22 +6,24 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
-using transform_test::PopupTest;
+using transform_test::EngineTest;
 using transform_test::transientRecord;
 using transform_test::valuesOf;
 
-class SplitViews : public PopupTest {
+class SplitViews : public EngineTest {
 protected:
     void SetUp() override {
-        PopupTest::SetUp();
+        EngineTest::SetUp();
         for (SpectrumSlot& s : gSpectrumSlots) s = SpectrumSlot{};
     }
     void TearDown() override {
         for (SpectrumSlot& s : gSpectrumSlots) s = SpectrumSlot{};
-        PopupTest::TearDown();
+        EngineTest::TearDown();
     }
     SpectrumRecord& open(int slot, const std::vector<float>& values) {
         gSpectrumSlots[slot].inUse = 1;
@@ -57,7 +59,7 @@ TEST_F(SplitViews, QuadratureSpectrumSplitsAtZeroFrequency) {
     gSpectrumSlots[0].inUse = 1;
     gSpectrumSlots[1].spectrum.peakCount = 12;  // left over from a closed window
 
-    const int k = splitQuadratureSpectrum(2);
+    const int k = splitQuadratureSpectrum(2, sink);
     ASSERT_EQ(k, 1);
     const SpectrumRecord& fresh = gSpectrumSlots[1].spectrum;
     // Point i of either window lies i bins from zero frequency.
@@ -83,7 +85,7 @@ TEST_F(SplitViews, ComplexTransientSplitsIntoItsChannels) {
         SpectrumRecord& c = open(0, {1, -1, 2, -2, 3, -3, 4, -4});
         c.detectMode = 2;
         c.referenceFrequency = ref;
-        const int k = splitComplexTransient(0);
+        const int k = splitComplexTransient(0, sink);
         ASSERT_EQ(k, 1);
         const SpectrumRecord& fresh = gSpectrumSlots[1].spectrum;
         EXPECT_EQ(valuesOf(c), (std::vector<float>{1, 2, 3, 4}));
@@ -109,8 +111,8 @@ TEST_F(SplitViews, ComplexSplitRefusesOtherData) {
         SpectrumRecord& r = open(0, {1, 2, 3, 4});
         r.domain = c.domain;
         r.detectMode = c.detectMode;
-        responder.expectMessage("Error", "You can only split time domain complex data.");
-        EXPECT_EQ(splitComplexTransient(0), -1);
+        EXPECT_EQ(splitComplexTransient(0, sink), -1);
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{"Error|You can only split time domain complex data."});
         EXPECT_EQ(valuesOf(r), (std::vector<float>{1, 2, 3, 4}));
         EXPECT_EQ(r.path, "/data/run1.dat");
     }
@@ -120,25 +122,26 @@ TEST_F(SplitViews, FullSlotTableWarnsAndChangesNothing) {
     for (int k = 0; k < kSpectrumSlotCount; ++k) gSpectrumSlots[k].inUse = 1;
     SpectrumRecord& c = open(5, {1, 2, 3, 4});
     c.detectMode = 2;
-    responder.expectMessage("Warning", "Too many files open, close some files and reload.");
-    EXPECT_EQ(splitComplexTransient(5), -1);
+    const std::vector<std::string> warning{"Warning|Too many files open, close some files and reload."};
+    EXPECT_EQ(splitComplexTransient(5, sink), -1);
+    EXPECT_EQ(takeMessages(), warning);
     c.domain = kDomainFrequency;
-    responder.expectMessage("Warning", "Too many files open, close some files and reload.");
-    EXPECT_EQ(splitQuadratureSpectrum(5), -1);
+    EXPECT_EQ(splitQuadratureSpectrum(5, sink), -1);
+    EXPECT_EQ(takeMessages(), warning);
     EXPECT_EQ(valuesOf(c), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(c.pointCount, 4);
     EXPECT_EQ(c.path, "/data/run1.dat");
 
     // With 31 in use the last slot takes the new half.
     gSpectrumSlots[31].inUse = 0;
-    EXPECT_EQ(splitQuadratureSpectrum(5), 31);
+    EXPECT_EQ(splitQuadratureSpectrum(5, sink), 31);
 }
 
 TEST_F(SplitViews, NoCurrentWindowDoesNothing) {
-    EXPECT_EQ(splitQuadratureSpectrum(-1), -1);
-    EXPECT_EQ(splitComplexTransient(-1), -1);
-    EXPECT_EQ(splitQuadratureSpectrum(3), -1);  // not in use
-    EXPECT_EQ(splitComplexTransient(kSpectrumSlotCount), -1);
+    EXPECT_EQ(splitQuadratureSpectrum(-1, sink), -1);
+    EXPECT_EQ(splitComplexTransient(-1, sink), -1);
+    EXPECT_EQ(splitQuadratureSpectrum(3, sink), -1);  // not in use
+    EXPECT_EQ(splitComplexTransient(kSpectrumSlotCount, sink), -1);
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #pragma once
-// Shared pieces of the transform tests: a popup fixture with the scripted responder, records
-// made from sample vectors, and a reference DFT in double precision.
+// Shared pieces of the transform tests: an engine fixture with a recording sink, records made
+// from sample vectors, and a reference DFT in double precision.
 #include <gtest/gtest.h>
 
-#include "platform/ui/popups.h"
-#include "platform/ui/scripted_responder.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/processing_options.h"
 
@@ -16,23 +15,28 @@
 
 namespace transform_test {
 
-// Every popup of a test must be expected; unexpected ones and expectations left over fail it.
-class PopupTest : public ::testing::Test {
+// Engine tests: the processing globals at their defaults, and a sink that keeps what the
+// engine reports. Every message must be taken by the test (takeMessages); any left at the
+// end fails it, as an unexpected popup would.
+class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        responder.setFailureSink([](const std::string& text) { ADD_FAILURE() << text; });
-        previous = ui::setPopupBackend(&responder);
-        setDefaultProcessingOptions();
-    }
+    void SetUp() override { setDefaultProcessingOptions(); }
     void TearDown() override {
-        for (const std::string& left : responder.leftovers()) {
-            ADD_FAILURE() << "popup expected but not shown: " << left;
+        for (const RecordingSink::Message& left : sink.messages) {
+            ADD_FAILURE() << "message not expected: " << left.title << " / " << left.text;
         }
-        ui::setPopupBackend(previous);
         setDefaultProcessingOptions();
     }
-    ui::ScriptedResponder responder;
-    ui::PopupBackend* previous = nullptr;
+    // The messages reported since the last call, as "title|text", in order.
+    std::vector<std::string> takeMessages() {
+        std::vector<std::string> out;
+        for (const RecordingSink::Message& m : sink.messages) {
+            out.push_back(m.title + "|" + m.text);
+        }
+        sink.messages.clear();
+        return out;
+    }
+    RecordingSink sink;
 };
 
 inline SpectrumRecord transientRecord(const std::vector<float>& samples, double bandwidth = 1.0e6) {
@@ -77,6 +81,37 @@ inline std::vector<float> testSignal(std::size_t n, double offset = 0.25) {
                                   0.5 * std::cos(1.7 * t + 0.3) + 0.125 * std::sin(2.9 * t));
     }
     return x;
+}
+
+// Two-channel data, 8 interleaved pairs: channel 0 is 1 + a, channel 1 is 5 + a / 2 with
+// a = +1, -1, +2, -2, ...: channel means 1 and 5, gain ratio 2.
+inline std::vector<float> twoChannelSamples() {
+    std::vector<float> x;
+    for (int i = 0; i < 8; ++i) {
+        const float a = (i % 2 ? -1.0f : 1.0f) * (1.0f + i / 2);
+        x.push_back(1.0f + a);
+        x.push_back(5.0f + a / 2);
+    }
+    return x;
+}
+
+// A transient of 512 samples for the periodogram: measured samples at 0..99 and 200..299
+// (a few tones), a gap of values of 1e-9 or less between them and zeros after. x and y
+// receive the indexes and values of the measured samples.
+inline std::vector<float> gappedTransient(std::vector<double>& x, std::vector<double>& y) {
+    std::vector<float> s(512, 0.0f);
+    x.clear();
+    y.clear();
+    for (int i = 0; i < 300; ++i) {
+        if (i >= 100 && i < 200) {
+            s[i] = (i % 2) ? 1e-9f : -5e-10f;
+            continue;
+        }
+        s[i] = static_cast<float>(std::sin(0.37 * i) + 0.2 * std::cos(1.3 * i) + 0.01);
+        x.push_back(i);
+        y.push_back(s[i]);
+    }
+    return s;
 }
 
 } // namespace transform_test

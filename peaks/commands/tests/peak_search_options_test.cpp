@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "peaks_test_support.h"
+#include "peaks_ui_test.h"
 #include "platform/ui/graph.h"
 
 #include "panels/plotting.h"

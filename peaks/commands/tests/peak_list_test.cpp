@@ -1,4 +1,5 @@
 #include "peaks/commands/peak_list.h"
+#include "peaks/commands/peak_picker_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "peaks_test_support.h"
+#include "peaks_ui_test.h"
 #include "platform/os/c_locale.h"
 
 namespace {

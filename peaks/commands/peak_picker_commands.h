@@ -1,0 +1,31 @@
+#pragma once
+// The New PeakPick commands: the pick of peaks/peak_picker.h on the current spectrum with
+// the settings of the Peak Search Options panel, its result shown in the peak-list panels
+// (PEAKLIST2 visible, PEAKLIST the hidden column store). Everything runs on the
+// user-interface thread.
+#include <array>
+
+#include "peaks/peak_picker.h"
+#include "spectrum/spectrum_record.h"
+
+// Fills the hidden columns of PEAKLIST and the rows of PEAKLIST2 (when loaded) from the
+// record's first count peaks. Returns 0.
+int FillPeaklist2Table(const SpectrumRecord& record, int count);
+
+// The abundance pick of slot slotIndex with the settings of optionsPanel; shows PEAKLIST2.
+// Returns 0, or -1 when the slot holds no spectrum.
+int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel);
+// The same pick with the simple finder. Returns 0.
+int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel);
+
+// ANALYZE_NEWFIND, ANALYZE_NEWFINDSN and PEAKLIST2_REDRAWPEAKLIST.
+int NewFindPeaksCallback(int panel, int control, int event, void* callbackData, int eventData1,
+                         int eventData2);
+int NewFindPeaksSNCallback(int panel, int control, int event, void* callbackData, int eventData1,
+                           int eventData2);
+int RedrawPeaklist_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                            int eventData2);
+
+// Discards the peak-list panels when loaded and loads fresh ones into gPeakListPanel and
+// gPeakList2Panel. Returns 0, or -1 when they cannot be loaded.
+int reloadPeakListPanels();

@@ -1,0 +1,78 @@
+#include "peaks/commands/threshold_search_command.h"
+
+#include <string>
+
+#include "peaks/commands/peak_list.h"
+#include "peaks/commands/peak_search_options.h"
+#include "platform/os/c_locale.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "program/popup_sink.h"
+#include "program/program_handles.h"
+
+#include "panels/roroziri.h"
+
+namespace {
+
+// Resolving power shown for a table width; -1.0 when the width could not be measured.
+double tableResolvingPower(double mz, double width) {
+    return width != 0.0 ? mz / width : -1.0;
+}
+
+// The hidden columns of PEAKLIST and the rows of PEAKLIST2 for the peaks of a search, with
+// abundances relative to reference and scaled by scaleFactor.
+void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2Panel, double reference,
+               double scaleFactor) {
+    auto append = [listPanel](int column, const std::string& label, double value) {
+        ui::insertListItem(listPanel, column, -1, label, ui::Value(value));
+    };
+    for (const ThresholdPeak& peak : peaks) {
+        append(PEAKLIST_ABUNDANCE, os::formatC("%f", 100.0 * peak.height / reference), peak.height);
+        append(PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", scaleFactor * peak.height), peak.height);
+        append(PEAKLIST_MZ, os::formatC("%f", peak.mz), peak.position);
+        append(PEAKLIST_RP, os::formatC("%f", tableResolvingPower(peak.mz, peak.tableWidth)),
+               peak.tableWidth);
+        append(PEAKLIST_FREQUENCY, os::formatC("%f", peak.frequency), peak.frequency);
+        append(PEAKLIST_SN, os::formatC("%f", peak.sn), peak.sn);
+    }
+    const int n = static_cast<int>(peaks.size());
+    for (int k = 1; k <= n; ++k)
+        append(PEAKLIST_NUMBER, os::formatC("%i", k), static_cast<double>(k));
+
+    const int mzDecimals = peakListMzDecimals();
+    const int frequencyDecimals = peakListFrequencyDecimals();
+    const int abundanceDecimals = peakListAbundanceDecimals();
+    for (int j = 0; j < n; ++j) {
+        const ThresholdPeak& peak = peaks[static_cast<std::size_t>(j)];
+        ui::insertListItem(list2Panel, PEAKLIST2_NUMBER, -1,
+                           peakRowText(j + 1, peak.mz, mzDecimals, peak.frequency, frequencyDecimals,
+                                       100.0 * peak.height / reference, abundanceDecimals,
+                                       scaleFactor * peak.height, abundanceDecimals,
+                                       tableResolvingPower(peak.mz, peak.tableWidth), peak.sn),
+                           ui::Value(j + 1));
+    }
+}
+
+} // namespace
+
+int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int /*slot*/) {
+    // Events are processed during the search: nothing may close the window or free its data.
+    const ui::BusyGuard busy;
+
+    ThresholdSearchOptions options = thresholdSearchOptionsFromSettings();
+    if (gCurrentSlot != -1 && !readExcludeNotches(gPeakSearchPanel).empty()) {
+        if (checkExcludeNotches(gPeakSearchPanel) != 0)
+            return 0;
+        options.notches = readExcludeNotches(gPeakSearchPanel);
+    }
+
+    const float reference = referenceMaximum();
+    ui::setCtrlVal(list2Panel, PEAKLIST2_TALLPEAK, static_cast<double>(reference));
+
+    PopupSink sink;
+    const ThresholdSearchResult result = searchPeaksByThresholds(record, options, sink);
+    if (result.givenNoise)
+        gPeakSnFullWidth = 1;
+    listPeaks(result.peaks, listPanel, list2Panel, static_cast<double>(reference), peakListScaleFactor());
+    return static_cast<int>(result.peaks.size());
+}

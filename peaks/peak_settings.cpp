@@ -1,0 +1,49 @@
+#include "peaks/peak_settings.h"
+
+float gPeakSearchStart = kDefaultPeakSearchStart;
+float gPeakSearchEnd = kDefaultPeakSearchEnd;
+float gPeakMinWidth = kDefaultPeakMinWidth;
+float gPeakRelThreshold = kDefaultPeakRelThreshold;
+float gPeakNoiseThreshold = kDefaultPeakNoiseThreshold;
+int gPeakRelative = kDefaultPeakRelative;
+float gPeakSnRatioThreshold = kDefaultPeakSnRatioThreshold;
+float gPeakSnWidth = kDefaultPeakSnWidth;
+float gShoulderThreshold = kDefaultShoulderThreshold;
+int gPeakSnFullWidth = kDefaultPeakSnFullWidth;
+int gPeakSearchBySn = kDefaultPeakSearchBySn;
+double gPeakSearchStartTime = 0.0;
+double gPeakSearchEndTime = 0.0;
+float gNoWindowMaxAbundance = kDefaultNoWindowMaxAbundance;
+
+void resetPeakSearchSettings() {
+    gPeakSearchStart = kDefaultPeakSearchStart;
+    gPeakSearchEnd = kDefaultPeakSearchEnd;
+    gPeakMinWidth = kDefaultPeakMinWidth;
+    gPeakRelThreshold = kDefaultPeakRelThreshold;
+    gPeakNoiseThreshold = kDefaultPeakNoiseThreshold;
+    gPeakRelative = kDefaultPeakRelative;
+    gPeakSnRatioThreshold = kDefaultPeakSnRatioThreshold;
+    gPeakSnWidth = kDefaultPeakSnWidth;
+    gShoulderThreshold = kDefaultShoulderThreshold;
+    gPeakSnFullWidth = kDefaultPeakSnFullWidth;
+    gPeakSearchBySn = kDefaultPeakSearchBySn;
+    gPeakSearchStartTime = 0.0;
+    gPeakSearchEndTime = 0.0;
+    gNoWindowMaxAbundance = kDefaultNoWindowMaxAbundance;
+}
+
+ThresholdSearchOptions thresholdSearchOptionsFromSettings() {
+    ThresholdSearchOptions options;
+    options.startMz = static_cast<double>(gPeakSearchStart);
+    options.endMz = static_cast<double>(gPeakSearchEnd);
+    options.minWidth = static_cast<double>(gPeakMinWidth);
+    options.bySn = gPeakSearchBySn != 0;
+    options.peakThreshold = static_cast<double>(gPeakRelThreshold);
+    options.noiseThreshold = static_cast<double>(gPeakNoiseThreshold);
+    options.relative = gPeakRelative != 0;
+    options.snRatio = static_cast<double>(gPeakSnRatioThreshold);
+    options.shoulderThreshold = static_cast<double>(gShoulderThreshold);
+    options.snWidth = static_cast<double>(gPeakSnWidth);
+    options.snFullWidth = gPeakSnFullWidth != 0;
+    return options;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The frequency-file saves of the File menu and of the re-phasing front end, and the
+// writers they use, which show the walking-calibration recall panel before a walking
+// block is written.
+#include <functional>
+#include <string>
+
+#include "spectrum/spectrum_record.h"
+
+// Writes a QFD file from a private copy of a record (with the walking block when
+// withWalking is set, after showing the recall panel), replacing outputPath only when
+// the whole file was written. -2 when the record is not a frequency-domain spectrum
+// (nothing written), 0 when the data block was written completely, -1 otherwise.
+int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
+                 int withWalking);
+
+// Shows the recall panel, then appends the walking-calibration block of the record to
+// the file. 0, or -1 when not every region value was written.
+int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path);
+
+// File > Save As > "Trevalon Frequency Data No Walking Calibration": the QFD file of the
+// current window, beside its source.
+void PrephaseFrequency_callback(int menuBar, int menuItem, void* callbackData, int panel);
+// "Trevalon Frequency Data With Walking Calibration": the WCD file of the current window,
+// in the folder "Walking Calibrated QFD" beside its source.
+void PrephaseFrequency2_callback(int menuBar, int menuItem, void* callbackData, int panel);
+// The re-phasing front end's save: the QFD file into "Rephased"; the source moves into
+// "Completed" once the file was written. 0, or -1 when the current slot is not in use or
+// the file could not be written.
+int PrephaseFrequency_callback3();
+
+// Registers the two save commands above under their names.
+void registerFrequencyFileCallbacks();
+
+// Shows the walking-calibration recall panel for a record before its walking block is
+// written; the peak-calibration code installs it. Empty by default.
+void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show);

@@ -1,0 +1,130 @@
+// The frequency-file saves of the File menu and of the re-phasing front end, on the
+// current window, and the recall panel shown before a walking block is written.
+#include "spectrum/commands/frequency_file_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/testing.h"
+#include "spectrum/dat_reader.h"
+#include "spectrum/report_sink.h"
+#include "spectrum/tests/data_file_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::readBytes;
+using fixture::spectrum;
+using fixture::writeSourceTransient;
+
+class FrequencyFileCommands : public ui::testing::UiTest {
+protected:
+    void TearDown() override {
+        gSpectrumSlots[0] = SpectrumSlot{};
+        gCurrentSlot = -1;
+        setWalkingCalibrationRecallPanel({});
+        UiTest::TearDown();
+    }
+    int read(const std::string& path) {
+        back = SpectrumRecord{};
+        DataFileExtras extras;
+        RecordingSink sink;
+        const int rc = readOrvexData(path, back, extras, sink);
+        EXPECT_TRUE(sink.messages.empty());
+        return rc;
+    }
+    void useSlot(const SpectrumRecord& r) {
+        gSpectrumSlots[0].inUse = 1;
+        gSpectrumSlots[0].spectrum = r;
+        gCurrentSlot = 0;
+    }
+
+    fixture::ScratchFolder folder;
+    fixture::ReaderGlobals globals;
+    SpectrumRecord back;
+};
+
+TEST_F(FrequencyFileCommands, WalkingCalibrationFileRoundTrip) {
+    writeSourceTransient(folder / "run.dat");
+    SpectrumRecord r = spectrum(8192);
+    r.walkTerms = 2;
+    r.walkRegionCount = 2;
+    r.walkRegions = sig::Array<WalkingCalRegion>::zeros(2);
+    r.walkRegions[0] = WalkingCalRegion{1.0e8, -2.0e9, 300000.0, 200000.0, 0, 0, 333.3, 500.1, 0, 1, 2, 1.5};
+    r.walkRegions[1] = WalkingCalRegion{1.1e8, -2.1e9, 200000.0, 100000.0, 0, 0, 500.1, 1000.2, 1, 2, 2, 1.5};
+    r.pickStartMz = 200.0;
+    r.pickEndMz = 1500.5;
+    useSlot(r);
+    int recallShown = 0;
+    setWalkingCalibrationRecallPanel([&](const SpectrumRecord& shown) {
+        ++recallShown;
+        EXPECT_EQ(shown.walkRegionCount, 2);
+    });
+    gSpectrumSlots[0].spectrum.path = folder / "run.dat";
+    PrephaseFrequency2_callback(0, 0, nullptr, 0);
+    EXPECT_EQ(recallShown, 1);
+
+    const std::string wcd = folder / "Walking Calibrated QFD/run.wcd";
+    const std::string bytes = readBytes(wcd);
+    EXPECT_NE(
+        bytes.find("\n\nPeakPick Parameters\nPeakPick Startmz = 200.000000\nPeakPick Endmz = 1500.500000\n"),
+        std::string::npos);
+    EXPECT_NE(bytes.find("\n\nWalking Calibration Parameters\nWalking Calibration Number of Terms = 2\n"
+                         "Walking Calibration Regions = 2\n"),
+              std::string::npos);
+
+    ASSERT_EQ(read(wcd), 0);
+    ASSERT_EQ(back.walkRegionCount, 2);
+    EXPECT_EQ(back.walkRegionCountCopy, 2);
+    EXPECT_EQ(back.dataLoaded, 3);
+    EXPECT_EQ(back.calType, kCalTwoTerm);
+    ASSERT_EQ(back.walkRegions.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const WalkingCalRegion& got = back.walkRegions[i];
+        const WalkingCalRegion& want = r.walkRegions[i];
+        EXPECT_EQ(got.termA, want.termA);
+        EXPECT_EQ(got.freq1, want.freq1);
+        EXPECT_EQ(got.termB, want.termB);
+        EXPECT_EQ(got.freq2, want.freq2);
+        EXPECT_EQ(got.upperFreq, 1.0);
+        EXPECT_EQ(got.trapVoltage, 200.0);
+        EXPECT_DOUBLE_EQ(got.mz1, (want.termB * 1.5 / want.freq1 + want.termA) / want.freq1);
+        EXPECT_DOUBLE_EQ(got.mz2, (want.termB * 1.5 / want.freq2 + want.termA) / want.freq2);
+    }
+    EXPECT_EQ(back.samples[4000], r.samples[4000]);
+}
+
+TEST_F(FrequencyFileCommands, SaveCommandsOnTheCurrentWindow) {
+    writeSourceTransient(folder / "run.DAT");
+    SpectrumRecord r = spectrum(1024);
+    r.path = folder / "run.DAT";
+    r.walkRegionCount = 1;
+    r.walkRegions = sig::Array<WalkingCalRegion>::zeros(1);
+    useSlot(r);
+
+    PrephaseFrequency_callback(0, 0, nullptr, 0);
+    EXPECT_TRUE(fs::exists(folder / "run.qfd"));
+
+    popups().expectMessage("Walking Calibration Table is not present.",
+                           "Walking Calibration File Save was Aborted");
+    PrephaseFrequency2_callback(0, 0, nullptr, 0);
+    EXPECT_FALSE(fs::exists(folder / "Walking Calibrated QFD"));
+
+    // The source moves into "Completed" only after its output was written.
+    fs::create_directories(folder / "Rephased/run.qfd"); // a folder where the file should go
+    EXPECT_EQ(PrephaseFrequency_callback3(), -1);
+    EXPECT_TRUE(fs::exists(folder / "run.DAT"));
+    fs::remove(folder / "Rephased/run.qfd");
+    EXPECT_EQ(PrephaseFrequency_callback3(), 0);
+    EXPECT_TRUE(fs::is_regular_file(folder / "Rephased/run.qfd"));
+    EXPECT_TRUE(fs::exists(folder / "Completed/run.DAT"));
+    EXPECT_FALSE(fs::exists(folder / "run.DAT"));
+
+    gSpectrumSlots[0].inUse = 0;
+    EXPECT_EQ(PrephaseFrequency_callback3(), -1);
+}
+
+} // namespace

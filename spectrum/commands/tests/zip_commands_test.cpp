@@ -1,0 +1,152 @@
+// The archiving commands of the File menu: packing chosen files or every data file below
+// a folder behind the progress panel, its Stop button, and failures.
+#include "spectrum/commands/zip_commands.h"
+
+#include <minizip/unzip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/resource_registry.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/user_input.h"
+#include "program/program_handles.h"
+#include "spectrum/tests/data_file_fixture.h"
+#include "spectrum/zip_container.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::readBytes;
+using fixture::writeBytes;
+
+std::string sampleBytes(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>((i * 7919) % 251);
+    return bytes;
+}
+
+std::size_t entryCount(const std::string& archive) {
+    std::size_t n = 0;
+    unzFile zf = unzOpen64(archive.c_str());
+    if (zf == nullptr)
+        return n;
+    for (int rc = unzGoToFirstFile(zf); rc == UNZ_OK; rc = unzGoToNextFile(zf))
+        ++n;
+    unzClose(zf);
+    return n;
+}
+
+// The progress panel of the archiving commands.
+constexpr const char* kZipPanelResource = R"json({
+  "panels": [
+    {"constant": "ZIP", "title": "Zipping Up ORVEX Files", "controls": [
+      {"constant": "FILELIST", "kind": "listBox", "checkMode": true, "dataType": "int"},
+      {"constant": "FINISHED", "kind": "numeric", "dataType": "int", "indicator": true},
+      {"constant": "STOP", "kind": "command", "label": "Stop", "callback": "StopZip"}]}
+  ]})json";
+
+class ArchivingCommands : public ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        registerZipCallbacks();
+        ui::addResource("roroziri.uir", kZipPanelResource);
+    }
+    bool packed(const std::string& path) {
+        return !fs::exists(path) && fs::exists(path + ".Z") && entryCount(path + ".Z") == 1;
+    }
+    fixture::ScratchFolder folder;
+};
+
+TEST_F(ArchivingCommands, ChosenFilesArePackedAndOriginalsRemoved) {
+    writeBytes(folder / "a.dat", sampleBytes(5000));
+    writeBytes(folder / "b.dat", sampleBytes(70));
+    popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_EXISTING_FILE_SELECTED,
+                                   {folder / "a.dat", folder / "b.dat"});
+    popups().expectMessage("Complete", "File Compressed.");
+    ZipUpCallback(0, 0, nullptr, 0);
+    EXPECT_TRUE(packed(folder / "a.dat"));
+    EXPECT_TRUE(packed(folder / "b.dat"));
+    EXPECT_TRUE(ui::panelHandles().empty()) << "the progress panel is discarded";
+
+    os::TempFile copy;
+    fixture::ReaderGlobals globals;
+    gTempFolder = folder.path();
+    ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", copy), 0);
+    EXPECT_EQ(readBytes(copy.path()), sampleBytes(5000));
+}
+
+TEST_F(ArchivingCommands, StopEndsAfterTheCurrentFile) {
+    for (const char* name : {"a.dat", "b.dat", "c.dat"})
+        writeBytes(folder / name, name);
+    // The Stop button is pressed while the command processes events after its first file.
+    thr::postToUiThread([] {
+        const std::vector<int> panels = ui::panelHandles();
+        ASSERT_EQ(panels.size(), 1u);
+        ui::userPressButton(panels[0], controlByConstant(panels[0], "STOP"));
+    });
+    popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_EXISTING_FILE_SELECTED,
+                                   {folder / "a.dat", folder / "b.dat", folder / "c.dat"});
+    popups().expectMessage("Panic", "Alright, I will stop it");
+    ZipUpCallback(0, 0, nullptr, 0);
+    EXPECT_TRUE(packed(folder / "a.dat"));
+    EXPECT_TRUE(fs::exists(folder / "b.dat"));
+    EXPECT_TRUE(fs::exists(folder / "c.dat"));
+    EXPECT_FALSE(fs::exists(folder / "b.dat.Z"));
+}
+
+TEST_F(ArchivingCommands, FailureStopsTheCommandAndKeepsTheOriginal) {
+    writeBytes(folder / "a.dat", "a");
+    fs::create_directory(folder / "unreadable.dat");
+    writeBytes(folder / "c.dat", "c");
+    popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_EXISTING_FILE_SELECTED,
+                                   {folder / "a.dat", folder / "unreadable.dat", folder / "c.dat"});
+    popups().expectMessage("Error", "Cannot zip file!");
+    ZipUpCallback(0, 0, nullptr, 0);
+    EXPECT_TRUE(packed(folder / "a.dat"));
+    EXPECT_TRUE(fs::exists(folder / "unreadable.dat"));
+    EXPECT_TRUE(fs::exists(folder / "c.dat"));
+}
+
+TEST_F(ArchivingCommands, CancelledDialogDoesNothing) {
+    writeBytes(folder / "a.dat", "a");
+    popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_NO_FILE_SELECTED);
+    ZipUpCallback(0, 0, nullptr, 0);
+    popups().expectDirSelect("Select Directory", ui::VAL_NO_FILE_SELECTED);
+    ZipUpDirCallback(0, 0, nullptr, 0);
+    EXPECT_TRUE(fs::exists(folder / "a.dat"));
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+TEST_F(ArchivingCommands, FolderCommandPacksEveryDatFileBelowTheFolder) {
+    fs::create_directories(folder / "A/deep");
+    fs::create_directory(folder / "B");
+    const std::vector<std::string> dats = {folder / "top.dat", folder / "A/a1.DAT", folder / "A/deep/d.dat",
+                                           folder / "B/b1.dat"};
+    for (const std::string& path : dats)
+        writeBytes(path, path);
+    writeBytes(folder / "B/notes.txt", "keep");
+    fs::create_directory_symlink(folder.path(), folder / "B/loop");
+
+    popups().expectDirSelect("Select Directory", ui::VAL_EXISTING_FILE_SELECTED, folder.path());
+    popups().expectMessage("Complete", "File Compressed.");
+    ZipUpDirCallback(0, 0, nullptr, 0);
+    for (const std::string& path : dats)
+        EXPECT_TRUE(packed(path)) << path;
+    EXPECT_TRUE(fs::exists(folder / "B/notes.txt"));
+
+    // A folder without data files still completes.
+    fixture::ScratchFolder empty;
+    popups().expectDirSelect("Select Directory", ui::VAL_EXISTING_FILE_SELECTED, empty.path());
+    popups().expectMessage("Complete", "File Compressed.");
+    ZipUpDirCallback(0, 0, nullptr, 0);
+}
+
+} // namespace

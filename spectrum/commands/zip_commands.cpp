@@ -1,0 +1,183 @@
+#include "spectrum/commands/zip_commands.h"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "program/program_handles.h"
+#include "spectrum/zip_container.h"
+
+#include "platform/os/paths.h"
+#include "platform/ui/callbacks.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "platform/ui/resource_registry.h"
+
+int gZipStopFlag = 0;
+
+namespace {
+
+constexpr const char* kZipResource = "roroziri.uir";
+
+// The progress panel ZIP: its controls are found by their constants in the resource.
+struct ZipPanel {
+    int handle = 0;
+    int fileList = 0;
+    int finished = 0;
+
+    explicit ZipPanel(const std::vector<std::string>& paths)
+    {
+        const ui::ResourceDef* resource = ui::findResource(kZipResource);
+        if (resource == nullptr)
+            return;
+        int panelId = 0;
+        for (const auto& [name, value] : resource->constants) {
+            if (name == "ZIP")
+                panelId = value;
+        }
+        if (panelId <= 0)
+            return;
+        handle = ui::loadPanel(0, kZipResource, panelId);
+        if (handle <= 0)
+            return;
+        fileList = controlByConstant(handle, "FILELIST");
+        finished = controlByConstant(handle, "FINISHED");
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            ui::insertListItem(handle, fileList, -1, paths[i], static_cast<int>(i + 1));
+        }
+        ui::setCtrlRange(handle, finished, 0.0, static_cast<double>(paths.size()));
+        ui::displayPanel(handle);
+    }
+    ~ZipPanel()
+    {
+        if (handle > 0)
+            ui::discardPanel(handle);
+    }
+    ZipPanel(const ZipPanel&) = delete;
+    ZipPanel& operator=(const ZipPanel&) = delete;
+
+    void markDone(std::size_t index)
+    {
+        if (handle <= 0)
+            return;
+        ui::checkListItem(handle, fileList, static_cast<int>(index), true);
+        ui::setCtrlVal(handle, finished, static_cast<int>(index + 1));
+    }
+};
+
+// Packs each file beside itself and deletes the original once its archive has been
+// read back and matches it. Runs with the program marked busy, so nothing started from
+// the event processing between files can touch the files or the panel.
+void compressFiles(const std::vector<std::string>& paths)
+{
+    ui::BusyGuard busy;
+    ZipPanel panel(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (packBeside(paths[i]) != 0) {
+            ui::messagePopup("Error", "Cannot zip file!");
+            return;
+        }
+        panel.markDone(i);
+        ui::delay(0.1);
+        ui::processSystemEvents();
+        if (gZipStopFlag != 0) {
+            ui::messagePopup("Panic", "Alright, I will stop it");
+            return;
+        }
+    }
+    ui::messagePopup("Complete", "File Compressed.");
+}
+
+bool isDatName(const std::filesystem::path& file)
+{
+    return os::hasExtension(file.filename().string(), ".dat");
+}
+
+// The folder and every folder below it, breadth first; links to folders are not followed.
+std::vector<std::string> folderTree(const std::string& top)
+{
+    std::vector<std::string> folders;
+    std::deque<std::string> pending{top};
+    while (!pending.empty()) {
+        std::string folder = pending.front();
+        pending.pop_front();
+        std::vector<std::string> children;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->symlink_status(typeError).type() == std::filesystem::file_type::directory) {
+                children.push_back(os::joinPath(folder, it->path().filename().string()));
+            }
+        }
+        std::sort(children.begin(), children.end());
+        pending.insert(pending.end(), children.begin(), children.end());
+        folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
+std::vector<std::string> datFilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() == std::filesystem::file_type::regular &&
+            isDatName(it->path())) {
+            files.push_back(os::joinPath(folder, it->path().filename().string()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+void ZipUpCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
+{
+    gZipStopFlag = 0;
+    ui::FileSelectOptions options;
+    options.title = "Open Multiple ORVEX Files";
+    options.defaultFileSpec = "*.dat";
+    options.fileTypeList = "*.dat";
+    options.buttonLabel = ui::VAL_LOAD_BUTTON;
+    std::vector<std::string> paths;
+    if (ui::multiFileSelectPopup(options, paths) != ui::VAL_EXISTING_FILE_SELECTED || paths.empty())
+        return;
+    compressFiles(paths);
+}
+
+void ZipUpDirCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
+{
+    gZipStopFlag = 0;
+    std::string top;
+    if (ui::dirSelectPopup("", "Select Directory", true, true, top) != ui::VAL_EXISTING_FILE_SELECTED)
+        return;
+    std::vector<std::string> files;
+    for (const std::string& folder : folderTree(top)) {
+        std::vector<std::string> found = datFilesIn(folder);
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    compressFiles(files);
+}
+
+int StopZip(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+            int /*eventData2*/)
+{
+    if (event == ui::EVENT_COMMIT)
+        gZipStopFlag = 1;
+    return 0;
+}
+
+void registerZipCallbacks()
+{
+    ui::registerMenuCallback("ZipUpCallback", ZipUpCallback);
+    ui::registerMenuCallback("ZipUpDirCallback", ZipUpDirCallback);
+    ui::registerControlCallback("StopZip", StopZip);
+}
