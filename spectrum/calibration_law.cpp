@@ -4,20 +4,43 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
+
+// The law is written once, in two steps that every conversion composes:
+//
+//   point <-> frequency   by the detect mode (FrequencyAxis, frequencyOfPoint, pointOfFrequency)
+//   frequency <-> m/z     by the calibration type (Law, massAt, frequencyAt)
+//
+// What differs between the named conversions (which Bruker form a record takes, which
+// results turn a negative m/z into the sentinel, whether a walking record uses its
+// regions, how the two- and three-term laws are inverted, how an odd point is reported)
+// is a rule (MassRule, FrequencyRule) that the conversion passes in. A rule is resolved
+// against the record once (massLaw, frequencyLaw); the array conversions then dispatch on
+// the law's kind and the detect mode once per array, so that each loop body is the
+// single-value formula inlined.
 
 namespace {
 
-// Placeholder that walking tables read from files carry in place of the calibrant m/z.
-constexpr double kNoCalibrantMz = 1.0;
-// Lowest frequency that any walking region holds (exclusive).
-constexpr double kWalkingFloorHz = 0.1;
+// Calls fn with `value` as a compile-time constant (std::integral_constant): the first of
+// the listed constants that equals it, or the last one when none does. The array
+// conversions choose their loop with it once per array.
+template <auto First, auto... Rest, typename T, typename Fn> decltype(auto) withConstant(T value, Fn&& fn) {
+    if constexpr (sizeof...(Rest) == 0) {
+        return fn(std::integral_constant<decltype(First), First>{});
+    } else {
+        if (value == First) return fn(std::integral_constant<decltype(First), First>{});
+        return withConstant<Rest...>(value, fn);
+    }
+}
+
+// ---- Point <-> frequency
 
 // The detect-mode step between point and frequency. Modes outside 0-3 have no relation
 // of their own and are treated as direct mode (0).
 struct FrequencyAxis {
-    double h;     // Hz per point
-    double fref;  // reference frequency
-    double bw;    // bandwidth
+    double h;    // Hz per point
+    double fref; // reference frequency
+    double bw;   // bandwidth
     int mode;
 };
 
@@ -30,115 +53,78 @@ FrequencyAxis axisOf(const SpectrumRecord& record) {
     return axis;
 }
 
-double pointToFrequency(double p, const FrequencyAxis& axis) {
-    switch (axis.mode) {
-    case 1:
+// Mode 0 direct (point x Hz per point), 1 upwards from the reference, 2 across the band
+// centred on the reference, 3 downwards from the reference.
+template <int Mode> double frequencyOfPoint(double p, const FrequencyAxis& axis) {
+    if constexpr (Mode == 1) {
         return axis.fref + p * axis.h;
-    case 2:
+    } else if constexpr (Mode == 2) {
         return axis.fref - axis.bw / 2 + p * axis.h;
-    case 3:
+    } else if constexpr (Mode == 3) {
         return axis.fref - p * axis.h;
-    default:
+    } else {
         return p * axis.h;
     }
 }
 
-double frequencyToPoint(double f, const FrequencyAxis& axis) {
-    switch (axis.mode) {
-    case 1:
+template <int Mode> double pointOfFrequency(double f, const FrequencyAxis& axis) {
+    if constexpr (Mode == 1) {
         return (f - axis.fref) / axis.h;
-    case 2:
+    } else if constexpr (Mode == 2) {
         return (f - axis.fref + axis.bw / 2) / axis.h;
-    case 3:
+    } else if constexpr (Mode == 3) {
         return (axis.fref - f) / axis.h;
-    default:
+    } else {
         return f / axis.h;
     }
 }
 
-// Applies law(frequency) to every point, with the detect mode decided once per array.
-template <typename Law>
-void convertPoints(const double* points, double* out, int count, const FrequencyAxis& axis, Law law) {
-    const double h = axis.h;
-    const double fref = axis.fref;
-    switch (axis.mode) {
-    case 1:
-        for (int i = 0; i < count; ++i) out[i] = law(fref + points[i] * h);
-        break;
-    case 2: {
-        const double low = fref - axis.bw / 2;
-        for (int i = 0; i < count; ++i) out[i] = law(low + points[i] * h);
-        break;
-    }
-    case 3:
-        for (int i = 0; i < count; ++i) out[i] = law(fref - points[i] * h);
-        break;
-    default:
-        for (int i = 0; i < count; ++i) out[i] = law(points[i] * h);
-        break;
-    }
+// Calls fn with the axis's mode as a compile-time constant.
+template <typename Fn> decltype(auto) withMode(int mode, Fn&& fn) {
+    return withConstant<1, 2, 3, 0>(mode, fn);
 }
 
-// Applies law(m/z) -> frequency to every value and turns the frequencies into points.
-template <typename Law>
-void convertMasses(const double* mz, double* out, int count, const FrequencyAxis& axis, Law law) {
-    for (int i = 0; i < count; ++i) out[i] = frequencyToPoint(law(mz[i]), axis);
+// ---- Frequency <-> m/z
+
+// Placeholder that walking tables read from files carry in place of the calibrant m/z.
+constexpr double kNoCalibrantMz = 1.0;
+// Lowest frequency that any walking region holds (exclusive).
+constexpr double kWalkingFloorHz = 0.1;
+
+enum class LawKind {
+    twoTerm,          // m = A/f + |V|B/f^2 (type 0, and every type without a law of its own)
+    threeTerm,        // m = A + B/f + |V|C/f^2 (type 3)
+    quadratic,        // (B - f) m^2 + A m + C = 0, minus-sign root (type 1, Bruker with a third term)
+    identity,         // m = f (type 2)
+    brukerSimple,     // m = A/(f + B) (Bruker without a third term)
+    walkingTwoTerms,  // the regions of a two-term walking table (frequency -> m/z only)
+    walkingInclusive, // the regions of a walking table of any other term count (frequency -> m/z only)
+};
+
+// One calibration law with the record's terms, ready to evaluate.
+struct Law {
+    LawKind kind = LawKind::twoTerm;
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+    double v = 0.0; // |trap voltage|
+    // An m/z below this becomes kNegativeMzSentinel (-infinity: none does).
+    double clampBelow = -std::numeric_limits<double>::infinity();
+    const WalkingCalRegion* regions = nullptr;
+    int regionCount = 0;
+};
+
+constexpr bool isWalking(LawKind kind) {
+    return kind == LawKind::walkingTwoTerms || kind == LawKind::walkingInclusive;
 }
 
-// ---- Frequency -> m/z
-
-double twoTerm(double f, double a, double bv) { return a / f + bv / (f * f); }
-
-double threeTerm(double f, double a, double b, double cv) { return a + b / f + cv / (f * f); }
-
-// The minus-sign root of (B - f) m^2 + A m + C = 0 (quadratic and Bruker quadratic forms).
-double quadraticRoot(double f, double a, double b, double c) {
-    return (-a - std::sqrt(a * a - 4 * c * (b - f))) / (2 * (b - f));
+// Calls fn with the law's kind as a compile-time constant.
+template <typename Fn> decltype(auto) withKind(LawKind kind, Fn&& fn) {
+    return withConstant<LawKind::threeTerm, LawKind::quadratic, LawKind::identity, LawKind::brukerSimple,
+                        LawKind::walkingTwoTerms, LawKind::walkingInclusive, LawKind::twoTerm>(kind, fn);
 }
 
-double brukerSimple(double f, double a, double b) { return a / (f + b); }
-
-double clampNegative(double m) { return m < 0.0 ? kNegativeMzSentinel : m; }
-
-// ---- m/z -> frequency
-
-double twoTermInverse(double m, double a, double b, double v) {
-    return (a + std::sqrt(std::max(0.0, a * a + 4 * m * v * b))) / (2 * m);
-}
-
-double threeTermInverse(double m, double a, double b, double c, double v) {
-    return (b + std::sqrt(std::max(0.0, b * b + 4 * (m - a) * v * c))) / (2 * (m - a));
-}
-
-double quadraticInverse(double m, double a, double b, double c) { return a / m + b + c / (m * m); }
-
-double brukerSimpleInverse(double m, double a, double b) { return a / m - b; }
-
-// The Bruker forms replace types 0 and 4 of a record read from a Bruker folder. Whether
-// the third term counts differs per operation, as does the clamping: only SPt_tomass
-// turns a negative Bruker m/z into the sentinel.
-bool usesBrukerForm(const SpectrumRecord& record) {
-    return record.fileType == kFileTypeBruker &&
-           (record.calType == kCalTwoTerm || record.calType == kCalWalking);
-}
-
-// Points -> m/z by the global two-term law (with the negative-m/z sentinel), or by the
-// Bruker form when `brukerForm` is set.
-void pointsToMassTwoTerm(const double* points, double* mz, int count, const SpectrumRecord& record,
-                         bool brukerForm) {
-    const FrequencyAxis axis = axisOf(record);
-    const double a = record.calA;
-    const double b = record.calB;
-    const double c = record.calC;
-    if (brukerForm) {
-        convertPoints(points, mz, count, axis, [=](double f) {
-            return std::fabs(c) < 1e-7 ? brukerSimple(f, a, b) : quadraticRoot(f, a, b, c);
-        });
-        return;
-    }
-    const double bv = b * std::fabs(record.trapVoltage);
-    convertPoints(points, mz, count, axis, [=](double f) { return clampNegative(twoTerm(f, a, bv)); });
-}
+// -- Walking regions
 
 // Number of walking regions that the table really holds.
 int usableRegionCount(const SpectrumRecord& record) {
@@ -184,213 +170,355 @@ double walkingInclusive(double f, const WalkingCalRegion* regions, int n, double
     return f;
 }
 
+// The walking conversion of a table of another term count lists its first
+// regionCount + 2 - terms regions, once per array.
+void listWalkingRegions(const SpectrumRecord& record, const Law& law) {
+    const long long listed = std::clamp(static_cast<long long>(record.walkRegionCount) + 2 - record.walkTerms,
+                                        0LL, static_cast<long long>(law.regionCount));
+    for (int k = 0; k < static_cast<int>(listed); ++k) {
+        const WalkingCalRegion& region = law.regions[k];
+        std::printf("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", k, region.termA, k,
+                    region.termB, k, region.freq1, k, region.freq2);
+    }
+}
+
+// -- Frequency -> m/z
+
+template <LawKind K> double lawMass(double f, const Law& law) {
+    if constexpr (K == LawKind::twoTerm) {
+        return law.a / f + law.b * law.v / (f * f);
+    } else if constexpr (K == LawKind::threeTerm) {
+        return law.a + law.b / f + law.c * law.v / (f * f);
+    } else if constexpr (K == LawKind::quadratic) {
+        return (-law.a - std::sqrt(law.a * law.a - 4 * law.c * (law.b - f))) / (2 * (law.b - f));
+    } else if constexpr (K == LawKind::identity) {
+        return f;
+    } else if constexpr (K == LawKind::brukerSimple) {
+        return law.a / (f + law.b);
+    } else if constexpr (K == LawKind::walkingTwoTerms) {
+        return walkingTwoTerms(f, law.regions, law.regionCount, law.v);
+    } else {
+        return walkingInclusive(f, law.regions, law.regionCount, law.v);
+    }
+}
+
+// The core frequency -> m/z step: the law, then the law's clamping of a negative m/z
+// (the walking regions never clamp).
+template <LawKind K> double massAt(double f, const Law& law) {
+    const double m = lawMass<K>(f, law);
+    if constexpr (isWalking(K)) {
+        return m;
+    } else {
+        return m < law.clampBelow ? kNegativeMzSentinel : m;
+    }
+}
+
+// -- m/z -> frequency
+
+// How the two- and three-term laws are inverted. Both are a quadratic in f,
+// m' f^2 - L f - Q|V| = 0 (two-term: L = A, Q = B, m' = m; three-term: L = B, Q = C,
+// m' = m - A), solved for its positive root.
+enum class TermRoot {
+    clamped,      // (L + sqrt(max(0, L^2 + 4 m'|V|Q))) / 2m'
+    raw,          // (L + sqrt(L^2 + 4 m'|V|Q)) / 2m': not a number where no frequency gives m
+    rationalised, // 2Q|V| / (sqrt(max(0, L^2 + 4Q|V|m')) - L), with |V| = 0 taken as 1
+};
+
+template <TermRoot R> double termRoot(double lead, double quad, double mass, double v) {
+    if constexpr (R == TermRoot::raw) {
+        return (lead + std::sqrt(lead * lead + 4 * mass * v * quad)) / (2 * mass);
+    } else if constexpr (R == TermRoot::rationalised) {
+        const double w = v == 0.0 ? 1.0 : v;
+        return 2 * quad * w / (std::sqrt(std::max(0.0, lead * lead + 4 * quad * w * mass)) - lead);
+    } else {
+        return (lead + std::sqrt(std::max(0.0, lead * lead + 4 * mass * v * quad))) / (2 * mass);
+    }
+}
+
+// Calls fn with the root as a compile-time constant.
+template <typename Fn> decltype(auto) withRoot(TermRoot root, Fn&& fn) {
+    return withConstant<TermRoot::raw, TermRoot::rationalised, TermRoot::clamped>(root, fn);
+}
+
+// The core m/z -> frequency step (the root matters to the two- and three-term laws only).
+// The walking kinds never reach it: m/z -> frequency always inverts the global law.
+template <LawKind K, TermRoot R> double frequencyAt(double m, const Law& law) {
+    if constexpr (K == LawKind::threeTerm) {
+        return termRoot<R>(law.b, law.c, m - law.a, law.v);
+    } else if constexpr (K == LawKind::quadratic) {
+        return law.a / m + law.b + law.c / (m * m);
+    } else if constexpr (K == LawKind::identity) {
+        return m;
+    } else if constexpr (K == LawKind::brukerSimple) {
+        return law.a / m - law.b;
+    } else {
+        return termRoot<R>(law.a, law.b, m, law.v);
+    }
+}
+
+// -- Rules
+
+// When a Bruker record takes the simple form A/(f + B) rather than the quadratic one:
+// while |C| lies below a limit, or while C >= 0.
+struct BrukerSimpleTest {
+    enum Kind { magnitudeBelow, nonNegative } kind;
+    double limit;
+
+    bool holds(double c) const { return kind == nonNegative ? c >= 0 : std::fabs(c) < limit; }
+};
+
+// Which results of frequency -> m/z turn a negative m/z into kNegativeMzSentinel.
+enum class NegativeMz {
+    keep,          // none
+    clampTermLaws, // the two- and three-term laws (the global law of a walking type included)
+    clampAll,      // every global law (the walking regions never clamp)
+};
+
+// Whether a walking record converts by its regions.
+enum class WalkingUse {
+    globalLaw,   // no: walking types take the record's global two-term law
+    walkingType, // type 4 by its regions (the Bruker forms still replace it)
+    always,      // every record by its regions, whatever its type
+};
+
+// How one conversion from frequency to m/z reads the record.
+struct MassRule {
+    BrukerSimpleTest brukerSimple;
+    NegativeMz negative;
+    WalkingUse walking;
+};
+
+// How one conversion from m/z to frequency (and point) reads the record.
+struct FrequencyRule {
+    BrukerSimpleTest brukerSimple;
+    TermRoot root;
+    // A not-a-number m/z gives point 1; a not-a-number or negative point gives 0.
+    bool guardPoint;
+};
+
+// The rule of each named conversion.
+constexpr BrukerSimpleTest kBrukerCBelow1e7{BrukerSimpleTest::magnitudeBelow, 1e-7};
+constexpr BrukerSimpleTest kBrukerCBelow1e6{BrukerSimpleTest::magnitudeBelow, 1e-6};
+constexpr BrukerSimpleTest kBrukerCBelow1e5{BrukerSimpleTest::magnitudeBelow, 1e-5};
+constexpr BrukerSimpleTest kBrukerCNonNegative{BrukerSimpleTest::nonNegative, 0.0};
+// Frequency -> m/z: {when a Bruker record takes A/(f + B), which m/z clamp, who walks}.
+constexpr MassRule kPtToMassRule{kBrukerCBelow1e7, NegativeMz::clampTermLaws, WalkingUse::walkingType};
+constexpr MassRule kPtToMassWalkingRule{kBrukerCBelow1e7, NegativeMz::clampTermLaws, WalkingUse::always};
+constexpr MassRule kSPtToMassRule{kBrukerCNonNegative, NegativeMz::clampAll, WalkingUse::globalLaw};
+constexpr MassRule kOnePtToMassRule{kBrukerCBelow1e6, NegativeMz::clampTermLaws, WalkingUse::globalLaw};
+// m/z -> frequency: {when a Bruker record takes A/m - B, the root of the term laws, guarded point}.
+constexpr FrequencyRule kMassToPtRule{kBrukerCBelow1e6, TermRoot::clamped, false};
+constexpr FrequencyRule kSMassToPtRule{kBrukerCBelow1e6, TermRoot::rationalised, true};
+constexpr FrequencyRule kOneMassToPtRule{kBrukerCBelow1e5, TermRoot::clamped, false};
+
+// -- Resolving a rule against a record
+
+Law termsOf(const SpectrumRecord& record, LawKind kind) {
+    Law law;
+    law.kind = kind;
+    law.a = record.calA;
+    law.b = record.calB;
+    law.c = record.calC;
+    law.v = std::fabs(record.trapVoltage);
+    return law;
+}
+
+// The Bruker forms replace types 0 and 4 of a record read from a Bruker folder.
+bool usesBrukerForm(const SpectrumRecord& record, int calType) {
+    return record.fileType == kFileTypeBruker && (calType == kCalTwoTerm || calType == kCalWalking);
+}
+
+// The global law of the record read as calibration type `calType`.
+Law globalLaw(const SpectrumRecord& record, int calType, BrukerSimpleTest brukerSimple) {
+    if (usesBrukerForm(record, calType)) {
+        return termsOf(record, brukerSimple.holds(record.calC) ? LawKind::brukerSimple : LawKind::quadratic);
+    }
+    switch (calType) {
+    case kCalQuadratic:
+        return termsOf(record, LawKind::quadratic);
+    case kCalNone:
+        return termsOf(record, LawKind::identity);
+    case kCalThreeTerm:
+        return termsOf(record, LawKind::threeTerm);
+    default: // two-term; walking and types outside 0-4 have no global rule of their own
+        return termsOf(record, LawKind::twoTerm);
+    }
+}
+
+Law massLaw(const SpectrumRecord& record, const MassRule& rule) {
+    const bool walks = rule.walking == WalkingUse::always ||
+                       (rule.walking == WalkingUse::walkingType && record.calType == kCalWalking &&
+                        !usesBrukerForm(record, record.calType));
+    const int regionCount = walks ? usableRegionCount(record) : 0;
+    Law law;
+    if (regionCount > 0) {
+        law = termsOf(record, record.walkTerms == 2 ? LawKind::walkingTwoTerms : LawKind::walkingInclusive);
+        law.regions = record.walkRegions.data();
+        law.regionCount = regionCount;
+    } else {
+        // Without regions to walk, a walking conversion converts as type 0 does.
+        law = globalLaw(record, walks ? kCalTwoTerm : record.calType, rule.brukerSimple);
+    }
+    const bool termLaw = law.kind == LawKind::twoTerm || law.kind == LawKind::threeTerm;
+    if (rule.negative == NegativeMz::clampAll || (rule.negative == NegativeMz::clampTermLaws && termLaw)) {
+        law.clampBelow = 0.0;
+    }
+    return law;
+}
+
+Law frequencyLaw(const SpectrumRecord& record, const FrequencyRule& rule) {
+    return globalLaw(record, record.calType, rule.brukerSimple);
+}
+
+// ---- The conversions
+
+// The array loops take the law and the axis by value: the compiler then knows that no
+// store to the output touches them and keeps them in registers.
+template <LawKind K, int Mode>
+void massLoop(const double* points, double* mz, int count, const FrequencyAxis axis, const Law law) {
+    if constexpr (isWalking(K)) {
+        // massLaw gives a walking law only with regions; the test spares one per point.
+        if (law.regionCount <= 0) return;
+    }
+    for (int i = 0; i < count; ++i) mz[i] = massAt<K>(frequencyOfPoint<Mode>(points[i], axis), law);
+}
+
+// Points -> m/z.
+void pointsToMasses(const double* points, double* mz, int count, const SpectrumRecord& record,
+                    const MassRule& rule) {
+    if (count <= 0) return;
+    const Law law = massLaw(record, rule);
+    if (law.kind == LawKind::walkingInclusive) listWalkingRegions(record, law);
+    const FrequencyAxis axis = axisOf(record);
+    withKind(law.kind, [&](auto kind) {
+        constexpr LawKind K = decltype(kind)::value;
+        if constexpr (isWalking(K)) {
+            massLoop<K, 0>(points, mz, count, axis, law); // the walking law ignores the detect mode
+        } else {
+            withMode(axis.mode,
+                     [&](auto mode) { massLoop<K, decltype(mode)::value>(points, mz, count, axis, law); });
+        }
+    });
+}
+
+double pointToMass(double point, const SpectrumRecord& record, const MassRule& rule) {
+    double mz = 0.0;
+    pointsToMasses(&point, &mz, 1, record, rule);
+    return mz;
+}
+
+template <LawKind K, TermRoot R, int Mode>
+double pointAt(double m, const Law& law, const FrequencyAxis& axis, bool guardPoint) {
+    if (guardPoint && std::isnan(m)) return 1.0;
+    const double p = pointOfFrequency<Mode>(frequencyAt<K, R>(m, law), axis);
+    if (guardPoint && (std::isnan(p) || p < 0.0)) return 0.0;
+    return p;
+}
+
+template <LawKind K, TermRoot R, int Mode>
+void pointLoop(const double* mz, double* points, int count, const FrequencyAxis axis, const Law law,
+               const bool guardPoint) {
+    for (int i = 0; i < count; ++i) points[i] = pointAt<K, R, Mode>(mz[i], law, axis, guardPoint);
+}
+
+// m/z -> points.
+void massesToPoints(const double* mz, double* points, int count, const SpectrumRecord& record,
+                    const FrequencyRule& rule) {
+    if (count <= 0) return;
+    const Law law = frequencyLaw(record, rule);
+    const FrequencyAxis axis = axisOf(record);
+    auto convert = [&](auto kind, auto root) {
+        withMode(axis.mode, [&](auto mode) {
+            constexpr LawKind K = decltype(kind)::value;
+            constexpr TermRoot R = decltype(root)::value;
+            pointLoop<K, R, decltype(mode)::value>(mz, points, count, axis, law, rule.guardPoint);
+        });
+    };
+    withKind(law.kind, [&](auto kind) {
+        constexpr LawKind K = decltype(kind)::value;
+        if constexpr (K == LawKind::twoTerm || K == LawKind::threeTerm) {
+            withRoot(rule.root, [&](auto root) { convert(kind, root); });
+        } else if constexpr (!isWalking(K)) { // (frequencyLaw never gives a walking law)
+            convert(kind, std::integral_constant<TermRoot, TermRoot::clamped>{});
+        }
+    });
+}
+
+double massToPoint(double mz, const SpectrumRecord& record, const FrequencyRule& rule) {
+    double point = 0.0;
+    massesToPoints(&mz, &point, 1, record, rule);
+    return point;
+}
+
 } // namespace
 
 void Pt_tofreq(const double* points, double* frequencies, int count, const SpectrumRecord& record) {
     const FrequencyAxis axis = axisOf(record);
-    convertPoints(points, frequencies, count, axis, [](double f) { return f; });
+    withMode(axis.mode, [&](auto mode) {
+        constexpr int M = decltype(mode)::value;
+        for (int i = 0; i < count; ++i) frequencies[i] = frequencyOfPoint<M>(points[i], axis);
+    });
 }
 
 void Freq_topt(const double* frequencies, double* points, int count, const SpectrumRecord& record) {
     const FrequencyAxis axis = axisOf(record);
-    convertMasses(frequencies, points, count, axis, [](double f) { return f; });
+    withMode(axis.mode, [&](auto mode) {
+        constexpr int M = decltype(mode)::value;
+        for (int i = 0; i < count; ++i) points[i] = pointOfFrequency<M>(frequencies[i], axis);
+    });
 }
 
 double SPt_tofreq(int point, const SpectrumRecord& record) {
     if (record.detectMode != 0) return -1.0;
-    return point * (record.bandwidth / record.pointCount);
+    return frequencyOfPoint<0>(point, axisOf(record));
 }
 
 void Pt_tomass(const double* points, double* mz, int count, const SpectrumRecord& record) {
-    if (count <= 0) return;
-    if (usesBrukerForm(record)) {
-        pointsToMassTwoTerm(points, mz, count, record, true);
-        return;
-    }
-    const FrequencyAxis axis = axisOf(record);
-    const double a = record.calA;
-    const double b = record.calB;
-    const double c = record.calC;
-    const double v = std::fabs(record.trapVoltage);
-    switch (record.calType) {
-    case kCalWalking:
-        Pt_tomass_walking(points, mz, count, record);
-        break;
-    case kCalQuadratic:
-        convertPoints(points, mz, count, axis, [=](double f) { return quadraticRoot(f, a, b, c); });
-        break;
-    case kCalNone:
-        convertPoints(points, mz, count, axis, [](double f) { return f; });
-        break;
-    case kCalThreeTerm: {
-        const double cv = c * v;
-        convertPoints(points, mz, count, axis, [=](double f) { return clampNegative(threeTerm(f, a, b, cv)); });
-        break;
-    }
-    default:  // two-term; types 5 and outside 0-5 have no rule of their own and take the two-term law
-        pointsToMassTwoTerm(points, mz, count, record, false);
-        break;
-    }
+    pointsToMasses(points, mz, count, record, kPtToMassRule);
 }
 
 void Pt_tomass_walking(const double* points, double* mz, int count, const SpectrumRecord& record) {
-    if (count <= 0) return;
-    const int n = usableRegionCount(record);
-    if (n == 0) {  // converted as the array conversion converts type 0
-        pointsToMassTwoTerm(points, mz, count, record, record.fileType == kFileTypeBruker);
-        return;
-    }
-    const WalkingCalRegion* regions = record.walkRegions.data();
-    const double h = record.bandwidth / record.pointCount;  // the walking law ignores the detect mode
-    const double v = std::fabs(record.trapVoltage);
-    if (record.walkTerms == 2) {
-        for (int i = 0; i < count; ++i) mz[i] = walkingTwoTerms(points[i] * h, regions, n, v);
-        return;
-    }
-    const long long listed = std::clamp(static_cast<long long>(record.walkRegionCount) + 2 - record.walkTerms,
-                                        0LL, static_cast<long long>(n));
-    for (int k = 0; k < static_cast<int>(listed); ++k) {
-        std::printf("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", k, regions[k].termA, k,
-                    regions[k].termB, k, regions[k].freq1, k, regions[k].freq2);
-    }
-    for (int i = 0; i < count; ++i) mz[i] = walkingInclusive(points[i] * h, regions, n, v);
+    pointsToMasses(points, mz, count, record, kPtToMassWalkingRule);
 }
 
 void Mass_topt(const double* mz, double* points, int count, const SpectrumRecord& record) {
-    if (count <= 0) return;
-    const FrequencyAxis axis = axisOf(record);
-    const double a = record.calA;
-    const double b = record.calB;
-    const double c = record.calC;
-    const double v = std::fabs(record.trapVoltage);
-    if (usesBrukerForm(record)) {
-        convertMasses(mz, points, count, axis, [=](double m) {
-            return std::fabs(c) < 1e-6 ? brukerSimpleInverse(m, a, b) : quadraticInverse(m, a, b, c);
-        });
-        return;
-    }
-    switch (record.calType) {
-    case kCalQuadratic:
-        convertMasses(mz, points, count, axis, [=](double m) { return quadraticInverse(m, a, b, c); });
-        break;
-    case kCalNone:
-        convertMasses(mz, points, count, axis, [](double m) { return m; });
-        break;
-    case kCalThreeTerm:
-        convertMasses(mz, points, count, axis, [=](double m) { return threeTermInverse(m, a, b, c, v); });
-        break;
-    default:  // two-term; walking inverts the global two-term law; other types have no rule of their own
-        convertMasses(mz, points, count, axis, [=](double m) { return twoTermInverse(m, a, b, v); });
-        break;
-    }
+    massesToPoints(mz, points, count, record, kMassToPtRule);
 }
 
 double SPt_tomass(double point, const SpectrumRecord& record) {
-    const double f = pointToFrequency(point, axisOf(record));
-    const double a = record.calA;
-    const double b = record.calB;
-    const double c = record.calC;
-    const double v = std::fabs(record.trapVoltage);
-    double m;
-    if (usesBrukerForm(record)) {
-        m = c >= 0 ? brukerSimple(f, a, b) : quadraticRoot(f, a, b, c);
-    } else {
-        switch (record.calType) {
-        case kCalQuadratic:
-            m = quadraticRoot(f, a, b, c);
-            break;
-        case kCalNone:
-            m = f;
-            break;
-        case kCalThreeTerm:
-            m = threeTerm(f, a, b, c * v);
-            break;
-        default:  // two-term; walking types use the global terms; other types have no rule of their own
-            m = twoTerm(f, a, b * v);
-            break;
-        }
-    }
-    return clampNegative(m);
+    return pointToMass(point, record, kSPtToMassRule);
 }
 
 double SMass_toPt(double mz, const SpectrumRecord& record) {
-    if (std::isnan(mz)) return 1.0;
-    const double a = record.calA;
-    const double b = record.calB;
-    const double c = record.calC;
-    double v = std::fabs(record.trapVoltage);
-    double f;
-    if (usesBrukerForm(record)) {
-        f = std::fabs(c) < 1e-6 ? brukerSimpleInverse(mz, a, b) : quadraticInverse(mz, a, b, c);
-    } else {
-        switch (record.calType) {
-        case kCalQuadratic:
-            f = quadraticInverse(mz, a, b, c);
-            break;
-        case kCalNone:
-            f = mz;
-            break;
-        case kCalThreeTerm:
-            if (v == 0.0) v = 1.0;
-            f = 2 * c * v / (std::sqrt(std::max(0.0, b * b + 4 * c * v * (mz - a))) - b);
-            break;
-        default:  // two-term (rationalised form); walking and other types take the global two-term law
-            if (v == 0.0) v = 1.0;
-            f = 2 * b * v / (std::sqrt(std::max(0.0, a * a + 4 * b * v * mz)) - a);
-            break;
-        }
-    }
-    const double p = frequencyToPoint(f, axisOf(record));
-    if (std::isnan(p) || p < 0.0) return 0.0;
-    return p;
+    return massToPoint(mz, record, kSMassToPtRule);
 }
 
 double One_pt_tomass(double point, const SpectrumRecord& record) {
-    const double f = pointToFrequency(point, axisOf(record));
-    const double a = record.calA;
-    const double b = record.calB;
-    const double c = record.calC;
-    const double v = std::fabs(record.trapVoltage);
-    if (usesBrukerForm(record)) {
-        return std::fabs(c) < 1e-6 ? brukerSimple(f, a, b) : quadraticRoot(f, a, b, c);
-    }
-    switch (record.calType) {
-    case kCalQuadratic:
-        return quadraticRoot(f, a, b, c);
-    case kCalNone:
-        return f;
-    case kCalThreeTerm:
-        return clampNegative(threeTerm(f, a, b, c * v));
-    default:  // two-term; walking uses the global terms; other types have no rule of their own
-        return clampNegative(twoTerm(f, a, b * v));
-    }
+    return pointToMass(point, record, kOnePtToMassRule);
 }
 
 double One_mass_topt(double mz, const SpectrumRecord& record) {
-    const double a = record.calA;
-    const double b = record.calB;
-    const double c = record.calC;
-    const double v = std::fabs(record.trapVoltage);
-    double f;
-    if (usesBrukerForm(record)) {
-        f = std::fabs(c) < 1e-5 ? brukerSimpleInverse(mz, a, b) : quadraticInverse(mz, a, b, c);
-    } else {
-        switch (record.calType) {
-        case kCalQuadratic:
-            f = quadraticInverse(mz, a, b, c);
-            break;
-        case kCalNone:
-            f = mz;
-            break;
-        case kCalThreeTerm:
-            f = threeTermInverse(mz, a, b, c, v);
-            break;
-        default:  // two-term; walking and other types take the global two-term law
-            f = twoTermInverse(mz, a, b, v);
-            break;
-        }
-    }
-    return frequencyToPoint(f, axisOf(record));
+    return massToPoint(mz, record, kOneMassToPtRule);
+}
+
+double twoTermMass(const SpectrumRecord& record, double frequency) {
+    return massAt<LawKind::twoTerm>(frequency, termsOf(record, LawKind::twoTerm));
+}
+
+double twoTermMass(double calA, double calB, double trapVoltage, double frequency) {
+    Law law;
+    law.a = calA;
+    law.b = calB;
+    law.v = std::fabs(trapVoltage);
+    return massAt<LawKind::twoTerm>(frequency, law);
+}
+
+double twoTermFrequency(const SpectrumRecord& record, double mz) {
+    return frequencyAt<LawKind::twoTerm, TermRoot::raw>(mz, termsOf(record, LawKind::twoTerm));
+}
+
+double walkingRegionMass(const SpectrumRecord& record, const WalkingCalRegion& region, double frequency) {
+    return regionLaw(region, frequency, std::fabs(record.trapVoltage));
 }
 
 int GetIndexFromMassXcal(double mz, int* index, const SpectrumRecord& record) {
@@ -467,15 +595,4 @@ int mycompar(const void* a, const void* b) {
     if (x < y) return -1;
     if (x > y) return 1;
     return 0;
-}
-
-double twoTermMass(const SpectrumRecord& record, double frequency)
-{
-    return record.calA / frequency + std::fabs(record.trapVoltage) * record.calB / (frequency * frequency);
-}
-
-double twoTermFrequency(const SpectrumRecord& record, double mz)
-{
-    const double a = record.calA;
-    return (a + std::sqrt(a * a + 4.0 * mz * std::fabs(record.trapVoltage) * record.calB)) / (2.0 * mz);
 }

@@ -15,9 +15,16 @@ inline constexpr double kNegativeMzSentinel = 100000.0;
 
 // The two-term law on one value with the record's A, B and |V|: m/z = A/f + |V|·B/f²
 // (twoTermMass), and its inverse, the positive root of that quadratic in f
-// (twoTermFrequency). Neither looks at the calibration type.
+// (twoTermFrequency; not a number where no frequency gives the m/z). Neither looks at the
+// calibration type, and neither clamps.
 double twoTermMass(const SpectrumRecord& record, double frequency);
 double twoTermFrequency(const SpectrumRecord& record, double mz);
+// The two-term law with terms of the caller's own (new terms not yet stored in a record, the
+// terms of one walking region read as a two-term law): m/z = A/f + |V|·B/f².
+double twoTermMass(double calA, double calB, double trapVoltage, double frequency);
+// The law of one walking region, as the walking conversions evaluate it inside the region's
+// span: m/z = (B_k·|V|/f + A_k)/f, with |V| of the record.
+double walkingRegionMass(const SpectrumRecord& record, const WalkingCalRegion& region, double frequency);
 
 // Data point -> frequency (Hz) by the detect mode.
 void Pt_tofreq(const double* points, double* frequencies, int count, const SpectrumRecord& record);

@@ -270,6 +270,43 @@ TEST(CalibrationLawTest, BrukerFormsTestTheThirdTermPerOperation) {
     EXPECT_EQ(ptToMass(f, r), simple);
 }
 
+// The single-value two-term calls take the record's A, B and |V| as they are, whatever the
+// type and file: no sentinel for a negative m/z, and no frequency where none gives the m/z.
+TEST(CalibrationLawTest, TwoTermSingleValuesIgnoreTypeAndClamping) {
+    struct Case {
+        const char* name;
+        int calType;
+        int fileType;
+        double v;
+    };
+    const Case cases[] = {
+        {"two-term", kCalTwoTerm, 0, 1.0},    {"negative ions", kCalTwoTerm, 0, -1.0},
+        {"three-term", kCalThreeTerm, 0, 1.0}, {"Bruker", kCalTwoTerm, kFileTypeBruker, 1.0},
+        {"walking", kCalWalking, 0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectrumRecord r = unitRecord();
+        r.calType = c.calType;
+        r.fileType = c.fileType;
+        r.calC = 1.0;
+        r.trapVoltage = c.v;
+        for (double f : {100000.0, 10.0}) {  // m/z about 475, and a negative m/z
+            const double mz = kA / f + kB / (f * f);
+            EXPECT_EQ(twoTermMass(r, f), mz);
+            EXPECT_EQ(twoTermMass(kA, kB, c.v, f), mz);
+            if (mz > 0) {
+                EXPECT_LT(relErr(twoTermFrequency(r, mz), f), 1e-12);
+            }
+        }
+        // Beyond A^2 / (4|B||V|) no frequency gives the m/z: twoTermFrequency says so, where
+        // Mass_topt clamps the discriminant at 0.
+        EXPECT_TRUE(std::isnan(twoTermFrequency(r, 1.0e6)));
+    }
+    SpectrumRecord r = unitRecord();
+    EXPECT_EQ(massToPt(1.0e6, r), kA / 2.0e6);
+}
+
 class WalkingLawTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -364,6 +401,21 @@ TEST_F(WalkingLawTest, OtherTermCountsUseInclusiveSpansAndListTheRegions) {
     std::snprintf(expected, sizeof expected, "A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", 0,
                   region(0).termA, 0, region(0).termB, 0, 300000.0, 0, 200000.0);
     EXPECT_EQ(out, expected);  // once per array: regionCount + 2 - terms = 1 line
+}
+
+// Called directly, the walking conversion reads neither type nor file: it walks a Bruker
+// record too, and without regions converts as type 0 does (here the Bruker form A/(f + B)).
+TEST_F(WalkingLawTest, DirectCallWalksWhateverTheTypeAndFile) {
+    record.fileType = kFileTypeBruker;
+    record.calType = kCalThreeTerm;
+    const double f = 250000.0;
+    double out = 0.0;
+    Pt_tomass_walking(&f, &out, 1, record);
+    EXPECT_EQ(out, regionLaw(region(0), f, 1.0));
+    EXPECT_EQ(out, walkingRegionMass(record, region(0), f));
+    record.walkRegionCount = 0;
+    Pt_tomass_walking(&f, &out, 1, record);
+    EXPECT_EQ(out, kA / (f + kB));
 }
 
 TEST(CalibrationLawTest, IndexSearchInExplicitXArray) {
