@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "spectrum/dat_reader.h"
-#include "spectrum/reader_settings.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/zip_container.h"
 

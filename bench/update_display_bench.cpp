@@ -6,6 +6,7 @@
 #include "windows/spectrum_window.h"
 
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"

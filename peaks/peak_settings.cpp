@@ -11,8 +11,8 @@ float gPeakSnWidth = kDefaultPeakSnWidth;
 float gShoulderThreshold = kDefaultShoulderThreshold;
 int gPeakSnFullWidth = kDefaultPeakSnFullWidth;
 int gPeakSearchBySn = kDefaultPeakSearchBySn;
-double gPeakSearchStartTime = 0.0;
-double gPeakSearchEndTime = 0.0;
+double gPeakSearchStartTime = kDefaultPeakSearchTime;
+double gPeakSearchEndTime = kDefaultPeakSearchTime;
 float gNoWindowMaxAbundance = kDefaultNoWindowMaxAbundance;
 
 void resetPeakSearchSettings() {
@@ -27,9 +27,13 @@ void resetPeakSearchSettings() {
     gShoulderThreshold = kDefaultShoulderThreshold;
     gPeakSnFullWidth = kDefaultPeakSnFullWidth;
     gPeakSearchBySn = kDefaultPeakSearchBySn;
-    gPeakSearchStartTime = 0.0;
-    gPeakSearchEndTime = 0.0;
+    gPeakSearchStartTime = kDefaultPeakSearchTime;
+    gPeakSearchEndTime = kDefaultPeakSearchTime;
     gNoWindowMaxAbundance = kDefaultNoWindowMaxAbundance;
+}
+
+void applyPeaksDefaults() {
+    resetPeakSearchSettings();
 }
 
 ThresholdSearchOptions thresholdSearchOptionsFromSettings() {

@@ -1,6 +1,7 @@
 #pragma once
 // The peak-search settings: the state of the peak subsystem, each setting with its
 // start-up value written once here, and the options of a threshold search built from them.
+// applyPeaksDefaults() puts every setting back (start-up, test fixtures).
 //
 // The settings are plain variables of the user-interface thread. The commands
 // (peaks/commands/) write them from the Peak Search Options panel and read them to build
@@ -26,6 +27,7 @@ inline constexpr float kDefaultShoulderThreshold = 2.0f;
 inline constexpr int kDefaultPeakSnFullWidth = 0;
 inline constexpr int kDefaultPeakSearchBySn = 0;
 inline constexpr float kDefaultNoWindowMaxAbundance = -1.0f;
+inline constexpr double kDefaultPeakSearchTime = 0.0;  // gPeakSearchStartTime, gPeakSearchEndTime
 
 // Value below which gPeakSearchStart (and gPeakSearchEnd) counts as never set.
 inline constexpr float kPeakSearchStartUnset = 1e-8f;
@@ -72,8 +74,11 @@ extern double gPeakSearchEndTime;
 // at start-up; read by referenceMaximum.
 extern float gNoWindowMaxAbundance;
 
-// Gives every setting above its start-up value (start-up and every test fixture).
+// Gives every setting above its start-up value.
 void resetPeakSearchSettings();
+// The peak subsystem's defaults, as start-up and the test fixtures apply them: every
+// setting above (resetPeakSearchSettings()).
+void applyPeaksDefaults();
 
 // ---------------------------------------------------------------- options of a search
 

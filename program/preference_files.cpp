@@ -11,76 +11,79 @@
 #include <vector>
 
 std::string gPrefFolder;
-int gAutoLoad = 0;
-int gAutoSave = 0;
+int gAutoLoad = kDefaultAutoLoad;
+int gAutoSave = kDefaultAutoSave;
 std::string gPrefSetPath;
 std::string gToolPath;
 
-int gTraceColor = 0xFF0000;
-int gTraceStyle = 0;
-int gTraceThickness = 1;
-int gPlotBgColor = 0xFFFFFF;
-int gZoomPan = 0;
-int gPreview = 0;
-int gGridOn = 0;
-int gAddCursor = 0;
-int gCheckFft = 0;
-int gDisableRightZoom = 0;
-int gProcessOrvexAuto = 0;
-int gDoMassRange = 0;
-double gMassRangeLeft = 0.0;
-double gMassRangeRight = 0.0;
-int gTextFontIndex = 0;
-int gTextSizeIndex = 0;
+int gTraceColor = kDefaultTraceColor;
+int gTraceStyle = kDefaultTraceStyle;
+int gTraceThickness = kDefaultTraceThickness;
+int gPlotBgColor = kDefaultPlotBgColor;
+int gZoomPan = kDefaultZoomPan;
+int gPreview = kDefaultPreview;
+int gGridOn = kDefaultGridOn;
+int gAddCursor = kDefaultAddCursor;
+int gCheckFft = kDefaultCheckFft;
+int gDisableRightZoom = kDefaultDisableRightZoom;
+int gProcessOrvexAuto = kDefaultProcessOrvexAuto;
+int gDoMassRange = kDefaultDoMassRange;
+double gMassRangeLeft = kDefaultMassRangeLeft;
+double gMassRangeRight = kDefaultMassRangeRight;
+int gTextFontIndex = kDefaultTextFontIndex;
+int gTextSizeIndex = kDefaultTextSizeIndex;
 
-int gPrevTraceColor = 0xFF0000;
-int gPrevTraceStyle = 0;
-int gPrevTraceThickness = 1;
-int gPrevPlotBgColor = 0xFFFFFF;
-int gPrevGridOn = 0;
+int gPrevTraceColor = kDefaultTraceColor;
+int gPrevTraceStyle = kDefaultTraceStyle;
+int gPrevTraceThickness = kDefaultTraceThickness;
+int gPrevPlotBgColor = kDefaultPlotBgColor;
+int gPrevGridOn = kDefaultGridOn;
 
 ElementLimitSet gElementLimits1;
 ElementLimitSet gElementLimits2;
 
-int gDecimalsMz = 7;
-int gDecimalsFreq = 5;
-int gDecimalsErr = 5;
-int gDecimalsAbun = 2;
+int gDecimalsMz = kDefaultDecimalsMz;
+int gDecimalsFreq = kDefaultDecimalsFreq;
+int gDecimalsErr = kDefaultDecimalsErr;
+int gDecimalsAbun = kDefaultDecimalsAbun;
+
+int gPreferenceReloadPending = kDefaultPreferenceReloadPending;
 
 void resetPreferenceSettings()
 {
     gPrefFolder.clear();
-    gAutoLoad = 0;
-    gAutoSave = 0;
+    gAutoLoad = kDefaultAutoLoad;
+    gAutoSave = kDefaultAutoSave;
     gPrefSetPath.clear();
     gToolPath.clear();
-    gTraceColor = 0xFF0000;
-    gTraceStyle = 0;
-    gTraceThickness = 1;
-    gPlotBgColor = 0xFFFFFF;
-    gZoomPan = 0;
-    gPreview = 0;
-    gGridOn = 0;
-    gAddCursor = 0;
-    gCheckFft = 0;
-    gDisableRightZoom = 0;
-    gProcessOrvexAuto = 0;
-    gDoMassRange = 0;
-    gMassRangeLeft = 0.0;
-    gMassRangeRight = 0.0;
-    gTextFontIndex = 0;
-    gTextSizeIndex = 0;
-    gPrevTraceColor = gTraceColor;
-    gPrevTraceStyle = gTraceStyle;
-    gPrevTraceThickness = gTraceThickness;
-    gPrevPlotBgColor = gPlotBgColor;
-    gPrevGridOn = gGridOn;
+    gTraceColor = kDefaultTraceColor;
+    gTraceStyle = kDefaultTraceStyle;
+    gTraceThickness = kDefaultTraceThickness;
+    gPlotBgColor = kDefaultPlotBgColor;
+    gZoomPan = kDefaultZoomPan;
+    gPreview = kDefaultPreview;
+    gGridOn = kDefaultGridOn;
+    gAddCursor = kDefaultAddCursor;
+    gCheckFft = kDefaultCheckFft;
+    gDisableRightZoom = kDefaultDisableRightZoom;
+    gProcessOrvexAuto = kDefaultProcessOrvexAuto;
+    gDoMassRange = kDefaultDoMassRange;
+    gMassRangeLeft = kDefaultMassRangeLeft;
+    gMassRangeRight = kDefaultMassRangeRight;
+    gTextFontIndex = kDefaultTextFontIndex;
+    gTextSizeIndex = kDefaultTextSizeIndex;
+    gPrevTraceColor = kDefaultTraceColor;
+    gPrevTraceStyle = kDefaultTraceStyle;
+    gPrevTraceThickness = kDefaultTraceThickness;
+    gPrevPlotBgColor = kDefaultPlotBgColor;
+    gPrevGridOn = kDefaultGridOn;
     gElementLimits1 = ElementLimitSet{};
     gElementLimits2 = ElementLimitSet{};
-    gDecimalsMz = 7;
-    gDecimalsFreq = 5;
-    gDecimalsErr = 5;
-    gDecimalsAbun = 2;
+    gDecimalsMz = kDefaultDecimalsMz;
+    gDecimalsFreq = kDefaultDecimalsFreq;
+    gDecimalsErr = kDefaultDecimalsErr;
+    gDecimalsAbun = kDefaultDecimalsAbun;
+    gPreferenceReloadPending = kDefaultPreferenceReloadPending;
 }
 
 namespace {

@@ -10,10 +10,44 @@
 
 #include "program/program_settings.h"
 
+#include "platform/ui/model.h"
+
 #include <array>
 #include <string>
 
+// ---------------------------------------------------------------- start-up values
+// The values before any file is read (gPrefFolder, gPrefSetPath and gToolPath start empty).
+
+inline constexpr int kDefaultAutoLoad = 0;
+inline constexpr int kDefaultAutoSave = 0;
+inline constexpr int kDefaultTraceColor = ui::VAL_RED;
+inline constexpr int kDefaultTraceStyle = 0;
+inline constexpr int kDefaultTraceThickness = 1;
+inline constexpr int kDefaultPlotBgColor = ui::VAL_WHITE;
+inline constexpr int kDefaultZoomPan = 0;
+inline constexpr int kDefaultPreview = 0;
+inline constexpr int kDefaultGridOn = 0;
+inline constexpr int kDefaultAddCursor = 0;
+inline constexpr int kDefaultCheckFft = 0;
+inline constexpr int kDefaultDisableRightZoom = 0;
+inline constexpr int kDefaultProcessOrvexAuto = 0;
+inline constexpr int kDefaultDoMassRange = 0;
+inline constexpr double kDefaultMassRangeLeft = 0.0;
+inline constexpr double kDefaultMassRangeRight = 0.0;
+inline constexpr int kDefaultTextFontIndex = 0;
+inline constexpr int kDefaultTextSizeIndex = 0;
+inline constexpr int kDefaultDecimalsMz = 7;
+inline constexpr int kDefaultDecimalsFreq = 5;
+inline constexpr int kDefaultDecimalsErr = 5;
+inline constexpr int kDefaultDecimalsAbun = 2;
+// Start-up leaves a reload pending: the first File > Preference... reads the files again.
+inline constexpr int kDefaultPreferenceReloadPending = 1;
+
 // ---------------------------------------------------------------- pointer file
+// Written by start-up (gPrefFolder) and by OpenPreferenceINI and CreatePreferenceINI; the
+// preferences panel's Apply writes the switches back (writePreferenceIni). gAutoLoad is
+// read by the spectrum windows when they are set up, gPrefSetPath by start-up, which loads
+// that set, gToolPath by File > Export to Graphyte.
 
 extern std::string gPrefFolder;   // the preference folder, with its trailing separator
 extern int gAutoLoad;             // AUTOLOAD: windows re-read the set gPrefSetPath when set up
@@ -23,6 +57,10 @@ extern std::string gToolPath;     // TOOL: the program File > Export to Graphyte
 // DRAGNDROPTYPE sets gDragDropType (program_settings.h).
 
 // ---------------------------------------------------------------- display keys
+// Written by LoadPreferenceFileTXT and by the preferences panel; read by the spectrum
+// windows when they apply the display preferences (windows/spectrum_window.cpp) and by
+// SavePreferenceTXT. SetFirstPanelSpecs puts the trace's colour, thickness, background and
+// grid to their defaults before the first window opens.
 
 extern int gTraceColor;           // COLOR, 0xRRGGBB
 extern int gTraceStyle;           // LINESTYLE, 0-7
@@ -37,13 +75,13 @@ extern int gDisableRightZoom;     // DISABLERIGHTZOOM
 extern int gProcessOrvexAuto;     // PROCESSORVEX
 // THRASHWINDOW sets gThrashWindow (program_settings.h).
 extern int gDoMassRange;          // DOMASSRANGE
-extern double gMassRangeLeft;     // LEFTRANGE
+extern double gMassRangeLeft;     // LEFTRANGE; also read by the automatic m/z range's Zoom In
 extern double gMassRangeRight;    // RIGHTRANGE
 extern int gTextFontIndex;        // TEXTFONT, 0-14
 extern int gTextSizeIndex;        // TEXTSIZE, 0-13
 
 // The display values that Cancel of the preferences panel restores; a load
-// sets them to the loaded values.
+// sets them to the loaded values. Each starts at the default of its display value.
 extern int gPrevTraceColor;
 extern int gPrevTraceStyle;
 extern int gPrevTraceThickness;
@@ -53,7 +91,8 @@ extern int gPrevGridOn;
 // ---------------------------------------------------------------- element limits
 
 // One element-limit set: the maxima of the formula calculators, carried
-// between the preference set and the pages of the preferences panel.
+// between the preference set and the pages of the preferences panel. The
+// members' initial values are the start-up values of both sets.
 struct ElementLimitSet {
     int carbonMax = -1;                            // CARBONMAXn
     int hydrogenMax = -1;                          // HYDROGENMAXn
@@ -69,15 +108,25 @@ struct ElementLimitSet {
     int neuMode = 0;                               // NEUMODEn
 };
 
+// Written by LoadPreferenceFileTXT and the preferences panel; read by SavePreferenceTXT,
+// the panel and the formula calculators.
 extern ElementLimitSet gElementLimits1;  // keys ending in 1: the formula calculator MOLECAL
 extern ElementLimitSet gElementLimits2;  // keys ending in 2: the single-formula calculator MOLECALUNO
 
 // ---------------------------------------------------------------- decimals keys
+// Written by LoadPreferenceFileTXT; read by SavePreferenceTXT and, as the precision a
+// peak list falls back on, by the peak list's commands.
 
 extern int gDecimalsMz;           // DECIMALSMZ
 extern int gDecimalsFreq;         // DECIMALSFREQ
 extern int gDecimalsErr;          // DECIMALSERR
 extern int gDecimalsAbun;         // DECIMALSABUN
+
+// ---------------------------------------------------------------- reload
+
+// 1: the next File > Preference... reads the preference files again. For that command (not
+// part of this build yet), which is to read and clear it.
+extern int gPreferenceReloadPending;
 
 // Puts every variable of this header back to its value before any file is
 // read (gPrefFolder becomes empty).

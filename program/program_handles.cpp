@@ -3,51 +3,62 @@
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
 
-int gTitlePanel = 0;
-int gMainPanel = 0;
-int gMainMenuBar = 0;
-int gCommentPanel = 0;
-int gManualPhasePanel = 0;
-int gProcessPanel = 0;
-int gPeakSearchPanel = 0;
-int gCalibrationPanel = 0;
-int gPrefTabPanel = 0;
-int gGeneralPrefPage = 0;
-int gSettingsPrefPage = 0;
-int gGraphPrefPage = 0;
-int gPetroUp1Page = 0;
-int gPetroUp2Page = 0;
-int gPeakPrefPage = 0;
-int gTextListPanel = 0;
-int gTextList2Panel = 0;
-int gPhasePanel = 0;
-int gPhaseParamPanel = 0;
-int gPhaseSeekPanel = 0;
-int gRephaseQfdPanel = 0;
-int gRephaseNewPanel = 0;
-int gStepCalViewPanel = 0;
-int gPlotTextPanel = 0;
-int gManualZoomPanel = 0;
-int gRecalSpecPanel = 0;
+int gTitlePanel = kDefaultStartupHandle;
+int gMainPanel = kDefaultStartupHandle;
+int gMainMenuBar = kDefaultStartupHandle;
+int gCommentPanel = kDefaultStartupHandle;
+int gManualPhasePanel = kDefaultStartupHandle;
+int gProcessPanel = kDefaultStartupHandle;
+int gPeakSearchPanel = kDefaultStartupHandle;
+int gCalibrationPanel = kDefaultStartupHandle;
+int gPrefTabPanel = kDefaultStartupHandle;
+int gGeneralPrefPage = kDefaultStartupHandle;
+int gSettingsPrefPage = kDefaultStartupHandle;
+int gGraphPrefPage = kDefaultStartupHandle;
+int gPetroUp1Page = kDefaultStartupHandle;
+int gPetroUp2Page = kDefaultStartupHandle;
+int gPeakPrefPage = kDefaultStartupHandle;
+int gTextListPanel = kDefaultStartupHandle;
+int gTextList2Panel = kDefaultStartupHandle;
+int gPhasePanel = kDefaultStartupHandle;
+int gPhaseParamPanel = kDefaultStartupHandle;
+int gPhaseSeekPanel = kDefaultStartupHandle;
+int gRephaseQfdPanel = kDefaultStartupHandle;
+int gRephaseNewPanel = kDefaultStartupHandle;
+int gStepCalViewPanel = kDefaultStartupHandle;
+int gPlotTextPanel = kDefaultStartupHandle;
+int gManualZoomPanel = kDefaultStartupHandle;
+int gRecalSpecPanel = kDefaultStartupHandle;
 int& gRecalSpecialPanel = gRecalSpecPanel;
-int gPageLayoutPanel = 0;
-int gFloatMenuBar = 0;
+int gPageLayoutPanel = kDefaultStartupHandle;
+int gFloatMenuBar = kDefaultStartupHandle;
 
-int gKendrickPanel = -1;
-int gKendrickTablePage = -1;
-int gPeakListPanel = -1;
-int gPeakList2Panel = -1;
-int gFormulaPanel = -1;
-int gFormulaSinglePanel = -1;
-int gPetroPanel = -1;
-int gPetroHiddenPanel = -1;
-int gMassErrorPlotPanel = -1;
-int gNumberDensityPlotPanel = -1;
-int gSnErrorPlotPanel = -1;
-int gWalkCalPanel = 0;
-int gBatchPanel = 0;
-int gQuietBatchPanel = 0;
-int gBatchQuiet = 0;
+int gKendrickPanel = kDefaultOnDemandHandle;
+int gKendrickTablePage = kDefaultOnDemandHandle;
+int gPeakListPanel = kDefaultOnDemandHandle;
+int gPeakList2Panel = kDefaultOnDemandHandle;
+int gFormulaPanel = kDefaultOnDemandHandle;
+int gFormulaSinglePanel = kDefaultOnDemandHandle;
+int gPetroPanel = kDefaultOnDemandHandle;
+int gPetroHiddenPanel = kDefaultOnDemandHandle;
+int gMassErrorPlotPanel = kDefaultOnDemandHandle;
+int gNumberDensityPlotPanel = kDefaultOnDemandHandle;
+int gSnErrorPlotPanel = kDefaultOnDemandHandle;
+int gWalkCalPanel = kDefaultOnDemandZeroHandle;
+int gBatchPanel = kDefaultOnDemandZeroHandle;
+int gQuietBatchPanel = kDefaultOnDemandZeroHandle;
+int gBatchQuiet = kDefaultBatchQuiet;
+
+void resetOnDemandHandles()
+{
+    for (int* handle : {&gKendrickPanel, &gKendrickTablePage, &gPeakListPanel, &gPeakList2Panel, &gFormulaPanel,
+                        &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel, &gMassErrorPlotPanel,
+                        &gNumberDensityPlotPanel, &gSnErrorPlotPanel})
+        *handle = kDefaultOnDemandHandle;
+    for (int* handle : {&gWalkCalPanel, &gBatchPanel, &gQuietBatchPanel})
+        *handle = kDefaultOnDemandZeroHandle;
+    gBatchQuiet = kDefaultBatchQuiet;
+}
 
 void resetProgramHandles()
 {
@@ -57,15 +68,8 @@ void resetProgramHandles()
                         &gTextListPanel, &gTextList2Panel, &gPhasePanel, &gManualPhasePanel, &gPhaseParamPanel,
                         &gPhaseSeekPanel, &gRephaseQfdPanel, &gRephaseNewPanel, &gStepCalViewPanel,
                         &gPlotTextPanel, &gManualZoomPanel, &gRecalSpecPanel, &gPageLayoutPanel, &gFloatMenuBar})
-        *handle = 0;
-    for (int* handle : {&gKendrickPanel, &gKendrickTablePage, &gPeakListPanel, &gPeakList2Panel, &gFormulaPanel,
-                        &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel, &gMassErrorPlotPanel,
-                        &gNumberDensityPlotPanel, &gSnErrorPlotPanel})
-        *handle = -1;
-    gWalkCalPanel = 0;
-    gBatchPanel = 0;
-    gQuietBatchPanel = 0;
-    gBatchQuiet = 0;
+        *handle = kDefaultStartupHandle;
+    resetOnDemandHandles();
 }
 
 int controlByConstant(int panel, std::string_view constant)

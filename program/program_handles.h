@@ -4,19 +4,23 @@
 // The start-up loads most of them once and keeps them for the whole run (they
 // are shown and hidden, never discarded); the others are loaded on demand by
 // the commands that use them and start at -1 (or 0 where noted). A handle of
-// 0 or -1 means "not loaded".
+// 0 or -1 means "not loaded". Each handle is written by whoever loads or
+// discards its panel (SetupAnalysisPanels for the first group, the commands
+// named beside the others) and read by every command that shows or fills it.
 //
 // Beside the handles: finding a control of a loaded panel by its constant, and
 // ending a quiet batch run, which commands do after a failed read.
 #include <string_view>
 
-// The readers' installation settings (.Z handling, TEMP), which the settings
-// file assigns at start-up.
-#include "spectrum/reader_settings.h"
-// Get_Orvex_Data for the callers that reach it through this header
-// (windows/graph_events.cpp, shell/startup.cpp); they are to include
-// program/data_file_reading.h themselves.
-#include "program/data_file_reading.h"
+// ---------------------------------------------------------------- start-up values
+
+// A panel that start-up loads, before it does.
+inline constexpr int kDefaultStartupHandle = 0;
+// A panel loaded on demand, before its command loads it.
+inline constexpr int kDefaultOnDemandHandle = -1;
+// The walking-calibration recall panel and the batch panels, before they are loaded.
+inline constexpr int kDefaultOnDemandZeroHandle = 0;
+inline constexpr int kDefaultBatchQuiet = 0;
 
 // ---------------------------------------------------------------- loaded at start-up
 
@@ -68,10 +72,13 @@ extern int gBatchPanel;              // BATCH, 0 until the batch commands load i
 extern int gQuietBatchPanel;         // the quiet-batch panel, 0 while no quiet run is going
 extern int gBatchQuiet;              // 1 while a quiet batch run is in progress (start-up clears it)
 
-// Sets every handle of this header to its value before start-up: 0 for the
-// panels the start-up loads (gPrefTabPanel included, so that it is loaded),
-// -1 for the panels loaded on demand, 0 for gWalkCalPanel and the batch panels,
-// and clears gBatchQuiet.
+// Puts the handles of the panels loaded on demand (-1) and of the walking-calibration
+// and batch panels (0) to their start-up values, and clears gBatchQuiet: the part of
+// this header that start-up sets (applyProgramDefaults()) once it has loaded its panels.
+void resetOnDemandHandles();
+
+// Sets every handle of this header to its value before start-up: 0 for the panels the
+// start-up loads (gPrefTabPanel included, so that it is loaded), and resetOnDemandHandles().
 void resetProgramHandles();
 
 // Id of the control whose constant (without the panel prefix, e.g. "COMMENT") is given,

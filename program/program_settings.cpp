@@ -1,5 +1,8 @@
 #include "program/program_settings.h"
 
+#include "spectrum/spectrum_state.h"
+#include "transform/processing_options.h"
+
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/folders.h"
@@ -15,28 +18,25 @@
 #include <fstream>
 #include <iterator>
 
-double gHighMass = 0.0;
-int gDragDropType = 0;
-double gAutoCalMassErrorLimit = 1.0;
-int gAutoCalUnits = 1;
-int gThrashWindow = 1;
-int gQuickZoom = 1;
-int gTempFolderRefused = 0;
-int gSettingsSplashPanel = 0;
+double gHighMass = kDefaultHighMass;
+int gDragDropType = kDefaultDragDropType;
+double gAutoCalMassErrorLimit = kDefaultAutoCalMassErrorLimit;
+int gAutoCalUnits = kDefaultAutoCalUnits;
+int gThrashWindow = kDefaultThrashWindow;
+int gQuickZoom = kDefaultQuickZoom;
+int gTempFolderRefused = kDefaultTempFolderRefused;
+int gSettingsSplashPanel = kDefaultSettingsSplashPanel;
 
 void resetProgramSettings()
 {
-    gZipToolPath.clear();
-    gZipEnabled = 0;
-    gTempFolder.clear();
-    gHighMass = 0.0;
-    gDragDropType = 0;
-    gAutoCalMassErrorLimit = 1.0;
-    gAutoCalUnits = 1;
-    gThrashWindow = 1;
-    gQuickZoom = 1;
-    gFftSpeed = kDefaultFftSpeed;
-    gTempFolderRefused = 0;
+    gHighMass = kDefaultHighMass;
+    gDragDropType = kDefaultDragDropType;
+    gAutoCalMassErrorLimit = kDefaultAutoCalMassErrorLimit;
+    gAutoCalUnits = kDefaultAutoCalUnits;
+    gThrashWindow = kDefaultThrashWindow;
+    gQuickZoom = kDefaultQuickZoom;
+    gTempFolderRefused = kDefaultTempFolderRefused;
+    gSettingsSplashPanel = kDefaultSettingsSplashPanel;
 }
 
 // ---------------------------------------------------------------- settings text

@@ -9,26 +9,47 @@
 // never writes it.
 #pragma once
 
-#include "spectrum/program_globals.h"
-#include "transform/processing_options.h"
-
 #include <string>
 #include <vector>
 
+// ---------------------------------------------------------------- start-up values
+
+inline constexpr double kDefaultHighMass = 0.0;
+inline constexpr int kDefaultDragDropType = 0;
+inline constexpr double kDefaultAutoCalMassErrorLimit = 1.0;
+inline constexpr int kDefaultAutoCalUnits = 1;
+inline constexpr int kDefaultThrashWindow = 1;
+inline constexpr int kDefaultQuickZoom = 1;
+inline constexpr int kDefaultTempFolderRefused = 0;
+inline constexpr int kDefaultSettingsSplashPanel = 0;
+
 // ---------------------------------------------------------------- variables
-// Each holds the value of one key; the initial values are the values before
-// the file is read (resetProgramSettings() sets them again).
+// Each holds the value of one key and starts at its default above, the value before the
+// file is read. ReadINI writes them at start-up.
 //
-// WINZIP and TEMP set gZipToolPath, gZipEnabled and gTempFolder, which the
-// data-file readers below this library hold (spectrum/program_globals.h).
-extern double gHighMass;                // HIGHMASS: highest m/z shown when a window first switches to m/z (0: no limit)
-extern int gDragDropType;               // DRAGNDROPFTYPE: reader of dropped files, 0 data station, 1 Odyssey, 2 Bruker
-extern double gAutoCalMassErrorLimit;   // AUTOCALMASSERRORLIMIT: largest error matched in automatic calibration
-extern int gAutoCalUnits;               // AUTOCALUNITS: unit of that limit, 1 ppm, 0 Da
-extern int gThrashWindow;               // THRASHWINDOW: show the isotope-cluster fit while it runs
-extern int gQuickZoom;                  // QUICKZOOM: right-button drag zoom in spectrum windows
-// FFTSPEED sets gFftSpeed (time every FFT), a processing option of the transform
-// subsystem (transform/processing_options.h).
+// WINZIP and TEMP set gZipToolPath, gZipEnabled and gTempFolder, which the data-file
+// readers below this library hold (spectrum/spectrum_state.h); FFTSPEED sets gFftSpeed
+// (time every FFT), a processing option of the transform subsystem
+// (transform/processing_options.h).
+
+// HIGHMASS: highest m/z shown when a window first switches to m/z (0: no limit). Read by
+// the window's m/z units (windows/plot_menu.cpp).
+extern double gHighMass;
+// DRAGNDROPFTYPE: reader of dropped files, 0 data station, 1 Odyssey, 2 Bruker. Also
+// written by the preference pointer file (DRAGNDROPTYPE); read by the dropped-file handler
+// and written back to the pointer file.
+extern int gDragDropType;
+// AUTOCALMASSERRORLIMIT: largest error matched in automatic calibration, and
+// AUTOCALUNITS: its unit, 1 ppm, 0 Da. For the automatic calibration, which is not part of
+// this build yet.
+extern double gAutoCalMassErrorLimit;
+extern int gAutoCalUnits;
+// THRASHWINDOW: show the isotope-cluster fit while it runs. Also written by a preference
+// set; read and saved with the preference set.
+extern int gThrashWindow;
+// QUICKZOOM: right-button drag zoom in spectrum windows. Also written when a window applies
+// the display preferences (DISABLERIGHTZOOM); read by the graph events.
+extern int gQuickZoom;
 
 // Set by ReadINI when the temporary folder could not be written and was not
 // created; the end of the event loop has then been requested with code -1.

@@ -93,6 +93,17 @@ void setRecentFileOpener(RecentFileOpener opener)
     gOpener = std::move(opener);
 }
 
+void resetRecentFiles()
+{
+    gRecentItemIds.fill(0);
+    for (std::string& p : gRecentPaths)
+        p.clear();
+    gRecentItemCount = 0;
+    gRecentSeparatorId = 0;
+    gMenuBar = 0;
+    gOpener = {};
+}
+
 std::string recentFilesPath()
 {
     return os::joinPath(os::programFolder(), "orvex.ini");

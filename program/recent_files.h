@@ -20,6 +20,8 @@ inline constexpr int kRecentFileCount = 5;
 // File > Exit on the main menu bar (item 80); the entries go before it.
 inline constexpr int kRecentFilesBeforeItem = PARENTMENU_FILE_EXIT;
 
+// The entries now in the menu: empty at start-up. Written by FileList, loadFileList and
+// updateFileList; read by openFileList and when the entries are built again.
 extern std::array<std::int32_t, kRecentFileCount> gRecentItemIds;  // ids of the entries in the menu, in entry order
 extern std::array<std::string, kRecentFileCount> gRecentPaths;     // full path of each entry
 extern std::int32_t gRecentItemCount;                              // entries now in the menu
@@ -38,6 +40,10 @@ int recentFilesMenuBar();
 using RecentFileOpener = std::function<int(const std::string& path)>;
 // The main menu installs its opener at start-up; an empty function removes it.
 void setRecentFileOpener(RecentFileOpener opener);
+
+// Forgets the entries, the menu bar and the opener: the state before start-up. The menu
+// items of the entries are left to their menu bar.
+void resetRecentFiles();
 
 // The path of orvex.ini.
 std::string recentFilesPath();

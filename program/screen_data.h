@@ -10,6 +10,12 @@
 
 #include <cstdint>
 
+// Start-up state: two points, all values zero.
+inline constexpr std::int32_t kDefaultScreenCount = 2;
+
+// Written by every redraw of a spectrum window (windows/spectrum_window.cpp); read by the
+// conversation server ("Screen_View") and the plot tools.
+//
 // Number of points of the last trace drawn.
 extern std::int32_t gScreenCount;
 // Their x values (gScreenCount of them).
@@ -19,5 +25,5 @@ extern sig::FloatArray gScreenY;
 // The negated mirror trace of a butterfly window, point for point with gScreenX.
 extern sig::FloatArray gScreenMirrorY;
 
-// Gives the arrays their start-up state: two points, all values zero.
+// Gives the arrays their start-up state: kDefaultScreenCount points, all values zero.
 void ResetScreenArrays();

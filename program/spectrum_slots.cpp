@@ -2,6 +2,8 @@
 
 #include "program/program_handles.h"
 
+#include "spectrum/spectrum_state.h"
+
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"

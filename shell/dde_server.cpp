@@ -3,8 +3,10 @@
 #include "platform/dde/server.h"
 #include "platform/ui/popups.h"
 #include "program/screen_data.h"
+#include "program/shell_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,8 +19,6 @@
 #include <new>
 #include <string_view>
 #include <system_error>
-
-std::vector<char> gDdeReplyBuffer;
 
 namespace {
 

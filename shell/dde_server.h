@@ -16,22 +16,17 @@
 //
 // Replies are text: an integer as "%i ", each value rounded to single
 // precision in fixed-point form with six decimals and one blank; nothing else.
-// A reply is built in gDdeReplyBuffer and sent with its NUL.
+// A reply is built in gDdeReplyBuffer (program/shell_state.h) and sent with its NUL.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 inline constexpr const char* kDdeServiceName = "VURO Analysis";
 // Size of the reply buffer as registration allocates it; a longer reply
 // grows it for as long as that reply is built.
 inline constexpr std::size_t kDdeReplyBufferSize = 65536;
-
-// The one reply buffer, reused by every reply. Replies are built one at a
-// time, on the user-interface thread.
-extern std::vector<char> gDdeReplyBuffer;
 
 // Server callback of the service. Accepts every conversation and answers
 // requests as listed above; returns 1 for every transaction.

@@ -9,6 +9,8 @@
 #include "program/spectrum_slots.h"
 #include "windows/graph_output.h"
 
+#include "spectrum/spectrum_state.h"
+
 #include "platform/ui/event_loop.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/model.h"

@@ -11,31 +11,34 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
+#include "program/data_file_reading.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/program_state.h"
 #include "program/recent_files.h"
 #include "program/screen_data.h"
+#include "program/shell_state.h"
 #include "program/spectrum_slots.h"
 #include "program/stand_ins.h"
+#include "program/window_state.h"
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
-#include "transform/phase_defaults.h"
 #include "transform/processing_options.h"
 
-#include "peaks/commands/peak_search_options.h"
+#include "peaks/peak_settings.h"
 
-#include "deconv/deconv_defaults.h"
+#include "deconv/deconv_state.h"
 
-#include "batch/batch_defaults.h"
+#include "batch/batch_state.h"
 
 #include "platform/os/folders.h"
 #include "platform/os/login.h"
 #include "platform/os/paths.h"
 #include "platform/os/single_instance.h"
-#include "platform/threads/thread_pool.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/events.h"
@@ -56,10 +59,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-
-std::string gProjectDir;
-std::vector<std::string> gDeveloperAccounts;
-int gPreferenceReloadPending = 0;
 
 namespace {
 
@@ -157,12 +156,12 @@ void openDroppedFile(const std::string& path)
 
 int SetFirstPanelSpecs()
 {
-    gTraceStyleReset = 1;
-    gTraceColor = ui::VAL_RED;
-    gRedrawPlotStyle = 0;
-    gTraceThickness = 1;
-    gPlotBgColor = ui::VAL_WHITE;
-    gGridOn = 0;
+    gTraceStyleReset = kDefaultTraceStyleReset;
+    gTraceColor = kDefaultTraceColor;
+    gRedrawPlotStyle = kDefaultRedrawPlotStyle;
+    gTraceThickness = kDefaultTraceThickness;
+    gPlotBgColor = kDefaultPlotBgColor;
+    gGridOn = kDefaultGridOn;
     return 0;
 }
 
@@ -196,7 +195,7 @@ int SetupAnalysisPanels()
 
     for (int* handle : {&gKendrickPanel, &gPeakListPanel, &gFormulaPanel, &gPetroPanel, &gKendrickTablePage,
                         &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gPetroHiddenPanel})
-        *handle = -1;
+        *handle = kDefaultOnDemandHandle;
 
     ui::getPanelMenuBar(gMainPanel, gMainMenuBar);
     ui::setCtrlVisible(gCalibrationPanel, CALIBRATE_WALKING, true);
@@ -231,67 +230,20 @@ int HideBrokenControlOptions()
 
 void Initialize()
 {
+    // Every subsystem's defaults; the panels SetupAnalysisPanels loaded keep their handles.
+    applySpectrumDefaults();
+    applyTransformDefaults();
+    applyPeaksDefaults();
+    applyDeconvDefaults();
+    applyBatchDefaults();
+    applyProgramDefaults();
     gPrefFolder = os::preferenceFolder();
-    gFftSpeed = 0;
-    gWalkCalPanel = 0;
-    gNoWindowMaxAbundance = -1.0f;
-    gThrashWindow = 1;
-    gQuickZoom = 1;
-    gDragDropType = 0;
-    gFormulaSinglePanel = -1;
-    gFormulaPanel = -1;
-    gBaselineOption = 1;
-    gTransformType = kTransformFftMagnitude;
-    gApodization = kApodizeHann;
-    gZeroFillCount = 1;
-    gTruncateCount = 0;
-    gProcessWindowMode = 0;
-    gCurrentSlot = -1;
-    gBatchQuiet = 0;
-    gAutoCalMassErrorLimit = 1.0;
-    gAutoCalUnits = 1;
-    gPeakRelThreshold = 20.0f;
-    gPeakNoiseThreshold = 5.0f;
-    gPeakMinWidth = 3.0f;
     HideBrokenControlOptions();
     RegisterDdeService();
-    ResetScreenArrays();
-    gThrashResultCount = 0;
     gSettingsSplashPanel = gTitlePanel;
     ReadINI();
-    gThrashStop = 0;
-    gRightDragPending = 0;
-    gRightPressPixelX = 0;
-    gRightDragStartX = 0.0;
-    gRightDragEndX = 0.0;
     // Trace lines go to standard output, which no window shows.
     ui::enableDragAndDrop(gMainPanel);
-    gShoulderThreshold = 2.0f;
-    gPeakSearchBySn = 0;
-    gPeakSnWidth = 5.0f;
-    for (SpectrumSlot& slot : gSpectrumSlots)
-        slot.panel = -1;
-    gPhaseOptFreqLow = 300000;
-    gPhaseOptFreqHigh = 1800000;
-    gWorkerCount = phaseWorkerCountFor(thr::processorCount());
-    gPhaseSeekRegionCount = 0;
-    for (SpectrumSlot& slot : gSpectrumSlots) {
-        for (SpectrumRecord* record : {&slot.spectrum, &slot.mirror}) {
-            record->rephased = 0;
-            record->rephaseSections = 0;
-            record->rephaseStarts.reset();
-            record->rephaseEnds.reset();
-            record->rephaseDTerms.reset();
-        }
-        slot.butterfly = 0;
-    }
-    gRephaseFileCount = 0;
-    gRephaseFileList.clear();
-    gDecimalsMz = 7;
-    gDecimalsFreq = 5;
-    gDecimalsErr = 5;
-    gDecimalsAbun = 2;
-    gPreferenceReloadPending = 1;
 }
 
 int SetupPreferences()
@@ -304,7 +256,7 @@ int SetupPreferences()
         CreatePreferenceFileTXT(gPrefFolder);
         gAutoLoad = 1;
         gAutoSave = 1;
-        gDragDropType = 0;
+        gDragDropType = kDefaultDragDropType;
         CreatePreferenceINI(gPrefFolder);
     }
     setRecentFilesMenuBar(gMainMenuBar);

@@ -9,16 +9,9 @@
 #include <string>
 #include <vector>
 
-// The program folder, set first at start-up.
-extern std::string gProjectDir;
-
-// Login-name prefixes of the developer accounts that may run several instances,
-// compared without regard to case. Empty by default; the DEVELOPERACCOUNTS key of
-// roroziri.ini (prefixes separated by commas) sets it.
-extern std::vector<std::string> gDeveloperAccounts;
-
-// Set at start-up: the first File > Preference... reads the preference files again.
-extern int gPreferenceReloadPending;
+// The state start-up leaves is each subsystem's (program/program_state.h lists the
+// state headers); the program folder and the developer accounts are in
+// program/shell_state.h.
 
 // How long the splash stays after start-up, seconds.
 inline constexpr double kSplashSeconds = 1.0;

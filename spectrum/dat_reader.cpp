@@ -8,7 +8,7 @@
 #include "platform/os/temp_file.h"
 #include "spectrum/freq_files.h"
 #include "spectrum/phase_block.h"
-#include "spectrum/reader_settings.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/sed_set.h"
 #include "spectrum/zip_container.h"
 

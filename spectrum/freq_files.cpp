@@ -16,8 +16,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/temp_file.h"
 #include "spectrum/dat_reader.h"
-#include "spectrum/reader_settings.h"
-#include "spectrum/sed_set.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 namespace {

@@ -1,8 +1,6 @@
 #include "spectrum/sed_set.h"
 
-int gPhaseSlot = -1;
-int gPhaseCompanionSlot = -1;
-int gPhasingMode = 0;
+#include "spectrum/spectrum_state.h"
 
 // SED sets are not read yet: the file is refused, and nothing is left in a phasing state.
 int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& /*header*/, ReportSink& sink) {

@@ -1,19 +1,11 @@
 #pragma once
 // The SED set: a data file whose header declares an SED collection mode holds two or
 // three signals, each behind its own marker line, read into one spectrum window each.
-// The globals name the slots of the set and the phasing state that it starts.
-#include <cstdint>
-
+// The slots of the set and the phasing state that it starts are in spectrum_state.h
+// (gPhaseSlot, gPhaseCompanionSlot, gPhasingMode).
 #include "spectrum/header_text.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
-
-// Slot of the first signal (the slot being read), -1 when none.
-extern int gPhaseSlot;
-// Slot of the second signal, -1 when none.
-extern int gPhaseCompanionSlot;
-// 1 while a phasing set owns the current data: Spectrum > Process then phases the set.
-extern int gPhasingMode;
 
 // What the header of an SED file declared.
 struct SedSetHeader {

@@ -1,9 +1,5 @@
 #include "spectrum/spectrum_record.h"
 
-std::array<SpectrumSlot, kSpectrumSlotCount> gSpectrumSlots{};
-int gCurrentSlot = -1;
-SpectrumRecord* gCurrentRecord = nullptr;
-
 void Set_Default_Parameters(SpectrumRecord& record) {
     record.peakCount = 0;
     record.domain = kDomainTransient;

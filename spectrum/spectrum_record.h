@@ -1,6 +1,6 @@
 #pragma once
-// The spectrum record (one loaded data set), the spectrum slot (one spectrum window)
-// and the 32-slot table with the current-slot globals.
+// The spectrum record (one loaded data set) and the spectrum slot (one spectrum window).
+// The table of kSpectrumSlotCount slots and the current slot are in spectrum_state.h.
 //
 // A record is a plain structure copied by value wherever a private snapshot is needed.
 // Its arrays are shared-ownership arrays: a copy shares them, nothing is freed by hand,
@@ -231,13 +231,6 @@ struct SpectrumSlot {
     std::int32_t yScale = 0;             // 0 local, 1 global
     std::int16_t initialZoomPending = 0; // 1 when the window was just filled
 };
-
-// The slot table: zero-initialised; the first free entry is taken by an opener.
-extern std::array<SpectrumSlot, kSpectrumSlotCount> gSpectrumSlots;
-// Index of the current slot, -1 when none.
-extern int gCurrentSlot;
-// The spectrum record of the current slot, or null.
-extern SpectrumRecord* gCurrentRecord;
 
 // Gives the acquisition defaults; arrays and all other fields are left as they are.
 void Set_Default_Parameters(SpectrumRecord& record);

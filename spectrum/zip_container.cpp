@@ -14,7 +14,7 @@
 #include "platform/os/atomic_file.h"
 #include "platform/os/launch.h"
 #include "platform/os/paths.h"
-#include "spectrum/reader_settings.h"
+#include "spectrum/spectrum_state.h"
 
 namespace {
 

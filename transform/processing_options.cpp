@@ -1,5 +1,9 @@
 #include "transform/processing_options.h"
 
+#include "platform/threads/thread_pool.h"
+
+#include <algorithm>
+
 int gTruncateCount = kDefaultTruncateCount;
 int gBaselineOption = kDefaultBaselineOption;
 int gApodization = kDefaultApodization;
@@ -27,4 +31,23 @@ void setDefaultProcessingOptions() {
     gTransformType = kDefaultTransformType;
     gProcessWindowMode = kDefaultProcessWindowMode;
     gFftSpeed = kDefaultFftSpeed;
+}
+
+int phaseWorkerCountFor(int processors) {
+    return std::min(2 * std::max(processors, 1), 4);
+}
+
+int defaultWorkerCount() {
+    return phaseWorkerCountFor(thr::processorCount());
+}
+
+int gWorkerCount = defaultWorkerCount();
+int gPhaseOptFreqLow = kDefaultPhaseOptFreqLow;
+int gPhaseOptFreqHigh = kDefaultPhaseOptFreqHigh;
+
+void applyTransformDefaults() {
+    setDefaultProcessingOptions();
+    gWorkerCount = defaultWorkerCount();
+    gPhaseOptFreqLow = kDefaultPhaseOptFreqLow;
+    gPhaseOptFreqHigh = kDefaultPhaseOptFreqHigh;
 }

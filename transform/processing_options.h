@@ -1,7 +1,8 @@
 #pragma once
-// The options of the processing chain (Spectrum > Process), kept as program-wide ints: the
-// transform subsystem's state. Each global starts at the default written beside it;
-// setDefaultProcessingOptions() puts them all back (start-up, test fixtures). Afterwards the
+// The transform subsystem's state: the options of the processing chain (Spectrum > Process),
+// kept as program-wide ints, and the settings of the phasing searches. Each global starts at
+// the default written beside it; applyTransformDefaults() puts every one back (start-up, test
+// fixtures), setDefaultProcessingOptions() the chain's options alone. Afterwards the
 // Processing Options panel (transform/commands/process_panel.cpp) writes the six panel
 // options and the settings file writes gFftSpeed; every later run of the chain, in windows
 // and batch drivers alike, reads them through currentProcessingOptions().
@@ -62,3 +63,31 @@ ProcessingOptions currentProcessingOptions();
 
 // Puts the six panel options and gFftSpeed back to their start-up defaults.
 void setDefaultProcessingOptions();
+
+// ---------------------------------------------------------------- phasing searches
+
+// Start-up defaults of the phase optimiser's frequency window, Hz.
+inline constexpr int kDefaultPhaseOptFreqLow = 300000;
+inline constexpr int kDefaultPhaseOptFreqHigh = 1800000;
+
+// Written at start-up only. The searches that read them are not part of this build yet.
+//
+// Number of phase-search workers (defaultWorkerCount()), for the constant-phase search to
+// spread its trials over.
+extern int gWorkerCount;
+// Frequency window of the phase optimiser, Hz.
+extern int gPhaseOptFreqLow;
+extern int gPhaseOptFreqHigh;
+
+// The worker count for a machine with the given number of processors: twice the processors
+// (at least 1 counted), at most 4.
+int phaseWorkerCountFor(int processors);
+// Start-up default of gWorkerCount: phaseWorkerCountFor(the processors this process may
+// run on).
+int defaultWorkerCount();
+
+// ---------------------------------------------------------------- defaults
+
+// Puts every global of this header to its start-up default: the chain's options
+// (setDefaultProcessingOptions()) and the settings of the phasing searches.
+void applyTransformDefaults();

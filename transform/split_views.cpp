@@ -2,6 +2,8 @@
 
 #include "transform/apodization.h"
 
+#include "spectrum/spectrum_state.h"
+
 #include <cstddef>
 #include <new>
 

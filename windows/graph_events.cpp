@@ -3,12 +3,15 @@
 #include "windows/float_menu.h"
 #include "windows/pan_zoom.h"
 #include "windows/plot_menu.h"
+#include "program/data_file_reading.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/window_state.h"
 #include "windows/spectrum_window.h"
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
@@ -25,12 +28,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
-
-int gCtrlZoomPending = 0;
-int gRightDragPending = 0;
-int gRightPressPixelX = 0;
-double gRightDragStartX = 0.0;
-double gRightDragEndX = 0.0;
 
 namespace {
 

@@ -9,18 +9,8 @@
 // current slot's window. User-interface thread only.
 #include <string>
 
-// ---------------------------------------------------------------- event state (all 0 at start-up)
-
-// 1 after a left click on a graph with the Ctrl key held, until the left button is released.
-extern int gCtrlZoomPending;
-// 1 after a right click inside the current window, until the right button is
-// released there or a Zoom In consumes it.
-extern int gRightDragPending;
-// Mouse x (panel pixels) of that right click.
-extern int gRightPressPixelX;
-// x-axis values under the mouse at the right click and at the release.
-extern double gRightDragStartX;
-extern double gRightDragEndX;
+// The gestures' state (gCtrlZoomPending, gRightDragPending, gRightPressPixelX,
+// gRightDragStartX, gRightDragEndX) is in program/window_state.h.
 
 // Smallest drag, in pixels, that zooms instead of opening the right-click menu.
 inline constexpr int kRightDragMinPixels = 20;

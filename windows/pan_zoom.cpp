@@ -6,6 +6,7 @@
 
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"

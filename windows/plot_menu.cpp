@@ -4,9 +4,11 @@
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/window_state.h"
 #include "windows/spectrum_window.h"
 
 #include "spectrum/calibration_law.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -20,8 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
-
-int gMassRangeZoomPending = 0;
 
 namespace {
 

@@ -7,9 +7,8 @@
 // It always acts on the current slot (gCurrentSlot), whatever panel is given.
 #include "spectrum/spectrum_record.h"
 
-// Set by the automatic m/z range just before it runs Zoom In: the next Zoom In
-// takes gMassRangeLeft and gMassRangeRight as its limits and clears the flag.
-extern int gMassRangeZoomPending;
+// Zoom In takes its limits from the automatic m/z range while gMassRangeZoomPending
+// is set, and from a right-button drag while gRightDragPending is (program/window_state.h).
 
 // Menu callback of PLOTMENU. Check marks go to menuBar (item 17, m/z, to the
 // current slot's own menu bar). A non-null callbackData makes Zoom In, Last,

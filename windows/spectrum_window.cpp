@@ -9,8 +9,11 @@
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/screen_data.h"
+#include "program/window_state.h"
 
 #include "spectrum/calibration_law.h"
+
+#include "transform/processing_options.h"
 
 #include "platform/os/c_locale.h"
 #include "platform/signal/vector_stats.h"
@@ -29,9 +32,6 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-
-int gTraceStyleReset = 1;
-int gRedrawPlotStyle = ui::VAL_THIN_LINE;
 
 namespace {
 

@@ -12,15 +12,8 @@
 
 #include <cstdint>
 
-// ---------------------------------------------------------------- trace style
-
-// 1 (from start-up): redraws apply gTraceColor, gRedrawPlotStyle,
-// gTraceThickness and gPlotBgColor as they stand. 0 (after the first redraw in
-// data-point mode): every redraw first reads the four values back from the
-// window's previous trace, so that each window keeps its own style.
-extern int gTraceStyleReset;
-// Plot style given to every redrawn trace (distinct from the LINESTYLE preference).
-extern int gRedrawPlotStyle;
+// Whether a redraw applies the trace style of the preferences or keeps the
+// window's own is gTraceStyleReset (program/window_state.h).
 
 // Y-axis names of the two y units.
 inline constexpr const char* kAbsoluteSignalName = "Absolute Signal";

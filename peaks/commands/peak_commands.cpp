@@ -10,6 +10,7 @@
 #include "program/spectrum_slots.h"
 
 #include "spectrum/calibration_law.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"

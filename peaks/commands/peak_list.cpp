@@ -6,6 +6,7 @@
 
 #include "peaks/commands/control_values.h"
 #include "peaks/commands/peak_search_options.h"
+#include "peaks/peak_settings.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -15,6 +16,7 @@
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "spectrum/calibration_law.h"
+#include "spectrum/spectrum_state.h"
 
 #include "panels/roroziri.h"
 

@@ -6,6 +6,7 @@
 #include "peaks/commands/control_values.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
+#include "peaks/peak_settings.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "program/program_handles.h"
+#include "spectrum/spectrum_state.h"
 
 #include "panels/roroziri.h"
 

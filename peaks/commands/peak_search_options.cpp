@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "peaks/commands/control_values.h"
+#include "peaks/peak_settings.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -14,8 +15,8 @@
 #include "platform/ui/panels.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "spectrum/program_globals.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include "panels/plotting.h"
 #include "panels/roroziri.h"

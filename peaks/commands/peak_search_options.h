@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "peaks/exclude_notches.h"
-#include "peaks/peak_settings.h"
 
 // ---------------------------------------------------------------- exclude notches
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "peaks/noise.h"
+#include "peaks/peak_settings.h"
 #include "peaks_test_support.h"
 #include "spectrum/calibration_law.h"
 
@@ -169,7 +170,7 @@ TEST(PeakPicker, SmoothedRiseFinderCases) {
         EXPECT_EQ(lists[2], c.apexes) << c.name;
         EXPECT_EQ(count, static_cast<std::int64_t>(c.apexes.size())) << c.name;
     }
-    gPeakMinWidth = 3.0f;
+    applyPeaksDefaults();
 }
 
 TEST(PeakPicker, SimpleFinderCases) {

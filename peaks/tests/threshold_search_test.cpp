@@ -1,5 +1,7 @@
 #include "peaks/threshold_search.h"
 
+#include "peaks/peak_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

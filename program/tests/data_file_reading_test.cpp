@@ -4,6 +4,7 @@
 #include "program/data_file_reading.h"
 
 #include "program/program_handles.h"
+#include "program/program_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 
 #include "platform/ui/controls.h"
@@ -41,11 +42,11 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        resetProgramHandles();
+        resetProgramState();
     }
     void TearDown() override
     {
-        resetProgramHandles();
+        resetProgramState();
         UiTest::TearDown();
     }
     int read(const std::string& name)
@@ -56,7 +57,6 @@ protected:
     void write(const std::string& name, const std::string& bytes) { writeBytes(folder / name, bytes); }
 
     fixture::ScratchFolder folder;
-    fixture::ReaderGlobals globals;
     SpectrumRecord record;
 };
 

@@ -30,11 +30,6 @@ protected:
         bar_ = ui::loadMenuBar(0, "roroziri.uir", PARENTMENU);
         ASSERT_GT(bar_, 0);
         setRecentFilesMenuBar(bar_);
-        gRecentItemIds.fill(0);
-        for (std::string& p : gRecentPaths)
-            p.clear();
-        gRecentItemCount = 0;
-        gRecentSeparatorId = 0;
         opened_.clear();
         setRecentFileOpener([this](const std::string& path) {
             opened_.push_back(path);
@@ -44,8 +39,8 @@ protected:
 
     void TearDown() override
     {
+        // The opener refers to this fixture: it goes before the fixture does.
         setRecentFileOpener({});
-        setRecentFilesMenuBar(0);
         SettingsTest::TearDown();
     }
 

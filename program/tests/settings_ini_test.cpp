@@ -6,6 +6,8 @@
 #include "platform/ui/event_loop.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/resource_registry.h"
+#include "spectrum/spectrum_state.h"
+#include "transform/processing_options.h"
 
 #include <filesystem>
 

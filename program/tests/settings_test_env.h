@@ -1,11 +1,13 @@
 // Shared set-up of the settings tests: a fresh folder that stands for the
 // program folder, XDG_DATA_HOME pointed into it (so the preference folder is
-// never the real one), and a scripted responder answering every popup
-// (popups()).
+// never the real one), the program's state at its values before start-up
+// (resetProgramState, before and after each test), and a scripted responder
+// answering every popup (popups()).
 #pragma once
 
 #include "program/preference_files.h"
 #include "program/program_settings.h"
+#include "program/program_state.h"
 
 #include "platform/os/folders.h"
 #include "platform/os/testing.h"
@@ -62,8 +64,7 @@ protected:
         }
         setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
         os::overrideProgramFolder(programDir_);
-        resetProgramSettings();
-        resetPreferenceSettings();
+        resetProgramState();
     }
 
     void TearDown() override
@@ -76,6 +77,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
         UiTest::TearDown();
+        resetProgramState();
     }
 
     // The preference folder under the test's XDG_DATA_HOME, with its separator.

@@ -7,9 +7,14 @@
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/scripted_responder.h"
+#include "program/program_state.h"
 #include "program/screen_data.h"
+#include "program/shell_state.h"
+#include "program/shell_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
+#include "spectrum/spectrum_state.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +67,7 @@ protected:
         ASSERT_FALSE(folder_.empty());
         responder_.setFailureSink([](const std::string& failure) { ADD_FAILURE() << failure; });
         previousBackend_ = ui::setPopupBackend(&responder_);
-        ResetScreenArrays();
-        gSpectrumSlots = {};
-        gCurrentSlot = -1;
-        gCurrentRecord = nullptr;
+        resetProgramState();
         ASSERT_EQ(RegisterDdeService(folder_), 0);
     }
 
@@ -76,9 +78,7 @@ protected:
         }
         EXPECT_TRUE(responder_.leftovers().empty());
         ui::setPopupBackend(previousBackend_);
-        gSpectrumSlots = {};
-        gCurrentSlot = -1;
-        gCurrentRecord = nullptr;
+        resetProgramState();
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
     }

@@ -6,12 +6,12 @@
 
 #include "transform/processing_options.h"
 
+#include "peaks/peak_settings.h"
+
 #include "platform/ui/ui.h"
 
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
-
-#include "peaks/commands/peak_search_options.h"
 
 #include <cmath>
 #include <filesystem>

@@ -30,10 +30,6 @@ protected:
         ProgramTest::SetUp();
         start();
     }
-    void TearDown() override {
-        setDefaultProcessingOptions();
-        ProgramTest::TearDown();
-    }
 
     static SpectrumSlot& slot(int index) { return gSpectrumSlots[static_cast<std::size_t>(index)]; }
 

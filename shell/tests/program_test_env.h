@@ -1,26 +1,28 @@
 // Shared set-up of the start-up and main-menu tests: a fresh folder standing
 // for the program folder (with a roroziri.ini whose TEMP folder exists), the
-// preference and runtime folders pointed into it, every program-wide value of
-// the shell put back to its state before start-up, the panel resources and the
-// program's callbacks registered, and popups answered by a scripted responder.
+// preference and runtime folders pointed into it, the program's state put back
+// to its state before start-up (resetProgramState, before and after each test),
+// the panel resources and the program's callbacks registered, and popups
+// answered by a scripted responder.
 #pragma once
 
 #include "shell/dde_server.h"
 #include "shell/main_menu.h"
-#include "spectrum/commands/commands.h"
-#include "program/spectrum_slots.h"
-#include "program/preference_files.h"
-#include "program/program_handles.h"
-#include "program/program_settings.h"
-#include "program/recent_files.h"
 #include "shell/shell_callbacks.h"
 #include "shell/startup.h"
 
-#include "spectrum/sed_set.h"
+#include "spectrum/commands/commands.h"
+
+#include "program/preference_files.h"
+#include "program/program_handles.h"
+#include "program/program_settings.h"
+#include "program/program_state.h"
+#include "program/recent_files.h"
+#include "program/shell_state.h"
+#include "program/spectrum_slots.h"
+
 #include "spectrum/spectrum_record.h"
-
-#include "peaks/commands/peak_search_options.h"
-
+#include "spectrum/spectrum_state.h"
 
 #include "panels/panel_resources.h"
 #include "platform/os/folders.h"
@@ -79,25 +81,7 @@ protected:
         os::overrideProgramFolder(programDir_);
         writeSettings("TEMP=" + tempDir_);
 
-        resetProgramSettings();
-        resetPreferenceSettings();
-        resetProgramHandles();
-        resetPeakSearchSettings();
-        for (SpectrumSlot& slot : gSpectrumSlots)
-            slot = SpectrumSlot{};
-        gCurrentSlot = -1;
-        gCurrentRecord = nullptr;
-        gPhasingMode = 0;
-        gPhaseSlot = -1;
-        gPhaseCompanionSlot = -1;
-        gRecentItemIds.fill(0);
-        for (std::string& p : gRecentPaths)
-            p.clear();
-        gRecentItemCount = 0;
-        gRecentSeparatorId = 0;
-        setRecentFilesMenuBar(0);
-        setRecentFileOpener({});
-        gDeveloperAccounts.clear();
+        resetProgramState();
 
         panels::registerPanelResources();
         ui::clearCallbackRegistry();
@@ -107,8 +91,6 @@ protected:
     void TearDown() override
     {
         shutDownProgram();
-        setRecentFileOpener({});
-        setRecentFilesMenuBar(0);
         os::overrideProgramFolder("");
         for (const auto& [key, value] : savedEnv_) {
             if (value.first)
@@ -120,10 +102,7 @@ protected:
         std::filesystem::remove_all(root_, ec);
         UiTest::TearDown();
         ui::clearCallbackRegistry();
-        for (SpectrumSlot& slot : gSpectrumSlots)
-            slot = SpectrumSlot{};
-        gCurrentSlot = -1;
-        gCurrentRecord = nullptr;
+        resetProgramState();
     }
 
     // roroziri.ini of the program folder: the given lines after a HIGHMASS line.

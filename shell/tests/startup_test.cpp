@@ -3,16 +3,16 @@
 
 #include "windows/graph_events.h"
 #include "program/screen_data.h"
+#include "program/window_state.h"
 #include "windows/spectrum_window.h"
 
-#include "transform/phase_defaults.h"
 #include "transform/processing_options.h"
 
-#include "peaks/commands/peak_search_options.h"
+#include "peaks/peak_settings.h"
 
-#include "deconv/deconv_defaults.h"
+#include "deconv/deconv_state.h"
 
-#include "batch/batch_defaults.h"
+#include "batch/batch_state.h"
 
 #include "platform/os/single_instance.h"
 #include "platform/threads/thread_pool.h"

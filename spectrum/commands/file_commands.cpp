@@ -11,7 +11,7 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
-#include "spectrum/sed_set.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "spectrum/freq_files.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/os/paths.h"
 #include "platform/ui/callbacks.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program/program_handles.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 #include "platform/os/paths.h"
@@ -18,8 +19,6 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/resource_registry.h"
-
-int gZipStopFlag = 0;
 
 namespace {
 

@@ -34,7 +34,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().text; }
 
     fixture::ScratchFolder folder;
-    fixture::ReaderGlobals globals;
+    fixture::SpectrumDefaults spectrumDefaults;
     SpectrumRecord record;
     DataFileExtras extras;
     RecordingSink sink;

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/reader_settings.h"
-#include "spectrum/sed_set.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/os/testing.h"
 
@@ -104,21 +103,14 @@ inline void writeSourceTransient(const std::string& path, const std::vector<std:
                              "\r\n"));
 }
 
-// Settings of the readers and the phasing state they set, put back after each test.
-class ReaderGlobals {
+// The spectrum subsystem's state (the readers' settings, the phasing state they set, the
+// slots) at its start-up values for the life of the guard, and again after it.
+class SpectrumDefaults {
 public:
-    ReaderGlobals() { reset(); }
-    ~ReaderGlobals() { reset(); }
-    ReaderGlobals(const ReaderGlobals&) = delete;
-    ReaderGlobals& operator=(const ReaderGlobals&) = delete;
-
-private:
-    static void reset() {
-        gZipEnabled = 0;
-        gZipToolPath.clear();
-        gTempFolder.clear();
-        gPhasingMode = 0;
-    }
+    SpectrumDefaults() { applySpectrumDefaults(); }
+    ~SpectrumDefaults() { applySpectrumDefaults(); }
+    SpectrumDefaults(const SpectrumDefaults&) = delete;
+    SpectrumDefaults& operator=(const SpectrumDefaults&) = delete;
 };
 
 } // namespace fixture

@@ -29,7 +29,7 @@ protected:
         return readOrvexData(path, back, extras, sink);
     }
     fixture::ScratchFolder folder;
-    fixture::ReaderGlobals globals;
+    fixture::SpectrumDefaults spectrumDefaults;
     SpectrumRecord back;
     RecordingSink sink;
 };

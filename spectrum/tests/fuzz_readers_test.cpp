@@ -160,7 +160,7 @@ void expectConsistent(const SpectrumRecord& r) {
 
 TEST(FuzzReaders, MutatedFilesAreReadOrRefusedSafely) {
     fixture::ScratchFolder folder;
-    fixture::ReaderGlobals globals;
+    fixture::SpectrumDefaults spectrumDefaults;
     gTempFolder = folder.path();
     const std::vector<std::string> inputs = validInputs(folder);
 

@@ -1,5 +1,7 @@
 #include "spectrum/spectrum_record.h"
 
+#include "spectrum/spectrum_state.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -138,7 +138,7 @@ TEST(ZipContainer, NamesAndTemporaryCopies) {
     EXPECT_EQ(containerPathFor("/d/run7.dat", "/e"), "/e/run7.dat.Z");
 
     fixture::ScratchFolder folder;
-    fixture::ReaderGlobals globals;
+    fixture::SpectrumDefaults spectrumDefaults;
     gTempFolder = folder / "temp";
     fs::create_directory(gTempFolder);
     writeBytes(folder / "a.dat", "payload");
@@ -153,7 +153,7 @@ TEST(ZipContainer, NamesAndTemporaryCopies) {
 }
 
 TEST(ZipContainer, ExternalArchiverRunsOnlyWhenSet) {
-    fixture::ReaderGlobals globals;
+    fixture::SpectrumDefaults spectrumDefaults;
     EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp"), -1);
     gZipToolPath = "/bin/true";
     EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp"), 0);

@@ -12,8 +12,8 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
-#include "spectrum/sed_set.h"
 #include "spectrum/signal_utils.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"

@@ -7,6 +7,7 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/panels.h"

@@ -1,6 +1,7 @@
 #include "transform/split_views.h"
 
 #include "transform_test_support.h"
+#include "spectrum/spectrum_state.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,13 @@ using transform_test::valuesOf;
 
 class SplitViews : public EngineTest {
 protected:
+    // The slots are the spectrum subsystem's: its defaults before and after each test.
     void SetUp() override {
         EngineTest::SetUp();
-        for (SpectrumSlot& s : gSpectrumSlots) s = SpectrumSlot{};
+        applySpectrumDefaults();
     }
     void TearDown() override {
-        for (SpectrumSlot& s : gSpectrumSlots) s = SpectrumSlot{};
+        applySpectrumDefaults();
         EngineTest::TearDown();
     }
     SpectrumRecord& open(int slot, const std::vector<float>& values) {
@@ -81,7 +83,7 @@ TEST_F(SplitViews, QuadratureSpectrumSplitsAtZeroFrequency) {
 TEST_F(SplitViews, ComplexTransientSplitsIntoItsChannels) {
     for (double ref : {0.0, 125000.0}) {
         SCOPED_TRACE(ref);
-        for (SpectrumSlot& s : gSpectrumSlots) s = SpectrumSlot{};
+        applySpectrumDefaults();
         SpectrumRecord& c = open(0, {1, -1, 2, -2, 3, -3, 4, -4});
         c.detectMode = 2;
         c.referenceFrequency = ref;

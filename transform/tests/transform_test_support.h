@@ -15,17 +15,17 @@
 
 namespace transform_test {
 
-// Engine tests: the processing globals at their defaults, and a sink that keeps what the
-// engine reports. Every message must be taken by the test (takeMessages); any left at the
-// end fails it, as an unexpected popup would.
+// Engine tests: the transform subsystem's state at its defaults (applyTransformDefaults),
+// and a sink that keeps what the engine reports. Every message must be taken by the test
+// (takeMessages); any left at the end fails it, as an unexpected popup would.
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { setDefaultProcessingOptions(); }
+    void SetUp() override { applyTransformDefaults(); }
     void TearDown() override {
         for (const RecordingSink::Message& left : sink.messages) {
             ADD_FAILURE() << "message not expected: " << left.title << " / " << left.text;
         }
-        setDefaultProcessingOptions();
+        applyTransformDefaults();
     }
     // The messages reported since the last call, as "title|text", in order.
     std::vector<std::string> takeMessages() {

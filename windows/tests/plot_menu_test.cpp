@@ -4,7 +4,6 @@
 #include "window_test_env.h"
 
 #include "spectrum/calibration_law.h"
-#include "spectrum/program_globals.h"
 
 #include <filesystem>
 #include <fstream>

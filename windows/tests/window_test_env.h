@@ -1,7 +1,7 @@
 // Shared set-up of the spectrum-window tests: the plotting resource, the
-// window callbacks, an empty slot table, the exact-zoom panel and the
-// right-click menu loaded as start-up loads them, the drawing defaults of
-// start-up, and small synthetic records.
+// window callbacks, the program's state before start-up (resetProgramState:
+// an empty slot table, the drawing defaults), the exact-zoom panel and the
+// right-click menu loaded as start-up loads them, and small synthetic records.
 #pragma once
 
 #include "windows/float_menu.h"
@@ -11,11 +11,14 @@
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/program_state.h"
 #include "program/screen_data.h"
+#include "program/window_state.h"
 #include "windows/spectrum_window.h"
 
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -83,9 +86,7 @@ protected:
         panels::registerPanelResources();
         registerSpectrumWindowCallbacks();
         ASSERT_TRUE(ui::testing::registerStubCallbacks("plotting.uir"));
-        clearSlots();
-        gCurrentSlot = -1;
-        gCurrentRecord = nullptr;
+        resetProgramState();
         parent_ = ui::loadPanel(0, "plotting.uir", ATTRIBUTE);
         ASSERT_GT(parent_, 0);
         gMainPanel = parent_;
@@ -93,43 +94,12 @@ protected:
         ASSERT_GT(gManualZoomPanel, 0);
         gFloatMenuBar = ui::loadMenuBar(0, "plotting.uir", FLOAT);
         ASSERT_GT(gFloatMenuBar, 0);
-
-        gTraceStyleReset = 1;
-        gRedrawPlotStyle = ui::VAL_THIN_LINE;
-        gTraceColor = ui::VAL_RED;
-        gTraceThickness = 1;
-        gPlotBgColor = ui::VAL_WHITE;
-        gGridOn = 0;
-        gAutoLoad = 0;
-        gQuickZoom = 1;
-        gHighMass = 0.0;
-        gCtrlZoomPending = 0;
-        gRightDragPending = 0;
-        gRightPressPixelX = 0;
-        gRightDragStartX = 0.0;
-        gRightDragEndX = 0.0;
-        gMassRangeZoomPending = 0;
-        ResetScreenArrays();
     }
 
     void TearDown() override
     {
-        clearSlots();
-        gCurrentSlot = -1;
-        gCurrentRecord = nullptr;
-        gMainPanel = 0;
-        gManualZoomPanel = 0;
-        gFloatMenuBar = 0;
-        ResetScreenArrays();
+        resetProgramState();
         UiTest::TearDown();
-    }
-
-    static void clearSlots()
-    {
-        for (SpectrumSlot& slot : gSpectrumSlots) {
-            slot = SpectrumSlot{};
-            slot.panel = -1;
-        }
     }
 
     // Opens a window for the record in slot index, makes it current and draws it.

@@ -10,18 +10,22 @@
 #include "panels/panel_resources.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/peaks_callbacks.h"
+#include "peaks/peak_settings.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "program/program_handles.h"
+#include "program/program_state.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include "panels/roroziri.h"
 
 namespace peaks_test {
 
 // Fixture: the compiled-in panels with this library's callbacks (the others stubbed), the
-// options and calibration panels loaded as at start-up, empty slots, start-up settings.
+// program's state before start-up (resetProgramState: empty slots, start-up settings), and
+// the options and calibration panels loaded as at start-up.
 class PeaksUiTest : public ui::testing::UiTest {
 protected:
     void SetUp() override {
@@ -30,27 +34,14 @@ protected:
         registerPeaksCallbacks();
         for (const auto& name : panels::panelResourceNames())
             ui::testing::registerStubCallbacks(name);
-        resetPeakSearchSettings();
-        for (auto& slot : gSpectrumSlots)
-            slot = SpectrumSlot{};
-        gCurrentSlot = -1;
-        gCurrentRecord = nullptr;
-        gPeakListPanel = -1;
-        gPeakList2Panel = -1;
+        resetProgramState();
         gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
         gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
         ASSERT_GT(gPeakSearchPanel, 0);
         ASSERT_GT(gCalibrationPanel, 0);
     }
     void TearDown() override {
-        for (auto& slot : gSpectrumSlots)
-            slot = SpectrumSlot{};
-        gCurrentSlot = -1;
-        gCurrentRecord = nullptr;
-        gPeakSearchPanel = 0;
-        gCalibrationPanel = 0;
-        gPeakListPanel = -1;
-        gPeakList2Panel = -1;
+        resetProgramState();
         UiTest::TearDown();
     }
 

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/ui/testing.h"
+#include "program/program_state.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 
 namespace {
@@ -22,9 +24,12 @@ using fixture::writeSourceTransient;
 
 class FrequencyFileCommands : public ui::testing::UiTest {
 protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        resetProgramState();
+    }
     void TearDown() override {
-        gSpectrumSlots[0] = SpectrumSlot{};
-        gCurrentSlot = -1;
+        resetProgramState();
         setWalkingCalibrationRecallPanel({});
         UiTest::TearDown();
     }
@@ -43,7 +48,6 @@ protected:
     }
 
     fixture::ScratchFolder folder;
-    fixture::ReaderGlobals globals;
     SpectrumRecord back;
 };
 

@@ -16,6 +16,8 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/user_input.h"
 #include "program/program_handles.h"
+#include "program/program_state.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "spectrum/zip_container.h"
 
@@ -56,8 +58,13 @@ class ArchivingCommands : public ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        resetProgramState();
         registerZipCallbacks();
         ui::addResource("roroziri.uir", kZipPanelResource);
+    }
+    void TearDown() override {
+        resetProgramState();
+        UiTest::TearDown();
     }
     bool packed(const std::string& path) {
         return !fs::exists(path) && fs::exists(path + ".Z") && entryCount(path + ".Z") == 1;
@@ -77,7 +84,6 @@ TEST_F(ArchivingCommands, ChosenFilesArePackedAndOriginalsRemoved) {
     EXPECT_TRUE(ui::panelHandles().empty()) << "the progress panel is discarded";
 
     os::TempFile copy;
-    fixture::ReaderGlobals globals;
     gTempFolder = folder.path();
     ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", copy), 0);
     EXPECT_EQ(readBytes(copy.path()), sampleBytes(5000));

@@ -7,6 +7,8 @@
 #include "transform/processing_options.h"
 #include "transform/tests/transform_test_support.h"
 
+#include "program/program_state.h"
+
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/testing.h"
@@ -28,10 +30,10 @@ class ChainCommands : public ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        setDefaultProcessingOptions();
+        resetProgramState();
     }
     void TearDown() override {
-        setDefaultProcessingOptions();
+        resetProgramState();
         UiTest::TearDown();
     }
 

@@ -1,0 +1,11 @@
+#include "batch/batch_state.h"
+
+std::vector<std::string> gRephaseFileList;
+int gRephaseFileCount = kDefaultRephaseFileCount;
+int gPhaseSeekRegionCount = kDefaultPhaseSeekRegionCount;
+
+void applyBatchDefaults() {
+    gRephaseFileList.clear();
+    gRephaseFileCount = kDefaultRephaseFileCount;
+    gPhaseSeekRegionCount = kDefaultPhaseSeekRegionCount;
+}

@@ -1,4 +1,0 @@
-#include "deconv/deconv_defaults.h"
-
-int gThrashResultCount = 0;
-int gThrashStop = 0;

@@ -1,0 +1,9 @@
+#include "deconv/deconv_state.h"
+
+int gThrashResultCount = kDefaultThrashResultCount;
+int gThrashStop = kDefaultThrashStop;
+
+void applyDeconvDefaults() {
+    gThrashResultCount = kDefaultThrashResultCount;
+    gThrashStop = kDefaultThrashStop;
+}

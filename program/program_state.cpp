@@ -1,0 +1,37 @@
+#include "program/program_state.h"
+
+#include "program/preference_files.h"
+#include "program/program_handles.h"
+#include "program/program_settings.h"
+#include "program/recent_files.h"
+#include "program/screen_data.h"
+#include "program/shell_state.h"
+#include "program/window_state.h"
+
+#include "batch/batch_state.h"
+#include "deconv/deconv_state.h"
+#include "peaks/peak_settings.h"
+#include "transform/processing_options.h"
+#include "spectrum/spectrum_state.h"
+
+void applyProgramDefaults()
+{
+    resetProgramSettings();
+    resetPreferenceSettings();
+    resetOnDemandHandles();
+    resetRecentFiles();
+    ResetScreenArrays();
+    resetWindowState();
+}
+
+void resetProgramState()
+{
+    applySpectrumDefaults();
+    applyTransformDefaults();
+    applyPeaksDefaults();
+    applyDeconvDefaults();
+    applyBatchDefaults();
+    applyProgramDefaults();
+    resetProgramHandles();
+    resetShellState();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The state of the spectrum subsystem: the slot table and its current slot, the phasing set
+// that a data file starts, the readers' installation settings and the stop flag of the
+// archiving commands. Each global starts at the default written beside it;
+// applySpectrumDefaults() puts every one back (start-up, test fixtures).
+//
+// All of it is written on the user-interface thread. The readers' settings, which change
+// only at start-up, are also read by readers that run in batch workers; the rest belongs to
+// the user-interface thread alone.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "spectrum/spectrum_record.h"
+
+// ---------------------------------------------------------------- start-up values
+
+// Plot panel of a slot whose window is not open, as start-up marks every slot (closing a
+// window leaves 0, which means the same: only a positive handle is a window).
+inline constexpr std::int32_t kDefaultSlotPanel = -1;
+inline constexpr int kDefaultCurrentSlot = -1;
+inline constexpr int kDefaultPhaseSlot = -1;
+inline constexpr int kDefaultPhaseCompanionSlot = -1;
+inline constexpr int kDefaultPhasingMode = 0;
+inline constexpr int kDefaultZipEnabled = 0;
+inline constexpr const char* kDefaultZipToolPath = "";
+inline constexpr const char* kDefaultTempFolder = "";
+inline constexpr int kDefaultZipStopFlag = 0;
+// gCurrentRecord starts null.
+
+// A slot whose window is not open, as start-up leaves every slot of the table.
+SpectrumSlot emptySpectrumSlot();
+
+// ---------------------------------------------------------------- the slot table
+
+// One entry per spectrum window. Written by the commands that open a window (takeNewSlot
+// and the open commands, dropped files, the split views), by the window code that draws it
+// (windows/) and by File > Close, which empties the slot; read by every command that works
+// on a window's data and by the conversation server.
+extern std::array<SpectrumSlot, kSpectrumSlotCount> gSpectrumSlots;
+// Index of the current slot, -1 when none. Written by the opening commands, by a window that
+// gets the focus and by File > Close; read by the commands through currentSpectrumSlot().
+extern int gCurrentSlot;
+// The spectrum record of the current slot, or null. Written with gCurrentSlot by the
+// commands that make a window current; read through commandRecord().
+extern SpectrumRecord* gCurrentRecord;
+
+// ---------------------------------------------------------------- phasing set
+
+// Slot of the first signal of an SED set (the slot being read), -1 when none. Written by the
+// reader of SED sets and by File > Close of either slot of the set; read by File > Close.
+extern int gPhaseSlot;
+// Slot of the second signal, -1 when none. Written and read as gPhaseSlot.
+extern int gPhaseCompanionSlot;
+// 1 while a phasing set owns the current data: Spectrum > Process then phases the set.
+// Written by the data-file readers (every read clears or sets it) and by File > Close; read
+// by Spectrum > Process.
+extern int gPhasingMode;
+
+// ---------------------------------------------------------------- readers' settings
+
+// ".Z" handling: on while the WINZIP setting is not empty; gZipToolPath is that setting (an
+// external archiver), gTempFolder the TEMP setting (no trailing separator). Written by the
+// settings file at start-up (ReadINI); read by the readers and the archiving code.
+extern int gZipEnabled;
+extern std::string gZipToolPath;
+extern std::string gTempFolder;
+
+// The folder for temporary copies: the TEMP setting, or the system's temporary folder while
+// the setting is empty.
+std::string temporaryFolder();
+
+// ---------------------------------------------------------------- archiving
+
+// Stop flag of the archiving commands (File > Zip Files). Set by the Stop button of their
+// progress panel, cleared by the commands when they start; read between two files.
+extern int gZipStopFlag;
+
+// ---------------------------------------------------------------- defaults
+
+// Puts every global of this header to its start-up value: every slot empty (its arrays
+// released), no current slot or record, no phasing set, the readers' settings cleared.
+void applySpectrumDefaults();
