@@ -1,4 +1,5 @@
 #include "spectrum/freq_files.h"
+#include "spectrum/calibration_law.h"
 
 #include <algorithm>
 #include <cmath>
@@ -308,9 +309,8 @@ const char* readWalkingRegions(std::FILE* file, SpectrumRecord& record, std::int
 }
 
 void setCalibrantMassesFromRegionLaw(SpectrumRecord& record) {
-    const double v = std::fabs(record.trapVoltage);
-    auto law = [v](const WalkingCalRegion& region, double f) {
-        const double mz = (region.termB * v / f + region.termA) / f;
+    auto law = [&record](const WalkingCalRegion& region, double f) {
+        const double mz = walkingRegionMass(record, region, f);
         return (f > 0.0 && std::isfinite(mz)) ? mz : 1.0;
     };
     for (WalkingCalRegion& region : record.walkRegions) {

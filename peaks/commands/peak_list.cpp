@@ -151,13 +151,7 @@ void Update_PeaklistNew(double calA, double calB, int regionCount, int walkTerms
     const int n = peaksHeld(*record);
     const int regions = std::clamp<int>(regionCount, 0, static_cast<int>(record->walkRegions.size()));
     // The two-term law with the record's trapping voltage and the terms given.
-    SpectrumRecord terms;
-    terms.trapVoltage = record->trapVoltage;
-    auto law = [&terms](double a, double b, double f) {
-        terms.calA = a;
-        terms.calB = b;
-        return twoTermMass(terms, f);
-    };
+    auto law = [v = record->trapVoltage](double a, double b, double f) { return twoTermMass(a, b, v, f); };
 
     if (regionCount <= 0) {
         for (int i = 0; i < n; ++i) {
