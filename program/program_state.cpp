@@ -24,7 +24,7 @@ void applyProgramDefaults()
     resetWindowState();
 }
 
-void resetProgramState()
+void applyAllDefaults()
 {
     applySpectrumDefaults();
     applyTransformDefaults();
@@ -32,6 +32,11 @@ void resetProgramState()
     applyDeconvDefaults();
     applyBatchDefaults();
     applyProgramDefaults();
+}
+
+void resetProgramState()
+{
+    applyAllDefaults();
     resetProgramHandles();
     resetShellState();
 }

@@ -26,6 +26,10 @@
 // and the reply buffer of shell_state.h.
 void applyProgramDefaults();
 
+// Every subsystem's apply function, in subsystem order: what start-up applies after it has
+// loaded its panels.
+void applyAllDefaults();
+
 // The state of the whole program before start-up: every subsystem's defaults applied, the
 // handles of the panels start-up loads cleared (resetProgramHandles) and the shell's state
 // cleared (resetShellState). Panels, menus and services of the run-time are not touched;

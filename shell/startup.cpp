@@ -231,12 +231,7 @@ int HideBrokenControlOptions()
 void Initialize()
 {
     // Every subsystem's defaults; the panels SetupAnalysisPanels loaded keep their handles.
-    applySpectrumDefaults();
-    applyTransformDefaults();
-    applyPeaksDefaults();
-    applyDeconvDefaults();
-    applyBatchDefaults();
-    applyProgramDefaults();
+    applyAllDefaults();
     gPrefFolder = os::preferenceFolder();
     HideBrokenControlOptions();
     RegisterDdeService();
