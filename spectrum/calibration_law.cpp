@@ -229,6 +229,11 @@ template <TermRoot R> double termRoot(double lead, double quad, double mass, dou
         return (lead + std::sqrt(lead * lead + 4 * mass * v * quad)) / (2 * mass);
     } else if constexpr (R == TermRoot::rationalised) {
         const double w = v == 0.0 ? 1.0 : v;
+        // Without a second term (Q = 0) the form reads 0/0; its limit is the root of the
+        // law that is left, L / m'. Taking the 0/0 literally would give "no point" for every
+        // m/z of a record calibrated by A alone.
+        if (quad == 0.0)
+            return lead / mass;
         return 2 * quad * w / (std::sqrt(std::max(0.0, lead * lead + 4 * quad * w * mass)) - lead);
     } else {
         return (lead + std::sqrt(std::max(0.0, lead * lead + 4 * mass * v * quad))) / (2 * mass);

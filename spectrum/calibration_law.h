@@ -39,7 +39,8 @@ void Pt_tomass(const double* points, double* mz, int count, const SpectrumRecord
 void Mass_topt(const double* mz, double* points, int count, const SpectrumRecord& record);
 // m/z of one point; walking types use the global two-term law; a negative m/z gives 100000.0.
 double SPt_tomass(double point, const SpectrumRecord& record);
-// Point of one m/z; a not-a-number m/z gives 1.0, a negative or not-a-number point 0.
+// Point of one m/z; a not-a-number m/z gives 1.0, a negative or not-a-number point 0. A
+// record without a second term (B, or C for three terms, of 0) inverts as f = A/m.
 double SMass_toPt(double mz, const SpectrumRecord& record);
 // m/z of one point (second single-value entry).
 double One_pt_tomass(double point, const SpectrumRecord& record);

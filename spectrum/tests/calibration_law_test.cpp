@@ -218,6 +218,13 @@ TEST(CalibrationLawTest, SingleValueInversionsHandleNanZeroVoltageAndNegativePoi
     three.trapVoltage = 1.0;
     EXPECT_EQ(SMass_toPt(500.0, zero), SMass_toPt(500.0, three));
 
+    // A law of A alone (B = 0) has the point of A/m in every single-value inversion, not
+    // the 0/0 of the two-term form.
+    SpectrumRecord aOnly = r;
+    aOnly.calB = 0.0;
+    EXPECT_DOUBLE_EQ(SMass_toPt(500.0, aOnly), One_mass_topt(500.0, aOnly));
+    EXPECT_GT(SMass_toPt(500.0, aOnly), 0.0);
+
     // A position below point 0: SMass_toPt gives 0, the others return it as it is.
     r.detectMode = 1;
     r.referenceFrequency = 200000.0;  // above the frequency of m/z 500
