@@ -1,6 +1,8 @@
 // One redraw of a spectrum window showing a whole 8,388,608-point spectrum in
-// m/z units: the displayed range's extremes, 2000 m/z bins (two conversions and
-// one minimum/maximum each), the y range and the plot.
+// each x-axis mode that reduces the trace: m/z (2000 bins of equal m/z width, two
+// conversions and one minimum/maximum each), frequency (2000 bins of equal width
+// in points) and data point (one bin per pixel column of the 760-pixel graph);
+// each with the displayed range's extremes, the y range and the plot.
 #include "program/program_handles.h"
 #include "program/screen_data.h"
 #include "windows/spectrum_window.h"
@@ -51,8 +53,9 @@ SpectrumRecord spectrum()
     return r;
 }
 
-void BM_UpdateDisplayMzFullView(benchmark::State& state)
+void BM_UpdateDisplayFullView(benchmark::State& state)
 {
+    const int mode = static_cast<int>(state.range(0));
     thr::markUiThread();
     panels::registerPanelResources();
     registerSpectrumWindowCallbacks();
@@ -67,7 +70,7 @@ void BM_UpdateDisplayMzFullView(benchmark::State& state)
     gCurrentSlot = 0;
     gCurrentRecord = &slot.spectrum;
     Initialize_Display(slot, 0, 0);
-    slot.xAxisMode = 2;
+    slot.xAxisMode = mode;
     slot.viewStart = 1.0;
     slot.viewEnd = kPoints - 2.0;
 
@@ -84,4 +87,5 @@ void BM_UpdateDisplayMzFullView(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_UpdateDisplayMzFullView)->Unit(benchmark::kMillisecond);
+// Arguments: the x-axis mode (2 m/z, 3 frequency, 0 data point).
+BENCHMARK(BM_UpdateDisplayFullView)->ArgName("mode")->Arg(2)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);

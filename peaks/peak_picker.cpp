@@ -15,6 +15,9 @@ namespace {
 // Width of one S/N window in m/z.
 constexpr double kSnWindowWidth = 3.0;
 
+// S/N of every peak of the record from the noise of the 3-m/z window that holds it.
+int windowSignalToNoise(SpectrumRecord& record);
+
 // Points of the record that hold samples.
 std::int64_t sampleCount(const SpectrumRecord& record) {
     if (record.pointCount <= 0) return 0;
@@ -82,13 +85,12 @@ std::vector<std::pair<std::int64_t, std::int64_t>> searchRegions(const SpectrumR
     return regions;
 }
 
-// Smoothed-rise finder over [r0, r1]; appends the accepted apexes to `out`.
+// The next apex the smoothed-rise finder accepts in [r0, r1] from scan position i, or -1
+// when the region holds no further one; i is left where the scan goes on (r1 once done).
 template <typename View>
-void scanSmoothedRise(const View& y, std::int64_t r0, std::int64_t r1, double tp, double tn, double minWidth,
-                      std::vector<std::int64_t>& out) {
-    using peaks_detail::RiseCandidate;
-    std::int64_t i = r0;
-    RiseCandidate c;
+std::int64_t nextSmoothedRiseApex(const View& y, std::int64_t& i, std::int64_t r0, std::int64_t r1, double tp,
+                                  double tn, double minWidth) {
+    peaks_detail::RiseCandidate c;
     while (peaks_detail::riseAndFall(y, i, r1, c)) {
         if (!peaks_detail::qualifies(c, r1, minWidth, tn)) {
             i = c.valley;
@@ -96,10 +98,21 @@ void scanSmoothedRise(const View& y, std::int64_t r0, std::int64_t r1, double tp
         }
         double maximum = 0.0;
         const std::int64_t a = peaks_detail::apexOf(y, c, maximum);
-        if (maximum > tp && a != r0 && a != r1 && y(a) > y(a - 1) && y(a) > y(a + 1)) out.push_back(a);
-        if (c.valley >= r1) break;
-        i = a + 1;
+        const bool accepted = maximum > tp && a != r0 && a != r1 && y(a) > y(a - 1) && y(a) > y(a + 1);
+        // After a candidate whose valley reaches the region end the region is done.
+        i = c.valley >= r1 ? r1 : a + 1;
+        if (accepted) return a;
     }
+    i = r1;
+    return -1;
+}
+
+// Smoothed-rise finder over [r0, r1]; appends the accepted apexes to `out`.
+template <typename View>
+void scanSmoothedRise(const View& y, std::int64_t r0, std::int64_t r1, double tp, double tn, double minWidth,
+                      std::vector<std::int64_t>& out) {
+    std::int64_t i = r0;
+    for (std::int64_t a; (a = nextSmoothedRiseApex(y, i, r0, r1, tp, tn, minWidth)) >= 0;) out.push_back(a);
 }
 
 void findSmoothedRiseApexes(const SampleView& y, std::int64_t r0, std::int64_t r1, double tp, double tn,
@@ -165,6 +178,29 @@ std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int
     return found;
 }
 
+std::int64_t FindPeakIndexScaledAbundance(const SpectrumRecord& record, std::int64_t& scanPosition,
+                                          std::int64_t regionStart, std::int64_t regionEnd, double tp, double tn,
+                                          double minWidth) {
+    const SampleView y = samplesOf(record);
+    const std::int64_t r1 = std::min(regionEnd, y.size() - 1);
+    if (regionStart < 0 || r1 < regionStart) return -1;
+    if (scanPosition < regionStart) scanPosition = regionStart;
+    return nextSmoothedRiseApex(y, scanPosition, regionStart, r1, tp, tn, minWidth);
+}
+
+std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
+                                  std::int64_t* countOut, PeakIndexLists& lists, double tp, double tn, int region) {
+    std::vector<std::int64_t>& list = regionList(lists, region);
+    const std::size_t before = list.size();
+    std::int64_t scan = firstPoint;
+    for (std::int64_t a; (a = FindPeakIndexScaledAbundance(record, scan, firstPoint, lastPoint, tp, tn,
+                                                           widen(gPeakMinWidth))) >= 0;)
+        list.push_back(a);
+    const auto found = static_cast<std::int64_t>(list.size() - before);
+    if (countOut != nullptr) *countOut = found;
+    return found;
+}
+
 std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
                                  std::int64_t* countOut, PeakIndexLists& lists, double tp, double tn, int region) {
     std::vector<std::int64_t>& list = regionList(lists, region);
@@ -180,7 +216,6 @@ int AssignAllPeaks(SpectrumRecord& record, std::int64_t count, const std::vector
     const std::int64_t n = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(indexes.size()));
     const SampleView y = samplesOf(record);
     auto peaks = sig::Array<PeakRecord>::zeros(static_cast<std::size_t>(n));
-    double largest = 0.0;
     for (std::int64_t k = 0; k < n; ++k) {
         const std::int64_t apex = indexes[static_cast<std::size_t>(n - 1 - k)];
         const peaks_detail::ApexParabola parabola = peaks_detail::apexParabola(y, apex);
@@ -196,11 +231,22 @@ int AssignAllPeaks(SpectrumRecord& record, std::int64_t count, const std::vector
         p.calibrantNumber = -1;
         p.fwhm = 1000.0;
         p.resolvingPower = -1.0;
-        if (k == 0 || p.abundance > largest) largest = p.abundance;
     }
-    for (PeakRecord& p : peaks) p.relAbundance = 100.0 * p.abundance / largest;
     record.peaks = peaks;
     record.peakCount = static_cast<std::int32_t>(n);
+    CalculateRelativeAbundance(record);
+    return 0;
+}
+
+int CalculateRelativeAbundance(SpectrumRecord& record) {
+    const int n = std::clamp<int>(record.peakCount, 0, static_cast<int>(record.peaks.size()));
+    if (n == 0) return 0;
+    double largest = record.peaks[0].abundance;
+    for (int k = 1; k < n; ++k) largest = std::max(largest, record.peaks[static_cast<std::size_t>(k)].abundance);
+    for (int k = 0; k < n; ++k) {
+        PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
+        p.relAbundance = largest != 0.0 ? 100.0 * p.abundance / largest : 0.0;
+    }
     return 0;
 }
 
@@ -229,14 +275,21 @@ std::int64_t FillInEachSnRange(const SpectrumRecord& record, std::vector<SnWindo
 }
 
 int CalculateSignalToNoiseThrashStyle(SpectrumRecord& record) {
-    const int n = std::min<int>(record.peakCount, static_cast<int>(record.peaks.size()));
     if (record.snOverride != 0) {
+        const int n = std::clamp<int>(record.peakCount, 0, static_cast<int>(record.peaks.size()));
         for (int k = 0; k < n; ++k) {
             PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
             p.sn = (p.abundance - record.snBaseline) / record.snSigma;
         }
         return 0;
     }
+    return windowSignalToNoise(record);
+}
+
+namespace {
+
+int windowSignalToNoise(SpectrumRecord& record) {
+    const int n = std::clamp<int>(record.peakCount, 0, static_cast<int>(record.peaks.size()));
     const double start = record.pickStartMz;
     const double end = record.pickEndMz;
     // Number of windows: ceil of the range over 3 m/z, at least one.
@@ -281,6 +334,8 @@ int CalculateSignalToNoiseThrashStyle(SpectrumRecord& record) {
     return 0;
 }
 
+} // namespace
+
 int CalculateRP(SpectrumRecord& record, int count) {
     const SampleView y = samplesOf(record);
     const std::int64_t points = y.size();
@@ -305,8 +360,9 @@ int CalculateRP(SpectrumRecord& record, int count) {
         if (i == points || i == 0) continue;
         const double xRight = static_cast<double>(i - 1) + (h - y(i - 1)) / (y(i) - y(i - 1));
 
-        // The lower point has the higher m/z.
-        p.fwhm = SPt_tomass(xLeft, record) - SPt_tomass(xRight, record);
+        // The lower point has the higher m/z, except on an axis whose frequency falls as the
+        // point rises (detect mode 3): the width is the distance either way.
+        p.fwhm = std::fabs(SPt_tomass(xLeft, record) - SPt_tomass(xRight, record));
         p.resolvingPower = p.mz / p.fwhm;
     }
     return 0;
@@ -352,7 +408,10 @@ int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options) {
     }
 
     AssignAllPeaks(record, static_cast<std::int64_t>(joined.size()), joined);
-    CalculateSignalToNoiseThrashStyle(record);
+    if (options.windowSnAlways)
+        windowSignalToNoise(record);
+    else
+        CalculateSignalToNoiseThrashStyle(record);
     CalculateRP(record, record.peakCount);
     return record.peakCount;
 }

@@ -39,6 +39,7 @@ struct PeakPickOptions {
     bool useExclude = false;       // leave the notches out
     std::vector<ExcludeNotch> notches;
     bool simpleFinder = false;     // apexes by the simple three-point test instead of the smoothed rise
+    bool windowSnAlways = false;   // S/N from the 3-m/z windows even when the record gives its own noise
 };
 
 // The whole pick on a record: search range (stored in the record's pick fields), regions
@@ -54,6 +55,21 @@ std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int
                                           std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
                                           double tp, double tn, int region);
 
+// The same smoothed-rise finder one apex at a time: scans the region [regionStart,
+// regionEnd] from scanPosition with thresholds tp and tn and minimum width minWidth until
+// a candidate is accepted, returns its apex and leaves scanPosition where the scan goes on.
+// Returns -1 when the region holds no further apex (scanPosition then stays at the region's
+// end, so that further calls return -1 at once). Calling it until it returns -1 gives the
+// apexes of FindTrevPeakIndexesOldAndNew, in the same order.
+std::int64_t FindPeakIndexScaledAbundance(const SpectrumRecord& record, std::int64_t& scanPosition,
+                                          std::int64_t regionStart, std::int64_t regionEnd, double tp, double tn,
+                                          double minWidth);
+
+// FindTrevPeakIndexesOldAndNew made of FindPeakIndexScaledAbundance calls: the same
+// arguments, the same apexes (with gPeakMinWidth).
+std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
+                                  std::int64_t* countOut, PeakIndexLists& lists, double tp, double tn, int region);
+
 // Simple finder: every point of the region (ends excluded) above tp whose neighbours lie
 // above tn and below it.
 std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
@@ -62,6 +78,10 @@ std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firs
 // Builds the record's peak list from count apex indexes in ascending order: records run by
 // ascending m/z. Returns 0.
 int AssignAllPeaks(SpectrumRecord& record, std::int64_t count, const std::vector<std::int64_t>& indexes);
+
+// relAbundance of every peak of the record: 100 x abundance / the largest abundance of the
+// list (0 for every peak when the largest is 0). Returns 0.
+int CalculateRelativeAbundance(SpectrumRecord& record);
 
 // S/N of every peak of the record: given by snOverride, or from the noise of the 3-m/z
 // window that holds the peak. Returns 0.

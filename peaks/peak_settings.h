@@ -6,9 +6,9 @@
 // The settings are plain variables of the user-interface thread. The commands
 // (peaks/commands/) write them from the Peak Search Options panel and read them to build
 // the options of a search; the engines take those options as arguments and read no
-// setting, except FindTrevPeakIndexesOldAndNew, whose signature has no options and which
-// reads gPeakMinWidth. A batch worker builds its options on the user-interface thread
-// before it starts, never from here.
+// setting, except FindTrevPeakIndexesOldAndNew and FindTrevPeakIndexes2, whose signatures
+// have no options and which read gPeakMinWidth. A batch worker builds its options on the
+// user-interface thread before it starts, never from here.
 #include <vector>
 
 #include "peaks/exclude_notches.h"
@@ -42,7 +42,7 @@ extern float gPeakSearchStart;
 extern float gPeakSearchEnd;
 // Minimum candidate width in data points. Written by both search buttons; read by the
 // threshold search's options, by NewTrevPeakPick2 / NewTrevPeakPickSN and by
-// FindTrevPeakIndexesOldAndNew.
+// FindTrevPeakIndexesOldAndNew and FindTrevPeakIndexes2.
 extern float gPeakMinWidth;
 // Abundance search: an apex must exceed gPeakRelThreshold, a candidate's rise must reach
 // gPeakNoiseThreshold; with gPeakRelative 1 both are percent of the region's maximum.
@@ -66,8 +66,9 @@ extern int gPeakSnFullWidth;
 // read by the threshold search's options.
 extern int gPeakSearchBySn;
 // Timer seconds when the last search started and ended. Written by the search buttons and
-// the New PeakPick button (start) and by the commands that report a search (end); read by
-// those reports.
+// the New PeakPick button (start), by Find Peaks as its own search starts (so that its
+// report tells the time of that search, not the time since a button was pressed), and by
+// the commands that report a search (end); read by those reports.
 extern double gPeakSearchStartTime;
 extern double gPeakSearchEndTime;
 // The y maximum used as the 100 % reference when no spectrum window is current. Written
@@ -97,6 +98,10 @@ struct ThresholdSearchOptions {
     double snWidth = kDefaultPeakSnWidth;                 // m/z width of a noise estimate
     bool snFullWidth = kDefaultPeakSnFullWidth != 0;      // one estimate over each whole region
     std::vector<ExcludeNotch> notches;                    // left out of the range (none: the whole range)
+    // The earlier form of the search (FindPeaks): on a spectrum whose frequency falls as
+    // the point rises (detect mode 3) the points of each region are swapped, so that the
+    // region is searched instead of refused. Set by the caller, never by the settings.
+    bool swapReversedRegions = false;
 };
 
 // The options of the settings above, without notches (they come from the options panel).

@@ -42,9 +42,11 @@ struct Region {
     std::int64_t hi = 0;
 };
 
-// The regions from high m/z to low: the search range less the notches (ordered and checked).
+// The regions from high m/z to low: the search range less the notches (in ascending order).
+// With swapReversed, a region whose high m/z lies at the higher point (detect mode 3) has
+// its points swapped.
 std::vector<Region> searchRegions(const SpectrumRecord& record, double start, double end,
-                                  const std::vector<ExcludeNotch>& notches) {
+                                  const std::vector<ExcludeNotch>& notches, bool swapReversed) {
     std::vector<std::pair<double, double>> limits;
     const std::size_t n = notches.size();
     if (n == 0) {
@@ -57,9 +59,12 @@ std::vector<Region> searchRegions(const SpectrumRecord& record, double start, do
     std::vector<Region> regions;
     for (auto [m1, m2] : limits) {
         if (m1 > m2) std::swap(m1, m2);
+        double first = pointOfMass(m2, record);
+        double last = pointOfMass(m1, record);
+        if (swapReversed && first > last) std::swap(first, last);
         Region r;
-        r.lo = std::max<std::int64_t>(truncatedPoint(pointOfMass(m2, record), 0), 0);
-        r.hi = truncatedPoint(pointOfMass(m1, record), -1);
+        r.lo = std::max<std::int64_t>(truncatedPoint(first, 0), 0);
+        r.hi = truncatedPoint(last, -1);
         if (r.hi > static_cast<std::int64_t>(record.pointCount) - 3) r.hi = static_cast<std::int64_t>(record.pointCount) - 3;
         regions.push_back(r);
     }
@@ -105,11 +110,9 @@ double Interp_midmass(std::int64_t i, double h, const SpectrumRecord& record, in
 ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const ThresholdSearchOptions& options,
                                               ReportSink& sink) {
     ThresholdSearchResult result;
+    // The regions between the notches assume them in ascending order.
     std::vector<ExcludeNotch> notches = options.notches;
-    if (!notches.empty() && !checkNotches(notches, options.startMz, options.endMz, sink)) {
-        result.notchesRefused = true;
-        return result;
-    }
+    orderNotches(notches);
 
     const sig::FloatArray samples = record.samples;  // held for the whole search
     const std::int64_t points =
@@ -125,7 +128,9 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
     const bool fullWidth = given || options.snFullWidth;
     result.givenNoise = given;
 
-    const std::vector<Region> regions = searchRegions(record, options.startMz, options.endMz, notches);
+    const bool reversedAxis = options.swapReversedRegions && record.detectMode == 3;
+    const std::vector<Region> regions =
+        searchRegions(record, options.startMz, options.endMz, notches, reversedAxis);
     std::int64_t totalPoints = 0;
     for (const Region& r : regions) totalPoints += std::max<std::int64_t>(r.hi - r.lo, 0);
     std::int64_t pointsBefore = 0;  // points of the regions already searched
@@ -198,8 +203,11 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
 
             if (!fullWidth) {
                 const double centre = SPt_tomass(static_cast<double>(c.valley + 1), record);
-                if (!estimated || centre + snWidth / 4.0 < mark) {
-                    mark = centre - snWidth / 4.0;
+                // The scan runs down in m/z, or up on a reversed axis: a new estimate once it
+                // has left the last one's centre by more than half a window.
+                const bool moved = reversedAxis ? centre - snWidth / 4.0 > mark : centre + snWidth / 4.0 < mark;
+                if (!estimated || moved) {
+                    mark = reversedAxis ? centre + snWidth / 4.0 : centre - snWidth / 4.0;
                     noiseLevel = CalculateNoise(record, centre, snWidth, &noiseWidth);
                     estimated = true;
                     sink.progress(pointsBefore + std::clamp<std::int64_t>(c.valley - lo, 0, hi - lo), totalPoints);
@@ -236,8 +244,14 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
         pointsBefore += hi - lo;
     }
 
-    // The list runs by ascending m/z: the reverse of the scan order.
+    // The list runs by ascending m/z: the reverse of the scan order. (On a reversed axis the
+    // scan runs up in m/z within each region and down from region to region: sorted.)
     std::reverse(found.begin(), found.end());
+    if (reversedAxis)
+        std::stable_sort(found.begin(), found.end(),
+                         [](const ThresholdPeak& a, const ThresholdPeak& b) {
+                             return a.mz < b.mz || (std::isnan(b.mz) && !std::isnan(a.mz));
+                         });
     const int n = static_cast<int>(found.size());
     auto peaks = sig::Array<PeakRecord>::zeros(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {
@@ -258,9 +272,7 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
     record.peakCount = n;
 
     if (n > 0) {
-        double largest = record.peaks[0].abundance;
-        for (const PeakRecord& p : record.peaks) largest = std::max(largest, p.abundance);
-        for (PeakRecord& p : record.peaks) p.relAbundance = 100.0 * p.abundance / largest;
+        CalculateRelativeAbundance(record);
         CalculateRP(record, n);
     }
     result.peaks = std::move(found);

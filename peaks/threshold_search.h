@@ -31,18 +31,18 @@ struct ThresholdSearchResult {
     // The record gave its own noise (snOverride): it stood for one estimate over every
     // region, as with ThresholdSearchOptions::snFullWidth.
     bool givenNoise = false;
-    bool notchesRefused = false; // the notches failed checkNotches; the record is untouched
-    bool cancelled = false;      // the sink asked to stop; the record's peak list is emptied
+    bool cancelled = false; // the sink asked to stop; the record's peak list is emptied
 };
 
-// Searches record with options. The notches are ordered and checked first (checkNotches);
-// a refusal is reported to sink and leaves the record as it was. Otherwise the record's
-// peak list becomes the peaks found (CalculateRP widths, abundances relative to the
-// largest) and peakCount their number. No peaks are kept, and the list is emptied, when
-// a region has fewer than three points or lies past the data (reported to sink as
-// "Incorrect Mass Range"), and when the noise of a whole region lies above the abundance
-// threshold. Each noise estimate that follows the scan is reported to sink.progress (in
-// points of the regions), after which the search stops if sink.cancelled().
+// Searches record with options. The notches are taken in order of their start m/z (the
+// Peak Search Options panel checks them before a search: checkNotches); each one's span is
+// left out. The record's peak list becomes the peaks found (CalculateRP widths, abundances
+// relative to the largest) and peakCount their number. No peaks are kept, and the list is
+// emptied, when a region has fewer than three points or lies past the data (reported to
+// sink as "Incorrect Mass Range"), and when the noise of a whole region lies above the
+// abundance threshold. Each noise estimate that follows the scan is reported to
+// sink.progress (in points of the regions), after which the search stops if
+// sink.cancelled().
 ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const ThresholdSearchOptions& options,
                                               ReportSink& sink);
 

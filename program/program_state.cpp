@@ -10,6 +10,7 @@
 
 #include "batch/batch_state.h"
 #include "deconv/deconv_state.h"
+#include "formula/formula_state.h"
 #include "peaks/peak_settings.h"
 #include "transform/processing_options.h"
 #include "spectrum/spectrum_state.h"
@@ -29,6 +30,7 @@ void applyAllDefaults()
     applySpectrumDefaults();
     applyTransformDefaults();
     applyPeaksDefaults();
+    applyFormulaDefaults();
     applyDeconvDefaults();
     applyBatchDefaults();
     applyProgramDefaults();

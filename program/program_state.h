@@ -8,6 +8,7 @@
 //   spectrum    spectrum/spectrum_state.h          applySpectrumDefaults()
 //   transform   transform/processing_options.h     applyTransformDefaults()
 //   peaks       peaks/peak_settings.h              applyPeaksDefaults()
+//   formula     formula/formula_state.h            applyFormulaDefaults()
 //   deconv      deconv/deconv_state.h              applyDeconvDefaults()
 //   batch       batch/batch_state.h                applyBatchDefaults()
 //   program     program_settings.h, preference_files.h, program_handles.h,
@@ -15,7 +16,7 @@
 //               window_state.h                     applyProgramDefaults()
 // and shell_state.h, what start-up finds for the shell (resetShellState()).
 // Start-up (Initialize) applies them after it has loaded its panels; the test fixtures call
-// resetProgramState(). The formula and script-viewer subsystems keep no state.
+// resetProgramState(). The script-viewer subsystem keeps no state.
 
 // Puts this subsystem's values to their start-up defaults: the settings file's values
 // (resetProgramSettings), the preference values (resetPreferenceSettings), the handles of

@@ -15,8 +15,11 @@ void registerShellCallbacks()
     ui::registerPanelCallback("ParentCallback", ParentCallback);
     ui::registerPanelCallback("CloseTitle", CloseTitle);
     ui::registerPanelCallback("Panel_callback", Panel_callback);
+    ui::registerPanelCallback("UpgradePanel_callback", UpgradePanel_callback);
     ui::registerControlCallback("Exit_callback", Exit_callback);
     ui::registerControlCallback("GetCursor_callback", GetCursor_callback);
+    ui::registerControlCallback("CloseAbout", CloseAbout);
+    ui::registerControlCallback("ProjectCode_callback", ProjectCode_callback);
     ui::registerMenuCallback("MenuCallback", MenuCallback);
     registerSpectrumWindowCallbacks();
 }

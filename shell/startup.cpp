@@ -4,6 +4,7 @@
 #include "shell/main_menu.h"
 #include "shell/shell_callbacks.h"
 
+#include "peaks/commands/commands.h"
 #include "spectrum/commands/commands.h"
 
 #include "windows/float_menu.h"
@@ -113,6 +114,7 @@ void openDroppedFile(const std::string& path)
 {
     const int dropType = gDragDropType;
     const std::int32_t fileType = dropType == 2 ? kFileTypeBruker : dropType == 1 ? kFileTypeOdyssey : kFileTypeNative;
+    const CurrentWindowBefore before;
     const int index = takeNewSlot(fileType);
     if (index < 0)
         return;
@@ -125,7 +127,7 @@ void openDroppedFile(const std::string& path)
         slot.xAxisMode = kAxisTime;
     }
     if (readDroppedFile(dropType, path, record, index) != 0) {
-        gCurrentSlot = -1;
+        keepPreviousCurrent(before, index);
         return;
     }
     record.path = path;  // the whole path, whatever its length
@@ -255,9 +257,12 @@ int SetupPreferences()
         CreatePreferenceINI(gPrefFolder);
     }
     setRecentFilesMenuBar(gMainMenuBar);
-    setRecentFileOpener(openDataFileInNewWindow);
+    setRecentFileOpener(openRecentFileInNewWindow);
     FileList();
     LoadPreferenceFileTXT(gPrefSetPath);
+    // The peak-list decimals of the set reach the peak-search panel, from which the peak
+    // lists and their files take them.
+    ApplyPeaklistSettingsToAnalyzePanel();
     return 0;
 }
 
@@ -318,6 +323,11 @@ int startProgram(double splashSeconds)
 int shutDownProgram()
 {
     ui::disableDragAndDrop(gMainPanel);
+    return ShutDown();
+}
+
+int ShutDown()
+{
     ReleaseDdeService();
     gScreenY.reset();
     return 0;
@@ -386,10 +396,35 @@ void openDroppedFiles(const std::vector<std::string>& dropped)
     ui::setWaitCursor(false);
 }
 
-int CloseTitle(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
+int CloseTitle(int /*panel*/, int event, void* /*callbackData*/, int eventData1, int /*eventData2*/)
 {
-    if (event == ui::EVENT_LEFT_CLICK)
+    // The panel is hidden, not discarded: Help > About shows it again.
+    const bool escape = event == ui::EVENT_KEYPRESS && eventData1 == ui::VAL_ESC_VKEY;
+    if (event == ui::EVENT_LEFT_CLICK || event == ui::EVENT_CLOSE || escape)
         ui::hidePanel(gTitlePanel);
+    return 0;
+}
+
+int CloseAbout(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+               int /*eventData2*/)
+{
+    if (event == ui::EVENT_COMMIT)
+        ui::discardPanel(panel);
+    return 0;
+}
+
+int UpgradePanel_callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/,
+                          int /*eventData2*/)
+{
+    // The panel that asks to close is the one discarded: no handle of the program holds it.
+    if (event == ui::EVENT_CLOSE)
+        ui::discardPanel(panel);
+    return 0;
+}
+
+int ProjectCode_callback(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
+                         int /*eventData1*/, int /*eventData2*/)
+{
     return 0;
 }
 

@@ -35,9 +35,11 @@ bool isDeveloperAccount(const std::string& login, const std::vector<std::string>
 // hidden. Returns 0.
 int startProgram(double splashSeconds = kSplashSeconds);
 
-// The releases after the event loop: file dropping off, the conversation
-// service and its buffer, the screen arrays. Returns 0.
+// The releases after the event loop: file dropping off, then ShutDown. Returns 0.
 int shutDownProgram();
+// The releases of the shutdown without file dropping: the conversation service's reply
+// buffer, the service itself and the screen arrays' y values. Returns 0.
+int ShutDown();
 
 // The exit status of the program after the loop returned code: 0, or
 // kTempFolderRefusedExitStatus when the TEMP folder was refused at start-up.
@@ -51,8 +53,15 @@ int runQuorvane();
 
 // The main panel: focus, close (asks first) and dropped files.
 int ParentCallback(int panel, int event, void* callbackData, int eventData1, int eventData2);
-// The title panel: a left click hides it.
+// The title panel (splash and About box): a left click on it, Escape and its close box hide it.
 int CloseTitle(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// A button that closes its panel: discards the panel on commit.
+int CloseAbout(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The upgrade notice's panel: discards the panel on its close event.
+int UpgradePanel_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// The project-code field: nothing to do. Returns 0.
+int ProjectCode_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                         int eventData2);
 // Panels whose only job is to close: hide the panel on the close event.
 int Panel_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
 // The Exit buttons of the batch re-phasing panels: hide the panel on commit.

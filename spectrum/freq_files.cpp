@@ -551,6 +551,48 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
     return written ? 0 : -1;
 }
 
+int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputPath) {
+    if (record.domain != kDomainFrequency && record.domain != kDomainFrequencyFile)
+        return -2;
+    const std::int32_t count = std::max(0, record.pointCount);
+    std::string p = "Trevalon Frequency Datafile v1.0\r\nGlobalParameters\r\n";
+    p += "Data Collected at " + record.collectedOn + "\r\n";
+    p += "Project Code = " + record.projectCode + "\r\n";
+    p += "Data Collected by " + record.collectedBy + "\r\n";
+    p += os::formatC("Date: %d\r\n", record.date);
+    p += "Datatype: FREQUENCY_DOMAIN\r\n";
+    p += os::formatC("Datacount: %d\r\n", count);
+    p += os::formatC("Bandwidth: %.15f\r\n", record.bandwidth);
+    p += os::formatC("hzppt: %.16f\r\n", count > 0 ? record.bandwidth / count : 0.0);
+    p += os::formatC("Aterm: %.6f\r\n", record.calA);
+    p += os::formatC("Bterm: %.6f\r\n", record.calB);
+    p += os::formatC("Trapvoltage: %.6f\r\n", record.trapVoltage);
+    p += os::formatC("OptimizedSecondorder: %.6e\r\n", record.secondOrderPhase);
+    p += os::formatC("OptimizedFirstorder: %.6e\r\n", record.firstOrderPhase);
+    p += os::formatC("Zeroorder: %.6f\r\n", record.zeroOrderPhase);
+    p += os::formatC("ZeroDegrees: %d\r\n", record.zeroOrderDegrees);
+    p += os::formatC("Phased: %d\r\n", gPhasingMode);
+    p += "\r\n\r\nData:\r\n";
+
+    os::AtomicFileWriter out;
+    if (out.open(outputPath) != 0)
+        return -1;
+    out.write(p);
+    // Samples the record does not hold are written as 0, so the block is as long as
+    // "Datacount:" says.
+    const std::size_t held = std::min(record.samples.size(), static_cast<std::size_t>(count));
+    bool written = held == 0 || out.write(record.samples.data(), held * sizeof(float));
+    const std::vector<float> zeros(4096, 0.0f);
+    for (std::size_t left = static_cast<std::size_t>(count) - held; left > 0 && written;) {
+        const std::size_t n = std::min(left, zeros.size());
+        written = out.write(zeros.data(), n * sizeof(float));
+        left -= n;
+    }
+    if (out.commit() != 0)
+        return -1;
+    return written ? 0 : -1;
+}
+
 std::string qfdFileName(const std::string& sourcePath) {
     const std::string name = stripExtensions(os::fileNamePart(sourcePath), {".dat", ".new", ".z"}) + ".qfd";
     return os::joinPath(os::folderPart(sourcePath), name);
@@ -564,4 +606,8 @@ std::string wcdFileName(const std::string& sourcePath) {
 
 std::string rephasedQfdFileName(const std::string& sourcePath) {
     return inSubfolder(sourcePath, "Rephased", os::fileNamePart(qfdFileName(sourcePath)));
+}
+
+std::string phasedQfdFileName(const std::string& sourcePath) {
+    return inSubfolder(sourcePath, "Phased", os::fileNamePart(qfdFileName(sourcePath)));
 }

@@ -26,6 +26,13 @@ int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& 
 int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
                  int withWalking, const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock = {});
 
+// Writes the older frequency-file layout (version 1.0) from a record: the header texts,
+// the axis and phase parameters and all pointCount samples, replacing outputPath only
+// when the whole file was written. The two optimized phase terms are written in exponent
+// form so that their small values survive. -2 when the record is not a frequency-domain
+// spectrum (nothing written), 0 when every sample was written, -1 otherwise.
+int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputPath);
+
 // Appends the walking-calibration block of the record to the file. 0, or -1 when not
 // every region value was written.
 int appendWalkingCalibration(const SpectrumRecord& record, const std::string& path);
@@ -54,6 +61,8 @@ int ConvertFullQFDtoReducedQFD(SpectrumRecord& record);
 std::string qfdFileName(const std::string& sourcePath);
 std::string wcdFileName(const std::string& sourcePath);
 std::string rephasedQfdFileName(const std::string& sourcePath);
+// The QFD file in the folder "Phased" beside the source.
+std::string phasedQfdFileName(const std::string& sourcePath);
 
 // The point count a frequency-file reader derives from a "Datacount:" value and the file's
 // truncation and zero-fill counts: the count (after the large-count rule) doubled once for

@@ -17,31 +17,6 @@ constexpr std::size_t kStackEntries = 64;
 
 } // namespace
 
-void nrerror(const char* message) {
-    std::fputs("Numerical Recipes run-time error...\n", stderr);
-    std::fputs(message != nullptr ? message : "", stderr);
-    std::fputs("\n", stderr);
-    std::fputs("...now exiting to system...\n", stderr);
-}
-
-IntVector ivector(long lo, long hi) {
-    // hi - lo + 2 elements; a range that gives no element, or whose size does not fit,
-    // fails like an allocation that cannot be served.
-    long long span = 0;
-    sig::IntArray block;
-    if (!__builtin_sub_overflow(static_cast<long long>(hi), static_cast<long long>(lo), &span) && span >= -1 &&
-        span <= std::numeric_limits<long long>::max() - 2) {
-        block = sig::IntArray::tryZeros(static_cast<std::size_t>(span + 2));
-    }
-    if (block.empty()) {
-        nrerror("allocation failure in ivector()");
-        return {};
-    }
-    return IntVector(std::move(block), lo, hi);
-}
-
-void free_ivector(IntVector& v, long /*lo*/, long /*hi*/) { v.reset(); }
-
 int indexx(unsigned n, const float a[], unsigned idx[]) {
     if (n == 0) return 0;
     for (unsigned j = 1; j <= n; ++j) idx[j] = j;

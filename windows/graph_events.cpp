@@ -41,38 +41,6 @@ double cursorX(int panel, int cursor)
     return x;
 }
 
-void writeCrossReadout(int panel)
-{
-    double x = 0.0;
-    double y = 0.0;
-    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, 3, x, y);
-    ui::setCtrlVal(panel, PLOTPANEL_CROSS, os::formatC("%f , %f", x, y));
-}
-
-void writeCursorReadouts(int panel)
-{
-    double a = cursorX(panel, 1);
-    double b = cursorX(panel, 2);
-    if (b < a)
-        std::swap(a, b);
-    ui::setCtrlVal(panel, PLOTPANEL_ZOOM, os::formatC("%f - %f", a, b));
-    ui::setCtrlVal(panel, PLOTPANEL_ZOOM_DIFFERENCE, os::formatC("%f", b - a));
-    // Resolving power m / dm of the interval; coinciding cursors resolve infinitely.
-    if (b - a != 0.0)
-        ui::setCtrlVal(panel, PLOTPANEL_RP, os::formatC("%.0f", ((a + b) / 2.0) / (b - a)));
-    else
-        ui::setCtrlVal(panel, PLOTPANEL_RP, "infinity");
-    writeCrossReadout(panel);
-    bool horizontal = false;
-    ui::getCursorEnabled(panel, PLOTPANEL_GRAPH, 4, horizontal);
-    if (horizontal) {
-        double x = 0.0;
-        double y = 0.0;
-        ui::getGraphCursor(panel, PLOTPANEL_GRAPH, 4, x, y);
-        ui::setCtrlVal(panel, PLOTPANEL_HEIGHT, os::formatC("%f", y));
-    }
-}
-
 // True when (x, y) lies on the panel's area.
 bool insidePanel(int panel, int x, int y)
 {
@@ -141,6 +109,43 @@ std::size_t findNoCase(const std::string& text, const std::string& needle)
 
 } // namespace
 
+// ---------------------------------------------------------------- read-outs
+
+void writeZoomReadouts(int panel, double a, double b)
+{
+    if (b < a)
+        std::swap(a, b);
+    ui::setCtrlVal(panel, PLOTPANEL_ZOOM, os::formatC("%f - %f", a, b));
+    ui::setCtrlVal(panel, PLOTPANEL_ZOOM_DIFFERENCE, os::formatC("%f", b - a));
+    // Resolving power m / dm of the interval; coinciding cursors resolve infinitely.
+    if (b - a != 0.0)
+        ui::setCtrlVal(panel, PLOTPANEL_RP, os::formatC("%.0f", ((a + b) / 2.0) / (b - a)));
+    else
+        ui::setCtrlVal(panel, PLOTPANEL_RP, "infinity");
+}
+
+void writeCrossReadout(int panel)
+{
+    double x = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
+    ui::setCtrlVal(panel, PLOTPANEL_CROSS, os::formatC("%f , %f", x, y));
+}
+
+void refreshCursorReadouts(int panel)
+{
+    writeZoomReadouts(panel, cursorX(panel, kZoomCursor1), cursorX(panel, kZoomCursor2));
+    writeCrossReadout(panel);
+    bool horizontal = false;
+    ui::getCursorEnabled(panel, PLOTPANEL_GRAPH, kHeightCursor, horizontal);
+    if (horizontal) {
+        double x = 0.0;
+        double y = 0.0;
+        ui::getGraphCursor(panel, PLOTPANEL_GRAPH, kHeightCursor, x, y);
+        ui::setCtrlVal(panel, PLOTPANEL_HEIGHT, os::formatC("%f", y));
+    }
+}
+
 // ---------------------------------------------------------------- graph
 
 int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int eventData1, int eventData2)
@@ -154,7 +159,7 @@ int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/,
         writeCrossReadout(window);
         break;
     case ui::EVENT_VAL_CHANGED:
-        writeCursorReadouts(window);
+        refreshCursorReadouts(window);
         break;
     case ui::EVENT_LEFT_CLICK:
         if (ui::getGlobalMouseState().ctrlKey)

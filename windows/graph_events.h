@@ -15,6 +15,29 @@
 // Smallest drag, in pixels, that zooms instead of opening the right-click menu.
 inline constexpr int kRightDragMinPixels = 20;
 
+// Graph cursors of a spectrum graph: 1 and 2 the zoom cursors, 3 the cross cursor,
+// 4 the horizontal cursor.
+inline constexpr int kZoomCursor1 = 1;
+inline constexpr int kZoomCursor2 = 2;
+inline constexpr int kCrossCursor = 3;
+inline constexpr int kHeightCursor = 4;
+inline constexpr int kGraphCursorCount = 4;
+
+// ---------------------------------------------------------------- read-outs
+
+// Writes the zoom read-outs of a window for two x limits (either order): ZOOM "%f - %f"
+// of the ordered limits, ZOOM_DIFFERENCE "%f" of their distance and RP the resolving
+// power of the interval, mean over distance, without decimals ("infinity" when the
+// limits coincide).
+void writeZoomReadouts(int panel, double a, double b);
+
+// Writes CROSS, "%f , %f" of the cross cursor of a window.
+void writeCrossReadout(int panel);
+
+// Writes every cursor read-out of a window for its cursors where they stand: the zoom
+// read-outs for cursors 1 and 2, CROSS, and HEIGHT when the horizontal cursor is on.
+void refreshCursorReadouts(int panel);
+
 // ---------------------------------------------------------------- callbacks
 
 // Control callback of a window's graph. Returns 0.

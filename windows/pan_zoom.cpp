@@ -168,3 +168,13 @@ int ManualZoomCallback(int panel, int control, int event, void* callbackData, in
         PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, callbackData, slot.panel);
     return 0;
 }
+
+int ReDrawGraph(double x1, double x2)
+{
+    const SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot)
+        return 0;
+    writeZoomReadouts(slot->panel, x1, x2);
+    writeCrossReadout(slot->panel);
+    return 0;
+}

@@ -23,3 +23,9 @@ int SetPanelData(int panel, double x1, double x2);
 // (ordered and kept inside the x axis, the fields corrected); Zoom first shows
 // the stored range and then zooms in to the two limits. Returns 0.
 int ManualZoomCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Writes the current window's cursor read-outs for two x limits (either order): the
+// range "%f - %f", the difference "%f" and the resolving power, mean over difference,
+// without decimals; and the cross cursor "%f , %f" where it stands. No command calls
+// it. Returns 0.
+int ReDrawGraph(double x1, double x2);

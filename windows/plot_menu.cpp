@@ -136,6 +136,8 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
     SpectrumRecord& record = slot.spectrum;
     const int domain = record.domain;
     slot.panOffset = 0.0;
+    // The cursors keep marking the same data in the new units.
+    const CursorPoints cursors = cursorPoints(slot);
     switch (item) {
     case PLOTMENU_ATTRIB_XUNITS_TIME:
         if (domain != kDomainTransient && domain != kDomainChromatogram) {
@@ -207,6 +209,7 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
     default:
         return;
     }
+    placeCursorsAtPoints(slot, cursors);
     redraw(slot);
 }
 

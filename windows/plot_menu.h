@@ -12,7 +12,10 @@
 
 // Menu callback of PLOTMENU. Check marks go to menuBar (item 17, m/z, to the
 // current slot's own menu bar). A non-null callbackData makes Zoom In, Last,
-// Display and Reset change the ranges without redrawing.
+// Display and Reset change the ranges without redrawing. An accepted x-unit
+// item moves the graph cursors to the same data points in the new units before
+// it redraws (the cross cursor then snaps onto the new trace), so the cursors
+// and their read-outs keep marking the same data.
 void PlotMenuCallback(int menuBar, int menuItem, void* callbackData, int panel);
 
 // Makes the limits a and b (either order), in the units of the slot's x axis,

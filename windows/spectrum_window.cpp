@@ -160,8 +160,97 @@ void placeDefaultCursors(const SpectrumSlot& slot)
     constexpr double kCursor1X = 445.0;
     constexpr double kCursor2X = 460.0;
     constexpr double kCursorY = 0.1;
-    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, kCursor1X, kCursorY);
-    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, kCursor2X, kCursorY);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, kZoomCursor1, kCursor1X, kCursorY);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, kZoomCursor2, kCursor2X, kCursorY);
+    refreshCursorReadouts(slot.panel);
+}
+
+double axisValueToPoint(const SpectrumSlot& slot, int mode, double x)
+{
+    const SpectrumRecord& record = slot.spectrum;
+    switch (mode) {
+    case kAxisPoint:
+        return x;
+    case kAxisTime:
+        return x * 2.0 * record.bandwidth / 1000.0;
+    case kAxisMz:
+        return massToPoint(x, record);
+    case kAxisFrequency: {
+        const double hz = 1000.0 * x;
+        double p = 0.0;
+        Freq_topt(&hz, &p, 1, record);
+        return p;
+    }
+    default: {
+        // The index whose x value lies nearest.
+        const std::size_t n = std::min(record.xData.size(), static_cast<std::size_t>(sampleCount(record)));
+        if (n == 0 || std::isnan(x))
+            return x;
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            if (std::fabs(record.xData[i] - x) < std::fabs(record.xData[best] - x))
+                best = i;
+        return static_cast<double>(best);
+    }
+    }
+}
+
+double pointToAxisValue(const SpectrumSlot& slot, int mode, double point)
+{
+    const SpectrumRecord& record = slot.spectrum;
+    switch (mode) {
+    case kAxisPoint:
+        return point;
+    case kAxisTime:
+        return point * 1000.0 / (2.0 * record.bandwidth);
+    case kAxisMz:
+        return SPt_tomass(point, record);
+    case kAxisFrequency:
+        return pointToFrequency(point, record) / 1000.0;
+    default: {
+        const std::int64_t n = std::min(static_cast<std::int64_t>(record.xData.size()), sampleCount(record));
+        if (n <= 0)
+            return point;
+        return record.xData[static_cast<std::size_t>(std::clamp<std::int64_t>(roundIndex(point), 0, n - 1))];
+    }
+    }
+}
+
+CursorPoints cursorPoints(const SpectrumSlot& slot)
+{
+    CursorPoints points;
+    for (int c = 1; c <= kGraphCursorCount; ++c) {
+        double x = 0.0;
+        double y = 0.0;
+        ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, c, x, y);
+        points.point[c - 1] = axisValueToPoint(slot, slot.xAxisMode, x);
+        points.y[c - 1] = y;
+    }
+    return points;
+}
+
+void placeCursorsAtPoints(const SpectrumSlot& slot, const CursorPoints& points)
+{
+    const double last = static_cast<double>(std::max<std::int64_t>(sampleCount(slot.spectrum) - 1, 0));
+    for (int c = 1; c <= kGraphCursorCount; ++c) {
+        const double p = points.point[c - 1];
+        if (std::isnan(p))
+            continue;
+        const double inside = std::clamp(p, 0.0, last);
+        double x = pointToAxisValue(slot, slot.xAxisMode, inside);
+        // Point 0 has no m/z: the cursor goes to the first point that has one.
+        if (!std::isfinite(x))
+            x = pointToAxisValue(slot, slot.xAxisMode, std::clamp(inside, std::min(1.0, last), last));
+        if (!std::isfinite(x))
+            continue;
+        ui::CursorMode mode = ui::CursorMode::Free;
+        ui::getCursorMode(slot.panel, PLOTPANEL_GRAPH, c, mode);
+        if (mode != ui::CursorMode::Free)
+            ui::setCursorMode(slot.panel, PLOTPANEL_GRAPH, c, ui::CursorMode::Free);
+        ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, c, x, points.y[c - 1]);
+        if (mode != ui::CursorMode::Free)
+            ui::setCursorMode(slot.panel, PLOTPANEL_GRAPH, c, mode);
+    }
 }
 
 void showStoredRange(SpectrumSlot& slot)
@@ -299,6 +388,87 @@ int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, i
     return 0;
 }
 
+// ---------------------------------------------------------------- point, time and frequency bins
+
+namespace {
+
+enum class BinAxis { Point, Time, Frequency };
+
+// Fills count screen points (count / 2 bins of equal width in data points) over the
+// displayed range, which Set_Local_MinMax has ordered and clamped: N displayed points
+// from s = round(viewStart), bin k starting d = 2N / count points after the last.
+// The point and time axes draw both points of a bin at the bin's start; the frequency
+// axis draws them at the frequencies of the bin's two whole-point ends.
+void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int count, int butterfly,
+              float* mirrorY)
+{
+    if (count <= 0)
+        return;
+    const SpectrumRecord& record = slot.spectrum;
+    const std::int64_t N = std::max<std::int64_t>(0, roundIndex(slot.viewEnd - slot.viewStart + 1.0));
+    const std::int64_t s = roundIndex(slot.viewStart);
+    const double d = 2.0 * static_cast<double>(N) / static_cast<double>(count);
+    for (int k = 0; k < count / 2; ++k) {
+        const double kd = static_cast<double>(k) * d;
+        double a = 0.0;
+        double b = 0.0;
+        if (axis == BinAxis::Frequency) {
+            a = std::floor(slot.viewStart + kd);
+            b = std::floor(a + d - 1.0);
+        } else {
+            a = slot.viewStart + kd;
+            b = a + d - 1.0;
+        }
+        const std::int64_t ia = roundIndex(a);
+        const std::int64_t ib = roundIndex(b);
+        float lo = 0.0f;
+        float hi = 0.0f;
+        binExtremes(record, ia, ib, lo, hi);
+        y[2 * k] = lo;
+        y[2 * k + 1] = hi;
+        if (axis == BinAxis::Frequency) {
+            x[2 * k] = pointToFrequency(a, record) / 1000.0;
+            x[2 * k + 1] = pointToFrequency(b, record) / 1000.0;
+        } else {
+            double xv = static_cast<double>(s) + kd;
+            if (axis == BinAxis::Time)
+                xv = xv * 1000.0 / (2.0 * record.bandwidth);
+            x[2 * k] = xv;
+            x[2 * k + 1] = xv;
+        }
+        if (butterfly && mirrorY) {
+            float mlo = 0.0f;
+            float mhi = 0.0f;
+            binExtremes(slot.mirror, ia, ib, mlo, mhi);
+            mirrorY[2 * k] = -mlo;
+            mirrorY[2 * k + 1] = -mhi;
+        }
+    }
+}
+
+} // namespace
+
+int Selective_Point_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/, int butterfly,
+                            float* mirrorY)
+{
+    fillBins(slot, BinAxis::Point, x, y, count, butterfly, mirrorY);
+    return 0;
+}
+
+int Selective_Time_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/, int butterfly,
+                           float* mirrorY)
+{
+    fillBins(slot, BinAxis::Time, x, y, count, butterfly, mirrorY);
+    return 0;
+}
+
+int Selective_Frequency_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/,
+                                int butterfly, float* mirrorY)
+{
+    fillBins(slot, BinAxis::Frequency, x, y, count, butterfly, mirrorY);
+    return 0;
+}
+
 // ---------------------------------------------------------------- y units
 
 int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count)
@@ -359,7 +529,28 @@ int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count)
 
 // ---------------------------------------------------------------- redraw
 
-int Update_Display(SpectrumSlot& slot, int slotIndex)
+namespace {
+
+// How a redraw treats what is on the graph besides the trace.
+enum class Redraw {
+    Trace, // deletes the window's trace (and mirror trace) only and draws the mirror of a butterfly window
+    Whole, // the older routine: deletes every plot of the graph, annotations included, and draws no mirror
+};
+
+// Puts a snap-to-point cross cursor back onto the trace now drawn, so that it marks a
+// drawn point in the present units.
+void snapCrossCursor(int panel)
+{
+    ui::CursorMode mode = ui::CursorMode::Free;
+    if (ui::getCursorMode(panel, PLOTPANEL_GRAPH, kCrossCursor, mode) != 0 || mode != ui::CursorMode::SnapToPoint)
+        return;
+    double x = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
+    ui::setGraphCursor(panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
+}
+
+int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw)
 {
     const int panel = slot.panel;
     const SpectrumRecord& record = slot.spectrum;
@@ -380,9 +571,14 @@ int Update_Display(SpectrumSlot& slot, int slotIndex)
         ui::getPlotAreaColor(panel, PLOTPANEL_GRAPH, gPlotBgColor);
     }
 
-    ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.plotHandle);
-    if (slot.butterfly && slot.mirrorPlotHandle > 0)
-        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.mirrorPlotHandle);
+    if (redraw == Redraw::Whole) {
+        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, -1);
+        slot.mirrorPlotHandle = 0;
+    } else {
+        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.plotHandle);
+        if (slot.butterfly && slot.mirrorPlotHandle > 0)
+            ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.mirrorPlotHandle);
+    }
 
     Set_Local_MinMax(slot);
 
@@ -415,7 +611,7 @@ int Update_Display(SpectrumSlot& slot, int slotIndex)
     double* x = xs.data();
     float* y = ys.data();
     float* my = mirror.data();
-    const bool butterfly = slot.butterfly != 0;
+    const bool butterfly = slot.butterfly != 0 && redraw == Redraw::Trace;
     const float* samples = record.samples.data();
 
     const bool reduced = (mode == 0 || mode == 1) ? N > twoW : (mode == 2 || mode == 3) ? N > kReducedTraceCount : false;
@@ -451,37 +647,22 @@ int Update_Display(SpectrumSlot& slot, int slotIndex)
         if (butterfly && mode == 2)
             for (std::int64_t i = 0; i < count; ++i)
                 my[i] = -sampleAt(slot.mirror, s + i);
-    } else if (mode == 2) {
-        Selective_Mass_Display(slot, x, y, static_cast<int>(count), slotIndex, butterfly ? 1 : 0, my);
-    } else if (count > 0) {
-        const std::int64_t bins = count / 2;
-        const double d = 2.0 * static_cast<double>(N) / static_cast<double>(count);
-        for (std::int64_t k = 0; k < bins; ++k) {
-            const double kd = static_cast<double>(k) * d;
-            double a = 0.0;
-            double b = 0.0;
-            if (mode == 3) {
-                a = std::floor(slot.viewStart + kd);
-                b = std::floor(a + d - 1.0);
-            } else {
-                a = slot.viewStart + kd;
-                b = a + d - 1.0;
-            }
-            float lo = 0.0f;
-            float hi = 0.0f;
-            binExtremes(record, roundIndex(a), roundIndex(b), lo, hi);
-            y[2 * k] = lo;
-            y[2 * k + 1] = hi;
-            if (mode == 3) {
-                x[2 * k] = pointToFrequency(a, record) / 1000.0;
-                x[2 * k + 1] = pointToFrequency(b, record) / 1000.0;
-            } else {
-                double xv = static_cast<double>(s) + kd;
-                if (mode == 1)
-                    xv = xv * 1000.0 / (2.0 * record.bandwidth);
-                x[2 * k] = xv;
-                x[2 * k + 1] = xv;
-            }
+    } else {
+        const int n = static_cast<int>(count);
+        const int mirrorFlag = butterfly ? 1 : 0;
+        switch (mode) {
+        case kAxisPoint:
+            Selective_Point_Display(slot, x, y, n, slotIndex, mirrorFlag, my);
+            break;
+        case kAxisTime:
+            Selective_Time_Display(slot, x, y, n, slotIndex, mirrorFlag, my);
+            break;
+        case kAxisMz:
+            Selective_Mass_Display(slot, x, y, n, slotIndex, mirrorFlag, my);
+            break;
+        default:
+            Selective_Frequency_Display(slot, x, y, n, slotIndex, mirrorFlag, my);
+            break;
         }
     }
 
@@ -507,8 +688,28 @@ int Update_Display(SpectrumSlot& slot, int slotIndex)
     if (mode == 0)
         gTraceStyleReset = 0;
 
+    snapCrossCursor(panel);
     GraphCallback(panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    // GraphCallback writes the read-outs of the current window; a window redrawn while
+    // another is current gets its own.
+    const SpectrumSlot* current = currentSpectrumSlot();
+    if (!current || current->panel != panel)
+        refreshCursorReadouts(panel);
     return 0;
+}
+
+} // namespace
+
+int Update_Display(SpectrumSlot& slot, int slotIndex)
+{
+    return drawTrace(slot, slotIndex, Redraw::Trace);
+}
+
+int Reset_Panel_Data(SpectrumSlot& slot, int slotIndex)
+{
+    slot.viewStart = slot.setStart;
+    slot.viewEnd = slot.setEnd;
+    return drawTrace(slot, slotIndex, Redraw::Whole);
 }
 
 // ---------------------------------------------------------------- display preferences

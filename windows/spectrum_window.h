@@ -5,10 +5,11 @@
 // A window is a PLOTPANEL child of the main panel with its own PLOTMENU menu
 // bar. A redraw reduces long ranges to at most two points per pixel column of
 // the graph (point and time axes) or to 4000 points (m/z and frequency axes),
-// leaves the points it drew in the screen arrays (shell/screen_data.h) and
+// leaves the points it drew in the screen arrays (program/screen_data.h) and
 // scales the y axis. Everything here runs on the user-interface thread.
 #include "program/spectrum_slots.h"
 #include "spectrum/spectrum_record.h"
+#include "windows/graph_events.h"
 
 #include <cstdint>
 
@@ -30,9 +31,15 @@ inline constexpr int kReducedTraceCount = 4000;
 // path and plots a placeholder. Marks the slot in use. Returns 0.
 int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex);
 
-// Redraws the slot's trace over its displayed range, fills the screen arrays
-// and refreshes the cursor read-outs. Returns 0.
+// Redraws the slot's trace over its displayed range, fills the screen arrays,
+// puts a snap-to-point cross cursor back onto the trace and refreshes the cursor
+// read-outs (of the current window, and of this one when it is another). Returns 0.
 int Update_Display(SpectrumSlot& slot, int slotIndex);
+
+// Shows the slot's stored range and redraws the window the older way: every plot of
+// the graph is deleted first (annotations included) and no mirrored trace is drawn.
+// No command calls it. Returns 0.
+int Reset_Panel_Data(SpectrumSlot& slot, int slotIndex);
 
 // Orders and clamps the displayed range and takes the extremes of the
 // displayed samples into yMaxAll and yMinAll. Returns 0.
@@ -45,6 +52,19 @@ int Set_Global_MinMax(SpectrumSlot& slot);
 // Rescales count y values for relative units and sets the window's y-axis
 // range by the slot's y units and scale. Returns 0.
 int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count);
+
+// Fill count screen points (count / 2 bins of equal width in data points) over the
+// displayed range, as the redraw does in the point, time and frequency modes once the
+// range holds more points than it draws: each bin's minimum then maximum; x is the
+// bin's start (point axis), its start in ms (time axis), or the frequencies in kHz of
+// its two whole-point ends (frequency axis). With butterfly set, mirrorY receives the
+// negated extremes of the mirror record over the same points. Return 0.
+int Selective_Point_Display(SpectrumSlot& slot, double* x, float* y, int count, int slotIndex, int butterfly,
+                            float* mirrorY);
+int Selective_Time_Display(SpectrumSlot& slot, double* x, float* y, int count, int slotIndex, int butterfly,
+                           float* mirrorY);
+int Selective_Frequency_Display(SpectrumSlot& slot, double* x, float* y, int count, int slotIndex, int butterfly,
+                                float* mirrorY);
 
 // Fills count screen points (count / 2 bins of equal width in m/z) over the
 // displayed range: x the m/z of each bin's ends, y its minimum and maximum;
@@ -74,8 +94,28 @@ void registerSpectrumWindowCallbacks();
 // ---------------------------------------------------------------- helpers of the window code
 
 // Puts graph cursors 1 and 2 at m/z 445 and 460, where the commands place them after a
-// frequency file is opened or a transient processed.
+// frequency file is opened or a transient processed, and writes the window's cursor
+// read-outs for them.
 void placeDefaultCursors(const SpectrumSlot& slot);
+
+// An x value in the units of an x-axis mode (kAxisPoint..kAxisXArray) as a fractional
+// data point of the slot's record, and back. The explicit-x modes take the index whose
+// x value lies nearest, and the x value of the nearest index.
+double axisValueToPoint(const SpectrumSlot& slot, int mode, double x);
+double pointToAxisValue(const SpectrumSlot& slot, int mode, double point);
+
+// Where the graph cursors of a window stand, as fractional data points of its record
+// (read in the window's present x-axis mode), with their y values.
+struct CursorPoints {
+    double point[kGraphCursorCount] = {};
+    double y[kGraphCursorCount] = {};
+};
+CursorPoints cursorPoints(const SpectrumSlot& slot);
+
+// Puts the cursors back at those points (kept inside the record) in the window's present
+// x-axis mode, so that after a change of units they mark the same data. A snap-to-point
+// cursor is placed as it is and snaps onto the trace at the next redraw.
+void placeCursorsAtPoints(const SpectrumSlot& slot, const CursorPoints& points);
 
 // Shows the slot's whole stored range: the view so far becomes the previous one
 // (for Zoom Last), the view takes the stored range and the pan offset is cleared.

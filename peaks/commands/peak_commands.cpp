@@ -1,5 +1,6 @@
 #include "peaks/commands/commands.h"
 
+#include "peaks/commands/panel_placement.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/peaks_callbacks.h"
@@ -56,6 +57,16 @@ void limitSearchStart(const SpectrumSlot& slot, const SpectrumRecord& record)
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, SPt_tomass(slot.setEnd, record));
 }
 
+// Shows the peak-search panel; one that was hidden opens beside the current spectrum window.
+void showSearchOptions()
+{
+    bool visible = false;
+    ui::getPanelVisible(gPeakSearchPanel, visible);
+    if (!visible)
+        placeOptionsPanel(gPeakSearchPanel);
+    ui::displayPanel(gPeakSearchPanel);
+}
+
 } // namespace
 
 // Analyze > Find Peak Options...: fills the search range from the spectrum and
@@ -87,7 +98,7 @@ void peakSearchOptionsCommand()
         }
         if (record.xData && record.xData.size() > 0 && record.xData[0] > gPeakSearchStart)
             ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.xData[0]);
-        ui::displayPanel(gPeakSearchPanel);
+        showSearchOptions();
     } else if (record.domain == kDomainFrequencyFile) {
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 1.0);
         double lowMass = 0.0;
@@ -108,7 +119,7 @@ void peakSearchOptionsCommand()
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, std::max(lowMass, highMass));
         takeSearchStartFromPanel();
         limitSearchStart(*slot, record);
-        ui::displayPanel(gPeakSearchPanel);
+        showSearchOptions();
     }
 }
 
@@ -143,12 +154,16 @@ void findPeaksCommand()
         limitSearchStart(*slot, record);
         NewFindPeaksCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_COMMIT, nullptr, 0, 0);
     }
+    // The report tells the time of this search: not since a search button was pressed,
+    // nor of the New PeakPick run above, which reports its own.
+    gPeakSearchStartTime = ui::timer();
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.pickStartMz);
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, record.pickEndMz);
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, record.pickPeakThreshold);
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, record.pickNoiseThreshold);
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
     gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    placePeakListPanel(gPeakList2Panel);
     record.peakCount = FindPeaksReborn(record, gPeakListPanel, gPeakList2Panel, gCurrentSlot);
     if (record.peakCount > 0) {
         ui::displayPanel(gPeakList2Panel);

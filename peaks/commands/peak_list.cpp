@@ -145,58 +145,90 @@ int PeakList2Callback(int /*panel*/, int control, int event, void* /*callbackDat
     }
 }
 
-void Update_PeaklistNew(double calA, double calB, int regionCount, int walkTerms, int slot) {
-    SpectrumRecord* record = slotRecord(slot);
-    if (record == nullptr) return;
-    const int n = peaksHeld(*record);
-    const int regions = std::clamp<int>(regionCount, 0, static_cast<int>(record->walkRegions.size()));
-    // The two-term law with the record's trapping voltage and the terms given.
-    auto law = [v = record->trapVoltage](double a, double b, double f) { return twoTermMass(a, b, v, f); };
+namespace {
 
+// Frequency tolerances of the calibrants of a walking region: a peak within them of a
+// region's calibrant takes that calibrant's m/z.
+struct CalibrantTolerances {
+    double first = 0.0;  // of freq1
+    double second = 0.0; // of freq2
+};
+constexpr CalibrantTolerances kRecordTolerances{1e-7, 1e-7};
+constexpr CalibrantTolerances kColumnTolerances{1e-4, 1e-6};
+
+// The m/z of frequency f after a calibration (A and B, or the record's walking regions, as
+// Update_PeaklistNew states); false when no walking region takes f.
+bool recalibratedMz(const SpectrumRecord& record, double calA, double calB, int regionCount, int walkTerms,
+                    const CalibrantTolerances& tolerance, double f, double& mz) {
+    // The two-term law with the record's trapping voltage and the terms given.
+    auto law = [v = record.trapVoltage](double a, double b, double frequency) {
+        return twoTermMass(a, b, v, frequency);
+    };
     if (regionCount <= 0) {
-        for (int i = 0; i < n; ++i) {
-            PeakRecord& p = record->peaks[static_cast<std::size_t>(i)];
-            p.mz = law(calA, calB, p.frequency);
-        }
-        return;
+        mz = law(calA, calB, f);
+        return true;
     }
-    if (walkTerms == 2) {
-        for (int i = 0; i < n; ++i) {
-            PeakRecord& p = record->peaks[static_cast<std::size_t>(i)];
-            const double f = p.frequency;
-            for (int r = 0; r < regions; ++r) {
-                const WalkingCalRegion& region = record->walkRegions[static_cast<std::size_t>(r)];
-                if (std::fabs(region.freq1 - f) < 1e-7) {
-                    p.mz = region.mz1;
-                } else if (std::fabs(region.freq2 - f) < 1e-7) {
-                    p.mz = region.mz2;
-                } else if (region.lowerFreq < f && f < region.upperFreq) {
-                    p.mz = law(region.termA, region.termB, f);
-                } else {
-                    continue;
-                }
-                break;
+    const int regions = std::clamp<int>(regionCount, 0, static_cast<int>(record.walkRegions.size()));
+    for (int r = 0; r < regions; ++r) {
+        const WalkingCalRegion& region = record.walkRegions[static_cast<std::size_t>(r)];
+        if (walkTerms == 2) {
+            if (std::fabs(region.freq1 - f) < tolerance.first) {
+                mz = region.mz1;
+                return true;
             }
+            if (std::fabs(region.freq2 - f) < tolerance.second) {
+                mz = region.mz2;
+                return true;
+            }
+            if (region.lowerFreq < f && f < region.upperFreq) {
+                mz = law(region.termA, region.termB, f);
+                return true;
+            }
+        } else if (region.lowerFreq <= f && f <= region.upperFreq) {
+            mz = law(region.termA, region.termB, f);
+            return true;
         }
-        return;
     }
-    const int traced = std::clamp(regionCount + 2 - walkTerms, 0, static_cast<int>(record->walkRegions.size()));
+    return false;
+}
+
+// The trace of the regions of a walking calibration with other than two terms.
+void traceRegions(const SpectrumRecord& record, int regionCount, int walkTerms) {
+    if (regionCount <= 0 || walkTerms == 2) return;
+    const int traced = std::clamp(regionCount + 2 - walkTerms, 0, static_cast<int>(record.walkRegions.size()));
     for (int r = 0; r < traced; ++r) {
-        const WalkingCalRegion& region = record->walkRegions[static_cast<std::size_t>(r)];
+        const WalkingCalRegion& region = record.walkRegions[static_cast<std::size_t>(r)];
         std::printf("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", r, region.termA, r, region.termB, r,
                     region.freq1, r, region.freq2);
     }
     std::fflush(stdout);
+}
+
+} // namespace
+
+void Update_PeaklistNew(double calA, double calB, int regionCount, int walkTerms, int slot) {
+    SpectrumRecord* record = slotRecord(slot);
+    if (record == nullptr) return;
+    traceRegions(*record, regionCount, walkTerms);
+    const int n = peaksHeld(*record);
     for (int i = 0; i < n; ++i) {
         PeakRecord& p = record->peaks[static_cast<std::size_t>(i)];
-        const double f = p.frequency;
-        for (int r = 0; r < regions; ++r) {
-            const WalkingCalRegion& region = record->walkRegions[static_cast<std::size_t>(r)];
-            if (region.lowerFreq <= f && f <= region.upperFreq) {
-                p.mz = law(region.termA, region.termB, f);
-                break;
-            }
-        }
+        double mz = p.mz;
+        if (recalibratedMz(*record, calA, calB, regionCount, walkTerms, kRecordTolerances, p.frequency, mz)) p.mz = mz;
+    }
+}
+
+void Update_Peaklist(double calA, double calB, int regionCount, int walkTerms, int slot) {
+    const SpectrumRecord* record = slotRecord(slot);
+    if (record == nullptr || gPeakListPanel <= 0) return;
+    int rows = 0;
+    if (ui::getNumListItems(gPeakListPanel, PEAKLIST_MZ, rows) != ui::UIE_OK) return;
+    for (int i = 0; i < rows; ++i) {
+        double f = 0.0;
+        if (ui::getValueFromIndex(gPeakListPanel, PEAKLIST_FREQUENCY, i, f) != ui::UIE_OK) continue;
+        double mz = 0.0;
+        if (!recalibratedMz(*record, calA, calB, regionCount, walkTerms, kColumnTolerances, f, mz)) continue;
+        ui::replaceListItem(gPeakListPanel, PEAKLIST_MZ, i, os::formatC("%f", mz), ui::Value(SMass_toPt(mz, *record)));
     }
 }
 

@@ -50,6 +50,13 @@ int PeakList2Callback(int panel, int control, int event, void* callbackData, int
 // Recomputes the m/z of every peak of the slot's record after a calibration: by the
 // two-term law with A and B, or by the walking-calibration regions of the record.
 void Update_PeaklistNew(double calA, double calB, int regionCount, int walkTerms, int slot);
+// The earlier refresh after a calibration, which no command runs: instead of the records it
+// rewrites the PEAKLIST_MZ column. Row i takes the frequency of row i of PEAKLIST_FREQUENCY
+// and its new m/z as Update_PeaklistNew computes it, except that a walking calibrant's own
+// m/z is taken within 1e-4 Hz of its first frequency and 1e-6 Hz of its second; the row's
+// label becomes that m/z ("%f") and its value the m/z's point (SMass_toPt). A row that no
+// walking region takes is left as it is.
+void Update_Peaklist(double calA, double calB, int regionCount, int walkTerms, int slot);
 // Rebuilds PEAKLIST2_NUMBER from the slot's records and clears every calibrant mark;
 // panel is hidden while the list is rebuilt.
 void Update_Peaklist2New(int panel, int slot);

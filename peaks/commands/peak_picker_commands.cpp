@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "peaks/commands/control_values.h"
+#include "peaks/commands/panel_placement.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/peak_settings.h"
@@ -92,9 +93,8 @@ int FillPeaklist2Table(const SpectrumRecord& record, int count) {
 
 namespace {
 
-// One pick with the settings of the options panel, its peaks listed and the list shown.
-int pickAndList(SpectrumRecord& record, int optionsPanel, bool simpleFinder) {
-    const PeakPickOptions options = readPickOptions(optionsPanel, simpleFinder);
+// One pick with its options, its peaks listed and the list shown.
+int pickAndList(SpectrumRecord& record, const PeakPickOptions& options) {
     tracePickStart(record, options);
     pickPeaks(record, options);
     tracePickEnd(record);
@@ -107,11 +107,31 @@ int pickAndList(SpectrumRecord& record, int optionsPanel, bool simpleFinder) {
 
 int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
     if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount) return -1;
-    return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum, optionsPanel, false);
+    return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum, readPickOptions(optionsPanel, false));
 }
 
 int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel) {
-    return pickAndList(record, optionsPanel, true);
+    return pickAndList(record, readPickOptions(optionsPanel, true));
+}
+
+int NewTrevPeakPick(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
+    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount) return -1;
+    PeakPickOptions options = readPickOptions(optionsPanel, true);
+    options.windowSnAlways = true;
+    return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum, options);
+}
+
+int NewTrevPeakPickSN2(SpectrumRecord& record, int optionsPanel) {
+    PeakPickOptions options = readPickOptions(optionsPanel, true);
+    options.useExclude = false;
+    options.notches.clear();
+    return pickAndList(record, options);
+}
+
+int ClearPeaklist2() {
+    if (gPeakList2Panel > 0) ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
+    ui::delay(1.0);
+    return 0;
 }
 
 int reloadPeakListPanels() {
@@ -126,6 +146,7 @@ int reloadPeakListPanels() {
         gPeakList2Panel = 0;
         return -1;
     }
+    placePeakListPanel(gPeakList2Panel);
     return 0;
 }
 

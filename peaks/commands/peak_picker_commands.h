@@ -17,6 +17,16 @@ int FillPeaklist2Table(const SpectrumRecord& record, int count);
 int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel);
 // The same pick with the simple finder. Returns 0.
 int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel);
+// The earlier form of NewTrevPeakPick2: the simple finder, and the S/N always from the 3-m/z
+// windows, also when the record gives its own noise. Shows PEAKLIST2. Returns 0, or -1
+// when the slot holds no spectrum. No command runs it.
+int NewTrevPeakPick(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel);
+// The S/N pick (simple finder) over the one range of the options panel, its exclude notches
+// left aside. Shows PEAKLIST2. Returns 0. No command runs it.
+int NewTrevPeakPickSN2(SpectrumRecord& record, int optionsPanel);
+
+// Empties the table of PEAKLIST2 (when loaded) and waits 1 s. Returns 0. No command runs it.
+int ClearPeaklist2();
 
 // ANALYZE_NEWFIND, ANALYZE_NEWFINDSN and PEAKLIST2_REDRAWPEAKLIST.
 int NewFindPeaksCallback(int panel, int control, int event, void* callbackData, int eventData1,
@@ -27,5 +37,6 @@ int RedrawPeaklist_callback(int panel, int control, int event, void* callbackDat
                             int eventData2);
 
 // Discards the peak-list panels when loaded and loads fresh ones into gPeakListPanel and
-// gPeakList2Panel. Returns 0, or -1 when they cannot be loaded.
+// gPeakList2Panel, PEAKLIST2 placed below the current spectrum window (placePeakListPanel).
+// Returns 0, or -1 when they cannot be loaded.
 int reloadPeakListPanels();

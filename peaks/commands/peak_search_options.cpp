@@ -1,10 +1,13 @@
 #include "peaks/commands/peak_search_options.h"
 
+#include "peaks/commands/commands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "peaks/commands/control_values.h"
+#include "peaks/commands/panel_placement.h"
 #include "peaks/peak_settings.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
@@ -14,6 +17,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
 #include "program/popup_sink.h"
+#include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "spectrum/spectrum_record.h"
 #include "spectrum/spectrum_state.h"
@@ -106,10 +110,9 @@ int batchInt(int panel, std::string_view constant) {
     return c != 0 ? readIntControl(panel, c, 0) : 0;
 }
 
-// Empties a notch table of a batch panel together with its count.
-void emptyBatchTable(int panel, std::string_view table, std::string_view count) {
+// Empties a notch table of a batch panel; its count keeps its value.
+void emptyBatchTable(int panel, std::string_view table) {
     if (const int c = batchControl(panel, table)) ui::deleteTableRows(panel, c, 1, -1);
-    batchSet(panel, count, 0);
 }
 
 std::string_view constantOf(int panel, int control) {
@@ -129,8 +132,9 @@ std::vector<ExcludeNotch> readExcludeNotches(int panel) {
 
 int checkExcludeNotches(int panel) {
     if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) == 0) return 0;
+    // A single notch is handed to the search as it is.
     const int rows = notchRowsInForce(panel);
-    if (rows < 1) return 0;
+    if (rows < 2) return 0;
 
     std::vector<ExcludeNotch> notches;
     for (int r = 1; r <= rows; ++r) notches.push_back(readNotchRow(panel, r));
@@ -143,6 +147,14 @@ int checkExcludeNotches(int panel) {
     return checkNotches(notches, static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd), sink)
                ? 0
                : -1;
+}
+
+void ApplyPeaklistSettingsToAnalyzePanel() {
+    if (gPeakSearchPanel <= 0) return;
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, gDecimalsMz);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONFREQ, gDecimalsFreq);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONERR, gDecimalsErr);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONABUN, gDecimalsAbun);
 }
 
 int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/, int /*eventData2*/) {
@@ -221,11 +233,12 @@ int UseExclude_callback(int panel, int /*control*/, int event, void* /*callbackD
     if (event != ui::EVENT_COMMIT) return 0;
     if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) != 0) {
         ui::setPanelSize(panel, kAnalyzeHeight, kAnalyzeWidthWithNotches);
+        // Wider now: its right edge stays inside the main window.
+        keepPanelInsideMainWindow(panel);
     } else {
         ui::setPanelSize(panel, kAnalyzeHeight, kAnalyzeWidthWithoutNotches);
-        // The count goes with the rows, so that no later search counts rows that are gone.
+        // The count keeps its value; a search counts only the rows the table has.
         ui::deleteTableRows(panel, ANALYZE_TABLE, 1, -1);
-        ui::setCtrlVal(panel, ANALYZE_NOTCHNUM, 0);
     }
     return 0;
 }
@@ -262,7 +275,7 @@ int UseExcludeBatch_callback(int panel, int control, int event, void* /*callback
         batchSet(panel, "MAX", 0);
     } else {
         ui::setPanelSize(panel, kBatchExcludeHeight, kBatchNarrowWidth);
-        emptyBatchTable(panel, "EXC_TABLE", "EXC_NOTCHNUM");
+        emptyBatchTable(panel, "EXC_TABLE");
         batchVisible(panel, "EXC_TABLE", false);
         batchVisible(panel, "EXC_NOTCHNUM", false);
     }
@@ -289,7 +302,7 @@ int UseIncludeBatch_callback(int panel, int control, int event, void* /*callback
         batchSet(panel, "USEEXCLUDE", 0);
     } else {
         ui::setPanelSize(panel, kBatchIncludeHeight, kBatchNarrowWidth);
-        emptyBatchTable(panel, "INC_TABLE", "INC_NOTCHNUM");
+        emptyBatchTable(panel, "INC_TABLE");
         batchVisible(panel, "INC_TABLE", false);
         batchVisible(panel, "INC_NOTCHNUM", false);
         batchDimmed(panel, "FPSTART", false);

@@ -14,11 +14,10 @@
 // otherwise the first ANALYZE_NOTCHNUM rows of ANALYZE_TABLE that exist, in table order.
 std::vector<ExcludeNotch> readExcludeNotches(int panel);
 
-// Orders the notch rows in force by start m/z (whole rows, written back to the table) and
-// checks them against the search range [gPeakSearchStart, gPeakSearchEnd] (checkNotches):
-// every notch must start below its end, lie inside the range and end at or below the start
-// of the next. A bad notch is reported in a message popup; returns 0 when the notches may
-// be used, -1 otherwise.
+// With two or more notch rows in force: orders them by start m/z (whole rows, written back
+// to the table) and checks them against the search range of gPeakSearchStart and
+// gPeakSearchEnd (checkNotches: the lowest start may not lie below the range). A refusal is
+// told in a message popup. Returns 0 when the search may go on, -1 otherwise.
 int checkExcludeNotches(int panel);
 
 // ---------------------------------------------------------------- panel callbacks
@@ -28,8 +27,8 @@ int checkExcludeNotches(int panel);
 int AnalyzeCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // ANALYZE_NOTCHNUM: gives the notch table as many empty rows as the control holds.
 int NotchNum_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-// ANALYZE_USEEXCLUDE: widens the panel to show the notch table, or narrows it and
-// empties the table and its count.
+// ANALYZE_USEEXCLUDE: widens the panel to show the notch table (keeping it inside the main
+// window), or narrows it and empties the table; the notch count keeps its value.
 int UseExclude_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // Batch panels (BATCH, BATCHQFD): each acts on the panel it is called from and finds the

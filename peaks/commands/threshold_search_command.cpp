@@ -21,10 +21,16 @@ double tableResolvingPower(double mz, double width) {
     return width != 0.0 ? mz / width : -1.0;
 }
 
+// How the three forms of the search show their peaks.
+struct ListForm {
+    bool fixedDecimals = false; // table frequencies with 2 decimals, abundances with 4
+    bool rows = true;           // rows in PEAKLIST2
+};
+
 // The hidden columns of PEAKLIST and the rows of PEAKLIST2 for the peaks of a search, with
 // abundances relative to reference and scaled by scaleFactor.
 void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2Panel, double reference,
-               double scaleFactor) {
+               double scaleFactor, const ListForm& form) {
     auto append = [listPanel](int column, const std::string& label, double value) {
         ui::insertListItem(listPanel, column, -1, label, ui::Value(value));
     };
@@ -40,10 +46,12 @@ void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2
     const int n = static_cast<int>(peaks.size());
     for (int k = 1; k <= n; ++k)
         append(PEAKLIST_NUMBER, os::formatC("%i", k), static_cast<double>(k));
+    if (!form.rows)
+        return;
 
     const int mzDecimals = peakListMzDecimals();
-    const int frequencyDecimals = peakListFrequencyDecimals();
-    const int abundanceDecimals = peakListAbundanceDecimals();
+    const int frequencyDecimals = form.fixedDecimals ? 2 : peakListFrequencyDecimals();
+    const int abundanceDecimals = form.fixedDecimals ? 4 : peakListAbundanceDecimals();
     for (int j = 0; j < n; ++j) {
         const ThresholdPeak& peak = peaks[static_cast<std::size_t>(j)];
         ui::insertListItem(list2Panel, PEAKLIST2_NUMBER, -1,
@@ -55,18 +63,16 @@ void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2
     }
 }
 
-} // namespace
-
-int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int /*slot*/) {
+// The search with the settings and the notches of the options panel, shown in form.
+int searchAndList(SpectrumRecord& record, int listPanel, int list2Panel, bool swapReversedRegions,
+                  const ListForm& form) {
     // Events are processed during the search: nothing may close the window or free its data.
     const ui::BusyGuard busy;
 
     ThresholdSearchOptions options = thresholdSearchOptionsFromSettings();
-    if (gCurrentSlot != -1 && !readExcludeNotches(gPeakSearchPanel).empty()) {
-        if (checkExcludeNotches(gPeakSearchPanel) != 0)
-            return 0;
+    if (gCurrentSlot != -1)
         options.notches = readExcludeNotches(gPeakSearchPanel);
-    }
+    options.swapReversedRegions = swapReversedRegions;
 
     const float reference = referenceMaximum();
     ui::setCtrlVal(list2Panel, PEAKLIST2_TALLPEAK, static_cast<double>(reference));
@@ -75,6 +81,20 @@ int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int /
     const ThresholdSearchResult result = searchPeaksByThresholds(record, options, sink);
     if (result.givenNoise)
         gPeakSnFullWidth = 1;
-    listPeaks(result.peaks, listPanel, list2Panel, static_cast<double>(reference), peakListScaleFactor());
+    listPeaks(result.peaks, listPanel, list2Panel, static_cast<double>(reference), peakListScaleFactor(), form);
     return static_cast<int>(result.peaks.size());
+}
+
+} // namespace
+
+int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int /*slot*/) {
+    return searchAndList(record, listPanel, list2Panel, false, ListForm{});
+}
+
+int FindPeaks(SpectrumRecord& record, int listPanel, int list2Panel, int /*slot*/) {
+    return searchAndList(record, listPanel, list2Panel, true, ListForm{true, true});
+}
+
+int FindPeaksNew(SpectrumRecord& record, int listPanel, int list2Panel, int /*slot*/) {
+    return searchAndList(record, listPanel, list2Panel, false, ListForm{false, false});
 }

@@ -6,12 +6,22 @@
 #include "spectrum/spectrum_record.h"
 
 // Searches record with the settings of peaks/peak_settings.h and the notches of the
-// options panel (checked and ordered there first: checkExcludeNotches); listPanel and
-// list2Panel are freshly loaded PEAKLIST and PEAKLIST2 panels, filled with the peaks by
-// ascending m/z. Returns the number of peaks, which also becomes the record's peakCount;
-// 0 when nothing was found, after "Incorrect Mass Range", after a refused notch, and when
-// the noise of a whole region lies above the abundance threshold (no peak list is built
-// then). Messages are popups; pending user-interface events are processed after each noise
-// estimate, and the program is marked busy meanwhile. A record that gives its own noise
-// sets gPeakSnFullWidth. slot is not used.
+// options panel (ordered by start m/z; the panel's search buttons check them before);
+// listPanel and list2Panel are freshly loaded PEAKLIST and PEAKLIST2 panels, filled with
+// the peaks by ascending m/z. Returns the number of peaks, which also becomes the record's
+// peakCount; 0 when nothing was found, after "Incorrect Mass Range", and when the noise of
+// a whole region lies above the abundance threshold (no peak list is built then). Messages
+// are popups; pending user-interface events are processed after each noise estimate, and
+// the program is marked busy meanwhile. A record that gives its own noise sets
+// gPeakSnFullWidth. slot is not used.
 int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int slot);
+
+// The earlier form of the same search, which no command runs: on a spectrum whose
+// frequency falls as the point rises (detect mode 3) it swaps the points of each region
+// instead of refusing them, and its table shows frequencies with 2 decimals and both
+// abundances with 4, whatever the options panel's decimals.
+int FindPeaks(SpectrumRecord& record, int listPanel, int list2Panel, int slot);
+
+// An unfinished form of the same search, which no command runs: it fills the hidden
+// columns of PEAKLIST and the record's peak list, and shows no rows in PEAKLIST2.
+int FindPeaksNew(SpectrumRecord& record, int listPanel, int list2Panel, int slot);

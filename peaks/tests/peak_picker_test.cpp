@@ -165,12 +165,59 @@ TEST(PeakPicker, SmoothedRiseFinderCases) {
         PeakIndexLists lists;
         std::int64_t count = -1;
         gPeakMinWidth = c.minWidth;
-        FindTrevPeakIndexesOldAndNew(r, 0, static_cast<std::int64_t>(c.y.size()) - 1, &count, lists, c.tp, c.tn, 2);
+        const auto last = static_cast<std::int64_t>(c.y.size()) - 1;
+        FindTrevPeakIndexesOldAndNew(r, 0, last, &count, lists, c.tp, c.tn, 2);
         ASSERT_EQ(lists.size(), 3u) << c.name;
         EXPECT_EQ(lists[2], c.apexes) << c.name;
         EXPECT_EQ(count, static_cast<std::int64_t>(c.apexes.size())) << c.name;
+        // The finder that takes one apex at a time finds the same.
+        PeakIndexLists single;
+        count = -1;
+        FindTrevPeakIndexes2(r, 0, last, &count, single, c.tp, c.tn, 1);
+        ASSERT_EQ(single.size(), 2u) << c.name;
+        EXPECT_EQ(single[1], c.apexes) << c.name;
+        EXPECT_EQ(count, static_cast<std::int64_t>(c.apexes.size())) << c.name;
     }
     applyPeaksDefaults();
+}
+
+TEST(PeakPicker, OneApexAtATimeWalksTheSameScan) {
+    const SpectrumRecord r = syntheticSpectrum(
+        kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}, {450.0, 4.0, 60.0, true}, {500.0, 6.0, 150.0, false}});
+    const auto first = static_cast<std::int64_t>(pointOfMz(r, 520.0));
+    const auto last = static_cast<std::int64_t>(pointOfMz(r, 380.0));
+    PeakIndexLists lists;
+    FindTrevPeakIndexesOldAndNew(r, first, last, nullptr, lists, 13.0, 11.0, 0);
+    ASSERT_GE(lists[0].size(), 3u);  // the lines and some noise
+
+    std::vector<std::int64_t> apexes;
+    std::int64_t scan = first;
+    for (std::int64_t a; (a = FindPeakIndexScaledAbundance(r, scan, first, last, 13.0, 11.0, 3.0)) >= 0;) {
+        EXPECT_GT(scan, a);  // the scan goes on past the apex
+        apexes.push_back(a);
+    }
+    EXPECT_EQ(apexes, lists[0]);
+    // Once the region is done, it stays done.
+    EXPECT_EQ(FindPeakIndexScaledAbundance(r, scan, first, last, 13.0, 11.0, 3.0), -1);
+    // A region outside the samples holds nothing.
+    scan = 0;
+    EXPECT_EQ(FindPeakIndexScaledAbundance(r, scan, kPoints + 10, kPoints + 20, 13.0, 11.0, 3.0), -1);
+}
+
+TEST(PeakPicker, RelativeAbundanceIsAPercentOfTheLargest) {
+    SpectrumRecord r = smallSpectrum(std::vector<float>(8, 0.0f));
+    r.peaks = sig::Array<PeakRecord>::zeros(3);
+    r.peakCount = 3;
+    const double abundances[] = {50.0, 200.0, 20.0};
+    for (std::size_t k = 0; k < 3; ++k) r.peaks[k].abundance = abundances[k];
+    CalculateRelativeAbundance(r);
+    EXPECT_EQ(r.peaks[0].relAbundance, 25.0);
+    EXPECT_EQ(r.peaks[1].relAbundance, 100.0);
+    EXPECT_EQ(r.peaks[2].relAbundance, 10.0);
+    // A list whose largest abundance is 0 gets 0, not 0/0.
+    for (PeakRecord& p : r.peaks) p.abundance = 0.0;
+    CalculateRelativeAbundance(r);
+    for (const PeakRecord& p : r.peaks) EXPECT_EQ(p.relAbundance, 0.0);
 }
 
 TEST(PeakPicker, SimpleFinderCases) {

@@ -95,6 +95,18 @@ inline SpectrumRecord smallSpectrum(const std::vector<float>& samples, double ba
     return r;
 }
 
+// The same spectrum on an axis whose frequency falls as the point rises (detect mode 3):
+// point i holds what point n-1-i held, and has its frequency.
+inline SpectrumRecord reversedAxis(const SpectrumRecord& forward) {
+    SpectrumRecord r = forward;
+    const auto n = static_cast<std::size_t>(forward.pointCount);
+    r.samples = sig::FloatArray::zeros(n);
+    for (std::size_t i = 0; i < n; ++i) r.samples[i] = forward.samples[n - 1 - i];
+    r.detectMode = 3;
+    r.referenceFrequency = static_cast<double>(n - 1) * forward.bandwidth / static_cast<double>(n);
+    return r;
+}
+
 // Fractional point of an m/z by the two-term law.
 inline double pointOfMz(const SpectrumRecord& r, double mz) { return twoTermFrequency(r, mz) / r.hzppt; }
 

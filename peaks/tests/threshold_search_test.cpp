@@ -87,31 +87,65 @@ TEST(ThresholdSearch, SearchesWithItsOptionsAloneAndReturnsWhatTheListsShow) {
     EXPECT_NEAR(result.peaks[1].mz, 500.0, 0.01);
 }
 
-TEST(ThresholdSearch, ReportsItsMessagesToTheSink) {
+TEST(ThresholdSearch, NotchesAreTakenInOrderOfTheirStart) {
+    // Entered high to low, the notches still leave out just their own spans.
+    SpectrumRecord r = threeLines();
+    ThresholdSearchOptions o = abundanceSearch(300.0, 700.0);
+    o.noiseThreshold = 10.0;
+    o.peakThreshold = 30.0;
+    o.notches = {{590.0, 610.0}, {390.0, 410.0}};
+    RecordingSink sink;
+    const ThresholdSearchResult result = searchPeaksByThresholds(r, o, sink);
+    EXPECT_TRUE(sink.messages.empty());
+    ASSERT_EQ(result.peaks.size(), 1u);
+    EXPECT_NEAR(result.peaks[0].mz, 500.0, 0.01);
+}
+
+TEST(ThresholdSearch, ARangePastTheDataIsReportedAndKeepsNoPeaks) {
     SpectrumRecord r = threeLines();
     r.peaks = sig::Array<PeakRecord>::zeros(3);
     r.peakCount = 3;
-
-    // Notches refused: reported, the record left as it was.
-    ThresholdSearchOptions o = abundanceSearch(300.0, 700.0);
-    o.notches = {{650.0, 750.0}};
-    RecordingSink refused;
-    ThresholdSearchResult result = searchPeaksByThresholds(r, o, refused);
-    EXPECT_TRUE(result.notchesRefused);
-    ASSERT_EQ(refused.messages.size(), 1u);
-    EXPECT_EQ(refused.messages[0].title, "Exclude Notch Value Out of Range");
-    EXPECT_EQ(refused.messages[0].text, "Exclude Notch must be within the primary search range. Aborting.");
-    EXPECT_EQ(r.peakCount, 3);
-
-    // A range past the data: "Incorrect Mass Range", and no peaks are kept.
     RecordingSink range;
-    result = searchPeaksByThresholds(r, abundanceSearch(1.0, 2.0), range);
+    const ThresholdSearchResult result = searchPeaksByThresholds(r, abundanceSearch(1.0, 2.0), range);
     ASSERT_EQ(range.messages.size(), 1u);
     EXPECT_EQ(range.messages[0].title, "Operator Error");
     EXPECT_EQ(range.messages[0].text, "Incorrect Mass Range");
     EXPECT_TRUE(result.peaks.empty());
     EXPECT_EQ(r.peakCount, 0);
     EXPECT_EQ(r.peaks.size(), 0u);
+}
+
+TEST(ThresholdSearch, SwappedRegionsSearchAReversedAxis) {
+    // The same lines on a spectrum whose frequency falls as the point rises (detect mode 3).
+    const SpectrumRecord forward = threeLines();
+    SpectrumRecord r = peaks_test::reversedAxis(forward);
+    ThresholdSearchOptions o = abundanceSearch(300.0, 700.0);
+    RecordingSink refused;
+    EXPECT_TRUE(searchPeaksByThresholds(r, o, refused).peaks.empty());
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_EQ(refused.messages[0].text, "Incorrect Mass Range");
+
+    o.swapReversedRegions = true;
+    o.notches = {{450.0, 550.0}, {350.0, 360.0}};  // two regions on each side of 450-550
+    RecordingSink sink;
+    const ThresholdSearchResult result = searchPeaksByThresholds(r, o, sink);
+    EXPECT_TRUE(sink.messages.empty());
+    ASSERT_EQ(result.peaks.size(), 1u);
+    EXPECT_NEAR(result.peaks[0].mz, 400.0, 0.01);
+    o.notches.clear();
+    const ThresholdSearchResult whole = searchPeaksByThresholds(r, o, sink);
+    ASSERT_EQ(whole.peaks.size(), 2u);
+    EXPECT_NEAR(whole.peaks[0].mz, 400.0, 0.01);  // by ascending m/z
+    EXPECT_NEAR(whole.peaks[1].mz, 500.0, 0.01);
+    EXPECT_EQ(r.peakCount, 2);
+    EXPECT_DOUBLE_EQ(r.peaks[0].relAbundance, 100.0);
+    // Widths are distances whichever way the m/z runs with the point.
+    const double fwhm = SPt_tomass(r.peaks[0].position - 2.5, r) - SPt_tomass(r.peaks[0].position + 2.5, r);
+    EXPECT_NEAR(r.peaks[0].fwhm, std::fabs(fwhm), 0.04 * std::fabs(fwhm));
+    EXPECT_GT(r.peaks[0].resolvingPower, 0.0);
+    // On a forward axis the swap changes nothing.
+    SpectrumRecord f = threeLines();
+    EXPECT_EQ(searchPeaksByThresholds(f, o, sink).peaks.size(), 2u);
 }
 
 TEST(ThresholdSearch, ReportsProgressAtEachNoiseEstimateAndStopsWhenAsked) {

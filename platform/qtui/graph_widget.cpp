@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace qtui {
@@ -22,6 +23,10 @@ namespace {
 
 // A drag shorter than this (in pixels) is a click.
 constexpr int kDragThreshold = 3;
+
+// The band of a right-button drag: a translucent fill between two edge lines.
+constexpr QRgb kBandFill = qRgba(0, 120, 215, 60);
+constexpr QRgb kBandEdge = qRgb(0, 90, 180);
 
 bool sameArea(const ui::PlotArea& a, const QRect& r)
 {
@@ -83,6 +88,14 @@ void GraphWidget::paintEvent(QPaintEvent*)
     style.textColor = c->textColor;
     style.labelFont = graphLabelFont();
     paintGraph(painter, c->graph, layout_, style, buffers_);
+    if (const QRect band = rightDragBand(); !band.isEmpty()) {
+        painter.fillRect(band, QColor::fromRgba(kBandFill));
+        QPen edge(QColor::fromRgb(kBandEdge), 1);
+        edge.setCosmetic(true);
+        painter.setPen(edge);
+        painter.drawLine(band.topLeft(), band.bottomLeft());
+        painter.drawLine(band.topRight(), band.bottomRight());
+    }
     if (drag_ == Drag::Zoom) {
         QPen pen(Qt::gray, 1, Qt::DashLine);
         pen.setCosmetic(true);
@@ -90,6 +103,18 @@ void GraphWidget::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(pressPoint_, lastPoint_).normalized());
     }
+}
+
+QRect GraphWidget::rightDragBand() const
+{
+    if (drag_ != Drag::Right || std::abs(lastPoint_.x() - pressPoint_.x()) < kDragThreshold)
+        return {};
+    const QRect area = layout_.plotArea;
+    const int from = std::clamp(pressPoint_.x(), area.left(), area.right());
+    const int to = std::clamp(lastPoint_.x(), area.left(), area.right());
+    if (from == to)
+        return {};
+    return QRect(QPoint(std::min(from, to), area.top()), QPoint(std::max(from, to), area.bottom()));
 }
 
 void GraphWidget::resizeEvent(QResizeEvent* event)
@@ -208,6 +233,7 @@ void GraphWidget::mouseMoveEvent(QMouseEvent* event)
             moveCursorTo(local, false);
         break;
     case Drag::Zoom:
+    case Drag::Right:
         update();
         break;
     case Drag::Pan: {
@@ -260,6 +286,8 @@ void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
         if (model())
             raise(ui::EVENT_LEFT_MOUSE_UP, local);
     } else if (event->button() == Qt::RightButton) {
+        if (drag == Drag::Right)
+            update(); // the band goes
         raise(ui::EVENT_RIGHT_MOUSE_UP, local);
     }
 }

@@ -7,7 +7,10 @@
 //   commit on release); with the Ctrl key on a graph with zoom and pan, a drag
 //   zooms to the rectangle drawn and Ctrl+Shift pans instead;
 // - right button: a right click event on the press; the release is the right
-//   button release event of the extended mouse events;
+//   button release event of the extended mouse events; while the button is held
+//   and dragged, a translucent band over the plot area's height marks the x range
+//   between the press and the pointer (the range a right-drag zoom selects), and
+//   the release removes it;
 // - double clicks: the double-click events;
 // - with extended mouse events enabled: left and right button releases and
 //   mouse moves (at most one per the control's interval).
@@ -32,6 +35,11 @@ public:
     // The model changed: lay out again and repaint.
     void refresh();
     const GraphLayout& layout() const { return layout_; }
+    // The band of a right-button drag in progress, in widget pixels: from the press x
+    // to the pointer's x, both kept inside the plot area, over the plot area's height.
+    // Empty when no right drag is in progress or the pointer has moved less than a
+    // click's tolerance.
+    QRect rightDragBand() const;
     // Lays out for the present size and tells the model the plot area.
     void relayout();
 

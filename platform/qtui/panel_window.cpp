@@ -5,17 +5,20 @@
 #include "platform/qtui/qt_conversions.h"
 #include "platform/qtui/view.h"
 #include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/user_input.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 
 #include <string>
@@ -391,6 +394,62 @@ void PanelWindow::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     if (!paths.empty())
         ui::userDropFiles(panel_, std::move(paths));
+}
+
+bool PanelWindow::ownsPoint(const QPoint& pos) const
+{
+    for (const QWidget* w = childAt(pos); w && w != this; w = w->parentWidget())
+        if (w == menuWidget() || dynamic_cast<const PanelWindow*>(w))
+            return false;
+    return true;
+}
+
+void PanelWindow::raiseClick(QMouseEvent* event, bool doubleClick)
+{
+    const QPoint pos = event->position().toPoint();
+    if (!view_.acceptsInput(panel_) || !ui::findPanel(panel_) || !ownsPoint(pos))
+        return;
+    int ev = 0;
+    if (event->button() == Qt::LeftButton)
+        ev = doubleClick ? ui::EVENT_LEFT_DOUBLE_CLICK : ui::EVENT_LEFT_CLICK;
+    else if (event->button() == Qt::RightButton)
+        ev = doubleClick ? ui::EVENT_RIGHT_DOUBLE_CLICK : ui::EVENT_RIGHT_CLICK;
+    if (ev == 0)
+        return;
+    ui::MouseState m;
+    m.panel = panel_;
+    m.x = pos.x();
+    m.y = pos.y();
+    m.leftButton = event->buttons().testFlag(Qt::LeftButton);
+    m.rightButton = event->buttons().testFlag(Qt::RightButton);
+    m.ctrlKey = event->modifiers().testFlag(Qt::ControlModifier);
+    m.shiftKey = event->modifiers().testFlag(Qt::ShiftModifier);
+    ui::setGlobalMouseState(m);
+    ui::userPanelEvent(panel_, ev, pos.y(), pos.x());
+}
+
+void PanelWindow::mousePressEvent(QMouseEvent* event)
+{
+    raiseClick(event, false);
+    // Passed on as before: a sub-window's frame still sees the press.
+    QMainWindow::mousePressEvent(event);
+}
+
+void PanelWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    raiseClick(event, true);
+    // Not the base class's, which would take the double click for a second press.
+    event->ignore();
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && view_.acceptsInput(panel_) && ui::findPanel(panel_)) {
+        event->accept();
+        ui::userPanelEvent(panel_, ui::EVENT_KEYPRESS, ui::VAL_ESC_VKEY, 0);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 bool PanelWindow::eventFilter(QObject* watched, QEvent* event)

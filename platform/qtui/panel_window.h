@@ -62,6 +62,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Clicks on the panel's surface (or on a control that takes no clicks, such as a text
+    // message or a decoration) and Escape where no control took it: the panel's events.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -73,6 +78,11 @@ private:
     // Position of the client area in the parent panel's coordinates.
     QPoint clientPosInParent() const;
     bool dropAllowed() const;
+    // Raises the click of a mouse press or double click on the panel itself.
+    void raiseClick(QMouseEvent* event, bool doubleClick);
+    // Whether a point of the window is on this panel: not on a child panel's window, not
+    // on the menu bar.
+    bool ownsPoint(const QPoint& pos) const;
 
     View& view_;
     int panel_;

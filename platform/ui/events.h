@@ -39,4 +39,8 @@ inline constexpr int EVENT_MOUSE_MOVE = 1003;
 // ui::getDroppedFiles() while the callback runs.
 inline constexpr int EVENT_FILESDROPPED = 1005;
 
+// Key codes of EVENT_KEYPRESS (eventData1), numbers of the run-time's own. The view
+// passes the keys named here that no control took.
+inline constexpr int VAL_ESC_VKEY = 0x1B; // Escape
+
 } // namespace ui

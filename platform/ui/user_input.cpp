@@ -194,6 +194,21 @@ int userControlEvent(int panel, int control, int event, int eventData1, int even
     return UIE_OK;
 }
 
+int userPanelEvent(int panel, int event, int eventData1, int eventData2)
+{
+    int status = UIE_OK;
+    const Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    const bool click = event >= EVENT_LEFT_CLICK && event <= EVENT_RIGHT_DOUBLE_CLICK;
+    if (!click && event != EVENT_KEYPRESS)
+        return UIE_BAD_VALUE;
+    if (!p->visible)
+        return UIE_FAILED;
+    callPanelCallback(panel, event, eventData1, eventData2);
+    return UIE_OK;
+}
+
 int userClosePanel(int panel)
 {
     int status = UIE_OK;

@@ -40,6 +40,13 @@ int userZoomGraph(int panel, int control, AxisId axis, double min, double max);
 // Extended mouse events are passed only while enabled on the control.
 int userControlEvent(int panel, int control, int event, int eventData1, int eventData2);
 
+// A click or key press on the panel itself, where no control took it: the panel's
+// callback with the event. Clicks (EVENT_LEFT_CLICK .. EVENT_RIGHT_DOUBLE_CLICK) carry
+// eventData1 = y and eventData2 = x in panel pixels, EVENT_KEYPRESS the key code in
+// eventData1 (events.h). Other events are refused (UIE_BAD_VALUE): closing, moving,
+// focus and dropped files have their own calls here.
+int userPanelEvent(int panel, int event, int eventData1, int eventData2);
+
 // The panel's close box: the close control's commit, or EVENT_CLOSE.
 int userClosePanel(int panel);
 // The window system activated a panel: focus events now.

@@ -145,16 +145,22 @@ TEST_F(MainMenuTest, ACancelledDialogOpensNothing)
     EXPECT_FALSE(ui::getWaitCursor());
 }
 
-TEST_F(MainMenuTest, AFailedReadLeavesTheSlotFreeAndNothingCurrent)
+TEST_F(MainMenuTest, AFailedReadLeavesTheSlotFreeAndThePreviousWindowCurrent)
 {
+    openInSlot(0);
+    const int recent = gRecentItemCount;
     const std::string path = root_ + "/broken.dat";
     program_test::writeText(path, "something else\r\n");
     popups().expectFileSelect("Open ORVEX Data File", ui::VAL_EXISTING_FILE_SELECTED, path);
     popups().expectMessage("File Input Error", ui::containing("Not Valid"));
     menu(PARENTMENU_FILE_OPEN_ORVEX_DAT);
-    EXPECT_EQ(slot(0).inUse, 0);
-    EXPECT_EQ(gCurrentSlot, -1);
-    EXPECT_EQ(gRecentItemCount, 0);
+    EXPECT_EQ(slot(1).inUse, 0);
+    EXPECT_EQ(gCurrentSlot, 0) << "the spectrum on screen stays current";
+    EXPECT_EQ(gCurrentRecord, &slot(0).spectrum);
+    EXPECT_EQ(gRecentItemCount, recent);
+    // It answers the commands at once, without a click on its window.
+    menu(PARENTMENU_PROCESS_GO);
+    EXPECT_NE(slot(0).spectrum.domain, kDomainTransient);
 }
 
 TEST_F(MainMenuTest, RecentFileEntriesReopenTheirFile)
@@ -205,7 +211,7 @@ TEST_F(MainMenuTest, CloseReleasesOnlyTheClosedWindowsRecords)
     EXPECT_FALSE(slot(7).mirror.samples);
     ASSERT_TRUE(slot(3).spectrum.samples) << "the other window keeps its data";
     EXPECT_EQ(slot(3).spectrum.samples.size(), 4096u);
-    EXPECT_EQ(gPhasingMode, 1) << "the closed window was not part of the phasing set";
+    EXPECT_EQ(gPhasingMode, 0) << "every Close ends phasing mode";
     EXPECT_TRUE(slot(3).spectrum.phaseCurve);
     EXPECT_EQ(gPhaseSlot, 3);
 }

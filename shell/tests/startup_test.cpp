@@ -12,6 +12,8 @@
 
 #include "deconv/deconv_state.h"
 
+#include "formula/formula_state.h"
+
 #include "batch/batch_state.h"
 
 #include "platform/os/single_instance.h"
@@ -67,6 +69,8 @@ TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable)
     gAutoCalUnits = 0;
     gPeakRelThreshold = gPeakNoiseThreshold = gPeakMinWidth = gShoulderThreshold = gPeakSnWidth = 0.0f;
     gPeakSearchBySn = 1;
+    gFormulaSinglePanelTop = gFormulaSinglePanelLeft = 7;
+    gFormulaDebug = gFormulaCopyUpperMass = 1;
     gThrashResultCount = 3;
     gThrashStop = 1;
     gRightDragPending = 1;
@@ -101,6 +105,10 @@ TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable)
         {"gDragDropType", double(gDragDropType), 0},
         {"gFormulaSinglePanel", double(gFormulaSinglePanel), -1},
         {"gFormulaPanel", double(gFormulaPanel), -1},
+        {"gFormulaSinglePanelTop", double(gFormulaSinglePanelTop), 60},
+        {"gFormulaSinglePanelLeft", double(gFormulaSinglePanelLeft), 100},
+        {"gFormulaCopyUpperMass", double(gFormulaCopyUpperMass), 0},
+        {"gFormulaDebug", double(gFormulaDebug), 0},
         {"gBaselineOption", double(gBaselineOption), 1},
         {"gTransformType", double(gTransformType), 1},
         {"gApodization", double(gApodization), 3},
@@ -355,14 +363,47 @@ TEST_F(StartupTest, AFailedDropLeavesTheSlotFreeAndNoCurrentSlot)
     EXPECT_EQ(gCurrentSlot, -1);
 }
 
-TEST_F(StartupTest, ShutdownReleasesTheServiceAndItsBuffer)
+TEST_F(StartupTest, ThePreferenceDecimalsReachThePeakSearchPanel)
+{
+    start();
+    int mzDecimals = 0;
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, mzDecimals);
+    EXPECT_EQ(mzDecimals, gDecimalsMz);
+    EXPECT_EQ(gDecimalsMz, 7);  // the shipped default set
+}
+
+TEST_F(StartupTest, AFailedDropKeepsTheWindowOnScreenCurrent)
+{
+    start();
+    const std::string good = root_ + "/good.dat";
+    program_test::writeTransient(good, 64);
+    ASSERT_EQ(openDataFileInNewWindow(good), 0);
+    ASSERT_EQ(gCurrentSlot, 0);
+    const std::string path = root_ + "/broken.dat";
+    program_test::writeText(path, "not a data file\r\n");
+    popups().expectMessage("File Input Error", ui::containing("Not Valid"));
+    ui::userDropFiles(gMainPanel, {path});
+    EXPECT_EQ(gSpectrumSlots[1].inUse, 0);
+    EXPECT_EQ(gCurrentSlot, 0);
+    EXPECT_EQ(gCurrentRecord, &gSpectrumSlots[0].spectrum);
+}
+
+TEST_F(StartupTest, ShutdownReleasesTheServiceAndItsBuffers)
 {
     start();
     EXPECT_EQ(gDdeReplyBuffer.size(), kDdeReplyBufferSize);
-    shutDownProgram();
+    EXPECT_FALSE(gScreenY.empty());
+    // ShutDown alone leaves file dropping on.
+    EXPECT_EQ(ShutDown(), 0);
+    EXPECT_TRUE(gDdeReplyBuffer.empty());
+    EXPECT_TRUE(gScreenY.empty());
+    EXPECT_TRUE(ui::findPanel(gMainPanel)->acceptsDroppedFiles);
+    // The service name is free again.
+    EXPECT_EQ(RegisterDdeService(), 0);
+
+    EXPECT_EQ(shutDownProgram(), 0);
     EXPECT_TRUE(gDdeReplyBuffer.empty());
     EXPECT_FALSE(ui::findPanel(gMainPanel)->acceptsDroppedFiles);
-    // The service name is free again.
     EXPECT_EQ(RegisterDdeService(), 0);
     ReleaseDdeService();
 }
@@ -380,14 +421,55 @@ TEST_F(StartupTest, SmallPanelCallbacksHideTheirPanels)
     Exit_callback(gRephaseNewPanel, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     ui::getPanelVisible(gRephaseNewPanel, shown);
     EXPECT_FALSE(shown);
+}
 
-    ui::displayPanel(gTitlePanel);
-    CloseTitle(gTitlePanel, ui::EVENT_COMMIT, nullptr, 0, 0);
-    ui::getPanelVisible(gTitlePanel, shown);
-    EXPECT_TRUE(shown) << "only a left click hides the title";
-    CloseTitle(gTitlePanel, ui::EVENT_LEFT_CLICK, nullptr, 0, 0);
-    ui::getPanelVisible(gTitlePanel, shown);
-    EXPECT_FALSE(shown);
+TEST_F(StartupTest, TheAboutBoxGoesOnAClickOnEscapeAndOnItsCloseBoxAndComesBack)
+{
+    start();
+    static constexpr int kEscape = ui::VAL_ESC_VKEY;
+    struct Case {
+        const char* input;
+        int (*act)();
+        bool hides;
+    };
+    const Case cases[] = {
+        {"left click", [] { return ui::userPanelEvent(gTitlePanel, ui::EVENT_LEFT_CLICK, 150, 200); }, true},
+        {"Escape", [] { return ui::userPanelEvent(gTitlePanel, ui::EVENT_KEYPRESS, kEscape, 0); }, true},
+        {"close box", [] { return ui::userClosePanel(gTitlePanel); }, true},
+        {"right click", [] { return ui::userPanelEvent(gTitlePanel, ui::EVENT_RIGHT_CLICK, 15, 20); }, false},
+        {"another key", [] { return ui::userPanelEvent(gTitlePanel, ui::EVENT_KEYPRESS, 'a', 0); }, false},
+    };
+    for (const Case& c : cases) {
+        ui::userSelectMenuItem(gMainMenuBar, PARENTMENU_HELP_ABOUT);
+        ASSERT_TRUE(visible(gTitlePanel)) << c.input;
+        EXPECT_EQ(c.act(), ui::UIE_OK) << c.input;
+        EXPECT_EQ(visible(gTitlePanel), !c.hides) << c.input;
+        ui::hidePanel(gTitlePanel);
+    }
+}
+
+TEST_F(StartupTest, CallbacksNoCommandCallsAreBoundByNameAndActOnTheirOwnPanel)
+{
+    start();
+    EXPECT_EQ(ui::findControlCallback("CloseAbout"), &CloseAbout);
+    EXPECT_EQ(ui::findPanelCallback("UpgradePanel_callback"), &UpgradePanel_callback);
+    EXPECT_EQ(ui::findControlCallback("ProjectCode_callback"), &ProjectCode_callback);
+
+    // Each discards the panel that raised its event, and only on that event.
+    const int about = ui::loadPanel(0, "roroziri.uir", TITLE);
+    EXPECT_EQ(CloseAbout(about, 0, ui::EVENT_LEFT_CLICK, nullptr, 0, 0), 0);
+    EXPECT_NE(ui::findPanel(about), nullptr);
+    EXPECT_EQ(CloseAbout(about, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(ui::findPanel(about), nullptr);
+
+    const int upgrade = ui::loadPanel(0, "roroziri.uir", TITLE);
+    EXPECT_EQ(UpgradePanel_callback(upgrade, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_NE(ui::findPanel(upgrade), nullptr);
+    EXPECT_EQ(UpgradePanel_callback(upgrade, ui::EVENT_CLOSE, nullptr, 0, 0), 0);
+    EXPECT_EQ(ui::findPanel(upgrade), nullptr);
+    EXPECT_NE(ui::findPanel(gTitlePanel), nullptr);
+
+    EXPECT_EQ(ProjectCode_callback(gMainPanel, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
 }
 
 } // namespace

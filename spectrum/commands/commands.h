@@ -3,19 +3,22 @@
 // new windows, and closing the current window. Everything runs on the user-interface thread.
 #include <string>
 
+#include "spectrum/spectrum_state.h"
+
 // Binds the callbacks of the data-file commands and panels by name (start-up, before the
 // first panel is loaded).
 void registerSpectrumCommands();
 
 // File > Open > ... > DAT file: the file dialog, the read into a new window, the
-// recent-files entry.
+// recent-files entry. The open commands keep the previous current window current when
+// their read fails.
 void openDataFileCommand(void* callbackData, int panel);
 
 // File > Open > ... > QFD file (walking false) or WCD file (walking true).
 void openFrequencyFileCommand(bool walking, void* callbackData, int panel);
 
-// File > Close: closes the current window; the highest-numbered window still open
-// becomes current.
+// File > Close: closes the current window and ends phasing mode (gPhasingMode 0); the
+// highest-numbered window still open becomes current.
 void closeWindowCommand();
 
 // Opens path into a new window as File > Open > DAT file does after its dialog
@@ -23,3 +26,24 @@ void closeWindowCommand();
 // entry. Returns 0 when the window was opened, -1 when not (the reader or the
 // slot rule has told the user).
 int openDataFileInNewWindow(const std::string& path);
+
+// The opener of the recent-files entries: opens path into a new window without a file
+// dialog, taking a slot, reading and drawing it, and SetGraphAttribute with the phasing
+// mode the read left; the Hz-per-point value is not filled in, and only a frequency-domain
+// spectrum gets the axis step (a transient keeps the new window's time axis). Returns 0
+// when the window was opened, -1 when not (the reader or the slot rule has told the
+// user; after a failed read the previous current window stays current).
+int openRecentFileInNewWindow(const std::string& path);
+
+// The current window (gCurrentSlot, gCurrentRecord) as an open command finds it before it
+// takes its slot.
+struct CurrentWindowBefore {
+    int slot = gCurrentSlot;
+    SpectrumRecord* record = gCurrentRecord;
+};
+
+// After a read into the slot taken at index failed: that slot stays free, and the window
+// that was current before stays current with gCurrentRecord on its record, so the
+// spectrum on screen keeps answering the commands. When that window has gone meanwhile,
+// nothing is current.
+void keepPreviousCurrent(const CurrentWindowBefore& before, int index);

@@ -32,22 +32,33 @@ void axisStep(SpectrumSlot& slot, void* callbackData, int panel)
         PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY, callbackData, panel);
 }
 
+// Takes a slot and reads path into it (Get_Orvex_Data shows the reader's messages and
+// puts the file's comment and stored phase on their panels). Returns the slot index, or
+// -1 when no slot was free (nothing is current then) or the read failed (the previous
+// current window stays current).
+int readIntoNewSlot(const std::string& path, int readerMode)
+{
+    const CurrentWindowBefore before;
+    const int index = takeNewSlot(kFileTypeNative);
+    if (index < 0)
+        return -1;
+    SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(index)].spectrum;
+    if (Get_Orvex_Data(path, record, readerMode, index) != 0) {
+        keepPreviousCurrent(before, index);
+        return -1;
+    }
+    return index;
+}
+
 // Reads path into a newly taken slot and opens its window; the frequency-file
 // commands leave out the Hz-per-point step. Returns the slot index, or -1.
 int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoint, void* callbackData, int panel)
 {
-    const int index = takeNewSlot(kFileTypeNative);
+    const int index = readIntoNewSlot(path, readerMode);
     if (index < 0)
         return -1;
     SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
     SpectrumRecord& record = slot.spectrum;
-    // Get_Orvex_Data shows the reader's messages and puts the file's comment and stored
-    // phase on their panels.
-    if (Get_Orvex_Data(path, record, readerMode, index) != 0) {
-        // The reader has told the user; the slot stays free and is not current.
-        gCurrentSlot = -1;
-        return -1;
-    }
     if (setHzPerPoint && record.hzppt <= 0.0 && record.pointCount > 0)
         record.hzppt = record.bandwidth / record.pointCount;
     if (record.domain == kDomainFrequencyFile)
@@ -120,7 +131,8 @@ void closeCurrentWindow()
     // The closed window's own records, whichever record gCurrentRecord names.
     releaseClosedRecord(slot->spectrum);
     releaseClosedRecord(slot->mirror);
-    // The phasing set is touched only when the closed window belongs to it.
+    // The phasing set's slots and phase curve are touched only when the closed window
+    // belongs to it; phasing mode ends with every Close.
     const bool inPhasingSet = closing == gPhaseSlot || closing == gPhaseCompanionSlot;
     if (inPhasingSet) {
         if (gPhaseSlot >= 0 && gPhaseSlot < kSpectrumSlotCount)
@@ -129,8 +141,8 @@ void closeCurrentWindow()
             gPhaseSlot = -1;
         if (closing == gPhaseCompanionSlot)
             gPhaseCompanionSlot = -1;
-        gPhasingMode = 0;
     }
+    gPhasingMode = 0;
 
     if (slot->panel > 0) {
         ui::disableExtendedMouseEvents(slot->panel, PLOTPANEL_GRAPH);
@@ -162,6 +174,20 @@ void closeCurrentWindow()
 
 } // namespace
 
+void keepPreviousCurrent(const CurrentWindowBefore& before, int index)
+{
+    SpectrumRecord* failed = &gSpectrumSlots[static_cast<std::size_t>(index)].spectrum;
+    const bool stillOpen = before.slot >= 0 && before.slot < kSpectrumSlotCount && before.slot != index &&
+        gSpectrumSlots[static_cast<std::size_t>(before.slot)].inUse > 0;
+    if (stillOpen) {
+        gCurrentSlot = before.slot;
+        gCurrentRecord = &gSpectrumSlots[static_cast<std::size_t>(before.slot)].spectrum;
+    } else {
+        gCurrentSlot = -1;
+        gCurrentRecord = before.record == failed ? nullptr : before.record;
+    }
+}
+
 void openDataFileCommand(void* callbackData, int panel)
 {
     openDataFile(callbackData, panel);
@@ -180,6 +206,24 @@ void closeWindowCommand()
 int openDataFileInNewWindow(const std::string& path)
 {
     return openIntoNewWindow(path, 0, true, nullptr, gMainPanel) >= 0 ? 0 : -1;
+}
+
+int openRecentFileInNewWindow(const std::string& path)
+{
+    WaitCursorScope wait;
+    const int index = readIntoNewSlot(path, 0);
+    if (index < 0)
+        return -1;
+    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
+    slot.spectrum.path = path;
+    Initialize_Display(slot, gMainPanel, index);
+    Update_Display(slot, index);
+    SetGraphAttribute(gPhasingMode);
+    // A new window starts on the time axis of a transient; a frequency-domain spectrum
+    // left there would be drawn against times that mean nothing, so it gets its own axis
+    // as File > Open gives it.
+    axisStep(slot, nullptr, gMainPanel);
+    return 0;
 }
 
 void registerSpectrumCommands()

@@ -32,6 +32,26 @@ void makeFolder(const std::string& path)
     std::filesystem::create_directories(path, ec);
 }
 
+// Tells the user when a save of the File menu wrote nothing: a record that is no
+// frequency-domain spectrum, or an output that could not be written.
+void reportUnsaved(int result, const std::string& path)
+{
+    if (result == -2)
+        ui::messagePopup(kSaveErrorTitle, "Only a processed Frequency domain file can be processed.");
+    else if (result != 0)
+        ui::messagePopup(kSaveErrorTitle, "Unable to write the file " + path + ".");
+}
+
+// Saves the current window's record as a QFD file at output; a subfolder of the source's
+// folder that output names is made first.
+void saveCurrentWindow(const std::string& output, int withWalking, bool inSubfolder)
+{
+    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
+    if (inSubfolder)
+        makeFolder(os::folderPart(output));
+    reportUnsaved(StoreQFDFile(record, output, record.path, withWalking), output);
+}
+
 } // namespace
 
 int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
@@ -51,8 +71,19 @@ void PrephaseFrequency_callback(int /*menuBar*/, int /*menuItem*/, void* /*callb
 {
     if (!currentSlotInUse())
         return;
-    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
-    StoreQFDFile(record, qfdFileName(record.path), record.path, 0);
+    const std::string& source = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum.path;
+    saveCurrentWindow(qfdFileName(source), 0, false);
+}
+
+void PrephaseFrequency_callback2(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
+{
+    if (!currentSlotInUse())
+        return;
+    const std::string& source = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum.path;
+    const std::string output = phasedQfdFileName(source);
+    std::printf("Storing Phased Data Results in file location %s\n", output.c_str());
+    std::fflush(stdout);
+    saveCurrentWindow(output, 0, true);
 }
 
 void PrephaseFrequency2_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
@@ -65,9 +96,7 @@ void PrephaseFrequency2_callback(int /*menuBar*/, int /*menuItem*/, void* /*call
                          "Walking Calibration File Save was Aborted");
         return;
     }
-    const std::string output = wcdFileName(record.path);
-    makeFolder(os::folderPart(output));
-    StoreQFDFile(record, output, record.path, 1);
+    saveCurrentWindow(wcdFileName(record.path), 1, true);
 }
 
 int PrephaseFrequency_callback3()
@@ -90,6 +119,7 @@ void registerFrequencyFileCallbacks()
 {
     ui::registerMenuCallback("PrephaseFrequency_callback", PrephaseFrequency_callback);
     ui::registerMenuCallback("PrephaseFrequency2_callback", PrephaseFrequency2_callback);
+    ui::registerMenuCallback("PrephaseFrequency_callback2", PrephaseFrequency_callback2);
 }
 
 void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show)

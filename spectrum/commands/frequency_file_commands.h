@@ -24,12 +24,20 @@ void PrephaseFrequency_callback(int menuBar, int menuItem, void* callbackData, i
 // "Trevalon Frequency Data With Walking Calibration": the WCD file of the current window,
 // in the folder "Walking Calibrated QFD" beside its source.
 void PrephaseFrequency2_callback(int menuBar, int menuItem, void* callbackData, int panel);
+// The QFD file of the current window in the folder "Phased" beside its source; the path
+// is also printed to standard output. No menu item offers it; it is registered under its
+// name for a panel or menu that binds it.
+void PrephaseFrequency_callback2(int menuBar, int menuItem, void* callbackData, int panel);
+// These three save commands tell the user, titled kSaveErrorTitle, when nothing was
+// written: the window holds no frequency-domain spectrum, or the file (named in the
+// message) could not be written.
+inline constexpr const char* kSaveErrorTitle = "Error saving file.";
 // The re-phasing front end's save: the QFD file into "Rephased"; the source moves into
 // "Completed" once the file was written. 0, or -1 when the current slot is not in use or
 // the file could not be written.
 int PrephaseFrequency_callback3();
 
-// Registers the two save commands above under their names.
+// Registers the menu save commands above under their names.
 void registerFrequencyFileCallbacks();
 
 // Shows the walking-calibration recall panel for a record before its walking block is

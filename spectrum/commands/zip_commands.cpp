@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "program/program_handles.h"
+#include "program/file_dialogs.h"
 #include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
@@ -18,39 +18,26 @@
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
-#include "platform/ui/resource_registry.h"
+
+#include "panels/roroziri.h"
 
 namespace {
 
 constexpr const char* kZipResource = "roroziri.uir";
 
-// The progress panel ZIP: its controls are found by their constants in the resource.
+// The progress panel ZIP for one command: the paths to pack in FILELIST, the count done in
+// FINISHED, and the Stop button.
 struct ZipPanel {
     int handle = 0;
-    int fileList = 0;
-    int finished = 0;
 
     explicit ZipPanel(const std::vector<std::string>& paths)
     {
-        const ui::ResourceDef* resource = ui::findResource(kZipResource);
-        if (resource == nullptr)
-            return;
-        int panelId = 0;
-        for (const auto& [name, value] : resource->constants) {
-            if (name == "ZIP")
-                panelId = value;
-        }
-        if (panelId <= 0)
-            return;
-        handle = ui::loadPanel(0, kZipResource, panelId);
+        handle = ui::loadPanel(0, kZipResource, ZIP);
         if (handle <= 0)
             return;
-        fileList = controlByConstant(handle, "FILELIST");
-        finished = controlByConstant(handle, "FINISHED");
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            ui::insertListItem(handle, fileList, -1, paths[i], static_cast<int>(i + 1));
-        }
-        ui::setCtrlRange(handle, finished, 0.0, static_cast<double>(paths.size()));
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            ui::insertListItem(handle, ZIP_FILELIST, -1, paths[i], static_cast<int>(i + 1));
+        ui::setCtrlRange(handle, ZIP_FINISHED, 0.0, static_cast<double>(paths.size()));
         ui::displayPanel(handle);
     }
     ~ZipPanel()
@@ -61,12 +48,19 @@ struct ZipPanel {
     ZipPanel(const ZipPanel&) = delete;
     ZipPanel& operator=(const ZipPanel&) = delete;
 
+    // The list follows the file being packed, so that it stays in view.
+    void showPacking(std::size_t index)
+    {
+        if (handle > 0)
+            ui::setCtrlIndex(handle, ZIP_FILELIST, static_cast<int>(index));
+    }
+
     void markDone(std::size_t index)
     {
         if (handle <= 0)
             return;
-        ui::checkListItem(handle, fileList, static_cast<int>(index), true);
-        ui::setCtrlVal(handle, finished, static_cast<int>(index + 1));
+        ui::checkListItem(handle, ZIP_FILELIST, static_cast<int>(index), true);
+        ui::setCtrlVal(handle, ZIP_FINISHED, static_cast<int>(index + 1));
     }
 };
 
@@ -78,11 +72,14 @@ void compressFiles(const std::vector<std::string>& paths)
     ui::BusyGuard busy;
     ZipPanel panel(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        panel.showPacking(i);
         if (packBeside(paths[i]) != 0) {
             ui::messagePopup("Error", "Cannot zip file!");
             return;
         }
         panel.markDone(i);
+        if (i + 1 < paths.size())
+            panel.showPacking(i + 1);
         ui::delay(0.1);
         ui::processSystemEvents();
         if (gZipStopFlag != 0) {
@@ -141,13 +138,11 @@ std::vector<std::string> datFilesIn(const std::string& folder)
 void ZipUpCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
 {
     gZipStopFlag = 0;
-    ui::FileSelectOptions options;
-    options.title = "Open Multiple ORVEX Files";
-    options.defaultFileSpec = "*.dat";
-    options.fileTypeList = "*.dat";
-    options.buttonLabel = ui::VAL_LOAD_BUTTON;
+    int count = 0;
     std::vector<std::string> paths;
-    if (ui::multiFileSelectPopup(options, paths) != ui::VAL_EXISTING_FILE_SELECTED || paths.empty())
+    const int status =
+        MultiFileSelectPopupinThread("", "*.dat", "*.dat", "Open Multiple ORVEX Files", 0, 0, 1, count, paths);
+    if (status != ui::VAL_EXISTING_FILE_SELECTED || count <= 0)
         return;
     compressFiles(paths);
 }

@@ -176,6 +176,50 @@ TEST_F(FrequencyFileTest, TransientsAreNotWrittenAsFrequencyFiles) {
     EXPECT_FALSE(fs::exists(folder / "t.qfd"));
 }
 
+TEST_F(FrequencyFileTest, OlderLayoutWriterKeepsTheSpectrumAndItsPhase) {
+    SpectrumRecord r = spectrum(4096);
+    r.collectedOn = "noon";
+    r.projectCode = "QV";
+    r.collectedBy = "bench 3";
+    r.date = 20240601;
+    r.secondOrderPhase = 3.1415926e-8; // pi / (R x 10^6) of a 100 Hz/us sweep
+    r.firstOrderPhase = 6.2831853e-5;
+    r.samples = sig::FloatArray::copyOf(r.samples.data(), 4000); // fewer samples than points
+    gPhasingMode = 1;
+    ASSERT_EQ(StoreQFDFileRephase(r, folder / "old.qfd"), 0);
+
+    const std::string bytes = readBytes(folder / "old.qfd");
+    const std::string head =
+        "Trevalon Frequency Datafile v1.0\r\nGlobalParameters\r\nData Collected at noon\r\n"
+        "Project Code = QV\r\nData Collected by bench 3\r\nDate: 20240601\r\nDatatype: FREQUENCY_DOMAIN\r\n"
+        "Datacount: 4096\r\nBandwidth: 1000000.000000000000000\r\nhzppt: 244.1406250000000000\r\n";
+    EXPECT_EQ(bytes.rfind(head, 0), 0u);
+    EXPECT_NE(bytes.find("OptimizedSecondorder: 3.141593e-08\r\nOptimizedFirstorder: 6.283185e-05\r\n"
+                         "Zeroorder: 0.750000\r\nZeroDegrees: 43\r\nPhased: 1\r\n\r\n\r\nData:\r\n"),
+              std::string::npos);
+    EXPECT_EQ(bytes.find("Truncations:"), std::string::npos);
+    EXPECT_EQ(bytes.size() - (bytes.find("Data:\r\n") + 7), 4096u * 4);
+
+    ASSERT_EQ(read(folder / "old.qfd"), 0);
+    EXPECT_EQ(back.pointCount, 4096);
+    EXPECT_EQ(back.phased, 1);
+    EXPECT_EQ(back.projectCode, "QV");
+    EXPECT_EQ(back.collectedBy, "bench 3");
+    EXPECT_EQ(back.date, 20240601);
+    EXPECT_DOUBLE_EQ(back.secondOrderPhase, 3.141593e-8);
+    EXPECT_DOUBLE_EQ(back.firstOrderPhase, 6.283185e-5);
+    EXPECT_DOUBLE_EQ(back.calA, r.calA);
+    ASSERT_EQ(back.samples.size(), 4096u);
+    EXPECT_EQ(back.samples[3999], r.samples[3999]);
+    EXPECT_EQ(back.samples[4000], 0.0f);
+
+    r.domain = kDomainTransient;
+    EXPECT_EQ(StoreQFDFileRephase(r, folder / "t.qfd"), -2);
+    EXPECT_FALSE(fs::exists(folder / "t.qfd"));
+    r.domain = kDomainFrequencyFile;
+    EXPECT_EQ(StoreQFDFileRephase(r, folder / "old.qfd/inside.qfd"), -1); // a path under a file
+}
+
 TEST_F(FrequencyFileTest, OlderLayoutIsReducedToItsBand) {
     writeBytes(folder / "old.qfd",
                "Trevalon Frequency Datafile v1.0\nGlobalParameters\nData Collected at noon\nDatacount: 8\n"
@@ -284,6 +328,7 @@ TEST(FrequencyFileNames, ComeFromTheFileNameOnly) {
     EXPECT_EQ(wcdFileName("/d/run.qfd"), "/d/Walking Calibrated QFD/run.wcd");
     EXPECT_EQ(wcdFileName("/d.new/run.dat"), "/d.new/Walking Calibrated QFD/run.wcd");
     EXPECT_EQ(rephasedQfdFileName("/d/run.dat"), "/d/Rephased/run.qfd");
+    EXPECT_EQ(phasedQfdFileName("/d/run.dat.new"), "/d/Phased/run.qfd");
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -82,33 +81,6 @@ TEST(IndexSortTest, LargerInputsOfEveryShape) {
     for (const auto& [name, values] : inputs) {
         SCOPED_TRACE(name);
         expectSortedPermutation(values, sortIndexes(values));
-    }
-}
-
-TEST(IndexSortTest, IntegerVectorsAreAddressedFromTheirLowIndex) {
-    IntVector v = ivector(1, 50);
-    ASSERT_TRUE(v);
-    for (long i = 1; i <= 50; ++i) v[i] = static_cast<std::int32_t>(i * 3);
-    for (long i = 1; i <= 50; ++i) EXPECT_EQ(v[i], i * 3);
-    free_ivector(v, 1, 50);
-    EXPECT_FALSE(v);
-
-    IntVector shifted = ivector(-3, 3);
-    ASSERT_TRUE(shifted);
-    shifted[-3] = 1;
-    shifted[3] = 2;
-    EXPECT_EQ(shifted[-3], 1);
-    EXPECT_EQ(shifted[3], 2);
-}
-
-TEST(IndexSortTest, FailedAllocationIsReportedToTheCaller) {
-    const std::string expected =
-        "Numerical Recipes run-time error...\nallocation failure in ivector()\n...now exiting to system...\n";
-    for (const auto& range : {std::pair<long, long>{1, -5}, {0, LONG_MAX}, {0, LONG_MAX / 2}, {LONG_MIN, LONG_MAX}}) {
-        testing::internal::CaptureStderr();
-        const IntVector v = ivector(range.first, range.second);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
-        EXPECT_FALSE(v);
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include "spectrum/calibration_law.h"
 
+#include "platform/os/c_locale.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -146,6 +149,50 @@ TEST_F(PlotMenuTest, MzMarksTheWindowsOwnMenuBarOthersTheGivenOne)
     EXPECT_EQ(slot.xAxisMode, 3);
     EXPECT_TRUE(checked(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ));
     EXPECT_FALSE(checked(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY));
+}
+
+TEST_F(PlotMenuTest, CursorsAndTheirReadoutsFollowAnAxisSwitch)
+{
+    SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    slot.initialZoomPending = 0;
+    slot.viewStart = 1000.0;  // drawn point by point in every unit
+    slot.viewEnd = 3000.0;
+    ui::setCtrlWidth(slot.panel, PLOTPANEL_GRAPH, 1100);
+    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY, nullptr, slot.panel);
+    // 100 Hz per point: kHz 100, 200 and 150 are points 1000, 2000 and 1500.
+    setCursors(slot, 100.0, 200.0);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, 150.0, 0.0);
+
+    const SpectrumRecord& r = slot.spectrum;
+    struct Case {
+        int item;
+        double x1, x2, cross;  // where cursors 1, 2 and 3 stand afterwards
+    };
+    const Case cases[] = {
+        {PLOTMENU_ATTRIB_XUNITS_MZ, SPt_tomass(1000.0, r), SPt_tomass(2000.0, r), SPt_tomass(1500.0, r)},
+        {PLOTMENU_ATTRIB_XUNITS_POINT, 1000.0, 2000.0, 1500.0},
+        {PLOTMENU_ATTRIB_XUNITS_FREQUENCY, 100.0, 200.0, 150.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        PlotMenuCallback(slot.menuBar, c.item, nullptr, slot.panel);
+        EXPECT_NEAR(cursorX(slot, 1), c.x1, 1e-6 * c.x1);
+        EXPECT_NEAR(cursorX(slot, 2), c.x2, 1e-6 * c.x2);
+        EXPECT_EQ(text(slot.panel, PLOTPANEL_ZOOM),
+                  os::formatC("%f - %f", std::min(cursorX(slot, 1), cursorX(slot, 2)),
+                              std::max(cursorX(slot, 1), cursorX(slot, 2))));
+        // The cross cursor marks the same drawn point, and its read-out says so.
+        double x = 0.0;
+        double y = 0.0;
+        ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, x, y);
+        EXPECT_NEAR(x, c.cross, 1e-9 * c.cross);
+        int plot = 0;
+        int index = 0;
+        ASSERT_EQ(ui::getGraphCursorIndex(slot.panel, PLOTPANEL_GRAPH, 3, plot, index), 0);
+        EXPECT_EQ(gScreenX[static_cast<std::size_t>(index)], x);
+        EXPECT_EQ(gScreenY[static_cast<std::size_t>(index)], y);
+        EXPECT_EQ(text(slot.panel, PLOTPANEL_CROSS), os::formatC("%f , %f", x, y));
+    }
 }
 
 TEST_F(PlotMenuTest, YUnitsAndScale)

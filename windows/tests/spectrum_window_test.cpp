@@ -5,6 +5,7 @@
 
 #include "spectrum/calibration_law.h"
 
+#include "platform/os/c_locale.h"
 #include "platform/ui/events.h"
 #include "platform/ui/user_input.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -92,6 +94,43 @@ TEST_F(SmallDecimationTest, MoreThanTwoWPointsBecomeMinMaxBinsInPointAndTimeMode
     const double ms = 2.5 * 1000.0 / (2.0 * window_test::kBandwidth);
     EXPECT_EQ(screenX(), (std::vector<double>{0, 0, ms, ms}));
     EXPECT_EQ(screenY(), (std::vector<float>{-1, 7, -3, 2}));
+}
+
+TEST_F(SmallDecimationTest, SelectiveBinsOfEachAxisWithTheMirrorOfAButterflyWindow)
+{
+    SpectrumSlot& slot = openSmall(0, 0.0, 4.0);  // N = 5: two bins of width 2.5
+    slot.mirror = window_test::makeRecord(8, kDomainTransient, [](int i) { return 10.0f * i; });
+    const double ms = 1000.0 / (2.0 * window_test::kBandwidth);
+    const auto kHz = [&](double p) {
+        double f = 0.0;
+        Pt_tofreq(&p, &f, 1, slot.spectrum);
+        return f / 1000.0;
+    };
+    using Fill = int (*)(SpectrumSlot&, double*, float*, int, int, int, float*);
+    struct Case {
+        const char* name;
+        Fill fill;
+        std::vector<double> x;
+        std::vector<float> y, mirror;
+    };
+    // Point and time: bins [0, 1.5] -> points 0..2 and [2.5, 4] -> 3..4, drawn at their
+    // starts; frequency: the whole points [0, 1] and [2, 3].
+    const Case cases[] = {
+        {"point", Selective_Point_Display, {0, 0, 2.5, 2.5}, {-1, 7, -3, 2}, {0, -20, -30, -40}},
+        {"time", Selective_Time_Display, {0, 0, 2.5 * ms, 2.5 * ms}, {-1, 7, -3, 2}, {0, -20, -30, -40}},
+        {"frequency", Selective_Frequency_Display, {kHz(0), kHz(1), kHz(2), kHz(3)}, {-1, 5, 2, 7},
+         {0, -10, -20, -30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x(4);
+        std::vector<float> y(4);
+        std::vector<float> mirror(4, 1.0f);
+        EXPECT_EQ(c.fill(slot, x.data(), y.data(), 4, 0, 1, mirror.data()), 0);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(mirror, c.mirror);
+    }
 }
 
 TEST_F(SpectrumWindowTest, BinsOfAWideRangeKeepEveryExtreme)
@@ -381,6 +420,105 @@ TEST_F(SpectrumWindowTest, CursorReadouts)
     EXPECT_EQ(text(slot.panel, PLOTPANEL_RP), "infinity");
     EXPECT_EQ(text(slot.panel, PLOTPANEL_HEIGHT), "12.250000");
     EXPECT_EQ(text(slot.panel, PLOTPANEL_CROSS), "2.000000 , 1.500000");
+}
+
+TEST_F(SpectrumWindowTest, TheResolvingPowerReadoutHasItsLabelBesideIt)
+{
+    const SpectrumSlot& slot = open(0, window_test::transient());
+    const auto box = [&](int control) {
+        int top = 0, left = 0, width = 0;
+        ui::getCtrlTop(slot.panel, control, top);
+        ui::getCtrlLeft(slot.panel, control, left);
+        ui::getCtrlWidth(slot.panel, control, width);
+        return std::tuple{top, left, left + width};
+    };
+    bool visible = false;
+    ui::getCtrlVisible(slot.panel, PLOTPANEL_TEXTMSG_4, visible);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_TEXTMSG_4), "Resolving Power");
+    const auto [labelTop, labelLeft, labelRight] = box(PLOTPANEL_TEXTMSG_4);
+    const auto [rpTop, rpLeft, rpRight] = box(PLOTPANEL_RP);
+    const auto [dpsTop, dpsLeft, dpsRight] = box(PLOTPANEL_DPS);
+    EXPECT_EQ(labelTop, rpTop);
+    EXPECT_LE(labelRight, rpLeft);
+    // Not in the column of the point count, where it would read as one.
+    EXPECT_TRUE(rpRight <= dpsLeft || rpLeft >= dpsRight);
+}
+
+TEST_F(SpectrumWindowTest, TheDefaultCursorsComeWithTheirReadouts)
+{
+    SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
+    placeDefaultCursors(slot);
+    EXPECT_EQ(cursorX(slot, 1), 445.0);
+    EXPECT_EQ(cursorX(slot, 2), 460.0);
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_ZOOM), "445.000000 - 460.000000");
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_ZOOM_DIFFERENCE), "15.000000");
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_RP), "30");
+}
+
+TEST_F(SpectrumWindowTest, AWindowRedrawnWhileAnotherIsCurrentRefreshesItsOwnReadouts)
+{
+    SpectrumSlot& first = open(0, window_test::transient());
+    SpectrumSlot& second = open(1, window_test::transient());
+    ASSERT_EQ(gCurrentSlot, 1);
+    setCursors(first, 0.25, 0.75);
+    setCursors(second, 1.0, 2.0);
+    Update_Display(first, 0);
+    EXPECT_EQ(text(first.panel, PLOTPANEL_ZOOM), "0.250000 - 0.750000");
+    EXPECT_EQ(text(second.panel, PLOTPANEL_ZOOM), "1.000000 - 2.000000");
+}
+
+TEST_F(SpectrumWindowTest, TheCrossCursorStaysOnTheDrawnTrace)
+{
+    SpectrumSlot& slot = open(0, window_test::transient());
+    slot.xAxisMode = kAxisPoint;
+    slot.viewStart = 100.0;
+    slot.viewEnd = 300.0;
+    Update_Display(slot, 0);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, 150.2, 0.0);
+    EXPECT_EQ(cursorX(slot, 3), 150.0);
+    // Zoomed away from its point, the cursor snaps onto the nearest point drawn.
+    slot.viewStart = 200.0;
+    slot.viewEnd = 400.0;
+    Update_Display(slot, 0);
+    double x = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, x, y);
+    EXPECT_EQ(x, 200.0);
+    EXPECT_EQ(y, slot.spectrum.samples[200]);
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_CROSS), os::formatC("%f , %f", x, y));
+}
+
+TEST_F(SpectrumWindowTest, ResetPanelDataShowsTheStoredRangeOnAGraphClearedOfEveryPlot)
+{
+    SpectrumSlot& slot = gSpectrumSlots[0];
+    slot.butterfly = 1;
+    slot.mirror = window_test::magnitudeSpectrum();
+    open(0, window_test::magnitudeSpectrum());
+    slot.setStart = 500.0;
+    slot.setEnd = 3000.0;
+    slot.viewStart = 1000.0;
+    slot.viewEnd = 1200.0;
+    Update_Display(slot, 0);
+    ui::Font font;
+    ASSERT_GT(ui::plotText(slot.panel, PLOTPANEL_GRAPH, 1500.0, 10.0, "note", font), 0);
+    int plots = 0;
+    ui::getNumPlots(slot.panel, PLOTPANEL_GRAPH, plots);
+    ASSERT_EQ(plots, 3);  // trace, mirror, text
+
+    EXPECT_EQ(Reset_Panel_Data(slot, 0), 0);
+    EXPECT_DOUBLE_EQ(slot.viewStart, 500.0);
+    EXPECT_DOUBLE_EQ(slot.viewEnd, 3000.0);
+    ui::getNumPlots(slot.panel, PLOTPANEL_GRAPH, plots);
+    EXPECT_EQ(plots, 1);  // the trace alone: no annotation, no mirror
+    EXPECT_EQ(gScreenCount, 2501);
+    EXPECT_DOUBLE_EQ(gScreenX[0], SPt_tomass(500.0, slot.spectrum));
+
+    // The next redraw draws the mirror again.
+    Update_Display(slot, 0);
+    ui::getNumPlots(slot.panel, PLOTPANEL_GRAPH, plots);
+    EXPECT_EQ(plots, 2);
 }
 
 TEST_F(SpectrumWindowTest, DisplayPreferencesWithoutAutoLoad)

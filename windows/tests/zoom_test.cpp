@@ -374,6 +374,21 @@ TEST_F(ZoomTest, MassPanMovesAndRefusesAtTheEnds)
     EXPECT_EQ(slot.panOffset, 0.0);
 }
 
+TEST_F(ZoomTest, ReDrawGraphWritesTheCurrentWindowsReadoutsForTwoLimits)
+{
+    EXPECT_EQ(ReDrawGraph(1.0, 2.0), 0);  // no window: nothing to write
+    SpectrumSlot& slot = open(0, window_test::transient());
+    ui::setCursorMode(slot.panel, PLOTPANEL_GRAPH, 3, ui::CursorMode::Free);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, 2.5, -4.0);
+    EXPECT_EQ(ReDrawGraph(460.0, 445.0), 0);
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_ZOOM), "445.000000 - 460.000000");
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_ZOOM_DIFFERENCE), "15.000000");
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_RP), "30");
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_CROSS), "2.500000 , -4.000000");
+    ReDrawGraph(7.0, 7.0);
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_RP), "infinity");
+}
+
 TEST_F(ZoomTest, ZoomFullAllShowsEveryStoredRangeAndKeepsTheCurrentSlot)
 {
     ZoomFull_callback(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);

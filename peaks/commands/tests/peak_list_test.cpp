@@ -1,3 +1,4 @@
+#include "peaks/commands/commands.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 
@@ -12,6 +13,8 @@
 
 #include "peaks_ui_test.h"
 #include "platform/os/c_locale.h"
+#include "program/preference_files.h"
+#include "spectrum/calibration_law.h"
 
 namespace {
 
@@ -213,6 +216,76 @@ TEST_F(PeakList, CalibrationRefreshesTheMz) {
     Update_PeaklistNew(0.0, 0.0, 3, 3, 0);
     EXPECT_DOUBLE_EQ(r.peaks[0].mz, 1.1e8 / 200000.0 - 1.0e9 * 2.0 / (200000.0 * 200000.0));
     EXPECT_EQ(r.peaks[3].mz, -5.0);
+}
+
+TEST_F(PeakList, TheEarlierRefreshRewritesTheMzColumn) {
+    SpectrumRecord& r = twoPeaks();
+    r.trapVoltage = -2.0;
+    loadListPanels();
+    const double f[] = {200000.00005, 150000.0000005, 150000.000005, 100.0};
+    for (double frequency : f) {
+        ui::insertListItem(gPeakListPanel, PEAKLIST_MZ, -1, "old", ui::Value(-1.0));
+        ui::insertListItem(gPeakListPanel, PEAKLIST_FREQUENCY, -1, "", ui::Value(frequency));
+    }
+    auto law = [](double a, double b, double frequency) { return a / frequency + b * 2.0 / (frequency * frequency); };
+    auto expectRow = [&](int row, double mz) {
+        EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, row), os::formatC("%f", mz)) << row;
+        EXPECT_DOUBLE_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, row), SMass_toPt(mz, r)) << row;
+    };
+    Update_Peaklist(1.0e8, -2.0e9, 0, 2, 0);
+    expectRow(2, law(1.0e8, -2.0e9, f[2]));
+    EXPECT_EQ(r.peaks[0].mz, 400.123456);  // the records are not touched
+
+    WalkingCalRegion region;
+    region.termA = 1.1e8;
+    region.termB = -1.0e9;
+    region.freq1 = 200000.0;
+    region.freq2 = 150000.0;
+    region.upperFreq = 1e99;
+    region.lowerFreq = 150000.0;
+    region.mz1 = 555.0;
+    region.mz2 = 777.0;
+    r.walkRegions = sig::Array<WalkingCalRegion>::copyOf(&region, 1);
+    for (int row = 0; row < 4; ++row) ui::replaceListItem(gPeakListPanel, PEAKLIST_MZ, row, "old", ui::Value(-1.0));
+    Update_Peaklist(0.0, 0.0, 1, 2, 0);
+    expectRow(0, 555.0);  // within 1e-4 Hz of the first calibrant
+    expectRow(1, 777.0);  // within 1e-6 Hz of the second
+    expectRow(2, law(1.1e8, -1.0e9, f[2]));  // 5e-6 Hz from it: the region's law
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 3), "old");  // in no region
+}
+
+TEST_F(PeakList, PreferenceDecimalsReachTheOptionsPanelAndTheFile) {
+    const SpectrumRecord& r = twoPeaks();
+    gDecimalsMz = 7;
+    gDecimalsFreq = 4;
+    gDecimalsErr = 3;
+    gDecimalsAbun = 1;
+    ApplyPeaklistSettingsToAnalyzePanel();
+    const std::vector<std::pair<int, int>> expected = {
+        {ANALYZE_PRECISIONMZ, 7}, {ANALYZE_PRECISIONFREQ, 4}, {ANALYZE_PRECISIONERR, 3}, {ANALYZE_PRECISIONABUN, 1}};
+    for (const auto& [control, decimals] : expected) {
+        int value = -1;
+        ui::getCtrlVal(gPeakSearchPanel, control, value);
+        EXPECT_EQ(value, decimals) << control;
+    }
+    const std::string text = peakListFileText(r, false);
+    EXPECT_NE(text.find(" 400.1234560"), std::string::npos) << text;
+    EXPECT_NE(text.find("123456.7890"), std::string::npos) << text;
+}
+
+TEST_F(PeakList, ColumnHeadsAreCentredOnTheirColumns) {
+    loadListPanels();
+    int listLeft = 0;
+    ui::getCtrlLeft(gPeakList2Panel, PEAKLIST2_NUMBER, listLeft);
+    const std::vector<std::pair<int, int>> heads = {{PEAKLIST2_TEXTMSG, 100},   {PEAKLIST2_TEXTMSG_2, 200},
+                                                    {PEAKLIST2_TEXTMSG_3, 300}, {PEAKLIST2_TEXTMSG_4, 410},
+                                                    {PEAKLIST2_TEXTMSG_5, 520}, {PEAKLIST2_TEXTMSG_6, 600}};
+    for (const auto& [head, pixel] : heads) {
+        int left = 0, width = 0;
+        ui::getCtrlLeft(gPeakList2Panel, head, left);
+        ui::getCtrlWidth(gPeakList2Panel, head, width);
+        EXPECT_NEAR(left + width / 2.0, listLeft + pixel, 2.0) << pixel;
+    }
 }
 
 TEST_F(PeakList, RebuildsFromRecordsAndFromColumns) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "peaks/peak_picker.h"
 #include "peaks_ui_test.h"
 #include "platform/os/c_locale.h"
 
@@ -108,6 +110,83 @@ TEST_F(PeakPickerPanels, RedrawShowsTheRecordsAsTheyAreNow) {
     int value = -1;
     ui::getCtrlVal(gPeakList2Panel, PEAKLIST2_REDRAWPEAKLIST, value);
     EXPECT_EQ(value, 0);
+}
+
+class EarlierPicks : public PeakPickerPanels {
+protected:
+    // Lines at 400, 500 and 600 over noise 10 +- 1, the options panel set for them.
+    SpectrumRecord& threeLines() {
+        SpectrumRecord& r = makeCurrent(syntheticSpectrum(
+            kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}, {500.0, 5.0, 150.0, false}, {600.0, 5.0, 150.0, false}}));
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, 300.0);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 700.0);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, 40.0);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, 25.0);
+        return r;
+    }
+    std::vector<double> masses(const SpectrumRecord& r) {
+        std::vector<double> m;
+        for (int k = 0; k < r.peakCount; ++k) m.push_back(std::round(r.peaks[static_cast<std::size_t>(k)].mz));
+        return m;
+    }
+};
+
+TEST_F(EarlierPicks, NewTrevPeakPickTakesTheWindowSnEvenWhenTheNoiseIsGiven) {
+    SpectrumRecord& r = threeLines();
+    // The same pick by the simple finder with the noise estimated: the S/N expected.
+    SpectrumRecord expected = r;
+    PeakPickOptions options;
+    options.startMz = 300.0;
+    options.endMz = 700.0;
+    options.peakThreshold = 40.0;
+    options.noiseThreshold = 25.0;
+    options.simpleFinder = true;
+    ASSERT_EQ(pickPeaks(expected, options), 3);
+
+    r.snOverride = 1;
+    r.snSigma = 2.0;
+    r.snBaseline = 1.0;
+    ASSERT_EQ(reloadPeakListPanels(), 0);
+    EXPECT_EQ(NewTrevPeakPick(gSpectrumSlots, 0, gPeakSearchPanel), 0);
+    ASSERT_EQ(r.peakCount, 3);
+    for (int k = 0; k < 3; ++k) {
+        const PeakRecord& p = r.peaks[static_cast<std::size_t>(k)];
+        EXPECT_EQ(p.position, expected.peaks[static_cast<std::size_t>(k)].position);
+        EXPECT_EQ(p.sn, expected.peaks[static_cast<std::size_t>(k)].sn);
+        EXPECT_NE(p.sn, (p.abundance - 1.0) / 2.0);
+    }
+    EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 3);
+    bool visible = false;
+    ui::getPanelVisible(gPeakList2Panel, visible);
+    EXPECT_TRUE(visible);
+    // The pick of the New PeakPick button takes the given noise.
+    NewTrevPeakPick2(gSpectrumSlots, 0, gPeakSearchPanel);
+    EXPECT_EQ(r.peaks[0].sn, (r.peaks[0].abundance - 1.0) / 2.0);
+    EXPECT_EQ(NewTrevPeakPick(gSpectrumSlots, -1, gPeakSearchPanel), -1);
+}
+
+TEST_F(EarlierPicks, NewTrevPeakPickSN2LeavesTheNotchesAside) {
+    SpectrumRecord& r = threeLines();
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_USEEXCLUDE, 1);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_NOTCHNUM, 1);
+    ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NOTCHNUM, ui::EVENT_COMMIT);
+    ui::setTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, 1, 1, 490.0);
+    ui::setTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, 1, 2, 510.0);
+    ASSERT_EQ(reloadPeakListPanels(), 0);
+    NewTrevPeakPickSN(r, gPeakSearchPanel);
+    EXPECT_EQ(masses(r), (std::vector<double>{400.0, 600.0}));
+    ASSERT_EQ(reloadPeakListPanels(), 0);
+    EXPECT_EQ(NewTrevPeakPickSN2(r, gPeakSearchPanel), 0);
+    EXPECT_EQ(masses(r), (std::vector<double>{400.0, 500.0, 600.0}));
+    EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 3);
+
+    // ClearPeaklist2 empties the table (and waits a second); without the panel it does nothing.
+    EXPECT_EQ(ClearPeaklist2(), 0);
+    EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 0);
+    EXPECT_EQ(r.peakCount, 3);  // the records stay
+    ui::discardPanel(gPeakList2Panel);
+    gPeakList2Panel = 0;
+    EXPECT_EQ(ClearPeaklist2(), 0);
 }
 
 } // namespace

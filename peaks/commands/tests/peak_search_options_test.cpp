@@ -157,7 +157,7 @@ TEST_F(PeakSearchOptions, NotchTableFollowsItsCountAndTheExcludeSwitch) {
     EXPECT_EQ(width, 600);
     EXPECT_EQ(height, 434);
 
-    // Switching exclusion off empties the table and its count together.
+    // Switching exclusion off empties the table but leaves the count.
     ui::setCtrlVal(panel, ANALYZE_USEEXCLUDE, 0);
     press(ANALYZE_USEEXCLUDE);
     ui::getPanelWidth(panel, width);
@@ -165,11 +165,14 @@ TEST_F(PeakSearchOptions, NotchTableFollowsItsCountAndTheExcludeSwitch) {
     EXPECT_EQ(rows(), 0);
     int count = -1;
     ui::getCtrlVal(panel, ANALYZE_NOTCHNUM, count);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, 3);
+    // On again: an empty table, and a search counts only the rows there are.
     ui::setCtrlVal(panel, ANALYZE_USEEXCLUDE, 1);
     press(ANALYZE_USEEXCLUDE);
+    EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(readExcludeNotches(panel).empty());
     EXPECT_EQ(press(ANALYZE_FIND), 0);
+    EXPECT_EQ(gMenuCall.calls, 1);
 }
 
 TEST_F(PeakSearchOptions, NotchesAreOrderedByStartBeforeASearch) {
@@ -187,32 +190,43 @@ TEST_F(PeakSearchOptions, NotchesAreOrderedByStartBeforeASearch) {
     EXPECT_EQ(notches[2].end, 850.0);
 }
 
-TEST_F(PeakSearchOptions, BadNotchesRefuseTheSearch) {
+TEST_F(PeakSearchOptions, OnlyALowestStartBelowTheSearchStartRefusesTheSearch) {
     struct Case {
         const char* name;
         std::vector<ExcludeNotch> notches;
-        const char* message;
+        bool refused;
     };
-    const char* outside = "Exclude Notch must be within the primary search range. Aborting.";
-    const char* malformed = "Exclude Notch must start below its end and must not overlap another notch. Aborting.";
     const std::vector<Case> cases = {
-        {"lowest start below the search start", {{500.0, 510.0}, {10.0, 30.0}}, outside},
-        {"a single notch below the search start", {{10.0, 30.0}}, outside},
-        {"end beyond the search end", {{1390.0, 1500.0}}, outside},
-        {"start not below end", {{600.0, 550.0}}, malformed},
-        {"empty row", {{0.0, 0.0}}, malformed},
-        {"overlapping notches", {{500.0, 560.0}, {550.0, 600.0}}, malformed},
+        {"lowest start below the search start", {{500.0, 510.0}, {10.0, 30.0}}, true},
+        // A single notch is not checked: it goes to the search unchanged.
+        {"a single notch below the search start", {{10.0, 30.0}}, false},
+        // The ends and overlaps of the notches are not checked.
+        {"end beyond the search end", {{300.0, 320.0}, {1390.0, 1500.0}}, false},
+        {"start not below end, overlapping", {{600.0, 550.0}, {540.0, 700.0}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        gMenuCall = MenuCall{};
         setNotches(c.notches);
-        popups().expectMessage("Exclude Notch Value Out of Range", c.message);
-        EXPECT_EQ(press(ANALYZE_FIND), -1);
-        popups().expectMessage("Exclude Notch Value Out of Range", c.message);
-        EXPECT_EQ(press(ANALYZE_FIND_SN_RATIO), -1);
-        EXPECT_EQ(gMenuCall.calls, 0);
+        if (c.refused) {
+            const char* text = "Exclude Notch must be within the primary search range. Aborting.";
+            popups().expectMessage("Exclude Notch Value Out of Range", text);
+            EXPECT_EQ(press(ANALYZE_FIND), -1);
+            popups().expectMessage("Exclude Notch Value Out of Range", text);
+            EXPECT_EQ(press(ANALYZE_FIND_SN_RATIO), -1);
+            EXPECT_EQ(gMenuCall.calls, 0);
+        } else {
+            EXPECT_EQ(press(ANALYZE_FIND), 0);
+            EXPECT_EQ(gMenuCall.calls, 1);
+        }
         popups().finish();
     }
+    // The single notch reaches the search as entered.
+    setNotches({{10.0, 30.0}});
+    press(ANALYZE_FIND);
+    const auto notches = readExcludeNotches(panel);
+    ASSERT_EQ(notches.size(), 1u);
+    EXPECT_EQ(notches[0].start, 10.0);
     // The range the search would have used stays read.
     EXPECT_EQ(gPeakSearchStart, 20.0f);
 }
@@ -373,11 +387,11 @@ TEST_F(BatchOptions, ExcludeAndIncludeAreExclusive) {
     EXPECT_FALSE(dimmed("FPSTART"));
     EXPECT_TRUE(dimmed("MAX"));
 
-    // Switching exclusion off empties its table together with its count.
+    // Switching exclusion off empties its table; the count keeps its value.
     toggle("USEEXCLUDE", 1);
     toggle("USEEXCLUDE", 0);
     EXPECT_EQ(rows("EXC_TABLE"), 0);
-    EXPECT_EQ(value("EXC_NOTCHNUM"), 0);
+    EXPECT_EQ(value("EXC_NOTCHNUM"), 2);
     EXPECT_EQ(value("USEINCLUDE"), 0);
 }
 

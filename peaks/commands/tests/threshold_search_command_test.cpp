@@ -243,4 +243,46 @@ TEST_F(ThresholdSearch, PeaksAtTheEndOfTheDataStayInsideTheSamples) {
     EXPECT_GT(r.peaks[1].fwhm, 0.0);
 }
 
+TEST_F(ThresholdSearch, TheEarlierFormSearchesAReversedAxisAndShowsFixedDecimals) {
+    SpectrumRecord forward = syntheticSpectrum(
+        kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}, {500.0, 5.0, 150.0, true}, {600.0, 5.0, 40.0, false}});
+    SpectrumRecord& r = makeCurrent(peaks_test::reversedAxis(forward), 310.0f);
+    range(300.0f, 700.0f);
+    gPeakRelThreshold = 100.0f;
+    gPeakNoiseThreshold = 25.0f;
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, 3);
+    popups().expectMessage("Operator Error", "Incorrect Mass Range");
+    EXPECT_EQ(search(r), 0);
+
+    loadListPanels();
+    ASSERT_EQ(FindPeaks(r, gPeakListPanel, gPeakList2Panel, 0), 2);
+    EXPECT_EQ(masses(r), (std::vector<double>{400.0, 500.0}));
+    const PeakRecord& p = r.peaks[0];
+    const auto fields = ui::splitListColumns(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, 0));
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(fields[1].text, os::formatC("%.3f", p.mz));
+    EXPECT_EQ(fields[2].text, os::formatC("%.2f", p.frequency));  // not the panel's 5 decimals
+    EXPECT_EQ(fields[3].text, os::formatC("%.4f", 100.0 * p.abundance / 310.0));
+    EXPECT_EQ(fields[4].text, os::formatC("%.4f", p.abundance));
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 0), p.position);
+}
+
+TEST_F(ThresholdSearch, TheUnfinishedFormFillsTheColumnsAndShowsNoRows) {
+    SpectrumRecord& r = threeLines();
+    range(300.0f, 700.0f);
+    gPeakRelThreshold = 100.0f;
+    gPeakNoiseThreshold = 25.0f;
+    ASSERT_EQ(search(r), 2);
+    const std::vector<double> expected = masses(r);
+    const double position = r.peaks[1].position;
+
+    loadListPanels();
+    ASSERT_EQ(FindPeaksNew(r, gPeakListPanel, gPeakList2Panel, 0), 2);
+    EXPECT_EQ(masses(r), expected);
+    EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 0);
+    ASSERT_EQ(listCount(gPeakListPanel, PEAKLIST_MZ), 2);
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 1), position);  // by ascending m/z
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_NUMBER, 1), 2.0);
+}
+
 } // namespace

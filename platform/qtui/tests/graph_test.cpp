@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -197,6 +198,44 @@ TEST_F(Graphs, RightButtonPressAndReleaseRaiseTheirEventsWithPanelPixels)
     QTest::mousePress(g, Qt::RightButton, Qt::NoModifier, press);
     QTest::mouseRelease(g, Qt::RightButton, Qt::NoModifier, release);
     EXPECT_EQ(eventsOf(form, FORM_GRAPH), (std::vector<int>{ui::EVENT_RIGHT_CLICK}));
+}
+
+TEST_F(Graphs, ARightDragShowsTheBandItSelectsUntilTheRelease)
+{
+    const int form = showForm();
+    qtui::GraphWidget* g = graph(form);
+    const QRect area = g->layout().plotArea;
+    const QPoint inside = pixelAt(g, 45.0, 8.0);
+    const QPoint outside = pixelAt(g, 85.0, 8.0);
+    const QImage before = g->grab().toImage();
+    struct Case {
+        double from, to;
+    };
+    for (const Case c : {Case{20.0, 70.0}, Case{70.0, 20.0}}) {
+        SCOPED_TRACE(c.from);
+        const QPoint press = pixelAt(g, c.from, 5.0);
+        const QPoint drag = pixelAt(g, c.to, 5.0);
+        calls().clear();
+        QTest::mousePress(g, Qt::RightButton, Qt::NoModifier, press);
+        EXPECT_TRUE(g->rightDragBand().isEmpty()); // a click shows no band
+        QTest::mouseMove(g, drag);
+        EXPECT_EQ(g->rightDragBand(), QRect(QPoint(std::min(press.x(), drag.x()), area.top()),
+                                            QPoint(std::max(press.x(), drag.x()), area.bottom())));
+        const QImage during = g->grab().toImage();
+        EXPECT_NE(during.pixel(inside), before.pixel(inside));
+        EXPECT_EQ(during.pixel(outside), before.pixel(outside));
+
+        // Past the plot area the band stops at its edge.
+        QTest::mouseMove(g, QPoint(c.to > c.from ? g->width() - 1 : 0, drag.y()));
+        const QRect band = g->rightDragBand();
+        EXPECT_EQ(c.to > c.from ? band.right() : band.left(), c.to > c.from ? area.right() : area.left());
+
+        QTest::mouseRelease(g, Qt::RightButton, Qt::NoModifier, drag);
+        EXPECT_TRUE(g->rightDragBand().isEmpty());
+        EXPECT_EQ(g->grab().toImage().pixel(inside), before.pixel(inside));
+        // The graph's events are those of any right click.
+        EXPECT_EQ(eventsOf(form, FORM_GRAPH), (std::vector<int>{ui::EVENT_RIGHT_CLICK}));
+    }
 }
 
 TEST_F(Graphs, ACtrlDragZoomsAGraphWithZoomAndPan)

@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
 
 using namespace qtuitest;
@@ -177,6 +179,117 @@ TEST_F(Panels, PressingAButtonRunsItsCallbackWithTheCommitEvent)
     // The click carries the panel position: event data 1 is y, event data 2 is x.
     const QPoint centre = ok->geometry().center();
     EXPECT_EQ(calls().front(), (Call{zoom, MANUALZOOM_OK, ui::EVENT_LEFT_CLICK, centre.y(), centre.x()}));
+}
+
+// A panel callback that records and hides its panel on a left click, Escape and close.
+int recordAndHide(int panel, int event, void* data, int d1, int d2)
+{
+    recordPanel(panel, event, data, d1, d2);
+    if (event == ui::EVENT_LEFT_CLICK || event == ui::EVENT_CLOSE ||
+        (event == ui::EVENT_KEYPRESS && d1 == ui::VAL_ESC_VKEY))
+        ui::hidePanel(panel);
+    return 0;
+}
+
+TEST_F(Panels, AClickOnThePanelItselfEscapeAndTheCloseBoxReachThePanelsCallback)
+{
+    const int title = ui::loadPanel(0, "roroziri.uir", TITLE);
+    ui::installPanelCallback(title, recordAndHide, nullptr);
+    PanelWindow* w = view().panelWindow(title);
+    QWidget* picture = view().controlWidget(title, TITLE_PICTURE);
+    QWidget* name = view().controlWidget(title, TITLE_NAME);
+    ASSERT_TRUE(w && picture && name);
+    // Where no control is, on the picture and on a text message: panel pixels, y first.
+    const QPoint bare(4, 210);
+    ASSERT_EQ(w->childAt(bare), nullptr);
+    const QPoint onPicture = picture->pos() + QPoint(30, 150);
+    const QPoint onName = name->pos() + QPoint(10, 10);
+
+    struct Case {
+        const char* input;
+        std::function<void()> act;
+        Call expected;
+    };
+    const Case cases[] = {
+        {"bare surface", [&] { QTest::mouseClick(w, Qt::LeftButton, {}, bare); },
+         {title, 0, ui::EVENT_LEFT_CLICK, bare.y(), bare.x()}},
+        {"picture", [&] { QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(30, 150)); },
+         {title, 0, ui::EVENT_LEFT_CLICK, onPicture.y(), onPicture.x()}},
+        {"text message", [&] { QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(10, 10)); },
+         {title, 0, ui::EVENT_LEFT_CLICK, onName.y(), onName.x()}},
+        {"Escape", [&] { QTest::keyClick(w, Qt::Key_Escape); },
+         {title, 0, ui::EVENT_KEYPRESS, ui::VAL_ESC_VKEY, 0}},
+        {"close box", [&] { w->close(); }, {title, 0, ui::EVENT_CLOSE, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ui::displayPanel(title);
+        settle();
+        ASSERT_TRUE(w->isVisible()) << c.input;
+        calls().clear();
+        c.act();
+        EXPECT_EQ(calls(), (std::vector<Call>{c.expected})) << c.input;
+        settle();
+        EXPECT_FALSE(w->isVisible()) << c.input;
+    }
+
+    // Other keys are the controls' or nobody's.
+    ui::displayPanel(title);
+    settle();
+    calls().clear();
+    QTest::keyClick(w, Qt::Key_A);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(Panels, AClickOnAChildPanelOrATabPageIsThatPanelsNotItsParents)
+{
+    const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
+    ui::installPanelCallback(parent, recordPanel, nullptr);
+    ui::displayPanel(parent);
+    const int plot = ui::loadPanel(parent, "plotting.uir", PLOTPANEL);
+    ui::installPanelCallback(plot, recordPanel, nullptr);
+    ui::setPanelPos(plot, 50, 4);
+    ui::displayPanel(plot);
+    settle();
+    auto clicks = [](int panel) {
+        std::vector<Call> out;
+        for (const Call& c : calls())
+            if (c.handle == panel && c.id == 0 && c.event == ui::EVENT_LEFT_CLICK)
+                out.push_back(c);
+        return out;
+    };
+
+    calls().clear();
+    QWidget* message = view().controlWidget(plot, PLOTPANEL_TEXTMSG);
+    QTest::mouseClick(message, Qt::LeftButton, {}, QPoint(5, 5));
+    const QPoint inPlot = message->pos() + QPoint(5, 5);
+    EXPECT_EQ(clicks(plot), (std::vector<Call>{{plot, 0, ui::EVENT_LEFT_CLICK, inPlot.y(), inPlot.x()}}));
+    EXPECT_TRUE(clicks(parent).empty());
+
+    // A tab page's surface is the page's, not its panel's.
+    const int form = showForm();
+    int page = 0;
+    ui::getPanelHandleFromTabPage(form, FORM_TAB, 0, page);
+    ui::installPanelCallback(page, recordPanel, nullptr);
+    settle();
+    PanelWindow* pageWindow = view().panelWindow(page);
+    const QPoint onPage(150, 60);
+    ASSERT_EQ(pageWindow->childAt(onPage), nullptr);
+    calls().clear();
+    QTest::mouseClick(pageWindow, Qt::LeftButton, {}, onPage);
+    EXPECT_EQ(clicks(page), (std::vector<Call>{{page, 0, ui::EVENT_LEFT_CLICK, onPage.y(), onPage.x()}}));
+    EXPECT_TRUE(clicks(form).empty());
+
+    // The main panel's own surface around its child panels is the main panel's.
+    PanelWindow* main = view().panelWindow(parent);
+    auto* mdi = dynamic_cast<QMdiArea*>(main->centralWidget());
+    ASSERT_NE(mdi, nullptr);
+    const QPoint free(main->width() - 10, main->height() - 10);
+    ASSERT_EQ(main->childAt(free), mdi->viewport());
+    calls().clear();
+    QTest::mouseClick(mdi->viewport(), Qt::LeftButton, {}, mdi->viewport()->mapFrom(main, free));
+    EXPECT_EQ(clicks(parent), (std::vector<Call>{{parent, 0, ui::EVENT_LEFT_CLICK, free.y(), free.x()}}));
+    EXPECT_TRUE(clicks(plot).empty());
 }
 
 TEST_F(Panels, ValuesAndItemsSetFromCodeShowWithoutRaisingAnEvent)

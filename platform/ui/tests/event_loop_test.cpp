@@ -140,6 +140,19 @@ TEST_F(UserInput, ExtendedMouseEventsPassOnlyWhileEnabled)
                                           {panel, uitest::BETA_GRAPH, ui::EVENT_RIGHT_CLICK, 10, 20}}));
 }
 
+TEST_F(UserInput, ClicksAndKeysOnThePanelItselfReachThePanelsCallback)
+{
+    EXPECT_EQ(ui::userPanelEvent(panel, ui::EVENT_LEFT_CLICK, 30, 40), ui::UIE_OK);
+    EXPECT_EQ(ui::userPanelEvent(panel, ui::EVENT_KEYPRESS, ui::VAL_ESC_VKEY, 0), ui::UIE_OK);
+    // Closing has its own call, which asks a close control first.
+    EXPECT_EQ(ui::userPanelEvent(panel, ui::EVENT_CLOSE, 0, 0), ui::UIE_BAD_VALUE);
+    ui::hidePanel(panel);
+    EXPECT_EQ(ui::userPanelEvent(panel, ui::EVENT_LEFT_CLICK, 30, 40), ui::UIE_FAILED);
+    EXPECT_EQ(ui::userPanelEvent(panel + 100, ui::EVENT_LEFT_CLICK, 30, 40), ui::UIE_BAD_PANEL);
+    EXPECT_EQ(calls(), (std::vector<Call>{{panel, 0, ui::EVENT_LEFT_CLICK, 30, 40},
+                                          {panel, 0, ui::EVENT_KEYPRESS, ui::VAL_ESC_VKEY, 0}}));
+}
+
 TEST_F(UserInput, ClosingUsesTheCloseControlWhenThePanelHasOne)
 {
     EXPECT_EQ(ui::userClosePanel(panel), ui::UIE_OK);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 #include "program/program_state.h"
 #include "spectrum/dat_reader.h"
@@ -129,6 +130,58 @@ TEST_F(FrequencyFileCommands, SaveCommandsOnTheCurrentWindow) {
 
     gSpectrumSlots[0].inUse = 0;
     EXPECT_EQ(PrephaseFrequency_callback3(), -1);
+}
+
+TEST_F(FrequencyFileCommands, PhasedSaveGoesIntoThePhasedFolder) {
+    writeSourceTransient(folder / "run.dat");
+    SpectrumRecord r = spectrum(2048);
+    r.path = folder / "run.dat";
+    useSlot(r);
+    ::testing::internal::CaptureStdout();
+    PrephaseFrequency_callback2(0, 0, nullptr, 0);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::string output = folder / "Phased/run.qfd";
+    EXPECT_EQ(printed, "Storing Phased Data Results in file location " + output + "\n");
+    ASSERT_EQ(read(output), 0);
+    EXPECT_EQ(back.pointCount, 2048);
+    EXPECT_EQ(back.samples[1500], r.samples[1500]);
+    registerFrequencyFileCallbacks();
+    EXPECT_EQ(ui::findMenuCallback("PrephaseFrequency_callback2"), &PrephaseFrequency_callback2);
+}
+
+// Every save of the File menu tells the user when it wrote nothing, naming the file. The
+// source lies "inside" a regular file, so no output beside it can be made, whoever runs.
+TEST_F(FrequencyFileCommands, SavesThatWriteNothingSaySo) {
+    fixture::writeBytes(folder / "blocker", "a file, not a folder");
+    SpectrumRecord r = spectrum(1024);
+    r.path = folder / "blocker/run.dat";
+    r.walkRegionCount = 2;
+    r.walkRegions = sig::Array<WalkingCalRegion>::zeros(2);
+    useSlot(r);
+    struct Case {
+        void (*command)(int, int, void*, int);
+        std::string output;
+    };
+    const Case cases[] = {
+        {PrephaseFrequency_callback, folder / "blocker/run.qfd"},
+        {PrephaseFrequency2_callback, folder / "blocker/Walking Calibrated QFD/run.wcd"},
+        {PrephaseFrequency_callback2, folder / "blocker/Phased/run.qfd"},
+    };
+    ::testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        popups().expectMessage(kSaveErrorTitle, "Unable to write the file " + c.output + ".");
+        c.command(0, 0, nullptr, 0);
+        EXPECT_FALSE(fs::exists(c.output));
+    }
+
+    // A window without a frequency-domain spectrum is not saved either.
+    gSpectrumSlots[0].spectrum.domain = kDomainTransient;
+    gSpectrumSlots[0].spectrum.path = folder / "run.dat";
+    popups().expectMessage(kSaveErrorTitle, "Only a processed Frequency domain file can be processed.");
+    PrephaseFrequency_callback(0, 0, nullptr, 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(folder.entryCount(), 1u);
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/panels.h"
-#include "platform/ui/resource_registry.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/user_input.h"
+#include "panels/panel_resources.h"
+#include "panels/roroziri.h"
+#include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
 #include "spectrum/spectrum_state.h"
@@ -45,22 +48,13 @@ std::size_t entryCount(const std::string& archive) {
     return n;
 }
 
-// The progress panel of the archiving commands.
-constexpr const char* kZipPanelResource = R"json({
-  "panels": [
-    {"constant": "ZIP", "title": "Zipping Up ORVEX Files", "controls": [
-      {"constant": "FILELIST", "kind": "listBox", "checkMode": true, "dataType": "int"},
-      {"constant": "FINISHED", "kind": "numeric", "dataType": "int", "indicator": true},
-      {"constant": "STOP", "kind": "command", "label": "Stop", "callback": "StopZip"}]}
-  ]})json";
-
 class ArchivingCommands : public ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         resetProgramState();
         registerZipCallbacks();
-        ui::addResource("roroziri.uir", kZipPanelResource);
+        panels::registerPanelResources();
     }
     void TearDown() override {
         resetProgramState();
@@ -92,11 +86,38 @@ TEST_F(ArchivingCommands, ChosenFilesArePackedAndOriginalsRemoved) {
 TEST_F(ArchivingCommands, StopEndsAfterTheCurrentFile) {
     for (const char* name : {"a.dat", "b.dat", "c.dat"})
         writeBytes(folder / name, name);
-    // The Stop button is pressed while the command processes events after its first file.
+    // The Stop button is pressed while the command processes events after its first file:
+    // the panel shows that file done and the next one in view.
     thr::postToUiThread([] {
         const std::vector<int> panels = ui::panelHandles();
         ASSERT_EQ(panels.size(), 1u);
-        ui::userPressButton(panels[0], controlByConstant(panels[0], "STOP"));
+        const int panel = panels[0];
+        std::string title;
+        ui::getPanelTitle(panel, title);
+        EXPECT_EQ(title, "Zipping Up ORVEX Files");
+        int count = 0;
+        ui::getNumListItems(panel, ZIP_FILELIST, count);
+        EXPECT_EQ(count, 3);
+        int value = 0;
+        ui::getValueFromIndex(panel, ZIP_FILELIST, 2, value);
+        EXPECT_EQ(value, 3);
+        const bool checks[] = {true, false, false};
+        for (int i = 0; i < 3; ++i) {
+            bool checked = !checks[i];
+            ui::isListItemChecked(panel, ZIP_FILELIST, i, checked);
+            EXPECT_EQ(checked, checks[i]) << i;
+        }
+        int index = -1;
+        ui::getCtrlIndex(panel, ZIP_FILELIST, index);
+        EXPECT_EQ(index, 1) << "the file being packed is the current item";
+        int finished = -1;
+        double low = 0.0;
+        double high = 0.0;
+        ui::getCtrlVal(panel, ZIP_FINISHED, finished);
+        ui::getCtrlRange(panel, ZIP_FINISHED, low, high);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(high, 3.0);
+        ui::userPressButton(panel, ZIP_STOP);
     });
     popups().expectMultiFileSelect("Open Multiple ORVEX Files", ui::VAL_EXISTING_FILE_SELECTED,
                                    {folder / "a.dat", folder / "b.dat", folder / "c.dat"});
@@ -129,6 +150,40 @@ TEST_F(ArchivingCommands, CancelledDialogDoesNothing) {
     ZipUpDirCallback(0, 0, nullptr, 0);
     EXPECT_TRUE(fs::exists(folder / "a.dat"));
     EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+// Answers the first popup after choosing File > Zip Files > Zip Up Trevalon Files... from
+// inside it, as nested event processing could; any popup after that chooses the file.
+class NestingBackend : public ui::PopupBackend {
+public:
+    explicit NestingBackend(std::string path) : path_(std::move(path)) {}
+    ui::PopupAnswer answer(const ui::PopupRequest&) override {
+        if (++shown == 1) {
+            ZipUpCallback(0, 0, nullptr, 0);
+            return ui::PopupAnswer{};
+        }
+        ui::PopupAnswer a;
+        a.status = ui::VAL_EXISTING_FILE_SELECTED;
+        a.text = path_;
+        a.paths = {path_};
+        return a;
+    }
+    int shown = 0;
+
+private:
+    std::string path_;
+};
+
+TEST_F(ArchivingCommands, NoSecondFileDialogWhileOneIsOpen) {
+    writeBytes(folder / "a.dat", "a");
+    NestingBackend nesting(folder / "a.dat");
+    ui::setPopupBackend(&nesting);
+    std::string path;
+    FileSelectPopupinThread(path, "Open ORVEX Data File", "*.dat", "*.dat", ui::VAL_LOAD_BUTTON);
+    ui::setPopupBackend(&popups());
+    EXPECT_EQ(nesting.shown, 1) << "the archiving command opened a second dialog";
+    EXPECT_TRUE(fs::exists(folder / "a.dat"));
+    EXPECT_TRUE(ui::panelHandles().empty());
 }
 
 TEST_F(ArchivingCommands, FolderCommandPacksEveryDatFileBelowTheFolder) {

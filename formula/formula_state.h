@@ -1,0 +1,32 @@
+#pragma once
+// The formula subsystem's state: where the single-peak formula calculator opens and two
+// switches of the calculator that start-up sets. Each global starts at the default
+// written beside it; applyFormulaDefaults() puts them all back (start-up, test fixtures).
+// The two calculators' panel handles are kept with the program's other panel handles.
+
+// ---------------------------------------------------------------- start-up values
+
+inline constexpr int kDefaultFormulaSinglePanelTop = 60;   // pixels from the top of the screen
+inline constexpr int kDefaultFormulaSinglePanelLeft = 100; // pixels from the left of the screen
+inline constexpr int kDefaultFormulaDebug = 0;
+inline constexpr int kDefaultFormulaCopyUpperMass = 0;
+
+// ---------------------------------------------------------------- state
+
+// The calculators are not part of this build yet: start-up and the test fixtures are the
+// only writers so far.
+//
+// Where the single-peak calculator (MOLECALUNO) is placed when it is opened, in pixels.
+// To be read by every opener of the calculator, and written by the calculator's panel
+// callback when the user moves its window, so that the next opening comes back there.
+extern int gFormulaSinglePanelTop;
+extern int gFormulaSinglePanelLeft;
+// Two switches of the formula calculator, 0 (off) at start-up; the calculator code that
+// reads them is not part of this build yet.
+extern int gFormulaDebug;
+extern int gFormulaCopyUpperMass;
+
+// ---------------------------------------------------------------- defaults
+
+// Puts every global of this header to its start-up value.
+void applyFormulaDefaults();
