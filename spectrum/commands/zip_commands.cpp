@@ -73,6 +73,9 @@ void compressFiles(const std::vector<std::string>& paths)
     ZipPanel panel(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         panel.showPacking(i);
+        // Packing blocks until the file is done: draw the panel first, so the user sees
+        // which file is being packed (and the panel at all before the first one ends).
+        ui::processDrawEvents();
         if (packBeside(paths[i]) != 0) {
             ui::messagePopup("Error", "Cannot zip file!");
             return;
