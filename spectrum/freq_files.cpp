@@ -224,6 +224,20 @@ CountLines countLinesFor(const SpectrumRecord& record) {
     return {record.pointCount, 0, 1};
 }
 
+// The lines both frequency-file layouts write from bandwidth to the zero-order phase.
+std::string calibrationAndPhaseLines(const SpectrumRecord& record) {
+    std::string p = os::formatC("Bandwidth: %.15f\r\n", record.bandwidth);
+    p += os::formatC("hzppt: %.16f\r\n", record.pointCount > 0 ? record.bandwidth / record.pointCount : 0.0);
+    p += os::formatC("Aterm: %.6f\r\n", record.calA);
+    p += os::formatC("Bterm: %.6f\r\n", record.calB);
+    p += os::formatC("Trapvoltage: %.6f\r\n", record.trapVoltage);
+    p += os::formatC("OptimizedSecondorder: %.6e\r\n", record.secondOrderPhase);
+    p += os::formatC("OptimizedFirstorder: %.6e\r\n", record.firstOrderPhase);
+    p += os::formatC("Zeroorder: %.6f\r\n", record.zeroOrderPhase);
+    p += os::formatC("ZeroDegrees: %d\r\n", record.zeroOrderDegrees);
+    return p;
+}
+
 std::string walkingBlockText(const SpectrumRecord& record, std::int32_t regions) {
     std::string text = "\n\nPeakPick Parameters\n";
     text += os::formatC("PeakPick Startmz = %f\n", record.pickStartMz);
@@ -505,15 +519,7 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
     p += os::formatC("Zerofills: %d\r\n", counts.zerofills);
     p += os::formatC("Zoomcount: %d\r\n", record.zoomCount);
     p += os::formatC("Start Index: %d\r\n", record.startIndex);
-    p += os::formatC("Bandwidth: %.15f\r\n", record.bandwidth);
-    p += os::formatC("hzppt: %.16f\r\n", record.pointCount > 0 ? record.bandwidth / record.pointCount : 0.0);
-    p += os::formatC("Aterm: %.6f\r\n", record.calA);
-    p += os::formatC("Bterm: %.6f\r\n", record.calB);
-    p += os::formatC("Trapvoltage: %.6f\r\n", record.trapVoltage);
-    p += os::formatC("OptimizedSecondorder: %.6e\r\n", record.secondOrderPhase);
-    p += os::formatC("OptimizedFirstorder: %.6e\r\n", record.firstOrderPhase);
-    p += os::formatC("Zeroorder: %.6f\r\n", record.zeroOrderPhase);
-    p += os::formatC("ZeroDegrees: %d\r\n", record.zeroOrderDegrees);
+    p += calibrationAndPhaseLines(record);
     p += os::formatC("Phased: %d\r\n", record.rephased != 0 ? 1 : gPhasingMode);
     out.write(p);
 
@@ -562,15 +568,7 @@ int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputP
     p += os::formatC("Date: %d\r\n", record.date);
     p += "Datatype: FREQUENCY_DOMAIN\r\n";
     p += os::formatC("Datacount: %d\r\n", count);
-    p += os::formatC("Bandwidth: %.15f\r\n", record.bandwidth);
-    p += os::formatC("hzppt: %.16f\r\n", count > 0 ? record.bandwidth / count : 0.0);
-    p += os::formatC("Aterm: %.6f\r\n", record.calA);
-    p += os::formatC("Bterm: %.6f\r\n", record.calB);
-    p += os::formatC("Trapvoltage: %.6f\r\n", record.trapVoltage);
-    p += os::formatC("OptimizedSecondorder: %.6e\r\n", record.secondOrderPhase);
-    p += os::formatC("OptimizedFirstorder: %.6e\r\n", record.firstOrderPhase);
-    p += os::formatC("Zeroorder: %.6f\r\n", record.zeroOrderPhase);
-    p += os::formatC("ZeroDegrees: %d\r\n", record.zeroOrderDegrees);
+    p += calibrationAndPhaseLines(record);
     p += os::formatC("Phased: %d\r\n", gPhasingMode);
     p += "\r\n\r\nData:\r\n";
 

@@ -95,6 +95,16 @@ void binExtremes(const SpectrumRecord& record, std::int64_t a, std::int64_t b, f
     sig::minMax(record.samples.data() + lo, static_cast<std::size_t>(hi - lo + 1), minOut, maxOut);
 }
 
+// The mirrored trace's two points of a bin: the mirror record's extremes, negated.
+void mirrorBin(const SpectrumSlot& slot, std::int64_t ia, std::int64_t ib, float* mirrorPair)
+{
+    float lo = 0.0f;
+    float hi = 0.0f;
+    binExtremes(slot.mirror, ia, ib, lo, hi);
+    mirrorPair[0] = -lo;
+    mirrorPair[1] = -hi;
+}
+
 // One sample of a record at an index kept inside the record (0 when it holds none).
 float sampleAt(const SpectrumRecord& record, std::int64_t i)
 {
@@ -377,13 +387,8 @@ int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, i
         x[2 * k + 1] = SPt_tomass(pb, record);
         y[2 * k] = lo;
         y[2 * k + 1] = hi;
-        if (butterfly && mirrorY) {
-            float mlo = 0.0f;
-            float mhi = 0.0f;
-            binExtremes(slot.mirror, ia, ib, mlo, mhi);
-            mirrorY[2 * k] = -mlo;
-            mirrorY[2 * k + 1] = -mhi;
-        }
+        if (butterfly && mirrorY)
+            mirrorBin(slot, ia, ib, mirrorY + 2 * k);
     }
     return 0;
 }
@@ -436,13 +441,8 @@ void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int c
             x[2 * k] = xv;
             x[2 * k + 1] = xv;
         }
-        if (butterfly && mirrorY) {
-            float mlo = 0.0f;
-            float mhi = 0.0f;
-            binExtremes(slot.mirror, ia, ib, mlo, mhi);
-            mirrorY[2 * k] = -mlo;
-            mirrorY[2 * k + 1] = -mhi;
-        }
+        if (butterfly && mirrorY)
+            mirrorBin(slot, ia, ib, mirrorY + 2 * k);
     }
 }
 
