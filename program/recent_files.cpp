@@ -1,9 +1,11 @@
 #include "program/recent_files.h"
 
+#include "program/preference_files.h"
 #include "program/program_settings.h"
 
 #include "platform/os/folders.h"
 #include "platform/os/paths.h"
+#include "platform/os/temp_file.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/model.h"
@@ -22,6 +24,20 @@ namespace {
 
 int gMenuBar = 0;
 RecentFileOpener gOpener;
+// The list file chosen at load; empty until chosen.
+std::string gListPath;
+
+// Beside the program when its folder can be written (probed without touching any file
+// there), else in the preference folder, which is created when missing.
+std::string chooseListPath()
+{
+    const std::string programFolder = os::programFolder();
+    if (os::folderWritable(programFolder))
+        return os::joinPath(programFolder, "orvex.ini");
+    const std::string prefFolder = gPrefFolder.empty() ? os::preferenceFolder() : gPrefFolder;
+    os::makeFolders(prefFolder);
+    return os::joinPath(prefFolder, "orvex.ini");
+}
 
 std::string fileKey(int k)
 {
@@ -35,8 +51,8 @@ void writeList(int count, const std::array<std::string, kRecentFileCount>& entri
     lines.push_back("NUMFILE=" + std::to_string(count));
     for (int k = 1; k <= kRecentFileCount; ++k)
         lines.push_back(fileKey(k) + "=" + entries[k - 1]);
-    // The list is a convenience: a program folder that cannot be written
-    // leaves it as it was, without troubling the user at every open.
+    // The list is a convenience: a file that cannot be written is left as it
+    // was, without troubling the user at every open.
     settings::writeLinesCrLf(recentFilesPath(), lines);
 }
 
@@ -102,11 +118,14 @@ void resetRecentFiles()
     gRecentSeparatorId = 0;
     gMenuBar = 0;
     gOpener = {};
+    gListPath.clear();
 }
 
 std::string recentFilesPath()
 {
-    return os::joinPath(os::programFolder(), "orvex.ini");
+    if (gListPath.empty())
+        gListPath = chooseListPath();
+    return gListPath;
 }
 
 std::string shortenRecentPath(const std::string& path)
@@ -141,6 +160,8 @@ std::string shortenRecentPath(const std::string& path)
 
 void FileList()
 {
+    // Start-up chooses the list's folder once; later reads and writes keep to it.
+    gListPath = chooseListPath();
     std::error_code ec;
     if (!std::filesystem::exists(recentFilesPath(), ec)) {
         writeList(0, {});

@@ -1,6 +1,8 @@
 // The recent-files list: the last five files opened into spectrum windows.
 //
-// The list lives in orvex.ini in the program folder, six lines:
+// The list lives in orvex.ini in the program folder when that folder can be
+// written, otherwise (an installed program) in the preference folder; the
+// choice is made once, when the list is first loaded. Six lines:
 //   NUMFILE=<entries in use, 0 to 5>
 //   FILE1=<path> ... FILE5=<path>   most recent first; unused entries empty
 // and is shown at the foot of the File menu of the main menu bar as numbered
@@ -41,15 +43,16 @@ using RecentFileOpener = std::function<int(const std::string& path)>;
 // The main menu installs its opener at start-up; an empty function removes it.
 void setRecentFileOpener(RecentFileOpener opener);
 
-// Forgets the entries, the menu bar and the opener: the state before start-up. The menu
-// items of the entries are left to their menu bar.
+// Forgets the entries, the menu bar, the opener and the list file chosen: the state
+// before start-up. The menu items of the entries are left to their menu bar.
 void resetRecentFiles();
 
-// The path of orvex.ini.
+// The path of orvex.ini: the one chosen at load, or chosen now when none is yet.
 std::string recentFilesPath();
 
-// Start-up: creates orvex.ini with no entries when it does not exist,
-// otherwise builds the menu entries from it.
+// Start-up: chooses where orvex.ini lives (beside the program when its folder can be
+// written, else in the preference folder), creates it with no entries when it does not
+// exist there, otherwise builds the menu entries from it.
 void FileList();
 
 // Reads orvex.ini and inserts its entries and a separator into the File menu.

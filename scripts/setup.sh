@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev libfftw3-dev zlib1g-dev libminizip-dev nlohmann-json3-dev libemf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-liberation
+  locales-all  # a decimal-comma locale (de_DE.UTF-8) for the test that numbers in files keep the point
+  dpkg-dev     # dpkg-shlibdeps, for the Debian package
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.
-#   scripts/test.sh            the normal build and its tests
+#   scripts/test.sh            the Release build (the shipped program and the benchmarks)
+#                              and its tests
 #   QV_SANITIZE_PASS=1 ...     then also a build with AddressSanitizer and
-#                              UndefinedBehaviorSanitizer and the same tests
+#                              UndefinedBehaviorSanitizer (Debug) and the same tests
+# Both builds treat warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -11,13 +13,13 @@ export QT_QPA_PLATFORM=offscreen
 
 run_pass() {
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DQV_BENCH=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DQV_BENCH=ON -DQV_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
-echo "== build and tests"
-run_pass "$root/build"
+echo "== Release build and tests"
+run_pass "$root/build" -DCMAKE_BUILD_TYPE=Release
 if [ "${QV_SANITIZE_PASS:-0}" = "1" ]; then
   echo "== build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -7,10 +7,13 @@
 #include "platform/threads/ui_queue.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The installed icon, where the desktop provides the theme that holds it.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvane")));
     thr::markUiThread();
     panels::registerPanelResources();
     registerProgramCallbacks();

@@ -25,8 +25,11 @@ std::string temporaryNameFor(const std::string& target)
     const unsigned long salt = seed ^ static_cast<unsigned long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string folder = folderPart(target);
-    std::string name = "." + fileNamePart(target) + ".tmp-" + std::to_string(getpid()) + "-"
-        + std::to_string(counter.fetch_add(1)) + "-" + std::to_string(salt % 1000000u);
+    std::string name = ".";
+    name += fileNamePart(target);
+    name.append(".tmp-").append(std::to_string(getpid()));
+    name.append("-").append(std::to_string(counter.fetch_add(1)));
+    name.append("-").append(std::to_string(salt % 1000000u));
     return folder.empty() ? name : joinPath(folder, name);
 }
 

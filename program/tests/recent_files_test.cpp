@@ -121,6 +121,40 @@ TEST_F(RecentFilesTest, MostRecentComesFirstAndReopeningMovesToTheHead)
     EXPECT_EQ(readFile(listFile()), listText(4, {"/d/b.dat", "/d/B.dat", "/d/C.dat", "/d/A.dat"}));
 }
 
+TEST_F(RecentFilesTest, AWritableProgramFolderKeepsTheListBesideTheProgram)
+{
+    FileList();
+    updateFileList("/d/A.dat");
+    EXPECT_EQ(recentFilesPath(), listFile());
+    EXPECT_EQ(readFile(listFile()), listText(1, {"/d/A.dat"}));
+    EXPECT_FALSE(std::filesystem::exists(prefFolder() + "orvex.ini"));
+}
+
+TEST_F(RecentFilesTest, AnUnwritableProgramFolderKeepsTheListInThePreferenceFolder)
+{
+    // A folder under a regular file cannot be written, even by root.
+    writeFile(root_ + "/plain", "");
+    os::overrideProgramFolder(root_ + "/plain/program");
+    const std::string prefList = prefFolder() + "orvex.ini";
+
+    FileList();
+    EXPECT_EQ(recentFilesPath(), prefList);
+    EXPECT_EQ(readFile(prefList), listText(0, {}));
+
+    writeFile(prefList, listText(2, {"/d/B.dat", "/d/A.dat"}));
+    resetRecentFiles();
+    setRecentFilesMenuBar(bar_);
+    FileList();
+    EXPECT_EQ(menuTail(), (std::vector<std::string>{"__1 /d/B.dat", "__2 /d/A.dat", "-", "E__xit"}));
+
+    // The choice made at load holds even when the program folder becomes writable.
+    os::overrideProgramFolder(programDir_);
+    updateFileList("/d/C.dat");
+    EXPECT_EQ(readFile(prefList), listText(3, {"/d/C.dat", "/d/B.dat", "/d/A.dat"}));
+    EXPECT_EQ(menuTail(), (std::vector<std::string>{"__1 /d/C.dat", "__2 /d/B.dat", "__3 /d/A.dat", "-", "E__xit"}));
+    EXPECT_FALSE(std::filesystem::exists(listFile()));
+}
+
 TEST_F(RecentFilesTest, AtMostFiveEntriesAreKept)
 {
     FileList();

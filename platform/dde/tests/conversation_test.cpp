@@ -396,7 +396,7 @@ TEST_F(ConversationTest, ManyConversationsAtOnce)
                 int bad = conv.connect(service_, topic, kWaitMs, folder_) == dde::DDE_NO_ERROR ? 0 : 1;
                 for (int i = 0; i < 25; ++i) {
                     dde::ClientReply r;
-                    const std::string item = "I" + std::to_string(i);
+                    const std::string item = std::string("I").append(std::to_string(i));
                     if (conv.request(item, dde::CF_TEXT, kWaitMs, r) != dde::DDE_NO_ERROR || r.text() != topic + ":" + item)
                         ++bad;
                 }

@@ -1,8 +1,7 @@
-// The ids of the compiled-in resources, as the program's code uses them.
+// The ids of the compiled-in resources, as the program's code uses them. Checked when this file
+// compiles (it is part of the panels' test program): a changed id stops the build.
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
-
-#include <gtest/gtest.h>
 
 // Main menu: the items the other parts of the program call by number.
 static_assert(PARENTMENU == 1);
@@ -70,9 +69,3 @@ static_assert(FLOAT_MENU_YUNITS_ABSOLUTE == 24 && FLOAT_MENU_YAXIS_GLOBAL == 29)
 static_assert(FLOAT_MENU_OPEN_SPECTRUM == 31 && FLOAT_MENU_CROSSPOS == 35 && FLOAT_MENU_SET_CURSOR_DEFAULT == 38);
 static_assert(FLOAT_MENU_INSERTARROW_SUBMENU == 45 && FLOAT_MENU_INSERTARROW_RIGHTARRO == 47);
 static_assert(FLOAT_MENU_SHOW_TEXTLIST == 51 && FLOAT_MENU_HIDE_TEXTLIST == 52);
-
-// Keeps the program a test program when only the static checks above matter.
-TEST(ResourceIds, AreFixedAtCompileTime)
-{
-    SUCCEED();
-}

@@ -1,0 +1,56 @@
+# What `cmake --install` puts in place: the two programs and the default roroziri.ini in a
+# program folder of their own, links to the programs in bin/, the shipped data, a desktop
+# entry and an icon for each program, and the AppStream metainfo. Nothing else is
+# installed: no tests, benchmarks, generators or stand-ins.
+#
+#   <prefix>/libexec/quorvane/quorvane, graphyte, roroziri.ini   the program folder
+#   <prefix>/bin/quorvane -> ../libexec/quorvane/quorvane          relative links
+#   <prefix>/bin/graphyte -> ../libexec/quorvane/graphyte
+#   <prefix>/share/quorvane/                                      data/, when the tree has it
+#   <prefix>/share/applications/quorvane.desktop, graphyte.desktop
+#   <prefix>/share/icons/hicolor/scalable/apps/quorvane.svg, graphyte.svg
+#   <prefix>/share/metainfo/com.trevalonanalysis.Quorvane.metainfo.xml
+#
+# The programs find roroziri.ini (and orvex.ini, while that folder can be written) beside
+# their real executable, and Quorvane starts GRAPHYTE from the same folder, so both stay
+# together there; the links in bin/ only make them reachable by name.
+include(GNUInstallDirs)
+
+set(QV_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/quorvane")
+
+install(TARGETS quorvane graphyte RUNTIME DESTINATION "${QV_INSTALL_PROGRAMDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/apps/quorvane/roroziri.ini" DESTINATION "${QV_INSTALL_PROGRAMDIR}")
+
+# The links in bin/ are relative, so the installed tree can be moved (DESTDIR, packages).
+# They are made in the build tree and installed as links: `cmake --install` recreates each
+# one under $DESTDIR<prefix> and records it in install_manifest.txt.
+file(RELATIVE_PATH _qv_bin_to_programs "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_FULL_LIBEXECDIR}/quorvane")
+set(_qv_links "${PROJECT_BINARY_DIR}/install-links")
+file(MAKE_DIRECTORY "${_qv_links}")
+foreach(_qv_program quorvane graphyte)
+  file(CREATE_LINK "${_qv_bin_to_programs}/${_qv_program}" "${_qv_links}/${_qv_program}" SYMBOLIC)
+  install(FILES "${_qv_links}/${_qv_program}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endforeach()
+
+if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/data")
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/" DESTINATION "${CMAKE_INSTALL_DATADIR}/quorvane")
+endif()
+
+install(FILES "${PROJECT_SOURCE_DIR}/apps/quorvane/quorvane.desktop"
+              "${PROJECT_SOURCE_DIR}/apps/graphyte/graphyte.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${PROJECT_SOURCE_DIR}/apps/quorvane/quorvane.svg"
+              "${PROJECT_SOURCE_DIR}/apps/graphyte/graphyte.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+install(FILES "${PROJECT_SOURCE_DIR}/apps/quorvane/com.trevalonanalysis.Quorvane.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# qv_install: installs the build under a scratch DESTDIR and checks that exactly these files
+# are there and the links reach the programs (cmake/check_install.cmake).
+add_test(NAME qv_install
+  COMMAND "${CMAKE_COMMAND}" -DBINARY_DIR=${PROJECT_BINARY_DIR}
+          -DSCRATCH=${PROJECT_BINARY_DIR}/install-check
+          -DBINDIR=${CMAKE_INSTALL_BINDIR} -DLIBEXECDIR=${CMAKE_INSTALL_LIBEXECDIR}
+          -DDATADIR=${CMAKE_INSTALL_DATADIR}
+          -P "${PROJECT_SOURCE_DIR}/cmake/check_install.cmake")
