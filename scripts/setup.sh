@@ -9,6 +9,7 @@ packages=(
   xvfb xauth fonts-liberation
   locales-all  # a decimal-comma locale (de_DE.UTF-8) for the test that numbers in files keep the point
   dpkg-dev     # dpkg-shlibdeps, for the Debian package
+  clang-format # the code style CI checks
 )
 missing=()
 for p in "${packages[@]}"; do
