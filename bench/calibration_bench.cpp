@@ -22,7 +22,8 @@ SpectrumRecord benchRecord() {
 
 std::vector<double> allPoints() {
     std::vector<double> p(kPoints);
-    for (int i = 0; i < kPoints; ++i) p[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < kPoints; ++i)
+        p[static_cast<std::size_t>(i)] = i;
     return p;
 }
 

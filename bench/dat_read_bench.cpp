@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "spectrum/dat_reader.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/report_sink.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 #include "platform/os/testing.h"

@@ -83,8 +83,7 @@ void BM_ComplexFftCentredMagnitude(benchmark::State& state) {
 }
 BENCHMARK(BM_ComplexFftCentredMagnitude)->Unit(benchmark::kMillisecond);
 
-template <typename Window>
-void runWindow(benchmark::State& state, Window window) {
+template <typename Window> void runWindow(benchmark::State& state, Window window) {
     const std::vector<float> in = transient();
     std::vector<float> work(kPoints);
     for (auto _ : state) {
@@ -96,10 +95,14 @@ void runWindow(benchmark::State& state, Window window) {
     }
 }
 
-void BM_WinHann(benchmark::State& state) { runWindow(state, sig::winHann); }
+void BM_WinHann(benchmark::State& state) {
+    runWindow(state, sig::winHann);
+}
 BENCHMARK(BM_WinHann)->Unit(benchmark::kMillisecond);
 
-void BM_WinHamming(benchmark::State& state) { runWindow(state, sig::winHamming); }
+void BM_WinHamming(benchmark::State& state) {
+    runWindow(state, sig::winHamming);
+}
 BENCHMARK(BM_WinHamming)->Unit(benchmark::kMillisecond);
 
 void BM_WinKaiser(benchmark::State& state) {

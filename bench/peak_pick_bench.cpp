@@ -49,13 +49,14 @@ const SpectrumRecord& spectrum() {
         r.trapVoltage = 1.0;
         std::vector<double> y(kPoints);
         Random random(12345);
-        for (double& v : y) v = std::sqrt(-2.0 * std::log(random.uniform()));  // Rayleigh, sigma 1
+        for (double& v : y)
+            v = std::sqrt(-2.0 * std::log(random.uniform())); // Rayleigh, sigma 1
         const double first = twoTermFrequency(r, kHighMz) / r.hzppt;
         const double last = twoTermFrequency(r, kLowMz) / r.hzppt;
         const double spacing = (last - first) / (kLines + 1);
         for (int k = 1; k <= kLines; ++k) {
             const double centre = first + spacing * k + (random.uniform() - 0.5);
-            const double half = 2.0 + 2.0 * random.uniform();  // half width at half height
+            const double half = 2.0 + 2.0 * random.uniform(); // half width at half height
             const double height = 30.0 * std::pow(100.0, random.uniform());
             const auto from = static_cast<std::int64_t>(centre - 8 * half);
             const auto to = static_cast<std::int64_t>(centre + 8 * half);
@@ -65,7 +66,8 @@ const SpectrumRecord& spectrum() {
             }
         }
         r.samples = sig::FloatArray::uninitialized(kPoints);
-        for (int i = 0; i < kPoints; ++i) r.samples[static_cast<std::size_t>(i)] = static_cast<float>(y[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < kPoints; ++i)
+            r.samples[static_cast<std::size_t>(i)] = static_cast<float>(y[static_cast<std::size_t>(i)]);
         return r;
     }();
     return record;
@@ -88,7 +90,8 @@ void BM_NoiseEstimate(benchmark::State& state) {
         benchmark::DoNotOptimize(CalculateThrashNoise_RP(r.samples.data(), kPoints, &width));
         benchmark::DoNotOptimize(width);
     }
-    state.counters["points/s"] = benchmark::Counter(static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_NoiseEstimate)->Unit(benchmark::kMillisecond);
 
@@ -100,7 +103,8 @@ void BM_PeakPick(benchmark::State& state) {
         benchmark::DoNotOptimize(r.peaks.data());
     }
     state.counters["peaks"] = found;
-    state.counters["peaks/s"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peaks/s"] =
+        benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PeakPick)->Unit(benchmark::kMillisecond);
 
@@ -115,7 +119,8 @@ void BM_NoiseAndPeakPick(benchmark::State& state) {
         benchmark::DoNotOptimize(r.peaks.data());
     }
     state.counters["peaks"] = found;
-    state.counters["peaks/s"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peaks/s"] =
+        benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_NoiseAndPeakPick)->Unit(benchmark::kMillisecond);
 

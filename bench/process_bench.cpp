@@ -14,9 +14,9 @@
 //   fftw_exec_kb the working memory (KiB) that FFTW itself takes while executing the bare
 //                transform of the padded length, measured the same way; the chain's peak
 //                includes it too.
-#include "spectrum/spectrum_record.h"
 #include "platform/signal/inplace_fft.h"
 #include "spectrum/report_sink.h"
+#include "spectrum/spectrum_record.h"
 #include "transform/processing_chain.h"
 #include "transform/processing_options.h"
 
@@ -40,8 +40,9 @@ sig::FloatArray makeTransient(std::size_t n) {
     sig::FloatArray x = sig::FloatArray::uninitialized(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i);
-        x[i] = static_cast<float>(0.01 + std::sin(0.0123 * t) * std::exp(-t / (0.5 * static_cast<double>(n))) +
-                                  0.3 * std::sin(0.377 * t));
+        x[i] =
+            static_cast<float>(0.01 + std::sin(0.0123 * t) * std::exp(-t / (0.5 * static_cast<double>(n))) +
+                               0.3 * std::sin(0.377 * t));
     }
     return x;
 }
@@ -121,10 +122,11 @@ void BM_ProcessData(benchmark::State& state) {
     // The bare transform of the same padded length, on a ready buffer, for the ratio.
     const std::size_t padded = 2 * n;
     sig::AlignedFloats bare = sig::allocateAlignedFloats(padded + 2);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(padded), bare.get(),
-                                            reinterpret_cast<fftwf_complex*>(bare.get()), sig::fftPlanFlags());
+    fftwf_plan plan =
+        fftwf_plan_dft_r2c_1d(static_cast<int>(padded), bare.get(),
+                              reinterpret_cast<fftwf_complex*>(bare.get()), sig::fftPlanFlags());
 
-    {   // Warm-up: plans made, pages of the allocator's first use taken.
+    { // Warm-up: plans made, pages of the allocator's first use taken.
         SpectrumRecord r = recordOf(transient);
         processTransient(r, options, sink);
     }
@@ -160,7 +162,8 @@ void BM_ProcessData(benchmark::State& state) {
     // The bare transform's own working memory during execution, on a buffer already held.
     const long bareKb = childPeakExtraKb([&] { fftwf_execute(plan); });
     fftwf_destroy_plan(plan);
-    state.counters["peak_memory"] = chainKb >= 0 ? (transientKb + static_cast<double>(chainKb)) / transientKb : 0.0;
+    state.counters["peak_memory"] =
+        chainKb >= 0 ? (transientKb + static_cast<double>(chainKb)) / transientKb : 0.0;
     state.counters["fftw_exec_kb"] = static_cast<double>(bareKb);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }

@@ -31,8 +31,7 @@ void stubMenu(int, int, void*, int) {}
 
 // A magnitude spectrum of Lorentzian lines on a low baseline, with the
 // default calibration of a record.
-SpectrumRecord spectrum()
-{
+SpectrumRecord spectrum() {
     SpectrumRecord r;
     Set_Default_Parameters(r);
     r.pointCount = kPoints;
@@ -53,15 +52,14 @@ SpectrumRecord spectrum()
     return r;
 }
 
-void BM_UpdateDisplayFullView(benchmark::State& state)
-{
+void BM_UpdateDisplayFullView(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     thr::markUiThread();
     panels::registerPanelResources();
     registerSpectrumWindowCallbacks();
     for (const char* name : {"SplitComplexData", "PlotSpectrumZdetCallback", "PlotSpectrumDeconvCallback",
-                             "PlotSpectrumDeconOptionCallback", "SpectrumCallback", "PlotSpectrumAnalysisCallback",
-                             "PlotSpectrumSaveCallback"})
+                             "PlotSpectrumDeconOptionCallback", "SpectrumCallback",
+                             "PlotSpectrumAnalysisCallback", "PlotSpectrumSaveCallback"})
         if (!ui::findMenuCallback(name))
             ui::registerMenuCallback(name, stubMenu);
 

@@ -16,7 +16,8 @@ void orderNotches(std::vector<ExcludeNotch>& notches) {
 
 bool checkNotches(std::vector<ExcludeNotch>& notches, double rangeStart, double rangeEnd, ReportSink& sink) {
     orderNotches(notches);
-    if (notches.size() < 2) return true;
+    if (notches.size() < 2)
+        return true;
     // The range may have been entered high to low; the search swaps it, so does the check.
     const double low = std::min(rangeStart, rangeEnd);
     if (notches.front().start < low) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kLevels = kNoiseHistogramLevels;  // 100 amplitude levels
-constexpr int kMiddleLevel = 50;                 // the level at the median
+constexpr int kLevels = kNoiseHistogramLevels; // 100 amplitude levels
+constexpr int kMiddleLevel = 50;               // the level at the median
 
 // From this many samples on, the median is found by a two-pass radix selection instead of
 // a partial sort of a copy.
@@ -21,7 +21,8 @@ constexpr int kRadixSelectFrom = 1 << 16;
 
 // An unsigned key that orders floats as numbers, with every not-a-number after all of them.
 std::uint32_t orderKey(float f) {
-    if (std::isnan(f)) return 0xFFFFFFFFu;
+    if (std::isnan(f))
+        return 0xFFFFFFFFu;
     std::uint32_t u = 0;
     std::memcpy(&u, &f, sizeof u);
     return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
@@ -40,7 +41,8 @@ float fromOrderKey(std::uint32_t key) {
 void selectByRadix(const float* samples, int n, std::size_t lower, std::size_t upper, float& lowerValue,
                    float& upperValue) {
     std::vector<std::uint32_t> high(1u << 16, 0);
-    for (int i = 0; i < n; ++i) ++high[orderKey(samples[i]) >> 16];
+    for (int i = 0; i < n; ++i)
+        ++high[orderKey(samples[i]) >> 16];
     auto bucketOf = [&high](std::size_t rank, std::size_t& before) {
         std::size_t running = 0;
         for (std::size_t b = 0; b < high.size(); ++b) {
@@ -63,14 +65,17 @@ void selectByRadix(const float* samples, int n, std::size_t lower, std::size_t u
     for (int i = 0; i < n; ++i) {
         const std::uint32_t key = orderKey(samples[i]);
         const std::uint32_t bucket = key >> 16;
-        if (bucket == lowerBucket) ++lowLower[key & 0xFFFFu];
-        else if (bucket == upperBucket) ++lowUpper[key & 0xFFFFu];
+        if (bucket == lowerBucket)
+            ++lowLower[key & 0xFFFFu];
+        else if (bucket == upperBucket)
+            ++lowUpper[key & 0xFFFFu];
     }
     auto valueOf = [](const std::vector<std::uint32_t>& low, std::uint32_t bucket, std::size_t rank) {
         std::size_t running = 0;
         for (std::size_t b = 0; b < low.size(); ++b) {
             running += low[b];
-            if (running > rank) return fromOrderKey((bucket << 16) | static_cast<std::uint32_t>(b));
+            if (running > rank)
+                return fromOrderKey((bucket << 16) | static_cast<std::uint32_t>(b));
         }
         return fromOrderKey((bucket << 16) | 0xFFFFu);
     };
@@ -85,7 +90,8 @@ void selectBySorting(const float* samples, int n, std::size_t lower, std::size_t
     const auto numbersEnd = std::partition(copy.begin(), copy.end(), [](float x) { return !std::isnan(x); });
     const auto numbers = static_cast<std::size_t>(numbersEnd - copy.begin());
     auto rankValue = [&](std::size_t rank) -> float {
-        if (rank >= numbers) return std::nanf("");
+        if (rank >= numbers)
+            return std::nanf("");
         std::nth_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(rank), numbersEnd);
         return copy[rank];
     };
@@ -112,15 +118,18 @@ double median(const float* samples, int n) {
         selectByRadix(samples, n, lower, upper, lowerValue, upperValue);
     else
         selectBySorting(samples, n, lower, upper, lowerValue, upperValue);
-    if (lower == upper) return static_cast<double>(upperValue);
+    if (lower == upper)
+        return static_cast<double>(upperValue);
     return (static_cast<double>(lowerValue) + static_cast<double>(upperValue)) / 2.0;
 }
 
 // Sample standard deviation (n - 1 in the denominator) in double precision; 0 for one value.
 double standardDeviation(const float* samples, int n) {
-    if (n < 2) return 0.0;
+    if (n < 2)
+        return 0.0;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += static_cast<double>(samples[i]);
+    for (int i = 0; i < n; ++i)
+        sum += static_cast<double>(samples[i]);
     const double mean = sum / static_cast<double>(n);
     double squares = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -145,12 +154,15 @@ void countBelowLevels(const float* samples, int n, const std::array<double, kLev
         if (spaced) {
             const double guess = (x - median) * perStep + (kMiddleLevel + 1);
             // Not-a-number fails both tests and lands past the last level, below none.
-            k = guess >= 0.0 ? (guess < kLevels ? static_cast<int>(guess) : kLevels) : (guess < 0.0 ? 0 : kLevels);
+            k = guess >= 0.0 ? (guess < kLevels ? static_cast<int>(guess) : kLevels)
+                             : (guess < 0.0 ? 0 : kLevels);
         } else {
             k = static_cast<int>(std::upper_bound(levels.begin(), levels.end(), x) - levels.begin());
         }
-        while (k > 0 && x < levels[static_cast<std::size_t>(k - 1)]) --k;
-        while (k < kLevels && !(x < levels[static_cast<std::size_t>(k)])) ++k;
+        while (k > 0 && x < levels[static_cast<std::size_t>(k - 1)])
+            --k;
+        while (k < kLevels && !(x < levels[static_cast<std::size_t>(k)]))
+            ++k;
         ++firstAbove[static_cast<std::size_t>(k)];
     }
     std::int64_t running = 0;
@@ -164,7 +176,8 @@ void countBelowLevels(const float* samples, int n, const std::array<double, kLev
 
 double CalculateThrashNoise_RP(const float* samples, int count, double* widthOut) {
     if (samples == nullptr || count < 1) {
-        if (widthOut != nullptr) *widthOut = 0.0;
+        if (widthOut != nullptr)
+            *widthOut = 0.0;
         return 0.0;
     }
     // The samples are taken as doubles throughout; each conversion is exact.
@@ -180,22 +193,27 @@ double CalculateThrashNoise_RP(const float* samples, int count, double* widthOut
     std::array<double, kLevels> hist{};
     countBelowLevels(samples, count, levels, middle, step, hist);
 
-    for (int pass = 0; pass < 5; ++pass) Zemt_smooth(hist.data(), kLevels, 5);
+    for (int pass = 0; pass < 5; ++pass)
+        Zemt_smooth(hist.data(), kLevels, 5);
 
     std::array<double, kLevels> derivative{};
     derivative[0] = (-3.0 * hist[0] + 4.0 * hist[1] - hist[2]) / 2.0;
-    for (std::size_t j = 1; j + 1 < kLevels; ++j) derivative[j] = (hist[j + 1] - hist[j - 1]) / 2.0;
+    for (std::size_t j = 1; j + 1 < kLevels; ++j)
+        derivative[j] = (hist[j + 1] - hist[j - 1]) / 2.0;
     derivative[kLevels - 1] = (3.0 * hist[kLevels - 1] - 4.0 * hist[kLevels - 2] + hist[kLevels - 3]) / 2.0;
 
-    std::size_t peak = 0;  // the first index of the largest derivative
+    std::size_t peak = 0; // the first index of the largest derivative
     for (std::size_t j = 1; j < kLevels; ++j) {
-        if (derivative[j] > derivative[peak]) peak = j;
+        if (derivative[j] > derivative[peak])
+            peak = j;
     }
     const double halfMaximum = derivative[peak] / 2.0;
     int above = 0;
-    for (double d : derivative) above += d > halfMaximum ? 1 : 0;
+    for (double d : derivative)
+        above += d > halfMaximum ? 1 : 0;
 
-    if (widthOut != nullptr) *widthOut = 0.5 * step * above;
+    if (widthOut != nullptr)
+        *widthOut = 0.5 * step * above;
     return middle + (static_cast<double>(peak) - kMiddleLevel) * step;
 }
 

@@ -20,7 +20,8 @@ int windowSignalToNoise(SpectrumRecord& record);
 
 // Points of the record that hold samples.
 std::int64_t sampleCount(const SpectrumRecord& record) {
-    if (record.pointCount <= 0) return 0;
+    if (record.pointCount <= 0)
+        return 0;
     return static_cast<std::int64_t>(
         std::min(record.samples.size(), static_cast<std::size_t>(record.pointCount)));
 }
@@ -31,14 +32,19 @@ SampleView samplesOf(const SpectrumRecord& record) {
 
 // A finite double as a point index, limited to [lo, hi]; NaN gives `nanValue`.
 std::int64_t toIndex(double x, std::int64_t lo, std::int64_t hi, std::int64_t nanValue) {
-    if (std::isnan(x)) return nanValue;
-    if (x <= static_cast<double>(lo)) return lo;
-    if (x >= static_cast<double>(hi)) return hi;
+    if (std::isnan(x))
+        return nanValue;
+    if (x <= static_cast<double>(lo))
+        return lo;
+    if (x >= static_cast<double>(hi))
+        return hi;
     return static_cast<std::int64_t>(x);
 }
 
 // The two search settings stored with a pick are single-precision values widened to double.
-double widen(float value) { return static_cast<double>(value); }
+double widen(float value) {
+    return static_cast<double>(value);
+}
 
 // Point of an m/z for the S/N windows: the nearest integer to f(m) / hzppt, with the law
 // written as 2 B |V| / (sqrt(A^2 + 4 B |V| m) - A). Where that form has no value (B or V
@@ -47,9 +53,11 @@ double snWindowPoint(const SpectrumRecord& record, double mz) {
     const double a = record.calA;
     const double bv = record.calB * std::fabs(record.trapVoltage);
     double f = 2.0 * bv / (std::sqrt(a * a + 4.0 * bv * mz) - a);
-    if (!std::isfinite(f)) f = twoTermFrequency(record, mz);
+    if (!std::isfinite(f))
+        f = twoTermFrequency(record, mz);
     const double point = f / record.hzppt;
-    if (!std::isfinite(point)) return std::nan("");
+    if (!std::isfinite(point))
+        return std::nan("");
     return std::round(point);
 }
 
@@ -59,7 +67,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> searchRegions(const SpectrumR
                                                                  std::int64_t first, std::int64_t last,
                                                                  const PeakPickOptions& options) {
     std::vector<std::pair<std::int64_t, std::int64_t>> regions;
-    if (first > last) return regions;
+    if (first > last)
+        return regions;
     if (!options.useExclude || options.notches.empty()) {
         regions.emplace_back(first, last);
         return regions;
@@ -71,17 +80,21 @@ std::vector<std::pair<std::int64_t, std::int64_t>> searchRegions(const SpectrumR
         const double high = std::max(notch.start, notch.end);
         const double from = std::ceil(twoTermFrequency(record, high) / record.hzppt);
         const double to = std::floor(twoTermFrequency(record, low) / record.hzppt);
-        if (std::isnan(from) || std::isnan(to) || from > to) continue;
+        if (std::isnan(from) || std::isnan(to) || from > to)
+            continue;
         spans.emplace_back(toIndex(from, first, last + 1, first), toIndex(to, first - 1, last, last));
     }
     std::sort(spans.begin(), spans.end());
     std::int64_t next = first;
     for (const auto& [from, to] : spans) {
-        if (from > to) continue;
-        if (from > next) regions.emplace_back(next, from - 1);
+        if (from > to)
+            continue;
+        if (from > next)
+            regions.emplace_back(next, from - 1);
         next = std::max(next, to + 1);
     }
-    if (next <= last) regions.emplace_back(next, last);
+    if (next <= last)
+        regions.emplace_back(next, last);
     return regions;
 }
 
@@ -101,7 +114,8 @@ std::int64_t nextSmoothedRiseApex(const View& y, std::int64_t& i, std::int64_t r
         const bool accepted = maximum > tp && a != r0 && a != r1 && y(a) > y(a - 1) && y(a) > y(a + 1);
         // After a candidate whose valley reaches the region end the region is done.
         i = c.valley >= r1 ? r1 : a + 1;
-        if (accepted) return a;
+        if (accepted)
+            return a;
     }
     i = r1;
     return -1;
@@ -112,15 +126,18 @@ template <typename View>
 void scanSmoothedRise(const View& y, std::int64_t r0, std::int64_t r1, double tp, double tn, double minWidth,
                       std::vector<std::int64_t>& out) {
     std::int64_t i = r0;
-    for (std::int64_t a; (a = nextSmoothedRiseApex(y, i, r0, r1, tp, tn, minWidth)) >= 0;) out.push_back(a);
+    for (std::int64_t a; (a = nextSmoothedRiseApex(y, i, r0, r1, tp, tn, minWidth)) >= 0;)
+        out.push_back(a);
 }
 
 void findSmoothedRiseApexes(const SampleView& y, std::int64_t r0, std::int64_t r1, double tp, double tn,
                             double minWidth, std::vector<std::int64_t>& out) {
-    if (r0 < 0 || r1 < r0) return;
+    if (r0 < 0 || r1 < r0)
+        return;
     // The scan reads up to two samples past r1; where they exist the reads need no range test.
     if (r1 + 2 < y.size())
-        scanSmoothedRise(peaks_detail::UncheckedSampleView(y.data(), y.size()), r0, r1, tp, tn, minWidth, out);
+        scanSmoothedRise(peaks_detail::UncheckedSampleView(y.data(), y.size()), r0, r1, tp, tn, minWidth,
+                         out);
     else
         scanSmoothedRise(y, r0, r1, tp, tn, minWidth, out);
 }
@@ -129,25 +146,29 @@ void findSmoothedRiseApexes(const SampleView& y, std::int64_t r0, std::int64_t r
 // neighbours, above tp, with both neighbours above tn.
 void findSimpleApexes(const SampleView& y, std::int64_t r0, std::int64_t r1, double tp, double tn,
                       std::vector<std::int64_t>& out) {
-    if (r0 < 0) r0 = 0;
+    if (r0 < 0)
+        r0 = 0;
     for (std::int64_t i = r0 + 1; i <= r1 - 2; ++i) {
         const double here = y(i);
         const double left = y(i - 1);
         const double right = y(i + 1);
-        if (here > tp && left > tn && right > tn && here > left && here > right) out.push_back(i);
+        if (here > tp && left > tn && right > tn && here > left && here > right)
+            out.push_back(i);
     }
 }
 
 std::vector<std::int64_t>& regionList(PeakIndexLists& lists, int region) {
     const std::size_t r = region < 0 ? 0 : static_cast<std::size_t>(region);
-    if (lists.size() <= r) lists.resize(r + 1);
+    if (lists.size() <= r)
+        lists.resize(r + 1);
     return lists[r];
 }
 
 // Index of the first S/N window (in window order) holding mz, or -1. Windows 0 .. count-2
 // are [start + 3j, start + 3j + 3], the last one [end - 3, end].
 std::int64_t firstSnWindow(double mz, double start, double end, std::int64_t count) {
-    if (std::isnan(mz)) return -1;
+    if (std::isnan(mz))
+        return -1;
     if (count > 1) {
         double t = (mz - start) / kSnWindowWidth;
         t = std::clamp(t, -4.0, static_cast<double>(count) + 4.0);
@@ -157,39 +178,46 @@ std::int64_t firstSnWindow(double mz, double start, double end, std::int64_t cou
         for (std::int64_t j = from; j <= to; ++j) {
             const double low = start + kSnWindowWidth * static_cast<double>(j);
             const double high = start + kSnWindowWidth * static_cast<double>(j) + kSnWindowWidth;
-            if (low <= mz && mz <= high) return j;
+            if (low <= mz && mz <= high)
+                return j;
         }
     }
-    if (end - kSnWindowWidth <= mz && mz <= end) return count - 1;
+    if (end - kSnWindowWidth <= mz && mz <= end)
+        return count - 1;
     return -1;
 }
 
 } // namespace
 
 std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int64_t firstPoint,
-                                          std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
-                                          double tp, double tn, int region) {
+                                          std::int64_t lastPoint, std::int64_t* countOut,
+                                          PeakIndexLists& lists, double tp, double tn, int region) {
     std::vector<std::int64_t>& list = regionList(lists, region);
     const std::size_t before = list.size();
     const SampleView y = samplesOf(record);
-    findSmoothedRiseApexes(y, firstPoint, std::min(lastPoint, y.size() - 1), tp, tn, widen(gPeakMinWidth), list);
+    findSmoothedRiseApexes(y, firstPoint, std::min(lastPoint, y.size() - 1), tp, tn, widen(gPeakMinWidth),
+                           list);
     const auto found = static_cast<std::int64_t>(list.size() - before);
-    if (countOut != nullptr) *countOut = found;
+    if (countOut != nullptr)
+        *countOut = found;
     return found;
 }
 
 std::int64_t FindPeakIndexScaledAbundance(const SpectrumRecord& record, std::int64_t& scanPosition,
-                                          std::int64_t regionStart, std::int64_t regionEnd, double tp, double tn,
-                                          double minWidth) {
+                                          std::int64_t regionStart, std::int64_t regionEnd, double tp,
+                                          double tn, double minWidth) {
     const SampleView y = samplesOf(record);
     const std::int64_t r1 = std::min(regionEnd, y.size() - 1);
-    if (regionStart < 0 || r1 < regionStart) return -1;
-    if (scanPosition < regionStart) scanPosition = regionStart;
+    if (regionStart < 0 || r1 < regionStart)
+        return -1;
+    if (scanPosition < regionStart)
+        scanPosition = regionStart;
     return nextSmoothedRiseApex(y, scanPosition, regionStart, r1, tp, tn, minWidth);
 }
 
-std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
-                                  std::int64_t* countOut, PeakIndexLists& lists, double tp, double tn, int region) {
+std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t firstPoint,
+                                  std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
+                                  double tp, double tn, int region) {
     std::vector<std::int64_t>& list = regionList(lists, region);
     const std::size_t before = list.size();
     std::int64_t scan = firstPoint;
@@ -197,18 +225,21 @@ std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t fir
                                                            widen(gPeakMinWidth))) >= 0;)
         list.push_back(a);
     const auto found = static_cast<std::int64_t>(list.size() - before);
-    if (countOut != nullptr) *countOut = found;
+    if (countOut != nullptr)
+        *countOut = found;
     return found;
 }
 
-std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
-                                 std::int64_t* countOut, PeakIndexLists& lists, double tp, double tn, int region) {
+std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firstPoint,
+                                 std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
+                                 double tp, double tn, int region) {
     std::vector<std::int64_t>& list = regionList(lists, region);
     const std::size_t before = list.size();
     const SampleView y = samplesOf(record);
     findSimpleApexes(y, firstPoint, std::min(lastPoint, y.size() - 1), tp, tn, list);
     const auto found = static_cast<std::int64_t>(list.size() - before);
-    if (countOut != nullptr) *countOut = found;
+    if (countOut != nullptr)
+        *countOut = found;
     return found;
 }
 
@@ -240,9 +271,11 @@ int AssignAllPeaks(SpectrumRecord& record, std::int64_t count, const std::vector
 
 int CalculateRelativeAbundance(SpectrumRecord& record) {
     const int n = std::clamp<int>(record.peakCount, 0, static_cast<int>(record.peaks.size()));
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     double largest = record.peaks[0].abundance;
-    for (int k = 1; k < n; ++k) largest = std::max(largest, record.peaks[static_cast<std::size_t>(k)].abundance);
+    for (int k = 1; k < n; ++k)
+        largest = std::max(largest, record.peaks[static_cast<std::size_t>(k)].abundance);
     for (int k = 0; k < n; ++k) {
         PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
         p.relAbundance = largest != 0.0 ? 100.0 * p.abundance / largest : 0.0;
@@ -250,8 +283,10 @@ int CalculateRelativeAbundance(SpectrumRecord& record) {
     return 0;
 }
 
-std::int64_t FillInEachSnRange(const SpectrumRecord& record, std::vector<SnWindow>& windows, int windowNumber) {
-    if (windowNumber < 0 || static_cast<std::size_t>(windowNumber) >= windows.size()) return 0;
+std::int64_t FillInEachSnRange(const SpectrumRecord& record, std::vector<SnWindow>& windows,
+                               int windowNumber) {
+    if (windowNumber < 0 || static_cast<std::size_t>(windowNumber) >= windows.size())
+        return 0;
     SnWindow& w = windows[static_cast<std::size_t>(windowNumber)];
     const std::int64_t n = sampleCount(record);
     const double from = snWindowPoint(record, w.highMz);
@@ -294,7 +329,8 @@ int windowSignalToNoise(SpectrumRecord& record) {
     const double end = record.pickEndMz;
     // Number of windows: ceil of the range over 3 m/z, at least one.
     double windowCount = std::ceil((end - start) / kSnWindowWidth);
-    if (!(windowCount >= 1.0)) windowCount = 1.0;
+    if (!(windowCount >= 1.0))
+        windowCount = 1.0;
     windowCount = std::min(windowCount, 1e15);
     const auto count = static_cast<std::int64_t>(windowCount);
 
@@ -305,7 +341,8 @@ int windowSignalToNoise(SpectrumRecord& record) {
     for (int k = 0; k < n; ++k) {
         const std::int64_t j = firstSnWindow(record.peaks[static_cast<std::size_t>(k)].mz, start, end, count);
         windowOfPeak[static_cast<std::size_t>(k)] = j;
-        if (j < 0 || slotOfWindow.count(j) != 0) continue;
+        if (j < 0 || slotOfWindow.count(j) != 0)
+            continue;
         SnWindow w;
         if (j == count - 1) {
             w.lowMz = end - kSnWindowWidth;
@@ -320,13 +357,15 @@ int windowSignalToNoise(SpectrumRecord& record) {
     for (std::size_t s = 0; s < windows.size(); ++s) {
         FillInEachSnRange(record, windows, static_cast<int>(s));
         SnWindow& w = windows[s];
-        w.noiseLevel = CalculateThrashNoise_RP(w.samples.data(), static_cast<int>(w.samples.size()), &w.noiseWidth);
+        w.noiseLevel =
+            CalculateThrashNoise_RP(w.samples.data(), static_cast<int>(w.samples.size()), &w.noiseWidth);
         w.samples.clear();
         w.samples.shrink_to_fit();
     }
     for (int k = 0; k < n; ++k) {
         const std::int64_t j = windowOfPeak[static_cast<std::size_t>(k)];
-        if (j < 0) continue;
+        if (j < 0)
+            continue;
         const SnWindow& w = windows[static_cast<std::size_t>(slotOfWindow[j])];
         PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
         p.sn = (p.abundance - w.noiseLevel) / w.noiseWidth;
@@ -339,25 +378,31 @@ int windowSignalToNoise(SpectrumRecord& record) {
 int CalculateRP(SpectrumRecord& record, int count) {
     const SampleView y = samplesOf(record);
     const std::int64_t points = y.size();
-    const int n = std::clamp(count, 0, std::min<int>(record.peakCount, static_cast<int>(record.peaks.size())));
+    const int n =
+        std::clamp(count, 0, std::min<int>(record.peakCount, static_cast<int>(record.peaks.size())));
     for (int k = 0; k < n; ++k) {
         PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
         p.fwhm = 0.0;
         p.resolvingPower = -1.0;
-        if (!std::isfinite(p.position) || points == 0) continue;
+        if (!std::isfinite(p.position) || points == 0)
+            continue;
         const double h = p.abundance / 2.0;
         const std::int64_t centre = toIndex(std::round(p.position), 0, points - 1, 0);
 
         // Towards lower points: the last point above half height, the one before it at or below.
         std::int64_t i = centre;
-        while (i > 0 && y(i - 1) > h) --i;
-        if (i == 0) continue;  // no sample at or below half height on this side
+        while (i > 0 && y(i - 1) > h)
+            --i;
+        if (i == 0)
+            continue; // no sample at or below half height on this side
         const double xLeft = static_cast<double>(i - 1) + (h - y(i - 1)) / (y(i) - y(i - 1));
 
         // Towards higher points: the first point at or below half height.
         i = centre;
-        while (i < points && y(i) > h) ++i;
-        if (i == points || i == 0) continue;
+        while (i < points && y(i) > h)
+            ++i;
+        if (i == points || i == 0)
+            continue;
         const double xRight = static_cast<double>(i - 1) + (h - y(i - 1)) / (y(i) - y(i - 1));
 
         // The lower point has the higher m/z, except on an axis whose frequency falls as the
@@ -373,7 +418,8 @@ int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options) {
     record.pickEndMz = options.endMz;
     record.pickPeakThreshold = options.peakThreshold;
     record.pickNoiseThreshold = options.noiseThreshold;
-    if (record.hzppt <= 0.0 && record.pointCount > 0) record.hzppt = record.bandwidth / record.pointCount;
+    if (record.hzppt <= 0.0 && record.pointCount > 0)
+        record.hzppt = record.bandwidth / record.pointCount;
 
     // High m/z is low frequency is low point.
     const std::int64_t points = sampleCount(record);
@@ -403,7 +449,8 @@ int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options) {
                                    found);
         }
         for (std::int64_t a : found) {
-            if (joined.empty() || a > joined.back()) joined.push_back(a);
+            if (joined.empty() || a > joined.back())
+                joined.push_back(a);
         }
     }
 

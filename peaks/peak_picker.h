@@ -19,27 +19,27 @@ using PeakIndexLists = std::vector<std::vector<std::int64_t>>;
 
 // One 3-m/z window of the S/N step.
 struct SnWindow {
-    std::int64_t firstPoint = 0;   // point of the high m/z
-    std::int64_t lastPoint = -1;   // point of the low m/z
+    std::int64_t firstPoint = 0; // point of the high m/z
+    std::int64_t lastPoint = -1; // point of the low m/z
     double lowMz = 0.0;
     double highMz = 0.0;
-    std::int64_t count = 0;        // samples in the window
-    std::vector<float> samples;    // copy of the window's samples
+    std::int64_t count = 0;     // samples in the window
+    std::vector<float> samples; // copy of the window's samples
     double noiseLevel = 0.0;
     double noiseWidth = 0.0;
 };
 
 // Settings of one pick.
 struct PeakPickOptions {
-    double startMz = 0.0;          // low m/z
-    double endMz = 0.0;            // high m/z
-    double peakThreshold = 0.0;    // an apex must exceed it (sample units)
-    double noiseThreshold = 0.0;   // a candidate's rise must reach it (sample units)
-    double minWidth = kDefaultPeakMinWidth;  // minimum candidate width in points
-    bool useExclude = false;       // leave the notches out
+    double startMz = 0.0;                   // low m/z
+    double endMz = 0.0;                     // high m/z
+    double peakThreshold = 0.0;             // an apex must exceed it (sample units)
+    double noiseThreshold = 0.0;            // a candidate's rise must reach it (sample units)
+    double minWidth = kDefaultPeakMinWidth; // minimum candidate width in points
+    bool useExclude = false;                // leave the notches out
     std::vector<ExcludeNotch> notches;
-    bool simpleFinder = false;     // apexes by the simple three-point test instead of the smoothed rise
-    bool windowSnAlways = false;   // S/N from the 3-m/z windows even when the record gives its own noise
+    bool simpleFinder = false;   // apexes by the simple three-point test instead of the smoothed rise
+    bool windowSnAlways = false; // S/N from the 3-m/z windows even when the record gives its own noise
 };
 
 // The whole pick on a record: search range (stored in the record's pick fields), regions
@@ -49,11 +49,11 @@ int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options);
 
 // Smoothed-rise finder on the region [firstPoint, lastPoint] with peak threshold tp, noise
 // threshold tn and gPeakMinWidth (the one setting read here: this signature has no
-// options; pickPeaks takes the width from its options instead): appends the accepted apexes to lists[region] (the table
-// grows to hold it) and returns their number, also stored through countOut.
+// options; pickPeaks takes the width from its options instead): appends the accepted apexes to lists[region]
+// (the table grows to hold it) and returns their number, also stored through countOut.
 std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int64_t firstPoint,
-                                          std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
-                                          double tp, double tn, int region);
+                                          std::int64_t lastPoint, std::int64_t* countOut,
+                                          PeakIndexLists& lists, double tp, double tn, int region);
 
 // The same smoothed-rise finder one apex at a time: scans the region [regionStart,
 // regionEnd] from scanPosition with thresholds tp and tn and minimum width minWidth until
@@ -62,18 +62,20 @@ std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int
 // end, so that further calls return -1 at once). Calling it until it returns -1 gives the
 // apexes of FindTrevPeakIndexesOldAndNew, in the same order.
 std::int64_t FindPeakIndexScaledAbundance(const SpectrumRecord& record, std::int64_t& scanPosition,
-                                          std::int64_t regionStart, std::int64_t regionEnd, double tp, double tn,
-                                          double minWidth);
+                                          std::int64_t regionStart, std::int64_t regionEnd, double tp,
+                                          double tn, double minWidth);
 
 // FindTrevPeakIndexesOldAndNew made of FindPeakIndexScaledAbundance calls: the same
 // arguments, the same apexes (with gPeakMinWidth).
-std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
-                                  std::int64_t* countOut, PeakIndexLists& lists, double tp, double tn, int region);
+std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t firstPoint,
+                                  std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
+                                  double tp, double tn, int region);
 
 // Simple finder: every point of the region (ends excluded) above tp whose neighbours lie
 // above tn and below it.
-std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firstPoint, std::int64_t lastPoint,
-                                 std::int64_t* countOut, PeakIndexLists& lists, double tp, double tn, int region);
+std::int64_t FindTrevPeakIndexes(const SpectrumRecord& record, std::int64_t firstPoint,
+                                 std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
+                                 double tp, double tn, int region);
 
 // Builds the record's peak list from count apex indexes in ascending order: records run by
 // ascending m/z. Returns 0.
@@ -89,7 +91,8 @@ int CalculateSignalToNoiseThrashStyle(SpectrumRecord& record);
 
 // Gives window windowNumber of windows its points and a copy of its samples (the windows'
 // m/z limits are set). Returns the number of samples.
-std::int64_t FillInEachSnRange(const SpectrumRecord& record, std::vector<SnWindow>& windows, int windowNumber);
+std::int64_t FillInEachSnRange(const SpectrumRecord& record, std::vector<SnWindow>& windows,
+                               int windowNumber);
 
 // Full width at half height (m/z, through the record's calibration) and resolving power of
 // the first count peaks. Returns 0.

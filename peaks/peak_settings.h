@@ -27,7 +27,7 @@ inline constexpr float kDefaultShoulderThreshold = 2.0f;
 inline constexpr int kDefaultPeakSnFullWidth = 0;
 inline constexpr int kDefaultPeakSearchBySn = 0;
 inline constexpr float kDefaultNoWindowMaxAbundance = -1.0f;
-inline constexpr double kDefaultPeakSearchTime = 0.0;  // gPeakSearchStartTime, gPeakSearchEndTime
+inline constexpr double kDefaultPeakSearchTime = 0.0; // gPeakSearchStartTime, gPeakSearchEndTime
 
 // Value below which gPeakSearchStart (and gPeakSearchEnd) counts as never set.
 inline constexpr float kPeakSearchStartUnset = 1e-8f;

@@ -21,7 +21,9 @@ public:
     // Sample k; 0 outside the samples.
     double operator()(std::int64_t k) const { return k >= 0 && k < n_ ? static_cast<double>(y_[k]) : 0.0; }
     // The smoothed value at q (q >= 1).
-    double smoothed(std::int64_t q) const { return 0.25 * (*this)(q - 1) + 0.5 * (*this)(q) + 0.25 * (*this)(q + 1); }
+    double smoothed(std::int64_t q) const {
+        return 0.25 * (*this)(q - 1) + 0.5 * (*this)(q) + 0.25 * (*this)(q + 1);
+    }
 
 private:
     const float* y_;
@@ -34,7 +36,9 @@ public:
     UncheckedSampleView(const float* samples, std::int64_t count) : y_(samples), n_(count) {}
     std::int64_t size() const { return n_; }
     double operator()(std::int64_t k) const { return static_cast<double>(y_[k]); }
-    double smoothed(std::int64_t q) const { return 0.25 * (*this)(q - 1) + 0.5 * (*this)(q) + 0.25 * (*this)(q + 1); }
+    double smoothed(std::int64_t q) const {
+        return 0.25 * (*this)(q - 1) + 0.5 * (*this)(q) + 0.25 * (*this)(q + 1);
+    }
 
 private:
     const float* y_;
@@ -56,7 +60,8 @@ inline bool riseAndFall(const View& y, std::int64_t i, std::int64_t r1, RiseCand
     double prev = 0.0;
     std::int64_t p = i;
     for (;;) {
-        if (p >= r1) return false;
+        if (p >= r1)
+            return false;
         if (y.smoothed(p + 1) > prev) {
             prev = y(p + 1);
             ++p;
@@ -71,7 +76,8 @@ inline bool riseAndFall(const View& y, std::int64_t i, std::int64_t r1, RiseCand
     double here = y.smoothed(q);
     for (;;) {
         const double next = y.smoothed(q + 1);
-        if (!(here > next && q < r1)) break;
+        if (!(here > next && q < r1))
+            break;
         ++q;
         here = next;
     }
@@ -82,14 +88,14 @@ inline bool riseAndFall(const View& y, std::int64_t i, std::int64_t r1, RiseCand
 // Whether a candidate passes the width and rise tests; a candidate whose valley lies within
 // three points of the region end passes without them.
 inline bool qualifies(const RiseCandidate& c, std::int64_t r1, double minWidth, double noiseThreshold) {
-    if (c.valley >= r1 - 3) return true;
+    if (c.valley >= r1 - 3)
+        return true;
     return static_cast<double>(c.valley - c.start + 1) >= minWidth && c.topValue >= noiseThreshold;
 }
 
 // The apex of a candidate: the first largest sample from its start to its valley, the top
 // of its rise first of all. Gives the index; `maximum` receives the value.
-template <typename View>
-inline std::int64_t apexOf(const View& y, const RiseCandidate& c, double& maximum) {
+template <typename View> inline std::int64_t apexOf(const View& y, const RiseCandidate& c, double& maximum) {
     std::int64_t a = c.top;
     double m = c.topValue;
     for (std::int64_t q = c.start; q <= c.valley; ++q) {

@@ -19,7 +19,8 @@ constexpr double kAbundanceModeSnRatio = 3.0;
 
 // A point index from a fractional point: truncated toward zero, NaN as `nanValue`.
 std::int64_t truncatedPoint(double x, std::int64_t nanValue) {
-    if (std::isnan(x)) return nanValue;
+    if (std::isnan(x))
+        return nanValue;
     constexpr double kLimit = 4.0e18;
     return static_cast<std::int64_t>(std::clamp(x, -kLimit, kLimit));
 }
@@ -53,19 +54,23 @@ std::vector<Region> searchRegions(const SpectrumRecord& record, double start, do
         limits.emplace_back(start, end);
     } else {
         limits.emplace_back(notches[n - 1].end, end);
-        for (std::size_t j = 1; j < n; ++j) limits.emplace_back(notches[n - 1 - j].end, notches[n - j].start);
+        for (std::size_t j = 1; j < n; ++j)
+            limits.emplace_back(notches[n - 1 - j].end, notches[n - j].start);
         limits.emplace_back(start, notches[0].start);
     }
     std::vector<Region> regions;
     for (auto [m1, m2] : limits) {
-        if (m1 > m2) std::swap(m1, m2);
+        if (m1 > m2)
+            std::swap(m1, m2);
         double first = pointOfMass(m2, record);
         double last = pointOfMass(m1, record);
-        if (swapReversed && first > last) std::swap(first, last);
+        if (swapReversed && first > last)
+            std::swap(first, last);
         Region r;
         r.lo = std::max<std::int64_t>(truncatedPoint(first, 0), 0);
         r.hi = truncatedPoint(last, -1);
-        if (r.hi > static_cast<std::int64_t>(record.pointCount) - 3) r.hi = static_cast<std::int64_t>(record.pointCount) - 3;
+        if (r.hi > static_cast<std::int64_t>(record.pointCount) - 3)
+            r.hi = static_cast<std::int64_t>(record.pointCount) - 3;
         regions.push_back(r);
     }
     return regions;
@@ -78,10 +83,13 @@ double tableWidth(const SampleView& y, std::int64_t from, std::int64_t apex, con
     const double h = y(apex) / 2.0;
     const std::int64_t points = y.size();
     std::int64_t k = std::max<std::int64_t>(from, 0);
-    while (k < points && y(k) < h) ++k;
+    while (k < points && y(k) < h)
+        ++k;
     std::int64_t r = k;
-    while (r < points && y(r) > h) ++r;
-    if (k < 1 || k >= points || r < 1 || r >= points) return 0.0;
+    while (r < points && y(r) > h)
+        ++r;
+    if (k < 1 || k >= points || r < 1 || r >= points)
+        return 0.0;
     const double left = Interp_midmass(k, h, record, 0);
     const double right = Interp_midmass(r, h, record, 0);
     return std::fabs(right - left);
@@ -96,11 +104,12 @@ void dropPeaks(SpectrumRecord& record) {
 } // namespace
 
 double Interp_midmass(std::int64_t i, double h, const SpectrumRecord& record, int /*slot*/) {
-    const std::int64_t points =
-        record.pointCount > 0
-            ? static_cast<std::int64_t>(std::min(record.samples.size(), static_cast<std::size_t>(record.pointCount)))
-            : 0;
-    if (points < 2) return SPt_tomass(static_cast<double>(i), record);
+    const std::int64_t points = record.pointCount > 0
+                                    ? static_cast<std::int64_t>(std::min(
+                                          record.samples.size(), static_cast<std::size_t>(record.pointCount)))
+                                    : 0;
+    if (points < 2)
+        return SPt_tomass(static_cast<double>(i), record);
     i = std::clamp<std::int64_t>(i, 1, points - 1);
     const double before = record.samples[static_cast<std::size_t>(i - 1)];
     const double at = record.samples[static_cast<std::size_t>(i)];
@@ -114,10 +123,11 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
     std::vector<ExcludeNotch> notches = options.notches;
     orderNotches(notches);
 
-    const sig::FloatArray samples = record.samples;  // held for the whole search
+    const sig::FloatArray samples = record.samples; // held for the whole search
     const std::int64_t points =
-        record.pointCount > 0 ? static_cast<std::int64_t>(std::min(samples.size(), static_cast<std::size_t>(record.pointCount)))
-                              : 0;
+        record.pointCount > 0
+            ? static_cast<std::int64_t>(std::min(samples.size(), static_cast<std::size_t>(record.pointCount)))
+            : 0;
     const SampleView y(samples.data(), points);
 
     const double snWidth = options.snWidth;
@@ -132,24 +142,26 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
     const std::vector<Region> regions =
         searchRegions(record, options.startMz, options.endMz, notches, reversedAxis);
     std::int64_t totalPoints = 0;
-    for (const Region& r : regions) totalPoints += std::max<std::int64_t>(r.hi - r.lo, 0);
-    std::int64_t pointsBefore = 0;  // points of the regions already searched
+    for (const Region& r : regions)
+        totalPoints += std::max<std::int64_t>(r.hi - r.lo, 0);
+    std::int64_t pointsBefore = 0; // points of the regions already searched
 
-    double noiseLevel = 0.0;  // L
-    double noiseWidth = 0.0;  // W
-    double mark = 0.0;        // m/z below which the scan asks for a new estimate
+    double noiseLevel = 0.0; // L
+    double noiseWidth = 0.0; // W
+    double mark = 0.0;       // m/z below which the scan asks for a new estimate
     bool estimated = false;
     double tp = 0.0;
     double tn = 0.0;
     double ratio = kAbundanceModeSnRatio;
-    std::vector<ThresholdPeak> found;  // in scan order: descending m/z
+    std::vector<ThresholdPeak> found; // in scan order: descending m/z
 
     for (const Region& region : regions) {
         const std::int64_t lo = region.lo;
         const std::int64_t hi = region.hi;
 
         double largest = 0.0;
-        for (std::int64_t i = lo; i < std::min(hi, points); ++i) largest = std::max(largest, y(i));
+        for (std::int64_t i = lo; i < std::min(hi, points); ++i)
+            largest = std::max(largest, y(i));
         const double regionMaximum = std::floor(largest);
 
         if (!bySn) {
@@ -205,12 +217,14 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
                 const double centre = SPt_tomass(static_cast<double>(c.valley + 1), record);
                 // The scan runs down in m/z, or up on a reversed axis: a new estimate once it
                 // has left the last one's centre by more than half a window.
-                const bool moved = reversedAxis ? centre - snWidth / 4.0 > mark : centre + snWidth / 4.0 < mark;
+                const bool moved =
+                    reversedAxis ? centre - snWidth / 4.0 > mark : centre + snWidth / 4.0 < mark;
                 if (!estimated || moved) {
                     mark = reversedAxis ? centre + snWidth / 4.0 : centre - snWidth / 4.0;
                     noiseLevel = CalculateNoise(record, centre, snWidth, &noiseWidth);
                     estimated = true;
-                    sink.progress(pointsBefore + std::clamp<std::int64_t>(c.valley - lo, 0, hi - lo), totalPoints);
+                    sink.progress(pointsBefore + std::clamp<std::int64_t>(c.valley - lo, 0, hi - lo),
+                                  totalPoints);
                     if (sink.cancelled()) {
                         result.cancelled = true;
                         dropPeaks(record);
@@ -238,7 +252,8 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
                     found.push_back(peak);
                 }
             }
-            if (c.valley >= hi) break;
+            if (c.valley >= hi)
+                break;
             i = c.valley;
         }
         pointsBefore += hi - lo;
@@ -248,10 +263,9 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
     // scan runs up in m/z within each region and down from region to region: sorted.)
     std::reverse(found.begin(), found.end());
     if (reversedAxis)
-        std::stable_sort(found.begin(), found.end(),
-                         [](const ThresholdPeak& a, const ThresholdPeak& b) {
-                             return a.mz < b.mz || (std::isnan(b.mz) && !std::isnan(a.mz));
-                         });
+        std::stable_sort(found.begin(), found.end(), [](const ThresholdPeak& a, const ThresholdPeak& b) {
+            return a.mz < b.mz || (std::isnan(b.mz) && !std::isnan(a.mz));
+        });
     const int n = static_cast<int>(found.size());
     auto peaks = sig::Array<PeakRecord>::zeros(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {

@@ -109,7 +109,8 @@ float parseValueToken(std::string_view token) {
         // Rounded as the conversion rounds: from half a unit above the
         // largest float on, the value is infinite.
         const double halfUnit = std::ldexp(1.0, std::numeric_limits<float>::max_exponent - 25);
-        const float held = magnitude >= kLargest + halfUnit ? std::numeric_limits<float>::infinity() : kLargest;
+        const float held =
+            magnitude >= kLargest + halfUnit ? std::numeric_limits<float>::infinity() : kLargest;
         return value < 0.0 ? -held : held;
     }
     return static_cast<float>(value);

@@ -14,17 +14,14 @@
 
 namespace {
 
-template <typename T>
-void setManualPhaseControl(std::string_view constant, T value)
-{
+template <typename T> void setManualPhaseControl(std::string_view constant, T value) {
     if (gManualPhasePanel <= 0)
         return;
     ui::setCtrlVal(gManualPhasePanel, controlByConstant(gManualPhasePanel, constant), value);
 }
 
 // "Phased_First=" is shown as mantissa and decimal exponent.
-void showFirstOrderPhase(double value)
-{
+void showFirstOrderPhase(double value) {
     int exponent = 0;
     double mantissa = 0.0;
     if (value != 0.0) {
@@ -36,8 +33,7 @@ void showFirstOrderPhase(double value)
 }
 
 // The questions of the unversioned reader, asked in prompts and echoed on the console.
-void askDetectMode(SpectrumRecord& record)
-{
+void askDetectMode(SpectrumRecord& record) {
     static constexpr const char* kQuestion =
         "Is this a\n"
         "\t+) heterodyne experiment with reference frequence LOWER then signal frequency\n"
@@ -66,8 +62,7 @@ void askDetectMode(SpectrumRecord& record)
 
 // Everything the user sees after a reader has run: the questions of an unversioned
 // file, the panels, and the end of a quiet batch run when the file was no data file.
-int finishRead(int rc, SpectrumRecord& record, const DataFileExtras& extras)
-{
+int finishRead(int rc, SpectrumRecord& record, const DataFileExtras& extras) {
     if (rc == 0 && extras.format == DataFileFormat::Unversioned)
         askDetectMode(record);
     showDataFileExtras(extras, rc == 0);
@@ -76,8 +71,7 @@ int finishRead(int rc, SpectrumRecord& record, const DataFileExtras& extras)
     return rc;
 }
 
-int readAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format)
-{
+int readAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format) {
     PopupSink sink;
     DataFileExtras extras;
     const int rc = readOrvexDataAs(std::move(file), record, format, extras, sink);
@@ -86,8 +80,7 @@ int readAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format)
 
 } // namespace
 
-void showDataFileExtras(const DataFileExtras& extras, bool readSucceeded)
-{
+void showDataFileExtras(const DataFileExtras& extras, bool readSucceeded) {
     if (extras.comment && gCommentPanel > 0)
         ui::resetTextBox(gCommentPanel, controlByConstant(gCommentPanel, "COMMENT"), *extras.comment);
     if (extras.phasedZero)
@@ -103,35 +96,29 @@ void showDataFileExtras(const DataFileExtras& extras, bool readSucceeded)
         ui::setActivePanel(gMainPanel);
 }
 
-int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int /*mode*/, int /*slot*/)
-{
+int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int /*mode*/, int /*slot*/) {
     PopupSink sink;
     DataFileExtras extras;
     const int rc = readOrvexData(path, record, extras, sink);
     return finishRead(rc, record, extras);
 }
 
-int Get_Orvex_Data_v20(hdr::FileHandle file, SpectrumRecord& record)
-{
+int Get_Orvex_Data_v20(hdr::FileHandle file, SpectrumRecord& record) {
     return readAs(std::move(file), record, DataFileFormat::Version20);
 }
 
-int Get_Orvex_Data_v30(hdr::FileHandle file, SpectrumRecord& record)
-{
+int Get_Orvex_Data_v30(hdr::FileHandle file, SpectrumRecord& record) {
     return readAs(std::move(file), record, DataFileFormat::Version30);
 }
 
-int Get_Orvex_Data_v40(hdr::FileHandle file, SpectrumRecord& record)
-{
+int Get_Orvex_Data_v40(hdr::FileHandle file, SpectrumRecord& record) {
     return readAs(std::move(file), record, DataFileFormat::Version40);
 }
 
-int Get_Orvex_Data_Unversioned(hdr::FileHandle file, SpectrumRecord& record)
-{
+int Get_Orvex_Data_Unversioned(hdr::FileHandle file, SpectrumRecord& record) {
     return readAs(std::move(file), record, DataFileFormat::Unversioned);
 }
 
-int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record)
-{
+int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record) {
     return readAs(std::move(file), record, DataFileFormat::Frequency);
 }

@@ -12,8 +12,7 @@ std::atomic<bool> gFileDialogOpen{false};
 class DialogClaim {
 public:
     DialogClaim() : owned_(!gFileDialogOpen.exchange(true, std::memory_order_acq_rel)) {}
-    ~DialogClaim()
-    {
+    ~DialogClaim() {
         if (owned_)
             gFileDialogOpen.store(false, std::memory_order_release);
     }
@@ -26,8 +25,7 @@ private:
 };
 
 ui::FileSelectOptions dialogOptions(std::string_view title, std::string_view defaultFileSpec,
-                                    std::string_view fileTypeList, int buttonLabel)
-{
+                                    std::string_view fileTypeList, int buttonLabel) {
     ui::FileSelectOptions options;
     options.defaultDirectory.clear();
     options.defaultFileSpec = std::string(defaultFileSpec);
@@ -42,8 +40,7 @@ ui::FileSelectOptions dialogOptions(std::string_view title, std::string_view def
 } // namespace
 
 int FileSelectPopupinThread(std::string& path, std::string_view title, std::string_view defaultFileSpec,
-                            std::string_view fileTypeList, int buttonLabel)
-{
+                            std::string_view fileTypeList, int buttonLabel) {
     path.clear();
     DialogClaim claim;
     if (!claim.owned())
@@ -52,10 +49,9 @@ int FileSelectPopupinThread(std::string& path, std::string_view title, std::stri
 }
 
 int MultiFileSelectPopupinThread(std::string_view /*defaultDirectory*/, std::string_view defaultFileSpec,
-                                 std::string_view fileTypeList, std::string_view title, int /*restrictDirectory*/,
-                                 int /*restrictExtension*/, int /*allowOtherDirectories*/, int& count,
-                                 std::vector<std::string>& list)
-{
+                                 std::string_view fileTypeList, std::string_view title,
+                                 int /*restrictDirectory*/, int /*restrictExtension*/,
+                                 int /*allowOtherDirectories*/, int& count, std::vector<std::string>& list) {
     count = 0;
     list.clear();
     DialogClaim claim;

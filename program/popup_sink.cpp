@@ -3,18 +3,14 @@
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
 
-
-void PopupSink::message(std::string_view title, std::string_view text)
-{
+void PopupSink::message(std::string_view title, std::string_view text) {
     ui::messagePopup(title, text);
 }
 
-void PopupSink::progress(std::int64_t, std::int64_t)
-{
+void PopupSink::progress(std::int64_t, std::int64_t) {
     ui::processSystemEvents();
 }
 
-bool PopupSink::cancelled() const
-{
+bool PopupSink::cancelled() const {
     return stopFlag_ != nullptr && stopFlag_->load(std::memory_order_acquire);
 }

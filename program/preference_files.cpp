@@ -3,8 +3,8 @@
 #include "platform/os/c_locale.h"
 #include "platform/os/folders.h"
 #include "platform/os/paths.h"
-#include "platform/ui/popups.h"
 #include "platform/ui/event_loop.h"
+#include "platform/ui/popups.h"
 
 #include <filesystem>
 #include <string_view>
@@ -49,8 +49,7 @@ int gDecimalsAbun = kDefaultDecimalsAbun;
 
 int gPreferenceReloadPending = kDefaultPreferenceReloadPending;
 
-void resetPreferenceSettings()
-{
+void resetPreferenceSettings() {
     gPrefFolder.clear();
     gAutoLoad = kDefaultAutoLoad;
     gAutoSave = kDefaultAutoSave;
@@ -89,44 +88,37 @@ void resetPreferenceSettings()
 namespace {
 
 constexpr const char* kSetFirstLine = "[Trevalon Analysis User Preferences File]";
-constexpr const char* kWarningLine =
-    "[Warning! DO NOT attempt to change this file manually. Changes made here could result error(s) in Trevalon Analysis.]";
-constexpr const char* kDefaultSetWarningLine =
-    "[DO NOT attempt to change this file manually. Changes made here could result error(s) in Trevalon Analysis.]";
+constexpr const char* kWarningLine = "[Warning! DO NOT attempt to change this file manually. Changes made "
+                                     "here could result error(s) in Trevalon Analysis.]";
+constexpr const char* kDefaultSetWarningLine = "[DO NOT attempt to change this file manually. Changes made "
+                                               "here could result error(s) in Trevalon Analysis.]";
 
-std::string pointerFilePath(const std::string& folder)
-{
+std::string pointerFilePath(const std::string& folder) {
     return os::joinPath(folder, "preference.ini");
 }
 
-std::string defaultSetPath(const std::string& folder)
-{
+std::string defaultSetPath(const std::string& folder) {
     return os::joinPath(folder, "default.txt");
 }
 
-std::string defaultToolPath()
-{
+std::string defaultToolPath() {
     return os::joinPath(os::programFolder(), "graphyte");
 }
 
-std::string keyLine(std::string_view key, int value)
-{
+std::string keyLine(std::string_view key, int value) {
     return std::string(key) + "=" + std::to_string(value);
 }
 
-std::string keyLine(std::string_view key, double value)
-{
+std::string keyLine(std::string_view key, double value) {
     return std::string(key) + "=" + os::formatC("%f", value);
 }
 
-std::string keyLine(std::string_view key, const std::string& value)
-{
+std::string keyLine(std::string_view key, const std::string& value) {
     return std::string(key) + "=" + value;
 }
 
 // Writes a settings file and reports a failure with a message popup.
-bool writeReported(const std::string& path, const std::vector<std::string>& lines)
-{
+bool writeReported(const std::string& path, const std::vector<std::string>& lines) {
     if (settings::writeLinesCrLf(path, lines) == 0)
         return true;
     ui::messagePopup("ERROR!", "Sorry! Unable to write the preference file " + path + ".");
@@ -134,14 +126,13 @@ bool writeReported(const std::string& path, const std::vector<std::string>& line
 }
 
 // The preference folder is made when missing, so that the files can be written.
-void ensureFolder(const std::string& folder)
-{
+void ensureFolder(const std::string& folder) {
     if (!folder.empty() && !os::isFolder(folder))
         os::makeFolders(folder);
 }
 
-bool writePointerFile(const std::string& folder, const char* firstLine, int autoLoad, int autoSave, int dropType)
-{
+bool writePointerFile(const std::string& folder, const char* firstLine, int autoLoad, int autoSave,
+                      int dropType) {
     ensureFolder(folder);
     const std::vector<std::string> lines{
         firstLine,
@@ -157,9 +148,23 @@ bool writePointerFile(const std::string& folder, const char* firstLine, int auto
 
 // The element-limit keys without their set digit, in the order of the files.
 enum class LimitKey {
-    Carbon, Hydrogen, Nitrogen, Oxygen, Sulfur, Phosphorous,
-    User1, User2, User3, User4, User5, User6,
-    AllowRads, MassAccuracy, PosMode, NegMode, NeuMode,
+    Carbon,
+    Hydrogen,
+    Nitrogen,
+    Oxygen,
+    Sulfur,
+    Phosphorous,
+    User1,
+    User2,
+    User3,
+    User4,
+    User5,
+    User6,
+    AllowRads,
+    MassAccuracy,
+    PosMode,
+    NegMode,
+    NeuMode,
 };
 
 struct LimitKeyName {
@@ -179,34 +184,48 @@ constexpr LimitKeyName kLimitKeys[] = {
     {LimitKey::NeuMode, "NEUMODE"},
 };
 
-template <class Set>
-auto limitInt(Set& set, LimitKey key) -> decltype(&set.carbonMax)
-{
+template <class Set> auto limitInt(Set& set, LimitKey key) -> decltype(&set.carbonMax) {
     switch (key) {
-    case LimitKey::Carbon: return &set.carbonMax;
-    case LimitKey::Hydrogen: return &set.hydrogenMax;
-    case LimitKey::Nitrogen: return &set.nitrogenMax;
-    case LimitKey::Oxygen: return &set.oxygenMax;
-    case LimitKey::Sulfur: return &set.sulfurMax;
-    case LimitKey::Phosphorous: return &set.phosphorousMax;
-    case LimitKey::User1: return &set.userMax[0];
-    case LimitKey::User2: return &set.userMax[1];
-    case LimitKey::User3: return &set.userMax[2];
-    case LimitKey::User4: return &set.userMax[3];
-    case LimitKey::User5: return &set.userMax[4];
-    case LimitKey::User6: return &set.userMax[5];
-    case LimitKey::AllowRads: return &set.allowRads;
-    case LimitKey::PosMode: return &set.posMode;
-    case LimitKey::NegMode: return &set.negMode;
-    case LimitKey::NeuMode: return &set.neuMode;
-    case LimitKey::MassAccuracy: return nullptr;
+    case LimitKey::Carbon:
+        return &set.carbonMax;
+    case LimitKey::Hydrogen:
+        return &set.hydrogenMax;
+    case LimitKey::Nitrogen:
+        return &set.nitrogenMax;
+    case LimitKey::Oxygen:
+        return &set.oxygenMax;
+    case LimitKey::Sulfur:
+        return &set.sulfurMax;
+    case LimitKey::Phosphorous:
+        return &set.phosphorousMax;
+    case LimitKey::User1:
+        return &set.userMax[0];
+    case LimitKey::User2:
+        return &set.userMax[1];
+    case LimitKey::User3:
+        return &set.userMax[2];
+    case LimitKey::User4:
+        return &set.userMax[3];
+    case LimitKey::User5:
+        return &set.userMax[4];
+    case LimitKey::User6:
+        return &set.userMax[5];
+    case LimitKey::AllowRads:
+        return &set.allowRads;
+    case LimitKey::PosMode:
+        return &set.posMode;
+    case LimitKey::NegMode:
+        return &set.negMode;
+    case LimitKey::NeuMode:
+        return &set.neuMode;
+    case LimitKey::MassAccuracy:
+        return nullptr;
     }
     return nullptr;
 }
 
 // The line of one element-limit key of one set, as a saved set writes it.
-std::string limitLine(const ElementLimitSet& set, const LimitKeyName& key, char digit)
-{
+std::string limitLine(const ElementLimitSet& set, const LimitKeyName& key, char digit) {
     const std::string name = std::string(key.name) + digit;
     if (key.key == LimitKey::MassAccuracy)
         return keyLine(name, set.massAccuracy);
@@ -214,8 +233,7 @@ std::string limitLine(const ElementLimitSet& set, const LimitKeyName& key, char 
 }
 
 // Applies an element-limit key line; false when key is not one.
-bool applyLimitKey(const std::string& key, const std::string& value)
-{
+bool applyLimitKey(const std::string& key, const std::string& value) {
     if (key.size() < 2)
         return false;
     const char digit = key.back();
@@ -235,8 +253,7 @@ bool applyLimitKey(const std::string& key, const std::string& value)
     return false;
 }
 
-void applySetKey(const std::string& key, const std::string& value)
-{
+void applySetKey(const std::string& key, const std::string& value) {
     struct IntKey {
         const char* name;
         int* variable;
@@ -280,8 +297,7 @@ void applySetKey(const std::string& key, const std::string& value)
 
 } // namespace
 
-int OpenPreferenceINI(const std::string& folder)
-{
+int OpenPreferenceINI(const std::string& folder) {
     const std::string path = pointerFilePath(folder);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
@@ -312,42 +328,25 @@ int OpenPreferenceINI(const std::string& folder)
     return 1;
 }
 
-void CreatePreferenceINI(const std::string& folder)
-{
+void CreatePreferenceINI(const std::string& folder) {
     gPrefSetPath = defaultSetPath(folder);
     gToolPath = defaultToolPath();
     writePointerFile(folder, "[Trevalon Preference File]", gAutoLoad, gAutoSave, gDragDropType);
 }
 
-int writePreferenceIni(const std::string& folder)
-{
-    return writePointerFile(folder, "[Trevalon Preference File]", gAutoLoad, gAutoSave, gDragDropType) ? 1 : 0;
+int writePreferenceIni(const std::string& folder) {
+    return writePointerFile(folder, "[Trevalon Preference File]", gAutoLoad, gAutoSave, gDragDropType) ? 1
+                                                                                                       : 0;
 }
 
-void CreatePreferenceFileTXT(const std::string& folder)
-{
+void CreatePreferenceFileTXT(const std::string& folder) {
     ensureFolder(folder);
     std::vector<std::string> lines{
-        kSetFirstLine,
-        kDefaultSetWarningLine,
-        "COLOR=16711680",
-        "LINESTYLE=0",
-        "LINETHICK=1",
-        "BGCOLOR=16777215",
-        "ZOOMPAN=1",
-        "PREVIEW=1",
-        "GRID=0",
-        "ADDCURSOR=0",
-        "CHECKFFT=0",
-        "DISABLERIGHTZOOM=0",
-        "PROCESSORVEX=0",
-        "THRASHWINDOW=0",
-        "DOMASSRANGE=0",
-        "LEFTRANGE=0.0",
-        "RIGHTRANGE=0.0",
-        "TEXTFONT=0",
-        "TEXTSIZE=3",
-        "PEAKMZ=5",
+        kSetFirstLine,    kDefaultSetWarningLine, "COLOR=16711680", "LINESTYLE=0",
+        "LINETHICK=1",    "BGCOLOR=16777215",     "ZOOMPAN=1",      "PREVIEW=1",
+        "GRID=0",         "ADDCURSOR=0",          "CHECKFFT=0",     "DISABLERIGHTZOOM=0",
+        "PROCESSORVEX=0", "THRASHWINDOW=0",       "DOMASSRANGE=0",  "LEFTRANGE=0.0",
+        "RIGHTRANGE=0.0", "TEXTFONT=0",           "TEXTSIZE=3",     "PEAKMZ=5",
         "PEAKABUN=1",
     };
     // The default limits, written pair by pair (set 1, then set 2, per key).
@@ -370,8 +369,7 @@ void CreatePreferenceFileTXT(const std::string& folder)
     writeReported(defaultSetPath(folder), lines);
 }
 
-int LoadPreferenceFileTXT(const std::string& path)
-{
+int LoadPreferenceFileTXT(const std::string& path) {
     std::vector<std::string> lines;
     if (!settings::readLines(path, lines)) {
         ui::messagePopup("ERROR!", "Sorry! Trevalon preference file not found.");
@@ -397,8 +395,7 @@ int LoadPreferenceFileTXT(const std::string& path)
     return 1;
 }
 
-int SavePreferenceTXT(const std::string& path)
-{
+int SavePreferenceTXT(const std::string& path) {
     std::vector<std::string> lines{
         kSetFirstLine,
         kWarningLine,

@@ -49,11 +49,11 @@ inline constexpr int kDefaultPreferenceReloadPending = 1;
 // read by the spectrum windows when they are set up, gPrefSetPath by start-up, which loads
 // that set, gToolPath by File > Export to Graphyte.
 
-extern std::string gPrefFolder;   // the preference folder, with its trailing separator
-extern int gAutoLoad;             // AUTOLOAD: windows re-read the set gPrefSetPath when set up
-extern int gAutoSave;             // AUTOSAVE: applying the preferences saves the set
-extern std::string gPrefSetPath;  // FILE: the preference set loaded at start-up
-extern std::string gToolPath;     // TOOL: the program File > Export to Graphyte starts
+extern std::string gPrefFolder;  // the preference folder, with its trailing separator
+extern int gAutoLoad;            // AUTOLOAD: windows re-read the set gPrefSetPath when set up
+extern int gAutoSave;            // AUTOSAVE: applying the preferences saves the set
+extern std::string gPrefSetPath; // FILE: the preference set loaded at start-up
+extern std::string gToolPath;    // TOOL: the program File > Export to Graphyte starts
 // DRAGNDROPTYPE sets gDragDropType (program_settings.h).
 
 // ---------------------------------------------------------------- display keys
@@ -62,23 +62,23 @@ extern std::string gToolPath;     // TOOL: the program File > Export to Graphyte
 // SavePreferenceTXT. SetFirstPanelSpecs puts the trace's colour, thickness, background and
 // grid to their defaults before the first window opens.
 
-extern int gTraceColor;           // COLOR, 0xRRGGBB
-extern int gTraceStyle;           // LINESTYLE, 0-7
-extern int gTraceThickness;       // LINETHICK, pixels, at least 1
-extern int gPlotBgColor;          // BGCOLOR, 0xRRGGBB
-extern int gZoomPan;              // ZOOMPAN
-extern int gPreview;              // PREVIEW
-extern int gGridOn;               // GRID
-extern int gAddCursor;            // ADDCURSOR
-extern int gCheckFft;             // CHECKFFT
-extern int gDisableRightZoom;     // DISABLERIGHTZOOM
-extern int gProcessOrvexAuto;     // PROCESSORVEX
+extern int gTraceColor;       // COLOR, 0xRRGGBB
+extern int gTraceStyle;       // LINESTYLE, 0-7
+extern int gTraceThickness;   // LINETHICK, pixels, at least 1
+extern int gPlotBgColor;      // BGCOLOR, 0xRRGGBB
+extern int gZoomPan;          // ZOOMPAN
+extern int gPreview;          // PREVIEW
+extern int gGridOn;           // GRID
+extern int gAddCursor;        // ADDCURSOR
+extern int gCheckFft;         // CHECKFFT
+extern int gDisableRightZoom; // DISABLERIGHTZOOM
+extern int gProcessOrvexAuto; // PROCESSORVEX
 // THRASHWINDOW sets gThrashWindow (program_settings.h).
-extern int gDoMassRange;          // DOMASSRANGE
-extern double gMassRangeLeft;     // LEFTRANGE; also read by the automatic m/z range's Zoom In
-extern double gMassRangeRight;    // RIGHTRANGE
-extern int gTextFontIndex;        // TEXTFONT, 0-14
-extern int gTextSizeIndex;        // TEXTSIZE, 0-13
+extern int gDoMassRange;       // DOMASSRANGE
+extern double gMassRangeLeft;  // LEFTRANGE; also read by the automatic m/z range's Zoom In
+extern double gMassRangeRight; // RIGHTRANGE
+extern int gTextFontIndex;     // TEXTFONT, 0-14
+extern int gTextSizeIndex;     // TEXTSIZE, 0-13
 
 // The display values that Cancel of the preferences panel restores; a load
 // sets them to the loaded values. Each starts at the default of its display value.
@@ -94,33 +94,33 @@ extern int gPrevGridOn;
 // between the preference set and the pages of the preferences panel. The
 // members' initial values are the start-up values of both sets.
 struct ElementLimitSet {
-    int carbonMax = -1;                            // CARBONMAXn
-    int hydrogenMax = -1;                          // HYDROGENMAXn
-    int nitrogenMax = 1;                           // NITROGENMAXn
-    int oxygenMax = 30;                            // OXYGENMAXn
-    int sulfurMax = 1;                             // SULFURMAXn
-    int phosphorousMax = 0;                        // PHOSPHOROUSMAXn
-    std::array<int, 6> userMax{1, 1, 0, 0, 0, 0};  // USER1MAXn to USER6MAXn
-    int allowRads = 1;                             // ALLOWRADSn
-    double massAccuracy = 10.0;                    // MASSACCURACYn, ppm
-    int posMode = 0;                               // POSMODEn
-    int negMode = 1;                               // NEGMODEn
-    int neuMode = 0;                               // NEUMODEn
+    int carbonMax = -1;                           // CARBONMAXn
+    int hydrogenMax = -1;                         // HYDROGENMAXn
+    int nitrogenMax = 1;                          // NITROGENMAXn
+    int oxygenMax = 30;                           // OXYGENMAXn
+    int sulfurMax = 1;                            // SULFURMAXn
+    int phosphorousMax = 0;                       // PHOSPHOROUSMAXn
+    std::array<int, 6> userMax{1, 1, 0, 0, 0, 0}; // USER1MAXn to USER6MAXn
+    int allowRads = 1;                            // ALLOWRADSn
+    double massAccuracy = 10.0;                   // MASSACCURACYn, ppm
+    int posMode = 0;                              // POSMODEn
+    int negMode = 1;                              // NEGMODEn
+    int neuMode = 0;                              // NEUMODEn
 };
 
 // Written by LoadPreferenceFileTXT and the preferences panel; read by SavePreferenceTXT,
 // the panel and the formula calculators.
-extern ElementLimitSet gElementLimits1;  // keys ending in 1: the formula calculator MOLECAL
-extern ElementLimitSet gElementLimits2;  // keys ending in 2: the single-formula calculator MOLECALUNO
+extern ElementLimitSet gElementLimits1; // keys ending in 1: the formula calculator MOLECAL
+extern ElementLimitSet gElementLimits2; // keys ending in 2: the single-formula calculator MOLECALUNO
 
 // ---------------------------------------------------------------- decimals keys
 // Written by LoadPreferenceFileTXT; read by SavePreferenceTXT and, as the precision a
 // peak list falls back on, by the peak list's commands.
 
-extern int gDecimalsMz;           // DECIMALSMZ
-extern int gDecimalsFreq;         // DECIMALSFREQ
-extern int gDecimalsErr;          // DECIMALSERR
-extern int gDecimalsAbun;         // DECIMALSABUN
+extern int gDecimalsMz;   // DECIMALSMZ
+extern int gDecimalsFreq; // DECIMALSFREQ
+extern int gDecimalsErr;  // DECIMALSERR
+extern int gDecimalsAbun; // DECIMALSABUN
 
 // ---------------------------------------------------------------- reload
 

@@ -49,31 +49,29 @@ int gBatchPanel = kDefaultOnDemandZeroHandle;
 int gQuietBatchPanel = kDefaultOnDemandZeroHandle;
 int gBatchQuiet = kDefaultBatchQuiet;
 
-void resetOnDemandHandles()
-{
-    for (int* handle : {&gKendrickPanel, &gKendrickTablePage, &gPeakListPanel, &gPeakList2Panel, &gFormulaPanel,
-                        &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel, &gMassErrorPlotPanel,
-                        &gNumberDensityPlotPanel, &gSnErrorPlotPanel})
+void resetOnDemandHandles() {
+    for (int* handle : {&gKendrickPanel, &gKendrickTablePage, &gPeakListPanel, &gPeakList2Panel,
+                        &gFormulaPanel, &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel,
+                        &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel})
         *handle = kDefaultOnDemandHandle;
     for (int* handle : {&gWalkCalPanel, &gBatchPanel, &gQuietBatchPanel})
         *handle = kDefaultOnDemandZeroHandle;
     gBatchQuiet = kDefaultBatchQuiet;
 }
 
-void resetProgramHandles()
-{
-    for (int* handle : {&gTitlePanel, &gMainPanel, &gMainMenuBar, &gProcessPanel, &gPeakSearchPanel,
-                        &gCalibrationPanel, &gPrefTabPanel, &gGeneralPrefPage, &gSettingsPrefPage,
-                        &gGraphPrefPage, &gPetroUp1Page, &gPetroUp2Page, &gPeakPrefPage, &gCommentPanel,
-                        &gTextListPanel, &gTextList2Panel, &gPhasePanel, &gManualPhasePanel, &gPhaseParamPanel,
-                        &gPhaseSeekPanel, &gRephaseQfdPanel, &gRephaseNewPanel, &gStepCalViewPanel,
-                        &gPlotTextPanel, &gManualZoomPanel, &gRecalSpecPanel, &gPageLayoutPanel, &gFloatMenuBar})
+void resetProgramHandles() {
+    for (int* handle :
+         {&gTitlePanel,       &gMainPanel,       &gMainMenuBar,      &gProcessPanel,     &gPeakSearchPanel,
+          &gCalibrationPanel, &gPrefTabPanel,    &gGeneralPrefPage,  &gSettingsPrefPage, &gGraphPrefPage,
+          &gPetroUp1Page,     &gPetroUp2Page,    &gPeakPrefPage,     &gCommentPanel,     &gTextListPanel,
+          &gTextList2Panel,   &gPhasePanel,      &gManualPhasePanel, &gPhaseParamPanel,  &gPhaseSeekPanel,
+          &gRephaseQfdPanel,  &gRephaseNewPanel, &gStepCalViewPanel, &gPlotTextPanel,    &gManualZoomPanel,
+          &gRecalSpecPanel,   &gPageLayoutPanel, &gFloatMenuBar})
         *handle = kDefaultStartupHandle;
     resetOnDemandHandles();
 }
 
-int controlByConstant(int panel, std::string_view constant)
-{
+int controlByConstant(int panel, std::string_view constant) {
     if (panel <= 0)
         return 0;
     const ui::Panel* p = ui::findPanel(panel);
@@ -86,8 +84,7 @@ int controlByConstant(int panel, std::string_view constant)
     return 0;
 }
 
-void endQuietBatch()
-{
+void endQuietBatch() {
     if (gBatchQuiet == 0)
         return;
     gBatchQuiet = 0;

@@ -24,53 +24,53 @@ inline constexpr int kDefaultBatchQuiet = 0;
 
 // ---------------------------------------------------------------- loaded at start-up
 
-extern int gTitlePanel;          // TITLE: splash and About box
-extern int gMainPanel;           // PARENT: the main window; made active again after a data file was read
-extern int gMainMenuBar;         // the menu bar of gMainPanel (PARENTMENU)
-extern int gCommentPanel;        // COMPANEL: its text box COMMENT shows the comment of the last data file read
-extern int gManualPhasePanel;    // MPHASE: shows the phase stored in the last data file read
-extern int gProcessPanel;        // PROCESS: processing options
-extern int gPeakSearchPanel;     // ANALYZE: peak-search options
-extern int gCalibrationPanel;    // CALIBRATE: calibration
-extern int gPrefTabPanel;        // PREFTAB: preferences (0 until first loaded)
-extern int gGeneralPrefPage;     // its tab pages 0 to 5
+extern int gTitlePanel;       // TITLE: splash and About box
+extern int gMainPanel;        // PARENT: the main window; made active again after a data file was read
+extern int gMainMenuBar;      // the menu bar of gMainPanel (PARENTMENU)
+extern int gCommentPanel;     // COMPANEL: its text box COMMENT shows the comment of the last data file read
+extern int gManualPhasePanel; // MPHASE: shows the phase stored in the last data file read
+extern int gProcessPanel;     // PROCESS: processing options
+extern int gPeakSearchPanel;  // ANALYZE: peak-search options
+extern int gCalibrationPanel; // CALIBRATE: calibration
+extern int gPrefTabPanel;     // PREFTAB: preferences (0 until first loaded)
+extern int gGeneralPrefPage;  // its tab pages 0 to 5
 extern int gSettingsPrefPage;
 extern int gGraphPrefPage;
 extern int gPetroUp1Page;
 extern int gPetroUp2Page;
 extern int gPeakPrefPage;
-extern int gTextListPanel;       // TEXTLIST, a child of gMainPanel
-extern int gTextList2Panel;      // TEXTLIST_2, a child of gMainPanel
-extern int gPhasePanel;          // PHASE2: absorption-mode controls
-extern int gPhaseParamPanel;     // PHASEMAN: phase parameters
-extern int gPhaseSeekPanel;      // PHASESEEK: phase seeker
-extern int gRephaseQfdPanel;     // REPHASEQFD: batch re-phasing of frequency files
-extern int gRephaseNewPanel;     // REPHASENEW: batch re-phasing of transients
-extern int gStepCalViewPanel;    // STEPCALV: step-calibration viewer
-extern int gPlotTextPanel;       // PLOTTEXT: annotation text entry
-extern int gManualZoomPanel;     // MANUALZOOM: exact zoom range
-extern int gRecalSpecPanel;      // RECALSPEC: "Recalibrate Special"
-extern int& gRecalSpecialPanel;  // the same handle under the name the calibration code uses
-extern int gPageLayoutPanel;     // PAGELAYOUT: window tiling
-extern int gFloatMenuBar;        // FLOAT, loaded without a panel: the spectrum windows' right-click menu
+extern int gTextListPanel;      // TEXTLIST, a child of gMainPanel
+extern int gTextList2Panel;     // TEXTLIST_2, a child of gMainPanel
+extern int gPhasePanel;         // PHASE2: absorption-mode controls
+extern int gPhaseParamPanel;    // PHASEMAN: phase parameters
+extern int gPhaseSeekPanel;     // PHASESEEK: phase seeker
+extern int gRephaseQfdPanel;    // REPHASEQFD: batch re-phasing of frequency files
+extern int gRephaseNewPanel;    // REPHASENEW: batch re-phasing of transients
+extern int gStepCalViewPanel;   // STEPCALV: step-calibration viewer
+extern int gPlotTextPanel;      // PLOTTEXT: annotation text entry
+extern int gManualZoomPanel;    // MANUALZOOM: exact zoom range
+extern int gRecalSpecPanel;     // RECALSPEC: "Recalibrate Special"
+extern int& gRecalSpecialPanel; // the same handle under the name the calibration code uses
+extern int gPageLayoutPanel;    // PAGELAYOUT: window tiling
+extern int gFloatMenuBar;       // FLOAT, loaded without a panel: the spectrum windows' right-click menu
 
 // ---------------------------------------------------------------- loaded on demand
 
-extern int gKendrickPanel;           // KENDRICK, -1 until the Kendrick analysis loads it
-extern int gKendrickTablePage;       // its page KENDRICK2
-extern int gPeakListPanel;           // PEAKLIST, loaded again by every peak search
-extern int gPeakList2Panel;          // PEAKLIST2, loaded again by every peak search
-extern int gFormulaPanel;            // MOLECAL, the formula calculator
-extern int gFormulaSinglePanel;      // MOLECALUNO, the single-formula calculator
-extern int gPetroPanel;              // PETRO
+extern int gKendrickPanel;      // KENDRICK, -1 until the Kendrick analysis loads it
+extern int gKendrickTablePage;  // its page KENDRICK2
+extern int gPeakListPanel;      // PEAKLIST, loaded again by every peak search
+extern int gPeakList2Panel;     // PEAKLIST2, loaded again by every peak search
+extern int gFormulaPanel;       // MOLECAL, the formula calculator
+extern int gFormulaSinglePanel; // MOLECALUNO, the single-formula calculator
+extern int gPetroPanel;         // PETRO
 extern int gPetroHiddenPanel;
-extern int gMassErrorPlotPanel;      // petroleomics error plots
+extern int gMassErrorPlotPanel; // petroleomics error plots
 extern int gNumberDensityPlotPanel;
 extern int gSnErrorPlotPanel;
-extern int gWalkCalPanel;            // WALKCAL, 0 until the walking-calibration recall panel is shown
-extern int gBatchPanel;              // BATCH, 0 until the batch commands load it
-extern int gQuietBatchPanel;         // the quiet-batch panel, 0 while no quiet run is going
-extern int gBatchQuiet;              // 1 while a quiet batch run is in progress (start-up clears it)
+extern int gWalkCalPanel;    // WALKCAL, 0 until the walking-calibration recall panel is shown
+extern int gBatchPanel;      // BATCH, 0 until the batch commands load it
+extern int gQuietBatchPanel; // the quiet-batch panel, 0 while no quiet run is going
+extern int gBatchQuiet;      // 1 while a quiet batch run is in progress (start-up clears it)
 
 // Puts the handles of the panels loaded on demand (-1) and of the walking-calibration
 // and batch panels (0) to their start-up values, and clears gBatchQuiet: the part of

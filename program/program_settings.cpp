@@ -27,8 +27,7 @@ int gQuickZoom = kDefaultQuickZoom;
 int gTempFolderRefused = kDefaultTempFolderRefused;
 int gSettingsSplashPanel = kDefaultSettingsSplashPanel;
 
-void resetProgramSettings()
-{
+void resetProgramSettings() {
     gHighMass = kDefaultHighMass;
     gDragDropType = kDefaultDragDropType;
     gAutoCalMassErrorLimit = kDefaultAutoCalMassErrorLimit;
@@ -43,8 +42,7 @@ void resetProgramSettings()
 
 namespace settings {
 
-bool readLines(const std::string& path, std::vector<std::string>& lines)
-{
+bool readLines(const std::string& path, std::vector<std::string>& lines) {
     lines.clear();
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
@@ -70,8 +68,7 @@ bool readLines(const std::string& path, std::vector<std::string>& lines)
     return true;
 }
 
-bool splitAtEquals(const std::string& line, std::string& key, std::string& value)
-{
+bool splitAtEquals(const std::string& line, std::string& key, std::string& value) {
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos)
         return false;
@@ -80,15 +77,13 @@ bool splitAtEquals(const std::string& line, std::string& key, std::string& value
     return true;
 }
 
-bool splitLine(const std::string& line, std::string& key, std::string& value)
-{
+bool splitLine(const std::string& line, std::string& key, std::string& value) {
     if (line.empty() || line[0] == '[')
         return false;
     return splitAtEquals(line, key, value);
 }
 
-int leadingInt(const std::string& text)
-{
+int leadingInt(const std::string& text) {
     const long value = std::strtol(text.c_str(), nullptr, 10);
     if (value > INT_MAX)
         return INT_MAX;
@@ -97,13 +92,11 @@ int leadingInt(const std::string& text)
     return static_cast<int>(value);
 }
 
-double leadingDouble(const std::string& text)
-{
+double leadingDouble(const std::string& text) {
     return os::strtodC(text.c_str(), nullptr);
 }
 
-int writeLinesCrLf(const std::string& path, const std::vector<std::string>& lines)
-{
+int writeLinesCrLf(const std::string& path, const std::vector<std::string>& lines) {
     std::string bytes;
     for (const std::string& line : lines) {
         bytes += line;
@@ -119,15 +112,13 @@ int writeLinesCrLf(const std::string& path, const std::vector<std::string>& line
 namespace {
 
 // THRASHWINDOW, QUICKZOOM and FFTSPEED: only "OFF" and "off" switch off.
-int switchValue(const std::string& value)
-{
+int switchValue(const std::string& value) {
     return (value == "OFF" || value == "off") ? 0 : 1;
 }
 
 // Checks that the temporary folder can be written; when it cannot, offers to
 // create it. Returns false when the folder stays unusable.
-bool probeTempFolder(const std::string& folder)
-{
+bool probeTempFolder(const std::string& folder) {
     // A file of a unique name is created and removed, so nothing the user
     // keeps in the folder is touched.
     if (os::folderWritable(folder))
@@ -135,10 +126,11 @@ bool probeTempFolder(const std::string& folder)
 
     if (gSettingsSplashPanel > 0)
         ui::hidePanel(gSettingsSplashPanel);
-    const std::string question = "Temp Folder '" + folder
-        + "' not found.\nPlease create the folder -OR-\nChange the folder setting by editting roroziri.INI file.\n\n"
-          "Do you want to create this folder ('"
-        + folder + "')?";
+    const std::string question = "Temp Folder '" + folder +
+                                 "' not found.\nPlease create the folder -OR-\nChange the folder setting by "
+                                 "editting roroziri.INI file.\n\n"
+                                 "Do you want to create this folder ('" +
+                                 folder + "')?";
     if (ui::confirmPopup("Error in roroziri.INI file", question) != 1)
         return false;
     if (os::makeFolders(folder) != 0 || !os::folderWritable(folder)) {
@@ -148,23 +140,21 @@ bool probeTempFolder(const std::string& folder)
     return true;
 }
 
-void readHighMass(const std::string& value)
-{
+void readHighMass(const std::string& value) {
     if (!value.empty()) {
         gHighMass = settings::leadingDouble(value);
         return;
     }
     std::string answer;
-    const int status = ui::promptPopup("There was no Highest Mass value found in your ROROZIRI.INI file ",
-                                       "Do you want to select a highest mass to be viewed when opening the mass domain",
-                                       answer, 32);
+    const int status = ui::promptPopup(
+        "There was no Highest Mass value found in your ROROZIRI.INI file ",
+        "Do you want to select a highest mass to be viewed when opening the mass domain", answer, 32);
     gHighMass = (status < 0 || answer.empty()) ? 0.0 : settings::leadingDouble(answer);
 }
 
 } // namespace
 
-int ReadINI()
-{
+int ReadINI() {
     const std::string path = os::joinPath(os::programFolder(), "roroziri.ini");
     std::vector<std::string> lines;
     if (!settings::readLines(path, lines)) {

@@ -12,11 +12,10 @@
 #include "deconv/deconv_state.h"
 #include "formula/formula_state.h"
 #include "peaks/peak_settings.h"
-#include "transform/processing_options.h"
 #include "spectrum/spectrum_state.h"
+#include "transform/processing_options.h"
 
-void applyProgramDefaults()
-{
+void applyProgramDefaults() {
     resetProgramSettings();
     resetPreferenceSettings();
     resetOnDemandHandles();
@@ -25,8 +24,7 @@ void applyProgramDefaults()
     resetWindowState();
 }
 
-void applyAllDefaults()
-{
+void applyAllDefaults() {
     applySpectrumDefaults();
     applyTransformDefaults();
     applyPeaksDefaults();
@@ -36,8 +34,7 @@ void applyAllDefaults()
     applyProgramDefaults();
 }
 
-void resetProgramState()
-{
+void resetProgramState() {
     applyAllDefaults();
     resetProgramHandles();
     resetShellState();

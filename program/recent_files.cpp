@@ -29,8 +29,7 @@ std::string gListPath;
 
 // Beside the program when its folder can be written (probed without touching any file
 // there), else in the preference folder, which is created when missing.
-std::string chooseListPath()
-{
+std::string chooseListPath() {
     const std::string programFolder = os::programFolder();
     if (os::folderWritable(programFolder))
         return os::joinPath(programFolder, "orvex.ini");
@@ -39,14 +38,12 @@ std::string chooseListPath()
     return os::joinPath(prefFolder, "orvex.ini");
 }
 
-std::string fileKey(int k)
-{
+std::string fileKey(int k) {
     return "FILE" + std::to_string(k);
 }
 
 // Rewrites the list file whole: the count, then the five entries.
-void writeList(int count, const std::array<std::string, kRecentFileCount>& entries)
-{
+void writeList(int count, const std::array<std::string, kRecentFileCount>& entries) {
     std::vector<std::string> lines;
     lines.push_back("NUMFILE=" + std::to_string(count));
     for (int k = 1; k <= kRecentFileCount; ++k)
@@ -57,16 +54,14 @@ void writeList(int count, const std::array<std::string, kRecentFileCount>& entri
 }
 
 // The File menu: the menu that holds Exit. 0 when the bar or Exit is missing.
-int fileMenu()
-{
+int fileMenu() {
     if (gMenuBar <= 0)
         return 0;
     const ui::MenuNode* exitItem = ui::findMenuNode(gMenuBar, kRecentFilesBeforeItem);
     return exitItem ? exitItem->parent : 0;
 }
 
-void makeEntry(int k, const std::string& path)
-{
+void makeEntry(int k, const std::string& path) {
     gRecentPaths[k - 1] = path;
     const int menu = fileMenu();
     if (menu > 0) {
@@ -77,8 +72,7 @@ void makeEntry(int k, const std::string& path)
     gRecentItemCount = k;
 }
 
-void removeEntries()
-{
+void removeEntries() {
     for (int i = 0; i < gRecentItemCount && i < kRecentFileCount; ++i) {
         if (gMenuBar > 0 && gRecentItemIds[i] > 0)
             ui::discardMenuItem(gMenuBar, gRecentItemIds[i]);
@@ -94,23 +88,19 @@ void removeEntries()
 
 } // namespace
 
-void setRecentFilesMenuBar(int menuBar)
-{
+void setRecentFilesMenuBar(int menuBar) {
     gMenuBar = menuBar;
 }
 
-int recentFilesMenuBar()
-{
+int recentFilesMenuBar() {
     return gMenuBar;
 }
 
-void setRecentFileOpener(RecentFileOpener opener)
-{
+void setRecentFileOpener(RecentFileOpener opener) {
     gOpener = std::move(opener);
 }
 
-void resetRecentFiles()
-{
+void resetRecentFiles() {
     gRecentItemIds.fill(0);
     for (std::string& p : gRecentPaths)
         p.clear();
@@ -121,15 +111,13 @@ void resetRecentFiles()
     gListPath.clear();
 }
 
-std::string recentFilesPath()
-{
+std::string recentFilesPath() {
     if (gListPath.empty())
         gListPath = chooseListPath();
     return gListPath;
 }
 
-std::string shortenRecentPath(const std::string& path)
-{
+std::string shortenRecentPath(const std::string& path) {
     // Linux paths carry no drive; the directory runs to the last separator.
     const std::size_t lastSep = path.rfind('/');
     const std::string directory = lastSep == std::string::npos ? std::string() : path.substr(0, lastSep + 1);
@@ -158,8 +146,7 @@ std::string shortenRecentPath(const std::string& path)
     return path;
 }
 
-void FileList()
-{
+void FileList() {
     // Start-up chooses the list's folder once; later reads and writes keep to it.
     gListPath = chooseListPath();
     std::error_code ec;
@@ -170,8 +157,7 @@ void FileList()
     loadFileList();
 }
 
-void loadFileList()
-{
+void loadFileList() {
     std::vector<std::string> lines;
     if (!settings::readLines(recentFilesPath(), lines))
         return;
@@ -207,8 +193,7 @@ void loadFileList()
     }
 }
 
-void updateFileList(const std::string& path)
-{
+void updateFileList(const std::string& path) {
     std::array<std::string, kRecentFileCount> entries{};
     int n = 0;
     std::vector<std::string> lines;
@@ -254,8 +239,7 @@ void updateFileList(const std::string& path)
     loadFileList();
 }
 
-void openFileList(int /*menuBar*/, int menuItem, void* /*callbackData*/, int /*panel*/)
-{
+void openFileList(int /*menuBar*/, int menuItem, void* /*callbackData*/, int /*panel*/) {
     std::string path;
     for (int i = 0; i < kRecentFileCount; ++i) {
         if (gRecentItemIds[i] > 0 && gRecentItemIds[i] == menuItem) {

@@ -24,10 +24,11 @@ inline constexpr int kRecentFilesBeforeItem = PARENTMENU_FILE_EXIT;
 
 // The entries now in the menu: empty at start-up. Written by FileList, loadFileList and
 // updateFileList; read by openFileList and when the entries are built again.
-extern std::array<std::int32_t, kRecentFileCount> gRecentItemIds;  // ids of the entries in the menu, in entry order
-extern std::array<std::string, kRecentFileCount> gRecentPaths;     // full path of each entry
-extern std::int32_t gRecentItemCount;                              // entries now in the menu
-extern std::int32_t gRecentSeparatorId;                            // separator below the entries, 0 none
+extern std::array<std::int32_t, kRecentFileCount>
+    gRecentItemIds; // ids of the entries in the menu, in entry order
+extern std::array<std::string, kRecentFileCount> gRecentPaths; // full path of each entry
+extern std::int32_t gRecentItemCount;                          // entries now in the menu
+extern std::int32_t gRecentSeparatorId;                        // separator below the entries, 0 none
 
 // The main menu bar that carries the entries; the start-up sets it before
 // FileList. While it is not set (0 or negative) the list file is still kept

@@ -5,8 +5,7 @@ sig::DoubleArray gScreenX = sig::DoubleArray::zeros(kDefaultScreenCount);
 sig::FloatArray gScreenY = sig::FloatArray::zeros(kDefaultScreenCount);
 sig::FloatArray gScreenMirrorY = sig::FloatArray::zeros(kDefaultScreenCount);
 
-void ResetScreenArrays()
-{
+void ResetScreenArrays() {
     gScreenCount = kDefaultScreenCount;
     gScreenX = sig::DoubleArray::zeros(kDefaultScreenCount);
     gScreenY = sig::FloatArray::zeros(kDefaultScreenCount);

@@ -4,8 +4,7 @@ std::string gProjectDir;
 std::vector<std::string> gDeveloperAccounts;
 std::vector<char> gDdeReplyBuffer;
 
-void resetShellState()
-{
+void resetShellState() {
     gProjectDir.clear();
     gDeveloperAccounts.clear();
     std::vector<char>().swap(gDdeReplyBuffer);

@@ -10,28 +10,24 @@
 
 #include "panels/roroziri.h"
 
-SpectrumSlot* currentSpectrumSlot()
-{
+SpectrumSlot* currentSpectrumSlot() {
     if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
         return nullptr;
     return &gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
 }
 
-SpectrumSlot* currentSlotOrRefuse()
-{
+SpectrumSlot* currentSlotOrRefuse() {
     SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
         ui::messagePopup(kOperatorError, kNoSpectrumChosen);
     return slot;
 }
 
-SpectrumRecord& commandRecord(SpectrumSlot& slot)
-{
+SpectrumRecord& commandRecord(SpectrumSlot& slot) {
     return gCurrentRecord ? *gCurrentRecord : slot.spectrum;
 }
 
-int Get_New_Panel(const std::array<SpectrumSlot, kSpectrumSlotCount>& slots)
-{
+int Get_New_Panel(const std::array<SpectrumSlot, kSpectrumSlotCount>& slots) {
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKING, 0);
     for (int i = 0; i < kSpectrumSlotCount; ++i)
         if (slots[static_cast<std::size_t>(i)].inUse == 0)
@@ -39,8 +35,7 @@ int Get_New_Panel(const std::array<SpectrumSlot, kSpectrumSlotCount>& slots)
     return -1;
 }
 
-int SetDefaultParametersForNewSpectrum(SpectrumRecord& record)
-{
+int SetDefaultParametersForNewSpectrum(SpectrumRecord& record) {
     record.rephased = 0;
     record.rephaseStarts.reset();
     record.rephaseEnds.reset();
@@ -53,15 +48,13 @@ int SetDefaultParametersForNewSpectrum(SpectrumRecord& record)
     return 0;
 }
 
-SpectrumSlot Get_Active_Panel(SpectrumSlot& slot)
-{
+SpectrumSlot Get_Active_Panel(SpectrumSlot& slot) {
     if (const SpectrumSlot* current = currentSpectrumSlot())
         slot = *current;
     return slot;
 }
 
-int takeNewSlot(std::int32_t fileType)
-{
+int takeNewSlot(std::int32_t fileType) {
     const int index = Get_New_Panel(gSpectrumSlots);
     if (index < 0) {
         gCurrentSlot = -1;
@@ -81,6 +74,10 @@ int takeNewSlot(std::int32_t fileType)
     return index;
 }
 
-WaitCursorScope::WaitCursorScope() : previous_(ui::getWaitCursor()) { ui::setWaitCursor(true); }
+WaitCursorScope::WaitCursorScope() : previous_(ui::getWaitCursor()) {
+    ui::setWaitCursor(true);
+}
 
-WaitCursorScope::~WaitCursorScope() { ui::setWaitCursor(previous_); }
+WaitCursorScope::~WaitCursorScope() {
+    ui::setWaitCursor(previous_);
+}

@@ -10,13 +10,11 @@
 
 namespace {
 
-int standInControl(int, int, int, void*, int, int)
-{
+int standInControl(int, int, int, void*, int, int) {
     return 0;
 }
 
-int standInPanel(int panel, int event, void*, int, int)
-{
+int standInPanel(int panel, int event, void*, int, int) {
     if (event == ui::EVENT_CLOSE)
         ui::hidePanel(panel);
     return 0;
@@ -26,8 +24,7 @@ void standInMenu(int, int, void*, int) {}
 
 } // namespace
 
-bool bindStandInCallbacks(std::string_view resource)
-{
+bool bindStandInCallbacks(std::string_view resource) {
     const ui::ResourceDef* def = ui::findResource(resource);
     if (!def)
         return false;
@@ -43,35 +40,29 @@ bool bindStandInCallbacks(std::string_view resource)
     return true;
 }
 
-bool isStandIn(ui::CtrlCallbackFn fn)
-{
+bool isStandIn(ui::CtrlCallbackFn fn) {
     return fn == standInControl;
 }
 
-bool isStandIn(ui::PanelCallbackFn fn)
-{
+bool isStandIn(ui::PanelCallbackFn fn) {
     return fn == standInPanel;
 }
 
-bool isStandIn(ui::MenuCallbackFn fn)
-{
+bool isStandIn(ui::MenuCallbackFn fn) {
     return fn == standInMenu;
 }
 
-bool controlCallbackAvailable(std::string_view name)
-{
+bool controlCallbackAvailable(std::string_view name) {
     const ui::CtrlCallbackFn fn = ui::findControlCallback(name);
     return fn && !isStandIn(fn);
 }
 
-bool menuCallbackAvailable(std::string_view name)
-{
+bool menuCallbackAvailable(std::string_view name) {
     const ui::MenuCallbackFn fn = ui::findMenuCallback(name);
     return fn && !isStandIn(fn);
 }
 
-void dimStandInControls(int panel)
-{
+void dimStandInControls(int panel) {
     const ui::Panel* p = ui::findPanel(panel);
     if (!p)
         return;

@@ -9,8 +9,7 @@ int gMassRangeZoomPending = kDefaultMassRangeZoomPending;
 int gTraceStyleReset = kDefaultTraceStyleReset;
 int gRedrawPlotStyle = kDefaultRedrawPlotStyle;
 
-void resetWindowState()
-{
+void resetWindowState() {
     gCtrlZoomPending = kDefaultCtrlZoomPending;
     gRightDragPending = kDefaultRightDragPending;
     gRightPressPixelX = kDefaultRightPressPixelX;

@@ -13,7 +13,7 @@
 inline constexpr int kDefaultCtrlZoomPending = 0;
 inline constexpr int kDefaultRightDragPending = 0;
 inline constexpr int kDefaultRightPressPixelX = 0;
-inline constexpr double kDefaultRightDragX = 0.0;  // gRightDragStartX, gRightDragEndX
+inline constexpr double kDefaultRightDragX = 0.0; // gRightDragStartX, gRightDragEndX
 inline constexpr int kDefaultMassRangeZoomPending = 0;
 inline constexpr int kDefaultTraceStyleReset = 1;
 inline constexpr int kDefaultRedrawPlotStyle = ui::VAL_THIN_LINE;

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -28,34 +28,31 @@ class ReplyText {
 public:
     ReplyText() { ok_ = reserve(1); }
 
-    void appendInt(std::int32_t value)
-    {
+    void appendInt(std::int32_t value) {
         char text[16];
         const auto result = std::to_chars(text, text + sizeof text, value);
         appendWithBlank(text, static_cast<std::size_t>(result.ptr - text));
     }
 
     // The value rounded to single precision, six decimals, then a blank.
-    void appendValue(double value)
-    {
+    void appendValue(double value) {
         char text[64];
-        const auto result =
-            std::to_chars(text, text + sizeof text, static_cast<double>(toSingle(value)), std::chars_format::fixed, 6);
+        const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(toSingle(value)),
+                                          std::chars_format::fixed, 6);
         if (result.ec != std::errc())
             ok_ = false;
         else
             appendWithBlank(text, static_cast<std::size_t>(result.ptr - text));
     }
 
-    int send(unsigned int conversation, const char* item)
-    {
+    int send(unsigned int conversation, const char* item) {
         int rc = -1;
         if (ok_) {
             gDdeReplyBuffer[length_] = '\0';
             rc = dde::ServerDDEWrite(conversation, item, dde::CF_TEXT, gDdeReplyBuffer.data(),
                                      static_cast<int>(length_ + 1), 0) < 0
-                ? -1
-                : 0;
+                     ? -1
+                     : 0;
         }
         // A long reply does not keep its memory once sent.
         if (gDdeReplyBuffer.size() > kDdeReplyBufferSize) {
@@ -69,17 +66,16 @@ public:
 
 private:
     // Rounds to the nearest float; values beyond the float range become infinite.
-    static float toSingle(double value)
-    {
+    static float toSingle(double value) {
         // Half a unit in the last place above FLT_MAX rounds to infinity.
         const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
         if (std::isfinite(value) && std::fabs(value) >= limit)
-            return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+            return value < 0 ? -std::numeric_limits<float>::infinity()
+                             : std::numeric_limits<float>::infinity();
         return static_cast<float>(value);
     }
 
-    bool reserve(std::size_t needed)
-    {
+    bool reserve(std::size_t needed) {
         if (needed <= gDdeReplyBuffer.size())
             return true;
         // The largest reply the transport carries bounds the text as well.
@@ -95,8 +91,7 @@ private:
         return true;
     }
 
-    void appendWithBlank(const char* text, std::size_t size)
-    {
+    void appendWithBlank(const char* text, std::size_t size) {
         if (!ok_ || !reserve(length_ + size + 2)) {
             ok_ = false;
             return;
@@ -110,14 +105,12 @@ private:
     bool ok_ = true;
 };
 
-int sendEmpty(unsigned int conversation, const char* item)
-{
+int sendEmpty(unsigned int conversation, const char* item) {
     return ReplyText().send(conversation, item);
 }
 
 // The current window's slot, or null when no window is current.
-const SpectrumSlot* currentSlot()
-{
+const SpectrumSlot* currentSlot() {
     if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
         return nullptr;
     return &gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
@@ -131,8 +124,7 @@ struct SampleRange {
     int count() const { return static_cast<int>(hi - lo + 1); }
 };
 
-SampleRange sampleRange(std::int64_t lo, std::int64_t hi, const SpectrumRecord& record)
-{
+SampleRange sampleRange(std::int64_t lo, std::int64_t hi, const SpectrumRecord& record) {
     SampleRange range;
     const auto samples = static_cast<std::int64_t>(record.samples.size());
     if (lo >= 0 && lo <= hi && hi < samples && hi - lo < INT_MAX) {
@@ -144,8 +136,7 @@ SampleRange sampleRange(std::int64_t lo, std::int64_t hi, const SpectrumRecord& 
 }
 
 // The displayed range of slot: its ends truncated toward zero, lower first.
-SampleRange displayedRange(const SpectrumSlot& slot)
-{
+SampleRange displayedRange(const SpectrumSlot& slot) {
     // Ends that are not numbers, or that lie beyond any sample index, name no samples.
     if (!std::isfinite(slot.viewStart) || !std::isfinite(slot.viewEnd))
         return {};
@@ -159,8 +150,7 @@ SampleRange displayedRange(const SpectrumSlot& slot)
 
 // Reads an optionally signed decimal integer after optional blanks; false when
 // there are no digits or the value does not fit an int.
-bool readInt(std::string_view& text, int& value)
-{
+bool readInt(std::string_view& text, int& value) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
@@ -174,8 +164,7 @@ bool readInt(std::string_view& text, int& value)
 }
 
 // Splits a "Data" item "name:start,end". Text after end is ignored.
-bool parseDataItem(std::string_view item, std::string_view& name, int& start, int& end)
-{
+bool parseDataItem(std::string_view item, std::string_view& name, int& start, int& end) {
     const std::size_t colon = item.find(':');
     if (colon == std::string_view::npos)
         return false;
@@ -187,15 +176,14 @@ bool parseDataItem(std::string_view item, std::string_view& name, int& start, in
     return readInt(rest, end);
 }
 
-bool containsNoCase(std::string_view text, std::string_view part)
-{
+bool containsNoCase(std::string_view text, std::string_view part) {
     return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            }) != text.end();
 }
 
-void serveData(unsigned int handle, const char* item)
-{
+void serveData(unsigned int handle, const char* item) {
     std::string_view name;
     int start = 0;
     int end = 0;
@@ -224,8 +212,7 @@ void serveData(unsigned int handle, const char* item)
     }
 }
 
-void serveScreenData(unsigned int handle, const char* item)
-{
+void serveScreenData(unsigned int handle, const char* item) {
     const bool count = std::strcmp(item, "Count") == 0;
     const bool x = std::strcmp(item, "X Data") == 0;
     const bool y = std::strcmp(item, "Y Data") == 0;
@@ -260,8 +247,7 @@ void serveScreenData(unsigned int handle, const char* item)
     }
 }
 
-void serveScreenView(unsigned int handle, const char* item)
-{
+void serveScreenView(unsigned int handle, const char* item) {
     if (std::strcmp(item, "Count") == 0) {
         DDE_Send_Int(&gScreenCount, 1, handle, item);
         return;
@@ -271,8 +257,8 @@ void serveScreenView(unsigned int handle, const char* item)
     if (!x && !y)
         return;
     // Never more points than either array holds.
-    const std::size_t n = std::min({static_cast<std::size_t>(std::max(gScreenCount, 0)), gScreenX.size(),
-                                    gScreenY.size()});
+    const std::size_t n =
+        std::min({static_cast<std::size_t>(std::max(gScreenCount, 0)), gScreenX.size(), gScreenY.size()});
     const int count = static_cast<int>(n);
     // Falling or constant x goes out first to last, rising x last to first:
     // the largest x always comes first.
@@ -284,8 +270,7 @@ void serveScreenView(unsigned int handle, const char* item)
 }
 
 template <class T>
-int sendValues(const T* values, int count, unsigned int conversation, const char* item, int order)
-{
+int sendValues(const T* values, int count, unsigned int conversation, const char* item, int order) {
     ReplyText text;
     if (values) {
         for (int k = 0; k < count; ++k)
@@ -296,8 +281,7 @@ int sendValues(const T* values, int count, unsigned int conversation, const char
 
 } // namespace
 
-int DDE_Send_Int(const std::int32_t* values, int count, unsigned int conversation, const char* item)
-{
+int DDE_Send_Int(const std::int32_t* values, int count, unsigned int conversation, const char* item) {
     ReplyText text;
     if (values) {
         for (int k = count - 1; k >= 0; --k)
@@ -306,18 +290,17 @@ int DDE_Send_Int(const std::int32_t* values, int count, unsigned int conversatio
     return text.send(conversation, item);
 }
 
-int DDE_Send_Data_Double(const double* values, int count, unsigned int conversation, const char* item, int order)
-{
+int DDE_Send_Data_Double(const double* values, int count, unsigned int conversation, const char* item,
+                         int order) {
     return sendValues(values, count, conversation, item, order);
 }
 
-int DDE_Send_Data_Single(const float* values, int count, unsigned int conversation, const char* item, int order)
-{
+int DDE_Send_Data_Single(const float* values, int count, unsigned int conversation, const char* item,
+                         int order) {
     return sendValues(values, count, conversation, item, order);
 }
 
-int DDE_Send_Relative(const float* values, int count, unsigned int conversation, const char* item)
-{
+int DDE_Send_Relative(const float* values, int count, unsigned int conversation, const char* item) {
     ReplyText text;
     if (values && count >= 1) {
         float largest = 0.0f;
@@ -333,8 +316,7 @@ int DDE_Send_Relative(const float* values, int count, unsigned int conversation,
 }
 
 int DDE_Callback(unsigned int handle, const char* topicName, const char* itemName, int xType, int dataFormat,
-                 int dataSize, void* dataPtr, void* callbackData)
-{
+                 int dataSize, void* dataPtr, void* callbackData) {
     (void)dataFormat;
     (void)dataSize;
     (void)dataPtr;
@@ -350,14 +332,12 @@ int DDE_Callback(unsigned int handle, const char* topicName, const char* itemNam
     return 1;
 }
 
-int RegisterDdeService(const std::string& folder)
-{
+int RegisterDdeService(const std::string& folder) {
     gDdeReplyBuffer.assign(kDdeReplyBufferSize, '\0');
     return dde::registerServer(kDdeServiceName, DDE_Callback, nullptr, folder) == dde::DDE_NO_ERROR ? 0 : -1;
 }
 
-void ReleaseDdeService()
-{
+void ReleaseDdeService() {
     std::vector<char>().swap(gDdeReplyBuffer);
     dde::unregisterServer(kDdeServiceName);
 }

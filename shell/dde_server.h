@@ -40,8 +40,10 @@ int DDE_Callback(unsigned int handle, const char* topicName, const char* itemNam
 // Integers, last to first.
 int DDE_Send_Int(const std::int32_t* values, int count, unsigned int conversation, const char* item);
 // Values; order 0 last to first, otherwise first to last.
-int DDE_Send_Data_Double(const double* values, int count, unsigned int conversation, const char* item, int order);
-int DDE_Send_Data_Single(const float* values, int count, unsigned int conversation, const char* item, int order);
+int DDE_Send_Data_Double(const double* values, int count, unsigned int conversation, const char* item,
+                         int order);
+int DDE_Send_Data_Single(const float* values, int count, unsigned int conversation, const char* item,
+                         int order);
 // Values relative to the largest of them and 0.0 (v / m x 100), last to first;
 // unscaled when no value is above 0.0. A count below 1 sends the empty text.
 int DDE_Send_Relative(const float* values, int count, unsigned int conversation, const char* item);

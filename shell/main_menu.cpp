@@ -5,8 +5,8 @@
 #include "transform/commands/commands.h"
 
 #include "program/program_handles.h"
-#include "program/stand_ins.h"
 #include "program/spectrum_slots.h"
+#include "program/stand_ins.h"
 #include "windows/graph_output.h"
 
 #include "spectrum/spectrum_state.h"
@@ -23,15 +23,14 @@
 
 namespace {
 
-constexpr int kFirstMenuItem = PARENTMENU_FILE_OPEN_ORVEX_DAT;  // 7
-constexpr int kLastMenuItem = PARENTMENU_HELP_ABOUT;            // 125
+constexpr int kFirstMenuItem = PARENTMENU_FILE_OPEN_ORVEX_DAT; // 7
+constexpr int kLastMenuItem = PARENTMENU_HELP_ABOUT;           // 125
 
 } // namespace
 
 // ---------------------------------------------------------------- availability
 
-bool mainMenuCommandAvailable(int menuItem)
-{
+bool mainMenuCommandAvailable(int menuItem) {
     switch (menuItem) {
     // Readers and writers of other file formats, co-adding, the preferences
     // panel, the text export, the script viewer and the isotope-cluster tools
@@ -74,8 +73,7 @@ bool mainMenuCommandAvailable(int menuItem)
     }
 }
 
-void dimUnavailableMainMenuItems(int menuBar)
-{
+void dimUnavailableMainMenuItems(int menuBar) {
     const ui::MenuBar* bar = ui::findMenuBar(menuBar);
     if (!bar)
         return;
@@ -92,8 +90,7 @@ void dimUnavailableMainMenuItems(int menuBar)
 
 // ---------------------------------------------------------------- the dispatcher
 
-void MenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel)
-{
+void MenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel) {
     if (menuItem < kFirstMenuItem || menuItem > kLastMenuItem)
         return;
     if (!mainMenuCommandAvailable(menuItem))

@@ -10,8 +10,7 @@
 
 #include "platform/ui/callbacks.h"
 
-void registerShellCallbacks()
-{
+void registerShellCallbacks() {
     ui::registerPanelCallback("ParentCallback", ParentCallback);
     ui::registerPanelCallback("CloseTitle", CloseTitle);
     ui::registerPanelCallback("Panel_callback", Panel_callback);
@@ -24,8 +23,7 @@ void registerShellCallbacks()
     registerSpectrumWindowCallbacks();
 }
 
-void registerProgramCallbacks()
-{
+void registerProgramCallbacks() {
     registerShellCallbacks();
     registerSpectrumCommands();
     registerPeaksCommands();

@@ -64,21 +64,19 @@
 namespace {
 
 // Every resource the start-up loads a panel or menu bar from.
-constexpr const char* kStartupResources[] = {"roroziri.uir", "plotting.uir", "textlist.uir", "phase.uir",
-                                             "phaseseek.uir", "batch.uir", "NTP.uir", "text.uir"};
+constexpr const char* kStartupResources[] = {"roroziri.uir",  "plotting.uir", "textlist.uir", "phase.uir",
+                                             "phaseseek.uir", "batch.uir",    "NTP.uir",      "text.uir"};
 
 // A panel event that the main panel answers with 1 and otherwise ignores.
 constexpr int kEventIgnoredWithOne = 33;
 
-void bindStandInsForStartupResources()
-{
+void bindStandInsForStartupResources() {
     for (const char* resource : kStartupResources)
         bindStandInCallbacks(resource);
 }
 
 // Takes the six page handles of the preferences panel's tab control.
-void takePreferencePages(int prefTab)
-{
+void takePreferencePages(int prefTab) {
     int* pages[] = {&gGeneralPrefPage, &gSettingsPrefPage, &gGraphPrefPage,
                     &gPetroUp1Page,    &gPetroUp2Page,     &gPeakPrefPage};
     for (int i = 0; i < 6; ++i)
@@ -87,8 +85,7 @@ void takePreferencePages(int prefTab)
 
 // Menu items that are never offered: removed from the main menu bar. An item
 // that is already gone is skipped.
-void removeMenuItems(std::initializer_list<int> items)
-{
+void removeMenuItems(std::initializer_list<int> items) {
     for (int item : items)
         if (ui::findMenuNode(gMainMenuBar, item))
             ui::discardMenuItem(gMainMenuBar, item);
@@ -96,8 +93,7 @@ void removeMenuItems(std::initializer_list<int> items)
 
 // The readers of dropped files by gDragDropType; the Odyssey and Bruker
 // readers are not part of this program yet and refuse the file.
-int readDroppedFile(int dropType, const std::string& path, SpectrumRecord& record, int slotIndex)
-{
+int readDroppedFile(int dropType, const std::string& path, SpectrumRecord& record, int slotIndex) {
     switch (dropType) {
     case 1:
         ui::messagePopup(kFileInputErrorTitle, "Odyssey Data Files Are Not Supported Yet");
@@ -110,10 +106,11 @@ int readDroppedFile(int dropType, const std::string& path, SpectrumRecord& recor
     }
 }
 
-void openDroppedFile(const std::string& path)
-{
+void openDroppedFile(const std::string& path) {
     const int dropType = gDragDropType;
-    const std::int32_t fileType = dropType == 2 ? kFileTypeBruker : dropType == 1 ? kFileTypeOdyssey : kFileTypeNative;
+    const std::int32_t fileType = dropType == 2   ? kFileTypeBruker
+                                  : dropType == 1 ? kFileTypeOdyssey
+                                                  : kFileTypeNative;
     const CurrentWindowBefore before;
     const int index = takeNewSlot(fileType);
     if (index < 0)
@@ -130,7 +127,7 @@ void openDroppedFile(const std::string& path)
         keepPreviousCurrent(before, index);
         return;
     }
-    record.path = path;  // the whole path, whatever its length
+    record.path = path; // the whole path, whatever its length
     Initialize_Display(slot, gMainPanel, index);
     Update_Display(slot, index);
     if (dropType == 1 || dropType == 2) {
@@ -156,8 +153,7 @@ void openDroppedFile(const std::string& path)
 
 // ---------------------------------------------------------------- start-up steps
 
-int SetFirstPanelSpecs()
-{
+int SetFirstPanelSpecs() {
     gTraceStyleReset = kDefaultTraceStyleReset;
     gTraceColor = kDefaultTraceColor;
     gRedrawPlotStyle = kDefaultRedrawPlotStyle;
@@ -167,8 +163,7 @@ int SetFirstPanelSpecs()
     return 0;
 }
 
-int SetupAnalysisPanels()
-{
+int SetupAnalysisPanels() {
     bindStandInsForStartupResources();
     gMainPanel = ui::loadPanel(0, "roroziri.uir", PARENT);
     gProcessPanel = ui::loadPanel(0, "roroziri.uir", PROCESS);
@@ -195,8 +190,9 @@ int SetupAnalysisPanels()
     gRecalSpecPanel = ui::loadPanel(0, "roroziri.uir", RECALSPEC);
     gPageLayoutPanel = ui::loadPanel(0, "roroziri.uir", PAGELAYOUT);
 
-    for (int* handle : {&gKendrickPanel, &gPeakListPanel, &gFormulaPanel, &gPetroPanel, &gKendrickTablePage,
-                        &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gPetroHiddenPanel})
+    for (int* handle :
+         {&gKendrickPanel, &gPeakListPanel, &gFormulaPanel, &gPetroPanel, &gKendrickTablePage,
+          &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gPetroHiddenPanel})
         *handle = kDefaultOnDemandHandle;
 
     ui::getPanelMenuBar(gMainPanel, gMainMenuBar);
@@ -219,19 +215,18 @@ int SetupAnalysisPanels()
     return 0;
 }
 
-int HideBrokenControlOptions()
-{
-    removeMenuItems({PARENTMENU_FILE_PHASE_PHASEFIX, PARENTMENU_FILE_PHASE_SINGLE, PARENTMENU_FILE_PHASE_SINGLE_2,
-                     PARENTMENU_FILE_PHASE_SINGLE_3OM, PARENTMENU_FILE_PHASE_PHASEFIX2,
-                     PARENTMENU_FILE_PHASE_PHASEFIXBATCH, PARENTMENU_FILE_PHASE_PHASEFIXBATCH2, PARENTMENU_FILE_PHASE,
-                     PARENTMENU_FILE_OPEN_BUTTERFLY2, PARENTMENU_FILE_OPEN_COLORREPHASE, PARENTMENU_FILE_LOAD_SEQ,
-                     PARENTMENU_FILE_LOAD_PEAKLIST, PARENTMENU_RUN_BPHASESEEK3, PARENTMENU_RUN_BPHASESEEK,
-                     PARENTMENU_RUN_BPHASESEEK2});
+int HideBrokenControlOptions() {
+    removeMenuItems({PARENTMENU_FILE_PHASE_PHASEFIX, PARENTMENU_FILE_PHASE_SINGLE,
+                     PARENTMENU_FILE_PHASE_SINGLE_2, PARENTMENU_FILE_PHASE_SINGLE_3OM,
+                     PARENTMENU_FILE_PHASE_PHASEFIX2, PARENTMENU_FILE_PHASE_PHASEFIXBATCH,
+                     PARENTMENU_FILE_PHASE_PHASEFIXBATCH2, PARENTMENU_FILE_PHASE,
+                     PARENTMENU_FILE_OPEN_BUTTERFLY2, PARENTMENU_FILE_OPEN_COLORREPHASE,
+                     PARENTMENU_FILE_LOAD_SEQ, PARENTMENU_FILE_LOAD_PEAKLIST, PARENTMENU_RUN_BPHASESEEK3,
+                     PARENTMENU_RUN_BPHASESEEK, PARENTMENU_RUN_BPHASESEEK2});
     return 0;
 }
 
-void Initialize()
-{
+void Initialize() {
     // Every subsystem's defaults; the panels SetupAnalysisPanels loaded keep their handles.
     applyAllDefaults();
     gPrefFolder = os::preferenceFolder();
@@ -243,8 +238,7 @@ void Initialize()
     ui::enableDragAndDrop(gMainPanel);
 }
 
-int SetupPreferences()
-{
+int SetupPreferences() {
     gPrefTabPanel = ui::loadPanel(0, "roroziri.uir", PREFTAB);
     dimStandInControls(gPrefTabPanel);
     OpenPreferenceINI(gPrefFolder);
@@ -266,8 +260,7 @@ int SetupPreferences()
     return 0;
 }
 
-void readDeveloperAccounts()
-{
+void readDeveloperAccounts() {
     gDeveloperAccounts.clear();
     std::vector<std::string> lines;
     if (!settings::readLines(os::joinPath(os::programFolder(), "roroziri.ini"), lines))
@@ -291,8 +284,7 @@ void readDeveloperAccounts()
     }
 }
 
-bool isDeveloperAccount(const std::string& login, const std::vector<std::string>& prefixes)
-{
+bool isDeveloperAccount(const std::string& login, const std::vector<std::string>& prefixes) {
     for (const std::string& prefix : prefixes)
         if (!prefix.empty() && login.size() >= prefix.size() &&
             os::equalsNoCase(std::string_view(login).substr(0, prefix.size()), prefix))
@@ -300,8 +292,7 @@ bool isDeveloperAccount(const std::string& login, const std::vector<std::string>
     return false;
 }
 
-int startProgram(double splashSeconds)
-{
+int startProgram(double splashSeconds) {
     gProjectDir = os::programFolder();
     bindStandInsForStartupResources();
     gTitlePanel = ui::loadPanel(0, "roroziri.uir", TITLE);
@@ -320,26 +311,22 @@ int startProgram(double splashSeconds)
     return 0;
 }
 
-int shutDownProgram()
-{
+int shutDownProgram() {
     ui::disableDragAndDrop(gMainPanel);
     return ShutDown();
 }
 
-int ShutDown()
-{
+int ShutDown() {
     ReleaseDdeService();
     gScreenY.reset();
     return 0;
 }
 
-int programExitStatus(int /*loopCode*/)
-{
+int programExitStatus(int /*loopCode*/) {
     return gTempFolderRefused ? kTempFolderRefusedExitStatus : 0;
 }
 
-int runQuorvane()
-{
+int runQuorvane() {
     readDeveloperAccounts();
     std::optional<os::SingleInstance> instance;
     if (!isDeveloperAccount(os::loginName(), gDeveloperAccounts)) {
@@ -361,8 +348,7 @@ int runQuorvane()
 
 // ---------------------------------------------------------------- callbacks
 
-int ParentCallback(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
-{
+int ParentCallback(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
     switch (event) {
     case ui::EVENT_GOT_FOCUS:
         for (const SpectrumSlot& slot : gSpectrumSlots)
@@ -385,8 +371,7 @@ int ParentCallback(int /*panel*/, int event, void* /*callbackData*/, int /*event
     }
 }
 
-void openDroppedFiles(const std::vector<std::string>& dropped)
-{
+void openDroppedFiles(const std::vector<std::string>& dropped) {
     // A private copy: opening a file processes events, which may drop more.
     const std::vector<std::string> paths = dropped;
     for (const std::string& path : paths) {
@@ -396,8 +381,7 @@ void openDroppedFiles(const std::vector<std::string>& dropped)
     ui::setWaitCursor(false);
 }
 
-int CloseTitle(int /*panel*/, int event, void* /*callbackData*/, int eventData1, int /*eventData2*/)
-{
+int CloseTitle(int /*panel*/, int event, void* /*callbackData*/, int eventData1, int /*eventData2*/) {
     // The panel is hidden, not discarded: Help > About shows it again.
     const bool escape = event == ui::EVENT_KEYPRESS && eventData1 == ui::VAL_ESC_VKEY;
     if (event == ui::EVENT_LEFT_CLICK || event == ui::EVENT_CLOSE || escape)
@@ -406,16 +390,14 @@ int CloseTitle(int /*panel*/, int event, void* /*callbackData*/, int eventData1,
 }
 
 int CloseAbout(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-               int /*eventData2*/)
-{
+               int /*eventData2*/) {
     if (event == ui::EVENT_COMMIT)
         ui::discardPanel(panel);
     return 0;
 }
 
 int UpgradePanel_callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/,
-                          int /*eventData2*/)
-{
+                          int /*eventData2*/) {
     // The panel that asks to close is the one discarded: no handle of the program holds it.
     if (event == ui::EVENT_CLOSE)
         ui::discardPanel(panel);
@@ -423,29 +405,25 @@ int UpgradePanel_callback(int panel, int event, void* /*callbackData*/, int /*ev
 }
 
 int ProjectCode_callback(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
-                         int /*eventData1*/, int /*eventData2*/)
-{
+                         int /*eventData1*/, int /*eventData2*/) {
     return 0;
 }
 
-int Panel_callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
-{
+int Panel_callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
     if (event == ui::EVENT_CLOSE)
         ui::hidePanel(panel);
     return 0;
 }
 
 int Exit_callback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                  int /*eventData2*/)
-{
+                  int /*eventData2*/) {
     if (event == ui::EVENT_COMMIT)
         ui::hidePanel(panel);
     return 0;
 }
 
 int GetCursor_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                       int /*eventData2*/)
-{
+                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     const SpectrumSlot* slot = currentSpectrumSlot();

@@ -28,7 +28,8 @@ template <auto First, auto... Rest, typename T, typename Fn> decltype(auto) with
     if constexpr (sizeof...(Rest) == 0) {
         return fn(std::integral_constant<decltype(First), First>{});
     } else {
-        if (value == First) return fn(std::integral_constant<decltype(First), First>{});
+        if (value == First)
+            return fn(std::integral_constant<decltype(First), First>{});
         return withConstant<Rest...>(value, fn);
     }
 }
@@ -128,10 +129,11 @@ template <typename Fn> decltype(auto) withKind(LawKind kind, Fn&& fn) {
 
 // Number of walking regions that the table really holds.
 int usableRegionCount(const SpectrumRecord& record) {
-    if (record.walkRegionCount <= 0) return 0;
+    if (record.walkRegionCount <= 0)
+        return 0;
     const std::size_t held = record.walkRegions.size();
     return static_cast<std::size_t>(record.walkRegionCount) < held ? record.walkRegionCount
-                                                                    : static_cast<int>(held);
+                                                                   : static_cast<int>(held);
 }
 
 double regionLaw(const WalkingCalRegion& region, double f, double v) {
@@ -146,26 +148,32 @@ double calibrantHit(const WalkingCalRegion& region, double calibrantMz, double f
 
 // Two-term walking: exact calibrant frequencies, then the open spans, in table order.
 double walkingTwoTerms(double f, const WalkingCalRegion* regions, int n, double v) {
-    if (!(f > kWalkingFloorHz)) return f;
+    if (!(f > kWalkingFloorHz))
+        return f;
     for (int k = 0; k < n; ++k) {
         const WalkingCalRegion& region = regions[k];
-        if (std::fabs(region.freq1 - f) < 1e-7) return calibrantHit(region, region.mz1, f, v);
-        if (std::fabs(region.freq2 - f) < 1e-6) return calibrantHit(region, region.mz2, f, v);
+        if (std::fabs(region.freq1 - f) < 1e-7)
+            return calibrantHit(region, region.mz1, f, v);
+        if (std::fabs(region.freq2 - f) < 1e-6)
+            return calibrantHit(region, region.mz2, f, v);
         const bool aboveLower = (k == n - 1) ? f > kWalkingFloorHz : f > region.freq2;
         const bool belowUpper = (k == 0) ? true : f < region.freq1;
-        if (aboveLower && belowUpper) return regionLaw(region, f, v);
+        if (aboveLower && belowUpper)
+            return regionLaw(region, f, v);
     }
     return f;
 }
 
 // Any other term count: the first region whose span holds f, ends included.
 double walkingInclusive(double f, const WalkingCalRegion* regions, int n, double v) {
-    if (!(f > kWalkingFloorHz)) return f;
+    if (!(f > kWalkingFloorHz))
+        return f;
     for (int k = 0; k < n; ++k) {
         const WalkingCalRegion& region = regions[k];
         const bool aboveLower = (k == n - 1) ? f > kWalkingFloorHz : f >= region.freq2;
         const bool belowUpper = (k == 0) ? true : f <= region.freq1;
-        if (aboveLower && belowUpper) return regionLaw(region, f, v);
+        if (aboveLower && belowUpper)
+            return regionLaw(region, f, v);
     }
     return f;
 }
@@ -383,17 +391,21 @@ template <LawKind K, int Mode>
 void massLoop(const double* points, double* mz, int count, const FrequencyAxis axis, const Law law) {
     if constexpr (isWalking(K)) {
         // massLaw gives a walking law only with regions; the test spares one per point.
-        if (law.regionCount <= 0) return;
+        if (law.regionCount <= 0)
+            return;
     }
-    for (int i = 0; i < count; ++i) mz[i] = massAt<K>(frequencyOfPoint<Mode>(points[i], axis), law);
+    for (int i = 0; i < count; ++i)
+        mz[i] = massAt<K>(frequencyOfPoint<Mode>(points[i], axis), law);
 }
 
 // Points -> m/z.
 void pointsToMasses(const double* points, double* mz, int count, const SpectrumRecord& record,
                     const MassRule& rule) {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     const Law law = massLaw(record, rule);
-    if (law.kind == LawKind::walkingInclusive) listWalkingRegions(record, law);
+    if (law.kind == LawKind::walkingInclusive)
+        listWalkingRegions(record, law);
     const FrequencyAxis axis = axisOf(record);
     withKind(law.kind, [&](auto kind) {
         constexpr LawKind K = decltype(kind)::value;
@@ -414,22 +426,26 @@ double pointToMass(double point, const SpectrumRecord& record, const MassRule& r
 
 template <LawKind K, TermRoot R, int Mode>
 double pointAt(double m, const Law& law, const FrequencyAxis& axis, bool guardPoint) {
-    if (guardPoint && std::isnan(m)) return 1.0;
+    if (guardPoint && std::isnan(m))
+        return 1.0;
     const double p = pointOfFrequency<Mode>(frequencyAt<K, R>(m, law), axis);
-    if (guardPoint && (std::isnan(p) || p < 0.0)) return 0.0;
+    if (guardPoint && (std::isnan(p) || p < 0.0))
+        return 0.0;
     return p;
 }
 
 template <LawKind K, TermRoot R, int Mode>
 void pointLoop(const double* mz, double* points, int count, const FrequencyAxis axis, const Law law,
                const bool guardPoint) {
-    for (int i = 0; i < count; ++i) points[i] = pointAt<K, R, Mode>(mz[i], law, axis, guardPoint);
+    for (int i = 0; i < count; ++i)
+        points[i] = pointAt<K, R, Mode>(mz[i], law, axis, guardPoint);
 }
 
 // m/z -> points.
 void massesToPoints(const double* mz, double* points, int count, const SpectrumRecord& record,
                     const FrequencyRule& rule) {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     const Law law = frequencyLaw(record, rule);
     const FrequencyAxis axis = axisOf(record);
     auto convert = [&](auto kind, auto root) {
@@ -461,7 +477,8 @@ void Pt_tofreq(const double* points, double* frequencies, int count, const Spect
     const FrequencyAxis axis = axisOf(record);
     withMode(axis.mode, [&](auto mode) {
         constexpr int M = decltype(mode)::value;
-        for (int i = 0; i < count; ++i) frequencies[i] = frequencyOfPoint<M>(points[i], axis);
+        for (int i = 0; i < count; ++i)
+            frequencies[i] = frequencyOfPoint<M>(points[i], axis);
     });
 }
 
@@ -469,12 +486,14 @@ void Freq_topt(const double* frequencies, double* points, int count, const Spect
     const FrequencyAxis axis = axisOf(record);
     withMode(axis.mode, [&](auto mode) {
         constexpr int M = decltype(mode)::value;
-        for (int i = 0; i < count; ++i) points[i] = pointOfFrequency<M>(frequencies[i], axis);
+        for (int i = 0; i < count; ++i)
+            points[i] = pointOfFrequency<M>(frequencies[i], axis);
     });
 }
 
 double SPt_tofreq(int point, const SpectrumRecord& record) {
-    if (record.detectMode != 0) return -1.0;
+    if (record.detectMode != 0)
+        return -1.0;
     return frequencyOfPoint<0>(point, axisOf(record));
 }
 
@@ -528,14 +547,17 @@ double walkingRegionMass(const SpectrumRecord& record, const WalkingCalRegion& r
 
 int GetIndexFromMassXcal(double mz, int* index, const SpectrumRecord& record) {
     const std::size_t held = record.xData.size();
-    const std::size_t n = record.pointCount > 0 ? std::min(held, static_cast<std::size_t>(record.pointCount)) : 0;
+    const std::size_t n =
+        record.pointCount > 0 ? std::min(held, static_cast<std::size_t>(record.pointCount)) : 0;
     int result = -1;
     if (n > 0 && !(mz < record.xData[0])) {
         std::size_t i = 0;
-        while (i + 1 < n && record.xData[i + 1] <= mz) ++i;
+        while (i + 1 < n && record.xData[i + 1] <= mz)
+            ++i;
         result = static_cast<int>(i);
     }
-    if (index != nullptr) *index = result;
+    if (index != nullptr)
+        *index = result;
     return result;
 }
 
@@ -561,13 +583,16 @@ int Min_max(float* maxOut, float* minOut, double a, double b, const SpectrumReco
         a = points[0];
         b = points[1];
     }
-    if (std::isnan(a) || std::isnan(b)) return -1;
+    if (std::isnan(a) || std::isnan(b))
+        return -1;
     const double n = static_cast<double>(
-        record.pointCount > 0 ? std::min(record.samples.size(), static_cast<std::size_t>(record.pointCount)) : 0);
+        record.pointCount > 0 ? std::min(record.samples.size(), static_cast<std::size_t>(record.pointCount))
+                              : 0);
     // Truncate towards zero, then keep the range inside the samples that exist.
     const double lo = std::max(std::trunc(std::min(a, b)), 0.0);
     const double hi = std::min(std::trunc(std::max(a, b)), n - 1);
-    if (lo > hi) return -1;
+    if (lo > hi)
+        return -1;
     const std::size_t first = static_cast<std::size_t>(lo);
     const std::size_t last = static_cast<std::size_t>(hi);
     float largest = record.samples[first];
@@ -576,28 +601,36 @@ int Min_max(float* maxOut, float* minOut, double a, double b, const SpectrumReco
         largest = std::max(largest, record.samples[i]);
         smallest = std::min(smallest, record.samples[i]);
     }
-    if (maxOut != nullptr) *maxOut = largest;
-    if (minOut != nullptr) *minOut = smallest;
+    if (maxOut != nullptr)
+        *maxOut = largest;
+    if (minOut != nullptr)
+        *minOut = smallest;
     return 0;
 }
 
 void Array_root(double* values, int count) {
-    for (int i = 0; i < count; ++i) values[i] = std::sqrt(values[i]);
+    for (int i = 0; i < count; ++i)
+        values[i] = std::sqrt(values[i]);
 }
 
 int mycompar2(const void* a, const void* b) {
     const double x = *static_cast<const double*>(a);
     const double y = *static_cast<const double*>(b);
-    if (std::isnan(x) || std::isnan(y)) return 1;
-    if (x < y) return -1;
-    if (x > y) return 1;
+    if (std::isnan(x) || std::isnan(y))
+        return 1;
+    if (x < y)
+        return -1;
+    if (x > y)
+        return 1;
     return 0;
 }
 
 int mycompar(const void* a, const void* b) {
     const double x = *static_cast<const double*>(a);
     const double y = *static_cast<const double*>(b);
-    if (x < y) return -1;
-    if (x > y) return 1;
+    if (x < y)
+        return -1;
+    if (x > y)
+        return 1;
     return 0;
 }

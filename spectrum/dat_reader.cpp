@@ -8,8 +8,8 @@
 #include "platform/os/temp_file.h"
 #include "spectrum/freq_files.h"
 #include "spectrum/phase_block.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/sed_set.h"
+#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 namespace {
@@ -340,8 +340,8 @@ const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storage
     return kCountTooLargeText;
 }
 
-int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format, DataFileExtras& extras,
-                    ReportSink& sink) {
+int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format,
+                    DataFileExtras& extras, ReportSink& sink) {
     extras.format = format;
     switch (format) {
     case DataFileFormat::Frequency:

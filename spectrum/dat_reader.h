@@ -41,13 +41,13 @@ inline constexpr int kStorageFloat64 = 2;
 
 // What a data file's first line declared it to be.
 enum class DataFileFormat {
-    None,         // no first line was looked at: the ".Z" container could not be unpacked
-    NotDataFile,  // the file cannot be opened, is empty, or its first line names no known format
-    Version20,    // "ORVEX Data File v2.0"
-    Version30,    // "ORVEX Data File v3", and "ORVEX SWIFT File"
-    Version40,    // "ORVEX Data File v4", "Trevalon Data File v4"
-    Unversioned,  // the DAT magic without a known version
-    Frequency,    // "Trevalon Frequency Datafile v1" (QFD, WCD)
+    None,        // no first line was looked at: the ".Z" container could not be unpacked
+    NotDataFile, // the file cannot be opened, is empty, or its first line names no known format
+    Version20,   // "ORVEX Data File v2.0"
+    Version30,   // "ORVEX Data File v3", and "ORVEX SWIFT File"
+    Version40,   // "ORVEX Data File v4", "Trevalon Data File v4"
+    Unversioned, // the DAT magic without a known version
+    Frequency,   // "Trevalon Frequency Datafile v1" (QFD, WCD)
 };
 
 // Longest comment text a reader keeps.
@@ -86,8 +86,8 @@ int readOrvexData(const std::string& path, SpectrumRecord& record, DataFileExtra
 // record, reads header and samples, and closes the file on every path. format is one of
 // the readable formats (Version20 to Frequency) and is stored in extras. 0, or -1 after a
 // message.
-int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format, DataFileExtras& extras,
-                    ReportSink& sink);
+int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format,
+                    DataFileExtras& extras, ReportSink& sink);
 
 // Applies a "Data Points:" (or "Datacount:") value with the large-count rule: 32000000
 // gives 33554432 points of which 32000000 are stored, 16000000 gives 16777216 with

@@ -18,11 +18,13 @@ constexpr std::size_t kStackEntries = 64;
 } // namespace
 
 int indexx(unsigned n, const float a[], unsigned idx[]) {
-    if (n == 0) return 0;
-    for (unsigned j = 1; j <= n; ++j) idx[j] = j;
+    if (n == 0)
+        return 0;
+    for (unsigned j = 1; j <= n; ++j)
+        idx[j] = j;
 
     std::array<long long, kStackEntries> stack{};
-    std::size_t top = 0;  // entries in use
+    std::size_t top = 0; // entries in use
     long long l = 1;
     long long r = n;
     const auto value = [&](long long position) { return a[idx[position]]; };
@@ -39,7 +41,8 @@ int indexx(unsigned n, const float a[], unsigned idx[]) {
                 }
                 idx[i + 1] = moving;
             }
-            if (top == 0) return 0;
+            if (top == 0)
+                return 0;
             r = stack[--top];
             l = stack[--top];
             continue;
@@ -49,18 +52,26 @@ int indexx(unsigned n, const float a[], unsigned idx[]) {
         // of the three at l and the largest at r, which bound the two scans below.
         const long long m = (l + r) / 2;
         std::swap(idx[m], idx[l + 1]);
-        if (value(l) > value(r)) std::swap(idx[l], idx[r]);
-        if (value(l + 1) > value(r)) std::swap(idx[l + 1], idx[r]);
-        if (value(l) > value(l + 1)) std::swap(idx[l], idx[l + 1]);
+        if (value(l) > value(r))
+            std::swap(idx[l], idx[r]);
+        if (value(l + 1) > value(r))
+            std::swap(idx[l + 1], idx[r]);
+        if (value(l) > value(l + 1))
+            std::swap(idx[l], idx[l + 1]);
         const unsigned median = idx[l + 1];
         const float p = a[median];
 
         long long i = l + 1;
         long long j = r;
         for (;;) {
-            do ++i; while (value(i) < p);
-            do --j; while (value(j) > p);
-            if (j < i) break;
+            do
+                ++i;
+            while (value(i) < p);
+            do
+                --j;
+            while (value(j) > p);
+            if (j < i)
+                break;
             std::swap(idx[i], idx[j]);
         }
         idx[l + 1] = idx[j];

@@ -13,21 +13,26 @@ namespace {
 // Rounds to the nearest integer, halves to even, and clamps to the point range
 // [-1, pointCount]: anything outside is clamped by the caller anyway.
 long long roundToPoint(double position, long long pointCount) {
-    if (std::isnan(position)) return -1;
+    if (std::isnan(position))
+        return -1;
     const double r = std::nearbyint(position);
-    if (r < -1.0) return -1;
-    if (r > static_cast<double>(pointCount)) return pointCount;
+    if (r < -1.0)
+        return -1;
+    if (r > static_cast<double>(pointCount))
+        return pointCount;
     return static_cast<long long>(r);
 }
 
 // Median: the middle value, or the mean of the two middle values of an even count.
 double median(std::vector<double> values) {
     const std::size_t n = values.size();
-    if (n == 0) return 0.0;
+    if (n == 0)
+        return 0.0;
     const std::size_t mid = n / 2;
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
     const double upper = values[mid];
-    if (n % 2 == 1) return upper;
+    if (n % 2 == 1)
+        return upper;
     const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid));
     return (lower + upper) / 2.0;
 }
@@ -35,25 +40,30 @@ double median(std::vector<double> values) {
 // Sample standard deviation (divides by n - 1); 0 for fewer than two values.
 double standardDeviation(const std::vector<double>& values) {
     const std::size_t n = values.size();
-    if (n < 2) return 0.0;
+    if (n < 2)
+        return 0.0;
     double sum = 0.0;
-    for (double x : values) sum += x;
+    for (double x : values)
+        sum += x;
     const double mean = sum / static_cast<double>(n);
     double squares = 0.0;
-    for (double x : values) squares += (x - mean) * (x - mean);
+    for (double x : values)
+        squares += (x - mean) * (x - mean);
     return std::sqrt(squares / static_cast<double>(n - 1));
 }
 
 } // namespace
 
 double* Zemt_smooth(double* data, int count, int width) {
-    if (data == nullptr || count <= 0) return data;
+    if (data == nullptr || count <= 0)
+        return data;
     const int halfWidth = std::max(width / 2, 0);
     std::vector<double> smoothed(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const int k = std::min({halfWidth, i, count - 1 - i});
         double sum = 0.0;
-        for (int j = i - k; j <= i + k; ++j) sum += data[j];
+        for (int j = i - k; j <= i + k; ++j)
+            sum += data[j];
         smoothed[static_cast<std::size_t>(i)] = sum / (2 * k + 1);
     }
     std::copy(smoothed.begin(), smoothed.end(), data);
@@ -64,20 +74,23 @@ double CalculateNoise(const SpectrumRecord& record, double centreMz, double wind
     const double half = windowWidth * 0.5;
     // Only samples that exist count, whatever pointCount says.
     const long long pointCount =
-        record.pointCount > 0
-            ? static_cast<long long>(std::min(record.samples.size(), static_cast<std::size_t>(record.pointCount)))
-            : 0;
+        record.pointCount > 0 ? static_cast<long long>(std::min(record.samples.size(),
+                                                                static_cast<std::size_t>(record.pointCount)))
+                              : 0;
 
     // Higher m/z lies at lower point index, so i1 (from the lower m/z) is the upper end.
     long long i1 = roundToPoint(One_mass_topt(centreMz - half, record), pointCount);
     long long i2 = roundToPoint(One_mass_topt(centreMz + half, record), pointCount);
-    if (i1 < 0 || i1 > pointCount - 1) i1 = pointCount - 1;
-    if (i2 < 0) i2 = 0;
+    if (i1 < 0 || i1 > pointCount - 1)
+        i1 = pointCount - 1;
+    if (i2 < 0)
+        i2 = 0;
 
     std::vector<double> window;
     if (i2 <= i1) {
         window.reserve(static_cast<std::size_t>(i1 - i2 + 1));
-        for (long long i = i2; i <= i1; ++i) window.push_back(record.samples[static_cast<std::size_t>(i)]);
+        for (long long i = i2; i <= i1; ++i)
+            window.push_back(record.samples[static_cast<std::size_t>(i)]);
     }
 
     // An empty window has no median or spread: both count as 0, which gives level 0, width 0.
@@ -89,29 +102,36 @@ double CalculateNoise(const SpectrumRecord& record, double centreMz, double wind
     std::array<double, kNoiseHistogramLevels> cumulative{};
     for (int k = 0; k < kNoiseHistogramLevels; ++k) {
         double level = middle + (k - 50) * step;
-        if (level < 0.0) level = 0.0;
+        if (level < 0.0)
+            level = 0.0;
         long long below = 0;
-        for (double x : window) below += (x < level) ? 1 : 0;
+        for (double x : window)
+            below += (x < level) ? 1 : 0;
         cumulative[static_cast<std::size_t>(k)] = static_cast<double>(below);
     }
 
-    for (int pass = 0; pass < 5; ++pass) Zemt_smooth(cumulative.data(), kNoiseHistogramLevels, 5);
+    for (int pass = 0; pass < 5; ++pass)
+        Zemt_smooth(cumulative.data(), kNoiseHistogramLevels, 5);
 
     std::array<double, kNoiseHistogramLevels> derivative{};
     const auto& c = cumulative;
     derivative[0] = (-3 * c[0] + 4 * c[1] - c[2]) * 0.5;
-    for (std::size_t k = 1; k + 1 < derivative.size(); ++k) derivative[k] = (c[k + 1] - c[k - 1]) * 0.5;
+    for (std::size_t k = 1; k + 1 < derivative.size(); ++k)
+        derivative[k] = (c[k + 1] - c[k - 1]) * 0.5;
     derivative[99] = (3 * c[99] - 4 * c[98] + c[97]) * 0.5;
 
     // Largest derivative and the first index where it occurs.
     std::size_t peakIndex = 0;
     for (std::size_t k = 1; k < derivative.size(); ++k) {
-        if (derivative[k] > derivative[peakIndex]) peakIndex = k;
+        if (derivative[k] > derivative[peakIndex])
+            peakIndex = k;
     }
     const double halfMaximum = derivative[peakIndex] / 2;
     int aboveHalf = 0;
-    for (double d : derivative) aboveHalf += (d > halfMaximum) ? 1 : 0;
+    for (double d : derivative)
+        aboveHalf += (d > halfMaximum) ? 1 : 0;
 
-    if (widthOut != nullptr) *widthOut = 0.5 * step * aboveHalf;
+    if (widthOut != nullptr)
+        *widthOut = 0.5 * step * aboveHalf;
     return middle + (static_cast<double>(peakIndex) - 50) * step;
 }

@@ -20,8 +20,7 @@ public:
 
     // done of total units of a long step. It is also the point where the caller may keep
     // its windows responsive, so an engine calls it between steps of a long run.
-    virtual void progress(std::int64_t done, std::int64_t total)
-    {
+    virtual void progress(std::int64_t done, std::int64_t total) {
         (void)done;
         (void)total;
     }
@@ -47,8 +46,7 @@ public:
     std::int64_t progressReports = 0;
     bool stopRequested = false;
 
-    void message(std::string_view title, std::string_view text) override
-    {
+    void message(std::string_view title, std::string_view text) override {
         messages.push_back({std::string(title), std::string(text)});
     }
     void progress(std::int64_t, std::int64_t) override { ++progressReports; }

@@ -3,7 +3,8 @@
 #include "spectrum/spectrum_state.h"
 
 // SED sets are not read yet: the file is refused, and nothing is left in a phasing state.
-int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& /*header*/, ReportSink& sink) {
+int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& /*header*/,
+               ReportSink& sink) {
     file.reset();
     gPhasingMode = 0;
     first.phased = 0;

@@ -10,7 +10,8 @@ namespace {
 
 // Samples that both pointCount and the array cover.
 std::size_t heldSamples(const SpectrumRecord& record) {
-    if (record.pointCount <= 0) return 0;
+    if (record.pointCount <= 0)
+        return 0;
     return std::min(record.samples.size(), static_cast<std::size_t>(record.pointCount));
 }
 
@@ -18,7 +19,8 @@ std::size_t heldSamples(const SpectrumRecord& record) {
 // copied in. Empty (and `ok` false) when the allocation fails.
 sig::FloatArray resized(const SpectrumRecord& record, std::int32_t count, bool& ok) {
     ok = true;
-    if (count <= 0) return {};
+    if (count <= 0)
+        return {};
     sig::FloatArray fresh = sig::FloatArray::tryZeros(static_cast<std::size_t>(count));
     if (fresh.empty()) {
         ok = false;
@@ -33,22 +35,28 @@ sig::FloatArray resized(const SpectrumRecord& record, std::int32_t count, bool& 
 
 void Baseline_Correct(SpectrumRecord& record) {
     const std::int32_t wanted = record.acquiredCount != 0 ? record.acquiredCount : record.pointCount;
-    if (wanted <= 0) return;
+    if (wanted <= 0)
+        return;
     const std::size_t m = std::min(static_cast<std::size_t>(wanted), heldSamples(record));
-    if (m == 0) return;
+    if (m == 0)
+        return;
     // Mean accumulated in double, subtracted in single precision.
     double sum = 0.0;
-    for (std::size_t i = 0; i < m; ++i) sum += record.samples[i];
+    for (std::size_t i = 0; i < m; ++i)
+        sum += record.samples[i];
     const float mean = static_cast<float>(sum / static_cast<double>(m));
-    for (std::size_t i = 0; i < m; ++i) record.samples[i] -= mean;
+    for (std::size_t i = 0; i < m; ++i)
+        record.samples[i] -= mean;
 }
 
 int Truncate(SpectrumRecord& record, int n) {
     std::int32_t count = record.pointCount;
-    for (int i = 0; i < n && count != 0; ++i) count /= 2;
+    for (int i = 0; i < n && count != 0; ++i)
+        count /= 2;
     bool ok = false;
     sig::FloatArray fresh = resized(record, count, ok);
-    if (!ok) return -1;
+    if (!ok)
+        return -1;
     record.pointCount = count;
     record.samples = fresh;
     record.acquiredCount = 0;
@@ -59,27 +67,31 @@ int Zerofill(SpectrumRecord& record, int n) {
     std::int64_t count = record.pointCount;
     for (int i = 0; i < n && count != 0; ++i) {
         count *= 2;
-        if (count > std::numeric_limits<std::int32_t>::max() || count < std::numeric_limits<std::int32_t>::min()) {
+        if (count > std::numeric_limits<std::int32_t>::max() ||
+            count < std::numeric_limits<std::int32_t>::min()) {
             return -1;
         }
     }
     bool ok = false;
     sig::FloatArray fresh = resized(record, static_cast<std::int32_t>(count), ok);
-    if (!ok) return -1;
+    if (!ok)
+        return -1;
     record.pointCount = static_cast<std::int32_t>(count);
     record.samples = fresh;
     return 0;
 }
 
 void Zeroout(SpectrumRecord& record, double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return;
+    if (std::isnan(a) || std::isnan(b))
+        return;
     const double lo = std::min(a, b);
     const double hi = std::max(a, b);
     const double held = static_cast<double>(heldSamples(record));
     // Index range [trunc(lo), hi) clipped to [0, held).
     const double first = std::max(std::trunc(lo), 0.0);
     const double end = std::min(std::ceil(hi), held);
-    if (!(first < end)) return;
+    if (!(first < end))
+        return;
     std::fill(record.samples.begin() + static_cast<std::size_t>(first),
               record.samples.begin() + static_cast<std::size_t>(end), 0.0f);
 }

@@ -25,9 +25,10 @@ void applyApodization(float* x, std::size_t n, int kind);
 void QuarterSineWin(float* x, int n);
 
 // Half windows of HalfApod (the falling half of a window, 1 at or near i = 0):
-inline constexpr int kHalfHann = 1;             // w[i] = 0.5 (1 - cos((n + i) * 2 pi/(2n - 1)))
-inline constexpr int kHalfHamming = 2;          // w(i) = 0.54 + 0.46 cos(pi i/(n-1))
-inline constexpr int kHalfBlackmanHarris = 3;   // w(i) = 0.424 + 0.497 cos(pi i/(n-1)) + 0.079 cos(2 pi i/(n-1))
+inline constexpr int kHalfHann = 1;    // w[i] = 0.5 (1 - cos((n + i) * 2 pi/(2n - 1)))
+inline constexpr int kHalfHamming = 2; // w(i) = 0.54 + 0.46 cos(pi i/(n-1))
+inline constexpr int kHalfBlackmanHarris =
+    3; // w(i) = 0.424 + 0.497 cos(pi i/(n-1)) + 0.079 cos(2 pi i/(n-1))
 
 // Applies half window `kind` to x[start..n) (start clamped to 0 .. n), evaluated at i itself,
 // not at i - start. Half Hann works in single precision (the angle factor computed in double

@@ -21,7 +21,9 @@ sig::FloatArray tryUninitialized(std::size_t n) {
 
 } // namespace
 
-bool isQuadratureTransform(const SpectrumRecord& record) { return record.detectMode == 2; }
+bool isQuadratureTransform(const SpectrumRecord& record) {
+    return record.detectMode == 2;
+}
 
 int Log_2_N(int n) {
     if (n < 1) {

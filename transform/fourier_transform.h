@@ -14,8 +14,8 @@
 // record's point count afterwards is that of the padded transform.
 #include <cstddef>
 
-#include "spectrum/spectrum_record.h"
 #include "platform/signal/inplace_fft.h"
+#include "spectrum/spectrum_record.h"
 
 // Replaces the record's transient by its magnitude spectrum (layouts above) and sets
 // pointCount to the number of magnitude values; domain and Hz per point are left to the

@@ -30,19 +30,24 @@ void avevar(const double data[], int n, double* ave, double* var) {
             variance = (sum2 - sum * sum / n) / (n - 1);
         }
     }
-    if (ave) *ave = mean;
-    if (var) *var = variance;
+    if (ave)
+        *ave = mean;
+    if (var)
+        *var = variance;
 }
 
-void lombPeriodogram(const double x[], const double y[], int n, double ofac, double hifac, double px[], double py[],
-                     int np, int* nout, int* jmax, double* prob, ReportSink& sink) {
+void lombPeriodogram(const double x[], const double y[], int n, double ofac, double hifac, double px[],
+                     double py[], int np, int* nout, int* jmax, double* prob, ReportSink& sink) {
     int count = static_cast<int>(std::lround(ofac * 0.5 * hifac * n));
     int best = 0;
     double probability = 1.0;
     auto finish = [&] {
-        if (nout) *nout = count;
-        if (jmax) *jmax = best;
-        if (prob) *prob = probability;
+        if (nout)
+            *nout = count;
+        if (jmax)
+            *jmax = best;
+        if (prob)
+            *prob = probability;
     };
     if (np < count) {
         sink.message(kPeriodogramErrorTitle, "Period array too small");
@@ -183,15 +188,16 @@ std::optional<Periodogram> computePeriodogram(SpectrumRecord& record, ReportSink
     const auto start = std::chrono::steady_clock::now();
     int nout = 0, jmax = 0;
     double prob = 0.0;
-    lombPeriodogram(x.data(), y.data(), n, kLombOversampling, hifac, result.frequencies.data(), power.data(), npoints,
-                    &nout, &jmax, &prob, sink);
+    lombPeriodogram(x.data(), y.data(), n, kLombOversampling, hifac, result.frequencies.data(), power.data(),
+                    npoints, &nout, &jmax, &prob, sink);
     for (double& value : power) {
         value = std::sqrt(value);
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     for (int i = 0; i < npoints; ++i) {
-        spectrum[static_cast<std::size_t>(i)] = static_cast<float>(power[static_cast<std::size_t>(npoints - 1 - i)]);
+        spectrum[static_cast<std::size_t>(i)] =
+            static_cast<float>(power[static_cast<std::size_t>(npoints - 1 - i)]);
         masses[static_cast<std::size_t>(i)] = static_cast<double>(i);
     }
     result.amplitudes = std::move(power);

@@ -22,11 +22,11 @@ inline constexpr const char* kPeriodogramErrorTitle = "USD Error";
 
 // What one periodogram run used and produced, for the caller to show.
 struct Periodogram {
-    std::vector<double> measuredX;    // indexes of the measured samples, increasing
-    std::vector<double> measuredY;    // their values
-    std::vector<double> frequencies;  // the np frequencies, increasing (cycles per sample)
-    std::vector<double> amplitudes;   // the square root of the normalised power at each
-    double seconds = 0.0;             // time of the periodogram and its square roots
+    std::vector<double> measuredX;   // indexes of the measured samples, increasing
+    std::vector<double> measuredY;   // their values
+    std::vector<double> frequencies; // the np frequencies, increasing (cycles per sample)
+    std::vector<double> amplitudes;  // the square root of the normalised power at each
+    double seconds = 0.0;            // time of the periodogram and its square roots
 };
 
 // Replaces the record's transient by its periodogram: with cnt measured samples, the last at
@@ -47,8 +47,8 @@ std::optional<Periodogram> computePeriodogram(SpectrumRecord& record, ReportSink
 // When np < nout it sends "USD Error" / "Period array too small" to the sink and computes
 // nothing (nout := 0). Fewer than two points, points that all share one x or values of zero
 // variance compute nothing either (nout := 0). Reports progress as it goes.
-void lombPeriodogram(const double x[], const double y[], int n, double ofac, double hifac, double px[], double py[],
-                     int np, int* nout, int* jmax, double* prob, ReportSink& sink);
+void lombPeriodogram(const double x[], const double y[], int n, double ofac, double hifac, double px[],
+                     double py[], int np, int* nout, int* jmax, double* prob, ReportSink& sink);
 
 // Mean and variance of data[0..n): ave = the mean; var = (sum d^2 - (sum d)^2 / n) / (n - 1),
 // d = data - ave. var is 0 for n < 2 (ave is 0 for n = 0).

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -20,7 +20,8 @@ std::int64_t zeroFilledCount(std::int32_t pointCount, int doublings) {
     std::int64_t count = pointCount;
     for (int i = 0; i < doublings && count != 0; ++i) {
         count *= 2;
-        if (count > std::numeric_limits<std::int32_t>::max() || count < std::numeric_limits<std::int32_t>::min()) {
+        if (count > std::numeric_limits<std::int32_t>::max() ||
+            count < std::numeric_limits<std::int32_t>::min()) {
             return -1;
         }
     }
@@ -30,8 +31,8 @@ std::int64_t zeroFilledCount(std::int32_t pointCount, int doublings) {
 // Writes the record's held samples into dst[0..length) with the DC offset removed, zeros
 // after them. Single-channel data: the mean of the first `window` samples is subtracted from
 // those samples (sum in double, subtraction in float).
-void copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature,
-                           float* dst, std::size_t length, ReportSink& sink) {
+void copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature, float* dst,
+                           std::size_t length, ReportSink& sink) {
     const float* src = record.samples.data();
     const std::size_t copied = std::min(heldSampleCount(record), length);
     if (quadrature) {
@@ -55,11 +56,11 @@ void copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, boo
 
 // Steps 3 to 6 of one run, worked out before any data are touched.
 struct ChainLayout {
-    std::size_t window = 0;     // samples the DC removal and the window cover
-    bool twoChannel = false;    // quadrature data with channel offsets and gains
-    std::size_t length = 0;     // values after the zero fill
-    std::int64_t filled = 0;    // the point count after the zero fill
-    bool zeroFill = false;      // whether the zero fill is done (it is not when it overflows)
+    std::size_t window = 0;  // samples the DC removal and the window cover
+    bool twoChannel = false; // quadrature data with channel offsets and gains
+    std::size_t length = 0;  // values after the zero fill
+    std::int64_t filled = 0; // the point count after the zero fill
+    bool zeroFill = false;   // whether the zero fill is done (it is not when it overflows)
 };
 
 ChainLayout layoutFor(const SpectrumRecord& r, const ProcessingOptions& options) {
@@ -81,8 +82,8 @@ ChainLayout layoutFor(const SpectrumRecord& r, const ProcessingOptions& options)
 // Steps 4 to 6 into dst[0..dstLength) (the zero-filled length, or the transform's padded
 // length): DC removal, window and zero fill, with the record's fields that note them. The
 // record's samples are only read; the caller puts the result in place.
-void prepareTransient(SpectrumRecord& r, const ChainLayout& layout, const ProcessingOptions& options, float* dst,
-                      std::size_t dstLength, ReportSink& sink) {
+void prepareTransient(SpectrumRecord& r, const ChainLayout& layout, const ProcessingOptions& options,
+                      float* dst, std::size_t dstLength, ReportSink& sink) {
     copyWithOffsetRemoved(r, layout.window, layout.twoChannel, dst, dstLength, sink);
     if (!layout.twoChannel) {
         r.dcRemoved = 1;
@@ -144,8 +145,8 @@ void balanceChannelGains(float* x, std::size_t count, ReportSink& sink) {
     }
 }
 
-
-std::optional<Periodogram> processTransient(SpectrumRecord& r, const ProcessingOptions& options, ReportSink& sink) {
+std::optional<Periodogram> processTransient(SpectrumRecord& r, const ProcessingOptions& options,
+                                            ReportSink& sink) {
     if (r.domain == kDomainFrequency || r.domain == kDomainFrequencyFile || r.domain == kDomainMassList) {
         return std::nullopt;
     }

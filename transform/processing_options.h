@@ -8,19 +8,19 @@
 // and batch drivers alike, reads them through currentProcessingOptions().
 
 // Apodisation windows (`gApodization`, the index of the "Apodization" ring).
-inline constexpr int kApodizeNone = 0;         // "None" ("BoxCar" in window mode)
-inline constexpr int kApodizeQuarterSine = 1;  // "Quarter Sine"
-inline constexpr int kApodizeHamming = 2;      // "Hamming"
-inline constexpr int kApodizeHann = 3;         // "Hann"
-inline constexpr int kApodizeHalfHann = 4;     // "Half Hann"
-inline constexpr int kApodizeHalfHamming = 5;  // "Half Hamming"
-inline constexpr int kApodizeKaiser = 6;       // "Kaiser"
+inline constexpr int kApodizeNone = 0;        // "None" ("BoxCar" in window mode)
+inline constexpr int kApodizeQuarterSine = 1; // "Quarter Sine"
+inline constexpr int kApodizeHamming = 2;     // "Hamming"
+inline constexpr int kApodizeHann = 3;        // "Hann"
+inline constexpr int kApodizeHalfHann = 4;    // "Half Hann"
+inline constexpr int kApodizeHalfHamming = 5; // "Half Hamming"
+inline constexpr int kApodizeKaiser = 6;      // "Kaiser"
 
 // Transforms (`gTransformType`, the index of the "Transform" ring).
-inline constexpr int kTransformNone = 0;          // "None": the record stays a transient
-inline constexpr int kTransformFftMagnitude = 1;  // "FFT/Magnitude"
-inline constexpr int kTransformLomb = 2;          // "Non-linear/Lomb": periodogram of unevenly sampled data
-inline constexpr int kTransformFftKeepZoom = 3;   // FFT that leaves hzppt and startIndex alone (no ring item)
+inline constexpr int kTransformNone = 0;         // "None": the record stays a transient
+inline constexpr int kTransformFftMagnitude = 1; // "FFT/Magnitude"
+inline constexpr int kTransformLomb = 2;         // "Non-linear/Lomb": periodogram of unevenly sampled data
+inline constexpr int kTransformFftKeepZoom = 3;  // FFT that leaves hzppt and startIndex alone (no ring item)
 
 // Shape parameter of the Kaiser window.
 inline constexpr double kKaiserBeta = 6.0;
@@ -36,12 +36,12 @@ inline constexpr int kDefaultFftSpeed = 0;
 
 // Written by the Processing Options panel's OK (gProcessWindowMode also by its window switch),
 // read by the Process commands and the panel when it opens.
-extern int gTruncateCount;      // halvings of the point count, done first (>= 0)
-extern int gBaselineOption;     // "Baseline Correct" box, kept for the panel; DC removal always runs
-extern int gApodization;        // window, kApodize*
-extern int gZeroFillCount;      // doublings of the point count after the window (>= 0)
-extern int gTransformType;      // transform, kTransform*
-extern int gProcessWindowMode;  // 1 "Window Between Cursors": suppresses the truncation
+extern int gTruncateCount;     // halvings of the point count, done first (>= 0)
+extern int gBaselineOption;    // "Baseline Correct" box, kept for the panel; DC removal always runs
+extern int gApodization;       // window, kApodize*
+extern int gZeroFillCount;     // doublings of the point count after the window (>= 0)
+extern int gTransformType;     // transform, kTransform*
+extern int gProcessWindowMode; // 1 "Window Between Cursors": suppresses the truncation
 // Written by the settings file (FFTSPEED) and by the preference set's CHECKFFT when a window
 // applies it; read by every FFT of the chain: when not 0 the real transform's time goes to
 // standard output.
@@ -55,7 +55,7 @@ struct ProcessingOptions {
     int zeroFillCount = kDefaultZeroFillCount;
     int transformType = kDefaultTransformType;
     int windowMode = kDefaultProcessWindowMode;
-    bool timeFft = kDefaultFftSpeed != 0;  // print the real FFT's time (gFftSpeed)
+    bool timeFft = kDefaultFftSpeed != 0; // print the real FFT's time (gFftSpeed)
 };
 
 // The options the globals above hold now.

@@ -10,7 +10,8 @@
 namespace {
 
 bool slotInUse(int slot) {
-    return slot >= 0 && slot < kSpectrumSlotCount && gSpectrumSlots[static_cast<std::size_t>(slot)].inUse != 0;
+    return slot >= 0 && slot < kSpectrumSlotCount &&
+           gSpectrumSlots[static_cast<std::size_t>(slot)].inUse != 0;
 }
 
 // The first slot not in use; -1 (after the warning) when all are taken.

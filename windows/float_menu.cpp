@@ -1,8 +1,8 @@
 #include "windows/float_menu.h"
 
+#include "program/program_handles.h"
 #include "windows/graph_events.h"
 #include "windows/plot_menu.h"
-#include "program/program_handles.h"
 #include "windows/spectrum_window.h"
 
 #include "spectrum/spectrum_record.h"
@@ -22,23 +22,29 @@ namespace {
 
 // Items whose commands the program does not offer yet.
 constexpr int kUnwiredItems[] = {
-    FLOAT_MENU_OPEN_SPECTRUM,         FLOAT_MENU_SHOW_SIC,          FLOAT_MENU_SHOW_TIC,
-    FLOAT_MENU_ADD_TEXT_PLOT,         FLOAT_MENU_REMOVE_TEXT_PLOT,  FLOAT_MENU_REMOVE_ALL_TEXT,
-    FLOAT_MENU_INSERTARROW,           FLOAT_MENU_INSERTARROW_LEFTARROW, FLOAT_MENU_INSERTARROW_RIGHTARRO,
-    FLOAT_MENU_INSERTARROW_DOWNARROW, FLOAT_MENU_INSERTARROW_UPARROW,   FLOAT_MENU_SHOW_TEXTLIST,
+    FLOAT_MENU_OPEN_SPECTRUM,
+    FLOAT_MENU_SHOW_SIC,
+    FLOAT_MENU_SHOW_TIC,
+    FLOAT_MENU_ADD_TEXT_PLOT,
+    FLOAT_MENU_REMOVE_TEXT_PLOT,
+    FLOAT_MENU_REMOVE_ALL_TEXT,
+    FLOAT_MENU_INSERTARROW,
+    FLOAT_MENU_INSERTARROW_LEFTARROW,
+    FLOAT_MENU_INSERTARROW_RIGHTARRO,
+    FLOAT_MENU_INSERTARROW_DOWNARROW,
+    FLOAT_MENU_INSERTARROW_UPARROW,
+    FLOAT_MENU_SHOW_TEXTLIST,
     FLOAT_MENU_HIDE_TEXTLIST,
 };
 
-void zoomToStoredRange(SpectrumSlot& slot, void* callbackData)
-{
+void zoomToStoredRange(SpectrumSlot& slot, void* callbackData) {
     WaitCursorScope wait;
     showStoredRange(slot);
     if (!callbackData)
         Update_Display(slot, gCurrentSlot);
 }
 
-void zoomLast(SpectrumSlot& slot, void* callbackData)
-{
+void zoomLast(SpectrumSlot& slot, void* callbackData) {
     WaitCursorScope wait;
     std::swap(slot.viewStart, slot.prevStart);
     std::swap(slot.viewEnd, slot.prevEnd);
@@ -48,14 +54,12 @@ void zoomLast(SpectrumSlot& slot, void* callbackData)
 
 } // namespace
 
-void dimUnwiredFloatItems(int menuBar)
-{
+void dimUnwiredFloatItems(int menuBar) {
     for (int item : kUnwiredItems)
         ui::setMenuItemDimmed(menuBar, item, true);
 }
 
-void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel)
-{
+void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel) {
     int bar = 0;
     ui::getPanelMenuBar(panel, bar);
     const auto forward = [&](int plotItem) { PlotMenuCallback(bar, plotItem, callbackData, panel); };

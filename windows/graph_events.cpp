@@ -1,12 +1,12 @@
 #include "windows/graph_events.h"
 
-#include "windows/float_menu.h"
-#include "windows/pan_zoom.h"
-#include "windows/plot_menu.h"
 #include "program/data_file_reading.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/window_state.h"
+#include "windows/float_menu.h"
+#include "windows/pan_zoom.h"
+#include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
 #include "spectrum/dat_reader.h"
@@ -33,8 +33,7 @@ namespace {
 
 constexpr double kMouseEventInterval = 0.1;
 
-double cursorX(int panel, int cursor)
-{
+double cursorX(int panel, int cursor) {
     double x = 0.0;
     double y = 0.0;
     ui::getGraphCursor(panel, PLOTPANEL_GRAPH, cursor, x, y);
@@ -42,8 +41,7 @@ double cursorX(int panel, int cursor)
 }
 
 // True when (x, y) lies on the panel's area.
-bool insidePanel(int panel, int x, int y)
-{
+bool insidePanel(int panel, int x, int y) {
     int width = 0;
     int height = 0;
     ui::getPanelWidth(panel, width);
@@ -64,8 +62,7 @@ constexpr std::pair<int, int> kMirroredChecks[] = {
     {PLOTMENU_ATTRIB_YAXIS_GLOBAL, FLOAT_MENU_YAXIS_GLOBAL},
 };
 
-void openRightClickMenu(int eventPanel)
-{
+void openRightClickMenu(int eventPanel) {
     int mouseX = 0;
     int mouseY = 0;
     ui::getRelativeMouseState(eventPanel, mouseX, mouseY);
@@ -81,8 +78,7 @@ void openRightClickMenu(int eventPanel)
     ui::runPopupMenu(gFloatMenuBar, FLOAT_MENU, eventPanel, mouseY, mouseX);
 }
 
-void rightButtonReleased(const SpectrumSlot& slot, int eventPanel, int x, int y)
-{
+void rightButtonReleased(const SpectrumSlot& slot, int eventPanel, int x, int y) {
     if (!insidePanel(slot.panel, x, y))
         return;
     if (gQuickZoom != 0 && std::abs(gRightPressPixelX - x) >= kRightDragMinPixels && gRightDragPending == 1) {
@@ -94,16 +90,14 @@ void rightButtonReleased(const SpectrumSlot& slot, int eventPanel, int x, int y)
     openRightClickMenu(eventPanel);
 }
 
-std::string lowerCase(std::string text)
-{
+std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
 // Position of needle in text without regard to case, or npos.
-std::size_t findNoCase(const std::string& text, const std::string& needle)
-{
+std::size_t findNoCase(const std::string& text, const std::string& needle) {
     return lowerCase(text).find(lowerCase(needle));
 }
 
@@ -111,8 +105,7 @@ std::size_t findNoCase(const std::string& text, const std::string& needle)
 
 // ---------------------------------------------------------------- read-outs
 
-void writeZoomReadouts(int panel, double a, double b)
-{
+void writeZoomReadouts(int panel, double a, double b) {
     if (b < a)
         std::swap(a, b);
     ui::setCtrlVal(panel, PLOTPANEL_ZOOM, os::formatC("%f - %f", a, b));
@@ -124,16 +117,14 @@ void writeZoomReadouts(int panel, double a, double b)
         ui::setCtrlVal(panel, PLOTPANEL_RP, "infinity");
 }
 
-void writeCrossReadout(int panel)
-{
+void writeCrossReadout(int panel) {
     double x = 0.0;
     double y = 0.0;
     ui::getGraphCursor(panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
     ui::setCtrlVal(panel, PLOTPANEL_CROSS, os::formatC("%f , %f", x, y));
 }
 
-void refreshCursorReadouts(int panel)
-{
+void refreshCursorReadouts(int panel) {
     writeZoomReadouts(panel, cursorX(panel, kZoomCursor1), cursorX(panel, kZoomCursor2));
     writeCrossReadout(panel);
     bool horizontal = false;
@@ -148,8 +139,8 @@ void refreshCursorReadouts(int panel)
 
 // ---------------------------------------------------------------- graph
 
-int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int eventData1, int eventData2)
-{
+int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int eventData1,
+                  int eventData2) {
     const SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
         return 0;
@@ -202,8 +193,7 @@ int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/,
 
 // ---------------------------------------------------------------- window
 
-void layoutSpectrumWindow(int panel)
-{
+void layoutSpectrumWindow(int panel) {
     int height = 0;
     int width = 0;
     int menuHeight = 0;
@@ -218,22 +208,23 @@ void layoutSpectrumWindow(int panel)
     ui::setCtrlWidth(panel, PLOTPANEL_GRAPH, width);
     const int y0 = menuHeight + 2 + graphHeight;
 
-    for (int control : {PLOTPANEL_TEXTMSG, PLOTPANEL_TEXTMSG2, PLOTPANEL_CROSS, PLOTPANEL_ZOOM, PLOTPANEL_TEXTMSG_2})
+    for (int control :
+         {PLOTPANEL_TEXTMSG, PLOTPANEL_TEXTMSG2, PLOTPANEL_CROSS, PLOTPANEL_ZOOM, PLOTPANEL_TEXTMSG_2})
         ui::setCtrlTop(panel, control, y0 + 5);
     for (int control : {PLOTPANEL_MOVE_LEFT, PLOTPANEL_MOVE_RIGHT})
         ui::setCtrlTop(panel, control, y0 + 10);
     for (int control :
          {PLOTPANEL_TEXTMSG_3, PLOTPANEL_ZOOM_DIFFERENCE, PLOTPANEL_HLABEL, PLOTPANEL_HEIGHT, PLOTPANEL_DPS})
         ui::setCtrlTop(panel, control, y0 + 20);
-    for (int control :
-         {PLOTPANEL_PMASS, PLOTPANEL_CTERM, PLOTPANEL_DROP, PLOTPANEL_SCORE, PLOTPANEL_TEXTMSG_4, PLOTPANEL_RP})
+    for (int control : {PLOTPANEL_PMASS, PLOTPANEL_CTERM, PLOTPANEL_DROP, PLOTPANEL_SCORE,
+                        PLOTPANEL_TEXTMSG_4, PLOTPANEL_RP})
         ui::setCtrlTop(panel, control, y0 + 35);
     ui::setCtrlTop(panel, PLOTPANEL_NUMBER, y0 - 25);
     ui::setCtrlTop(panel, PLOTPANEL_DECORATION, y0 - 29);
 }
 
-int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
-{
+int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/,
+                        int /*eventData2*/) {
     switch (event) {
     case ui::EVENT_GOT_FOCUS:
         for (int i = 0; i < kSpectrumSlotCount; ++i) {
@@ -267,8 +258,7 @@ int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*even
 // ---------------------------------------------------------------- exact zoom entry
 
 int ManualZoomRange(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                    int /*eventData2*/)
-{
+                    int /*eventData2*/) {
     SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
         return 0;
@@ -283,9 +273,8 @@ int ManualZoomRange(int /*panel*/, int /*control*/, int event, void* /*callbackD
     return 0;
 }
 
-int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                         int /*eventData2*/)
-{
+int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+                         int /*eventData1*/, int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     const SpectrumSlot* current = currentSpectrumSlot();
@@ -305,8 +294,7 @@ int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*call
 }
 
 int ZoomFull_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                      int /*eventData2*/)
-{
+                      int /*eventData2*/) {
     const int previous = gCurrentSlot;
     if (event == ui::EVENT_COMMIT) {
         for (int i = 0; i < kSpectrumSlotCount; ++i) {
@@ -325,8 +313,7 @@ int ZoomFull_callback(int /*panel*/, int /*control*/, int event, void* /*callbac
 
 // ---------------------------------------------------------------- LC-MS scans
 
-void Open_LCMS_Data_file(const std::string& path)
-{
+void Open_LCMS_Data_file(const std::string& path) {
     WaitCursorScope wait;
     SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)

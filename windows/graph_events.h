@@ -53,7 +53,8 @@ int ManualZoomRange(int panel, int control, int event, void* callbackData, int e
 
 // Button of the exact-zoom panel: on commit, zooms every window in use to the
 // current window's cursors 1 and 2 through the panel's Zoom button. Returns 0.
-int CurrentZoom_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int CurrentZoom_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                         int eventData2);
 
 // On commit, every window in use shows its stored range. Returns 0.
 int ZoomFull_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

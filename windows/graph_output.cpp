@@ -1,7 +1,7 @@
 #include "windows/graph_output.h"
 
-#include "program/program_handles.h"
 #include "program/preference_files.h"
+#include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 
 #include "platform/os/launch.h"
@@ -14,24 +14,21 @@
 #include "panels/plotting.h"
 
 // File > Export to Graphyte.
-void exportToGraphyte()
-{
-    const int yes = ui::confirmPopup(
-        "Print",
-        "ORVEX analysis use graphyte to export spectrum.Just select Edit | Paste in graphyte and the spectrum will be "
-        "transfered.\n\nDo you want to lanch graphyte now?");
+void exportToGraphyte() {
+    const int yes = ui::confirmPopup("Print", "ORVEX analysis use graphyte to export spectrum.Just select "
+                                              "Edit | Paste in graphyte and the spectrum will be "
+                                              "transfered.\n\nDo you want to lanch graphyte now?");
     if (yes != 1)
         return;
     if (os::launchProgram({gToolPath}) != 0)
-        ui::messagePopup("Print", "Unable to start graphyte (" + gToolPath
-                                      + ").\nCheck the Graphyte setting of the preferences.");
+        ui::messagePopup("Print", "Unable to start graphyte (" + gToolPath +
+                                      ").\nCheck the Graphyte setting of the preferences.");
 }
 
 // File > Print Graph: prints the current window's graph in black on white and
 // puts its colours back afterwards. The colours are kept in locals: the
 // preference variables stay as they are.
-void printGraph()
-{
+void printGraph() {
     SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot) {
         ui::messagePopup("Printing Error", "No file is currently opened.");
@@ -79,4 +76,3 @@ void printGraph()
     }
     ui::displayPanel(panel);
 }
-

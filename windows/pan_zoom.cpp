@@ -26,15 +26,13 @@ constexpr const char* kEndOfData = "Can Not Zoom Any Further - Reached End of Da
 constexpr const char* kEndOfDataNoStop = "Can Not Zoom Any Further - Reached End of Data";
 constexpr const char* kEndOfDataReset = "Can Not Zoom Any Further - Reached End of Data. Try Zoom Full>Reset";
 
-void xAxisRange(int panel, double& lo, double& hi)
-{
+void xAxisRange(int panel, double& lo, double& hi) {
     ui::ScaleMode mode = ui::ScaleMode::Auto;
     ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::X, mode, lo, hi);
 }
 
 // The text of the refusal of a pan to [low, high], or nullptr when it may go ahead.
-const char* panRefusal(const SpectrumSlot& slot, bool left, double low, double high)
-{
+const char* panRefusal(const SpectrumSlot& slot, bool left, double low, double high) {
     if (left && low <= 0.0)
         return kEndOfData;
     const SpectrumRecord& record = slot.spectrum;
@@ -60,8 +58,8 @@ const char* panRefusal(const SpectrumSlot& slot, bool left, double low, double h
 
 } // namespace
 
-int MoveGraph(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/)
-{
+int MoveGraph(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+              int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     SpectrumSlot* current = currentSpectrumSlot();
@@ -96,8 +94,7 @@ int MoveGraph(int panel, int control, int event, void* /*callbackData*/, int /*e
     return 0;
 }
 
-int SetPanelData(int /*panel*/, double x1, double x2)
-{
+int SetPanelData(int /*panel*/, double x1, double x2) {
     SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
         return 0;
@@ -108,8 +105,8 @@ int SetPanelData(int /*panel*/, double x1, double x2)
     return 0;
 }
 
-int ManualZoomCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/, int /*eventData2*/)
-{
+int ManualZoomCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/,
+                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     if (control == MANUALZOOM_CANCEL) {
@@ -169,8 +166,7 @@ int ManualZoomCallback(int panel, int control, int event, void* callbackData, in
     return 0;
 }
 
-int ReDrawGraph(double x1, double x2)
-{
+int ReDrawGraph(double x1, double x2) {
     const SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
         return 0;

@@ -1,10 +1,10 @@
 #include "windows/plot_menu.h"
 
-#include "windows/graph_events.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/window_state.h"
+#include "windows/graph_events.h"
 #include "windows/spectrum_window.h"
 
 #include "spectrum/calibration_law.h"
@@ -30,22 +30,19 @@ constexpr int kXUnitItems[] = {
     PLOTMENU_ATTRIB_XUNITS_FREQUENCY, PLOTMENU_ATTRIB_XUNITS_PEAK_LIST, PLOTMENU_ATTRIB_XUNITS_CHROMAT,
 };
 
-double massToPoint(double mz, const SpectrumRecord& record)
-{
+double massToPoint(double mz, const SpectrumRecord& record) {
     double p = 0.0;
     Mass_topt(&mz, &p, 1, record);
     return p;
 }
 
-double frequencyToPoint(double hz, const SpectrumRecord& record)
-{
+double frequencyToPoint(double hz, const SpectrumRecord& record) {
     double p = 0.0;
     Freq_topt(&hz, &p, 1, record);
     return p;
 }
 
-std::int64_t nearestIndex(double v)
-{
+std::int64_t nearestIndex(double v) {
     if (!(v > -1.0e18))
         return -1;
     return v < 1.0e18 ? static_cast<std::int64_t>(std::llround(v)) : static_cast<std::int64_t>(1.0e18);
@@ -53,8 +50,7 @@ std::int64_t nearestIndex(double v)
 
 // The zoom limits, smallest first: the automatic m/z range, a right-button
 // drag, or the x positions of cursors 1 and 2.
-void takeZoomLimits(const SpectrumSlot& slot, double& a, double& b)
-{
+void takeZoomLimits(const SpectrumSlot& slot, double& a, double& b) {
     if (gMassRangeZoomPending == 1) {
         a = gMassRangeLeft;
         b = gMassRangeRight;
@@ -72,22 +68,21 @@ void takeZoomLimits(const SpectrumSlot& slot, double& a, double& b)
         std::swap(a, b);
 }
 
-void redraw(SpectrumSlot& slot) { Update_Display(slot, gCurrentSlot); }
+void redraw(SpectrumSlot& slot) {
+    Update_Display(slot, gCurrentSlot);
+}
 
-void checkXUnit(int menuBar, int item)
-{
+void checkXUnit(int menuBar, int item) {
     for (int other : kXUnitItems)
         ui::setMenuItemChecked(menuBar, other, other == item);
 }
 
-void checkPair(int menuBar, int on, int off)
-{
+void checkPair(int menuBar, int on, int off) {
     ui::setMenuItemChecked(menuBar, on, true);
     ui::setMenuItemChecked(menuBar, off, false);
 }
 
-void zoomIn(SpectrumSlot& slot, void* callbackData)
-{
+void zoomIn(SpectrumSlot& slot, void* callbackData) {
     double a = 0.0;
     double b = 0.0;
     takeZoomLimits(slot, a, b);
@@ -99,11 +94,12 @@ void zoomIn(SpectrumSlot& slot, void* callbackData)
         redraw(slot);
 }
 
-void resetRanges(SpectrumSlot& slot, void* callbackData)
-{
+void resetRanges(SpectrumSlot& slot, void* callbackData) {
     const SpectrumRecord& record = slot.spectrum;
     const double start =
-        (record.detectMode != 0 || record.domain == kDomainXyList || record.domain == kDomainChromatogram) ? 0.0 : 1.0;
+        (record.detectMode != 0 || record.domain == kDomainXyList || record.domain == kDomainChromatogram)
+            ? 0.0
+            : 1.0;
     const double end = record.pointCount - 1.0;
     slot.setStart = slot.prevStart = slot.viewStart = start;
     slot.setEnd = slot.prevEnd = slot.viewEnd = end;
@@ -114,8 +110,7 @@ void resetRanges(SpectrumSlot& slot, void* callbackData)
 }
 
 // Time on a chromatogram: the window shows the transient of the scan instead.
-void chromatogramToTransient(int menuBar, SpectrumSlot& slot)
-{
+void chromatogramToTransient(int menuBar, SpectrumSlot& slot) {
     SpectrumRecord& record = slot.spectrum;
     slot.initialZoomPending = 1;
     slot.xAxisMode = kAxisTime;
@@ -131,8 +126,7 @@ void chromatogramToTransient(int menuBar, SpectrumSlot& slot)
     redraw(slot);
 }
 
-void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
-{
+void xUnitItem(int menuBar, SpectrumSlot& slot, int item) {
     SpectrumRecord& record = slot.spectrum;
     const int domain = record.domain;
     slot.panOffset = 0.0;
@@ -166,7 +160,8 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
         slot.xAxisMode = domain == kDomainMassList ? kAxisXArray : kAxisMz;
         if (domain != kDomainMassList)
             record.domain = kDomainFrequencyFile;
-        // The first switch of a freshly opened spectrum to m/z cuts away what lies above the highest m/z to show.
+        // The first switch of a freshly opened spectrum to m/z cuts away what lies above the highest m/z to
+        // show.
         if (slot.initialZoomPending != 0 && slot.xAxisMode == kAxisMz) {
             slot.initialZoomPending = 0;
             const double p = SMass_toPt(gHighMass, record);
@@ -215,8 +210,7 @@ void xUnitItem(int menuBar, SpectrumSlot& slot, int item)
 
 } // namespace
 
-void setViewFromAxisLimits(SpectrumSlot& slot, double a, double b)
-{
+void setViewFromAxisLimits(SpectrumSlot& slot, double a, double b) {
     if (b < a)
         std::swap(a, b);
     const SpectrumRecord& record = slot.spectrum;
@@ -280,8 +274,7 @@ void setViewFromAxisLimits(SpectrumSlot& slot, double a, double b)
     }
 }
 
-void PlotMenuCallback(int menuBar, int menuItem, void* callbackData, int /*panel*/)
-{
+void PlotMenuCallback(int menuBar, int menuItem, void* callbackData, int /*panel*/) {
     WaitCursorScope wait;
     SpectrumSlot* current = currentSpectrumSlot();
     if (!current)

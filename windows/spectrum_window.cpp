@@ -1,15 +1,15 @@
 #include "windows/spectrum_window.h"
 #include "program/stand_ins.h"
 
-#include "windows/float_menu.h"
-#include "windows/graph_events.h"
-#include "windows/pan_zoom.h"
-#include "windows/plot_menu.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/screen_data.h"
 #include "program/window_state.h"
+#include "windows/float_menu.h"
+#include "windows/graph_events.h"
+#include "windows/pan_zoom.h"
+#include "windows/plot_menu.h"
 
 #include "spectrum/calibration_law.h"
 
@@ -40,8 +40,7 @@ constexpr double kMouseEventInterval = 0.1;
 
 // A real index into an integer, saturating; a value that is not a number
 // counts as far below the first point.
-std::int64_t toIndex(double v)
-{
+std::int64_t toIndex(double v) {
     constexpr double kLimit = 4.0e18;
     if (std::isnan(v) || v <= -kLimit)
         return static_cast<std::int64_t>(-kLimit);
@@ -50,33 +49,37 @@ std::int64_t toIndex(double v)
     return static_cast<std::int64_t>(v);
 }
 
-std::int64_t roundIndex(double v) { return toIndex(std::round(v)); }
-std::int64_t floorIndex(double v) { return toIndex(std::floor(v)); }
+std::int64_t roundIndex(double v) {
+    return toIndex(std::round(v));
+}
+std::int64_t floorIndex(double v) {
+    return toIndex(std::floor(v));
+}
 
 // The number of samples the record holds.
-std::int64_t sampleCount(const SpectrumRecord& record)
-{
-    return std::min<std::int64_t>(std::max(record.pointCount, 0), static_cast<std::int64_t>(record.samples.size()));
+std::int64_t sampleCount(const SpectrumRecord& record) {
+    return std::min<std::int64_t>(std::max(record.pointCount, 0),
+                                  static_cast<std::int64_t>(record.samples.size()));
 }
 
 // Extremes of samples[first..last] of a record; false (outputs untouched)
 // when the range holds no sample.
-bool rangeExtremes(const SpectrumRecord& record, std::int64_t first, std::int64_t last, float& minOut, float& maxOut)
-{
+bool rangeExtremes(const SpectrumRecord& record, std::int64_t first, std::int64_t last, float& minOut,
+                   float& maxOut) {
     const std::int64_t n = sampleCount(record);
     first = std::max<std::int64_t>(first, 0);
     last = std::min(last, n - 1);
     if (last < first)
         return false;
-    return sig::minMax(record.samples.data() + first, static_cast<std::size_t>(last - first + 1), minOut, maxOut);
+    return sig::minMax(record.samples.data() + first, static_cast<std::size_t>(last - first + 1), minOut,
+                       maxOut);
 }
 
 // Extremes of one bin whose ends are the point indexes a and b (either
 // order): the lower end is raised to 0 when negative and set to n - 2 when at
 // or past the end, the upper end set to n - 1 when past the end. Both ends are
 // then kept inside the record, so that a bin is never read outside it.
-void binExtremes(const SpectrumRecord& record, std::int64_t a, std::int64_t b, float& minOut, float& maxOut)
-{
+void binExtremes(const SpectrumRecord& record, std::int64_t a, std::int64_t b, float& minOut, float& maxOut) {
     const std::int64_t n = sampleCount(record);
     if (n <= 0) {
         minOut = maxOut = 0.0f;
@@ -96,8 +99,7 @@ void binExtremes(const SpectrumRecord& record, std::int64_t a, std::int64_t b, f
 }
 
 // The mirrored trace's two points of a bin: the mirror record's extremes, negated.
-void mirrorBin(const SpectrumSlot& slot, std::int64_t ia, std::int64_t ib, float* mirrorPair)
-{
+void mirrorBin(const SpectrumSlot& slot, std::int64_t ia, std::int64_t ib, float* mirrorPair) {
     float lo = 0.0f;
     float hi = 0.0f;
     binExtremes(slot.mirror, ia, ib, lo, hi);
@@ -106,23 +108,20 @@ void mirrorBin(const SpectrumSlot& slot, std::int64_t ia, std::int64_t ib, float
 }
 
 // One sample of a record at an index kept inside the record (0 when it holds none).
-float sampleAt(const SpectrumRecord& record, std::int64_t i)
-{
+float sampleAt(const SpectrumRecord& record, std::int64_t i) {
     const std::int64_t n = sampleCount(record);
     if (n <= 0)
         return 0.0f;
     return record.samples[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, n - 1))];
 }
 
-double pointToFrequency(double point, const SpectrumRecord& record)
-{
+double pointToFrequency(double point, const SpectrumRecord& record) {
     double f = 0.0;
     Pt_tofreq(&point, &f, 1, record);
     return f;
 }
 
-double massToPoint(double mz, const SpectrumRecord& record)
-{
+double massToPoint(double mz, const SpectrumRecord& record) {
     double p = 0.0;
     Mass_topt(&mz, &p, 1, record);
     return p;
@@ -132,23 +131,22 @@ double massToPoint(double mz, const SpectrumRecord& record)
 
 // Commands of the window menu that other parts of the program provide.
 constexpr const char* kProvidedCommands[] = {
-    "SplitComplexData",        "PlotSpectrumZdetCallback",    "PlotSpectrumDeconvCallback",
-    "PlotSpectrumDeconOptionCallback", "SpectrumCallback", "PlotSpectrumAnalysisCallback",
+    "SplitComplexData",           "PlotSpectrumZdetCallback",
+    "PlotSpectrumDeconvCallback", "PlotSpectrumDeconOptionCallback",
+    "SpectrumCallback",           "PlotSpectrumAnalysisCallback",
     "PlotSpectrumSaveCallback",
 };
 
 void unwiredCommand(int, int, void*, int) {}
 
 // The main menu's Process command for data just opened for the user.
-void processOpenedData()
-{
+void processOpenedData() {
     ui::callMenuCallback(gMainMenuBar, PARENTMENU_PROCESS_GO, gMainPanel);
 }
 
 // Dims the items of a window menu bar whose command is still a placeholder
 // (this file's, or a stand-in the start-up bound).
-void dimUnwiredItems(int menuBar)
-{
+void dimUnwiredItems(int menuBar) {
     const ui::MenuBar* bar = ui::findMenuBar(menuBar);
     if (!bar)
         return;
@@ -165,8 +163,7 @@ void dimUnwiredItems(int menuBar)
 
 // ---------------------------------------------------------------- helpers
 
-void placeDefaultCursors(const SpectrumSlot& slot)
-{
+void placeDefaultCursors(const SpectrumSlot& slot) {
     constexpr double kCursor1X = 445.0;
     constexpr double kCursor2X = 460.0;
     constexpr double kCursorY = 0.1;
@@ -175,8 +172,7 @@ void placeDefaultCursors(const SpectrumSlot& slot)
     refreshCursorReadouts(slot.panel);
 }
 
-double axisValueToPoint(const SpectrumSlot& slot, int mode, double x)
-{
+double axisValueToPoint(const SpectrumSlot& slot, int mode, double x) {
     const SpectrumRecord& record = slot.spectrum;
     switch (mode) {
     case kAxisPoint:
@@ -205,8 +201,7 @@ double axisValueToPoint(const SpectrumSlot& slot, int mode, double x)
     }
 }
 
-double pointToAxisValue(const SpectrumSlot& slot, int mode, double point)
-{
+double pointToAxisValue(const SpectrumSlot& slot, int mode, double point) {
     const SpectrumRecord& record = slot.spectrum;
     switch (mode) {
     case kAxisPoint:
@@ -226,8 +221,7 @@ double pointToAxisValue(const SpectrumSlot& slot, int mode, double point)
     }
 }
 
-CursorPoints cursorPoints(const SpectrumSlot& slot)
-{
+CursorPoints cursorPoints(const SpectrumSlot& slot) {
     CursorPoints points;
     for (int c = 1; c <= kGraphCursorCount; ++c) {
         double x = 0.0;
@@ -239,8 +233,7 @@ CursorPoints cursorPoints(const SpectrumSlot& slot)
     return points;
 }
 
-void placeCursorsAtPoints(const SpectrumSlot& slot, const CursorPoints& points)
-{
+void placeCursorsAtPoints(const SpectrumSlot& slot, const CursorPoints& points) {
     const double last = static_cast<double>(std::max<std::int64_t>(sampleCount(slot.spectrum) - 1, 0));
     for (int c = 1; c <= kGraphCursorCount; ++c) {
         const double p = points.point[c - 1];
@@ -263,8 +256,7 @@ void placeCursorsAtPoints(const SpectrumSlot& slot, const CursorPoints& points)
     }
 }
 
-void showStoredRange(SpectrumSlot& slot)
-{
+void showStoredRange(SpectrumSlot& slot) {
     slot.prevStart = slot.viewStart;
     slot.prevEnd = slot.viewEnd;
     slot.viewStart = slot.setStart;
@@ -274,8 +266,7 @@ void showStoredRange(SpectrumSlot& slot)
 
 // ---------------------------------------------------------------- opening
 
-int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex)
-{
+int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex) {
     const SpectrumRecord& record = slot.spectrum;
     const double n = record.pointCount;
 
@@ -308,9 +299,10 @@ int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex)
     ui::setAxisName(panel, PLOTPANEL_GRAPH, ui::AxisId::X, "Time (msec)");
     ui::setCtrlVal(panel, PLOTPANEL_DPS, os::formatC("%i", record.pointCount));
 
-    const int placeholder = ui::plotY(panel, PLOTPANEL_GRAPH, record.samples,
-                                      static_cast<std::size_t>(std::min<std::int64_t>(2, sampleCount(record))),
-                                      ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_TRANSPARENT);
+    const int placeholder =
+        ui::plotY(panel, PLOTPANEL_GRAPH, record.samples,
+                  static_cast<std::size_t>(std::min<std::int64_t>(2, sampleCount(record))), ui::VAL_THIN_LINE,
+                  ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_TRANSPARENT);
     if (placeholder > 0)
         slot.plotHandle = placeholder;
     ui::setAxisGrid(panel, PLOTPANEL_GRAPH, ui::AxisId::X, gGridOn != 0);
@@ -323,8 +315,7 @@ int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex)
 
 // ---------------------------------------------------------------- ranges
 
-int Set_Local_MinMax(SpectrumSlot& slot)
-{
+int Set_Local_MinMax(SpectrumSlot& slot) {
     const double n = static_cast<double>(sampleCount(slot.spectrum));
     if (slot.viewEnd < slot.viewStart)
         std::swap(slot.viewStart, slot.viewEnd);
@@ -341,8 +332,7 @@ int Set_Local_MinMax(SpectrumSlot& slot)
     return 0;
 }
 
-int Set_Global_MinMax(SpectrumSlot& slot)
-{
+int Set_Global_MinMax(SpectrumSlot& slot) {
     const double n = slot.spectrum.pointCount;
     if (slot.setEnd >= n - 2.0)
         slot.setEnd = n - 2.0;
@@ -354,23 +344,20 @@ int Set_Global_MinMax(SpectrumSlot& slot)
     return 0;
 }
 
-int Set_MinMax(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int64_t a, std::int64_t b)
-{
+int Set_MinMax(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int64_t a, std::int64_t b) {
     binExtremes(slot.spectrum, a, b, *minOut, *maxOut);
     return 0;
 }
 
-int Set_MinMax2(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int64_t a, std::int64_t b)
-{
+int Set_MinMax2(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int64_t a, std::int64_t b) {
     binExtremes(slot.mirror, a, b, *minOut, *maxOut);
     return 0;
 }
 
 // ---------------------------------------------------------------- m/z bins
 
-int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/, int butterfly,
-                           float* mirrorY)
-{
+int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/,
+                           int butterfly, float* mirrorY) {
     const SpectrumRecord& record = slot.spectrum;
     const double mEnd = SPt_tomass(slot.viewEnd, record);
     const double mStart = SPt_tomass(slot.viewStart, record);
@@ -405,8 +392,7 @@ enum class BinAxis { Point, Time, Frequency };
 // The point and time axes draw both points of a bin at the bin's start; the frequency
 // axis draws them at the frequencies of the bin's two whole-point ends.
 void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int count, int butterfly,
-              float* mirrorY)
-{
+              float* mirrorY) {
     if (count <= 0)
         return;
     const SpectrumRecord& record = slot.spectrum;
@@ -448,31 +434,27 @@ void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int c
 
 } // namespace
 
-int Selective_Point_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/, int butterfly,
-                            float* mirrorY)
-{
+int Selective_Point_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/,
+                            int butterfly, float* mirrorY) {
     fillBins(slot, BinAxis::Point, x, y, count, butterfly, mirrorY);
     return 0;
 }
 
-int Selective_Time_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/, int butterfly,
-                           float* mirrorY)
-{
+int Selective_Time_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/,
+                           int butterfly, float* mirrorY) {
     fillBins(slot, BinAxis::Time, x, y, count, butterfly, mirrorY);
     return 0;
 }
 
 int Selective_Frequency_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/,
-                                int butterfly, float* mirrorY)
-{
+                                int butterfly, float* mirrorY) {
     fillBins(slot, BinAxis::Frequency, x, y, count, butterfly, mirrorY);
     return 0;
 }
 
 // ---------------------------------------------------------------- y units
 
-int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count)
-{
+int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count) {
     const SpectrumRecord& record = slot.spectrum;
     const bool nonNegative = record.domain != 0 && record.phased == 0 && record.magnitudeData != 0;
     const bool largestIsMax = std::fabs(slot.yMax) > std::fabs(slot.yMin);
@@ -521,7 +503,8 @@ int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count)
         }
     }
     if (lower < upper && std::isfinite(lower) && std::isfinite(upper))
-        ui::setAxisScalingMode(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::ScaleMode::Manual, lower, upper);
+        ui::setAxisScalingMode(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::ScaleMode::Manual, lower,
+                               upper);
     else
         ui::setAxisScalingMode(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::ScaleMode::Manual, -1.0, 1.0);
     return 0;
@@ -539,10 +522,10 @@ enum class Redraw {
 
 // Puts a snap-to-point cross cursor back onto the trace now drawn, so that it marks a
 // drawn point in the present units.
-void snapCrossCursor(int panel)
-{
+void snapCrossCursor(int panel) {
     ui::CursorMode mode = ui::CursorMode::Free;
-    if (ui::getCursorMode(panel, PLOTPANEL_GRAPH, kCrossCursor, mode) != 0 || mode != ui::CursorMode::SnapToPoint)
+    if (ui::getCursorMode(panel, PLOTPANEL_GRAPH, kCrossCursor, mode) != 0 ||
+        mode != ui::CursorMode::SnapToPoint)
         return;
     double x = 0.0;
     double y = 0.0;
@@ -550,8 +533,7 @@ void snapCrossCursor(int panel)
     ui::setGraphCursor(panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
 }
 
-int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw)
-{
+int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
     const int panel = slot.panel;
     const SpectrumRecord& record = slot.spectrum;
 
@@ -614,7 +596,9 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw)
     const bool butterfly = slot.butterfly != 0 && redraw == Redraw::Trace;
     const float* samples = record.samples.data();
 
-    const bool reduced = (mode == 0 || mode == 1) ? N > twoW : (mode == 2 || mode == 3) ? N > kReducedTraceCount : false;
+    const bool reduced = (mode == 0 || mode == 1)   ? N > twoW
+                         : (mode == 2 || mode == 3) ? N > kReducedTraceCount
+                                                    : false;
     if (!reduced) {
         // Every displayed point: s + N - 1 <= viewEnd + 1 < n after the clamps above.
         for (std::int64_t i = 0; i < count; ++i)
@@ -676,8 +660,8 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw)
     slot.plotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenY, size, ui::VAL_THIN_LINE,
                                  ui::VAL_NO_POINT, ui::VAL_SOLID, gTraceColor);
     if (butterfly)
-        slot.mirrorPlotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenMirrorY, size, ui::VAL_THIN_LINE,
-                                           ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_BLUE);
+        slot.mirrorPlotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenMirrorY, size,
+                                           ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_BLUE);
 
     ui::setPlotStyle(panel, PLOTPANEL_GRAPH, slot.plotHandle, gRedrawPlotStyle);
     ui::setPlotThickness(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceThickness);
@@ -700,13 +684,11 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw)
 
 } // namespace
 
-int Update_Display(SpectrumSlot& slot, int slotIndex)
-{
+int Update_Display(SpectrumSlot& slot, int slotIndex) {
     return drawTrace(slot, slotIndex, Redraw::Trace);
 }
 
-int Reset_Panel_Data(SpectrumSlot& slot, int slotIndex)
-{
+int Reset_Panel_Data(SpectrumSlot& slot, int slotIndex) {
     slot.viewStart = slot.setStart;
     slot.viewEnd = slot.setEnd;
     return drawTrace(slot, slotIndex, Redraw::Whole);
@@ -714,8 +696,7 @@ int Reset_Panel_Data(SpectrumSlot& slot, int slotIndex)
 
 // ---------------------------------------------------------------- display preferences
 
-void SetGraphAttribute(int programOpened)
-{
+void SetGraphAttribute(int programOpened) {
     SpectrumSlot* slot = currentSpectrumSlot();
     if (gAutoLoad == 0) {
         if (slot) {
@@ -748,16 +729,14 @@ void SetGraphAttribute(int programOpened)
 
 // ---------------------------------------------------------------- mouse
 
-int GetIndexFromMouse(int panel, int control, int mouseX, double* value)
-{
+int GetIndexFromMouse(int panel, int control, int mouseX, double* value) {
     ui::graphXFromPanelPixel(panel, control, mouseX, *value);
     return 0;
 }
 
 // ---------------------------------------------------------------- registration
 
-void registerSpectrumWindowCallbacks()
-{
+void registerSpectrumWindowCallbacks() {
     ui::registerPanelCallback("Plot_Panel_Callback", Plot_Panel_Callback);
     ui::registerControlCallback("GraphCallback", GraphCallback);
     ui::registerControlCallback("ManualZoomRange", ManualZoomRange);

@@ -63,8 +63,8 @@ int Selective_Point_Display(SpectrumSlot& slot, double* x, float* y, int count, 
                             float* mirrorY);
 int Selective_Time_Display(SpectrumSlot& slot, double* x, float* y, int count, int slotIndex, int butterfly,
                            float* mirrorY);
-int Selective_Frequency_Display(SpectrumSlot& slot, double* x, float* y, int count, int slotIndex, int butterfly,
-                                float* mirrorY);
+int Selective_Frequency_Display(SpectrumSlot& slot, double* x, float* y, int count, int slotIndex,
+                                int butterfly, float* mirrorY);
 
 // Fills count screen points (count / 2 bins of equal width in m/z) over the
 // displayed range: x the m/z of each bin's ends, y its minimum and maximum;
@@ -121,5 +121,3 @@ void placeCursorsAtPoints(const SpectrumSlot& slot, const CursorPoints& points);
 // (for Zoom Last), the view takes the stored range and the pan offset is cleared.
 // The caller redraws.
 void showStoredRange(SpectrumSlot& slot);
-
-

@@ -9,8 +9,7 @@
 #include <QApplication>
 #include <QIcon>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The installed icon, where the desktop provides the theme that holds it.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvane")));

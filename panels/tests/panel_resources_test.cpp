@@ -11,24 +11,21 @@ namespace {
 
 class PanelResources : public ui::testing::UiTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiTest::SetUp();
         panels::registerPanelResources();
         for (const auto& name : panels::panelResourceNames())
             ASSERT_TRUE(ui::testing::registerStubCallbacks(name)) << name;
     }
 
-    std::string itemText(int bar, int item)
-    {
+    std::string itemText(int bar, int item) {
         std::string text;
         EXPECT_EQ(ui::getMenuItemText(bar, item, text), ui::UIE_OK) << item;
         return text;
     }
 };
 
-TEST_F(PanelResources, EveryPanelAndMenuBarOfEveryResourceLoads)
-{
+TEST_F(PanelResources, EveryPanelAndMenuBarOfEveryResourceLoads) {
     for (const auto& name : panels::panelResourceNames()) {
         const ui::ResourceDef* def = ui::findResource(name);
         ASSERT_NE(def, nullptr) << name;
@@ -39,8 +36,7 @@ TEST_F(PanelResources, EveryPanelAndMenuBarOfEveryResourceLoads)
     }
 }
 
-TEST_F(PanelResources, TheMainPanelComesWithItsMenuBar)
-{
+TEST_F(PanelResources, TheMainPanelComesWithItsMenuBar) {
     const int main = ui::loadPanel(0, "roroziri.uir", PARENT);
     ASSERT_GT(main, 0);
     std::string title;
@@ -74,12 +70,12 @@ TEST_F(PanelResources, TheMainPanelComesWithItsMenuBar)
     EXPECT_EQ(mb->nodes.at(PARENTMENU_VIEW_PAGE_4X3).callbackName, "FourByThree_callback");
     EXPECT_EQ(mb->nodes.at(PARENTMENU_CALSTDDEV).callbackName, "StdDev_callback");
     EXPECT_EQ(mb->nodes.at(PARENTMENU_FILE_BATCH_REPHASE_SAVEASNEW).callbackName, "");
-    EXPECT_EQ(mb->menus, (std::vector<int>{PARENTMENU_FILE, PARENTMENU_PLOT, PARENTMENU_VIEW, PARENTMENU_PROCESS,
-                                           PARENTMENU_ANALYZE, PARENTMENU_RUN, PARENTMENU_CALSTDDEV, PARENTMENU_HELP}));
+    EXPECT_EQ(mb->menus,
+              (std::vector<int>{PARENTMENU_FILE, PARENTMENU_PLOT, PARENTMENU_VIEW, PARENTMENU_PROCESS,
+                                PARENTMENU_ANALYZE, PARENTMENU_RUN, PARENTMENU_CALSTDDEV, PARENTMENU_HELP}));
 }
 
-TEST_F(PanelResources, TheSpectrumWindowMenusCarryTheirCheckMarks)
-{
+TEST_F(PanelResources, TheSpectrumWindowMenusCarryTheirCheckMarks) {
     const int plot = ui::loadMenuBar(0, "plotting.uir", PLOTMENU);
     const int floating = ui::loadMenuBar(0, "plotting.uir", FLOAT);
     ASSERT_GT(plot, 0);
@@ -89,10 +85,11 @@ TEST_F(PanelResources, TheSpectrumWindowMenusCarryTheirCheckMarks)
         int item;
         bool checked;
     };
-    for (const Mark m : {Mark{plot, PLOTMENU_ATTRIB_XUNITS_POINT, true}, Mark{plot, PLOTMENU_ATTRIB_XUNITS_TIME, false},
-                         Mark{plot, PLOTMENU_ATTRIB_YUNITS_ABSOLUTE, true}, Mark{plot, PLOTMENU_ATTRIB_YAXIS_LOCAL, true},
-                         Mark{floating, FLOAT_MENU_XUNITS_POINT, true}, Mark{floating, FLOAT_MENU_YUNITS_ABSOLUTE, true},
-                         Mark{floating, FLOAT_MENU_YAXIS_LOCAL, true}, Mark{floating, FLOAT_MENU_XUNITS_MZ, false}}) {
+    for (const Mark m :
+         {Mark{plot, PLOTMENU_ATTRIB_XUNITS_POINT, true}, Mark{plot, PLOTMENU_ATTRIB_XUNITS_TIME, false},
+          Mark{plot, PLOTMENU_ATTRIB_YUNITS_ABSOLUTE, true}, Mark{plot, PLOTMENU_ATTRIB_YAXIS_LOCAL, true},
+          Mark{floating, FLOAT_MENU_XUNITS_POINT, true}, Mark{floating, FLOAT_MENU_YUNITS_ABSOLUTE, true},
+          Mark{floating, FLOAT_MENU_YAXIS_LOCAL, true}, Mark{floating, FLOAT_MENU_XUNITS_MZ, false}}) {
         bool c = !m.checked;
         ui::getMenuItemChecked(m.bar, m.item, c);
         EXPECT_EQ(c, m.checked) << m.item;
@@ -105,8 +102,7 @@ TEST_F(PanelResources, TheSpectrumWindowMenusCarryTheirCheckMarks)
     EXPECT_EQ(ui::findMenuNode(floating, FLOAT_MENU_SEPARATOR_7)->kind, ui::MenuNodeKind::Separator);
 }
 
-TEST_F(PanelResources, TheSpectrumWindowAndTheZoomPanelStartAsTheResourceHasThem)
-{
+TEST_F(PanelResources, TheSpectrumWindowAndTheZoomPanelStartAsTheResourceHasThem) {
     const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
     double left = 0, right = 0;
     ui::getCtrlVal(zoom, MANUALZOOM_LEFT_CURSOR, left);

@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool readFile(const fs::path& path, std::string& text)
-{
+bool readFile(const fs::path& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -31,8 +30,7 @@ bool readFile(const fs::path& path, std::string& text)
 }
 
 // Writes only when the text changed, so that unchanged headers rebuild nothing.
-bool writeIfChanged(const fs::path& path, const std::string& text)
-{
+bool writeIfChanged(const fs::path& path, const std::string& text) {
     std::string old;
     if (readFile(path, old) && old == text)
         return true;
@@ -54,8 +52,7 @@ const char* const kDelimiter = "qvuir";
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: qv_panelgen <header folder> <source file> <resource.uir.json>...\n");
         return 2;
@@ -75,8 +72,10 @@ int main(int argc, char** argv)
         const fs::path path = argv[i];
         const std::string file = path.filename().string();
         const std::string suffix = ".uir.json";
-        if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
-            std::fprintf(stderr, "%s: a panel resource file is named <name>.uir.json\n", path.string().c_str());
+        if (file.size() <= suffix.size() ||
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            std::fprintf(stderr, "%s: a panel resource file is named <name>.uir.json\n",
+                         path.string().c_str());
             ok = false;
             continue;
         }
@@ -108,7 +107,8 @@ int main(int argc, char** argv)
         for (const auto& [constant, value] : def.constants)
             header += "inline constexpr int " + constant + " = " + std::to_string(value) + ";\n";
         if (!writeIfChanged(headerDir / (stem + ".h"), header)) {
-            std::fprintf(stderr, "%s: cannot write the header\n", (headerDir / (stem + ".h")).string().c_str());
+            std::fprintf(stderr, "%s: cannot write the header\n",
+                         (headerDir / (stem + ".h")).string().c_str());
             ok = false;
         }
         entries.push_back({name, std::move(json)});

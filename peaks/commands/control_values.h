@@ -12,13 +12,15 @@ namespace peaks_detail {
 
 inline float readFloatControl(int panel, int control, float fallback) {
     double value = 0.0;
-    if (panel <= 0 || ui::getCtrlVal(panel, control, value) != ui::UIE_OK) return fallback;
+    if (panel <= 0 || ui::getCtrlVal(panel, control, value) != ui::UIE_OK)
+        return fallback;
     return static_cast<float>(value);
 }
 
 inline int readIntControl(int panel, int control, int fallback) {
     int value = 0;
-    if (panel <= 0 || ui::getCtrlVal(panel, control, value) != ui::UIE_OK) return fallback;
+    if (panel <= 0 || ui::getCtrlVal(panel, control, value) != ui::UIE_OK)
+        return fallback;
     return value;
 }
 

@@ -29,16 +29,14 @@ namespace {
 
 constexpr const char* kNotMassDomain = "Not in Mass/Frequency Domain\n Peak Finding Not Allowed";
 
-bool peakDomain(std::int32_t domain)
-{
+bool peakDomain(std::int32_t domain) {
     return domain == kDomainFrequency || domain == kDomainFrequencyFile || domain == kDomainMassList;
 }
 
 // Takes the start of the search range from the peak-search panel, and its end too while
 // no end has been chosen: an end of 0 would make every search region empty, so the first
 // search after start-up would always fail with "Incorrect Mass Range".
-void takeSearchStartFromPanel()
-{
+void takeSearchStartFromPanel() {
     double start = 0.0;
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, start);
     gPeakSearchStart = static_cast<float>(start);
@@ -51,15 +49,13 @@ void takeSearchStartFromPanel()
 
 // Lowers the search start to the m/z of the window's stored range end when the
 // start lies beyond that end.
-void limitSearchStart(const SpectrumSlot& slot, const SpectrumRecord& record)
-{
+void limitSearchStart(const SpectrumSlot& slot, const SpectrumRecord& record) {
     if (std::lround(SMass_toPt(gPeakSearchStart, record)) > slot.setEnd)
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, SPt_tomass(slot.setEnd, record));
 }
 
 // Shows the peak-search panel; one that was hidden opens beside the current spectrum window.
-void showSearchOptions()
-{
+void showSearchOptions() {
     bool visible = false;
     ui::getPanelVisible(gPeakSearchPanel, visible);
     if (!visible)
@@ -71,8 +67,7 @@ void showSearchOptions()
 
 // Analyze > Find Peak Options...: fills the search range from the spectrum and
 // shows the peak-search panel.
-void peakSearchOptionsCommand()
-{
+void peakSearchOptionsCommand() {
     SpectrumSlot* slot = currentSlotOrRefuse();
     if (!slot)
         return;
@@ -125,8 +120,7 @@ void peakSearchOptionsCommand()
 
 // Analyze > Find Peaks: picks the peaks of the spectrum over the search range
 // of the peak-search panel and shows the peak list.
-void findPeaksCommand()
-{
+void findPeaksCommand() {
     SpectrumSlot* slot = currentSlotOrRefuse();
     if (!slot)
         return;
@@ -182,7 +176,6 @@ void findPeaksCommand()
         ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
 }
 
-void registerPeaksCommands()
-{
+void registerPeaksCommands() {
     registerPeaksCallbacks();
 }

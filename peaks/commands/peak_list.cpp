@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kMaxDecimals = 15;
 
-int clampDecimals(int decimals) { return std::clamp(decimals, 0, kMaxDecimals); }
+int clampDecimals(int decimals) {
+    return std::clamp(decimals, 0, kMaxDecimals);
+}
 
 // The double value of row `row` of a peak column of PEAKLIST, or `fallback`.
 double columnValue(int column, int row, double fallback) {
@@ -35,7 +37,8 @@ double columnValue(int column, int row, double fallback) {
 }
 
 SpectrumRecord* slotRecord(int slot) {
-    if (slot < 0 || slot >= kSpectrumSlotCount) return nullptr;
+    if (slot < 0 || slot >= kSpectrumSlotCount)
+        return nullptr;
     return &gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum;
 }
 
@@ -58,9 +61,10 @@ double peakListScaleFactor() {
     return static_cast<double>(peaks_detail::readFloatControl(gPeakSearchPanel, ANALYZE_SCALE, 1.0f));
 }
 
-std::string peakRowText(int number, double mz, int mzDecimalsShown, double frequency, int frequencyDecimalsShown,
-                        double relAbundance, int relAbundanceDecimals, double scaledAbundance,
-                        int scaledAbundanceDecimals, double resolvingPower, double sn) {
+std::string peakRowText(int number, double mz, int mzDecimalsShown, double frequency,
+                        int frequencyDecimalsShown, double relAbundance, int relAbundanceDecimals,
+                        double scaledAbundance, int scaledAbundanceDecimals, double resolvingPower,
+                        double sn) {
     std::string text;
     auto field = [&text](int pixel, const std::string& value) {
         text += ui::listColumnCode(pixel, 'c');
@@ -77,12 +81,14 @@ std::string peakRowText(int number, double mz, int mzDecimalsShown, double frequ
 }
 
 float referenceMaximum() {
-    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount) return gNoWindowMaxAbundance;
+    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
+        return gNoWindowMaxAbundance;
     return gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].yMax;
 }
 
 SpectrumRecord* currentSpectrumRecord() {
-    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount) return nullptr;
+    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
+        return nullptr;
     SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
     return slot.inUse != 0 ? &slot.spectrum : nullptr;
 }
@@ -97,7 +103,8 @@ PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record) {
     if (record.fileType == kFileTypeThermoRaw) {
         const int n = peaksHeld(record);
         for (int i = 0; i < n; ++i)
-            format.listedMz.push_back(columnValue(PEAKLIST_MZ, i, record.peaks[static_cast<std::size_t>(i)].mz));
+            format.listedMz.push_back(
+                columnValue(PEAKLIST_MZ, i, record.peaks[static_cast<std::size_t>(i)].mz));
         format.referenceMaximum = static_cast<double>(referenceMaximum());
         format.scaleFactor = peakListScaleFactor();
     }
@@ -114,33 +121,42 @@ int writePeakListFile(const std::string& path, const SpectrumRecord& record, boo
 
 int PeakList2Callback(int /*panel*/, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     switch (control) {
     case PEAKLIST2_CLOSE:
-        if (gPeakList2Panel > 0) ui::discardPanel(gPeakList2Panel);
-        if (gPeakListPanel > 0) ui::discardPanel(gPeakListPanel);
+        if (gPeakList2Panel > 0)
+            ui::discardPanel(gPeakList2Panel);
+        if (gPeakListPanel > 0)
+            ui::discardPanel(gPeakListPanel);
         gPeakList2Panel = 0;
         gPeakListPanel = 0;
         return 0;
     case PEAKLIST2_SAVE:
     case PEAKLIST2_SAVE_2: {
         const SpectrumRecord* record = currentSpectrumRecord();
-        if (record == nullptr) return 0;
+        if (record == nullptr)
+            return 0;
         std::string path;
-        const int status = FileSelectPopupinThread(path, "Print Peaks To File", "*.pks", "*.pks", ui::VAL_SAVE_BUTTON);
-        if (status <= 0 || path.empty()) return 0;
+        const int status =
+            FileSelectPopupinThread(path, "Print Peaks To File", "*.pks", "*.pks", ui::VAL_SAVE_BUTTON);
+        if (status <= 0 || path.empty())
+            return 0;
         writePeakListFile(path, *record, control == PEAKLIST2_SAVE_2);
         return 0;
     }
     case PEAKLIST2_SAVE2: {
         const SpectrumRecord* record = currentSpectrumRecord();
-        if (record == nullptr) return 0;
+        if (record == nullptr)
+            return 0;
         const std::string path = peakListPathBesideData(record->path);
-        if (!path.empty()) writePeakListFile(path, *record, false);
+        if (!path.empty())
+            writePeakListFile(path, *record, false);
         return 0;
     }
     default:
-        // Calibration, labels, the HD helper and the Kendrick analysis are not part of this list's commands yet.
+        // Calibration, labels, the HD helper and the Kendrick analysis are not part of this list's commands
+        // yet.
         return 0;
     }
 }
@@ -194,12 +210,14 @@ bool recalibratedMz(const SpectrumRecord& record, double calA, double calB, int 
 
 // The trace of the regions of a walking calibration with other than two terms.
 void traceRegions(const SpectrumRecord& record, int regionCount, int walkTerms) {
-    if (regionCount <= 0 || walkTerms == 2) return;
-    const int traced = std::clamp(regionCount + 2 - walkTerms, 0, static_cast<int>(record.walkRegions.size()));
+    if (regionCount <= 0 || walkTerms == 2)
+        return;
+    const int traced =
+        std::clamp(regionCount + 2 - walkTerms, 0, static_cast<int>(record.walkRegions.size()));
     for (int r = 0; r < traced; ++r) {
         const WalkingCalRegion& region = record.walkRegions[static_cast<std::size_t>(r)];
-        std::printf("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", r, region.termA, r, region.termB, r,
-                    region.freq1, r, region.freq2);
+        std::printf("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", r, region.termA, r,
+                    region.termB, r, region.freq1, r, region.freq2);
     }
     std::fflush(stdout);
 }
@@ -208,33 +226,41 @@ void traceRegions(const SpectrumRecord& record, int regionCount, int walkTerms) 
 
 void Update_PeaklistNew(double calA, double calB, int regionCount, int walkTerms, int slot) {
     SpectrumRecord* record = slotRecord(slot);
-    if (record == nullptr) return;
+    if (record == nullptr)
+        return;
     traceRegions(*record, regionCount, walkTerms);
     const int n = peaksHeld(*record);
     for (int i = 0; i < n; ++i) {
         PeakRecord& p = record->peaks[static_cast<std::size_t>(i)];
         double mz = p.mz;
-        if (recalibratedMz(*record, calA, calB, regionCount, walkTerms, kRecordTolerances, p.frequency, mz)) p.mz = mz;
+        if (recalibratedMz(*record, calA, calB, regionCount, walkTerms, kRecordTolerances, p.frequency, mz))
+            p.mz = mz;
     }
 }
 
 void Update_Peaklist(double calA, double calB, int regionCount, int walkTerms, int slot) {
     const SpectrumRecord* record = slotRecord(slot);
-    if (record == nullptr || gPeakListPanel <= 0) return;
+    if (record == nullptr || gPeakListPanel <= 0)
+        return;
     int rows = 0;
-    if (ui::getNumListItems(gPeakListPanel, PEAKLIST_MZ, rows) != ui::UIE_OK) return;
+    if (ui::getNumListItems(gPeakListPanel, PEAKLIST_MZ, rows) != ui::UIE_OK)
+        return;
     for (int i = 0; i < rows; ++i) {
         double f = 0.0;
-        if (ui::getValueFromIndex(gPeakListPanel, PEAKLIST_FREQUENCY, i, f) != ui::UIE_OK) continue;
+        if (ui::getValueFromIndex(gPeakListPanel, PEAKLIST_FREQUENCY, i, f) != ui::UIE_OK)
+            continue;
         double mz = 0.0;
-        if (!recalibratedMz(*record, calA, calB, regionCount, walkTerms, kColumnTolerances, f, mz)) continue;
-        ui::replaceListItem(gPeakListPanel, PEAKLIST_MZ, i, os::formatC("%f", mz), ui::Value(SMass_toPt(mz, *record)));
+        if (!recalibratedMz(*record, calA, calB, regionCount, walkTerms, kColumnTolerances, f, mz))
+            continue;
+        ui::replaceListItem(gPeakListPanel, PEAKLIST_MZ, i, os::formatC("%f", mz),
+                            ui::Value(SMass_toPt(mz, *record)));
     }
 }
 
 void Update_Peaklist2New(int panel, int slot) {
     SpectrumRecord* record = slotRecord(slot);
-    if (record == nullptr) return;
+    if (record == nullptr)
+        return;
     ui::hidePanel(panel);
     ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
     const int mz = peakListMzDecimals();
@@ -256,11 +282,13 @@ void Update_Peaklist2New(int panel, int slot) {
 
 void Update_Peaklist2(int panel, int slot) {
     SpectrumRecord* record = slotRecord(slot);
-    if (record == nullptr) return;
+    if (record == nullptr)
+        return;
     ui::hidePanel(panel);
     ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
     int rows = 0;
-    if (gPeakListPanel <= 0 || ui::getNumListItems(gPeakListPanel, PEAKLIST_NUMBER, rows) != ui::UIE_OK) rows = 0;
+    if (gPeakListPanel <= 0 || ui::getNumListItems(gPeakListPanel, PEAKLIST_NUMBER, rows) != ui::UIE_OK)
+        rows = 0;
     const double reference = static_cast<double>(referenceMaximum());
     const double scale = peakListScaleFactor();
     const int mz = peakListMzDecimals();

@@ -22,7 +22,9 @@
 namespace {
 
 // The two search settings stored with a pick are single-precision values widened to double.
-double widen(float value) { return static_cast<double>(value); }
+double widen(float value) {
+    return static_cast<double>(value);
+}
 
 // Reads the settings of a pick from the options panel.
 PeakPickOptions readPickOptions(int optionsPanel, bool simpleFinder) {
@@ -58,7 +60,8 @@ void tracePickEnd(const SpectrumRecord& record) {
 } // namespace
 
 int FillPeaklist2Table(const SpectrumRecord& record, int count) {
-    const int n = std::clamp(count, 0, std::min<int>(record.peakCount, static_cast<int>(record.peaks.size())));
+    const int n =
+        std::clamp(count, 0, std::min<int>(record.peakCount, static_cast<int>(record.peaks.size())));
     if (gPeakListPanel > 0) {
         for (int column : {PEAKLIST_NUMBER, PEAKLIST_MZ, PEAKLIST_FREQUENCY, PEAKLIST_ABUNDANCE,
                            PEAKLIST_SCALED_ABUNDANCE, PEAKLIST_RP, PEAKLIST_SN})
@@ -83,8 +86,8 @@ int FillPeaklist2Table(const SpectrumRecord& record, int count) {
         for (int k = 0; k < n; ++k) {
             const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
             ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
-                               peakRowText(k + 1, p.mz, decimals, p.frequency, 2, p.relAbundance, 4, p.abundance, 4,
-                                           p.resolvingPower, p.sn),
+                               peakRowText(k + 1, p.mz, decimals, p.frequency, 2, p.relAbundance, 4,
+                                           p.abundance, 4, p.resolvingPower, p.sn),
                                ui::Value(k));
         }
     }
@@ -99,15 +102,18 @@ int pickAndList(SpectrumRecord& record, const PeakPickOptions& options) {
     pickPeaks(record, options);
     tracePickEnd(record);
     FillPeaklist2Table(record, record.peakCount);
-    if (gPeakList2Panel > 0) ui::displayPanel(gPeakList2Panel);
+    if (gPeakList2Panel > 0)
+        ui::displayPanel(gPeakList2Panel);
     return 0;
 }
 
 } // namespace
 
 int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
-    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount) return -1;
-    return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum, readPickOptions(optionsPanel, false));
+    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount)
+        return -1;
+    return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum,
+                       readPickOptions(optionsPanel, false));
 }
 
 int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel) {
@@ -115,7 +121,8 @@ int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel) {
 }
 
 int NewTrevPeakPick(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
-    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount) return -1;
+    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount)
+        return -1;
     PeakPickOptions options = readPickOptions(optionsPanel, true);
     options.windowSnAlways = true;
     return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum, options);
@@ -129,19 +136,24 @@ int NewTrevPeakPickSN2(SpectrumRecord& record, int optionsPanel) {
 }
 
 int ClearPeaklist2() {
-    if (gPeakList2Panel > 0) ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
+    if (gPeakList2Panel > 0)
+        ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
     ui::delay(1.0);
     return 0;
 }
 
 int reloadPeakListPanels() {
-    if (gPeakListPanel > 0) ui::discardPanel(gPeakListPanel);
-    if (gPeakList2Panel > 0) ui::discardPanel(gPeakList2Panel);
+    if (gPeakListPanel > 0)
+        ui::discardPanel(gPeakListPanel);
+    if (gPeakList2Panel > 0)
+        ui::discardPanel(gPeakList2Panel);
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
     gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
     if (gPeakListPanel <= 0 || gPeakList2Panel <= 0) {
-        if (gPeakListPanel > 0) ui::discardPanel(gPeakListPanel);
-        if (gPeakList2Panel > 0) ui::discardPanel(gPeakList2Panel);
+        if (gPeakListPanel > 0)
+            ui::discardPanel(gPeakListPanel);
+        if (gPeakList2Panel > 0)
+            ui::discardPanel(gPeakList2Panel);
         gPeakListPanel = 0;
         gPeakList2Panel = 0;
         return -1;
@@ -155,7 +167,8 @@ namespace {
 // The commands need a current spectrum; without one they say so, as the menu commands do.
 SpectrumRecord* currentRecordOrMessage() {
     SpectrumRecord* record = currentSpectrumRecord();
-    if (record == nullptr) ui::messagePopup("Operator Error", "No Spectrum Chosen");
+    if (record == nullptr)
+        ui::messagePopup("Operator Error", "No Spectrum Chosen");
     return record;
 }
 
@@ -163,11 +176,15 @@ SpectrumRecord* currentRecordOrMessage() {
 
 int NewFindPeaksCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                          int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
-    if (currentRecordOrMessage() == nullptr) return 0;
-    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    if (currentRecordOrMessage() == nullptr)
+        return 0;
+    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0)
+        ui::hidePanel(panel);
     gPeakSearchStartTime = ui::timer();
-    if (reloadPeakListPanels() != 0) return 0;
+    if (reloadPeakListPanels() != 0)
+        return 0;
     NewTrevPeakPick2(gSpectrumSlots, gCurrentSlot, panel);
     gPeakSearchEndTime = ui::timer();
     const SpectrumRecord* record = currentSpectrumRecord();
@@ -180,22 +197,28 @@ int NewFindPeaksCallback(int panel, int /*control*/, int event, void* /*callback
 
 int NewFindPeaksSNCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                            int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     SpectrumRecord* record = currentRecordOrMessage();
-    if (record == nullptr) return 0;
-    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
-    if (reloadPeakListPanels() != 0) return 0;
+    if (record == nullptr)
+        return 0;
+    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0)
+        ui::hidePanel(panel);
+    if (reloadPeakListPanels() != 0)
+        return 0;
     NewTrevPeakPickSN(*record, panel);
     return 0;
 }
 
 int RedrawPeaklist_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                             int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     ui::clearListCtrl(panel, PEAKLIST2_NUMBER);
     ui::processDrawEvents();
     ui::delay(1.0);
-    if (const SpectrumRecord* record = currentSpectrumRecord()) FillPeaklist2Table(*record, record->peakCount);
+    if (const SpectrumRecord* record = currentSpectrumRecord())
+        FillPeaklist2Table(*record, record->peakCount);
     ui::setCtrlVal(panel, control, 0);
     ui::processDrawEvents();
     return 0;

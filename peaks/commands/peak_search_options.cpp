@@ -45,7 +45,8 @@ constexpr int kBatchNarrowWidth = 420;
 int notchRowsInForce(int panel) {
     const int count = readIntControl(panel, ANALYZE_NOTCHNUM, 0);
     int rows = 0;
-    if (ui::getNumTableRows(panel, ANALYZE_TABLE, rows) != ui::UIE_OK) rows = 0;
+    if (ui::getNumTableRows(panel, ANALYZE_TABLE, rows) != ui::UIE_OK)
+        rows = 0;
     return std::clamp(count, 0, rows);
 }
 
@@ -56,8 +57,10 @@ ExcludeNotch readNotchRow(int panel, int row) {
     return notch;
 }
 
-void setCalibrationPrecisions(int frequencyDecimals, int mzDecimals, int errorDecimals, int abundanceDecimals) {
-    if (gCalibrationPanel <= 0) return;
+void setCalibrationPrecisions(int frequencyDecimals, int mzDecimals, int errorDecimals,
+                              int abundanceDecimals) {
+    if (gCalibrationPanel <= 0)
+        return;
     ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 2, frequencyDecimals);
     ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 3, mzDecimals);
     ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 4, mzDecimals);
@@ -76,9 +79,11 @@ void runFindPeaks(void* callbackData, int panel) {
 }
 
 void snapToZoomCursors(int panel) {
-    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount) return;
+    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
+        return;
     const int window = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].panel;
-    if (window <= 0) return;
+    if (window <= 0)
+        return;
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
     if (ui::getGraphCursor(window, PLOTPANEL_GRAPH, 1, x1, y1) != ui::UIE_OK ||
         ui::getGraphCursor(window, PLOTPANEL_GRAPH, 2, x2, y2) != ui::UIE_OK)
@@ -91,18 +96,23 @@ void snapToZoomCursors(int panel) {
 
 // ---------------------------------------------------------------- batch panels
 
-int batchControl(int panel, std::string_view constant) { return controlByConstant(panel, constant); }
+int batchControl(int panel, std::string_view constant) {
+    return controlByConstant(panel, constant);
+}
 
 void batchVisible(int panel, std::string_view constant, bool visible) {
-    if (const int c = batchControl(panel, constant)) ui::setCtrlVisible(panel, c, visible);
+    if (const int c = batchControl(panel, constant))
+        ui::setCtrlVisible(panel, c, visible);
 }
 
 void batchDimmed(int panel, std::string_view constant, bool dimmed) {
-    if (const int c = batchControl(panel, constant)) ui::setCtrlDimmed(panel, c, dimmed);
+    if (const int c = batchControl(panel, constant))
+        ui::setCtrlDimmed(panel, c, dimmed);
 }
 
 void batchSet(int panel, std::string_view constant, int value) {
-    if (const int c = batchControl(panel, constant)) ui::setCtrlVal(panel, c, value);
+    if (const int c = batchControl(panel, constant))
+        ui::setCtrlVal(panel, c, value);
 }
 
 int batchInt(int panel, std::string_view constant) {
@@ -112,7 +122,8 @@ int batchInt(int panel, std::string_view constant) {
 
 // Empties a notch table of a batch panel; its count keeps its value.
 void emptyBatchTable(int panel, std::string_view table) {
-    if (const int c = batchControl(panel, table)) ui::deleteTableRows(panel, c, 1, -1);
+    if (const int c = batchControl(panel, table))
+        ui::deleteTableRows(panel, c, 1, -1);
 }
 
 std::string_view constantOf(int panel, int control) {
@@ -124,47 +135,57 @@ std::string_view constantOf(int panel, int control) {
 
 std::vector<ExcludeNotch> readExcludeNotches(int panel) {
     std::vector<ExcludeNotch> notches;
-    if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) == 0) return notches;
+    if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) == 0)
+        return notches;
     const int rows = notchRowsInForce(panel);
-    for (int r = 1; r <= rows; ++r) notches.push_back(readNotchRow(panel, r));
+    for (int r = 1; r <= rows; ++r)
+        notches.push_back(readNotchRow(panel, r));
     return notches;
 }
 
 int checkExcludeNotches(int panel) {
-    if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) == 0) return 0;
+    if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) == 0)
+        return 0;
     // A single notch is handed to the search as it is.
     const int rows = notchRowsInForce(panel);
-    if (rows < 2) return 0;
+    if (rows < 2)
+        return 0;
 
     std::vector<ExcludeNotch> notches;
-    for (int r = 1; r <= rows; ++r) notches.push_back(readNotchRow(panel, r));
+    for (int r = 1; r <= rows; ++r)
+        notches.push_back(readNotchRow(panel, r));
     orderNotches(notches);
     for (int r = 1; r <= rows; ++r) {
         ui::setTableCellVal(panel, ANALYZE_TABLE, r, 1, notches[static_cast<std::size_t>(r - 1)].start);
         ui::setTableCellVal(panel, ANALYZE_TABLE, r, 2, notches[static_cast<std::size_t>(r - 1)].end);
     }
     PopupSink sink;
-    return checkNotches(notches, static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd), sink)
+    return checkNotches(notches, static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd),
+                        sink)
                ? 0
                : -1;
 }
 
 void ApplyPeaklistSettingsToAnalyzePanel() {
-    if (gPeakSearchPanel <= 0) return;
+    if (gPeakSearchPanel <= 0)
+        return;
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, gDecimalsMz);
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONFREQ, gDecimalsFreq);
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONERR, gDecimalsErr);
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONABUN, gDecimalsAbun);
 }
 
-int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/, int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/,
+                    int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     switch (control) {
     case ANALYZE_FPSNAPTO:
         snapToZoomCursors(panel);
         return 0;
     case ANALYZE_FIND: {
-        if (readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
+        if (readIntControl(panel, ANALYZE_ACLOSE, 0) != 0)
+            ui::hidePanel(panel);
         gPeakSearchStartTime = ui::timer();
         gPeakSearchBySn = 0;
         gPeakRelative = readIntControl(panel, ANALYZE_FPRELATIVE, gPeakRelative);
@@ -179,12 +200,14 @@ int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /
         const int abundanceDecimals = readIntControl(panel, ANALYZE_PRECISIONABUN, 5);
         setCalibrationPrecisions(frequencyDecimals, mzDecimals, errorDecimals, abundanceDecimals);
         gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
-        if (checkExcludeNotches(panel) != 0) return -1;
+        if (checkExcludeNotches(panel) != 0)
+            return -1;
         runFindPeaks(callbackData, panel);
         return 0;
     }
     case ANALYZE_FIND_SN_RATIO: {
-        if (readIntControl(panel, ANALYZE_ACLOSE, 0) != 0) ui::hidePanel(panel);
+        if (readIntControl(panel, ANALYZE_ACLOSE, 0) != 0)
+            ui::hidePanel(panel);
         gPeakSearchStartTime = ui::timer();
         gPeakSearchBySn = 1;
         gPeakSnRatioThreshold = readFloatControl(panel, ANALYZE_SNRATIO, gPeakSnRatioThreshold);
@@ -196,7 +219,8 @@ int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /
         if (gCalibrationPanel > 0)
             ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 4,
                                         readIntControl(panel, ANALYZE_PRECISIONMZ, 5));
-        if (checkExcludeNotches(panel) != 0) return -1;
+        if (checkExcludeNotches(panel) != 0)
+            return -1;
         runFindPeaks(callbackData, panel);
         return 0;
     }
@@ -208,7 +232,8 @@ int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /
         if (gPeakSnFullWidth != 0) {
             gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
             gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
-            ui::setCtrlVal(panel, ANALYZE_SNWIDTH, static_cast<double>(std::fabs(gPeakSearchEnd - gPeakSearchStart)));
+            ui::setCtrlVal(panel, ANALYZE_SNWIDTH,
+                           static_cast<double>(std::fabs(gPeakSearchEnd - gPeakSearchStart)));
             ui::setCtrlDimmed(panel, ANALYZE_SNWIDTH, true);
         } else {
             ui::setCtrlDimmed(panel, ANALYZE_SNWIDTH, false);
@@ -221,16 +246,19 @@ int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /
 
 int NotchNum_callback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     ui::deleteTableRows(panel, ANALYZE_TABLE, 1, -1);
     const int count = readIntControl(panel, ANALYZE_NOTCHNUM, 0);
-    if (count > 0) ui::insertTableRows(panel, ANALYZE_TABLE, 1, count);
+    if (count > 0)
+        ui::insertTableRows(panel, ANALYZE_TABLE, 1, count);
     return 0;
 }
 
 int UseExclude_callback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                         int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) != 0) {
         ui::setPanelSize(panel, kAnalyzeHeight, kAnalyzeWidthWithNotches);
         // Wider now: its right edge stays inside the main window.
@@ -245,23 +273,30 @@ int UseExclude_callback(int panel, int /*control*/, int event, void* /*callbackD
 
 int NotchNumBatch_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                            int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     const std::string_view name = constantOf(panel, control);
     std::string_view table;
-    if (name == "EXC_NOTCHNUM") table = "EXC_TABLE";
-    else if (name == "INC_NOTCHNUM") table = "INC_TABLE";
-    else return 0;
+    if (name == "EXC_NOTCHNUM")
+        table = "EXC_TABLE";
+    else if (name == "INC_NOTCHNUM")
+        table = "INC_TABLE";
+    else
+        return 0;
     const int tableControl = batchControl(panel, table);
-    if (tableControl == 0) return 0;
+    if (tableControl == 0)
+        return 0;
     ui::deleteTableRows(panel, tableControl, 1, -1);
     const int count = readIntControl(panel, control, 0);
-    if (count > 0) ui::insertTableRows(panel, tableControl, 1, count);
+    if (count > 0)
+        ui::insertTableRows(panel, tableControl, 1, count);
     return 0;
 }
 
 int UseExcludeBatch_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                              int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     if (readIntControl(panel, control, 0) != 0) {
         ui::setPanelSize(panel, kBatchExcludeHeight, kBatchWideWidth);
         batchVisible(panel, "EXC_TABLE", true);
@@ -284,7 +319,8 @@ int UseExcludeBatch_callback(int panel, int control, int event, void* /*callback
 
 int UseIncludeBatch_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                              int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     if (readIntControl(panel, control, 0) != 0) {
         ui::setPanelSize(panel, kBatchIncludeHeight, kBatchWideWidth);
         batchVisible(panel, "EXC_TABLE", false);
@@ -317,7 +353,8 @@ int UseIncludeBatch_callback(int panel, int control, int event, void* /*callback
 
 int MaxIon_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                     int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     batchDimmed(panel, "SIGNOISE", readIntControl(panel, control, 0) == 0);
     batchSet(panel, "SIGNOISE", 0);
     for (const char* name : {"STATS", "NOISE", "FREQ"}) {
@@ -329,7 +366,8 @@ int MaxIon_callback(int panel, int control, int event, void* /*callbackData*/, i
 
 int SigNoise_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     const bool on = readIntControl(panel, control, 0) != 0;
     for (const char* name : {"STATS", "NOISE", "FREQ"}) {
         batchDimmed(panel, name, !on);
@@ -340,9 +378,11 @@ int SigNoise_callback(int panel, int control, int event, void* /*callbackData*/,
 
 int IncludeTable_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                           int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event != ui::EVENT_COMMIT)
+        return 0;
     int rows = 0;
-    if (ui::getNumTableRows(panel, control, rows) != ui::UIE_OK) return 0;
+    if (ui::getNumTableRows(panel, control, rows) != ui::UIE_OK)
+        return 0;
     const int count = std::min(batchInt(panel, "INC_NOTCHNUM"), rows);
     const int startControl = batchControl(panel, "FPSTART");
     const int endControl = batchControl(panel, "FPEND");
@@ -353,7 +393,8 @@ int IncludeTable_callback(int panel, int control, int event, void* /*callbackDat
         double end = 0.0;
         ui::getTableCellVal(panel, control, r, 1, start);
         ui::getTableCellVal(panel, control, r, 2, end);
-        if (start == 0.0 || end == 0.0) break;
+        if (start == 0.0 || end == 0.0)
+            break;
         if (end < start) {
             std::swap(start, end);
             ui::setTableCellVal(panel, control, r, 1, start);
@@ -361,13 +402,15 @@ int IncludeTable_callback(int panel, int control, int event, void* /*callbackDat
         }
         lowest = r == 1 ? start : std::min(lowest, start);
         highest = r == 1 ? end : std::max(highest, end);
-        if (startControl != 0) ui::setCtrlVal(panel, startControl, lowest);
-        if (endControl != 0) ui::setCtrlVal(panel, endControl, highest);
+        if (startControl != 0)
+            ui::setCtrlVal(panel, startControl, lowest);
+        if (endControl != 0)
+            ui::setCtrlVal(panel, endControl, highest);
     }
     return 0;
 }
 
-int ExcludeTable_callback(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/, int /*eventData1*/,
-                          int /*eventData2*/) {
+int ExcludeTable_callback(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
+                          int /*eventData1*/, int /*eventData2*/) {
     return 0;
 }

@@ -29,16 +29,20 @@ int AnalyzeCallback(int panel, int control, int event, void* callbackData, int e
 int NotchNum_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // ANALYZE_USEEXCLUDE: widens the panel to show the notch table (keeping it inside the main
 // window), or narrows it and empties the table; the notch count keeps its value.
-int UseExclude_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int UseExclude_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                        int eventData2);
 
 // Batch panels (BATCH, BATCHQFD): each acts on the panel it is called from and finds the
 // controls there by name.
-int NotchNumBatch_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int NotchNumBatch_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                           int eventData2);
 int UseExcludeBatch_callback(int panel, int control, int event, void* callbackData, int eventData1,
                              int eventData2);
 int UseIncludeBatch_callback(int panel, int control, int event, void* callbackData, int eventData1,
                              int eventData2);
 int MaxIon_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int SigNoise_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int IncludeTable_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int ExcludeTable_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int IncludeTable_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                          int eventData2);
+int ExcludeTable_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                          int eventData2);

@@ -81,7 +81,8 @@ int searchAndList(SpectrumRecord& record, int listPanel, int list2Panel, bool sw
     const ThresholdSearchResult result = searchPeaksByThresholds(record, options, sink);
     if (result.givenNoise)
         gPeakSnFullWidth = 1;
-    listPeaks(result.peaks, listPanel, list2Panel, static_cast<double>(reference), peakListScaleFactor(), form);
+    listPeaks(result.peaks, listPanel, list2Panel, static_cast<double>(reference), peakListScaleFactor(),
+              form);
     return static_cast<int>(result.peaks.size());
 }
 

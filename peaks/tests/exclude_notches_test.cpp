@@ -19,7 +19,9 @@ TEST(ExcludeNotches, AreOrderedAndRefusedOnlyWhenSeveralStartBelowTheRange) {
         // One notch is never checked.
         {"a single notch below the range", {{10.0, 30.0}}, true},
         // Nothing but the lowest start is checked.
-        {"ends past the range, reversed limits, overlaps", {{1390.0, 1500.0}, {600.0, 550.0}, {590.0, 700.0}}, true},
+        {"ends past the range, reversed limits, overlaps",
+         {{1390.0, 1500.0}, {600.0, 550.0}, {590.0, 700.0}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,7 +36,8 @@ TEST(ExcludeNotches, AreOrderedAndRefusedOnlyWhenSeveralStartBelowTheRange) {
         } else {
             ASSERT_EQ(sink.messages.size(), 1u);
             EXPECT_EQ(sink.messages[0].title, "Exclude Notch Value Out of Range");
-            EXPECT_EQ(sink.messages[0].text, "Exclude Notch must be within the primary search range. Aborting.");
+            EXPECT_EQ(sink.messages[0].text,
+                      "Exclude Notch must be within the primary search range. Aborting.");
         }
     }
     std::vector<ExcludeNotch> notches = {{800.0, 850.0}, {300.0, 320.0}};

@@ -21,30 +21,39 @@ double referenceNoise(const std::vector<float>& samples, double* width) {
     const std::size_t n = sorted.size();
     const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
     double mean = 0.0;
-    for (double x : v) mean += x;
+    for (double x : v)
+        mean += x;
     mean /= static_cast<double>(n);
     double ss = 0.0;
-    for (double x : v) ss += (x - mean) * (x - mean);
+    for (double x : v)
+        ss += (x - mean) * (x - mean);
     const double s = n > 1 ? std::sqrt(ss / static_cast<double>(n - 1)) : 0.0;
     const double step = s / 25.0;
     std::array<double, 100> hist{};
     for (int k = 0; k < 100; ++k) {
         double level = median + (k - 50) * step;
-        if (level < 0.0) level = 0.0;
+        if (level < 0.0)
+            level = 0.0;
         int below = 0;
-        for (double x : v) below += x < level ? 1 : 0;
+        for (double x : v)
+            below += x < level ? 1 : 0;
         hist[static_cast<std::size_t>(k)] = below;
     }
-    for (int pass = 0; pass < 5; ++pass) Zemt_smooth(hist.data(), 100, 5);
+    for (int pass = 0; pass < 5; ++pass)
+        Zemt_smooth(hist.data(), 100, 5);
     std::array<double, 100> d{};
     d[0] = (-3 * hist[0] + 4 * hist[1] - hist[2]) / 2;
-    for (int j = 1; j < 99; ++j) d[static_cast<std::size_t>(j)] = (hist[static_cast<std::size_t>(j + 1)] - hist[static_cast<std::size_t>(j - 1)]) / 2;
+    for (int j = 1; j < 99; ++j)
+        d[static_cast<std::size_t>(j)] =
+            (hist[static_cast<std::size_t>(j + 1)] - hist[static_cast<std::size_t>(j - 1)]) / 2;
     d[99] = (3 * hist[99] - 4 * hist[98] + hist[97]) / 2;
     std::size_t kmax = 0;
     for (std::size_t j = 1; j < 100; ++j)
-        if (d[j] > d[kmax]) kmax = j;
+        if (d[j] > d[kmax])
+            kmax = j;
     int above = 0;
-    for (double x : d) above += x > d[kmax] / 2 ? 1 : 0;
+    for (double x : d)
+        above += x > d[kmax] / 2 ? 1 : 0;
     *width = 0.5 * step * above;
     return median + (static_cast<double>(kmax) - 50) * step;
 }
@@ -62,7 +71,8 @@ TEST(ThrashNoise, MatchesTheStepByStepEstimateExactly) {
                           Case{"many, odd", 70001, 20.0, 3.0}, Case{"many, even", 70000, 20.0, 3.0}}) {
         peaks_test::NormalSource source(static_cast<std::uint64_t>(c.count));
         std::vector<float> samples(static_cast<std::size_t>(c.count));
-        for (auto& x : samples) x = static_cast<float>(std::fabs(c.mean + c.sigma * source.next()));
+        for (auto& x : samples)
+            x = static_cast<float>(std::fabs(c.mean + c.sigma * source.next()));
         double expectedWidth = 0.0;
         const double expected = referenceNoise(samples, &expectedWidth);
         double width = -1.0;
@@ -77,7 +87,8 @@ TEST(ThrashNoise, MatchesTheStepByStepEstimateExactly) {
 TEST(ThrashNoise, GaussianNoiseGivesItsMeanAndHalfWidth) {
     peaks_test::NormalSource source(3);
     std::vector<float> samples(20000);
-    for (auto& x : samples) x = static_cast<float>(50.0 + 2.0 * source.next());
+    for (auto& x : samples)
+        x = static_cast<float>(50.0 + 2.0 * source.next());
     double width = 0.0;
     const double level = CalculateThrashNoise_RP(samples.data(), static_cast<int>(samples.size()), &width);
     EXPECT_NEAR(level, 50.0, 0.2);

@@ -49,10 +49,12 @@ double windowNoise(const SpectrumRecord& r, double low, double* width) {
 }
 
 TEST(PeakPicker, FindsGaussianAndLorentzianLinesWithTheirApexAndWidth) {
-    const std::vector<Line> lines = {
-        {350.0, 5.0, 400.0, false}, {420.5, 4.0, 150.0, true}, {555.25, 6.0, 800.0, false}, {700.0, 5.0, 90.0, true}};
+    const std::vector<Line> lines = {{350.0, 5.0, 400.0, false},
+                                     {420.5, 4.0, 150.0, true},
+                                     {555.25, 6.0, 800.0, false},
+                                     {700.0, 5.0, 90.0, true}};
     SpectrumRecord r = syntheticSpectrum(kPoints, 10.0, 1.0, lines);
-    r.hzppt = 0.0;  // taken from bandwidth / pointCount
+    r.hzppt = 0.0; // taken from bandwidth / pointCount
     ASSERT_EQ(pickPeaks(r, optionsFor(300.0, 800.0, 40.0, 25.0)), 4);
     EXPECT_DOUBLE_EQ(r.hzppt, 1000000.0 / kPoints);
     EXPECT_EQ(r.peakCount, 4);
@@ -117,7 +119,7 @@ TEST(PeakPicker, GivenNoiseSetsTheSn) {
     r.snBaseline = 1.0;
     AssignAllPeaks(r, 1, {3});
     ASSERT_EQ(r.peakCount, 1);
-    EXPECT_EQ(r.peaks[0].abundance, 9.0);  // symmetric neighbours: the vertex is the sample
+    EXPECT_EQ(r.peaks[0].abundance, 9.0); // symmetric neighbours: the vertex is the sample
     CalculateSignalToNoiseThrashStyle(r);
     EXPECT_EQ(r.peaks[0].sn, 4.0);
 }
@@ -182,18 +184,19 @@ TEST(PeakPicker, SmoothedRiseFinderCases) {
 }
 
 TEST(PeakPicker, OneApexAtATimeWalksTheSameScan) {
-    const SpectrumRecord r = syntheticSpectrum(
-        kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}, {450.0, 4.0, 60.0, true}, {500.0, 6.0, 150.0, false}});
+    const SpectrumRecord r =
+        syntheticSpectrum(kPoints, 10.0, 1.0,
+                          {{400.0, 5.0, 300.0, false}, {450.0, 4.0, 60.0, true}, {500.0, 6.0, 150.0, false}});
     const auto first = static_cast<std::int64_t>(pointOfMz(r, 520.0));
     const auto last = static_cast<std::int64_t>(pointOfMz(r, 380.0));
     PeakIndexLists lists;
     FindTrevPeakIndexesOldAndNew(r, first, last, nullptr, lists, 13.0, 11.0, 0);
-    ASSERT_GE(lists[0].size(), 3u);  // the lines and some noise
+    ASSERT_GE(lists[0].size(), 3u); // the lines and some noise
 
     std::vector<std::int64_t> apexes;
     std::int64_t scan = first;
     for (std::int64_t a; (a = FindPeakIndexScaledAbundance(r, scan, first, last, 13.0, 11.0, 3.0)) >= 0;) {
-        EXPECT_GT(scan, a);  // the scan goes on past the apex
+        EXPECT_GT(scan, a); // the scan goes on past the apex
         apexes.push_back(a);
     }
     EXPECT_EQ(apexes, lists[0]);
@@ -209,15 +212,18 @@ TEST(PeakPicker, RelativeAbundanceIsAPercentOfTheLargest) {
     r.peaks = sig::Array<PeakRecord>::zeros(3);
     r.peakCount = 3;
     const double abundances[] = {50.0, 200.0, 20.0};
-    for (std::size_t k = 0; k < 3; ++k) r.peaks[k].abundance = abundances[k];
+    for (std::size_t k = 0; k < 3; ++k)
+        r.peaks[k].abundance = abundances[k];
     CalculateRelativeAbundance(r);
     EXPECT_EQ(r.peaks[0].relAbundance, 25.0);
     EXPECT_EQ(r.peaks[1].relAbundance, 100.0);
     EXPECT_EQ(r.peaks[2].relAbundance, 10.0);
     // A list whose largest abundance is 0 gets 0, not 0/0.
-    for (PeakRecord& p : r.peaks) p.abundance = 0.0;
+    for (PeakRecord& p : r.peaks)
+        p.abundance = 0.0;
     CalculateRelativeAbundance(r);
-    for (const PeakRecord& p : r.peaks) EXPECT_EQ(p.relAbundance, 0.0);
+    for (const PeakRecord& p : r.peaks)
+        EXPECT_EQ(p.relAbundance, 0.0);
 }
 
 TEST(PeakPicker, SimpleFinderCases) {
@@ -242,7 +248,8 @@ TEST(PeakPicker, PeaksAtTheEdgesOfTheDataStayInsideTheSamples) {
     // A peak rising into the last point and one whose flank runs off the first point: the
     // scan and the width walks never leave the samples (the sanitizer run checks it).
     std::vector<float> y(64, 1.0f);
-    for (int i = 0; i < 4; ++i) y[static_cast<std::size_t>(i)] = 50.0f - 5.0f * static_cast<float>(i) * static_cast<float>(i);
+    for (int i = 0; i < 4; ++i)
+        y[static_cast<std::size_t>(i)] = 50.0f - 5.0f * static_cast<float>(i) * static_cast<float>(i);
     y[1] = 60.0f;
     y[60] = 20.0f;
     y[61] = 40.0f;
@@ -261,7 +268,8 @@ TEST(PeakPicker, PeaksAtTheEdgesOfTheDataStayInsideTheSamples) {
 
 TEST(PeakPicker, NotchesLeaveTheirPointsOut) {
     SpectrumRecord r = syntheticSpectrum(
-        kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}, {450.0, 5.0, 300.0, false}, {500.0, 5.0, 300.0, false}});
+        kPoints, 10.0, 1.0,
+        {{400.0, 5.0, 300.0, false}, {450.0, 5.0, 300.0, false}, {500.0, 5.0, 300.0, false}});
     PeakPickOptions o = optionsFor(380.0, 520.0, 40.0, 25.0);
     o.useExclude = true;
     o.notches = {{440.0, 460.0}};

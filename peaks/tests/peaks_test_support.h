@@ -13,8 +13,8 @@ namespace peaks_test {
 // One line of a synthetic spectrum, placed by its m/z.
 struct Line {
     double mz = 0.0;
-    double fwhmPoints = 4.0;  // full width at half height in points
-    double height = 100.0;    // above the noise mean
+    double fwhmPoints = 4.0; // full width at half height in points
+    double height = 100.0;   // above the noise mean
     bool lorentzian = false;
 };
 
@@ -47,8 +47,8 @@ private:
 
 // A magnitude spectrum in the frequency domain (direct mode, two-term law with the default
 // terms and 1 V), noise of the given mean and deviation, and the lines.
-inline SpectrumRecord syntheticSpectrum(int points, double noiseMean, double noiseSigma, const std::vector<Line>& lines,
-                                        std::uint64_t seed = 7) {
+inline SpectrumRecord syntheticSpectrum(int points, double noiseMean, double noiseSigma,
+                                        const std::vector<Line>& lines, std::uint64_t seed = 7) {
     SpectrumRecord r;
     Set_Default_Parameters(r);
     r.domain = kDomainFrequency;
@@ -63,7 +63,8 @@ inline SpectrumRecord syntheticSpectrum(int points, double noiseMean, double noi
     r.samples = sig::FloatArray::zeros(static_cast<std::size_t>(points));
     NormalSource noise(seed);
     std::vector<double> y(static_cast<std::size_t>(points));
-    for (auto& v : y) v = noiseMean + noiseSigma * noise.next();
+    for (auto& v : y)
+        v = noiseMean + noiseSigma * noise.next();
     for (const Line& line : lines) {
         const double centre = twoTermFrequency(r, line.mz) / r.hzppt;
         const double half = line.fwhmPoints / 2.0;
@@ -71,11 +72,13 @@ inline SpectrumRecord syntheticSpectrum(int points, double noiseMean, double noi
         const auto to = static_cast<std::int64_t>(std::min(points - 1.0, centre + 60 * half));
         for (std::int64_t i = from; i <= to; ++i) {
             const double x = (static_cast<double>(i) - centre) / half;
-            y[static_cast<std::size_t>(i)] +=
-                line.lorentzian ? line.height / (1.0 + x * x) : line.height * std::exp(-std::log(2.0) * x * x);
+            y[static_cast<std::size_t>(i)] += line.lorentzian
+                                                  ? line.height / (1.0 + x * x)
+                                                  : line.height * std::exp(-std::log(2.0) * x * x);
         }
     }
-    for (int i = 0; i < points; ++i) r.samples[static_cast<std::size_t>(i)] = static_cast<float>(y[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < points; ++i)
+        r.samples[static_cast<std::size_t>(i)] = static_cast<float>(y[static_cast<std::size_t>(i)]);
     return r;
 }
 
@@ -101,13 +104,16 @@ inline SpectrumRecord reversedAxis(const SpectrumRecord& forward) {
     SpectrumRecord r = forward;
     const auto n = static_cast<std::size_t>(forward.pointCount);
     r.samples = sig::FloatArray::zeros(n);
-    for (std::size_t i = 0; i < n; ++i) r.samples[i] = forward.samples[n - 1 - i];
+    for (std::size_t i = 0; i < n; ++i)
+        r.samples[i] = forward.samples[n - 1 - i];
     r.detectMode = 3;
     r.referenceFrequency = static_cast<double>(n - 1) * forward.bandwidth / static_cast<double>(n);
     return r;
 }
 
 // Fractional point of an m/z by the two-term law.
-inline double pointOfMz(const SpectrumRecord& r, double mz) { return twoTermFrequency(r, mz) / r.hzppt; }
+inline double pointOfMz(const SpectrumRecord& r, double mz) {
+    return twoTermFrequency(r, mz) / r.hzppt;
+}
 
 } // namespace peaks_test

@@ -126,7 +126,7 @@ TEST(ThresholdSearch, SwappedRegionsSearchAReversedAxis) {
     EXPECT_EQ(refused.messages[0].text, "Incorrect Mass Range");
 
     o.swapReversedRegions = true;
-    o.notches = {{450.0, 550.0}, {350.0, 360.0}};  // two regions on each side of 450-550
+    o.notches = {{450.0, 550.0}, {350.0, 360.0}}; // two regions on each side of 450-550
     RecordingSink sink;
     const ThresholdSearchResult result = searchPeaksByThresholds(r, o, sink);
     EXPECT_TRUE(sink.messages.empty());
@@ -135,7 +135,7 @@ TEST(ThresholdSearch, SwappedRegionsSearchAReversedAxis) {
     o.notches.clear();
     const ThresholdSearchResult whole = searchPeaksByThresholds(r, o, sink);
     ASSERT_EQ(whole.peaks.size(), 2u);
-    EXPECT_NEAR(whole.peaks[0].mz, 400.0, 0.01);  // by ascending m/z
+    EXPECT_NEAR(whole.peaks[0].mz, 400.0, 0.01); // by ascending m/z
     EXPECT_NEAR(whole.peaks[1].mz, 500.0, 0.01);
     EXPECT_EQ(r.peakCount, 2);
     EXPECT_DOUBLE_EQ(r.peaks[0].relAbundance, 100.0);

@@ -25,7 +25,8 @@ void divide(double ar, double ai, double br, double bi, double& cr, double& ci) 
     }
 }
 
-int checkArrays(const void* a, const void* b, const void* c, const void* d, const void* e, const void* f, int n) {
+int checkArrays(const void* a, const void* b, const void* c, const void* d, const void* e, const void* f,
+                int n) {
     if (n < 0) {
         return kSizeError;
     }
@@ -84,7 +85,8 @@ int TransferFunction(const double* stimulus, const double* response, int n, doub
             x[2 * i] = stimulus[i];
             y[2 * i] = response[i];
         }
-        if (!sig::fftComplexForward(x.data(), x.data(), count) || !sig::fftComplexForward(y.data(), y.data(), count)) {
+        if (!sig::fftComplexForward(x.data(), x.data(), count) ||
+            !sig::fftComplexForward(y.data(), y.data(), count)) {
             return kOutOfMemoryError;
         }
         for (std::size_t k = 0; k < count / 2; ++k) {

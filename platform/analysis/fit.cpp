@@ -7,7 +7,8 @@
 
 namespace ana {
 
-int LinFit(const double* x, const double* y, int n, double* fitted, double* slope, double* intercept, double* mse) {
+int LinFit(const double* x, const double* y, int n, double* fitted, double* slope, double* intercept,
+           double* mse) {
     if (n < 2) {
         return kSizeError;
     }
@@ -63,7 +64,8 @@ int polyFit(const double* x, const double* y, int n, int order, double* fitted, 
     // A polynomial of degree `order` is determined only by order + 1 distinct abscissas.
     std::vector<double> sorted(x, x + n);
     std::sort(sorted.begin(), sorted.end());
-    const auto distinct = static_cast<std::size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+    const auto distinct =
+        static_cast<std::size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
     if (distinct < cols) {
         return kSingularError;
     }

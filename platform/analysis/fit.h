@@ -9,7 +9,8 @@ namespace ana {
 // fitted (n values, may be null) receives intercept + slope * x[i]; mse (may be null) the mean
 // squared error sum (y[i] - fitted[i])^2 / n. Fewer than 2 points: kSizeError; all x equal:
 // kSingularError.
-int LinFit(const double* x, const double* y, int n, double* fitted, double* slope, double* intercept, double* mse);
+int LinFit(const double* x, const double* y, int n, double* fitted, double* slope, double* intercept,
+           double* mse);
 
 // Polynomial y = coef[0] + coef[1] x + ... + coef[order] x^order through n points; coef holds
 // order + 1 values. fitted and mse as for LinFit (both may be null). Needs n >= order + 1

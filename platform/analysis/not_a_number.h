@@ -5,8 +5,12 @@
 
 namespace ana {
 
-inline double NotANumber() { return std::numeric_limits<double>::quiet_NaN(); }
+inline double NotANumber() {
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
-inline bool IsNotANumber(double value) { return std::isnan(value); }
+inline bool IsNotANumber(double value) {
+    return std::isnan(value);
+}
 
 } // namespace ana

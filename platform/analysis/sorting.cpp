@@ -8,7 +8,9 @@
 namespace ana {
 namespace {
 
-bool nanLastLess(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
+bool nanLastLess(double a, double b) {
+    return a < b || (!std::isnan(a) && std::isnan(b));
+}
 
 } // namespace
 
@@ -27,7 +29,8 @@ int Sort(double* x, int n, double* companion) {
         const std::size_t count = static_cast<std::size_t>(n);
         std::vector<std::size_t> order(count);
         std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [x](std::size_t a, std::size_t b) { return nanLastLess(x[a], x[b]); });
+        std::stable_sort(order.begin(), order.end(),
+                         [x](std::size_t a, std::size_t b) { return nanLastLess(x[a], x[b]); });
         std::vector<double> keys(count), values(count);
         for (std::size_t i = 0; i < count; ++i) {
             keys[i] = x[order[i]];

@@ -8,8 +8,7 @@
 namespace ana {
 
 // out[i] = in[n-1-i]; out may be in. n < 0: kSizeError.
-template <typename T>
-int Reverse(const T* in, int n, T* out) {
+template <typename T> int Reverse(const T* in, int n, T* out) {
     if (n < 0) {
         return kSizeError;
     }
@@ -32,8 +31,7 @@ int Sort(double* x, int n, double* companion = nullptr);
 // number, zero or a positive number as a is less than, equal to or greater than b. compare takes
 // (const T&, const T&) or, in the manner of qsort, (const void*, const void*) pointing at
 // elements. Not stable: equal elements may end in any order. n < 0: kSizeError.
-template <typename T, typename Compare>
-int HeapSort(T* array, int n, Compare compare) {
+template <typename T, typename Compare> int HeapSort(T* array, int n, Compare compare) {
     if (n < 0) {
         return kSizeError;
     }

@@ -68,7 +68,8 @@ int SpInterp(const double* x, const double* y, const double* y2, int n, double x
     const double h = x[k + 1] - x[k];
     const double a = (x[k + 1] - xValue) / h;
     const double b = (xValue - x[k]) / h;
-    *yValue = a * y[k] + b * y[k + 1] + ((a * a * a - a) * y2[k] + (b * b * b - b) * y2[k + 1]) * (h * h) / 6.0;
+    *yValue =
+        a * y[k] + b * y[k + 1] + ((a * a * a - a) * y2[k] + (b * b * b - b) * y2[k + 1]) * (h * h) / 6.0;
     return kNoError;
 }
 

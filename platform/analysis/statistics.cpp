@@ -18,7 +18,9 @@ double meanOf(const double* x, int n) {
 
 // A strict weak order that puts not-a-number values last, so that sorting data holding them
 // is well defined.
-bool nanLastLess(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
+bool nanLastLess(double a, double b) {
+    return a < b || (!std::isnan(a) && std::isnan(b));
+}
 
 } // namespace
 

@@ -21,27 +21,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunk = 65536;
 
-int remainingMs(Clock::time_point deadline)
-{
+int remainingMs(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
 } // namespace
 
-std::string ClientReply::text() const
-{
+std::string ClientReply::text() const {
     const auto end = std::find(data.begin(), data.end(), '\0');
     return std::string(data.begin(), end);
 }
 
-ClientConversation::~ClientConversation()
-{
+ClientConversation::~ClientConversation() {
     disconnect();
 }
 
-void ClientConversation::disconnect()
-{
+void ClientConversation::disconnect() {
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;
@@ -51,8 +47,7 @@ void ClientConversation::disconnect()
 }
 
 int ClientConversation::connect(const std::string& service, const std::string& topic, int timeoutMs,
-                                const std::string& folder)
-{
+                                const std::string& folder) {
     disconnect();
     if (topic.empty() || topic.size() > wire::kMaxNameBytes || topic.find('\0') != std::string::npos)
         return DDE_ERR_BAD_ARGUMENT;
@@ -67,7 +62,8 @@ int ClientConversation::connect(const std::string& service, const std::string& t
     if (fd < 0)
         return DDE_ERR_SYSTEM;
     int rc;
-    while ((rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 && errno == EINTR) {
+    while ((rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+           errno == EINTR) {
     }
     if (rc != 0) {
         close(fd);
@@ -88,16 +84,14 @@ int ClientConversation::connect(const std::string& service, const std::string& t
     return rc;
 }
 
-int ClientConversation::request(const std::string& item, int format, int timeoutMs, ClientReply& reply)
-{
+int ClientConversation::request(const std::string& item, int format, int timeoutMs, ClientReply& reply) {
     reply = ClientReply{};
     if (fd_ < 0)
         return DDE_ERR_NO_CONVERSATION;
     if (item.size() > wire::kMaxNameBytes || item.find('\0') != std::string::npos || format < 0)
         return DDE_ERR_BAD_ARGUMENT;
     Answer answer;
-    const int rc =
-        exchange(static_cast<std::uint32_t>(DDE_REQUESTDATA), item, format, timeoutMs, answer);
+    const int rc = exchange(static_cast<std::uint32_t>(DDE_REQUESTDATA), item, format, timeoutMs, answer);
     if (rc != DDE_NO_ERROR)
         return rc;
     if (answer.status != wire::kStatusAnswered)
@@ -106,9 +100,8 @@ int ClientConversation::request(const std::string& item, int format, int timeout
     return DDE_NO_ERROR;
 }
 
-int ClientConversation::exchange(std::uint32_t transaction, const std::string& item, int format, int timeoutMs,
-                                 Answer& answer)
-{
+int ClientConversation::exchange(std::uint32_t transaction, const std::string& item, int format,
+                                 int timeoutMs, Answer& answer) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     wire::Request request;
     request.sequence = nextSequence_++;
@@ -144,8 +137,8 @@ int ClientConversation::exchange(std::uint32_t transaction, const std::string& i
 
     for (;;) {
         std::size_t frameBytes = 0;
-        const wire::FrameState state = wire::peekFrame(in_.data(), in_.size(), wire::kReplyFixedBytes,
-                                                       wire::kMaxReplyBody, frameBytes);
+        const wire::FrameState state =
+            wire::peekFrame(in_.data(), in_.size(), wire::kReplyFixedBytes, wire::kMaxReplyBody, frameBytes);
         if (state == wire::FrameState::Invalid)
             return fail(DDE_ERR_PROTOCOL);
         if (state == wire::FrameState::Complete) {

@@ -58,7 +58,8 @@ private:
         std::uint32_t status = 0;
         ClientReply reply;
     };
-    int exchange(std::uint32_t transaction, const std::string& item, int format, int timeoutMs, Answer& answer);
+    int exchange(std::uint32_t transaction, const std::string& item, int format, int timeoutMs,
+                 Answer& answer);
 
     int fd_ = -1;
     std::string topic_;

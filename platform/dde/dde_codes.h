@@ -11,7 +11,7 @@
 namespace dde {
 
 // Transaction types passed to a server callback.
-inline constexpr int DDE_CONNECT = 1;     // a client opens a conversation on a topic; return non-zero to accept
+inline constexpr int DDE_CONNECT = 1; // a client opens a conversation on a topic; return non-zero to accept
 inline constexpr int DDE_DISCONNECT = 2;  // the conversation has ended (client gone or server unregistered)
 inline constexpr int DDE_REQUESTDATA = 3; // a client requests an item
 
@@ -20,19 +20,20 @@ inline constexpr int CF_TEXT = 1;
 
 // Status codes: 0 or a count for success, negative for failure. Nothing throws.
 inline constexpr int DDE_NO_ERROR = 0;
-inline constexpr int DDE_ERR_BAD_ARGUMENT = -1;        // empty or unusable service, topic or item name, bad size
-inline constexpr int DDE_ERR_ALREADY_REGISTERED = -2;  // the service name is served already (here or by another process)
-inline constexpr int DDE_ERR_NOT_REGISTERED = -3;      // no service of that name is registered here
-inline constexpr int DDE_ERR_NO_RUNTIME_FOLDER = -4;   // the user's runtime folder is missing or not private
-inline constexpr int DDE_ERR_SYSTEM = -5;              // a socket call failed
-inline constexpr int DDE_ERR_NO_CONVERSATION = -6;     // the handle is not a conversation being served or opened
-inline constexpr int DDE_ERR_CONNECT_FAILED = -7;      // no server answers under that service name
-inline constexpr int DDE_ERR_CONNECT_REFUSED = -8;     // the server refused the topic
-inline constexpr int DDE_ERR_TIMEOUT = -9;             // no answer within the time given
-inline constexpr int DDE_ERR_NO_REPLY = -10;           // the server gave no reply to the request
-inline constexpr int DDE_ERR_TOO_LARGE = -11;          // the data exceed the largest reply the transport carries
-inline constexpr int DDE_ERR_PROTOCOL = -12;           // the other end sent something that is not a valid frame
-inline constexpr int DDE_ERR_DISCONNECTED = -13;       // the other end closed the conversation
+inline constexpr int DDE_ERR_BAD_ARGUMENT = -1; // empty or unusable service, topic or item name, bad size
+inline constexpr int DDE_ERR_ALREADY_REGISTERED =
+    -2; // the service name is served already (here or by another process)
+inline constexpr int DDE_ERR_NOT_REGISTERED = -3;    // no service of that name is registered here
+inline constexpr int DDE_ERR_NO_RUNTIME_FOLDER = -4; // the user's runtime folder is missing or not private
+inline constexpr int DDE_ERR_SYSTEM = -5;            // a socket call failed
+inline constexpr int DDE_ERR_NO_CONVERSATION = -6; // the handle is not a conversation being served or opened
+inline constexpr int DDE_ERR_CONNECT_FAILED = -7;  // no server answers under that service name
+inline constexpr int DDE_ERR_CONNECT_REFUSED = -8; // the server refused the topic
+inline constexpr int DDE_ERR_TIMEOUT = -9;         // no answer within the time given
+inline constexpr int DDE_ERR_NO_REPLY = -10;       // the server gave no reply to the request
+inline constexpr int DDE_ERR_TOO_LARGE = -11;      // the data exceed the largest reply the transport carries
+inline constexpr int DDE_ERR_PROTOCOL = -12;       // the other end sent something that is not a valid frame
+inline constexpr int DDE_ERR_DISCONNECTED = -13;   // the other end closed the conversation
 
 // Short English description of a status code, for diagnostics.
 const char* statusText(int status);

@@ -34,8 +34,7 @@ constexpr std::size_t kReadChunk = 4096;
 
 std::atomic<unsigned int> gNextHandle{1};
 
-unsigned int newHandle()
-{
+unsigned int newHandle() {
     unsigned int handle = gNextHandle.fetch_add(1, std::memory_order_relaxed);
     while (handle == 0)
         handle = gNextHandle.fetch_add(1, std::memory_order_relaxed);
@@ -54,8 +53,7 @@ struct ActiveRequest {
 std::mutex gActiveMutex;
 std::map<unsigned int, ActiveRequest> gActiveRequests;
 
-void closeFd(int& fd)
-{
+void closeFd(int& fd) {
     if (fd >= 0) {
         close(fd);
         fd = -1;
@@ -81,22 +79,19 @@ struct Shared {
     int wakeWrite = -1;
     std::atomic<bool> stopping{false};
 
-    ~Shared()
-    {
+    ~Shared() {
         closeFd(wakeRead);
         closeFd(wakeWrite);
     }
 
-    void wake()
-    {
+    void wake() {
         const char byte = 'w';
         // A full pipe already holds a wake-up; nothing is lost.
         while (write(wakeWrite, &byte, 1) < 0 && errno == EINTR) {
         }
     }
 
-    void send(unsigned int handle, std::vector<char> frame, bool closeAfter)
-    {
+    void send(unsigned int handle, std::vector<char> frame, bool closeAfter) {
         {
             std::lock_guard lock(mutex);
             if (!registered)
@@ -107,35 +102,31 @@ struct Shared {
     }
 
     // The callback, or null once the service is unregistered.
-    ServerCallbackFn liveCallback()
-    {
+    ServerCallbackFn liveCallback() {
         std::lock_guard lock(mutex);
         return registered ? callback : nullptr;
     }
 };
 
-std::vector<char> noReplyFrame(std::uint32_t sequence)
-{
+std::vector<char> noReplyFrame(std::uint32_t sequence) {
     return wire::encodeReply(sequence, wire::kStatusNoReply, 0, nullptr, 0);
 }
 
 // Runs on the user-interface thread.
-void serveConnect(const std::shared_ptr<Shared>& shared, unsigned int handle, const wire::Request& request)
-{
+void serveConnect(const std::shared_ptr<Shared>& shared, unsigned int handle, const wire::Request& request) {
     const ServerCallbackFn callback = shared->liveCallback();
     if (!callback)
         return;
     const int accepted =
         callback(handle, request.topic.c_str(), "", DDE_CONNECT, 0, 0, nullptr, shared->callbackData);
     shared->send(handle,
-                 wire::encodeReply(request.sequence, accepted ? wire::kStatusAnswered : wire::kStatusNoReply, 0,
-                                   nullptr, 0),
+                 wire::encodeReply(request.sequence, accepted ? wire::kStatusAnswered : wire::kStatusNoReply,
+                                   0, nullptr, 0),
                  accepted == 0);
 }
 
 // Runs on the user-interface thread.
-void serveRequest(const std::shared_ptr<Shared>& shared, unsigned int handle, const wire::Request& request)
-{
+void serveRequest(const std::shared_ptr<Shared>& shared, unsigned int handle, const wire::Request& request) {
     const ServerCallbackFn callback = shared->liveCallback();
     if (!callback)
         return;
@@ -168,8 +159,7 @@ void serveRequest(const std::shared_ptr<Shared>& shared, unsigned int handle, co
     shared->send(handle, std::move(frame), false);
 }
 
-void serveDisconnect(const std::shared_ptr<Shared>& shared, unsigned int handle, const std::string& topic)
-{
+void serveDisconnect(const std::shared_ptr<Shared>& shared, unsigned int handle, const std::string& topic) {
     const ServerCallbackFn callback = shared->liveCallback();
     if (callback)
         callback(handle, topic.c_str(), "", DDE_DISCONNECT, 0, 0, nullptr, shared->callbackData);
@@ -193,8 +183,7 @@ public:
     Server(std::string service, std::string path, int listenFd, ino_t inode, dev_t device,
            std::shared_ptr<Shared> shared)
         : service_(std::move(service)), path_(std::move(path)), listenFd_(listenFd), inode_(inode),
-          device_(device), shared_(std::move(shared))
-    {
+          device_(device), shared_(std::move(shared)) {
         thread_ = std::thread([this] { run(); });
     }
 
@@ -203,8 +192,7 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    void stop()
-    {
+    void stop() {
         {
             std::lock_guard lock(shared_->mutex);
             shared_->registered = false;
@@ -216,7 +204,7 @@ public:
             thread_.join();
         closeFd(listenFd_);
         // Remove the socket only while it is still the one bound here.
-        struct stat st{};
+        struct stat st {};
         if (!path_.empty() && lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_ && st.st_dev == device_)
             unlink(path_.c_str());
         path_.clear();
@@ -241,8 +229,7 @@ private:
     std::thread thread_;
 };
 
-void Server::run()
-{
+void Server::run() {
     std::vector<pollfd> fds;
     while (!shared_->stopping.load(std::memory_order_acquire)) {
         fds.clear();
@@ -288,8 +275,7 @@ void Server::run()
     connections_.clear();
 }
 
-void Server::acceptOne()
-{
+void Server::acceptOne() {
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0)
         return;
@@ -303,21 +289,20 @@ void Server::acceptOne()
     connections_.push_back(std::move(c));
 }
 
-void Server::closeConnection(std::size_t index)
-{
+void Server::closeConnection(std::size_t index) {
     Connection& c = connections_[index];
     closeFd(c.fd);
     // The callback hears of the end of every conversation it accepted, or may
     // still accept (a connect that is with the user-interface thread now).
     if (c.accepted || (c.connecting && c.busy)) {
         std::shared_ptr<Shared> shared = shared_;
-        thr::postToUiThread([shared, handle = c.handle, topic = c.topic] { serveDisconnect(shared, handle, topic); });
+        thr::postToUiThread(
+            [shared, handle = c.handle, topic = c.topic] { serveDisconnect(shared, handle, topic); });
     }
     connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void Server::readFrom(Connection& c)
-{
+void Server::readFrom(Connection& c) {
     char chunk[kReadChunk];
     const ssize_t n = recv(c.fd, chunk, sizeof chunk, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
@@ -332,8 +317,7 @@ void Server::readFrom(Connection& c)
     dispatch(c);
 }
 
-void Server::writeTo(Connection& c)
-{
+void Server::writeTo(Connection& c) {
     while (c.outPos < c.out.size()) {
         const ssize_t n = send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
@@ -357,8 +341,7 @@ void Server::writeTo(Connection& c)
 }
 
 // Takes the next whole frame of c, if any, and hands it on.
-void Server::dispatch(Connection& c)
-{
+void Server::dispatch(Connection& c) {
     if (c.fd < 0 || c.busy || c.out.size() > c.outPos)
         return;
     std::size_t frameBytes = 0;
@@ -367,7 +350,8 @@ void Server::dispatch(Connection& c)
     if (state == wire::FrameState::Incomplete)
         return;
     wire::Request request;
-    if (state == wire::FrameState::Invalid || !wire::decodeRequest(c.in.data() + 4, frameBytes - 4, request)) {
+    if (state == wire::FrameState::Invalid ||
+        !wire::decodeRequest(c.in.data() + 4, frameBytes - 4, request)) {
         closeFd(c.fd);
         return;
     }
@@ -383,7 +367,8 @@ void Server::dispatch(Connection& c)
         c.connecting = true;
         c.topic = request.topic;
         c.busy = true;
-        thr::postToUiThread([shared, handle, request = std::move(request)] { serveConnect(shared, handle, request); });
+        thr::postToUiThread(
+            [shared, handle, request = std::move(request)] { serveConnect(shared, handle, request); });
         return;
     }
     if (request.transaction == static_cast<std::uint32_t>(DDE_REQUESTDATA) && c.accepted) {
@@ -394,14 +379,14 @@ void Server::dispatch(Connection& c)
             return;
         }
         c.busy = true;
-        thr::postToUiThread([shared, handle, request = std::move(request)] { serveRequest(shared, handle, request); });
+        thr::postToUiThread(
+            [shared, handle, request = std::move(request)] { serveRequest(shared, handle, request); });
         return;
     }
     closeFd(c.fd);
 }
 
-void Server::deliverOutbox()
-{
+void Server::deliverOutbox() {
     char drain[64];
     while (read(shared_->wakeRead, drain, sizeof drain) > 0) {
     }
@@ -430,37 +415,33 @@ void Server::deliverOutbox()
 }
 
 std::mutex gServersMutex;
-std::map<std::string, std::unique_ptr<Server>>& servers()
-{
+std::map<std::string, std::unique_ptr<Server>>& servers() {
     static std::map<std::string, std::unique_ptr<Server>> instance;
     return instance;
 }
 
 // True when a live server answers at address (a full backlog counts as live).
-bool somebodyListens(const sockaddr_un& address)
-{
+bool somebodyListens(const sockaddr_un& address) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    const bool listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-        || errno == EAGAIN || errno == EINPROGRESS;
+    const bool listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+                           errno == EAGAIN || errno == EINPROGRESS;
     close(fd);
     return listening;
 }
 
 } // namespace
 
-bool peerIsOwner(int fd, uid_t owner)
-{
+bool peerIsOwner(int fd, uid_t owner) {
     ucred peer{};
     socklen_t length = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer
-        && peer.uid == owner;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+           peer.uid == owner;
 }
 
 int registerServer(const std::string& service, ServerCallbackFn callback, void* callbackData,
-                   const std::string& folder)
-{
+                   const std::string& folder) {
     if (!callback)
         return DDE_ERR_BAD_ARGUMENT;
     std::string path;
@@ -475,7 +456,7 @@ int registerServer(const std::string& service, ServerCallbackFn callback, void* 
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         // Never replace anything but a socket; a socket nobody answers on
         // was left by a server that ended without unregistering.
@@ -498,8 +479,8 @@ int registerServer(const std::string& service, ServerCallbackFn callback, void* 
     shared->callback = callback;
     shared->callbackData = callbackData;
     int pipeFds[2];
-    if (chmod(path.c_str(), 0600) != 0 || lstat(path.c_str(), &st) != 0 || listen(fd, 16) != 0
-        || pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (chmod(path.c_str(), 0600) != 0 || lstat(path.c_str(), &st) != 0 || listen(fd, 16) != 0 ||
+        pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         closeFd(fd);
         unlink(path.c_str());
         return DDE_ERR_SYSTEM;
@@ -507,7 +488,8 @@ int registerServer(const std::string& service, ServerCallbackFn callback, void* 
     shared->wakeRead = pipeFds[0];
     shared->wakeWrite = pipeFds[1];
     try {
-        servers()[service] = std::make_unique<Server>(service, path, fd, st.st_ino, st.st_dev, std::move(shared));
+        servers()[service] =
+            std::make_unique<Server>(service, path, fd, st.st_ino, st.st_dev, std::move(shared));
     } catch (...) {
         closeFd(fd);
         unlink(path.c_str());
@@ -517,8 +499,7 @@ int registerServer(const std::string& service, ServerCallbackFn callback, void* 
     return DDE_NO_ERROR;
 }
 
-int unregisterServer(const std::string& service)
-{
+int unregisterServer(const std::string& service) {
     std::unique_ptr<Server> server;
     {
         std::lock_guard lock(gServersMutex);
@@ -532,9 +513,8 @@ int unregisterServer(const std::string& service)
     return DDE_NO_ERROR;
 }
 
-int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr, int dataSize,
-                   int timeout)
-{
+int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr,
+                   int dataSize, int timeout) {
     (void)timeout;
     if (dataSize < 0 || (dataSize > 0 && !dataPtr))
         return DDE_ERR_BAD_ARGUMENT;

@@ -43,8 +43,8 @@ int unregisterServer(const std::string& service);
 // request of that conversation is being handled), DDE_ERR_BAD_ARGUMENT
 // (other item, other format than an earlier write, negative size, null data)
 // or DDE_ERR_TOO_LARGE.
-int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr, int dataSize,
-                   int timeout);
+int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr,
+                   int dataSize, int timeout);
 
 // True when the peer of the connected local socket fd runs as user owner.
 // The listener calls it with its own user id on every connection.

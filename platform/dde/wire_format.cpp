@@ -12,29 +12,25 @@ namespace dde::wire {
 
 namespace {
 
-void putU32(std::vector<char>& out, std::uint32_t value)
-{
+void putU32(std::vector<char>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(static_cast<char>((value >> shift) & 0xFFu));
 }
 
-std::uint32_t getU32(const char* p)
-{
+std::uint32_t getU32(const char* p) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
         value = (value << 8) | static_cast<unsigned char>(p[i]);
     return value;
 }
 
-bool validName(const char* text, std::size_t size)
-{
+bool validName(const char* text, std::size_t size) {
     return size <= kMaxNameBytes && std::memchr(text, '\0', size) == nullptr;
 }
 
 } // namespace
 
-std::vector<char> encodeRequest(const Request& request)
-{
+std::vector<char> encodeRequest(const Request& request) {
     std::vector<char> out;
     const std::size_t body = kRequestFixedBytes + request.topic.size() + request.item.size();
     out.reserve(4 + body);
@@ -50,8 +46,7 @@ std::vector<char> encodeRequest(const Request& request)
 }
 
 std::vector<char> encodeReply(std::uint32_t sequence, std::uint32_t status, std::uint32_t format,
-                              const char* data, std::size_t size)
-{
+                              const char* data, std::size_t size) {
     std::vector<char> out;
     out.reserve(4 + kReplyFixedBytes + size);
     putU32(out, static_cast<std::uint32_t>(kReplyFixedBytes + size));
@@ -64,8 +59,7 @@ std::vector<char> encodeReply(std::uint32_t sequence, std::uint32_t status, std:
 }
 
 FrameState peekFrame(const char* buffer, std::size_t size, std::uint32_t minBody, std::uint32_t maxBody,
-                     std::size_t& frameBytes)
-{
+                     std::size_t& frameBytes) {
     if (size < 4)
         return FrameState::Incomplete;
     const std::uint32_t body = getU32(buffer);
@@ -77,8 +71,7 @@ FrameState peekFrame(const char* buffer, std::size_t size, std::uint32_t minBody
     return FrameState::Complete;
 }
 
-bool decodeRequest(const char* body, std::size_t size, Request& request)
-{
+bool decodeRequest(const char* body, std::size_t size, Request& request) {
     if (size < kRequestFixedBytes)
         return false;
     request.sequence = getU32(body);
@@ -86,8 +79,8 @@ bool decodeRequest(const char* body, std::size_t size, Request& request)
     request.format = getU32(body + 8);
     const std::uint32_t topicLength = getU32(body + 12);
     const std::uint32_t itemLength = getU32(body + 16);
-    if (topicLength > kMaxNameBytes || itemLength > kMaxNameBytes
-        || size != kRequestFixedBytes + std::size_t{topicLength} + itemLength)
+    if (topicLength > kMaxNameBytes || itemLength > kMaxNameBytes ||
+        size != kRequestFixedBytes + std::size_t{topicLength} + itemLength)
         return false;
     const char* topic = body + kRequestFixedBytes;
     const char* item = topic + topicLength;
@@ -98,8 +91,7 @@ bool decodeRequest(const char* body, std::size_t size, Request& request)
     return true;
 }
 
-bool decodeReply(const char* body, std::size_t size, Reply& reply)
-{
+bool decodeReply(const char* body, std::size_t size, Reply& reply) {
     if (size < kReplyFixedBytes || size - kReplyFixedBytes > kMaxReplyBytes)
         return false;
     reply.sequence = getU32(body);
@@ -111,10 +103,9 @@ bool decodeReply(const char* body, std::size_t size, Reply& reply)
     return true;
 }
 
-int socketPath(const std::string& service, const std::string& folder, std::string& path)
-{
-    if (service.empty() || service.size() > kMaxNameBytes || service.find('/') != std::string::npos
-        || service.find('\0') != std::string::npos)
+int socketPath(const std::string& service, const std::string& folder, std::string& path) {
+    if (service.empty() || service.size() > kMaxNameBytes || service.find('/') != std::string::npos ||
+        service.find('\0') != std::string::npos)
         return DDE_ERR_BAD_ARGUMENT;
     std::string base = folder;
     if (base.empty() && os::runtimeFolder(base) != 0)

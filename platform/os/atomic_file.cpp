@@ -18,12 +18,11 @@ namespace os {
 namespace {
 
 // A name for the temporary copy, beside the target and hidden.
-std::string temporaryNameFor(const std::string& target)
-{
+std::string temporaryNameFor(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     static const unsigned long seed = std::random_device{}();
-    const unsigned long salt = seed ^ static_cast<unsigned long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const unsigned long salt =
+        seed ^ static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string folder = folderPart(target);
     std::string name = ".";
     name += fileNamePart(target);
@@ -34,9 +33,8 @@ std::string temporaryNameFor(const std::string& target)
 }
 
 // Writes into what a symbolic link points at rather than replacing the link.
-std::string resolveTarget(const std::string& target)
-{
-    struct stat st{};
+std::string resolveTarget(const std::string& target) {
+    struct stat st {};
     if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
         if (realpath(target.c_str(), resolved))
@@ -47,22 +45,19 @@ std::string resolveTarget(const std::string& target)
 
 } // namespace
 
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa{};
-    struct stat sb{};
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
     if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-AtomicFileWriter::~AtomicFileWriter()
-{
+AtomicFileWriter::~AtomicFileWriter() {
     discard();
 }
 
-int AtomicFileWriter::open(const std::string& target, const std::string& beingRead)
-{
+int AtomicFileWriter::open(const std::string& target, const std::string& beingRead) {
     discard();
     if (target.empty() || (!beingRead.empty() && sameFile(target, beingRead)))
         return -1;
@@ -80,7 +75,7 @@ int AtomicFileWriter::open(const std::string& target, const std::string& beingRe
         return -1;
     }
     // A replaced file keeps its permissions.
-    struct stat st{};
+    struct stat st {};
     if (stat(target_.c_str(), &st) == 0)
         fchmod(fd, st.st_mode & 07777);
     file_ = fdopen(fd, "wb");
@@ -93,8 +88,7 @@ int AtomicFileWriter::open(const std::string& target, const std::string& beingRe
     return 0;
 }
 
-bool AtomicFileWriter::write(const void* data, std::size_t size)
-{
+bool AtomicFileWriter::write(const void* data, std::size_t size) {
     if (!file_)
         return false;
     if (size > 0 && std::fwrite(data, 1, size, file_) != size)
@@ -102,8 +96,7 @@ bool AtomicFileWriter::write(const void* data, std::size_t size)
     return !std::ferror(file_);
 }
 
-int AtomicFileWriter::commit()
-{
+int AtomicFileWriter::commit() {
     if (!file_)
         return -1;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
@@ -117,8 +110,7 @@ int AtomicFileWriter::commit()
     return ok ? 0 : -1;
 }
 
-void AtomicFileWriter::discard()
-{
+void AtomicFileWriter::discard() {
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;
@@ -129,8 +121,7 @@ void AtomicFileWriter::discard()
     }
 }
 
-int writeFileAtomically(const std::string& target, std::string_view bytes, const std::string& beingRead)
-{
+int writeFileAtomically(const std::string& target, std::string_view bytes, const std::string& beingRead) {
     AtomicFileWriter writer;
     if (writer.open(target, beingRead) != 0)
         return -1;

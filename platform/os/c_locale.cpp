@@ -11,8 +11,7 @@ namespace os {
 
 namespace {
 
-locale_t cLocale()
-{
+locale_t cLocale() {
     // Made once and kept for the life of the process.
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
@@ -22,8 +21,7 @@ locale_t cLocale()
 class CLocaleScope {
 public:
     CLocaleScope() : previous_(cLocale() ? uselocale(cLocale()) : static_cast<locale_t>(nullptr)) {}
-    ~CLocaleScope()
-    {
+    ~CLocaleScope() {
         if (previous_)
             uselocale(previous_);
     }
@@ -36,8 +34,7 @@ private:
 
 } // namespace
 
-std::string vformatC(const char* format, std::va_list args)
-{
+std::string vformatC(const char* format, std::va_list args) {
     CLocaleScope scope;
     char small[256];
     std::va_list copy;
@@ -53,8 +50,7 @@ std::string vformatC(const char* format, std::va_list args)
     return std::string(big.data(), static_cast<std::size_t>(n));
 }
 
-std::string formatC(const char* format, ...)
-{
+std::string formatC(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     std::string result = vformatC(format, args);
@@ -62,8 +58,7 @@ std::string formatC(const char* format, ...)
     return result;
 }
 
-double strtodC(const char* text, char** end)
-{
+double strtodC(const char* text, char** end) {
     if (cLocale())
         return strtod_l(text, end, cLocale());
     CLocaleScope scope;

@@ -18,14 +18,12 @@ namespace {
 std::mutex gOverrideMutex;
 std::string gProgramFolderOverride;
 
-std::string environment(const char* name)
-{
+std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
 }
 
-std::string homeFolder()
-{
+std::string homeFolder() {
     std::string home = environment("HOME");
     if (!home.empty())
         return home;
@@ -37,8 +35,7 @@ std::string homeFolder()
     return {};
 }
 
-std::string withoutTrailingSeparators(std::string path)
-{
+std::string withoutTrailingSeparators(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
@@ -46,8 +43,7 @@ std::string withoutTrailingSeparators(std::string path)
 
 } // namespace
 
-std::string programFolder()
-{
+std::string programFolder() {
     {
         std::lock_guard lock(gOverrideMutex);
         if (!gProgramFolderOverride.empty())
@@ -64,14 +60,12 @@ std::string programFolder()
     }
 }
 
-void overrideProgramFolder(const std::string& folder)
-{
+void overrideProgramFolder(const std::string& folder) {
     std::lock_guard lock(gOverrideMutex);
     gProgramFolderOverride = folder.empty() ? folder : withoutTrailingSeparators(folder);
 }
 
-std::string preferenceFolder()
-{
+std::string preferenceFolder() {
     // Only an absolute XDG_DATA_HOME counts; a relative or empty one is ignored.
     std::string base = environment("XDG_DATA_HOME");
     if (base.empty() || base.front() != '/')
@@ -79,28 +73,24 @@ std::string preferenceFolder()
     return joinPath(withoutTrailingSeparators(base), "Trevalon Analysis") + "/";
 }
 
-int ensurePreferenceFolder(std::string& folder)
-{
+int ensurePreferenceFolder(std::string& folder) {
     folder = preferenceFolder();
     return makeFolders(folder);
 }
 
-std::string tempFolder()
-{
+std::string tempFolder() {
     const std::string tmp = environment("TMPDIR");
     if (!tmp.empty())
         return withoutTrailingSeparators(tmp);
     return "/tmp";
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat st{};
+bool isFolder(const std::string& path) {
+    struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int makeFolders(const std::string& folder)
-{
+int makeFolders(const std::string& folder) {
     if (folder.empty())
         return -1;
     if (isFolder(folder))
@@ -118,8 +108,7 @@ int makeFolders(const std::string& folder)
     return isFolder(folder) ? 0 : -1;
 }
 
-int runtimeFolder(std::string& folder)
-{
+int runtimeFolder(std::string& folder) {
     const std::string xdg = environment("XDG_RUNTIME_DIR");
     if (!xdg.empty() && xdg.front() == '/' && isFolder(xdg)) {
         folder = withoutTrailingSeparators(xdg);
@@ -129,9 +118,9 @@ int runtimeFolder(std::string& folder)
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return -1;
     // /tmp is shared: use the folder only when nobody else made it or can enter it.
-    struct stat st{};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()
-        || (st.st_mode & 077) != 0)
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077) != 0)
         return -1;
     return 0;
 }

@@ -16,8 +16,7 @@ namespace os {
 namespace {
 
 // Spawns the program; returns its pid, or -1.
-pid_t spawn(const std::vector<std::string>& argv)
-{
+pid_t spawn(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty())
         return -1;
     std::vector<char*> args;
@@ -46,8 +45,7 @@ pid_t spawn(const std::vector<std::string>& argv)
     return rc == 0 ? pid : -1;
 }
 
-int waitForExit(pid_t pid)
-{
+int waitForExit(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -62,8 +60,7 @@ int waitForExit(pid_t pid)
 
 } // namespace
 
-int launchProgram(const std::vector<std::string>& argv)
-{
+int launchProgram(const std::vector<std::string>& argv) {
     const pid_t pid = spawn(argv);
     if (pid < 0)
         return -1;
@@ -72,8 +69,7 @@ int launchProgram(const std::vector<std::string>& argv)
     return 0;
 }
 
-int runProgram(const std::vector<std::string>& argv, int& exitStatus)
-{
+int runProgram(const std::vector<std::string>& argv, int& exitStatus) {
     const pid_t pid = spawn(argv);
     if (pid < 0)
         return -1;

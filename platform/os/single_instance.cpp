@@ -28,8 +28,7 @@ namespace {
 
 constexpr int kRequestTimeoutMs = 1000;
 
-bool fillAddress(const std::string& path, sockaddr_un& address)
-{
+bool fillAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
@@ -38,8 +37,7 @@ bool fillAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-void closeFd(int& fd)
-{
+void closeFd(int& fd) {
     if (fd >= 0) {
         close(fd);
         fd = -1;
@@ -48,8 +46,7 @@ void closeFd(int& fd)
 
 // Reads the request of one connection; true when it is a raise request from
 // this user.
-bool readRaiseRequest(int fd)
-{
+bool readRaiseRequest(int fd) {
     ucred peer{};
     socklen_t length = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid())
@@ -73,21 +70,18 @@ bool readRaiseRequest(int fd)
 
 } // namespace
 
-SingleInstance::SingleInstance(const std::string& programName) : shared_(std::make_shared<Shared>())
-{
+SingleInstance::SingleInstance(const std::string& programName) : shared_(std::make_shared<Shared>()) {
     std::string folder;
     if (runtimeFolder(folder) == 0)
         open(programName, folder);
 }
 
 SingleInstance::SingleInstance(const std::string& programName, const std::string& folder)
-    : shared_(std::make_shared<Shared>())
-{
+    : shared_(std::make_shared<Shared>()) {
     open(programName, folder);
 }
 
-SingleInstance::~SingleInstance()
-{
+SingleInstance::~SingleInstance() {
     if (listener_.joinable()) {
         const char stop = 's';
         while (write(stopPipe_[1], &stop, 1) < 0 && errno == EINTR) {
@@ -105,8 +99,7 @@ SingleInstance::~SingleInstance()
     closeFd(lockFd_);
 }
 
-void SingleInstance::open(const std::string& programName, const std::string& folder)
-{
+void SingleInstance::open(const std::string& programName, const std::string& folder) {
     if (programName.empty() || programName.find('/') != std::string::npos || folder.empty())
         return;
     const std::string lockPath = joinPath(folder, programName + ".lock");
@@ -127,8 +120,7 @@ void SingleInstance::open(const std::string& programName, const std::string& fol
     startListening();
 }
 
-void SingleInstance::startListening()
-{
+void SingleInstance::startListening() {
     sockaddr_un address;
     if (!fillAddress(socketPath_, address))
         return;
@@ -137,8 +129,8 @@ void SingleInstance::startListening()
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || chmod(socketPath_.c_str(), 0600) != 0 || ::listen(fd, 4) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(socketPath_.c_str(), 0600) != 0 || ::listen(fd, 4) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
         close(fd);
         unlink(socketPath_.c_str());
         return;
@@ -147,8 +139,7 @@ void SingleInstance::startListening()
     listener_ = std::thread([this] { listen(); });
 }
 
-void SingleInstance::listen()
-{
+void SingleInstance::listen() {
     for (;;) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
@@ -182,14 +173,12 @@ void SingleInstance::listen()
     }
 }
 
-void SingleInstance::setRaiseHandler(std::function<void()> handler)
-{
+void SingleInstance::setRaiseHandler(std::function<void()> handler) {
     std::lock_guard lock(shared_->mutex);
     shared_->raise = std::move(handler);
 }
 
-bool SingleInstance::askOtherToRaise() const
-{
+bool SingleInstance::askOtherToRaise() const {
     sockaddr_un address;
     if (socketPath_.empty() || !fillAddress(socketPath_, address))
         return false;

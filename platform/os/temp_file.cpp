@@ -10,17 +10,13 @@
 
 namespace os {
 
-TempFile::~TempFile()
-{
+TempFile::~TempFile() {
     remove();
 }
 
-TempFile::TempFile(TempFile&& other) noexcept : path_(std::exchange(other.path_, std::string()))
-{
-}
+TempFile::TempFile(TempFile&& other) noexcept : path_(std::exchange(other.path_, std::string())) {}
 
-TempFile& TempFile::operator=(TempFile&& other) noexcept
-{
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
     if (this != &other) {
         remove();
         path_ = std::exchange(other.path_, std::string());
@@ -28,10 +24,9 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept
     return *this;
 }
 
-TempFile TempFile::create(const std::string& folder, std::string_view prefix, std::string_view suffix)
-{
-    if (folder.empty() || prefix.find('/') != std::string_view::npos
-        || suffix.find('/') != std::string_view::npos)
+TempFile TempFile::create(const std::string& folder, std::string_view prefix, std::string_view suffix) {
+    if (folder.empty() || prefix.find('/') != std::string_view::npos ||
+        suffix.find('/') != std::string_view::npos)
         return TempFile();
     std::string pattern = joinPath(folder, prefix);
     pattern += "XXXXXX";
@@ -45,21 +40,18 @@ TempFile TempFile::create(const std::string& folder, std::string_view prefix, st
     return TempFile(std::string(name.data()));
 }
 
-void TempFile::remove()
-{
+void TempFile::remove() {
     if (!path_.empty()) {
         unlink(path_.c_str());
         path_.clear();
     }
 }
 
-std::string TempFile::release()
-{
+std::string TempFile::release() {
     return std::exchange(path_, std::string());
 }
 
-bool folderWritable(const std::string& folder)
-{
+bool folderWritable(const std::string& folder) {
     TempFile probe = TempFile::create(folder, ".qv-write-probe-");
     return probe.valid();
 }

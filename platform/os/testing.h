@@ -14,8 +14,7 @@ namespace os::testing {
 
 // Makes a fresh private folder <temporary folder>/<prefix>-XXXXXX. Returns its
 // path, or an empty string when it cannot be made.
-inline std::string makeScratchFolder(std::string_view prefix)
-{
+inline std::string makeScratchFolder(std::string_view prefix) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -30,8 +29,7 @@ inline std::string makeScratchFolder(std::string_view prefix)
 class ScratchFolder {
 public:
     explicit ScratchFolder(std::string_view prefix) : path_(makeScratchFolder(prefix)) {}
-    ~ScratchFolder()
-    {
+    ~ScratchFolder() {
         std::error_code ec;
         if (!path_.empty())
             std::filesystem::remove_all(path_, ec);

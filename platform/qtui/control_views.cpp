@@ -43,8 +43,7 @@ namespace {
 
 // ---------------------------------------------------------------- helpers
 
-double numberOf(const ui::Value& v)
-{
+double numberOf(const ui::Value& v) {
     if (std::holds_alternative<int>(v))
         return std::get<int>(v);
     if (std::holds_alternative<double>(v))
@@ -52,23 +51,19 @@ double numberOf(const ui::Value& v)
     return 0.0;
 }
 
-QString textOf(const ui::Value& v)
-{
+QString textOf(const ui::Value& v) {
     return std::holds_alternative<std::string>(v) ? toQString(std::get<std::string>(v)) : QString();
 }
 
-int onOffOf(const ui::Control& c)
-{
+int onOffOf(const ui::Control& c) {
     return std::holds_alternative<int>(c.value) ? std::get<int>(c.value) : 0;
 }
 
-bool hasRange(const ui::Control& c)
-{
+bool hasRange(const ui::Control& c) {
     return c.minValue < c.maxValue;
 }
 
-QString formatNumber(double v, const ui::Control& c)
-{
+QString formatNumber(double v, const ui::Control& c) {
     if (!std::isfinite(v))
         return QString::number(v);
     if (c.dataType == ui::DataType::Int) {
@@ -80,18 +75,20 @@ QString formatNumber(double v, const ui::Control& c)
         return QString::number(i);
     }
     switch (c.format) {
-    case ui::NumericFormat::Scientific: return QString::number(v, 'e', c.precision);
+    case ui::NumericFormat::Scientific:
+        return QString::number(v, 'e', c.precision);
     case ui::NumericFormat::Engineering:
         return formatAxisValue(v, ui::AxisFormat::Engineering, c.precision, 1.0);
-    case ui::NumericFormat::Hex: return QString::number(std::llround(std::clamp(v, -9.0e18, 9.0e18)), 16).toUpper();
-    case ui::NumericFormat::Decimal: break;
+    case ui::NumericFormat::Hex:
+        return QString::number(std::llround(std::clamp(v, -9.0e18, 9.0e18)), 16).toUpper();
+    case ui::NumericFormat::Decimal:
+        break;
     }
     return QString::number(v, 'f', c.precision);
 }
 
 // A text typed into a numeric field, read in the "C" locale (hex fields in base 16).
-bool parseNumber(const QString& text, bool hex, double& out)
-{
+bool parseNumber(const QString& text, bool hex, double& out) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
@@ -106,8 +103,7 @@ bool parseNumber(const QString& text, bool hex, double& out)
 }
 
 // Text of a list label: its column fields joined (the delegate draws them in columns).
-QString plainListLabel(const std::string& label)
-{
+QString plainListLabel(const std::string& label) {
     QString out;
     for (const auto& col : ui::splitListColumns(label)) {
         if (!out.isEmpty())
@@ -122,8 +118,7 @@ QString plainListLabel(const std::string& label)
 // then: the panel may have been discarded meanwhile.
 template <class ControlViewT>
 void postResync(View& view, QWidget* widget, int panel, int id,
-                void (ControlViewT::*sync)(const ui::Control&))
-{
+                void (ControlViewT::*sync)(const ui::Control&)) {
     View* v = &view;
     QMetaObject::invokeMethod(
         widget,
@@ -141,22 +136,19 @@ void postResync(View& view, QWidget* widget, int panel, int id,
 
 // A control's own text colour applies while it takes input; dimmed, it keeps the
 // style's greyed text so that the user sees it cannot be used.
-void setTextColor(QPalette& pal, QPalette::ColorRole role, const QColor& colour)
-{
+void setTextColor(QPalette& pal, QPalette::ColorRole role, const QColor& colour) {
     pal.setColor(QPalette::Active, role, colour);
     pal.setColor(QPalette::Inactive, role, colour);
 }
 
-bool hasColumnCodes(const std::string& label)
-{
+bool hasColumnCodes(const std::string& label) {
     return label.find('\x1b') != std::string::npos;
 }
 
 // Text the user has finished typing into a string or text box goes to the model,
 // unless the panel takes no input now, the control is an indicator, or the text
 // is the value the control already holds.
-void commitText(View& view, int panel, int id, const QString& typed)
-{
+void commitText(View& view, int panel, int id, const QString& typed) {
     if (!view.acceptsInput(panel))
         return;
     const ui::Control* model = ui::findControl(panel, id);
@@ -177,12 +169,9 @@ void commitText(View& view, int panel, int id, const QString& typed)
 class ClickForwarder : public QObject {
 public:
     ClickForwarder(View& view, int panel, int control, QObject* parent)
-        : QObject(parent), view_(view), panel_(panel), control_(control)
-    {
-    }
+        : QObject(parent), view_(view), panel_(panel), control_(control) {}
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -237,8 +226,7 @@ private:
 // step by one, and a commit when the user ends an edit with a new value.
 class NumericBox : public QAbstractSpinBox {
 public:
-    explicit NumericBox(QWidget* parent) : QAbstractSpinBox(parent)
-    {
+    explicit NumericBox(QWidget* parent) : QAbstractSpinBox(parent) {
         setKeyboardTracking(false);
         setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
         connect(this, &QAbstractSpinBox::editingFinished, this, [this] { commitText(); });
@@ -246,8 +234,7 @@ public:
 
     std::function<void(double)> onCommit;
 
-    void setModel(const ui::Control& c)
-    {
+    void setModel(const ui::Control& c) {
         control_ = c;
         value_ = numberOf(c.value);
         setReadOnly(c.indicator);
@@ -256,16 +243,14 @@ public:
     }
 
 protected:
-    void stepBy(int steps) override
-    {
+    void stepBy(int steps) override {
         double v = value_ + steps;
         if (hasRange(control_))
             v = std::clamp(v, control_.minValue, control_.maxValue);
         commit(v);
     }
 
-    StepEnabled stepEnabled() const override
-    {
+    StepEnabled stepEnabled() const override {
         if (isReadOnly())
             return StepNone;
         StepEnabled e = StepNone;
@@ -276,8 +261,7 @@ protected:
         return e;
     }
 
-    QValidator::State validate(QString& input, int&) const override
-    {
+    QValidator::State validate(QString& input, int&) const override {
         double v = 0.0;
         if (parseNumber(input, control_.format == ui::NumericFormat::Hex, v))
             return QValidator::Acceptable;
@@ -289,8 +273,7 @@ protected:
 private:
     void show(double v) { lineEdit()->setText(formatNumber(v, control_)); }
 
-    void commitText()
-    {
+    void commitText() {
         double v = 0.0;
         if (!parseNumber(lineEdit()->text(), control_.format == ui::NumericFormat::Hex, v)) {
             show(value_);
@@ -303,8 +286,7 @@ private:
         commit(v);
     }
 
-    void commit(double v)
-    {
+    void commit(double v) {
         if (control_.dataType == ui::DataType::Int)
             v = std::round(v);
         if (v == value_) {
@@ -326,16 +308,14 @@ private:
 class LedWidget : public QWidget {
 public:
     explicit LedWidget(QWidget* parent) : QWidget(parent) {}
-    void setState(bool on, const QColor& onColor)
-    {
+    void setState(bool on, const QColor& onColor) {
         on_ = on;
         onColor_ = onColor;
         update();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const int d = std::max(4, std::min(width(), height()) - 2);
@@ -358,8 +338,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kLabelRole = Qt::UserRole + 1;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QVariant raw = index.data(kLabelRole);
         if (!raw.isValid()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -371,12 +351,14 @@ public:
         QStyle* style = opt.widget ? opt.widget->style() : nullptr;
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        const QRect textRect = style ? style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget) : opt.rect;
+        const QRect textRect =
+            style ? style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget) : opt.rect;
         const QByteArray bytes = raw.toByteArray();
-        const auto columns = ui::splitListColumns(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        const auto columns =
+            ui::splitListColumns(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         painter->save();
         painter->setPen(opt.state.testFlag(QStyle::State_Selected) ? opt.palette.highlightedText().color()
-                                                                    : opt.palette.text().color());
+                                                                   : opt.palette.text().color());
         const QFontMetrics fm(opt.font);
         for (const auto& col : columns) {
             const QString text = toQString(col.text);
@@ -386,8 +368,8 @@ public:
                 x -= w / 2;
             else if (col.align == 'r')
                 x -= w;
-            painter->drawText(QRect(x, textRect.top(), w + 2, textRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              text);
+            painter->drawText(QRect(x, textRect.top(), w + 2, textRect.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, text);
         }
         painter->restore();
     }
@@ -397,8 +379,8 @@ public:
 
 class NumericView : public ControlView {
 public:
-    NumericView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    NumericView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         const int panel = panel_;
         const int id = control_;
         View* v = &view;
@@ -408,8 +390,9 @@ public:
             const ui::Control* model = ui::findControl(panel, id);
             if (!model)
                 return;
-            const ui::Value val =
-                model->dataType == ui::DataType::Int ? ui::Value(static_cast<int>(std::llround(value))) : ui::Value(value);
+            const ui::Value val = model->dataType == ui::DataType::Int
+                                      ? ui::Value(static_cast<int>(std::llround(value)))
+                                      : ui::Value(value);
             ui::userSetCtrlVal(panel, id, val);
             v->resyncControl(panel, id);
         };
@@ -441,8 +424,7 @@ public:
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         if (auto* box = dynamic_cast<NumericBox*>(widget_.data()))
             box->setModel(c);
         else if (auto* bar = dynamic_cast<QProgressBar*>(widget_.data()))
@@ -454,15 +436,13 @@ protected:
 private:
     // A slide shows its range in kSteps steps.
     static constexpr int kSteps = 1000;
-    static int toSteps(const ui::Control& c)
-    {
+    static int toSteps(const ui::Control& c) {
         if (!hasRange(c))
             return 0;
         const double f = (numberOf(c.value) - c.minValue) / (c.maxValue - c.minValue);
         return static_cast<int>(std::lround(std::clamp(f, 0.0, 1.0) * kSteps));
     }
-    static double fromSteps(const ui::Control& c, int steps)
-    {
+    static double fromSteps(const ui::Control& c, int steps) {
         return c.minValue + (c.maxValue - c.minValue) * steps / kSteps;
     }
 
@@ -471,8 +451,8 @@ private:
 
 class ColorView : public ControlView {
 public:
-    ColorView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    ColorView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         auto* button = new QPushButton(&window);
         const int panel = panel_;
         const int id = control_;
@@ -483,7 +463,8 @@ public:
             const ui::Control* model = ui::findControl(panel, id);
             if (!model || model->indicator)
                 return;
-            const QColor chosen = QColorDialog::getColor(toQColor(static_cast<int>(numberOf(model->value))), button);
+            const QColor chosen =
+                QColorDialog::getColor(toQColor(static_cast<int>(numberOf(model->value))), button);
             if (chosen.isValid() && ui::findControl(panel, id))
                 ui::userSetCtrlVal(panel, id, ui::Value(fromQColor(chosen)));
             v->resyncControl(panel, id);
@@ -492,8 +473,7 @@ public:
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         auto* button = static_cast<QPushButton*>(widget_.data());
         QPixmap swatch(std::max(8, c.width - 12), std::max(6, c.height - 10));
         swatch.fill(toQColor(static_cast<int>(numberOf(c.value))));
@@ -505,8 +485,8 @@ protected:
 
 class StringView : public ControlView {
 public:
-    StringView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    StringView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         auto* edit = new QLineEdit(&window);
         const int panel = panel_;
         const int id = control_;
@@ -517,8 +497,7 @@ public:
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         auto* edit = static_cast<QLineEdit*>(widget_.data());
         edit->setReadOnly(c.indicator);
         edit->setMaxLength(c.maxEntryLength > 0 ? c.maxEntryLength : 32767);
@@ -530,8 +509,8 @@ protected:
 
 class TextBoxView : public ControlView {
 public:
-    TextBoxView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    TextBoxView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         auto* edit = new QPlainTextEdit(&window);
         edit->installEventFilter(&focusWatch_);
         focusWatch_.onFocusOut = [v = &view, panel = panel_, id = control_, edit] {
@@ -541,8 +520,7 @@ public:
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         auto* edit = static_cast<QPlainTextEdit*>(widget_.data());
         edit->setReadOnly(c.indicator);
         const QString text = textOf(c.value);
@@ -555,8 +533,7 @@ protected:
 private:
     struct FocusWatch : QObject {
         std::function<void()> onFocusOut;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
+        bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::FocusOut && onFocusOut)
                 onFocusOut();
             return false;
@@ -566,8 +543,8 @@ private:
 
 class TextMessageView : public ControlView {
 public:
-    TextMessageView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    TextMessageView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         auto* label = new QLabel(&window);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -575,12 +552,10 @@ public:
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         static_cast<QLabel*>(widget_.data())->setText(textOf(c.value));
     }
-    void syncColors(const ui::Control& c) override
-    {
+    void syncColors(const ui::Control& c) override {
         QPalette pal = widget_->palette();
         if (!isTransparent(c.textColor))
             setTextColor(pal, QPalette::WindowText, toQColor(c.textColor));
@@ -595,11 +570,13 @@ protected:
 // Command, picture and toggle buttons, check boxes, radio buttons, binary switches.
 class ButtonView : public ControlView {
 public:
-    ButtonView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    ButtonView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         QAbstractButton* button = nullptr;
         switch (c.kind) {
-        case ui::ControlKind::CheckBox: button = new QCheckBox(&window); break;
+        case ui::ControlKind::CheckBox:
+            button = new QCheckBox(&window);
+            break;
         case ui::ControlKind::RadioButton: {
             auto* radio = new QRadioButton(&window);
             radio->setAutoExclusive(false); // each radio button holds its own value
@@ -634,8 +611,7 @@ public:
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         auto* button = static_cast<QAbstractButton*>(widget_.data());
         QString text = accessKeyText(c.label);
         if (c.kind == ui::ControlKind::BinarySwitch || c.kind == ui::ControlKind::ToggleButton) {
@@ -650,8 +626,7 @@ protected:
         button->setAttribute(Qt::WA_TransparentForMouseEvents, c.indicator);
         button->setFocusPolicy(c.indicator ? Qt::NoFocus : Qt::StrongFocus);
     }
-    void syncColors(const ui::Control& c) override
-    {
+    void syncColors(const ui::Control& c) override {
         QPalette pal = widget_->palette();
         if (!isTransparent(c.textColor)) {
             setTextColor(pal, QPalette::ButtonText, toQColor(c.textColor));
@@ -666,20 +641,17 @@ private:
 
 class LedView : public ControlView {
 public:
-    LedView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    LedView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id) {
         setWidget(new LedWidget(&window), false);
         text_ = new QLabel(&window);
     }
-    ~LedView() override
-    {
+    ~LedView() override {
         if (text_)
             text_->deleteLater();
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         static_cast<LedWidget*>(widget_.data())->setState(onOffOf(c) != 0, Qt::green);
         if (text_) {
             text_->setText(plainText(c.label));
@@ -696,8 +668,8 @@ private:
 
 class RingView : public ControlView {
 public:
-    RingView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    RingView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         auto* combo = new QComboBox(&window);
         const int panel = panel_;
         const int id = control_;
@@ -712,8 +684,7 @@ public:
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         auto* combo = static_cast<QComboBox*>(widget_.data());
         bool same = combo->count() == static_cast<int>(c.items.size());
         for (int i = 0; same && i < combo->count(); ++i)
@@ -730,8 +701,8 @@ protected:
 
 class ListBoxView : public ControlView {
 public:
-    ListBoxView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    ListBoxView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         auto* list = new QListWidget(&window);
         list->setItemDelegate(new ColumnDelegate(list));
         list->setUniformItemSizes(true);
@@ -764,8 +735,7 @@ public:
     }
 
 protected:
-    bool syncKind(const ui::Control&, ui::Change what) override
-    {
+    bool syncKind(const ui::Control&, ui::Change what) override {
         if (what == ui::Change::ControlAttribute)
             itemsDirty_ = true;
         if (what != ui::Change::ListItems)
@@ -774,8 +744,7 @@ protected:
         return false;
     }
 
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         if (itemsDirty_) {
             // A rebuild on its way sets the current row too.
             if (!scheduled_)
@@ -790,8 +759,7 @@ protected:
 private:
     // Items change one by one while a list is filled: the widget is rebuilt
     // once, when the view next runs, not once per item.
-    void scheduleItems()
-    {
+    void scheduleItems() {
         itemsDirty_ = true;
         if (scheduled_)
             return;
@@ -800,8 +768,7 @@ private:
     }
 
 public:
-    void syncItems(const ui::Control& c)
-    {
+    void syncItems(const ui::Control& c) {
         itemsDirty_ = false;
         scheduled_ = false;
         auto* list = static_cast<QListWidget*>(widget_.data());
@@ -814,8 +781,9 @@ public:
             const ui::ListItem& li = c.items[static_cast<std::size_t>(i)];
             QListWidgetItem* item = list->item(i);
             item->setText(plainListLabel(li.label));
-            item->setData(ColumnDelegate::kLabelRole,
-                          hasColumnCodes(li.label) ? QVariant(QByteArray::fromStdString(li.label)) : QVariant());
+            item->setData(ColumnDelegate::kLabelRole, hasColumnCodes(li.label)
+                                                          ? QVariant(QByteArray::fromStdString(li.label))
+                                                          : QVariant());
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
             if (c.checkMode && !c.indicator)
                 flags |= Qt::ItemIsUserCheckable;
@@ -835,8 +803,8 @@ private:
 
 class TableView : public ControlView {
 public:
-    TableView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    TableView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         auto* table = new QTableWidget(&window);
         table->verticalHeader()->setDefaultSectionSize(20);
         const int panel = panel_;
@@ -862,20 +830,20 @@ public:
             }
             v->resyncControl(panel, id);
         });
-        QObject::connect(table, &QTableWidget::currentCellChanged, table, [v, panel, id](int row, int column, int, int) {
-            if (row < 0 || column < 0 || !v->acceptsInput(panel))
-                return;
-            const ui::Control* model = ui::findControl(panel, id);
-            if (!model || (model->table.activeRow == row + 1 && model->table.activeColumn == column + 1))
-                return;
-            ui::userSetActiveTableCell(panel, id, row + 1, column + 1);
-        });
+        QObject::connect(
+            table, &QTableWidget::currentCellChanged, table, [v, panel, id](int row, int column, int, int) {
+                if (row < 0 || column < 0 || !v->acceptsInput(panel))
+                    return;
+                const ui::Control* model = ui::findControl(panel, id);
+                if (!model || (model->table.activeRow == row + 1 && model->table.activeColumn == column + 1))
+                    return;
+                ui::userSetActiveTableCell(panel, id, row + 1, column + 1);
+            });
         setWidget(table, true);
     }
 
 protected:
-    bool syncKind(const ui::Control&, ui::Change what) override
-    {
+    bool syncKind(const ui::Control&, ui::Change what) override {
         if (what == ui::Change::ControlAttribute)
             dirty_ = true;
         if (what != ui::Change::TableCells)
@@ -883,15 +851,13 @@ protected:
         schedule();
         return false;
     }
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         if (dirty_ && !scheduled_)
             syncCells(c);
     }
 
 private:
-    void schedule()
-    {
+    void schedule() {
         dirty_ = true;
         if (scheduled_)
             return;
@@ -900,8 +866,7 @@ private:
     }
 
 public:
-    void syncCells(const ui::Control& c)
-    {
+    void syncCells(const ui::Control& c) {
         dirty_ = false;
         scheduled_ = false;
         auto* table = static_cast<QTableWidget*>(widget_.data());
@@ -941,7 +906,7 @@ public:
                     flags |= Qt::ItemIsEditable;
                 item->setFlags(flags);
                 item->setTextAlignment(cell.type == ui::CellType::Numeric ? Qt::AlignRight | Qt::AlignVCenter
-                                                                           : Qt::AlignLeft | Qt::AlignVCenter);
+                                                                          : Qt::AlignLeft | Qt::AlignVCenter);
             }
         }
         if (t.activeRow >= 1 && t.activeRow <= rows && t.activeColumn >= 1 && t.activeColumn <= columns)
@@ -955,13 +920,13 @@ private:
 
 class TabView : public ControlView {
 public:
-    TabView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    TabView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id) {
         auto* tabs = new QTabWidget(&window);
         setWidget(tabs, false);
         for (const auto& page : c.pages) {
             PanelWindow* pageWindow = view.ensurePanelWindow(page.panel, tabs);
-            tabs->addTab(pageWindow ? static_cast<QWidget*>(pageWindow) : new QWidget(tabs), toQString(page.title));
+            tabs->addTab(pageWindow ? static_cast<QWidget*>(pageWindow) : new QWidget(tabs),
+                         toQString(page.title));
         }
         const int panel = panel_;
         const int id = control_;
@@ -978,8 +943,7 @@ public:
     }
 
 protected:
-    void syncValue(const ui::Control& c) override
-    {
+    void syncValue(const ui::Control& c) override {
         auto* tabs = static_cast<QTabWidget*>(widget_.data());
         for (int i = 0; i < tabs->count() && i < static_cast<int>(c.pages.size()); ++i) {
             const ui::TabPage& page = c.pages[static_cast<std::size_t>(i)];
@@ -995,8 +959,8 @@ protected:
 
 class GraphView : public ControlView {
 public:
-    GraphView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    GraphView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         setWidget(new GraphWidget(view, panel_, control_, &window), true);
     }
 
@@ -1007,8 +971,8 @@ protected:
 
 class DecorationView : public ControlView {
 public:
-    DecorationView(View& view, PanelWindow& window, const ui::Control& c) : ControlView(view, window.panel(), c.id)
-    {
+    DecorationView(View& view, PanelWindow& window, const ui::Control& c)
+        : ControlView(view, window.panel(), c.id) {
         auto* frame = new QFrame(&window);
         frame->setFrameShape(c.kind == ui::ControlKind::Decoration ? QFrame::Box : QFrame::NoFrame);
         frame->setFrameShadow(QFrame::Sunken);
@@ -1024,10 +988,10 @@ protected:
 
 // ---------------------------------------------------------------- ControlView
 
-ControlView::ControlView(View& view, int panel, int control) : view_(view), panel_(panel), control_(control) {}
+ControlView::ControlView(View& view, int panel, int control)
+    : view_(view), panel_(panel), control_(control) {}
 
-ControlView::~ControlView()
-{
+ControlView::~ControlView() {
     if (label_)
         label_->deleteLater();
     if (widget_) {
@@ -1036,29 +1000,54 @@ ControlView::~ControlView()
     }
 }
 
-std::unique_ptr<ControlView> ControlView::create(View& view, PanelWindow& window, const ui::Control& c)
-{
+std::unique_ptr<ControlView> ControlView::create(View& view, PanelWindow& window, const ui::Control& c) {
     std::unique_ptr<ControlView> v;
     switch (c.kind) {
-    case ui::ControlKind::Numeric: v = std::make_unique<NumericView>(view, window, c); break;
-    case ui::ControlKind::ColorNumeric: v = std::make_unique<ColorView>(view, window, c); break;
-    case ui::ControlKind::String: v = std::make_unique<StringView>(view, window, c); break;
-    case ui::ControlKind::TextBox: v = std::make_unique<TextBoxView>(view, window, c); break;
-    case ui::ControlKind::TextMessage: v = std::make_unique<TextMessageView>(view, window, c); break;
+    case ui::ControlKind::Numeric:
+        v = std::make_unique<NumericView>(view, window, c);
+        break;
+    case ui::ControlKind::ColorNumeric:
+        v = std::make_unique<ColorView>(view, window, c);
+        break;
+    case ui::ControlKind::String:
+        v = std::make_unique<StringView>(view, window, c);
+        break;
+    case ui::ControlKind::TextBox:
+        v = std::make_unique<TextBoxView>(view, window, c);
+        break;
+    case ui::ControlKind::TextMessage:
+        v = std::make_unique<TextMessageView>(view, window, c);
+        break;
     case ui::ControlKind::CommandButton:
     case ui::ControlKind::PictureButton:
     case ui::ControlKind::ToggleButton:
     case ui::ControlKind::CheckBox:
     case ui::ControlKind::RadioButton:
-    case ui::ControlKind::BinarySwitch: v = std::make_unique<ButtonView>(view, window, c); break;
-    case ui::ControlKind::Led: v = std::make_unique<LedView>(view, window, c); break;
-    case ui::ControlKind::Ring: v = std::make_unique<RingView>(view, window, c); break;
-    case ui::ControlKind::ListBox: v = std::make_unique<ListBoxView>(view, window, c); break;
-    case ui::ControlKind::Table: v = std::make_unique<TableView>(view, window, c); break;
-    case ui::ControlKind::Tab: v = std::make_unique<TabView>(view, window, c); break;
-    case ui::ControlKind::Graph: v = std::make_unique<GraphView>(view, window, c); break;
+    case ui::ControlKind::BinarySwitch:
+        v = std::make_unique<ButtonView>(view, window, c);
+        break;
+    case ui::ControlKind::Led:
+        v = std::make_unique<LedView>(view, window, c);
+        break;
+    case ui::ControlKind::Ring:
+        v = std::make_unique<RingView>(view, window, c);
+        break;
+    case ui::ControlKind::ListBox:
+        v = std::make_unique<ListBoxView>(view, window, c);
+        break;
+    case ui::ControlKind::Table:
+        v = std::make_unique<TableView>(view, window, c);
+        break;
+    case ui::ControlKind::Tab:
+        v = std::make_unique<TabView>(view, window, c);
+        break;
+    case ui::ControlKind::Graph:
+        v = std::make_unique<GraphView>(view, window, c);
+        break;
     case ui::ControlKind::Decoration:
-    case ui::ControlKind::Picture: v = std::make_unique<DecorationView>(view, window, c); break;
+    case ui::ControlKind::Picture:
+        v = std::make_unique<DecorationView>(view, window, c);
+        break;
     }
     if (v && v->widget_) {
         if (c.kind != ui::ControlKind::Graph)
@@ -1070,8 +1059,7 @@ std::unique_ptr<ControlView> ControlView::create(View& view, PanelWindow& window
     return v;
 }
 
-void ControlView::setWidget(QWidget* widget, bool labelAbove)
-{
+void ControlView::setWidget(QWidget* widget, bool labelAbove) {
     widget_ = widget;
     labelAbove_ = labelAbove;
     if (labelAbove) {
@@ -1080,16 +1068,14 @@ void ControlView::setWidget(QWidget* widget, bool labelAbove)
     }
 }
 
-void ControlView::forwardClicks(QWidget* widget)
-{
+void ControlView::forwardClicks(QWidget* widget) {
     auto* forwarder = new ClickForwarder(view_, panel_, control_, widget);
     widget->installEventFilter(forwarder);
     for (QWidget* child : widget->findChildren<QWidget*>())
         child->installEventFilter(forwarder);
 }
 
-void ControlView::sync(const ui::Control& c, ui::Change what)
-{
+void ControlView::sync(const ui::Control& c, ui::Change what) {
     if (!widget_)
         return;
     if (what == ui::Change::ControlAttribute)
@@ -1098,13 +1084,11 @@ void ControlView::sync(const ui::Control& c, ui::Change what)
         syncValue(c);
 }
 
-bool ControlView::syncKind(const ui::Control&, ui::Change)
-{
+bool ControlView::syncKind(const ui::Control&, ui::Change) {
     return true;
 }
 
-void ControlView::syncColors(const ui::Control& c)
-{
+void ControlView::syncColors(const ui::Control& c) {
     QPalette pal = widget_->palette();
     if (!isTransparent(c.textColor))
         setTextColor(pal, QPalette::Text, toQColor(c.textColor));
@@ -1113,8 +1097,7 @@ void ControlView::syncColors(const ui::Control& c)
     widget_->setPalette(pal);
 }
 
-void ControlView::syncCommon(const ui::Control& c)
-{
+void ControlView::syncCommon(const ui::Control& c) {
     widget_->setGeometry(c.left, c.top, std::max(0, c.width), std::max(0, c.height));
     widget_->setVisible(c.visible);
     widget_->setEnabled(!c.dimmed);

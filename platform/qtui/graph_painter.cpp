@@ -21,24 +21,20 @@ namespace {
 // enough for points that lie off the plot area anyway.
 constexpr double kPixelLimit = 1.0e6;
 
-double clampPixel(double v)
-{
+double clampPixel(double v) {
     return std::clamp(v, -kPixelLimit, kPixelLimit);
 }
 
-double xOf(const ui::Plot& p, std::size_t i)
-{
+double xOf(const ui::Plot& p, std::size_t i) {
     return p.x ? p.x[i] : static_cast<double>(i);
 }
 
-double yOf(const ui::Plot& p, std::size_t i)
-{
+double yOf(const ui::Plot& p, std::size_t i) {
     return p.yFloat ? static_cast<double>(p.yFloat[i]) : p.yDouble[i];
 }
 
 // The number of points a plot really holds: its count, cut to its arrays.
-std::size_t pointCount(const ui::Plot& p)
-{
+std::size_t pointCount(const ui::Plot& p) {
     std::size_t n = p.count;
     if (p.x)
         n = std::min(n, p.x.size());
@@ -51,8 +47,7 @@ std::size_t pointCount(const ui::Plot& p)
     return n;
 }
 
-bool dataExtent(const ui::GraphData& g, ui::AxisId axis, double& lo, double& hi)
-{
+bool dataExtent(const ui::GraphData& g, ui::AxisId axis, double& lo, double& hi) {
     lo = std::numeric_limits<double>::infinity();
     hi = -std::numeric_limits<double>::infinity();
     for (const auto& p : g.plots) {
@@ -71,8 +66,7 @@ bool dataExtent(const ui::GraphData& g, ui::AxisId axis, double& lo, double& hi)
 }
 
 // A step of 1, 2 or 5 times a power of ten that cuts span into about `target` parts.
-double niceStep(double span, int target)
-{
+double niceStep(double span, int target) {
     if (!(span > 0.0) || !std::isfinite(span))
         return 1.0;
     const double raw = span / std::max(1, target);
@@ -82,8 +76,7 @@ double niceStep(double span, int target)
     return nice * power;
 }
 
-void makeTicks(AxisScale& a, const ui::Axis& axis, int pixels, int spacing)
-{
+void makeTicks(AxisScale& a, const ui::Axis& axis, int pixels, int spacing) {
     a.ticks.clear();
     a.labels.clear();
     const double span = a.max - a.min;
@@ -102,33 +95,32 @@ void makeTicks(AxisScale& a, const ui::Axis& axis, int pixels, int spacing)
     }
 }
 
-int widestLabel(const AxisScale& a, const QFontMetrics& fm)
-{
+int widestLabel(const AxisScale& a, const QFontMetrics& fm) {
     int w = 0;
     for (const auto& l : a.labels)
         w = std::max(w, fm.horizontalAdvance(l));
     return w;
 }
 
-Qt::PenStyle penStyle(int lineStyle)
-{
+Qt::PenStyle penStyle(int lineStyle) {
     switch (lineStyle) {
-    case ui::VAL_DASH: return Qt::DashLine;
-    case ui::VAL_DOT: return Qt::DotLine;
-    default: return Qt::SolidLine;
+    case ui::VAL_DASH:
+        return Qt::DashLine;
+    case ui::VAL_DOT:
+        return Qt::DotLine;
+    default:
+        return Qt::SolidLine;
     }
 }
 
-bool isFat(int style)
-{
+bool isFat(int style) {
     return style == ui::VAL_FAT_LINE || style == ui::VAL_FAT_STEP;
 }
 
 // Draws the points gathered in buffers.points as one polyline and starts
 // again. A wide pen draws the segments one by one: stroking the outline of a
 // long wide polyline as one shape costs far more than its segments.
-void flushPolyline(QPainter& painter, PaintBuffers& buffers)
-{
+void flushPolyline(QPainter& painter, PaintBuffers& buffers) {
     auto& pts = buffers.points;
     if (pts.size() == 1) {
         painter.drawPoint(pts.front());
@@ -147,8 +139,7 @@ void flushPolyline(QPainter& painter, PaintBuffers& buffers)
 }
 
 void drawMarkers(QPainter& painter, const ui::Plot& p, const GraphLayout& layout, const QColor& color,
-                 PaintBuffers& buffers)
-{
+                 PaintBuffers& buffers) {
     const std::size_t n = pointCount(p);
     int style = p.pointStyle;
     if (style == ui::VAL_NO_POINT)
@@ -197,8 +188,7 @@ void drawMarkers(QPainter& painter, const ui::Plot& p, const GraphLayout& layout
     }
 }
 
-void drawXyPlot(QPainter& painter, const ui::Plot& p, const GraphLayout& layout, PaintBuffers& buffers)
-{
+void drawXyPlot(QPainter& painter, const ui::Plot& p, const GraphLayout& layout, PaintBuffers& buffers) {
     if (isTransparent(p.color))
         return;
     const QColor color = toQColor(p.color);
@@ -288,8 +278,7 @@ void drawXyPlot(QPainter& painter, const ui::Plot& p, const GraphLayout& layout,
         drawMarkers(painter, p, layout, color, buffers);
 }
 
-void drawTextPlot(QPainter& painter, const ui::Plot& p, const GraphLayout& layout)
-{
+void drawTextPlot(QPainter& painter, const ui::Plot& p, const GraphLayout& layout) {
     if (!std::isfinite(p.textX) || !std::isfinite(p.textY))
         return;
     const QFont font = textPlotFont(p.font);
@@ -309,30 +298,25 @@ void drawTextPlot(QPainter& painter, const ui::Plot& p, const GraphLayout& layou
 
 } // namespace
 
-double GraphLayout::xToPixel(double v) const
-{
+double GraphLayout::xToPixel(double v) const {
     const double span = x.max - x.min;
     return plotArea.left() + (v - x.min) / span * plotArea.width();
 }
 
-double GraphLayout::yToPixel(double v) const
-{
+double GraphLayout::yToPixel(double v) const {
     const double span = y.max - y.min;
     return plotArea.top() + (y.max - v) / span * plotArea.height();
 }
 
-double GraphLayout::pixelToX(double px) const
-{
+double GraphLayout::pixelToX(double px) const {
     return x.min + (px - plotArea.left()) / std::max(1, plotArea.width()) * (x.max - x.min);
 }
 
-double GraphLayout::pixelToY(double py) const
-{
+double GraphLayout::pixelToY(double py) const {
     return y.max - (py - plotArea.top()) / std::max(1, plotArea.height()) * (y.max - y.min);
 }
 
-void shownAxisRange(const ui::GraphData& graph, ui::AxisId axis, double& min, double& max)
-{
+void shownAxisRange(const ui::GraphData& graph, ui::AxisId axis, double& min, double& max) {
     const ui::Axis& a = axis == ui::AxisId::X ? graph.xAxis : graph.yAxis;
     if (!(a.mode == ui::ScaleMode::Auto && dataExtent(graph, axis, min, max))) {
         min = a.min;
@@ -351,15 +335,13 @@ void shownAxisRange(const ui::GraphData& graph, ui::AxisId axis, double& min, do
     }
 }
 
-QFont graphLabelFont()
-{
+QFont graphLabelFont() {
     QFont f = QGuiApplication::font();
     f.setPixelSize(11);
     return f;
 }
 
-QFont textPlotFont(const ui::Font& font)
-{
+QFont textPlotFont(const ui::Font& font) {
     QFont f = QGuiApplication::font();
     const QString face = toQString(font.face);
     if (!face.isEmpty() && face != QLatin1String("NIAppMetaFont") && QFontDatabase::hasFamily(face))
@@ -372,20 +354,30 @@ QFont textPlotFont(const ui::Font& font)
     return f;
 }
 
-QString textPlotText(const ui::Plot& plot)
-{
+QString textPlotText(const ui::Plot& plot) {
     QString text = toQString(plot.text);
     const QString face = toQString(plot.font.face);
-    if (face.compare(QLatin1String("Wingdings 3"), Qt::CaseInsensitive) == 0 && !QFontDatabase::hasFamily(face)) {
+    if (face.compare(QLatin1String("Wingdings 3"), Qt::CaseInsensitive) == 0 &&
+        !QFontDatabase::hasFamily(face)) {
         // The arrows of the symbol face, as Unicode arrows.
         QString mapped;
         for (QChar c : text) {
             switch (c.unicode()) {
-            case 'h': mapped += QChar(0x2191); break; // up
-            case 'i': mapped += QChar(0x2193); break; // down
-            case 'l': mapped += QChar(0x2190); break; // left
-            case 'm': mapped += QChar(0x2192); break; // right
-            default: mapped += c; break;
+            case 'h':
+                mapped += QChar(0x2191);
+                break; // up
+            case 'i':
+                mapped += QChar(0x2193);
+                break; // down
+            case 'l':
+                mapped += QChar(0x2190);
+                break; // left
+            case 'm':
+                mapped += QChar(0x2192);
+                break; // right
+            default:
+                mapped += c;
+                break;
             }
         }
         text = mapped;
@@ -393,8 +385,7 @@ QString textPlotText(const ui::Plot& plot)
     return text;
 }
 
-QString formatAxisValue(double value, ui::AxisFormat format, int precision, double step)
-{
+QString formatAxisValue(double value, ui::AxisFormat format, int precision, double step) {
     precision = std::clamp(precision, 0, 15);
     switch (format) {
     case ui::AxisFormat::Decimal:
@@ -410,8 +401,8 @@ QString formatAxisValue(double value, ui::AxisFormat format, int precision, doub
         QString e = QString::number(std::abs(exponent));
         if (e.size() < 2)
             e.prepend(QLatin1Char('0'));
-        return QString::number(mantissa, 'f', precision) + (exponent < 0 ? QStringLiteral("e-") : QStringLiteral("e+")) +
-               e;
+        return QString::number(mantissa, 'f', precision) +
+               (exponent < 0 ? QStringLiteral("e-") : QStringLiteral("e+")) + e;
     }
     case ui::AxisFormat::Automatic:
         break;
@@ -430,8 +421,7 @@ QString formatAxisValue(double value, ui::AxisFormat format, int precision, doub
     return QString::number(value, 'f', decimals);
 }
 
-GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& labelFont)
-{
+GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& labelFont) {
     GraphLayout layout;
     layout.size = size;
     shownAxisRange(graph, ui::AxisId::X, layout.x.min, layout.x.max);
@@ -451,8 +441,10 @@ GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& lab
     makeTicks(layout.x, graph.xAxis, plotWidth, 100);
     if (!layout.x.labels.empty()) {
         // The last label is centred on its tick and must fit on the right.
-        const double lastPx = (layout.x.ticks.back() - layout.x.min) / (layout.x.max - layout.x.min) * plotWidth;
-        const int overhang = fm.horizontalAdvance(layout.x.labels.back()) / 2 - static_cast<int>(plotWidth - lastPx);
+        const double lastPx =
+            (layout.x.ticks.back() - layout.x.min) / (layout.x.max - layout.x.min) * plotWidth;
+        const int overhang =
+            fm.horizontalAdvance(layout.x.labels.back()) / 2 - static_cast<int>(plotWidth - lastPx);
         right = std::max(right, overhang + 2);
         plotWidth = std::max(1, size.width() - left - right);
     }
@@ -460,9 +452,8 @@ GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& lab
     return layout;
 }
 
-void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout& layout, const GraphStyle& style,
-                PaintBuffers& buffers)
-{
+void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout& layout,
+                const GraphStyle& style, PaintBuffers& buffers) {
     painter.save();
     const QRect whole(QPoint(0, 0), layout.size);
     const QRect area = layout.plotArea;
@@ -541,8 +532,9 @@ void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout
     if (!graph.xAxis.name.empty()) {
         const QString name = toQString(graph.xAxis.name);
         const int w = fm.horizontalAdvance(name);
-        painter.drawText(QPointF(area.left() + (area.width() - w) / 2.0, area.bottom() + 7 + fm.height() + fm.ascent()),
-                         name);
+        painter.drawText(
+            QPointF(area.left() + (area.width() - w) / 2.0, area.bottom() + 7 + fm.height() + fm.ascent()),
+            name);
     }
     if (!graph.yAxis.name.empty()) {
         const QString name = toQString(graph.yAxis.name);

@@ -27,7 +27,7 @@ namespace qtui {
 struct AxisScale {
     double min = 0.0; // the range shown
     double max = 1.0;
-    std::vector<double> ticks;  // tick positions in axis units, inside [min, max]
+    std::vector<double> ticks;   // tick positions in axis units, inside [min, max]
     std::vector<QString> labels; // one per tick
 };
 
@@ -76,8 +76,8 @@ struct GraphStyle {
 };
 
 // Paints the graph with its top left at the painter's origin.
-void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout& layout, const GraphStyle& style,
-                PaintBuffers& buffers);
+void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout& layout,
+                const GraphStyle& style, PaintBuffers& buffers);
 
 // Formats a tick value as the axis's label format says.
 QString formatAxisValue(double value, ui::AxisFormat format, int precision, double step);

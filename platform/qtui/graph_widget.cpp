@@ -28,35 +28,30 @@ constexpr int kDragThreshold = 3;
 constexpr QRgb kBandFill = qRgba(0, 120, 215, 60);
 constexpr QRgb kBandEdge = qRgb(0, 90, 180);
 
-bool sameArea(const ui::PlotArea& a, const QRect& r)
-{
+bool sameArea(const ui::PlotArea& a, const QRect& r) {
     return a.top == r.top() && a.left == r.left() && a.width == r.width() && a.height == r.height();
 }
 
 } // namespace
 
 GraphWidget::GraphWidget(View& view, int panel, int control, QWidget* parent)
-    : QWidget(parent), view_(view), panel_(panel), control_(control)
-{
+    : QWidget(parent), view_(view), panel_(panel), control_(control) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::ClickFocus);
     refresh();
 }
 
-const ui::Control* GraphWidget::model() const
-{
+const ui::Control* GraphWidget::model() const {
     return ui::findControl(panel_, control_);
 }
 
-void GraphWidget::refresh()
-{
+void GraphWidget::refresh() {
     relayout();
     update();
 }
 
-void GraphWidget::relayout()
-{
+void GraphWidget::relayout() {
     const ui::Control* c = model();
     if (!c || c->kind != ui::ControlKind::Graph)
         return;
@@ -72,8 +67,7 @@ void GraphWidget::relayout()
     }
 }
 
-void GraphWidget::paintEvent(QPaintEvent*)
-{
+void GraphWidget::paintEvent(QPaintEvent*) {
     const ui::Control* c = model();
     if (!c || c->kind != ui::ControlKind::Graph)
         return;
@@ -105,8 +99,7 @@ void GraphWidget::paintEvent(QPaintEvent*)
     }
 }
 
-QRect GraphWidget::rightDragBand() const
-{
+QRect GraphWidget::rightDragBand() const {
     if (drag_ != Drag::Right || std::abs(lastPoint_.x() - pressPoint_.x()) < kDragThreshold)
         return {};
     const QRect area = layout_.plotArea;
@@ -117,21 +110,18 @@ QRect GraphWidget::rightDragBand() const
     return QRect(QPoint(std::min(from, to), area.top()), QPoint(std::max(from, to), area.bottom()));
 }
 
-void GraphWidget::resizeEvent(QResizeEvent* event)
-{
+void GraphWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     update();
 }
 
-QPoint GraphWidget::panelPoint(const QPoint& local) const
-{
+QPoint GraphWidget::panelPoint(const QPoint& local) const {
     if (PanelWindow* w = view_.panelWindow(panel_); w && w->isAncestorOf(this))
         return mapTo(w, local);
     return local + pos();
 }
 
-void GraphWidget::setMouseState(const QMouseEvent* event) const
-{
+void GraphWidget::setMouseState(const QMouseEvent* event) const {
     ui::MouseState m;
     m.panel = panel_;
     const QPoint p = panelPoint(event->position().toPoint());
@@ -144,16 +134,14 @@ void GraphWidget::setMouseState(const QMouseEvent* event) const
     ui::setGlobalMouseState(m);
 }
 
-bool GraphWidget::raise(int event, const QPoint& local)
-{
+bool GraphWidget::raise(int event, const QPoint& local) {
     const QPoint p = panelPoint(local);
     QPointer<GraphWidget> self(this);
     ui::userControlEvent(panel_, control_, event, p.y(), p.x());
     return self && model() != nullptr;
 }
 
-int GraphWidget::nearestCursor(const QPoint& local) const
-{
+int GraphWidget::nearestCursor(const QPoint& local) const {
     const ui::Control* c = model();
     if (!c)
         return 0;
@@ -179,16 +167,15 @@ int GraphWidget::nearestCursor(const QPoint& local) const
     return best;
 }
 
-void GraphWidget::moveCursorTo(const QPoint& local, bool released)
-{
+void GraphWidget::moveCursorTo(const QPoint& local, bool released) {
     const QRect area = layout_.plotArea;
     const double px = std::clamp<double>(local.x(), area.left(), area.left() + area.width());
     const double py = std::clamp<double>(local.y(), area.top(), area.top() + area.height());
-    ui::userMoveGraphCursor(panel_, control_, dragCursor_, layout_.pixelToX(px), layout_.pixelToY(py), released);
+    ui::userMoveGraphCursor(panel_, control_, dragCursor_, layout_.pixelToX(px), layout_.pixelToY(py),
+                            released);
 }
 
-void GraphWidget::mousePressEvent(QMouseEvent* event)
-{
+void GraphWidget::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (!view_.acceptsInput(panel_))
         return;
@@ -207,7 +194,8 @@ void GraphWidget::mousePressEvent(QMouseEvent* event)
             drag_ = event->modifiers().testFlag(Qt::ShiftModifier) ? Drag::Pan : Drag::Zoom;
             return;
         }
-        const QRect grab = layout_.plotArea.adjusted(-kDragThreshold, -kDragThreshold, kDragThreshold, kDragThreshold);
+        const QRect grab =
+            layout_.plotArea.adjusted(-kDragThreshold, -kDragThreshold, kDragThreshold, kDragThreshold);
         dragCursor_ = grab.contains(local) ? nearestCursor(local) : 0;
         if (dragCursor_ > 0) {
             drag_ = Drag::Cursor;
@@ -219,8 +207,7 @@ void GraphWidget::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void GraphWidget::mouseMoveEvent(QMouseEvent* event)
-{
+void GraphWidget::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     const ui::Control* c = model();
     if (!c || !view_.acceptsInput(panel_))
@@ -258,8 +245,7 @@ void GraphWidget::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
-{
+void GraphWidget::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     const Drag drag = drag_;
     drag_ = Drag::None;
@@ -292,8 +278,7 @@ void GraphWidget::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void GraphWidget::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void GraphWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     if (!view_.acceptsInput(panel_))
         return;

@@ -21,8 +21,7 @@ namespace {
 // The text of an item with its shortcut, which the menu shows in its own
 // column. The key itself is served by the panel window's shortcuts, so that
 // the menus of several windows never compete for it.
-QString itemText(const ui::MenuNode& node)
-{
+QString itemText(const ui::MenuNode& node) {
     QString text = accessKeyText(node.text);
     const QKeySequence key = toShortcut(node.shortcut);
     if (!key.isEmpty())
@@ -30,8 +29,7 @@ QString itemText(const ui::MenuNode& node)
     return text;
 }
 
-void applyNode(QAction* a, const ui::MenuNode& node)
-{
+void applyNode(QAction* a, const ui::MenuNode& node) {
     a->setText(itemText(node));
     a->setCheckable(node.checked);
     a->setChecked(node.checked);
@@ -39,23 +37,20 @@ void applyNode(QAction* a, const ui::MenuNode& node)
 }
 
 // A menu whose node has a callback calls it when it opens.
-void callOnOpen(int bar, int id)
-{
+void callOnOpen(int bar, int id) {
     const ui::MenuNode* node = ui::findMenuNode(bar, id);
     if (node && node->callback)
         ui::userSelectMenuItem(bar, id);
 }
 
-void selectItem(View* view, int bar, int id)
-{
+void selectItem(View* view, int bar, int id) {
     ui::userSelectMenuItem(bar, id);
     // The callback sets the check mark it wants; Qt's own toggle is undone.
     if (MenuBarView* mv = view->menuBarView(bar))
         mv->syncItem(id);
 }
 
-void fillPopup(QMenu& menu, const ui::MenuBar& bar, int menuId)
-{
+void fillPopup(QMenu& menu, const ui::MenuBar& bar, int menuId) {
     auto it = bar.nodes.find(menuId);
     if (it == bar.nodes.end())
         return;
@@ -82,21 +77,18 @@ void fillPopup(QMenu& menu, const ui::MenuBar& bar, int menuId)
 
 MenuBarView::MenuBarView(View& view, int menuBar) : view_(view), bar_(menuBar) {}
 
-MenuBarView::~MenuBarView()
-{
+MenuBarView::~MenuBarView() {
     detach();
 }
 
-void MenuBarView::attach(QMenuBar* bar)
-{
+void MenuBarView::attach(QMenuBar* bar) {
     if (target_ && target_ != bar)
         detach();
     target_ = bar;
     rebuild();
 }
 
-void MenuBarView::detach()
-{
+void MenuBarView::detach() {
     if (target_) {
         target_->clear();
         if (QWidget* window = target_->parentWidget())
@@ -114,8 +106,7 @@ void MenuBarView::detach()
     target_ = nullptr;
 }
 
-QAction* MenuBarView::actionFor(int id)
-{
+QAction* MenuBarView::actionFor(int id) {
     auto it = actions_.find(id);
     if (it != actions_.end() && it->second)
         return it->second;
@@ -127,8 +118,7 @@ QAction* MenuBarView::actionFor(int id)
     return a;
 }
 
-QMenu* MenuBarView::menuFor(int id)
-{
+QMenu* MenuBarView::menuFor(int id) {
     auto it = menus_.find(id);
     if (it != menus_.end() && it->second)
         return it->second;
@@ -137,8 +127,7 @@ QMenu* MenuBarView::menuFor(int id)
     return m;
 }
 
-QAction* MenuBarView::action(int id) const
-{
+QAction* MenuBarView::action(int id) const {
     const ui::MenuNode* node = ui::findMenuNode(bar_, id);
     if (!node)
         return nullptr;
@@ -154,8 +143,7 @@ QAction* MenuBarView::action(int id) const
     return it != actions_.end() ? it->second.data() : nullptr;
 }
 
-void MenuBarView::dropStale()
-{
+void MenuBarView::dropStale() {
     const ui::MenuBar* mb = ui::findMenuBar(bar_);
     for (auto it = actions_.begin(); it != actions_.end();) {
         if (!it->second || !mb || !mb->nodes.count(it->first)) {
@@ -177,8 +165,7 @@ void MenuBarView::dropStale()
     }
 }
 
-void MenuBarView::fillMenu(QMenu* menu, int menuId)
-{
+void MenuBarView::fillMenu(QMenu* menu, int menuId) {
     const ui::MenuBar* mb = ui::findMenuBar(bar_);
     if (!mb)
         return;
@@ -213,8 +200,7 @@ void MenuBarView::fillMenu(QMenu* menu, int menuId)
     }
 }
 
-void MenuBarView::rebuild()
-{
+void MenuBarView::rebuild() {
     dropStale();
     const ui::MenuBar* mb = ui::findMenuBar(bar_);
     if (!mb || !target_)
@@ -284,8 +270,7 @@ void MenuBarView::rebuild()
     }
 }
 
-void MenuBarView::syncItem(int id)
-{
+void MenuBarView::syncItem(int id) {
     const ui::MenuNode* node = ui::findMenuNode(bar_, id);
     if (!node)
         return;
@@ -309,8 +294,7 @@ void MenuBarView::syncItem(int id)
         applyNode(a->second, *node);
 }
 
-int execPopupMenu(int menuBar, int menu, const QPoint& globalPos)
-{
+int execPopupMenu(int menuBar, int menu, const QPoint& globalPos) {
     const ui::MenuBar* bar = ui::findMenuBar(menuBar);
     if (!bar || !bar->nodes.count(menu))
         return 0;
@@ -318,7 +302,8 @@ int execPopupMenu(int menuBar, int menu, const QPoint& globalPos)
     fillPopup(*popup, *bar, menu);
     // An item chosen by other means than a click (accessibility) counts too.
     int picked = 0;
-    QObject::connect(popup.get(), &QMenu::triggered, popup.get(), [&picked](QAction* a) { picked = a->data().toInt(); });
+    QObject::connect(popup.get(), &QMenu::triggered, popup.get(),
+                     [&picked](QAction* a) { picked = a->data().toInt(); });
     QAction* chosen = popup->exec(globalPos);
     return chosen ? chosen->data().toInt() : picked;
 }

@@ -27,8 +27,8 @@
 namespace qtui {
 
 PanelWindow::PanelWindow(View& view, int panel, Host host, QWidget* parent)
-    : QMainWindow(parent, host == Host::TopLevel ? Qt::Window : Qt::Widget), view_(view), panel_(panel), host_(host)
-{
+    : QMainWindow(parent, host == Host::TopLevel ? Qt::Window : Qt::Widget), view_(view), panel_(panel),
+      host_(host) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAutoFillBackground(true);
     menuBar()->setNativeMenuBar(false);
@@ -43,8 +43,7 @@ PanelWindow::PanelWindow(View& view, int panel, Host host, QWidget* parent)
 // with it; the view may be gone already when a discarded window is deleted.
 PanelWindow::~PanelWindow() = default;
 
-void PanelWindow::setSubWindow(QMdiSubWindow* sub)
-{
+void PanelWindow::setSubWindow(QMdiSubWindow* sub) {
     sub_ = sub;
     if (sub) {
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -53,8 +52,7 @@ void PanelWindow::setSubWindow(QMdiSubWindow* sub)
     }
 }
 
-QMdiArea* PanelWindow::mdiArea()
-{
+QMdiArea* PanelWindow::mdiArea() {
     if (!mdi_) {
         auto* mdi = new QMdiArea(this);
         mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -76,34 +74,29 @@ QMdiArea* PanelWindow::mdiArea()
     return mdi_;
 }
 
-QWidget* PanelWindow::frameWidget()
-{
+QWidget* PanelWindow::frameWidget() {
     if (host_ == Host::SubWindow && sub_)
         return sub_;
     return this;
 }
 
-void PanelWindow::buildControls(const ui::Panel& p)
-{
+void PanelWindow::buildControls(const ui::Panel& p) {
     for (const auto& [id, c] : p.controls)
         if (auto v = ControlView::create(view_, *this, c))
             controls_[id] = std::move(v);
 }
 
-ControlView* PanelWindow::controlView(int control) const
-{
+ControlView* PanelWindow::controlView(int control) const {
     auto it = controls_.find(control);
     return it == controls_.end() ? nullptr : it->second.get();
 }
 
-QWidget* PanelWindow::controlWidget(int control) const
-{
+QWidget* PanelWindow::controlWidget(int control) const {
     ControlView* v = controlView(control);
     return v ? v->widget() : nullptr;
 }
 
-void PanelWindow::syncControl(int control, ui::Change what)
-{
+void PanelWindow::syncControl(int control, ui::Change what) {
     const ui::Control* c = ui::findControl(panel_, control);
     if (!c)
         return;
@@ -116,8 +109,7 @@ void PanelWindow::syncControl(int control, ui::Change what)
     it->second->sync(*c, what);
 }
 
-void PanelWindow::syncPanel(const ui::Panel& p)
-{
+void PanelWindow::syncPanel(const ui::Panel& p) {
     const QString title = toQString(p.title);
     if (frameWidget()->windowTitle() != title)
         frameWidget()->setWindowTitle(title);
@@ -143,12 +135,12 @@ void PanelWindow::syncPanel(const ui::Panel& p)
     applyGeometry(p);
 }
 
-void PanelWindow::syncMenuBar(const ui::Panel& p)
-{
+void PanelWindow::syncMenuBar(const ui::Panel& p) {
     QMenuBar* bar = menuBar();
     bar->setFixedHeight(std::max(1, p.menuBarHeight));
-    if (p.menuBar == shownMenuBar_ && (p.menuBar == 0 || (view_.menuBarView(p.menuBar) &&
-                                                          view_.menuBarView(p.menuBar)->attachedBar() == bar)))
+    if (p.menuBar == shownMenuBar_ &&
+        (p.menuBar == 0 ||
+         (view_.menuBarView(p.menuBar) && view_.menuBarView(p.menuBar)->attachedBar() == bar)))
         return;
     if (shownMenuBar_ > 0)
         if (MenuBarView* old = view_.menuBarView(shownMenuBar_); old && old->attachedBar() == bar)
@@ -170,8 +162,7 @@ void PanelWindow::syncMenuBar(const ui::Panel& p)
     }
 }
 
-void PanelWindow::placeChildren()
-{
+void PanelWindow::placeChildren() {
     if (!mdi_)
         return;
     View::Syncing guard(view_);
@@ -181,8 +172,7 @@ void PanelWindow::placeChildren()
                 child->applyGeometry(*cp);
 }
 
-void PanelWindow::applyGeometry(const ui::Panel& p)
-{
+void PanelWindow::applyGeometry(const ui::Panel& p) {
     const int w = std::max(1, p.width);
     const int h = std::max(1, p.height);
     switch (host_) {
@@ -215,8 +205,7 @@ void PanelWindow::applyGeometry(const ui::Panel& p)
     }
 }
 
-void PanelWindow::syncVisible(const ui::Panel& p)
-{
+void PanelWindow::syncVisible(const ui::Panel& p) {
     switch (host_) {
     case Host::TopLevel:
         if (p.visible && !isVisible()) {
@@ -245,8 +234,7 @@ void PanelWindow::syncVisible(const ui::Panel& p)
     }
 }
 
-void PanelWindow::activate()
-{
+void PanelWindow::activate() {
     switch (host_) {
     case Host::TopLevel:
         if (isVisible()) {
@@ -264,17 +252,16 @@ void PanelWindow::activate()
     }
 }
 
-QPoint PanelWindow::clientPosInParent() const
-{
+QPoint PanelWindow::clientPosInParent() const {
     if (host_ == Host::SubWindow)
         if (const ui::Panel* p = ui::findPanel(panel_))
-            if (PanelWindow* parentWindow = view_.panelWindow(p->parent); parentWindow && parentWindow->isAncestorOf(this))
+            if (PanelWindow* parentWindow = view_.panelWindow(p->parent);
+                parentWindow && parentWindow->isAncestorOf(this))
                 return mapTo(parentWindow, QPoint(0, 0));
     return geometry().topLeft();
 }
 
-void PanelWindow::reportGeometry()
-{
+void PanelWindow::reportGeometry() {
     if (host_ == Host::TabPage || view_.syncing())
         return;
     const ui::Panel* p = ui::findPanel(panel_);
@@ -299,8 +286,7 @@ void PanelWindow::reportGeometry()
         ui::userResizePanel(panel_, size.height(), size.width());
 }
 
-void PanelWindow::reportFrameMeasures()
-{
+void PanelWindow::reportFrameMeasures() {
     const ui::Panel* p = ui::findPanel(panel_);
     if (!p)
         return;
@@ -325,8 +311,7 @@ void PanelWindow::reportFrameMeasures()
     }
 }
 
-void PanelWindow::closeEvent(QCloseEvent* event)
-{
+void PanelWindow::closeEvent(QCloseEvent* event) {
     // The panel's callback decides: it hides or discards the panel, or not.
     event->ignore();
     if (view_.syncing() || ui::isBusy())
@@ -334,15 +319,13 @@ void PanelWindow::closeEvent(QCloseEvent* event)
     ui::userClosePanel(panel_);
 }
 
-void PanelWindow::resizeEvent(QResizeEvent* event)
-{
+void PanelWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (host_ != Host::TabPage)
         reportGeometry();
 }
 
-void PanelWindow::moveEvent(QMoveEvent* event)
-{
+void PanelWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     if (host_ == Host::TopLevel) {
         // A window manager frames the window some time after it is shown.
@@ -351,38 +334,33 @@ void PanelWindow::moveEvent(QMoveEvent* event)
     }
 }
 
-void PanelWindow::changeEvent(QEvent* event)
-{
+void PanelWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && host_ == Host::TopLevel && isActiveWindow() &&
         !view_.syncing())
         view_.windowActivated(panel_);
 }
 
-bool PanelWindow::dropAllowed() const
-{
+bool PanelWindow::dropAllowed() const {
     const ui::Panel* p = ui::findPanel(panel_);
     return p && p->acceptsDroppedFiles && !ui::isBusy();
 }
 
-void PanelWindow::dragEnterEvent(QDragEnterEvent* event)
-{
+void PanelWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (dropAllowed() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void PanelWindow::dragMoveEvent(QDragMoveEvent* event)
-{
+void PanelWindow::dragMoveEvent(QDragMoveEvent* event) {
     if (dropAllowed() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void PanelWindow::dropEvent(QDropEvent* event)
-{
+void PanelWindow::dropEvent(QDropEvent* event) {
     if (!dropAllowed() || !event->mimeData()->hasUrls()) {
         event->ignore();
         return;
@@ -396,16 +374,14 @@ void PanelWindow::dropEvent(QDropEvent* event)
         ui::userDropFiles(panel_, std::move(paths));
 }
 
-bool PanelWindow::ownsPoint(const QPoint& pos) const
-{
+bool PanelWindow::ownsPoint(const QPoint& pos) const {
     for (const QWidget* w = childAt(pos); w && w != this; w = w->parentWidget())
         if (w == menuWidget() || dynamic_cast<const PanelWindow*>(w))
             return false;
     return true;
 }
 
-void PanelWindow::raiseClick(QMouseEvent* event, bool doubleClick)
-{
+void PanelWindow::raiseClick(QMouseEvent* event, bool doubleClick) {
     const QPoint pos = event->position().toPoint();
     if (!view_.acceptsInput(panel_) || !ui::findPanel(panel_) || !ownsPoint(pos))
         return;
@@ -428,22 +404,19 @@ void PanelWindow::raiseClick(QMouseEvent* event, bool doubleClick)
     ui::userPanelEvent(panel_, ev, pos.y(), pos.x());
 }
 
-void PanelWindow::mousePressEvent(QMouseEvent* event)
-{
+void PanelWindow::mousePressEvent(QMouseEvent* event) {
     raiseClick(event, false);
     // Passed on as before: a sub-window's frame still sees the press.
     QMainWindow::mousePressEvent(event);
 }
 
-void PanelWindow::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void PanelWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     raiseClick(event, true);
     // Not the base class's, which would take the double click for a second press.
     event->ignore();
 }
 
-void PanelWindow::keyPressEvent(QKeyEvent* event)
-{
+void PanelWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && view_.acceptsInput(panel_) && ui::findPanel(panel_)) {
         event->accept();
         ui::userPanelEvent(panel_, ui::EVENT_KEYPRESS, ui::VAL_ESC_VKEY, 0);
@@ -452,8 +425,7 @@ void PanelWindow::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-bool PanelWindow::eventFilter(QObject* watched, QEvent* event)
-{
+bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
     // Compared as plain objects: the watched widgets may be in their destructors.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == watchedSub_)
         reportGeometry();

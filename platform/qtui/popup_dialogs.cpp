@@ -26,29 +26,26 @@ namespace qtui {
 
 namespace {
 
-QWidget* dialogParent()
-{
+QWidget* dialogParent() {
     return QApplication::activeWindow();
 }
 
-int runMessage(const ui::PopupRequest& r)
-{
-    QMessageBox box(QMessageBox::NoIcon, toQString(r.title), toQString(r.text), QMessageBox::Ok, dialogParent());
+int runMessage(const ui::PopupRequest& r) {
+    QMessageBox box(QMessageBox::NoIcon, toQString(r.title), toQString(r.text), QMessageBox::Ok,
+                    dialogParent());
     box.exec();
     return 0;
 }
 
-int runConfirm(const ui::PopupRequest& r)
-{
-    QMessageBox box(QMessageBox::Question, toQString(r.title), toQString(r.text), QMessageBox::Yes | QMessageBox::No,
-                    dialogParent());
+int runConfirm(const ui::PopupRequest& r) {
+    QMessageBox box(QMessageBox::Question, toQString(r.title), toQString(r.text),
+                    QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
-ui::PopupAnswer runPrompt(const ui::PopupRequest& r)
-{
+ui::PopupAnswer runPrompt(const ui::PopupRequest& r) {
     QDialog dialog(dialogParent());
     dialog.setWindowTitle(toQString(r.title));
     auto* layout = new QVBoxLayout(&dialog);
@@ -75,11 +72,10 @@ ui::PopupAnswer runPrompt(const ui::PopupRequest& r)
 
 // "*.dat;*.swf;*.Z" as name filters: all of them together, then each alone,
 // then every file unless the extension is restricted.
-QStringList nameFilters(const ui::PopupRequest& r)
-{
+QStringList nameFilters(const ui::PopupRequest& r) {
     QStringList patterns;
-    for (const QString& part : toQString(r.fileTypeList).split(QRegularExpression(QStringLiteral("[;,]")),
-                                                                Qt::SkipEmptyParts)) {
+    for (const QString& part :
+         toQString(r.fileTypeList).split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
         const QString p = part.trimmed();
         if (!p.isEmpty() && !patterns.contains(p))
             patterns << p;
@@ -97,18 +93,20 @@ QStringList nameFilters(const ui::PopupRequest& r)
     return filters;
 }
 
-QString buttonText(int label)
-{
+QString buttonText(int label) {
     switch (label) {
-    case ui::VAL_SAVE_BUTTON: return QStringLiteral("Save");
-    case ui::VAL_SELECT_BUTTON: return QStringLiteral("Select");
-    case ui::VAL_LOAD_BUTTON: return QStringLiteral("Load");
-    default: return QStringLiteral("OK");
+    case ui::VAL_SAVE_BUTTON:
+        return QStringLiteral("Save");
+    case ui::VAL_SELECT_BUTTON:
+        return QStringLiteral("Select");
+    case ui::VAL_LOAD_BUTTON:
+        return QStringLiteral("Load");
+    default:
+        return QStringLiteral("OK");
     }
 }
 
-void setUpFileDialog(QFileDialog& dialog, const ui::PopupRequest& r)
-{
+void setUpFileDialog(QFileDialog& dialog, const ui::PopupRequest& r) {
     dialog.setWindowTitle(toQString(r.title));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -116,10 +114,11 @@ void setUpFileDialog(QFileDialog& dialog, const ui::PopupRequest& r)
     const QString dir = r.defaultDirectory.empty() ? QDir::currentPath() : toQString(r.defaultDirectory);
     dialog.setDirectory(dir);
     if (r.restrictDirectory) {
-        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, dir](const QString& entered) {
-            if (QDir(entered) != QDir(dir))
-                dialog.setDirectory(dir);
-        });
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                         [&dialog, dir](const QString& entered) {
+                             if (QDir(entered) != QDir(dir))
+                                 dialog.setDirectory(dir);
+                         });
     }
     if (r.kind != ui::PopupKind::DirSelect) {
         const QStringList filters = nameFilters(r);
@@ -138,8 +137,7 @@ void setUpFileDialog(QFileDialog& dialog, const ui::PopupRequest& r)
 }
 
 // Runs the dialog until the user chooses or may cancel.
-bool execFileDialog(QFileDialog& dialog, bool allowCancel)
-{
+bool execFileDialog(QFileDialog& dialog, bool allowCancel) {
     for (;;) {
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             return true;
@@ -148,14 +146,14 @@ bool execFileDialog(QFileDialog& dialog, bool allowCancel)
     }
 }
 
-ui::PopupAnswer runFileSelect(const ui::PopupRequest& r)
-{
+ui::PopupAnswer runFileSelect(const ui::PopupRequest& r) {
     QFileDialog dialog(dialogParent());
     setUpFileDialog(dialog, r);
     // Load and Select choose an existing file; OK and Save also take a new name.
     const bool existing = r.buttonLabel == ui::VAL_LOAD_BUTTON || r.buttonLabel == ui::VAL_SELECT_BUTTON;
     dialog.setFileMode(existing ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setAcceptMode(r.buttonLabel == ui::VAL_SAVE_BUTTON ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(r.buttonLabel == ui::VAL_SAVE_BUTTON ? QFileDialog::AcceptSave
+                                                              : QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, buttonText(r.buttonLabel));
     ui::PopupAnswer a;
     if (!execFileDialog(dialog, r.allowCancel)) {
@@ -169,8 +167,7 @@ ui::PopupAnswer runFileSelect(const ui::PopupRequest& r)
     return a;
 }
 
-ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r)
-{
+ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r) {
     QFileDialog dialog(dialogParent());
     setUpFileDialog(dialog, r);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -186,8 +183,7 @@ ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r)
     return a;
 }
 
-ui::PopupAnswer runDirSelect(const ui::PopupRequest& r)
-{
+ui::PopupAnswer runDirSelect(const ui::PopupRequest& r) {
     QFileDialog dialog(dialogParent());
     setUpFileDialog(dialog, r);
     dialog.setFileMode(QFileDialog::Directory);
@@ -202,8 +198,7 @@ ui::PopupAnswer runDirSelect(const ui::PopupRequest& r)
     return a;
 }
 
-int runGraph(const ui::PopupRequest& r)
-{
+int runGraph(const ui::PopupRequest& r) {
     QDialog dialog(dialogParent());
     dialog.setWindowTitle(toQString(r.title));
     auto* layout = new QVBoxLayout(&dialog);
@@ -218,8 +213,7 @@ int runGraph(const ui::PopupRequest& r)
     return 0;
 }
 
-int runMenu(View& view, const ui::PopupRequest& r)
-{
+int runMenu(View& view, const ui::PopupRequest& r) {
     QPoint global = QCursor::pos();
     if (PanelWindow* w = view.panelWindow(r.panel))
         global = w->mapToGlobal(QPoint(r.left, r.top));
@@ -228,18 +222,33 @@ int runMenu(View& view, const ui::PopupRequest& r)
 
 } // namespace
 
-ui::PopupAnswer QtPopups::answer(const ui::PopupRequest& request)
-{
+ui::PopupAnswer QtPopups::answer(const ui::PopupRequest& request) {
     ui::PopupAnswer a;
     switch (request.kind) {
-    case ui::PopupKind::Message: a.status = runMessage(request); break;
-    case ui::PopupKind::Confirm: a.status = runConfirm(request); break;
-    case ui::PopupKind::Prompt: a = runPrompt(request); break;
-    case ui::PopupKind::FileSelect: a = runFileSelect(request); break;
-    case ui::PopupKind::MultiFileSelect: a = runMultiFileSelect(request); break;
-    case ui::PopupKind::DirSelect: a = runDirSelect(request); break;
-    case ui::PopupKind::Graph: a.status = runGraph(request); break;
-    case ui::PopupKind::Menu: a.status = runMenu(view_, request); break;
+    case ui::PopupKind::Message:
+        a.status = runMessage(request);
+        break;
+    case ui::PopupKind::Confirm:
+        a.status = runConfirm(request);
+        break;
+    case ui::PopupKind::Prompt:
+        a = runPrompt(request);
+        break;
+    case ui::PopupKind::FileSelect:
+        a = runFileSelect(request);
+        break;
+    case ui::PopupKind::MultiFileSelect:
+        a = runMultiFileSelect(request);
+        break;
+    case ui::PopupKind::DirSelect:
+        a = runDirSelect(request);
+        break;
+    case ui::PopupKind::Graph:
+        a.status = runGraph(request);
+        break;
+    case ui::PopupKind::Menu:
+        a.status = runMenu(view_, request);
+        break;
     }
     return a;
 }
@@ -247,8 +256,7 @@ ui::PopupAnswer QtPopups::answer(const ui::PopupRequest& request)
 // ---------------------------------------------------------------- StaticGraph
 
 StaticGraph::StaticGraph(const std::vector<double>& x, const std::vector<double>& y, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     const std::size_t n = std::min(x.size(), y.size());
     ui::Plot plot;
     plot.handle = 1;
@@ -260,8 +268,7 @@ StaticGraph::StaticGraph(const std::vector<double>& x, const std::vector<double>
     graph_.plotAreaColor = ui::VAL_WHITE;
 }
 
-void StaticGraph::paintEvent(QPaintEvent*)
-{
+void StaticGraph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const GraphLayout layout = layoutGraph(graph_, size(), graphLabelFont());
     GraphStyle style;

@@ -13,40 +13,34 @@
 
 namespace qtui {
 
-inline QString toQString(std::string_view text)
-{
+inline QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-inline std::string toStdString(const QString& text)
-{
+inline std::string toStdString(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-inline bool isTransparent(int color)
-{
+inline bool isTransparent(int color) {
     return color == ui::VAL_TRANSPARENT || color < 0 || color > 0xFFFFFF;
 }
 
 // 0xRRGGBB as an opaque colour; VAL_TRANSPARENT as a fully transparent one.
-inline QColor toQColor(int color)
-{
+inline QColor toQColor(int color) {
     if (isTransparent(color))
         return QColor(0, 0, 0, 0);
     return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
 }
 
-inline int fromQColor(const QColor& color)
-{
+inline int fromQColor(const QColor& color) {
     return (color.red() << 16) | (color.green() << 8) | color.blue();
 }
 
 // A label or menu text of the model as Qt shows it: "__" before a character
 // marks the access key and becomes "&"; a literal "&" is doubled so that Qt
 // shows it as written.
-inline QString accessKeyText(std::string_view text)
-{
+inline QString accessKeyText(std::string_view text) {
     QString out;
     out.reserve(static_cast<qsizetype>(text.size()));
     const QString in = toQString(text);
@@ -64,8 +58,7 @@ inline QString accessKeyText(std::string_view text)
 }
 
 // A label without its access-key marks ("__Apply" -> "Apply").
-inline QString plainText(std::string_view text)
-{
+inline QString plainText(std::string_view text) {
     QString out = accessKeyText(text);
     QString plain;
     plain.reserve(out.size());
@@ -83,8 +76,7 @@ inline QString plainText(std::string_view text)
 }
 
 // "Ctrl+Shift+F", "F1" as a key sequence; an empty text gives none.
-inline QKeySequence toShortcut(std::string_view shortcut)
-{
+inline QKeySequence toShortcut(std::string_view shortcut) {
     if (shortcut.empty())
         return QKeySequence();
     return QKeySequence::fromString(toQString(shortcut), QKeySequence::PortableText);

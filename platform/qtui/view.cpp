@@ -37,15 +37,13 @@ namespace qtui {
 
 namespace {
 
-std::unique_ptr<View>& theView()
-{
+std::unique_ptr<View>& theView() {
     static std::unique_ptr<View> view;
     return view;
 }
 
 // A file name made from a title, safe in any folder.
-QString fileNameFrom(const std::string& title)
-{
+QString fileNameFrom(const std::string& title) {
     QString name = toQString(title).trimmed();
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
     return name.isEmpty() ? QStringLiteral("Graph") : name;
@@ -53,8 +51,7 @@ QString fileNameFrom(const std::string& title)
 
 // Where a print goes when the system has no printer: a new PDF file in the
 // user's documents folder.
-QString pdfPathFor(const std::string& title)
-{
+QString pdfPathFor(const std::string& title) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
@@ -69,8 +66,7 @@ QString pdfPathFor(const std::string& title)
 
 // ---------------------------------------------------------------- attaching
 
-View::View(QApplication& app, const ViewOptions& options) : app_(app), options_(options)
-{
+View::View(QApplication& app, const ViewOptions& options) : app_(app), options_(options) {
     thr::markUiThread();
     // Qt takes the user's locale for the C library; the program's files are
     // written and read with the "C" conventions for numbers.
@@ -115,8 +111,7 @@ View::View(QApplication& app, const ViewOptions& options) : app_(app), options_(
     applyWaitCursor();
 }
 
-View::~View()
-{
+View::~View() {
     thr::setPostedCallWakeup({});
     ui::removeObserver(this);
     if (ui::popupBackend() == popups_.get())
@@ -135,60 +130,51 @@ View::~View()
     panels_.clear();
 }
 
-View& attachView(QApplication& app, const ViewOptions& options)
-{
+View& attachView(QApplication& app, const ViewOptions& options) {
     auto& view = theView();
     if (!view)
         view = std::make_unique<View>(app, options);
     return *view;
 }
 
-void detachView()
-{
+void detachView() {
     theView().reset();
 }
 
-View* attachedView()
-{
+View* attachedView() {
     return theView().get();
 }
 
 // ---------------------------------------------------------------- lookups
 
-PanelWindow* View::panelWindow(int panel) const
-{
+PanelWindow* View::panelWindow(int panel) const {
     auto it = panels_.find(panel);
     return it == panels_.end() ? nullptr : it->second.window.data();
 }
 
-QWidget* View::panelFrame(int panel) const
-{
+QWidget* View::panelFrame(int panel) const {
     PanelWindow* w = panelWindow(panel);
     return w ? w->frameWidget() : nullptr;
 }
 
-QWidget* View::controlWidget(int panel, int control) const
-{
+QWidget* View::controlWidget(int panel, int control) const {
     PanelWindow* w = panelWindow(panel);
     return w ? w->controlWidget(control) : nullptr;
 }
 
-MenuBarView* View::menuBarView(int menuBar) const
-{
+MenuBarView* View::menuBarView(int menuBar) const {
     auto it = menuBars_.find(menuBar);
     return it == menuBars_.end() ? nullptr : it->second.get();
 }
 
-QAction* View::menuAction(int menuBar, int item) const
-{
+QAction* View::menuAction(int menuBar, int item) const {
     MenuBarView* mv = menuBarView(menuBar);
     return mv ? mv->action(item) : nullptr;
 }
 
 // ---------------------------------------------------------------- input
 
-bool View::blocked(int panel) const
-{
+bool View::blocked(int panel) const {
     if (!ui::isBusy() || blockedWhileBusy_.empty())
         return false;
     // A tab page belongs to the panel that holds its tab control.
@@ -198,21 +184,18 @@ bool View::blocked(int panel) const
     return blockedWhileBusy_.count(root) != 0;
 }
 
-bool View::acceptsInput(int panel) const
-{
+bool View::acceptsInput(int panel) const {
     return !syncing() && !blocked(panel);
 }
 
-void View::resyncControl(int panel, int control)
-{
+void View::resyncControl(int panel, int control) {
     if (PanelWindow* w = panelWindow(panel)) {
         Syncing guard(*this);
         w->syncControl(control, ui::Change::ControlValue);
     }
 }
 
-void View::windowActivated(int panel)
-{
+void View::windowActivated(int panel) {
     if (syncing())
         return;
     int target = panel;
@@ -231,12 +214,15 @@ void View::windowActivated(int panel)
 
 // ---------------------------------------------------------------- observer
 
-void View::modelChanged(const ui::ChangeNotice& n)
-{
+void View::modelChanged(const ui::ChangeNotice& n) {
     Syncing guard(*this);
     switch (n.what) {
-    case ui::Change::PanelLoaded: panelLoaded(n.handle); break;
-    case ui::Change::PanelDiscarded: panelDiscarded(n.handle); break;
+    case ui::Change::PanelLoaded:
+        panelLoaded(n.handle);
+        break;
+    case ui::Change::PanelDiscarded:
+        panelDiscarded(n.handle);
+        break;
     case ui::Change::PanelDisplayed:
     case ui::Change::PanelHidden:
         if (PanelWindow* w = panelWindow(n.handle))
@@ -248,7 +234,9 @@ void View::modelChanged(const ui::ChangeNotice& n)
             if (const ui::Panel* p = ui::findPanel(n.handle))
                 w->syncPanel(*p);
         break;
-    case ui::Change::ActivePanel: applyActivePanel(n.handle); break;
+    case ui::Change::ActivePanel:
+        applyActivePanel(n.handle);
+        break;
     case ui::Change::ControlValue:
     case ui::Change::ControlAttribute:
     case ui::Change::ListItems:
@@ -260,8 +248,12 @@ void View::modelChanged(const ui::ChangeNotice& n)
         if (PanelWindow* w = panelWindow(n.handle))
             w->syncControl(n.id, n.what);
         break;
-    case ui::Change::MenuBarLoaded: menuBarLoaded(n.handle); break;
-    case ui::Change::MenuBarDiscarded: menuBarDiscarded(n.handle); break;
+    case ui::Change::MenuBarLoaded:
+        menuBarLoaded(n.handle);
+        break;
+    case ui::Change::MenuBarDiscarded:
+        menuBarDiscarded(n.handle);
+        break;
     case ui::Change::MenuStructure:
         if (MenuBarView* mv = menuBarView(n.handle))
             mv->rebuild();
@@ -270,13 +262,16 @@ void View::modelChanged(const ui::ChangeNotice& n)
         if (MenuBarView* mv = menuBarView(n.handle))
             mv->syncItem(n.id);
         break;
-    case ui::Change::WaitCursor: applyWaitCursor(); break;
-    case ui::Change::Busy: applyBusy(n.handle != 0); break;
+    case ui::Change::WaitCursor:
+        applyWaitCursor();
+        break;
+    case ui::Change::Busy:
+        applyBusy(n.handle != 0);
+        break;
     }
 }
 
-PanelWindow* View::ensurePanelWindow(int panel, QWidget* tabPageParent)
-{
+PanelWindow* View::ensurePanelWindow(int panel, QWidget* tabPageParent) {
     if (PanelWindow* w = panelWindow(panel))
         return w;
     const ui::Panel* p = ui::findPanel(panel);
@@ -312,13 +307,11 @@ PanelWindow* View::ensurePanelWindow(int panel, QWidget* tabPageParent)
     return window;
 }
 
-void View::panelLoaded(int panel)
-{
+void View::panelLoaded(int panel) {
     ensurePanelWindow(panel);
 }
 
-void View::panelDiscarded(int panel)
-{
+void View::panelDiscarded(int panel) {
     auto it = panels_.find(panel);
     if (it == panels_.end())
         return;
@@ -343,8 +336,7 @@ void View::panelDiscarded(int panel)
     }
 }
 
-void View::menuBarLoaded(int menuBar)
-{
+void View::menuBarLoaded(int menuBar) {
     if (!menuBars_.count(menuBar))
         menuBars_[menuBar] = std::make_unique<MenuBarView>(*this, menuBar);
     const ui::MenuBar* bar = ui::findMenuBar(menuBar);
@@ -354,8 +346,7 @@ void View::menuBarLoaded(int menuBar)
                 w->syncPanel(*p);
 }
 
-void View::menuBarDiscarded(int menuBar)
-{
+void View::menuBarDiscarded(int menuBar) {
     auto it = menuBars_.find(menuBar);
     if (it == menuBars_.end())
         return;
@@ -366,16 +357,14 @@ void View::menuBarDiscarded(int menuBar)
     mv.release()->deleteLater();
 }
 
-void View::applyActivePanel(int panel)
-{
+void View::applyActivePanel(int panel) {
     if (panel == activatedByWindow_)
         return;
     if (PanelWindow* w = panelWindow(panel))
         w->activate();
 }
 
-void View::applyWaitCursor()
-{
+void View::applyWaitCursor() {
     const bool on = ui::getWaitCursor();
     if (on && !waitCursorShown_)
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -384,8 +373,7 @@ void View::applyWaitCursor()
     waitCursorShown_ = on;
 }
 
-void View::applyBusy(bool busy)
-{
+void View::applyBusy(bool busy) {
     blockedWhileBusy_.clear();
     if (!busy)
         return;
@@ -401,8 +389,7 @@ void View::applyBusy(bool busy)
 
 // ---------------------------------------------------------------- loop
 
-void View::schedulePostedCalls()
-{
+void View::schedulePostedCalls() {
     if (wakePending_->exchange(true))
         return;
     auto pending = wakePending_;
@@ -415,8 +402,7 @@ void View::schedulePostedCalls()
         Qt::QueuedConnection);
 }
 
-int View::runLoop()
-{
+int View::runLoop() {
     QEventLoop loop;
     loops_.push_back(&loop);
     schedulePostedCalls();
@@ -425,27 +411,23 @@ int View::runLoop()
     return code;
 }
 
-void View::quitLoop(int code)
-{
+void View::quitLoop(int code) {
     if (!loops_.empty())
         loops_.back()->exit(code);
 }
 
-void View::processEvents()
-{
+void View::processEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void View::processDrawEvents()
-{
+void View::processDrawEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 // ---------------------------------------------------------------- pictures and printing
 
-int View::savePanelDisplayToFile(int panel, const std::string& path)
-{
+int View::savePanelDisplayToFile(int panel, const std::string& path) {
     PanelWindow* w = panelWindow(panel);
     if (!w)
         return ui::UIE_BAD_PANEL;
@@ -469,8 +451,7 @@ int View::savePanelDisplayToFile(int panel, const std::string& path)
     return file.commit() ? ui::UIE_OK : ui::UIE_FAILED;
 }
 
-int View::printCtrl(int panel, int control, const std::string& printFile, bool showDialog)
-{
+int View::printCtrl(int panel, int control, const std::string& printFile, bool showDialog) {
     const ui::Control* c = ui::findControl(panel, control);
     const ui::Panel* p = ui::findPanel(panel);
     if (!c || !p)

@@ -11,8 +11,7 @@
 
 namespace sig {
 
-template <typename T>
-class Array {
+template <typename T> class Array {
 public:
     Array() = default;
 

@@ -29,15 +29,15 @@ struct PlanKey {
     Kind kind;
     int n;
     bool aligned;
-    bool operator<(const PlanKey& o) const { return std::tie(kind, n, aligned) < std::tie(o.kind, o.n, o.aligned); }
+    bool operator<(const PlanKey& o) const {
+        return std::tie(kind, n, aligned) < std::tie(o.kind, o.n, o.aligned);
+    }
 };
 
 // The two precisions of FFTW behind one interface.
-template <typename T>
-struct Fftw;
+template <typename T> struct Fftw;
 
-template <>
-struct Fftw<float> {
+template <> struct Fftw<float> {
     using Plan = fftwf_plan;
     using Complex = fftwf_complex;
     static void* allocate(std::size_t bytes) { return fftwf_malloc(bytes); }
@@ -59,8 +59,7 @@ struct Fftw<float> {
     static void cleanup() { fftwf_cleanup(); }
 };
 
-template <>
-struct Fftw<double> {
+template <> struct Fftw<double> {
     using Plan = fftw_plan;
     using Complex = fftw_complex;
     static void* allocate(std::size_t bytes) { return fftw_malloc(bytes); }
@@ -83,8 +82,7 @@ struct Fftw<double> {
 };
 
 // Plans of one precision, made on first use and kept until the program ends.
-template <typename T>
-class PlanCache {
+template <typename T> class PlanCache {
 public:
     using Plan = typename Fftw<T>::Plan;
     using Complex = typename Fftw<T>::Complex;
@@ -143,22 +141,18 @@ private:
     std::map<PlanKey, Plan> plans_;
 };
 
-template <typename T>
-PlanCache<T>& planCache() {
+template <typename T> PlanCache<T>& planCache() {
     static PlanCache<T> cache;
     return cache;
 }
 
 // Working buffer from FFTW's aligned allocator, released on every path.
-template <typename T>
-struct FftwDeleter {
+template <typename T> struct FftwDeleter {
     void operator()(T* p) const noexcept { Fftw<T>::release(p); }
 };
-template <typename T>
-using Buffer = std::unique_ptr<T[], FftwDeleter<T>>;
+template <typename T> using Buffer = std::unique_ptr<T[], FftwDeleter<T>>;
 
-template <typename T>
-Buffer<T> allocateBuffer(std::size_t count) {
+template <typename T> Buffer<T> allocateBuffer(std::size_t count) {
     return Buffer<T>(static_cast<T*>(Fftw<T>::allocate(count * sizeof(T))));
 }
 
@@ -168,8 +162,7 @@ bool realLengthOk(std::size_t n) {
 
 // Real forward transform of in[0..n) into a padded buffer of n + 2 values holding
 // R0, 0, R1, I1, ..., R(n/2), 0 (the n/2 + 1 complex terms). Empty on failure.
-template <typename T>
-Buffer<T> realForwardToBuffer(const T* in, std::size_t n) {
+template <typename T> Buffer<T> realForwardToBuffer(const T* in, std::size_t n) {
     Buffer<T> buf = allocateBuffer<T>(n + 2);
     if (!buf) {
         return buf;
@@ -183,8 +176,7 @@ Buffer<T> realForwardToBuffer(const T* in, std::size_t n) {
     return buf;
 }
 
-template <typename T>
-bool realForward(const T* in, T* out, std::size_t n, RealLayout layout) {
+template <typename T> bool realForward(const T* in, T* out, std::size_t n, RealLayout layout) {
     if (!in || !out || !realLengthOk(n)) {
         return false;
     }
@@ -206,8 +198,7 @@ bool realForward(const T* in, T* out, std::size_t n, RealLayout layout) {
     return true;
 }
 
-template <typename T>
-bool realInverse(const T* in, T* out, std::size_t n, RealLayout layout) {
+template <typename T> bool realInverse(const T* in, T* out, std::size_t n, RealLayout layout) {
     if (!in || !out || !realLengthOk(n)) {
         return false;
     }
@@ -235,8 +226,7 @@ bool realInverse(const T* in, T* out, std::size_t n, RealLayout layout) {
     return true;
 }
 
-template <typename T>
-bool complexTransform(const T* in, T* out, std::size_t count, Kind kind) {
+template <typename T> bool complexTransform(const T* in, T* out, std::size_t count, Kind kind) {
     if (!in || !out || count == 0 || count > static_cast<std::size_t>(INT_MAX)) {
         return false;
     }

@@ -75,7 +75,9 @@ PlanCache& planCache() {
 
 } // namespace
 
-void AlignedFloatsFree::operator()(float* p) const noexcept { fftwf_free(p); }
+void AlignedFloatsFree::operator()(float* p) const noexcept {
+    fftwf_free(p);
+}
 
 AlignedFloats allocateAlignedFloats(std::size_t count) {
     if (count == 0 || count > SIZE_MAX / sizeof(float)) {
@@ -84,7 +86,9 @@ AlignedFloats allocateAlignedFloats(std::size_t count) {
     return AlignedFloats(static_cast<float*>(fftwf_malloc(count * sizeof(float))));
 }
 
-unsigned fftPlanFlags() { return FFTW_ESTIMATE; }
+unsigned fftPlanFlags() {
+    return FFTW_ESTIMATE;
+}
 
 bool realForwardInPlace(float* data, std::size_t n) {
     if (!data || n < 2 || n % 2 != 0 || n > static_cast<std::size_t>(INT_MAX)) {

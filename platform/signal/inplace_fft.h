@@ -1,6 +1,7 @@
 #pragma once
-// In-place single-precision FFTs on aligned work buffers, used by the processing chain: the transient is written straight into the buffer that FFTW then
-// transforms in place, so a transform needs no second copy of the data.
+// In-place single-precision FFTs on aligned work buffers, used by the processing chain: the transient is
+// written straight into the buffer that FFTW then transforms in place, so a transform needs no second copy of
+// the data.
 //
 // Conventions:
 //  - Forward transforms, X_k = sum_j x_j * exp(-2*pi*i*j*k/n), not divided by n.

@@ -5,8 +5,7 @@
 namespace sig {
 namespace {
 
-template <typename T>
-double sumOf(const T* x, std::size_t n) {
+template <typename T> double sumOf(const T* x, std::size_t n) {
     double s = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         s += static_cast<double>(x[i]);
@@ -14,13 +13,11 @@ double sumOf(const T* x, std::size_t n) {
     return s;
 }
 
-template <typename T>
-double meanOf(const T* x, std::size_t n) {
+template <typename T> double meanOf(const T* x, std::size_t n) {
     return n == 0 ? 0.0 : sumOf(x, n) / static_cast<double>(n);
 }
 
-template <typename T>
-double stdDevOf(const T* x, std::size_t n) {
+template <typename T> double stdDevOf(const T* x, std::size_t n) {
     if (n < 2) {
         return 0.0;
     }
@@ -52,8 +49,7 @@ bool extremeIndex(const T* x, std::size_t n, T& value, std::size_t& index, Bette
     return true;
 }
 
-template <typename T>
-bool minMaxOf(const T* x, std::size_t n, T& min, T& max) {
+template <typename T> bool minMaxOf(const T* x, std::size_t n, T& min, T& max) {
     if (n == 0) {
         return false;
     }
@@ -72,12 +68,24 @@ constexpr auto less = [](auto a, auto b) { return a < b; };
 
 } // namespace
 
-double sum(const float* x, std::size_t n) { return sumOf(x, n); }
-double sum(const double* x, std::size_t n) { return sumOf(x, n); }
-float mean(const float* x, std::size_t n) { return static_cast<float>(meanOf(x, n)); }
-double mean(const double* x, std::size_t n) { return meanOf(x, n); }
-float stdDev(const float* x, std::size_t n) { return static_cast<float>(stdDevOf(x, n)); }
-double stdDev(const double* x, std::size_t n) { return stdDevOf(x, n); }
+double sum(const float* x, std::size_t n) {
+    return sumOf(x, n);
+}
+double sum(const double* x, std::size_t n) {
+    return sumOf(x, n);
+}
+float mean(const float* x, std::size_t n) {
+    return static_cast<float>(meanOf(x, n));
+}
+double mean(const double* x, std::size_t n) {
+    return meanOf(x, n);
+}
+float stdDev(const float* x, std::size_t n) {
+    return static_cast<float>(stdDevOf(x, n));
+}
+double stdDev(const double* x, std::size_t n) {
+    return stdDevOf(x, n);
+}
 
 bool maxIndex(const float* x, std::size_t n, float& value, std::size_t& index) {
     return extremeIndex(x, n, value, index, greater);
@@ -91,7 +99,11 @@ bool minIndex(const float* x, std::size_t n, float& value, std::size_t& index) {
 bool minIndex(const double* x, std::size_t n, double& value, std::size_t& index) {
     return extremeIndex(x, n, value, index, less);
 }
-bool minMax(const float* x, std::size_t n, float& min, float& max) { return minMaxOf(x, n, min, max); }
-bool minMax(const double* x, std::size_t n, double& min, double& max) { return minMaxOf(x, n, min, max); }
+bool minMax(const float* x, std::size_t n, float& min, float& max) {
+    return minMaxOf(x, n, min, max);
+}
+bool minMax(const double* x, std::size_t n, double& min, double& max) {
+    return minMaxOf(x, n, min, max);
+}
 
 } // namespace sig

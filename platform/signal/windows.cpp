@@ -87,9 +87,13 @@ double besselI0Scaled(double x) {
 
 } // namespace
 
-bool winHann(float* x, std::size_t n) { return raisedCosine(x, n, 0.5, 0.5); }
+bool winHann(float* x, std::size_t n) {
+    return raisedCosine(x, n, 0.5, 0.5);
+}
 
-bool winHamming(float* x, std::size_t n) { return raisedCosine(x, n, 0.54, 0.46); }
+bool winHamming(float* x, std::size_t n) {
+    return raisedCosine(x, n, 0.54, 0.46);
+}
 
 bool winKaiser(float* x, std::size_t n, float alpha) {
     if (!x || n < 2) {

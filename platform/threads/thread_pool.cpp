@@ -18,8 +18,7 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 
 } // namespace
 
-ThreadPool::ThreadPool(int threads)
-{
+ThreadPool::ThreadPool(int threads) {
     // The queue of posted calls must outlive the pool, whose destructor may
     // still run posted calls.
     detail::touchUiQueue();
@@ -29,8 +28,7 @@ ThreadPool::ThreadPool(int threads)
         threads_.emplace_back([this] { workerLoop(); });
 }
 
-ThreadPool::~ThreadPool()
-{
+ThreadPool::~ThreadPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -49,8 +47,7 @@ ThreadPool::~ThreadPool()
         t.join();
 }
 
-int ThreadPool::schedule(std::function<void()> task)
-{
+int ThreadPool::schedule(std::function<void()> task) {
     if (!task)
         return -1;
     int id;
@@ -65,8 +62,7 @@ int ThreadPool::schedule(std::function<void()> task)
     return id;
 }
 
-void ThreadPool::workerLoop()
-{
+void ThreadPool::workerLoop() {
     for (;;) {
         Task task;
         {
@@ -87,16 +83,14 @@ void ThreadPool::workerLoop()
     }
 }
 
-template <class Done>
-bool ThreadPool::waitUntil(Done done, WaitMode mode, double timeoutSeconds)
-{
+template <class Done> bool ThreadPool::waitUntil(Done done, WaitMode mode, double timeoutSeconds) {
     if (!(timeoutSeconds >= 0.0))
         timeoutSeconds = 0.0; // negative or not a number: look once
     const bool limited = timeoutSeconds < 365.0 * 86400.0;
     const Clock::time_point deadline = limited
-        ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
-              std::chrono::duration<double>(timeoutSeconds))
-        : Clock::time_point::max();
+                                           ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                                std::chrono::duration<double>(timeoutSeconds))
+                                           : Clock::time_point::max();
 
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -121,35 +115,29 @@ bool ThreadPool::waitUntil(Done done, WaitMode mode, double timeoutSeconds)
     }
 }
 
-void ThreadPool::wait(int id, WaitMode mode)
-{
+void ThreadPool::wait(int id, WaitMode mode) {
     waitUntil([&] { return !pending_.contains(id); }, mode, std::numeric_limits<double>::infinity());
 }
 
-bool ThreadPool::wait(int id, WaitMode mode, double timeoutSeconds)
-{
+bool ThreadPool::wait(int id, WaitMode mode, double timeoutSeconds) {
     return waitUntil([&] { return !pending_.contains(id); }, mode, timeoutSeconds);
 }
 
-void ThreadPool::waitAll(WaitMode mode)
-{
+void ThreadPool::waitAll(WaitMode mode) {
     waitUntil([&] { return pending_.empty(); }, mode, std::numeric_limits<double>::infinity());
 }
 
-bool ThreadPool::isDone(int id) const
-{
+bool ThreadPool::isDone(int id) const {
     std::lock_guard lock(mutex_);
     return !pending_.contains(id);
 }
 
-ThreadPool& defaultPool()
-{
+ThreadPool& defaultPool() {
     static ThreadPool pool(std::max(4, processorCount()));
     return pool;
 }
 
-int processorCount()
-{
+int processorCount() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {

@@ -53,8 +53,7 @@ private:
     };
 
     void workerLoop();
-    template <class Done>
-    bool waitUntil(Done done, WaitMode mode, double timeoutSeconds);
+    template <class Done> bool waitUntil(Done done, WaitMode mode, double timeoutSeconds);
 
     mutable std::mutex mutex_;
     std::condition_variable workAvailable_;

@@ -9,8 +9,7 @@ namespace thr {
 
 // A value behind its own lock. with() holds the lock for the whole call, so a
 // worker can fill a large value while the reader waits for it.
-template <class T>
-class ThreadSafe {
+template <class T> class ThreadSafe {
 public:
     ThreadSafe() = default;
     explicit ThreadSafe(T value) : value_(std::move(value)) {}
@@ -18,29 +17,23 @@ public:
     ThreadSafe(const ThreadSafe&) = delete;
     ThreadSafe& operator=(const ThreadSafe&) = delete;
 
-    T get() const
-    {
+    T get() const {
         std::lock_guard lock(mutex_);
         return value_;
     }
 
-    void set(T value)
-    {
+    void set(T value) {
         std::lock_guard lock(mutex_);
         value_ = std::move(value);
     }
 
     // Calls fn(T&) under the lock and returns what fn returns.
-    template <class Fn>
-    auto with(Fn&& fn) -> decltype(std::forward<Fn>(fn)(std::declval<T&>()))
-    {
+    template <class Fn> auto with(Fn&& fn) -> decltype(std::forward<Fn>(fn)(std::declval<T&>())) {
         std::lock_guard lock(mutex_);
         return std::forward<Fn>(fn)(value_);
     }
 
-    template <class Fn>
-    auto with(Fn&& fn) const -> decltype(std::forward<Fn>(fn)(std::declval<const T&>()))
-    {
+    template <class Fn> auto with(Fn&& fn) const -> decltype(std::forward<Fn>(fn)(std::declval<const T&>())) {
         std::lock_guard lock(mutex_);
         return std::forward<Fn>(fn)(value_);
     }

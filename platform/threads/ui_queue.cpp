@@ -1,5 +1,6 @@
 #include "platform/threads/ui_queue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -7,7 +8,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <algorithm>
 
 namespace thr {
 
@@ -32,8 +32,7 @@ struct UiQueue {
     std::atomic<std::thread::id> uiThread{};
 };
 
-UiQueue& queue()
-{
+UiQueue& queue() {
     static UiQueue instance;
     return instance;
 }
@@ -42,30 +41,26 @@ UiQueue& queue()
 
 namespace detail {
 
-void touchUiQueue()
-{
+void touchUiQueue() {
     (void)queue();
 }
 
 } // namespace detail
 
-void markUiThread()
-{
+void markUiThread() {
     UiQueue& q = queue();
     q.uiThread.store(std::this_thread::get_id(), std::memory_order_release);
     q.marked.store(true, std::memory_order_release);
 }
 
-bool onUiThread()
-{
+bool onUiThread() {
     UiQueue& q = queue();
     if (!q.marked.load(std::memory_order_acquire))
         return true;
     return q.uiThread.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
-void postToUiThread(std::function<void()> fn)
-{
+void postToUiThread(std::function<void()> fn) {
     if (!fn)
         return;
     UiQueue& q = queue();
@@ -84,8 +79,7 @@ void postToUiThread(std::function<void()> fn)
         wake();
 }
 
-std::size_t runPostedCalls()
-{
+std::size_t runPostedCalls() {
     if (!onUiThread())
         return 0;
     UiQueue& q = queue();
@@ -113,8 +107,7 @@ std::size_t runPostedCalls()
     return ran;
 }
 
-bool waitForPostedCalls(double timeoutSeconds)
-{
+bool waitForPostedCalls(double timeoutSeconds) {
     UiQueue& q = queue();
     std::unique_lock lock(q.mutex);
     if (!(timeoutSeconds > 0.0))
@@ -124,22 +117,19 @@ bool waitForPostedCalls(double timeoutSeconds)
     return q.posted.wait_for(lock, timeout, [&] { return !q.calls.empty(); });
 }
 
-void setPostedCallWakeup(std::function<void()> wake)
-{
+void setPostedCallWakeup(std::function<void()> wake) {
     UiQueue& q = queue();
     std::lock_guard lock(q.hookMutex);
     q.wakeup = std::move(wake);
 }
 
-void setEventPump(std::function<void()> pump)
-{
+void setEventPump(std::function<void()> pump) {
     UiQueue& q = queue();
     std::lock_guard lock(q.hookMutex);
     q.pump = std::move(pump);
 }
 
-void pumpEvents()
-{
+void pumpEvents() {
     if (!onUiThread())
         return;
     UiQueue& q = queue();

@@ -56,9 +56,7 @@ namespace detail {
 void touchUiQueue();
 } // namespace detail
 
-template <class F>
-auto callOnUiThread(F&& f) -> decltype(f())
-{
+template <class F> auto callOnUiThread(F&& f) -> decltype(f()) {
     using Result = decltype(f());
     if (onUiThread())
         return std::forward<F>(f)();

@@ -13,9 +13,7 @@ using detail::notify;
 
 namespace {
 
-template <class F>
-int withControl(int panel, int control, F&& f)
-{
+template <class F> int withControl(int panel, int control, F&& f) {
     int status = UIE_OK;
     Control* c = detail::control(panel, control, &status);
     if (!c)
@@ -23,19 +21,16 @@ int withControl(int panel, int control, F&& f)
     return f(*c);
 }
 
-bool isNumber(const Value& v)
-{
+bool isNumber(const Value& v) {
     return !std::holds_alternative<std::string>(v);
 }
 
-double asDouble(const Value& v)
-{
+double asDouble(const Value& v) {
     return std::holds_alternative<int>(v) ? std::get<int>(v) : std::get<double>(v);
 }
 
 // The nearest int; false for values that are not finite.
-bool toInt(double d, int& out)
-{
+bool toInt(double d, int& out) {
     if (!std::isfinite(d))
         return false;
     d = std::clamp(d, static_cast<double>(std::numeric_limits<int>::min()),
@@ -44,19 +39,16 @@ bool toInt(double d, int& out)
     return true;
 }
 
-bool isOnOff(ControlKind k)
-{
+bool isOnOff(ControlKind k) {
     return k == ControlKind::ToggleButton || k == ControlKind::CheckBox || k == ControlKind::RadioButton ||
            k == ControlKind::BinarySwitch || k == ControlKind::Led;
 }
 
-bool isList(ControlKind k)
-{
+bool isList(ControlKind k) {
     return k == ControlKind::Ring || k == ControlKind::ListBox;
 }
 
-bool sameValue(const Value& a, const Value& b)
-{
+bool sameValue(const Value& a, const Value& b) {
     if (isNumber(a) != isNumber(b))
         return false;
     if (isNumber(a))
@@ -65,8 +57,7 @@ bool sameValue(const Value& a, const Value& b)
 }
 
 // value converted to type; false when text and numbers are mixed or a number is not finite for an int.
-bool convert(const Value& value, DataType type, Value& out)
-{
+bool convert(const Value& value, DataType type, Value& out) {
     switch (type) {
     case DataType::String:
         if (isNumber(value))
@@ -92,20 +83,17 @@ bool convert(const Value& value, DataType type, Value& out)
 }
 
 // Why convert refused: text against numbers, or a number an int cannot hold.
-int conversionFault(const Value& value, DataType type)
-{
+int conversionFault(const Value& value, DataType type) {
     return isNumber(value) == (type == DataType::String) ? UIE_TYPE_MISMATCH : UIE_BAD_VALUE;
 }
 
-std::string cut(std::string_view text, int maxLength)
-{
+std::string cut(std::string_view text, int maxLength) {
     if (maxLength > 0 && text.size() > static_cast<std::size_t>(maxLength))
         text = text.substr(0, static_cast<std::size_t>(maxLength));
     return std::string(text);
 }
 
-int readValue(const Control& c, Value& out)
-{
+int readValue(const Control& c, Value& out) {
     if (isList(c.kind)) {
         if (c.index < 0 || c.index >= static_cast<int>(c.items.size()))
             return UIE_BAD_INDEX;
@@ -129,8 +117,7 @@ int readValue(const Control& c, Value& out)
     }
 }
 
-int getInt(const Value& v, int& out)
-{
+int getInt(const Value& v, int& out) {
     if (!isNumber(v))
         return UIE_TYPE_MISMATCH;
     if (std::holds_alternative<int>(v)) {
@@ -140,34 +127,28 @@ int getInt(const Value& v, int& out)
     return toInt(std::get<double>(v), out) ? UIE_OK : UIE_BAD_VALUE;
 }
 
-int getDouble(const Value& v, double& out)
-{
+int getDouble(const Value& v, double& out) {
     if (!isNumber(v))
         return UIE_TYPE_MISMATCH;
     out = asDouble(v);
     return UIE_OK;
 }
 
-int getString(const Value& v, std::string& out)
-{
+int getString(const Value& v, std::string& out) {
     if (isNumber(v))
         return UIE_TYPE_MISMATCH;
     out = std::get<std::string>(v);
     return UIE_OK;
 }
 
-template <class T>
-int getAttr(int panel, int control, T Control::*field, T& out)
-{
+template <class T> int getAttr(int panel, int control, T Control::*field, T& out) {
     return withControl(panel, control, [&](Control& c) {
         out = c.*field;
         return UIE_OK;
     });
 }
 
-template <class T>
-int setAttr(int panel, int control, T Control::*field, T value)
-{
+template <class T> int setAttr(int panel, int control, T Control::*field, T value) {
     return withControl(panel, control, [&](Control& c) {
         if (!(c.*field == value)) {
             c.*field = std::move(value);
@@ -179,21 +160,17 @@ int setAttr(int panel, int control, T Control::*field, T value)
 
 // ---------------------------------------------------------------- lists
 
-template <class F>
-int withList(int panel, int control, F&& f)
-{
+template <class F> int withList(int panel, int control, F&& f) {
     return withControl(panel, control, [&](Control& c) { return isList(c.kind) ? f(c) : UIE_WRONG_KIND; });
 }
 
-bool validIndex(const Control& c, int index)
-{
+bool validIndex(const Control& c, int index) {
     return index >= 0 && index < static_cast<int>(c.items.size());
 }
 
 // ---------------------------------------------------------------- text boxes
 
-std::vector<std::string> splitLines(const std::string& text)
-{
+std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     if (text.empty())
         return lines;
@@ -208,8 +185,7 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-std::string joinLines(const std::vector<std::string>& lines)
-{
+std::string joinLines(const std::vector<std::string>& lines) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i)
@@ -221,15 +197,13 @@ std::string joinLines(const std::vector<std::string>& lines)
 
 // ---------------------------------------------------------------- tables
 
-template <class F>
-int withTable(int panel, int control, F&& f)
-{
-    return withControl(panel, control,
-                       [&](Control& c) { return c.kind == ControlKind::Table ? f(c, c.table) : UIE_WRONG_KIND; });
+template <class F> int withTable(int panel, int control, F&& f) {
+    return withControl(panel, control, [&](Control& c) {
+        return c.kind == ControlKind::Table ? f(c, c.table) : UIE_WRONG_KIND;
+    });
 }
 
-TableCell newCell(const TableColumn& col)
-{
+TableCell newCell(const TableColumn& col) {
     TableCell cell;
     cell.type = col.type;
     cell.precision = col.precision;
@@ -242,9 +216,7 @@ TableCell newCell(const TableColumn& col)
     return cell;
 }
 
-template <class F>
-int withCell(int panel, int control, int row, int column, F&& f)
-{
+template <class F> int withCell(int panel, int control, int row, int column, F&& f) {
     return withTable(panel, control, [&](Control& c, TableData& t) {
         if (row < 1 || row > static_cast<int>(t.rows.size()) || column < 1 ||
             column > static_cast<int>(t.columns.size()))
@@ -253,8 +225,7 @@ int withCell(int panel, int control, int row, int column, F&& f)
     });
 }
 
-int assignCell(int panel, int control, int row, int column, const Value& value)
-{
+int assignCell(int panel, int control, int row, int column, const Value& value) {
     return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
         if (cell.type == CellType::String) {
             if (isNumber(value))
@@ -279,9 +250,7 @@ int assignCell(int panel, int control, int row, int column, const Value& value)
 
 // ---------------------------------------------------------------- tabs
 
-template <class F>
-int withPage(int panel, int control, int pageIndex, F&& f)
-{
+template <class F> int withPage(int panel, int control, int pageIndex, F&& f) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Tab)
             return UIE_WRONG_KIND;
@@ -295,8 +264,7 @@ int withPage(int panel, int control, int pageIndex, F&& f)
 
 namespace detail {
 
-int assignValue(Control& c, const Value& value)
-{
+int assignValue(Control& c, const Value& value) {
     switch (c.kind) {
     case ControlKind::Numeric: {
         if (!isNumber(value))
@@ -327,7 +295,8 @@ int assignValue(Control& c, const Value& value)
     case ControlKind::TextMessage:
         if (isNumber(value))
             return UIE_TYPE_MISMATCH;
-        c.value = cut(std::get<std::string>(value), c.kind == ControlKind::TextMessage ? 0 : c.maxEntryLength);
+        c.value =
+            cut(std::get<std::string>(value), c.kind == ControlKind::TextMessage ? 0 : c.maxEntryLength);
         if (c.kind == ControlKind::TextMessage)
             c.label = std::get<std::string>(c.value);
         return UIE_OK;
@@ -351,8 +320,7 @@ int assignValue(Control& c, const Value& value)
     }
 }
 
-void fitPlotArea(Control& c)
-{
+void fitPlotArea(Control& c) {
     if (c.kind != ControlKind::Graph)
         return;
     c.graph.plotArea.width = std::max(1, c.width - c.graph.plotArea.left - 10);
@@ -363,8 +331,7 @@ void fitPlotArea(Control& c)
 
 // ---------------------------------------------------------------- values
 
-int setCtrlValue(int panel, int control, const Value& value)
-{
+int setCtrlValue(int panel, int control, const Value& value) {
     return withControl(panel, control, [&](Control& c) {
         const int status = detail::assignValue(c, value);
         if (status == UIE_OK)
@@ -373,45 +340,42 @@ int setCtrlValue(int panel, int control, const Value& value)
     });
 }
 
-int setCtrlVal(int panel, int control, int value) { return setCtrlValue(panel, control, Value(value)); }
-int setCtrlVal(int panel, int control, double value) { return setCtrlValue(panel, control, Value(value)); }
-int setCtrlVal(int panel, int control, std::string_view value)
-{
+int setCtrlVal(int panel, int control, int value) {
+    return setCtrlValue(panel, control, Value(value));
+}
+int setCtrlVal(int panel, int control, double value) {
+    return setCtrlValue(panel, control, Value(value));
+}
+int setCtrlVal(int panel, int control, std::string_view value) {
     return setCtrlValue(panel, control, Value(std::string(value)));
 }
-int setCtrlVal(int panel, int control, const char* value)
-{
+int setCtrlVal(int panel, int control, const char* value) {
     return setCtrlValue(panel, control, Value(std::string(value ? value : "")));
 }
 
-int getCtrlValue(int panel, int control, Value& value)
-{
+int getCtrlValue(int panel, int control, Value& value) {
     return withControl(panel, control, [&](Control& c) { return readValue(c, value); });
 }
 
-int getCtrlVal(int panel, int control, int& value)
-{
+int getCtrlVal(int panel, int control, int& value) {
     Value v;
     const int status = getCtrlValue(panel, control, v);
     return status < 0 ? status : getInt(v, value);
 }
 
-int getCtrlVal(int panel, int control, double& value)
-{
+int getCtrlVal(int panel, int control, double& value) {
     Value v;
     const int status = getCtrlValue(panel, control, v);
     return status < 0 ? status : getDouble(v, value);
 }
 
-int getCtrlVal(int panel, int control, std::string& value)
-{
+int getCtrlVal(int panel, int control, std::string& value) {
     Value v;
     const int status = getCtrlValue(panel, control, v);
     return status < 0 ? status : getString(v, value);
 }
 
-int callCtrlCallback(int panel, int control, int event, int eventData1, int eventData2)
-{
+int callCtrlCallback(int panel, int control, int event, int eventData1, int eventData2) {
     int status = UIE_OK;
     const Control* c = detail::control(panel, control, &status);
     if (!c)
@@ -421,8 +385,7 @@ int callCtrlCallback(int panel, int control, int event, int eventData1, int even
     return fn ? fn(panel, control, event, data, eventData1, eventData2) : 0;
 }
 
-int installCtrlCallback(int panel, int control, CtrlCallbackFn fn, void* callbackData)
-{
+int installCtrlCallback(int panel, int control, CtrlCallbackFn fn, void* callbackData) {
     return withControl(panel, control, [&](Control& c) {
         c.callback = fn;
         c.callbackData = callbackData;
@@ -433,30 +396,71 @@ int installCtrlCallback(int panel, int control, CtrlCallbackFn fn, void* callbac
 
 // ---------------------------------------------------------------- attributes
 
-int getCtrlKind(int panel, int control, ControlKind& kind) { return getAttr(panel, control, &Control::kind, kind); }
-int getCtrlDataType(int panel, int control, DataType& type) { return getAttr(panel, control, &Control::dataType, type); }
-int getCtrlLabel(int panel, int control, std::string& label) { return getAttr(panel, control, &Control::label, label); }
-int getCtrlVisible(int panel, int control, bool& v) { return getAttr(panel, control, &Control::visible, v); }
-int setCtrlVisible(int panel, int control, bool v) { return setAttr(panel, control, &Control::visible, v); }
-int getCtrlDimmed(int panel, int control, bool& v) { return getAttr(panel, control, &Control::dimmed, v); }
-int setCtrlDimmed(int panel, int control, bool v) { return setAttr(panel, control, &Control::dimmed, v); }
-int getCtrlIndicator(int panel, int control, bool& v) { return getAttr(panel, control, &Control::indicator, v); }
-int setCtrlIndicator(int panel, int control, bool v) { return setAttr(panel, control, &Control::indicator, v); }
-int getCtrlTop(int panel, int control, int& v) { return getAttr(panel, control, &Control::top, v); }
-int setCtrlTop(int panel, int control, int v) { return setAttr(panel, control, &Control::top, v); }
-int getCtrlLeft(int panel, int control, int& v) { return getAttr(panel, control, &Control::left, v); }
-int setCtrlLeft(int panel, int control, int v) { return setAttr(panel, control, &Control::left, v); }
-int getCtrlWidth(int panel, int control, int& v) { return getAttr(panel, control, &Control::width, v); }
-int getCtrlHeight(int panel, int control, int& v) { return getAttr(panel, control, &Control::height, v); }
-int getCtrlTextColor(int panel, int control, int& v) { return getAttr(panel, control, &Control::textColor, v); }
-int setCtrlTextColor(int panel, int control, int v) { return setAttr(panel, control, &Control::textColor, v); }
-int getCtrlBackColor(int panel, int control, int& v) { return getAttr(panel, control, &Control::backColor, v); }
-int setCtrlBackColor(int panel, int control, int v) { return setAttr(panel, control, &Control::backColor, v); }
-int getCtrlCallbackData(int panel, int control, void*& v) { return getAttr(panel, control, &Control::callbackData, v); }
-int setCtrlCallbackData(int panel, int control, void* v) { return setAttr(panel, control, &Control::callbackData, v); }
+int getCtrlKind(int panel, int control, ControlKind& kind) {
+    return getAttr(panel, control, &Control::kind, kind);
+}
+int getCtrlDataType(int panel, int control, DataType& type) {
+    return getAttr(panel, control, &Control::dataType, type);
+}
+int getCtrlLabel(int panel, int control, std::string& label) {
+    return getAttr(panel, control, &Control::label, label);
+}
+int getCtrlVisible(int panel, int control, bool& v) {
+    return getAttr(panel, control, &Control::visible, v);
+}
+int setCtrlVisible(int panel, int control, bool v) {
+    return setAttr(panel, control, &Control::visible, v);
+}
+int getCtrlDimmed(int panel, int control, bool& v) {
+    return getAttr(panel, control, &Control::dimmed, v);
+}
+int setCtrlDimmed(int panel, int control, bool v) {
+    return setAttr(panel, control, &Control::dimmed, v);
+}
+int getCtrlIndicator(int panel, int control, bool& v) {
+    return getAttr(panel, control, &Control::indicator, v);
+}
+int setCtrlIndicator(int panel, int control, bool v) {
+    return setAttr(panel, control, &Control::indicator, v);
+}
+int getCtrlTop(int panel, int control, int& v) {
+    return getAttr(panel, control, &Control::top, v);
+}
+int setCtrlTop(int panel, int control, int v) {
+    return setAttr(panel, control, &Control::top, v);
+}
+int getCtrlLeft(int panel, int control, int& v) {
+    return getAttr(panel, control, &Control::left, v);
+}
+int setCtrlLeft(int panel, int control, int v) {
+    return setAttr(panel, control, &Control::left, v);
+}
+int getCtrlWidth(int panel, int control, int& v) {
+    return getAttr(panel, control, &Control::width, v);
+}
+int getCtrlHeight(int panel, int control, int& v) {
+    return getAttr(panel, control, &Control::height, v);
+}
+int getCtrlTextColor(int panel, int control, int& v) {
+    return getAttr(panel, control, &Control::textColor, v);
+}
+int setCtrlTextColor(int panel, int control, int v) {
+    return setAttr(panel, control, &Control::textColor, v);
+}
+int getCtrlBackColor(int panel, int control, int& v) {
+    return getAttr(panel, control, &Control::backColor, v);
+}
+int setCtrlBackColor(int panel, int control, int v) {
+    return setAttr(panel, control, &Control::backColor, v);
+}
+int getCtrlCallbackData(int panel, int control, void*& v) {
+    return getAttr(panel, control, &Control::callbackData, v);
+}
+int setCtrlCallbackData(int panel, int control, void* v) {
+    return setAttr(panel, control, &Control::callbackData, v);
+}
 
-int setCtrlLabel(int panel, int control, std::string_view label)
-{
+int setCtrlLabel(int panel, int control, std::string_view label) {
     return withControl(panel, control, [&](Control& c) {
         c.label = std::string(label);
         if (c.kind == ControlKind::TextMessage) {
@@ -469,8 +473,7 @@ int setCtrlLabel(int panel, int control, std::string_view label)
 }
 
 // Negative sizes are refused; a graph's plot area follows its size.
-int setCtrlWidth(int panel, int control, int width)
-{
+int setCtrlWidth(int panel, int control, int width) {
     return withControl(panel, control, [&](Control& c) {
         if (width < 0)
             return UIE_BAD_VALUE;
@@ -481,8 +484,7 @@ int setCtrlWidth(int panel, int control, int width)
     });
 }
 
-int setCtrlHeight(int panel, int control, int height)
-{
+int setCtrlHeight(int panel, int control, int height) {
     return withControl(panel, control, [&](Control& c) {
         if (height < 0)
             return UIE_BAD_VALUE;
@@ -493,8 +495,7 @@ int setCtrlHeight(int panel, int control, int height)
     });
 }
 
-int getCtrlPrecision(int panel, int control, int& digits)
-{
+int getCtrlPrecision(int panel, int control, int& digits) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Numeric)
             return UIE_WRONG_KIND;
@@ -503,8 +504,7 @@ int getCtrlPrecision(int panel, int control, int& digits)
     });
 }
 
-int setCtrlPrecision(int panel, int control, int digits)
-{
+int setCtrlPrecision(int panel, int control, int digits) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Numeric)
             return UIE_WRONG_KIND;
@@ -516,8 +516,7 @@ int setCtrlPrecision(int panel, int control, int digits)
     });
 }
 
-int getCtrlFormat(int panel, int control, NumericFormat& format)
-{
+int getCtrlFormat(int panel, int control, NumericFormat& format) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Numeric)
             return UIE_WRONG_KIND;
@@ -526,8 +525,7 @@ int getCtrlFormat(int panel, int control, NumericFormat& format)
     });
 }
 
-int setCtrlFormat(int panel, int control, NumericFormat format)
-{
+int setCtrlFormat(int panel, int control, NumericFormat format) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Numeric)
             return UIE_WRONG_KIND;
@@ -537,8 +535,7 @@ int setCtrlFormat(int panel, int control, NumericFormat format)
     });
 }
 
-int getCtrlRange(int panel, int control, double& min, double& max)
-{
+int getCtrlRange(int panel, int control, double& min, double& max) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Numeric)
             return UIE_WRONG_KIND;
@@ -548,8 +545,7 @@ int getCtrlRange(int panel, int control, double& min, double& max)
     });
 }
 
-int setCtrlRange(int panel, int control, double min, double max)
-{
+int setCtrlRange(int panel, int control, double min, double max) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Numeric)
             return UIE_WRONG_KIND;
@@ -566,8 +562,7 @@ int setCtrlRange(int panel, int control, double min, double max)
     });
 }
 
-int getCtrlMaxEntryLength(int panel, int control, int& length)
-{
+int getCtrlMaxEntryLength(int panel, int control, int& length) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::String && c.kind != ControlKind::TextBox)
             return UIE_WRONG_KIND;
@@ -576,8 +571,7 @@ int getCtrlMaxEntryLength(int panel, int control, int& length)
     });
 }
 
-int setCtrlMaxEntryLength(int panel, int control, int length)
-{
+int setCtrlMaxEntryLength(int panel, int control, int length) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::String && c.kind != ControlKind::TextBox)
             return UIE_WRONG_KIND;
@@ -596,8 +590,7 @@ int setCtrlMaxEntryLength(int panel, int control, int length)
 
 // ---------------------------------------------------------------- rings and list boxes
 
-int insertListItem(int panel, int control, int index, std::string_view label, const Value& value)
-{
+int insertListItem(int panel, int control, int index, std::string_view label, const Value& value) {
     return withList(panel, control, [&](Control& c) {
         const int size = static_cast<int>(c.items.size());
         if (index == -1)
@@ -618,8 +611,7 @@ int insertListItem(int panel, int control, int index, std::string_view label, co
     });
 }
 
-int replaceListItem(int panel, int control, int index, std::string_view label, const Value& value)
-{
+int replaceListItem(int panel, int control, int index, std::string_view label, const Value& value) {
     return withList(panel, control, [&](Control& c) {
         if (!validIndex(c, index))
             return UIE_BAD_INDEX;
@@ -634,8 +626,7 @@ int replaceListItem(int panel, int control, int index, std::string_view label, c
     });
 }
 
-int deleteListItem(int panel, int control, int index, int count)
-{
+int deleteListItem(int panel, int control, int index, int count) {
     return withList(panel, control, [&](Control& c) {
         const int size = static_cast<int>(c.items.size());
         if (!validIndex(c, index))
@@ -656,8 +647,7 @@ int deleteListItem(int panel, int control, int index, int count)
     });
 }
 
-int clearListCtrl(int panel, int control)
-{
+int clearListCtrl(int panel, int control) {
     return withList(panel, control, [&](Control& c) {
         c.items.clear();
         c.index = -1;
@@ -666,24 +656,21 @@ int clearListCtrl(int panel, int control)
     });
 }
 
-int getNumListItems(int panel, int control, int& count)
-{
+int getNumListItems(int panel, int control, int& count) {
     return withList(panel, control, [&](Control& c) {
         count = static_cast<int>(c.items.size());
         return UIE_OK;
     });
 }
 
-int getCtrlIndex(int panel, int control, int& index)
-{
+int getCtrlIndex(int panel, int control, int& index) {
     return withList(panel, control, [&](Control& c) {
         index = c.index;
         return UIE_OK;
     });
 }
 
-int setCtrlIndex(int panel, int control, int index)
-{
+int setCtrlIndex(int panel, int control, int index) {
     return withList(panel, control, [&](Control& c) {
         if (!validIndex(c, index))
             return UIE_BAD_INDEX;
@@ -693,8 +680,7 @@ int setCtrlIndex(int panel, int control, int index)
     });
 }
 
-int getLabelFromIndex(int panel, int control, int index, std::string& label)
-{
+int getLabelFromIndex(int panel, int control, int index, std::string& label) {
     return withList(panel, control, [&](Control& c) {
         if (!validIndex(c, index))
             return UIE_BAD_INDEX;
@@ -703,8 +689,7 @@ int getLabelFromIndex(int panel, int control, int index, std::string& label)
     });
 }
 
-int getValueFromIndex(int panel, int control, int index, Value& value)
-{
+int getValueFromIndex(int panel, int control, int index, Value& value) {
     return withList(panel, control, [&](Control& c) {
         if (!validIndex(c, index))
             return UIE_BAD_INDEX;
@@ -713,29 +698,25 @@ int getValueFromIndex(int panel, int control, int index, Value& value)
     });
 }
 
-int getValueFromIndex(int panel, int control, int index, int& value)
-{
+int getValueFromIndex(int panel, int control, int index, int& value) {
     Value v;
     const int status = getValueFromIndex(panel, control, index, v);
     return status < 0 ? status : getInt(v, value);
 }
 
-int getValueFromIndex(int panel, int control, int index, double& value)
-{
+int getValueFromIndex(int panel, int control, int index, double& value) {
     Value v;
     const int status = getValueFromIndex(panel, control, index, v);
     return status < 0 ? status : getDouble(v, value);
 }
 
-int getValueFromIndex(int panel, int control, int index, std::string& value)
-{
+int getValueFromIndex(int panel, int control, int index, std::string& value) {
     Value v;
     const int status = getValueFromIndex(panel, control, index, v);
     return status < 0 ? status : getString(v, value);
 }
 
-int getIndexFromValue(int panel, int control, int& index, const Value& value)
-{
+int getIndexFromValue(int panel, int control, int& index, const Value& value) {
     return withList(panel, control, [&](Control& c) {
         for (std::size_t i = 0; i < c.items.size(); ++i) {
             if (sameValue(c.items[i].value, value)) {
@@ -747,8 +728,7 @@ int getIndexFromValue(int panel, int control, int& index, const Value& value)
     });
 }
 
-int checkListItem(int panel, int control, int index, bool checked)
-{
+int checkListItem(int panel, int control, int index, bool checked) {
     return withList(panel, control, [&](Control& c) {
         if (!c.checkMode)
             return UIE_WRONG_KIND;
@@ -760,8 +740,7 @@ int checkListItem(int panel, int control, int index, bool checked)
     });
 }
 
-int isListItemChecked(int panel, int control, int index, bool& checked)
-{
+int isListItemChecked(int panel, int control, int index, bool& checked) {
     return withList(panel, control, [&](Control& c) {
         if (!c.checkMode)
             return UIE_WRONG_KIND;
@@ -772,23 +751,21 @@ int isListItemChecked(int panel, int control, int index, bool& checked)
     });
 }
 
-int getNumCheckedItems(int panel, int control, int& count)
-{
+int getNumCheckedItems(int panel, int control, int& count) {
     return withList(panel, control, [&](Control& c) {
         if (!c.checkMode)
             return UIE_WRONG_KIND;
-        count = static_cast<int>(std::count_if(c.items.begin(), c.items.end(), [](const ListItem& i) { return i.checked; }));
+        count = static_cast<int>(
+            std::count_if(c.items.begin(), c.items.end(), [](const ListItem& i) { return i.checked; }));
         return UIE_OK;
     });
 }
 
-std::string listColumnCode(int pixel, char align)
-{
+std::string listColumnCode(int pixel, char align) {
     return std::string("\033p") + std::to_string(pixel) + align;
 }
 
-std::vector<ListColumn> splitListColumns(std::string_view label)
-{
+std::vector<ListColumn> splitListColumns(std::string_view label) {
     std::vector<ListColumn> out;
     std::size_t pos = 0;
     ListColumn current;
@@ -823,8 +800,7 @@ std::vector<ListColumn> splitListColumns(std::string_view label)
 
 // ---------------------------------------------------------------- text boxes
 
-int insertTextBoxLine(int panel, int control, int line, std::string_view text)
-{
+int insertTextBoxLine(int panel, int control, int line, std::string_view text) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::TextBox)
             return UIE_WRONG_KIND;
@@ -841,8 +817,7 @@ int insertTextBoxLine(int panel, int control, int line, std::string_view text)
     });
 }
 
-int getNumTextBoxLines(int panel, int control, int& count)
-{
+int getNumTextBoxLines(int panel, int control, int& count) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::TextBox)
             return UIE_WRONG_KIND;
@@ -851,8 +826,7 @@ int getNumTextBoxLines(int panel, int control, int& count)
     });
 }
 
-int resetTextBox(int panel, int control, std::string_view text)
-{
+int resetTextBox(int panel, int control, std::string_view text) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::TextBox)
             return UIE_WRONG_KIND;
@@ -864,8 +838,7 @@ int resetTextBox(int panel, int control, std::string_view text)
 
 // ---------------------------------------------------------------- tables
 
-int insertTableRows(int panel, int control, int row, int count)
-{
+int insertTableRows(int panel, int control, int row, int count) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         const int rows = static_cast<int>(t.rows.size());
         if (row == -1)
@@ -883,8 +856,7 @@ int insertTableRows(int panel, int control, int row, int count)
     });
 }
 
-int deleteTableRows(int panel, int control, int row, int count)
-{
+int deleteTableRows(int panel, int control, int row, int count) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         const int rows = static_cast<int>(t.rows.size());
         if (row < 1 || row > rows)
@@ -899,8 +871,7 @@ int deleteTableRows(int panel, int control, int row, int count)
     });
 }
 
-int insertTableColumns(int panel, int control, int column, int count, CellType type)
-{
+int insertTableColumns(int panel, int control, int column, int count, CellType type) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         const int columns = static_cast<int>(t.columns.size());
         if (column == -1)
@@ -919,8 +890,7 @@ int insertTableColumns(int panel, int control, int column, int count, CellType t
     });
 }
 
-int deleteTableColumns(int panel, int control, int column, int count)
-{
+int deleteTableColumns(int panel, int control, int column, int count) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         const int columns = static_cast<int>(t.columns.size());
         if (column < 1 || column > columns)
@@ -937,64 +907,54 @@ int deleteTableColumns(int panel, int control, int column, int count)
     });
 }
 
-int getNumTableRows(int panel, int control, int& rows)
-{
+int getNumTableRows(int panel, int control, int& rows) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         rows = static_cast<int>(t.rows.size());
         return UIE_OK;
     });
 }
 
-int getNumTableColumns(int panel, int control, int& columns)
-{
+int getNumTableColumns(int panel, int control, int& columns) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         columns = static_cast<int>(t.columns.size());
         return UIE_OK;
     });
 }
 
-int setTableCellVal(int panel, int control, int row, int column, int value)
-{
+int setTableCellVal(int panel, int control, int row, int column, int value) {
     return assignCell(panel, control, row, column, Value(value));
 }
-int setTableCellVal(int panel, int control, int row, int column, double value)
-{
+int setTableCellVal(int panel, int control, int row, int column, double value) {
     return assignCell(panel, control, row, column, Value(value));
 }
-int setTableCellVal(int panel, int control, int row, int column, std::string_view value)
-{
+int setTableCellVal(int panel, int control, int row, int column, std::string_view value) {
     return assignCell(panel, control, row, column, Value(std::string(value)));
 }
-int setTableCellVal(int panel, int control, int row, int column, const char* value)
-{
+int setTableCellVal(int panel, int control, int row, int column, const char* value) {
     return assignCell(panel, control, row, column, Value(std::string(value ? value : "")));
 }
 
-int getTableCellVal(int panel, int control, int row, int column, int& value)
-{
-    return withCell(panel, control, row, column, [&](Control&, TableCell& cell) { return getInt(cell.value, value); });
+int getTableCellVal(int panel, int control, int row, int column, int& value) {
+    return withCell(panel, control, row, column,
+                    [&](Control&, TableCell& cell) { return getInt(cell.value, value); });
 }
-int getTableCellVal(int panel, int control, int row, int column, double& value)
-{
+int getTableCellVal(int panel, int control, int row, int column, double& value) {
     return withCell(panel, control, row, column,
                     [&](Control&, TableCell& cell) { return getDouble(cell.value, value); });
 }
-int getTableCellVal(int panel, int control, int row, int column, std::string& value)
-{
+int getTableCellVal(int panel, int control, int row, int column, std::string& value) {
     return withCell(panel, control, row, column,
                     [&](Control&, TableCell& cell) { return getString(cell.value, value); });
 }
 
-int getTableCellType(int panel, int control, int row, int column, CellType& type)
-{
+int getTableCellType(int panel, int control, int row, int column, CellType& type) {
     return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
         type = cell.type;
         return UIE_OK;
     });
 }
 
-int setTableCellType(int panel, int control, int row, int column, CellType type)
-{
+int setTableCellType(int panel, int control, int row, int column, CellType type) {
     return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
         if (cell.type != type) {
             cell.type = type;
@@ -1008,16 +968,14 @@ int setTableCellType(int panel, int control, int row, int column, CellType type)
     });
 }
 
-int getTableCellPrecision(int panel, int control, int row, int column, int& digits)
-{
+int getTableCellPrecision(int panel, int control, int row, int column, int& digits) {
     return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
         digits = cell.precision;
         return UIE_OK;
     });
 }
 
-int setTableCellPrecision(int panel, int control, int row, int column, int digits)
-{
+int setTableCellPrecision(int panel, int control, int row, int column, int digits) {
     return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
         if (digits < 0 || digits > 15)
             return UIE_BAD_VALUE;
@@ -1027,8 +985,7 @@ int setTableCellPrecision(int panel, int control, int row, int column, int digit
     });
 }
 
-int setTableCellDimmed(int panel, int control, int row, int column, bool dimmed)
-{
+int setTableCellDimmed(int panel, int control, int row, int column, bool dimmed) {
     return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
         cell.dimmed = dimmed;
         notify(Change::TableCells, panel, control);
@@ -1038,9 +995,7 @@ int setTableCellDimmed(int panel, int control, int row, int column, bool dimmed)
 
 namespace {
 
-template <class F>
-int withColumn(int panel, int control, int column, F&& f)
-{
+template <class F> int withColumn(int panel, int control, int column, F&& f) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         if (column < 1 || column > static_cast<int>(t.columns.size()))
             return UIE_BAD_INDEX;
@@ -1050,16 +1005,14 @@ int withColumn(int panel, int control, int column, F&& f)
 
 } // namespace
 
-int getTableColumnLabel(int panel, int control, int column, std::string& label)
-{
+int getTableColumnLabel(int panel, int control, int column, std::string& label) {
     return withColumn(panel, control, column, [&](TableData&, TableColumn& col) {
         label = col.label;
         return UIE_OK;
     });
 }
 
-int setTableColumnLabel(int panel, int control, int column, std::string_view label)
-{
+int setTableColumnLabel(int panel, int control, int column, std::string_view label) {
     return withColumn(panel, control, column, [&](TableData&, TableColumn& col) {
         col.label = std::string(label);
         notify(Change::TableCells, panel, control);
@@ -1067,16 +1020,14 @@ int setTableColumnLabel(int panel, int control, int column, std::string_view lab
     });
 }
 
-int getTableColumnWidth(int panel, int control, int column, int& width)
-{
+int getTableColumnWidth(int panel, int control, int column, int& width) {
     return withColumn(panel, control, column, [&](TableData&, TableColumn& col) {
         width = col.width;
         return UIE_OK;
     });
 }
 
-int setTableColumnWidth(int panel, int control, int column, int width)
-{
+int setTableColumnWidth(int panel, int control, int column, int width) {
     return withColumn(panel, control, column, [&](TableData&, TableColumn& col) {
         if (width < 0)
             return UIE_BAD_VALUE;
@@ -1086,8 +1037,7 @@ int setTableColumnWidth(int panel, int control, int column, int width)
     });
 }
 
-int setTableColumnPrecision(int panel, int control, int column, int digits)
-{
+int setTableColumnPrecision(int panel, int control, int column, int digits) {
     return withColumn(panel, control, column, [&](TableData& t, TableColumn& col) {
         if (digits < 0 || digits > 15)
             return UIE_BAD_VALUE;
@@ -1099,8 +1049,7 @@ int setTableColumnPrecision(int panel, int control, int column, int digits)
     });
 }
 
-int getActiveTableCell(int panel, int control, int& row, int& column)
-{
+int getActiveTableCell(int panel, int control, int& row, int& column) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         row = t.activeRow;
         column = t.activeColumn;
@@ -1108,8 +1057,7 @@ int getActiveTableCell(int panel, int control, int& row, int& column)
     });
 }
 
-int setActiveTableCell(int panel, int control, int row, int column)
-{
+int setActiveTableCell(int panel, int control, int row, int column) {
     return withTable(panel, control, [&](Control&, TableData& t) {
         if (row < 1 || row > static_cast<int>(t.rows.size()) || column < 1 ||
             column > static_cast<int>(t.columns.size()))
@@ -1123,8 +1071,7 @@ int setActiveTableCell(int panel, int control, int row, int column)
 
 // ---------------------------------------------------------------- tab controls
 
-int getNumTabPages(int panel, int control, int& count)
-{
+int getNumTabPages(int panel, int control, int& count) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Tab)
             return UIE_WRONG_KIND;
@@ -1133,16 +1080,14 @@ int getNumTabPages(int panel, int control, int& count)
     });
 }
 
-int getPanelHandleFromTabPage(int panel, int control, int pageIndex, int& pagePanel)
-{
+int getPanelHandleFromTabPage(int panel, int control, int pageIndex, int& pagePanel) {
     return withPage(panel, control, pageIndex, [&](Control&, TabPage& page) {
         pagePanel = page.panel;
         return UIE_OK;
     });
 }
 
-int getActiveTabPage(int panel, int control, int& pageIndex)
-{
+int getActiveTabPage(int panel, int control, int& pageIndex) {
     return withControl(panel, control, [&](Control& c) {
         if (c.kind != ControlKind::Tab)
             return UIE_WRONG_KIND;
@@ -1151,8 +1096,7 @@ int getActiveTabPage(int panel, int control, int& pageIndex)
     });
 }
 
-int setActiveTabPage(int panel, int control, int pageIndex)
-{
+int setActiveTabPage(int panel, int control, int pageIndex) {
     return withPage(panel, control, pageIndex, [&](Control& c, TabPage&) {
         c.activePage = pageIndex;
         notify(Change::TabPages, panel, control);
@@ -1160,16 +1104,14 @@ int setActiveTabPage(int panel, int control, int pageIndex)
     });
 }
 
-int getTabPageVisible(int panel, int control, int pageIndex, bool& visible)
-{
+int getTabPageVisible(int panel, int control, int pageIndex, bool& visible) {
     return withPage(panel, control, pageIndex, [&](Control&, TabPage& page) {
         visible = page.visible;
         return UIE_OK;
     });
 }
 
-int setTabPageVisible(int panel, int control, int pageIndex, bool visible)
-{
+int setTabPageVisible(int panel, int control, int pageIndex, bool visible) {
     return withPage(panel, control, pageIndex, [&](Control&, TabPage& page) {
         page.visible = visible;
         notify(Change::TabPages, panel, control);
@@ -1177,16 +1119,14 @@ int setTabPageVisible(int panel, int control, int pageIndex, bool visible)
     });
 }
 
-int getTabPageDimmed(int panel, int control, int pageIndex, bool& dimmed)
-{
+int getTabPageDimmed(int panel, int control, int pageIndex, bool& dimmed) {
     return withPage(panel, control, pageIndex, [&](Control&, TabPage& page) {
         dimmed = page.dimmed;
         return UIE_OK;
     });
 }
 
-int setTabPageDimmed(int panel, int control, int pageIndex, bool dimmed)
-{
+int setTabPageDimmed(int panel, int control, int pageIndex, bool dimmed) {
     return withPage(panel, control, pageIndex, [&](Control&, TabPage& page) {
         page.dimmed = dimmed;
         notify(Change::TabPages, panel, control);
@@ -1194,16 +1134,14 @@ int setTabPageDimmed(int panel, int control, int pageIndex, bool dimmed)
     });
 }
 
-int getTabPageTitle(int panel, int control, int pageIndex, std::string& title)
-{
+int getTabPageTitle(int panel, int control, int pageIndex, std::string& title) {
     return withPage(panel, control, pageIndex, [&](Control&, TabPage& page) {
         title = page.title;
         return UIE_OK;
     });
 }
 
-int setTabPageTitle(int panel, int control, int pageIndex, std::string_view title)
-{
+int setTabPageTitle(int panel, int control, int pageIndex, std::string_view title) {
     return withPage(panel, control, pageIndex, [&](Control&, TabPage& page) {
         page.title = std::string(title);
         notify(Change::TabPages, panel, control);

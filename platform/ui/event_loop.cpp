@@ -16,8 +16,7 @@ using detail::state;
 namespace {
 
 // "Process events" of the thread library means the run-time's event processing.
-void installPump()
-{
+void installPump() {
     thr::setEventPump([] { processSystemEvents(); });
 }
 
@@ -25,8 +24,7 @@ const bool kPumpInstalled = (installPump(), true);
 
 } // namespace
 
-int runUserInterface()
-{
+int runUserInterface() {
     (void)kPumpInstalled;
     installPump();
     auto& s = state();
@@ -46,8 +44,7 @@ int runUserInterface()
     return state().quitCode;
 }
 
-void quitUserInterface(int code)
-{
+void quitUserInterface(int code) {
     auto& s = state();
     s.quitPending = true;
     s.quitCode = code;
@@ -55,8 +52,7 @@ void quitUserInterface(int code)
         s.loop->quitLoop(code);
 }
 
-void processSystemEvents()
-{
+void processSystemEvents() {
     if (!thr::onUiThread())
         return;
     thr::runPostedCalls();
@@ -64,28 +60,24 @@ void processSystemEvents()
         loop->processEvents();
 }
 
-void processDrawEvents()
-{
+void processDrawEvents() {
     if (!thr::onUiThread())
         return;
     if (LoopBackend* loop = state().loop)
         loop->processDrawEvents();
 }
 
-void delay(double seconds)
-{
+void delay(double seconds) {
     if (seconds > 0.0)
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-double timer()
-{
+double timer() {
     static const auto start = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void setWaitCursor(bool on)
-{
+void setWaitCursor(bool on) {
     auto& s = state();
     if (s.waitCursor != on) {
         s.waitCursor = on;
@@ -93,58 +85,49 @@ void setWaitCursor(bool on)
     }
 }
 
-bool getWaitCursor()
-{
+bool getWaitCursor() {
     return state().waitCursor;
 }
 
-void setSleepPolicy(int policy)
-{
+void setSleepPolicy(int policy) {
     state().sleepPolicy = policy;
 }
 
-int getSleepPolicy()
-{
+int getSleepPolicy() {
     return state().sleepPolicy;
 }
 
-BusyGuard::BusyGuard()
-{
+BusyGuard::BusyGuard() {
     if (state().busy++ == 0)
         notify(Change::Busy, 1);
 }
 
-BusyGuard::~BusyGuard()
-{
+BusyGuard::~BusyGuard() {
     auto& s = state();
     if (s.busy > 0 && --s.busy == 0)
         notify(Change::Busy, 0);
 }
 
-bool isBusy()
-{
+bool isBusy() {
     return state().busy > 0;
 }
 
 // ---------------------------------------------------------------- backends
 
-LoopBackend* setLoopBackend(LoopBackend* backend)
-{
+LoopBackend* setLoopBackend(LoopBackend* backend) {
     installPump();
     LoopBackend* old = state().loop;
     state().loop = backend;
     return old;
 }
 
-RenderBackend* setRenderBackend(RenderBackend* backend)
-{
+RenderBackend* setRenderBackend(RenderBackend* backend) {
     RenderBackend* old = state().render;
     state().render = backend;
     return old;
 }
 
-int savePanelDisplayToFile(int panel, std::string_view path)
-{
+int savePanelDisplayToFile(int panel, std::string_view path) {
     int status = UIE_OK;
     if (!detail::panel(panel, &status))
         return status;
@@ -152,8 +135,7 @@ int savePanelDisplayToFile(int panel, std::string_view path)
     return render ? render->savePanelDisplayToFile(panel, std::string(path)) : UIE_NO_DISPLAY;
 }
 
-int printCtrl(int panel, int control, std::string_view printFile, bool showDialog)
-{
+int printCtrl(int panel, int control, std::string_view printFile, bool showDialog) {
     int status = UIE_OK;
     if (!detail::control(panel, control, &status))
         return status;

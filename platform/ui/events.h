@@ -20,14 +20,16 @@ inline constexpr int EVENT_GOT_FOCUS = 8;          // panel or control received 
 inline constexpr int EVENT_LOST_FOCUS = 9;         // panel or control lost the keyboard focus
 
 // Panel events.
-inline constexpr int EVENT_CLOSE = 11;             // the user asked to close the panel (close box)
-inline constexpr int EVENT_PANEL_SIZE = 12;        // the panel was resized
-inline constexpr int EVENT_PANEL_MOVE = 13;        // the panel was moved
+inline constexpr int EVENT_CLOSE = 11;      // the user asked to close the panel (close box)
+inline constexpr int EVENT_PANEL_SIZE = 12; // the panel was resized
+inline constexpr int EVENT_PANEL_MOVE = 13; // the panel was moved
 
 // Further control events.
-inline constexpr int EVENT_ACTIVE_TAB_CHANGE = 14;  // tab control: eventData1 = old page, eventData2 = new page
+inline constexpr int EVENT_ACTIVE_TAB_CHANGE =
+    14; // tab control: eventData1 = old page, eventData2 = new page
 inline constexpr int EVENT_ACTIVE_CELL_CHANGE = 15; // table: eventData1 = row, eventData2 = column
-inline constexpr int EVENT_MARK_STATE_CHANGE = 16;  // list box check mark: eventData1 = 1 checked / 0, eventData2 = row
+inline constexpr int EVENT_MARK_STATE_CHANGE =
+    16; // list box check mark: eventData1 = 1 checked / 0, eventData2 = row
 
 // Extended mouse events of graphs (only while extended mouse events are
 // enabled on the control); eventData1 = y, eventData2 = x (panel pixels).

@@ -13,9 +13,7 @@ using detail::notify;
 
 namespace {
 
-template <class F>
-int withGraph(int panel, int control, F&& f)
-{
+template <class F> int withGraph(int panel, int control, F&& f) {
     int status = UIE_OK;
     Control* c = detail::control(panel, control, &status);
     if (!c)
@@ -25,20 +23,17 @@ int withGraph(int panel, int control, F&& f)
     return f(*c, c->graph);
 }
 
-template <class F>
-int withPlot(int panel, int control, int plotHandle, F&& f)
-{
+template <class F> int withPlot(int panel, int control, int plotHandle, F&& f) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
-        auto it = std::find_if(g.plots.begin(), g.plots.end(), [&](const Plot& p) { return p.handle == plotHandle; });
+        auto it = std::find_if(g.plots.begin(), g.plots.end(),
+                               [&](const Plot& p) { return p.handle == plotHandle; });
         if (it == g.plots.end())
             return UIE_BAD_PLOT;
         return f(*it);
     });
 }
 
-template <class F>
-int withCursor(int panel, int control, int cursor, F&& f)
-{
+template <class F> int withCursor(int panel, int control, int cursor, F&& f) {
     return withGraph(panel, control, [&](Control& c, GraphData& g) {
         if (cursor < 1 || cursor > static_cast<int>(g.cursors.size()))
             return UIE_BAD_INDEX;
@@ -46,13 +41,11 @@ int withCursor(int panel, int control, int cursor, F&& f)
     });
 }
 
-Axis& axisOf(GraphData& g, AxisId axis)
-{
+Axis& axisOf(GraphData& g, AxisId axis) {
     return axis == AxisId::X ? g.xAxis : g.yAxis;
 }
 
-int addPlot(int panel, int control, Plot plot)
-{
+int addPlot(int panel, int control, Plot plot) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         plot.handle = detail::state().nextPlot++;
         const int handle = plot.handle;
@@ -62,8 +55,7 @@ int addPlot(int panel, int control, Plot plot)
     });
 }
 
-Plot xyPlot(std::size_t count, int style, int pointStyle, int lineStyle, int color)
-{
+Plot xyPlot(std::size_t count, int style, int pointStyle, int lineStyle, int color) {
     Plot p;
     p.kind = PlotKind::Xy;
     p.count = count;
@@ -75,14 +67,12 @@ Plot xyPlot(std::size_t count, int style, int pointStyle, int lineStyle, int col
 }
 
 // x of point i; a plot without x array is drawn against the index.
-double xOf(const Plot& p, std::size_t i)
-{
+double xOf(const Plot& p, std::size_t i) {
     return p.x ? p.x[i] : static_cast<double>(i);
 }
 
 // The extent of the visible points along an axis; false when there are none.
-bool dataRange(const GraphData& g, AxisId axis, double& lo, double& hi)
-{
+bool dataRange(const GraphData& g, AxisId axis, double& lo, double& hi) {
     lo = std::numeric_limits<double>::infinity();
     hi = -std::numeric_limits<double>::infinity();
     for (const auto& p : g.plots) {
@@ -99,8 +89,7 @@ bool dataRange(const GraphData& g, AxisId axis, double& lo, double& hi)
     return lo <= hi;
 }
 
-void shownRange(const GraphData& g, const Axis& a, AxisId axis, double& lo, double& hi)
-{
+void shownRange(const GraphData& g, const Axis& a, AxisId axis, double& lo, double& hi) {
     if (a.mode == ScaleMode::Auto && dataRange(g, axis, lo, hi))
         return;
     lo = a.min;
@@ -108,8 +97,7 @@ void shownRange(const GraphData& g, const Axis& a, AxisId axis, double& lo, doub
 }
 
 // The visible point nearest to x; false when the graph shows none.
-bool nearestPoint(const GraphData& g, double x, int& plotHandle, std::size_t& index)
-{
+bool nearestPoint(const GraphData& g, double x, int& plotHandle, std::size_t& index) {
     double best = std::numeric_limits<double>::infinity();
     bool found = false;
     for (const auto& p : g.plots) {
@@ -133,8 +121,7 @@ bool nearestPoint(const GraphData& g, double x, int& plotHandle, std::size_t& in
 // ---------------------------------------------------------------- plots
 
 int plotXY(int panel, int control, sig::DoubleArray x, sig::FloatArray y, std::size_t count, int style,
-           int pointStyle, int lineStyle, int color)
-{
+           int pointStyle, int lineStyle, int color) {
     Plot p = xyPlot(std::min({count, x.size(), y.size()}), style, pointStyle, lineStyle, color);
     p.x = std::move(x);
     p.yFloat = std::move(y);
@@ -142,49 +129,43 @@ int plotXY(int panel, int control, sig::DoubleArray x, sig::FloatArray y, std::s
 }
 
 int plotXY(int panel, int control, sig::DoubleArray x, sig::DoubleArray y, std::size_t count, int style,
-           int pointStyle, int lineStyle, int color)
-{
+           int pointStyle, int lineStyle, int color) {
     Plot p = xyPlot(std::min({count, x.size(), y.size()}), style, pointStyle, lineStyle, color);
     p.x = std::move(x);
     p.yDouble = std::move(y);
     return addPlot(panel, control, std::move(p));
 }
 
-int plotXYCopy(int panel, int control, std::span<const double> x, std::span<const float> y, int style, int pointStyle,
-           int lineStyle, int color)
-{
+int plotXYCopy(int panel, int control, std::span<const double> x, std::span<const float> y, int style,
+               int pointStyle, int lineStyle, int color) {
     const std::size_t n = std::min(x.size(), y.size());
-    return plotXY(panel, control, sig::DoubleArray::copyOf(x.first(n)), sig::FloatArray::copyOf(y.first(n)), n, style,
-                  pointStyle, lineStyle, color);
+    return plotXY(panel, control, sig::DoubleArray::copyOf(x.first(n)), sig::FloatArray::copyOf(y.first(n)),
+                  n, style, pointStyle, lineStyle, color);
 }
 
-int plotXYCopy(int panel, int control, std::span<const double> x, std::span<const double> y, int style, int pointStyle,
-           int lineStyle, int color)
-{
+int plotXYCopy(int panel, int control, std::span<const double> x, std::span<const double> y, int style,
+               int pointStyle, int lineStyle, int color) {
     const std::size_t n = std::min(x.size(), y.size());
-    return plotXY(panel, control, sig::DoubleArray::copyOf(x.first(n)), sig::DoubleArray::copyOf(y.first(n)), n,
-                  style, pointStyle, lineStyle, color);
+    return plotXY(panel, control, sig::DoubleArray::copyOf(x.first(n)), sig::DoubleArray::copyOf(y.first(n)),
+                  n, style, pointStyle, lineStyle, color);
 }
 
-int plotY(int panel, int control, sig::FloatArray y, std::size_t count, int style, int pointStyle, int lineStyle,
-          int color)
-{
+int plotY(int panel, int control, sig::FloatArray y, std::size_t count, int style, int pointStyle,
+          int lineStyle, int color) {
     Plot p = xyPlot(std::min(count, y.size()), style, pointStyle, lineStyle, color);
     p.yFloat = std::move(y);
     return addPlot(panel, control, std::move(p));
 }
 
-int plotY(int panel, int control, sig::DoubleArray y, std::size_t count, int style, int pointStyle, int lineStyle,
-          int color)
-{
+int plotY(int panel, int control, sig::DoubleArray y, std::size_t count, int style, int pointStyle,
+          int lineStyle, int color) {
     Plot p = xyPlot(std::min(count, y.size()), style, pointStyle, lineStyle, color);
     p.yDouble = std::move(y);
     return addPlot(panel, control, std::move(p));
 }
 
-int plotText(int panel, int control, double x, double y, std::string_view text, const Font& font, int textColor,
-             int backColor)
-{
+int plotText(int panel, int control, double x, double y, std::string_view text, const Font& font,
+             int textColor, int backColor) {
     Plot p;
     p.kind = PlotKind::Text;
     p.text = std::string(text);
@@ -197,8 +178,7 @@ int plotText(int panel, int control, double x, double y, std::string_view text, 
     return addPlot(panel, control, std::move(p));
 }
 
-int deleteGraphPlot(int panel, int control, int plotHandle)
-{
+int deleteGraphPlot(int panel, int control, int plotHandle) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         if (plotHandle == -1) {
             g.plots.clear();
@@ -214,8 +194,7 @@ int deleteGraphPlot(int panel, int control, int plotHandle)
     });
 }
 
-int getNumPlots(int panel, int control, int& count)
-{
+int getNumPlots(int panel, int control, int& count) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         count = static_cast<int>(g.plots.size());
         return UIE_OK;
@@ -224,18 +203,14 @@ int getNumPlots(int panel, int control, int& count)
 
 namespace {
 
-template <class T>
-int getPlotField(int panel, int control, int plotHandle, T Plot::*field, T& out)
-{
+template <class T> int getPlotField(int panel, int control, int plotHandle, T Plot::*field, T& out) {
     return withPlot(panel, control, plotHandle, [&](Plot& p) {
         out = p.*field;
         return UIE_OK;
     });
 }
 
-template <class T>
-int setPlotField(int panel, int control, int plotHandle, T Plot::*field, T value)
-{
+template <class T> int setPlotField(int panel, int control, int plotHandle, T Plot::*field, T value) {
     return withPlot(panel, control, plotHandle, [&](Plot& p) {
         p.*field = value;
         notify(Change::GraphPlots, panel, control);
@@ -245,26 +220,32 @@ int setPlotField(int panel, int control, int plotHandle, T Plot::*field, T value
 
 } // namespace
 
-int getPlotColor(int panel, int control, int h, int& v) { return getPlotField(panel, control, h, &Plot::color, v); }
-int getPlotStyle(int panel, int control, int h, int& v) { return getPlotField(panel, control, h, &Plot::style, v); }
-int getPlotThickness(int panel, int control, int h, int& v)
-{
+int getPlotColor(int panel, int control, int h, int& v) {
+    return getPlotField(panel, control, h, &Plot::color, v);
+}
+int getPlotStyle(int panel, int control, int h, int& v) {
+    return getPlotField(panel, control, h, &Plot::style, v);
+}
+int getPlotThickness(int panel, int control, int h, int& v) {
     return getPlotField(panel, control, h, &Plot::thickness, v);
 }
-int getPlotPointStyle(int panel, int control, int h, int& v)
-{
+int getPlotPointStyle(int panel, int control, int h, int& v) {
     return getPlotField(panel, control, h, &Plot::pointStyle, v);
 }
-int getPlotLineStyle(int panel, int control, int h, int& v)
-{
+int getPlotLineStyle(int panel, int control, int h, int& v) {
     return getPlotField(panel, control, h, &Plot::lineStyle, v);
 }
-int getPlotVisible(int panel, int control, int h, bool& v) { return getPlotField(panel, control, h, &Plot::visible, v); }
-int getPlotText(int panel, int control, int h, std::string& v) { return getPlotField(panel, control, h, &Plot::text, v); }
-int getPlotFont(int panel, int control, int h, Font& v) { return getPlotField(panel, control, h, &Plot::font, v); }
+int getPlotVisible(int panel, int control, int h, bool& v) {
+    return getPlotField(panel, control, h, &Plot::visible, v);
+}
+int getPlotText(int panel, int control, int h, std::string& v) {
+    return getPlotField(panel, control, h, &Plot::text, v);
+}
+int getPlotFont(int panel, int control, int h, Font& v) {
+    return getPlotField(panel, control, h, &Plot::font, v);
+}
 
-int setPlotColor(int panel, int control, int h, int v)
-{
+int setPlotColor(int panel, int control, int h, int v) {
     return withPlot(panel, control, h, [&](Plot& p) {
         p.color = v;
         p.textColor = v;
@@ -273,32 +254,34 @@ int setPlotColor(int panel, int control, int h, int v)
     });
 }
 
-int setPlotStyle(int panel, int control, int h, int v)
-{
+int setPlotStyle(int panel, int control, int h, int v) {
     if (v < VAL_THIN_LINE || v > VAL_FAT_STEP)
         return withPlot(panel, control, h, [](Plot&) { return UIE_BAD_VALUE; });
     return setPlotField(panel, control, h, &Plot::style, v);
 }
 
-int setPlotThickness(int panel, int control, int h, int v)
-{
+int setPlotThickness(int panel, int control, int h, int v) {
     if (v < 1)
         return withPlot(panel, control, h, [](Plot&) { return UIE_BAD_VALUE; });
     return setPlotField(panel, control, h, &Plot::thickness, v);
 }
 
-int setPlotPointStyle(int panel, int control, int h, int v)
-{
+int setPlotPointStyle(int panel, int control, int h, int v) {
     return setPlotField(panel, control, h, &Plot::pointStyle, v);
 }
-int setPlotLineStyle(int panel, int control, int h, int v) { return setPlotField(panel, control, h, &Plot::lineStyle, v); }
-int setPlotVisible(int panel, int control, int h, bool v) { return setPlotField(panel, control, h, &Plot::visible, v); }
-int setPlotFont(int panel, int control, int h, const Font& v) { return setPlotField(panel, control, h, &Plot::font, v); }
+int setPlotLineStyle(int panel, int control, int h, int v) {
+    return setPlotField(panel, control, h, &Plot::lineStyle, v);
+}
+int setPlotVisible(int panel, int control, int h, bool v) {
+    return setPlotField(panel, control, h, &Plot::visible, v);
+}
+int setPlotFont(int panel, int control, int h, const Font& v) {
+    return setPlotField(panel, control, h, &Plot::font, v);
+}
 
 // ---------------------------------------------------------------- axes
 
-int setAxisScalingMode(int panel, int control, AxisId axis, ScaleMode mode, double min, double max)
-{
+int setAxisScalingMode(int panel, int control, AxisId axis, ScaleMode mode, double min, double max) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         Axis& a = axisOf(g, axis);
         if (mode == ScaleMode::Manual) {
@@ -313,8 +296,7 @@ int setAxisScalingMode(int panel, int control, AxisId axis, ScaleMode mode, doub
     });
 }
 
-int getAxisScalingMode(int panel, int control, AxisId axis, ScaleMode& mode, double& min, double& max)
-{
+int getAxisScalingMode(int panel, int control, AxisId axis, ScaleMode& mode, double& min, double& max) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         const Axis& a = axisOf(g, axis);
         mode = a.mode;
@@ -323,16 +305,14 @@ int getAxisScalingMode(int panel, int control, AxisId axis, ScaleMode& mode, dou
     });
 }
 
-int getAxisName(int panel, int control, AxisId axis, std::string& name)
-{
+int getAxisName(int panel, int control, AxisId axis, std::string& name) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         name = axisOf(g, axis).name;
         return UIE_OK;
     });
 }
 
-int setAxisName(int panel, int control, AxisId axis, std::string_view name)
-{
+int setAxisName(int panel, int control, AxisId axis, std::string_view name) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         axisOf(g, axis).name = std::string(name);
         notify(Change::GraphAttribute, panel, control);
@@ -340,16 +320,14 @@ int setAxisName(int panel, int control, AxisId axis, std::string_view name)
     });
 }
 
-int getAxisGrid(int panel, int control, AxisId axis, bool& grid)
-{
+int getAxisGrid(int panel, int control, AxisId axis, bool& grid) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         grid = axisOf(g, axis).grid;
         return UIE_OK;
     });
 }
 
-int setAxisGrid(int panel, int control, AxisId axis, bool grid)
-{
+int setAxisGrid(int panel, int control, AxisId axis, bool grid) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         axisOf(g, axis).grid = grid;
         notify(Change::GraphAttribute, panel, control);
@@ -357,8 +335,7 @@ int setAxisGrid(int panel, int control, AxisId axis, bool grid)
     });
 }
 
-int getAxisFormat(int panel, int control, AxisId axis, AxisFormat& format, int& precision)
-{
+int getAxisFormat(int panel, int control, AxisId axis, AxisFormat& format, int& precision) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         format = axisOf(g, axis).format;
         precision = axisOf(g, axis).precision;
@@ -366,8 +343,7 @@ int getAxisFormat(int panel, int control, AxisId axis, AxisFormat& format, int& 
     });
 }
 
-int setAxisFormat(int panel, int control, AxisId axis, AxisFormat format, int precision)
-{
+int setAxisFormat(int panel, int control, AxisId axis, AxisFormat format, int precision) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         if (precision < 0 || precision > 15)
             return UIE_BAD_VALUE;
@@ -380,16 +356,14 @@ int setAxisFormat(int panel, int control, AxisId axis, AxisFormat format, int pr
 
 // ---------------------------------------------------------------- graph attributes
 
-int getPlotAreaColor(int panel, int control, int& color)
-{
+int getPlotAreaColor(int panel, int control, int& color) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         color = g.plotAreaColor;
         return UIE_OK;
     });
 }
 
-int setPlotAreaColor(int panel, int control, int color)
-{
+int setPlotAreaColor(int panel, int control, int color) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         g.plotAreaColor = color;
         notify(Change::GraphAttribute, panel, control);
@@ -397,16 +371,14 @@ int setPlotAreaColor(int panel, int control, int color)
     });
 }
 
-int getGridColor(int panel, int control, int& color)
-{
+int getGridColor(int panel, int control, int& color) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         color = g.gridColor;
         return UIE_OK;
     });
 }
 
-int setGridColor(int panel, int control, int color)
-{
+int setGridColor(int panel, int control, int color) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         g.gridColor = color;
         notify(Change::GraphAttribute, panel, control);
@@ -414,16 +386,14 @@ int setGridColor(int panel, int control, int color)
     });
 }
 
-int getGraphZoomAndPan(int panel, int control, bool& enabled)
-{
+int getGraphZoomAndPan(int panel, int control, bool& enabled) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         enabled = g.zoomAndPan;
         return UIE_OK;
     });
 }
 
-int setGraphZoomAndPan(int panel, int control, bool enabled)
-{
+int setGraphZoomAndPan(int panel, int control, bool enabled) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         g.zoomAndPan = enabled;
         notify(Change::GraphAttribute, panel, control);
@@ -431,16 +401,14 @@ int setGraphZoomAndPan(int panel, int control, bool enabled)
     });
 }
 
-int getGraphPlotArea(int panel, int control, PlotArea& area)
-{
+int getGraphPlotArea(int panel, int control, PlotArea& area) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         area = g.plotArea;
         return UIE_OK;
     });
 }
 
-int setGraphPlotArea(int panel, int control, const PlotArea& area)
-{
+int setGraphPlotArea(int panel, int control, const PlotArea& area) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         if (area.width < 1 || area.height < 1)
             return UIE_BAD_VALUE;
@@ -452,16 +420,14 @@ int setGraphPlotArea(int panel, int control, const PlotArea& area)
 
 // ---------------------------------------------------------------- cursors
 
-int getNumGraphCursors(int panel, int control, int& count)
-{
+int getNumGraphCursors(int panel, int control, int& count) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         count = static_cast<int>(g.cursors.size());
         return UIE_OK;
     });
 }
 
-int setGraphCursor(int panel, int control, int cursor, double x, double y)
-{
+int setGraphCursor(int panel, int control, int cursor, double x, double y) {
     return withCursor(panel, control, cursor, [&](Control& c, GraphCursor& cur) {
         if (cur.mode == CursorMode::SnapToPoint) {
             int plot = 0;
@@ -480,8 +446,7 @@ int setGraphCursor(int panel, int control, int cursor, double x, double y)
     });
 }
 
-int getGraphCursor(int panel, int control, int cursor, double& x, double& y)
-{
+int getGraphCursor(int panel, int control, int cursor, double& x, double& y) {
     return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
         x = cur.x;
         y = cur.y;
@@ -489,8 +454,7 @@ int getGraphCursor(int panel, int control, int cursor, double& x, double& y)
     });
 }
 
-int getGraphCursorIndex(int panel, int control, int cursor, int& plotHandle, int& pointIndex)
-{
+int getGraphCursorIndex(int panel, int control, int cursor, int& plotHandle, int& pointIndex) {
     return withCursor(panel, control, cursor, [&](Control& c, GraphCursor& cur) {
         int plot = 0;
         std::size_t index = 0;
@@ -502,16 +466,14 @@ int getGraphCursorIndex(int panel, int control, int cursor, int& plotHandle, int
     });
 }
 
-int getCursorEnabled(int panel, int control, int cursor, bool& enabled)
-{
+int getCursorEnabled(int panel, int control, int cursor, bool& enabled) {
     return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
         enabled = cur.enabled;
         return UIE_OK;
     });
 }
 
-int setCursorEnabled(int panel, int control, int cursor, bool enabled)
-{
+int setCursorEnabled(int panel, int control, int cursor, bool enabled) {
     return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
         cur.enabled = enabled;
         notify(Change::GraphCursor, panel, control);
@@ -519,16 +481,14 @@ int setCursorEnabled(int panel, int control, int cursor, bool enabled)
     });
 }
 
-int getCursorColor(int panel, int control, int cursor, int& color)
-{
+int getCursorColor(int panel, int control, int cursor, int& color) {
     return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
         color = cur.color;
         return UIE_OK;
     });
 }
 
-int setCursorColor(int panel, int control, int cursor, int color)
-{
+int setCursorColor(int panel, int control, int cursor, int color) {
     return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
         cur.color = color;
         notify(Change::GraphCursor, panel, control);
@@ -536,16 +496,14 @@ int setCursorColor(int panel, int control, int cursor, int color)
     });
 }
 
-int getCursorMode(int panel, int control, int cursor, CursorMode& mode)
-{
+int getCursorMode(int panel, int control, int cursor, CursorMode& mode) {
     return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
         mode = cur.mode;
         return UIE_OK;
     });
 }
 
-int setCursorMode(int panel, int control, int cursor, CursorMode mode)
-{
+int setCursorMode(int panel, int control, int cursor, CursorMode mode) {
     return withCursor(panel, control, cursor, [&](Control&, GraphCursor& cur) {
         cur.mode = mode;
         notify(Change::GraphCursor, panel, control);
@@ -555,8 +513,7 @@ int setCursorMode(int panel, int control, int cursor, CursorMode mode)
 
 // ---------------------------------------------------------------- mouse
 
-int enableExtendedMouseEvents(int panel, int control, double minInterval)
-{
+int enableExtendedMouseEvents(int panel, int control, double minInterval) {
     int status = UIE_OK;
     Control* c = detail::control(panel, control, &status);
     if (!c)
@@ -567,8 +524,7 @@ int enableExtendedMouseEvents(int panel, int control, double minInterval)
     return UIE_OK;
 }
 
-int disableExtendedMouseEvents(int panel, int control)
-{
+int disableExtendedMouseEvents(int panel, int control) {
     int status = UIE_OK;
     Control* c = detail::control(panel, control, &status);
     if (!c)
@@ -578,8 +534,7 @@ int disableExtendedMouseEvents(int panel, int control)
     return UIE_OK;
 }
 
-int graphXFromPanelPixel(int panel, int control, int panelX, double& value)
-{
+int graphXFromPanelPixel(int panel, int control, int panelX, double& value) {
     return withGraph(panel, control, [&](Control& c, GraphData& g) {
         double lo = 0.0;
         double hi = 0.0;

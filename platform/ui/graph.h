@@ -24,13 +24,17 @@ namespace ui {
 // Plots count points of x against y (count is cut to the shorter array).
 // Returns the plot handle or a negative status.
 int plotXY(int panel, int control, sig::DoubleArray x, sig::FloatArray y, std::size_t count,
-           int style = VAL_THIN_LINE, int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID, int color = VAL_RED);
+           int style = VAL_THIN_LINE, int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID,
+           int color = VAL_RED);
 int plotXY(int panel, int control, sig::DoubleArray x, sig::DoubleArray y, std::size_t count,
-           int style = VAL_THIN_LINE, int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID, int color = VAL_RED);
+           int style = VAL_THIN_LINE, int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID,
+           int color = VAL_RED);
 int plotXYCopy(int panel, int control, std::span<const double> x, std::span<const float> y,
-           int style = VAL_THIN_LINE, int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID, int color = VAL_RED);
+               int style = VAL_THIN_LINE, int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID,
+               int color = VAL_RED);
 int plotXYCopy(int panel, int control, std::span<const double> x, std::span<const double> y,
-           int style = VAL_THIN_LINE, int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID, int color = VAL_RED);
+               int style = VAL_THIN_LINE, int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID,
+               int color = VAL_RED);
 // Plots y against its index 0, 1, ...
 int plotY(int panel, int control, sig::FloatArray y, std::size_t count, int style = VAL_THIN_LINE,
           int pointStyle = VAL_NO_POINT, int lineStyle = VAL_SOLID, int color = VAL_RED);
@@ -64,7 +68,8 @@ int setPlotFont(int panel, int control, int plotHandle, const Font& font);
 // ---------------------------------------------------------------- axes
 
 // Manual scaling shows [min, max]; automatic scaling fits the plots.
-int setAxisScalingMode(int panel, int control, AxisId axis, ScaleMode mode, double min = 0.0, double max = 0.0);
+int setAxisScalingMode(int panel, int control, AxisId axis, ScaleMode mode, double min = 0.0,
+                       double max = 0.0);
 // The mode and the range now shown: the manual range, or with automatic
 // scaling the range of the visible plots' points (the last range when there
 // are none).

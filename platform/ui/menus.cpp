@@ -14,9 +14,7 @@ using detail::state;
 
 namespace {
 
-template <class F>
-int withNode(int menuBar, int item, F&& f)
-{
+template <class F> int withNode(int menuBar, int item, F&& f) {
     int status = UIE_OK;
     MenuNode* node = detail::menuNode(menuBar, item, &status);
     if (!node)
@@ -25,8 +23,7 @@ int withNode(int menuBar, int item, F&& f)
 }
 
 // Removes a node and everything below it from the bar's node table.
-void eraseSubtree(MenuBar& bar, int id)
-{
+void eraseSubtree(MenuBar& bar, int id) {
     auto it = bar.nodes.find(id);
     if (it == bar.nodes.end())
         return;
@@ -40,8 +37,7 @@ void eraseSubtree(MenuBar& bar, int id)
 }
 
 // Inserts a new node into a menu's children before beforeItem (-1: at the end).
-int insertNode(int menuBar, int menu, int beforeItem, MenuNode node)
-{
+int insertNode(int menuBar, int menu, int beforeItem, MenuNode node) {
     int status = UIE_OK;
     MenuBar* bar = detail::menuBar(menuBar, &status);
     if (!bar)
@@ -67,8 +63,7 @@ int insertNode(int menuBar, int menu, int beforeItem, MenuNode node)
 
 } // namespace
 
-int loadMenuBar(int panel, std::string_view resource, int menuBarId)
-{
+int loadMenuBar(int panel, std::string_view resource, int menuBarId) {
     int status = UIE_OK;
     if (panel != 0 && !detail::panel(panel, &status))
         return status;
@@ -111,8 +106,7 @@ int loadMenuBar(int panel, std::string_view resource, int menuBarId)
     return handle;
 }
 
-int discardMenuBar(int menuBar)
-{
+int discardMenuBar(int menuBar) {
     auto& s = state();
     int status = UIE_OK;
     MenuBar* bar = detail::menuBar(menuBar, &status);
@@ -129,8 +123,7 @@ int discardMenuBar(int menuBar)
     return UIE_OK;
 }
 
-int getPanelMenuBar(int panel, int& menuBar)
-{
+int getPanelMenuBar(int panel, int& menuBar) {
     int status = UIE_OK;
     const Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -139,8 +132,7 @@ int getPanelMenuBar(int panel, int& menuBar)
     return UIE_OK;
 }
 
-int setPanelMenuBar(int panel, int menuBar)
-{
+int setPanelMenuBar(int panel, int menuBar) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -159,8 +151,7 @@ int setPanelMenuBar(int panel, int menuBar)
     return UIE_OK;
 }
 
-int discardMenuItem(int menuBar, int item)
-{
+int discardMenuItem(int menuBar, int item) {
     int status = UIE_OK;
     MenuBar* bar = detail::menuBar(menuBar, &status);
     if (!bar)
@@ -188,8 +179,7 @@ int discardMenuItem(int menuBar, int item)
 }
 
 int insertMenuItem(int menuBar, int menu, int beforeItem, std::string_view text, MenuCallbackFn fn,
-                   void* callbackData, std::string_view shortcut)
-{
+                   void* callbackData, std::string_view shortcut) {
     MenuNode node;
     node.kind = MenuNodeKind::Item;
     node.text = std::string(text);
@@ -199,23 +189,20 @@ int insertMenuItem(int menuBar, int menu, int beforeItem, std::string_view text,
     return insertNode(menuBar, menu, beforeItem, std::move(node));
 }
 
-int insertSeparator(int menuBar, int menu, int beforeItem)
-{
+int insertSeparator(int menuBar, int menu, int beforeItem) {
     MenuNode node;
     node.kind = MenuNodeKind::Separator;
     return insertNode(menuBar, menu, beforeItem, std::move(node));
 }
 
-int getMenuItemText(int menuBar, int item, std::string& text)
-{
+int getMenuItemText(int menuBar, int item, std::string& text) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         text = n.text;
         return UIE_OK;
     });
 }
 
-int setMenuItemText(int menuBar, int item, std::string_view text)
-{
+int setMenuItemText(int menuBar, int item, std::string_view text) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         n.text = std::string(text);
         notify(Change::MenuItemAttribute, menuBar, item);
@@ -223,16 +210,14 @@ int setMenuItemText(int menuBar, int item, std::string_view text)
     });
 }
 
-int getMenuItemChecked(int menuBar, int item, bool& checked)
-{
+int getMenuItemChecked(int menuBar, int item, bool& checked) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         checked = n.checked;
         return UIE_OK;
     });
 }
 
-int setMenuItemChecked(int menuBar, int item, bool checked)
-{
+int setMenuItemChecked(int menuBar, int item, bool checked) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         if (n.checked != checked) {
             n.checked = checked;
@@ -242,16 +227,14 @@ int setMenuItemChecked(int menuBar, int item, bool checked)
     });
 }
 
-int getMenuItemDimmed(int menuBar, int item, bool& dimmed)
-{
+int getMenuItemDimmed(int menuBar, int item, bool& dimmed) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         dimmed = n.dimmed;
         return UIE_OK;
     });
 }
 
-int setMenuItemDimmed(int menuBar, int item, bool dimmed)
-{
+int setMenuItemDimmed(int menuBar, int item, bool dimmed) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         if (n.dimmed != dimmed) {
             n.dimmed = dimmed;
@@ -261,32 +244,28 @@ int setMenuItemDimmed(int menuBar, int item, bool dimmed)
     });
 }
 
-int getMenuItemShortcut(int menuBar, int item, std::string& shortcut)
-{
+int getMenuItemShortcut(int menuBar, int item, std::string& shortcut) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         shortcut = n.shortcut;
         return UIE_OK;
     });
 }
 
-int getMenuItemCallbackData(int menuBar, int item, void*& callbackData)
-{
+int getMenuItemCallbackData(int menuBar, int item, void*& callbackData) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         callbackData = n.callbackData;
         return UIE_OK;
     });
 }
 
-int setMenuItemCallbackData(int menuBar, int item, void* callbackData)
-{
+int setMenuItemCallbackData(int menuBar, int item, void* callbackData) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         n.callbackData = callbackData;
         return UIE_OK;
     });
 }
 
-int installMenuCallback(int menuBar, int item, MenuCallbackFn fn, void* callbackData)
-{
+int installMenuCallback(int menuBar, int item, MenuCallbackFn fn, void* callbackData) {
     return withNode(menuBar, item, [&](MenuNode& n) {
         n.callback = fn;
         n.callbackData = callbackData;
@@ -295,8 +274,7 @@ int installMenuCallback(int menuBar, int item, MenuCallbackFn fn, void* callback
     });
 }
 
-int callMenuCallback(int menuBar, int item, int panel)
-{
+int callMenuCallback(int menuBar, int item, int panel) {
     int status = UIE_OK;
     const MenuNode* node = detail::menuNode(menuBar, item, &status);
     if (!node)
@@ -310,8 +288,7 @@ int callMenuCallback(int menuBar, int item, int panel)
     return UIE_OK;
 }
 
-int runPopupMenu(int menuBar, int menu, int panel, int top, int left)
-{
+int runPopupMenu(int menuBar, int menu, int panel, int top, int left) {
     int status = UIE_OK;
     const MenuNode* node = detail::menuNode(menuBar, menu, &status);
     if (!node)

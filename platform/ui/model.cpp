@@ -12,14 +12,12 @@ namespace ui {
 
 namespace detail {
 
-State& state()
-{
+State& state() {
     static State instance;
     return instance;
 }
 
-Panel* panel(int handle, int* status)
-{
+Panel* panel(int handle, int* status) {
     auto& panels = state().panels;
     auto it = panels.find(handle);
     if (it == panels.end()) {
@@ -30,8 +28,7 @@ Panel* panel(int handle, int* status)
     return &it->second;
 }
 
-Control* control(int panelHandle, int id, int* status)
-{
+Control* control(int panelHandle, int id, int* status) {
     Panel* p = panel(panelHandle, status);
     if (!p)
         return nullptr;
@@ -44,8 +41,7 @@ Control* control(int panelHandle, int id, int* status)
     return &it->second;
 }
 
-MenuBar* menuBar(int handle, int* status)
-{
+MenuBar* menuBar(int handle, int* status) {
     auto& bars = state().menuBars;
     auto it = bars.find(handle);
     if (it == bars.end()) {
@@ -56,8 +52,7 @@ MenuBar* menuBar(int handle, int* status)
     return &it->second;
 }
 
-MenuNode* menuNode(int barHandle, int id, int* status)
-{
+MenuNode* menuNode(int barHandle, int id, int* status) {
     MenuBar* bar = menuBar(barHandle, status);
     if (!bar)
         return nullptr;
@@ -70,8 +65,7 @@ MenuNode* menuNode(int barHandle, int id, int* status)
     return &it->second;
 }
 
-void notify(Change what, int handle, int id)
-{
+void notify(Change what, int handle, int id) {
     // A copy: an observer may add or remove observers while it is told.
     const std::vector<ModelObserver*> observers = state().observers;
     const ChangeNotice notice{what, handle, id};
@@ -79,8 +73,7 @@ void notify(Change what, int handle, int id)
         o->modelChanged(notice);
 }
 
-void queueFocusUpdate()
-{
+void queueFocusUpdate() {
     State& s = state();
     if (s.focusQueued)
         return;
@@ -91,8 +84,7 @@ void queueFocusUpdate()
     });
 }
 
-void deliverFocus()
-{
+void deliverFocus() {
     State& s = state();
     // The panels as they are now: several changes since the last delivery
     // make one transition, from the panel that had the focus to the active
@@ -110,29 +102,34 @@ void deliverFocus()
 
 } // namespace detail
 
-const Panel* findPanel(int panel) { return detail::panel(panel); }
-const Control* findControl(int panel, int control) { return detail::control(panel, control); }
-const MenuBar* findMenuBar(int menuBar) { return detail::menuBar(menuBar); }
-const MenuNode* findMenuNode(int menuBar, int id) { return detail::menuNode(menuBar, id); }
+const Panel* findPanel(int panel) {
+    return detail::panel(panel);
+}
+const Control* findControl(int panel, int control) {
+    return detail::control(panel, control);
+}
+const MenuBar* findMenuBar(int menuBar) {
+    return detail::menuBar(menuBar);
+}
+const MenuNode* findMenuNode(int menuBar, int id) {
+    return detail::menuNode(menuBar, id);
+}
 
-std::vector<int> panelHandles()
-{
+std::vector<int> panelHandles() {
     std::vector<int> out;
     for (const auto& [h, p] : detail::state().panels)
         out.push_back(h);
     return out;
 }
 
-std::vector<int> menuBarHandles()
-{
+std::vector<int> menuBarHandles() {
     std::vector<int> out;
     for (const auto& [h, b] : detail::state().menuBars)
         out.push_back(h);
     return out;
 }
 
-void resetModel()
-{
+void resetModel() {
     detail::State& s = detail::state();
     // Top-level panels first; discarding a panel takes its children with it.
     while (!s.panels.empty()) {
@@ -158,41 +155,57 @@ void resetModel()
     s.quitCode = 0;
 }
 
-void addObserver(ModelObserver* observer)
-{
+void addObserver(ModelObserver* observer) {
     auto& list = detail::state().observers;
     if (observer && std::find(list.begin(), list.end(), observer) == list.end())
         list.push_back(observer);
 }
 
-void removeObserver(ModelObserver* observer)
-{
+void removeObserver(ModelObserver* observer) {
     auto& list = detail::state().observers;
     list.erase(std::remove(list.begin(), list.end(), observer), list.end());
 }
 
-const char* statusText(int status)
-{
+const char* statusText(int status) {
     switch (status) {
-    case UIE_OK: return "no error";
-    case UIE_RESOURCE_NOT_FOUND: return "resource not found";
-    case UIE_BAD_RESOURCE: return "invalid resource";
-    case UIE_NOT_IN_RESOURCE: return "panel or menu bar not in the resource";
-    case UIE_UNKNOWN_CALLBACK: return "callback name not registered";
-    case UIE_BAD_PANEL: return "panel not loaded";
-    case UIE_BAD_CONTROL: return "no such control";
-    case UIE_BAD_MENU_BAR: return "menu bar not loaded";
-    case UIE_BAD_MENU_ITEM: return "no such menu item";
-    case UIE_BAD_INDEX: return "index out of range";
-    case UIE_WRONG_KIND: return "operation not valid for this kind of control";
-    case UIE_TYPE_MISMATCH: return "value of the wrong type";
-    case UIE_BAD_PLOT: return "no such plot";
-    case UIE_BAD_VALUE: return "invalid value";
-    case UIE_CANCELLED: return "cancelled";
-    case UIE_NO_DISPLAY: return "no display attached";
-    case UIE_FAILED: return "refused or failed";
-    case UIE_BUSY: return "refused while busy";
-    default: return status > 0 ? "handle" : "unknown status";
+    case UIE_OK:
+        return "no error";
+    case UIE_RESOURCE_NOT_FOUND:
+        return "resource not found";
+    case UIE_BAD_RESOURCE:
+        return "invalid resource";
+    case UIE_NOT_IN_RESOURCE:
+        return "panel or menu bar not in the resource";
+    case UIE_UNKNOWN_CALLBACK:
+        return "callback name not registered";
+    case UIE_BAD_PANEL:
+        return "panel not loaded";
+    case UIE_BAD_CONTROL:
+        return "no such control";
+    case UIE_BAD_MENU_BAR:
+        return "menu bar not loaded";
+    case UIE_BAD_MENU_ITEM:
+        return "no such menu item";
+    case UIE_BAD_INDEX:
+        return "index out of range";
+    case UIE_WRONG_KIND:
+        return "operation not valid for this kind of control";
+    case UIE_TYPE_MISMATCH:
+        return "value of the wrong type";
+    case UIE_BAD_PLOT:
+        return "no such plot";
+    case UIE_BAD_VALUE:
+        return "invalid value";
+    case UIE_CANCELLED:
+        return "cancelled";
+    case UIE_NO_DISPLAY:
+        return "no display attached";
+    case UIE_FAILED:
+        return "refused or failed";
+    case UIE_BUSY:
+        return "refused while busy";
+    default:
+        return status > 0 ? "handle" : "unknown status";
     }
 }
 

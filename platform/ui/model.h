@@ -106,8 +106,8 @@ struct TableData {
 // ---------------------------------------------------------------- tabs
 
 struct TabPage {
-    int panel = 0;      // handle of the page's panel (a child of the tab's panel)
-    std::string title;  // the tab's label
+    int panel = 0;     // handle of the page's panel (a child of the tab's panel)
+    std::string title; // the tab's label
     bool visible = true;
     bool dimmed = false;
 };
@@ -213,7 +213,7 @@ struct PlotArea {
 struct GraphData {
     Axis xAxis;
     Axis yAxis;
-    std::vector<Plot> plots; // in drawing order
+    std::vector<Plot> plots;          // in drawing order
     std::vector<GraphCursor> cursors; // cursor n is cursors[n - 1]
     int plotAreaColor = VAL_BLACK;
     int gridColor = VAL_DK_GRAY;
@@ -229,7 +229,7 @@ struct Control {
     std::string constant; // the control's constant without the panel prefix
     std::string label;
     bool labelLeft = false; // the label stands left of the control instead of above it
-    std::string look;     // a visual variant for the view ("slide", "knob", ...)
+    std::string look;       // a visual variant for the view ("slide", "knob", ...)
     int top = 0;
     int left = 0;
     int width = 0;
@@ -257,8 +257,8 @@ struct Control {
 
     // Rings and list boxes.
     std::vector<ListItem> items;
-    int index = -1;          // the current item, -1 when there is none
-    bool checkMode = false;  // list box rows carry check marks
+    int index = -1;         // the current item, -1 when there is none
+    bool checkMode = false; // list box rows carry check marks
 
     TableData table;
 
@@ -274,26 +274,26 @@ struct Control {
 
 struct Panel {
     int handle = 0;
-    int parent = 0;          // 0 for a top-level panel
-    int tabOwner = 0;        // panel handle of the tab control holding this page, 0 otherwise
-    std::string resource;    // "plotting.uir"
-    int resourceId = 0;      // the panel's id in its resource
-    std::string constant;    // "PLOTPANEL"
+    int parent = 0;       // 0 for a top-level panel
+    int tabOwner = 0;     // panel handle of the tab control holding this page, 0 otherwise
+    std::string resource; // "plotting.uir"
+    int resourceId = 0;   // the panel's id in its resource
+    std::string constant; // "PLOTPANEL"
     std::string title;
-    int top = 0;             // in pixels, relative to the parent's client area (the screen for top-level panels)
+    int top = 0; // in pixels, relative to the parent's client area (the screen for top-level panels)
     int left = 0;
-    int width = 0;           // client area, menu bar included
+    int width = 0; // client area, menu bar included
     int height = 0;
     bool visible = false;
-    bool modal = false;      // shown as a modal popup
+    bool modal = false; // shown as a modal popup
     bool acceptsDroppedFiles = false;
-    int closeControl = 0;    // a control that stands for the close box (its callback gets a commit), 0 none
+    int closeControl = 0; // a control that stands for the close box (its callback gets a commit), 0 none
     int activeControl = 0;
     int backColor = VAL_PANEL_GRAY;
     int titleBarThickness = 24; // measures of the drawn window; the view keeps them current
     int frameThickness = 4;
-    int menuBarHeight = 21;     // height of its menu bar when it has one
-    int menuBar = 0;         // handle of the panel's menu bar, 0 none
+    int menuBarHeight = 21; // height of its menu bar when it has one
+    int menuBar = 0;        // handle of the panel's menu bar, 0 none
 
     std::string callbackName;
     PanelCallbackFn callback = nullptr;
@@ -315,8 +315,8 @@ struct MenuNode {
     std::string shortcut; // "Ctrl+W", "Ctrl+Shift+F", "F1"; empty for none
     bool checked = false;
     bool dimmed = false;
-    int parent = 0;       // id of the menu holding the node; 0 for menus on the bar
-    int submenu = 0;      // for an item: id of the submenu it opens, 0 none
+    int parent = 0;            // id of the menu holding the node; 0 for menus on the bar
+    int submenu = 0;           // for an item: id of the submenu it opens, 0 none
     std::vector<int> children; // for a menu: its nodes in order
     std::string callbackName;
     MenuCallbackFn callback = nullptr;
@@ -325,13 +325,13 @@ struct MenuNode {
 
 struct MenuBar {
     int handle = 0;
-    int panel = 0;        // the panel it belongs to, 0 for a menu bar loaded without a panel
+    int panel = 0; // the panel it belongs to, 0 for a menu bar loaded without a panel
     std::string resource;
     int resourceId = 0;
     std::string constant;
-    std::vector<int> menus;          // the menus on the bar, in order
-    std::map<int, MenuNode> nodes;   // every node by id
-    int nextInsertedId = 0;          // ids of inserted items start above every resource id
+    std::vector<int> menus;        // the menus on the bar, in order
+    std::map<int, MenuNode> nodes; // every node by id
+    int nextInsertedId = 0;        // ids of inserted items start above every resource id
 };
 
 // ---------------------------------------------------------------- read access

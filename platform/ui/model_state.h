@@ -15,14 +15,14 @@
 namespace ui::detail {
 
 struct State {
-    std::map<int, Panel> panels;   // by handle; handles rise, so this is loading order
+    std::map<int, Panel> panels; // by handle; handles rise, so this is loading order
     std::map<int, MenuBar> menuBars;
-    int nextPanel = 1;             // handles are never reused, not even after resetModel
+    int nextPanel = 1; // handles are never reused, not even after resetModel
     int nextMenuBar = 1;
     int nextPlot = 1;
 
-    int activePanel = 0;           // the model's active panel
-    int focusedPanel = 0;          // the panel last told EVENT_GOT_FOCUS
+    int activePanel = 0;  // the model's active panel
+    int focusedPanel = 0; // the panel last told EVENT_GOT_FOCUS
     bool focusQueued = false;
 
     std::vector<std::string> droppedFiles;

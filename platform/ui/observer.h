@@ -10,21 +10,21 @@
 namespace ui {
 
 enum class Change {
-    PanelLoaded,       // handle: the new panel (tab pages too)
-    PanelDiscarded,    // handle: the panel, no longer readable
+    PanelLoaded,    // handle: the new panel (tab pages too)
+    PanelDiscarded, // handle: the panel, no longer readable
     PanelDisplayed,
     PanelHidden,
-    PanelAttribute,    // title, geometry, colours, modal flag, ...
-    ActivePanel,       // handle: the panel that became active (0: none)
-    ControlValue,      // handle, id: the control whose value changed
-    ControlAttribute,  // label, visibility, dimming, geometry, colours, range, ...
-    ListItems,         // items of a ring or list box inserted, deleted, replaced, checked
-    TableCells,        // rows, columns, cells or the active cell of a table
-    TabPages,          // the active page or a page attribute of a tab control
-    GraphPlots,        // plots added, deleted or restyled
-    GraphAttribute,    // axes, grid, colours, plot area, zoom and pan
-    GraphCursor,       // a cursor moved or changed
-    MenuBarLoaded,     // handle: the menu bar
+    PanelAttribute,   // title, geometry, colours, modal flag, ...
+    ActivePanel,      // handle: the panel that became active (0: none)
+    ControlValue,     // handle, id: the control whose value changed
+    ControlAttribute, // label, visibility, dimming, geometry, colours, range, ...
+    ListItems,        // items of a ring or list box inserted, deleted, replaced, checked
+    TableCells,       // rows, columns, cells or the active cell of a table
+    TabPages,         // the active page or a page attribute of a tab control
+    GraphPlots,       // plots added, deleted or restyled
+    GraphAttribute,   // axes, grid, colours, plot area, zoom and pan
+    GraphCursor,      // a cursor moved or changed
+    MenuBarLoaded,    // handle: the menu bar
     MenuBarDiscarded,
     MenuStructure,     // items inserted or discarded; id: the menu changed
     MenuItemAttribute, // text, check mark, dimming of item id

@@ -16,32 +16,29 @@ using detail::state;
 namespace {
 
 // Every callback name a panel definition needs that is not registered.
-void missingCallbacks(const ResourceDef& res, const PanelDef& def, std::vector<std::string>& missing)
-{
+void missingCallbacks(const ResourceDef& res, const PanelDef& def, std::vector<std::string>& missing) {
     const std::string where = res.name + ", panel " + def.proto.constant;
     if (!def.proto.callbackName.empty() && !findPanelCallback(def.proto.callbackName))
         missing.push_back(where + ": panel callback \"" + def.proto.callbackName + "\" is not registered");
     for (const auto& cd : def.controls) {
         if (!cd.proto.callbackName.empty() && !findControlCallback(cd.proto.callbackName))
-            missing.push_back(where + ", control " + cd.proto.constant + ": callback \"" + cd.proto.callbackName +
-                              "\" is not registered");
+            missing.push_back(where + ", control " + cd.proto.constant + ": callback \"" +
+                              cd.proto.callbackName + "\" is not registered");
         for (const auto& page : cd.pages)
             missingCallbacks(res, page, missing);
     }
 }
 
-void missingMenuCallbacks(const ResourceDef& res, const MenuBarDef& def, std::vector<std::string>& missing)
-{
+void missingMenuCallbacks(const ResourceDef& res, const MenuBarDef& def, std::vector<std::string>& missing) {
     for (const auto& [id, node] : def.proto.nodes)
         if (!node.callbackName.empty() && !findMenuCallback(node.callbackName))
-            missing.push_back(res.name + ", menu item " + node.constant + ": callback \"" + node.callbackName +
-                              "\" is not registered");
+            missing.push_back(res.name + ", menu item " + node.constant + ": callback \"" +
+                              node.callbackName + "\" is not registered");
 }
 
 // Makes the panel (and its tab pages) from its definition; callbacks are known
 // to exist. The handles made are added to made, parents before children.
-int instantiate(const PanelDef& def, int parent, int tabOwner, std::vector<int>& made)
-{
+int instantiate(const PanelDef& def, int parent, int tabOwner, std::vector<int>& made) {
     auto& s = state();
     const int handle = s.nextPanel++;
     Panel p = def.proto;
@@ -64,8 +61,7 @@ int instantiate(const PanelDef& def, int parent, int tabOwner, std::vector<int>&
 }
 
 // Absolute position of a panel's client area (sum over its parents).
-void absolutePosition(int handle, int& top, int& left)
-{
+void absolutePosition(int handle, int& top, int& left) {
     top = 0;
     left = 0;
     for (const Panel* p = detail::panel(handle); p; p = detail::panel(p->parent)) {
@@ -74,9 +70,7 @@ void absolutePosition(int handle, int& top, int& left)
     }
 }
 
-template <class T>
-int getField(int panel, T Panel::*field, T& out)
-{
+template <class T> int getField(int panel, T Panel::*field, T& out) {
     int status = UIE_OK;
     const Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -85,9 +79,7 @@ int getField(int panel, T Panel::*field, T& out)
     return UIE_OK;
 }
 
-template <class T>
-int setField(int panel, T Panel::*field, T value)
-{
+template <class T> int setField(int panel, T Panel::*field, T value) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -101,12 +93,12 @@ int setField(int panel, T Panel::*field, T value)
 
 } // namespace
 
-int loadPanel(int parentPanel, std::string_view resource, int panelId)
-{
+int loadPanel(int parentPanel, std::string_view resource, int panelId) {
     int status = UIE_OK;
     if (parentPanel != 0 && !detail::panel(parentPanel, &status)) {
-        reportError("user interface: loading panel " + std::to_string(panelId) + " of \"" + std::string(resource) +
-                    "\": parent panel " + std::to_string(parentPanel) + " is not loaded");
+        reportError("user interface: loading panel " + std::to_string(panelId) + " of \"" +
+                    std::string(resource) + "\": parent panel " + std::to_string(parentPanel) +
+                    " is not loaded");
         return status;
     }
     const ResourceDef* res = findResource(resource, &status);
@@ -144,8 +136,7 @@ int loadPanel(int parentPanel, std::string_view resource, int panelId)
     return handle;
 }
 
-int discardPanel(int panel)
-{
+int discardPanel(int panel) {
     auto& s = state();
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
@@ -172,8 +163,7 @@ int discardPanel(int panel)
     return UIE_OK;
 }
 
-int displayPanel(int panel)
-{
+int displayPanel(int panel) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -187,8 +177,7 @@ int displayPanel(int panel)
     return UIE_OK;
 }
 
-int hidePanel(int panel)
-{
+int hidePanel(int panel) {
     auto& s = state();
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
@@ -210,8 +199,7 @@ int hidePanel(int panel)
     return UIE_OK;
 }
 
-int installPopup(int panel)
-{
+int installPopup(int panel) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -223,18 +211,15 @@ int installPopup(int panel)
     return displayPanel(panel);
 }
 
-int removePopup(int panel)
-{
+int removePopup(int panel) {
     return hidePanel(panel);
 }
 
-int getActivePanel()
-{
+int getActivePanel() {
     return state().activePanel;
 }
 
-int setActivePanel(int panel)
-{
+int setActivePanel(int panel) {
     auto& s = state();
     int status = UIE_OK;
     if (!detail::panel(panel, &status))
@@ -247,8 +232,7 @@ int setActivePanel(int panel)
     return UIE_OK;
 }
 
-int callPanelCallback(int panel, int event, int eventData1, int eventData2)
-{
+int callPanelCallback(int panel, int event, int eventData1, int eventData2) {
     int status = UIE_OK;
     const Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -258,8 +242,7 @@ int callPanelCallback(int panel, int event, int eventData1, int eventData2)
     return fn ? fn(panel, event, data, eventData1, eventData2) : 0;
 }
 
-int installPanelCallback(int panel, PanelCallbackFn fn, void* callbackData)
-{
+int installPanelCallback(int panel, PanelCallbackFn fn, void* callbackData) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -270,52 +253,83 @@ int installPanelCallback(int panel, PanelCallbackFn fn, void* callbackData)
     return UIE_OK;
 }
 
-int getPanelTitle(int panel, std::string& title) { return getField(panel, &Panel::title, title); }
-int setPanelTitle(int panel, std::string_view title) { return setField(panel, &Panel::title, std::string(title)); }
-int getPanelVisible(int panel, bool& visible) { return getField(panel, &Panel::visible, visible); }
-int getPanelTop(int panel, int& top) { return getField(panel, &Panel::top, top); }
-int setPanelTop(int panel, int top) { return setField(panel, &Panel::top, top); }
-int getPanelLeft(int panel, int& left) { return getField(panel, &Panel::left, left); }
-int setPanelLeft(int panel, int left) { return setField(panel, &Panel::left, left); }
-int getPanelWidth(int panel, int& width) { return getField(panel, &Panel::width, width); }
-int getPanelHeight(int panel, int& height) { return getField(panel, &Panel::height, height); }
-int getPanelBackColor(int panel, int& color) { return getField(panel, &Panel::backColor, color); }
-int setPanelBackColor(int panel, int color) { return setField(panel, &Panel::backColor, color); }
-int getPanelCallbackData(int panel, void*& data) { return getField(panel, &Panel::callbackData, data); }
-int setPanelCallbackData(int panel, void* data) { return setField(panel, &Panel::callbackData, data); }
-int getPanelParent(int panel, int& parent) { return getField(panel, &Panel::parent, parent); }
-int getPanelTitleBarThickness(int panel, int& px) { return getField(panel, &Panel::titleBarThickness, px); }
-int getPanelFrameThickness(int panel, int& px) { return getField(panel, &Panel::frameThickness, px); }
-int getPanelCloseControl(int panel, int& control) { return getField(panel, &Panel::closeControl, control); }
-int getActiveCtrl(int panel, int& control) { return getField(panel, &Panel::activeControl, control); }
+int getPanelTitle(int panel, std::string& title) {
+    return getField(panel, &Panel::title, title);
+}
+int setPanelTitle(int panel, std::string_view title) {
+    return setField(panel, &Panel::title, std::string(title));
+}
+int getPanelVisible(int panel, bool& visible) {
+    return getField(panel, &Panel::visible, visible);
+}
+int getPanelTop(int panel, int& top) {
+    return getField(panel, &Panel::top, top);
+}
+int setPanelTop(int panel, int top) {
+    return setField(panel, &Panel::top, top);
+}
+int getPanelLeft(int panel, int& left) {
+    return getField(panel, &Panel::left, left);
+}
+int setPanelLeft(int panel, int left) {
+    return setField(panel, &Panel::left, left);
+}
+int getPanelWidth(int panel, int& width) {
+    return getField(panel, &Panel::width, width);
+}
+int getPanelHeight(int panel, int& height) {
+    return getField(panel, &Panel::height, height);
+}
+int getPanelBackColor(int panel, int& color) {
+    return getField(panel, &Panel::backColor, color);
+}
+int setPanelBackColor(int panel, int color) {
+    return setField(panel, &Panel::backColor, color);
+}
+int getPanelCallbackData(int panel, void*& data) {
+    return getField(panel, &Panel::callbackData, data);
+}
+int setPanelCallbackData(int panel, void* data) {
+    return setField(panel, &Panel::callbackData, data);
+}
+int getPanelParent(int panel, int& parent) {
+    return getField(panel, &Panel::parent, parent);
+}
+int getPanelTitleBarThickness(int panel, int& px) {
+    return getField(panel, &Panel::titleBarThickness, px);
+}
+int getPanelFrameThickness(int panel, int& px) {
+    return getField(panel, &Panel::frameThickness, px);
+}
+int getPanelCloseControl(int panel, int& control) {
+    return getField(panel, &Panel::closeControl, control);
+}
+int getActiveCtrl(int panel, int& control) {
+    return getField(panel, &Panel::activeControl, control);
+}
 
 // Sizes below one pixel are refused, as a window system refuses them.
-int setPanelWidth(int panel, int width)
-{
+int setPanelWidth(int panel, int width) {
     return width < 1 ? UIE_BAD_VALUE : setField(panel, &Panel::width, width);
 }
 
-int setPanelHeight(int panel, int height)
-{
+int setPanelHeight(int panel, int height) {
     return height < 1 ? UIE_BAD_VALUE : setField(panel, &Panel::height, height);
 }
 
-int setPanelPos(int panel, int top, int left)
-{
+int setPanelPos(int panel, int top, int left) {
     const int status = setPanelTop(panel, top);
     return status < 0 ? status : setPanelLeft(panel, left);
 }
 
-int setPanelSize(int panel, int height, int width)
-{
+int setPanelSize(int panel, int height, int width) {
     if (height < 1 || width < 1)
         return detail::panel(panel) ? UIE_BAD_VALUE : UIE_BAD_PANEL;
     const int status = setPanelHeight(panel, height);
     return status < 0 ? status : setPanelWidth(panel, width);
 }
 
-int getPanelMenuBarHeight(int panel, int& pixels)
-{
+int getPanelMenuBarHeight(int panel, int& pixels) {
     int status = UIE_OK;
     const Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -324,8 +338,7 @@ int getPanelMenuBarHeight(int panel, int& pixels)
     return UIE_OK;
 }
 
-int setPanelFrameMeasures(int panel, int titleBarThickness, int frameThickness, int menuBarHeight)
-{
+int setPanelFrameMeasures(int panel, int titleBarThickness, int frameThickness, int menuBarHeight) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -339,8 +352,7 @@ int setPanelFrameMeasures(int panel, int titleBarThickness, int frameThickness, 
     return UIE_OK;
 }
 
-int setPanelCloseControl(int panel, int control)
-{
+int setPanelCloseControl(int panel, int control) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -351,8 +363,7 @@ int setPanelCloseControl(int panel, int control)
     return UIE_OK;
 }
 
-int setActiveCtrl(int panel, int control)
-{
+int setActiveCtrl(int panel, int control) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -362,19 +373,21 @@ int setActiveCtrl(int panel, int control)
     return setField(panel, &Panel::activeControl, control);
 }
 
-int enableDragAndDrop(int panel) { return setField(panel, &Panel::acceptsDroppedFiles, true); }
-int disableDragAndDrop(int panel) { return setField(panel, &Panel::acceptsDroppedFiles, false); }
+int enableDragAndDrop(int panel) {
+    return setField(panel, &Panel::acceptsDroppedFiles, true);
+}
+int disableDragAndDrop(int panel) {
+    return setField(panel, &Panel::acceptsDroppedFiles, false);
+}
 
-const std::vector<std::string>& getDroppedFiles()
-{
+const std::vector<std::string>& getDroppedFiles() {
     return state().droppedFiles;
 }
 
 namespace detail {
 
 // Used by user_input.cpp for the relative mouse position.
-void panelAbsolutePosition(int handle, int& top, int& left)
-{
+void panelAbsolutePosition(int handle, int& top, int& left) {
     absolutePosition(handle, top, left);
 }
 

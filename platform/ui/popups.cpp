@@ -11,15 +11,13 @@ namespace ui {
 
 namespace {
 
-PopupAnswer cancelled(PopupKind kind)
-{
+PopupAnswer cancelled(PopupKind kind) {
     PopupAnswer a;
     a.status = kind == PopupKind::Prompt ? UIE_CANCELLED : 0;
     return a;
 }
 
-PopupAnswer askHere(const PopupRequest& request)
-{
+PopupAnswer askHere(const PopupRequest& request) {
     PopupBackend* backend = detail::state().popups;
     if (!backend) {
         reportError("user interface: no popup backend to show " + describePopup(request));
@@ -28,8 +26,7 @@ PopupAnswer askHere(const PopupRequest& request)
     return backend->answer(request);
 }
 
-PopupRequest fileRequest(PopupKind kind, const FileSelectOptions& o)
-{
+PopupRequest fileRequest(PopupKind kind, const FileSelectOptions& o) {
     PopupRequest r;
     r.kind = kind;
     r.title = o.title;
@@ -44,9 +41,7 @@ PopupRequest fileRequest(PopupKind kind, const FileSelectOptions& o)
     return r;
 }
 
-template <class T>
-int graphPopup(std::string_view title, std::span<const double> x, std::span<const T> y)
-{
+template <class T> int graphPopup(std::string_view title, std::span<const double> x, std::span<const T> y) {
     PopupRequest r;
     r.kind = PopupKind::Graph;
     r.title = std::string(title);
@@ -65,8 +60,7 @@ int graphPopup(std::string_view title, std::span<const double> x, std::span<cons
 
 namespace detail {
 
-PopupAnswer askPopup(const PopupRequest& request)
-{
+PopupAnswer askPopup(const PopupRequest& request) {
     if (thr::onUiThread())
         return askHere(request);
     return thr::callOnUiThread([&request] { return askHere(request); });
@@ -74,23 +68,29 @@ PopupAnswer askPopup(const PopupRequest& request)
 
 } // namespace detail
 
-const char* popupKindName(PopupKind kind)
-{
+const char* popupKindName(PopupKind kind) {
     switch (kind) {
-    case PopupKind::Message: return "message";
-    case PopupKind::Confirm: return "confirm";
-    case PopupKind::Prompt: return "prompt";
-    case PopupKind::FileSelect: return "file select";
-    case PopupKind::MultiFileSelect: return "multi-file select";
-    case PopupKind::DirSelect: return "directory select";
-    case PopupKind::Graph: return "graph";
-    case PopupKind::Menu: return "popup menu";
+    case PopupKind::Message:
+        return "message";
+    case PopupKind::Confirm:
+        return "confirm";
+    case PopupKind::Prompt:
+        return "prompt";
+    case PopupKind::FileSelect:
+        return "file select";
+    case PopupKind::MultiFileSelect:
+        return "multi-file select";
+    case PopupKind::DirSelect:
+        return "directory select";
+    case PopupKind::Graph:
+        return "graph";
+    case PopupKind::Menu:
+        return "popup menu";
     }
     return "popup";
 }
 
-std::string describePopup(const PopupRequest& request)
-{
+std::string describePopup(const PopupRequest& request) {
     std::string out = std::string(popupKindName(request.kind)) + " popup, title \"" + request.title + "\"";
     if (!request.text.empty())
         out += ", text \"" + request.text + "\"";
@@ -99,20 +99,17 @@ std::string describePopup(const PopupRequest& request)
     return out;
 }
 
-PopupBackend* setPopupBackend(PopupBackend* backend)
-{
+PopupBackend* setPopupBackend(PopupBackend* backend) {
     PopupBackend* old = detail::state().popups;
     detail::state().popups = backend;
     return old;
 }
 
-PopupBackend* popupBackend()
-{
+PopupBackend* popupBackend() {
     return detail::state().popups;
 }
 
-int messagePopup(std::string_view title, std::string_view message)
-{
+int messagePopup(std::string_view title, std::string_view message) {
     PopupRequest r;
     r.kind = PopupKind::Message;
     r.title = std::string(title);
@@ -121,8 +118,7 @@ int messagePopup(std::string_view title, std::string_view message)
     return 0;
 }
 
-int confirmPopup(std::string_view title, std::string_view message)
-{
+int confirmPopup(std::string_view title, std::string_view message) {
     PopupRequest r;
     r.kind = PopupKind::Confirm;
     r.title = std::string(title);
@@ -130,8 +126,7 @@ int confirmPopup(std::string_view title, std::string_view message)
     return detail::askPopup(r).status == 1 ? 1 : 0;
 }
 
-int promptPopup(std::string_view title, std::string_view message, std::string& response, int maxLength)
-{
+int promptPopup(std::string_view title, std::string_view message, std::string& response, int maxLength) {
     PopupRequest r;
     r.kind = PopupKind::Prompt;
     r.title = std::string(title);
@@ -146,15 +141,13 @@ int promptPopup(std::string_view title, std::string_view message, std::string& r
     return 0;
 }
 
-int fileSelectPopup(const FileSelectOptions& options, std::string& path)
-{
+int fileSelectPopup(const FileSelectOptions& options, std::string& path) {
     const PopupAnswer a = detail::askPopup(fileRequest(PopupKind::FileSelect, options));
     path = a.status > 0 ? a.text : std::string();
     return a.status;
 }
 
-int multiFileSelectPopup(const FileSelectOptions& options, std::vector<std::string>& paths)
-{
+int multiFileSelectPopup(const FileSelectOptions& options, std::vector<std::string>& paths) {
     const PopupAnswer a = detail::askPopup(fileRequest(PopupKind::MultiFileSelect, options));
     if (a.status > 0 && !a.paths.empty()) {
         paths = a.paths;
@@ -165,8 +158,7 @@ int multiFileSelectPopup(const FileSelectOptions& options, std::vector<std::stri
 }
 
 int dirSelectPopup(std::string_view defaultDirectory, std::string_view title, bool allowCancel,
-                   bool allowMakeDirectory, std::string& path)
-{
+                   bool allowMakeDirectory, std::string& path) {
     PopupRequest r;
     r.kind = PopupKind::DirSelect;
     r.title = std::string(title);
@@ -182,23 +174,19 @@ int dirSelectPopup(std::string_view defaultDirectory, std::string_view title, bo
     return a.status < 0 ? a.status : VAL_NO_FILE_SELECTED;
 }
 
-int xyGraphPopup(std::string_view title, std::span<const double> x, std::span<const double> y)
-{
+int xyGraphPopup(std::string_view title, std::span<const double> x, std::span<const double> y) {
     return graphPopup(title, x, y);
 }
 
-int xyGraphPopup(std::string_view title, std::span<const double> x, std::span<const float> y)
-{
+int xyGraphPopup(std::string_view title, std::span<const double> x, std::span<const float> y) {
     return graphPopup(title, x, y);
 }
 
-int yGraphPopup(std::string_view title, std::span<const double> y)
-{
+int yGraphPopup(std::string_view title, std::span<const double> y) {
     return graphPopup(title, std::span<const double>(), y);
 }
 
-int yGraphPopup(std::string_view title, std::span<const float> y)
-{
+int yGraphPopup(std::string_view title, std::span<const float> y) {
     return graphPopup(title, std::span<const double>(), y);
 }
 

@@ -36,9 +36,9 @@ const char* popupKindName(PopupKind kind);
 struct PopupRequest {
     PopupKind kind = PopupKind::Message;
     std::string title;
-    std::string text;              // message, question or prompt text
-    int maxLength = 0;             // prompt: longest answer
-    std::string defaultDirectory;  // file and directory popups
+    std::string text;             // message, question or prompt text
+    int maxLength = 0;            // prompt: longest answer
+    std::string defaultDirectory; // file and directory popups
     std::string defaultFileSpec;
     std::string fileTypeList;
     int buttonLabel = VAL_OK_BUTTON;
@@ -46,9 +46,9 @@ struct PopupRequest {
     bool restrictExtension = false;
     bool allowCancel = true;
     bool allowMakeDirectory = false;
-    std::vector<double> graphX;    // graph popups (x is the index for y-only popups)
+    std::vector<double> graphX; // graph popups (x is the index for y-only popups)
     std::vector<double> graphY;
-    int menuBar = 0;               // popup menus
+    int menuBar = 0; // popup menus
     int menu = 0;
     int panel = 0;
     int top = 0;
@@ -57,9 +57,9 @@ struct PopupRequest {
 
 // The user's answer.
 struct PopupAnswer {
-    int status = 0;                  // confirm 1/0; prompt 0 or UIE_CANCELLED; file status; chosen menu item
-    std::string text;                // prompt answer; chosen path
-    std::vector<std::string> paths;  // multi-file selection
+    int status = 0;                 // confirm 1/0; prompt 0 or UIE_CANCELLED; file status; chosen menu item
+    std::string text;               // prompt answer; chosen path
+    std::vector<std::string> paths; // multi-file selection
 };
 
 class PopupBackend {
@@ -86,8 +86,8 @@ int promptPopup(std::string_view title, std::string_view message, std::string& r
 
 struct FileSelectOptions {
     std::string defaultDirectory;
-    std::string defaultFileSpec;   // "*.dat"
-    std::string fileTypeList;      // "*.dat;*.swf;*.Z"
+    std::string defaultFileSpec; // "*.dat"
+    std::string fileTypeList;    // "*.dat;*.swf;*.Z"
     std::string title;
     int buttonLabel = VAL_OK_BUTTON;
     bool restrictDirectory = false;

@@ -25,14 +25,12 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
 
-    void fail(const std::string& where, const std::string& what)
-    {
+    void fail(const std::string& where, const std::string& what) {
         if (error_.empty())
             error_ = resource_ + ": " + where + ": " + what;
     }
 
-    std::string str(const json& j, const char* key, const std::string& where, std::string fallback = {})
-    {
+    std::string str(const json& j, const char* key, const std::string& where, std::string fallback = {}) {
         auto it = j.find(key);
         if (it == j.end() || it->is_null())
             return fallback;
@@ -43,8 +41,7 @@ public:
         return it->get<std::string>();
     }
 
-    int integer(const json& j, const char* key, const std::string& where, int fallback)
-    {
+    int integer(const json& j, const char* key, const std::string& where, int fallback) {
         auto it = j.find(key);
         if (it == j.end() || it->is_null())
             return fallback;
@@ -60,8 +57,7 @@ public:
         return static_cast<int>(v);
     }
 
-    double number(const json& j, const char* key, const std::string& where, double fallback)
-    {
+    double number(const json& j, const char* key, const std::string& where, double fallback) {
         auto it = j.find(key);
         if (it == j.end() || it->is_null())
             return fallback;
@@ -72,8 +68,7 @@ public:
         return it->get<double>();
     }
 
-    bool boolean(const json& j, const char* key, const std::string& where, bool fallback)
-    {
+    bool boolean(const json& j, const char* key, const std::string& where, bool fallback) {
         auto it = j.find(key);
         if (it == j.end() || it->is_null())
             return fallback;
@@ -86,8 +81,7 @@ public:
     }
 
     // A colour: 0xRRGGBB as a number, "#RRGGBB" or "transparent".
-    int color(const json& j, const char* key, const std::string& where, int fallback)
-    {
+    int color(const json& j, const char* key, const std::string& where, int fallback) {
         auto it = j.find(key);
         if (it == j.end() || it->is_null())
             return fallback;
@@ -99,16 +93,17 @@ public:
             const std::string s = it->get<std::string>();
             if (s == "transparent")
                 return VAL_TRANSPARENT;
-            if (s.size() == 7 && s[0] == '#' &&
-                std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            if (s.size() == 7 && s[0] == '#' && std::all_of(s.begin() + 1, s.end(), [](char c) {
+                    return std::isxdigit(static_cast<unsigned char>(c));
+                }))
                 return static_cast<int>(std::stol(s.substr(1), nullptr, 16));
         }
-        fail(where, std::string("\"") + key + "\" must be a colour (0xRRGGBB, \"#RRGGBB\" or \"transparent\")");
+        fail(where,
+             std::string("\"") + key + "\" must be a colour (0xRRGGBB, \"#RRGGBB\" or \"transparent\")");
         return fallback;
     }
 
-    const json* array(const json& j, const char* key, const std::string& where)
-    {
+    const json* array(const json& j, const char* key, const std::string& where) {
         auto it = j.find(key);
         if (it == j.end() || it->is_null())
             return nullptr;
@@ -119,8 +114,7 @@ public:
         return &*it;
     }
 
-    void unknownKeys(const json& j, std::initializer_list<const char*> known, const std::string& where)
-    {
+    void unknownKeys(const json& j, std::initializer_list<const char*> known, const std::string& where) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (std::none_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }))
                 fail(where, "unknown key \"" + it.key() + "\"");
@@ -133,15 +127,14 @@ private:
 };
 
 // A part of a constant: letters, digits and '_'.
-bool validPart(const std::string& s)
-{
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+bool validPart(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
 }
 
 // A whole constant (panel, menu bar): a part that does not begin with a digit.
-bool validConstant(const std::string& s)
-{
+bool validConstant(const std::string& s) {
     return validPart(s) && !std::isdigit(static_cast<unsigned char>(s[0]));
 }
 
@@ -176,26 +169,27 @@ const KindInfo kKinds[] = {
     {"picture", ControlKind::Picture, DataType::Int, 100, 100, false},
 };
 
-const KindInfo* findKind(const std::string& name)
-{
+const KindInfo* findKind(const std::string& name) {
     for (const auto& k : kKinds)
         if (name == k.name)
             return &k;
     return nullptr;
 }
 
-bool parseDataType(const std::string& s, DataType& out)
-{
-    if (s == "int") out = DataType::Int;
-    else if (s == "double") out = DataType::Double;
-    else if (s == "string") out = DataType::String;
-    else return false;
+bool parseDataType(const std::string& s, DataType& out) {
+    if (s == "int")
+        out = DataType::Int;
+    else if (s == "double")
+        out = DataType::Double;
+    else if (s == "string")
+        out = DataType::String;
+    else
+        return false;
     return true;
 }
 
 // A JSON value as a value of the given type; false when it does not fit.
-bool toValue(const json& j, DataType type, Value& out)
-{
+bool toValue(const json& j, DataType type, Value& out) {
     switch (type) {
     case DataType::Int:
         if (j.is_number_integer()) {
@@ -228,8 +222,7 @@ bool toValue(const json& j, DataType type, Value& out)
 }
 
 // The data type that item values ask for when the file names none.
-DataType inferItemType(const json* items)
-{
+DataType inferItemType(const json* items) {
     if (!items)
         return DataType::Int;
     bool anyFloat = false;
@@ -251,8 +244,7 @@ class Parser {
 public:
     Parser(std::string_view name, ResourceDef& out) : r_(std::string(name)), out_(out), resourceName_(name) {}
 
-    bool run(const json& root)
-    {
+    bool run(const json& root) {
         out_.name = std::string(resourceName_);
         if (!root.is_object()) {
             r_.fail("file", "the resource must be a JSON object");
@@ -290,14 +282,12 @@ private:
     ResourceDef& out_;
     std::string_view resourceName_;
 
-    void addCallback(std::vector<std::string>& list, const std::string& name)
-    {
+    void addCallback(std::vector<std::string>& list, const std::string& name) {
         if (!name.empty() && std::find(list.begin(), list.end(), name) == list.end())
             list.push_back(name);
     }
 
-    void readPanel(const json& j, PanelDef& def, bool page)
-    {
+    void readPanel(const json& j, PanelDef& def, bool page) {
         if (!j.is_object()) {
             r_.fail("panel", "each panel must be a JSON object");
             return;
@@ -309,8 +299,9 @@ private:
             r_.fail(where, "the constant must be an identifier");
             return;
         }
-        r_.unknownKeys(j, {"constant", "id", "title", "callback", "menuBar", "top", "left", "width", "height",
-                           "backColor", "controls", "comment"},
+        r_.unknownKeys(j,
+                       {"constant", "id", "title", "callback", "menuBar", "top", "left", "width", "height",
+                        "backColor", "controls", "comment"},
                        where);
         p.resource = std::string(resourceName_);
         p.title = r_.str(j, "title", where);
@@ -340,8 +331,7 @@ private:
         layOut(j, def, where);
     }
 
-    void readControl(const json& j, ControlDef& def, const std::string& panel, int id)
-    {
+    void readControl(const json& j, ControlDef& def, const std::string& panel, int id) {
         if (!j.is_object()) {
             r_.fail("panel " + panel, "each control must be a JSON object");
             return;
@@ -364,12 +354,14 @@ private:
             r_.fail(where, "unknown kind \"" + kindName + "\"");
             return;
         }
-        r_.unknownKeys(j, {"constant", "id", "kind", "label", "labelLeft", "callback", "top", "left", "width", "height",
-                           "visible", "dimmed", "indicator", "textColor", "backColor", "look", "dataType",
-                           "value", "min", "max", "precision", "format", "maxLength", "onText", "offText",
-                           "items", "index", "checkMode", "rows", "columns", "pages", "xName", "yName",
-                           "xMin", "xMax", "yMin", "yMax", "xScaling", "yScaling", "xGrid", "yGrid",
-                           "plotAreaColor", "gridColor", "zoomAndPan", "cursors", "comment"},
+        r_.unknownKeys(j, {"constant",  "id",         "kind",      "label",     "labelLeft", "callback",
+                           "top",       "left",       "width",     "height",    "visible",   "dimmed",
+                           "indicator", "textColor",  "backColor", "look",      "dataType",  "value",
+                           "min",       "max",        "precision", "format",    "maxLength", "onText",
+                           "offText",   "items",      "index",     "checkMode", "rows",      "columns",
+                           "pages",     "xName",      "yName",     "xMin",      "xMax",      "yMin",
+                           "yMax",      "xScaling",   "yScaling",  "xGrid",     "yGrid",     "plotAreaColor",
+                           "gridColor", "zoomAndPan", "cursors",   "comment"},
                        where);
         c.kind = kind->kind;
         c.label = r_.str(j, "label", where);
@@ -379,9 +371,11 @@ private:
         addCallback(out_.controlCallbacks, c.callbackName);
         c.visible = r_.boolean(j, "visible", where, true);
         c.dimmed = r_.boolean(j, "dimmed", where, false);
-        c.indicator = r_.boolean(j, "indicator", where, c.kind == ControlKind::TextMessage || c.kind == ControlKind::Led);
+        c.indicator = r_.boolean(j, "indicator", where,
+                                 c.kind == ControlKind::TextMessage || c.kind == ControlKind::Led);
         c.textColor = r_.color(j, "textColor", where, VAL_BLACK);
-        c.backColor = r_.color(j, "backColor", where, c.kind == ControlKind::Graph ? VAL_PANEL_GRAY : VAL_WHITE);
+        c.backColor =
+            r_.color(j, "backColor", where, c.kind == ControlKind::Graph ? VAL_PANEL_GRAY : VAL_WHITE);
         c.precision = r_.integer(j, "precision", where, 2);
         if (c.precision < 0 || c.precision > 15)
             r_.fail(where, "precision must lie between 0 and 15");
@@ -392,11 +386,16 @@ private:
         c.offText = r_.str(j, "offText", where);
 
         const std::string format = r_.str(j, "format", where, "decimal");
-        if (format == "decimal") c.format = NumericFormat::Decimal;
-        else if (format == "scientific") c.format = NumericFormat::Scientific;
-        else if (format == "engineering") c.format = NumericFormat::Engineering;
-        else if (format == "hex") c.format = NumericFormat::Hex;
-        else r_.fail(where, "unknown format \"" + format + "\"");
+        if (format == "decimal")
+            c.format = NumericFormat::Decimal;
+        else if (format == "scientific")
+            c.format = NumericFormat::Scientific;
+        else if (format == "engineering")
+            c.format = NumericFormat::Engineering;
+        else if (format == "hex")
+            c.format = NumericFormat::Hex;
+        else
+            r_.fail(where, "unknown format \"" + format + "\"");
 
         const json* items = r_.array(j, "items", where);
         DataType type = kind->dataType;
@@ -456,7 +455,8 @@ private:
             if (c.checkMode && c.kind != ControlKind::ListBox)
                 r_.fail(where, "only a list box carries check marks");
             c.index = r_.integer(j, "index", where, c.items.empty() ? -1 : 0);
-            if (c.items.empty() ? c.index != -1 : (c.index < 0 || c.index >= static_cast<int>(c.items.size())))
+            if (c.items.empty() ? c.index != -1
+                                : (c.index < 0 || c.index >= static_cast<int>(c.items.size())))
                 r_.fail(where, "index out of range");
             if (j.contains("value"))
                 r_.fail(where, "give a ring's or list box's choice as \"index\"");
@@ -496,8 +496,7 @@ private:
         }
     }
 
-    void readValue(const json& j, Control& c, const std::string& where)
-    {
+    void readValue(const json& j, Control& c, const std::string& where) {
         auto it = j.find("value");
         if (it == j.end() || it->is_null())
             return;
@@ -508,7 +507,8 @@ private:
         }
         c.value = std::move(v);
         if (c.minValue < c.maxValue) {
-            const double d = std::holds_alternative<int>(c.value) ? std::get<int>(c.value) : std::get<double>(c.value);
+            const double d =
+                std::holds_alternative<int>(c.value) ? std::get<int>(c.value) : std::get<double>(c.value);
             if (d < c.minValue || d > c.maxValue)
                 r_.fail(where, "the value lies outside \"min\" .. \"max\"");
         }
@@ -517,8 +517,7 @@ private:
             r_.fail(where, "the text is longer than \"maxLength\"");
     }
 
-    void readItems(const json* items, Control& c, const std::string& where)
-    {
+    void readItems(const json* items, Control& c, const std::string& where) {
         if (!items)
             return;
         int n = 0;
@@ -534,9 +533,12 @@ private:
             li.checked = r_.boolean(item, "checked", iw, false);
             auto v = item.find("value");
             if (v == item.end()) {
-                if (c.dataType == DataType::String) li.value = li.label;
-                else if (c.dataType == DataType::Int) li.value = n;
-                else li.value = static_cast<double>(n);
+                if (c.dataType == DataType::String)
+                    li.value = li.label;
+                else if (c.dataType == DataType::Int)
+                    li.value = n;
+                else
+                    li.value = static_cast<double>(n);
             } else if (!toValue(*v, c.dataType, li.value)) {
                 r_.fail(iw, "the value does not fit the control's data type");
             }
@@ -545,8 +547,7 @@ private:
         }
     }
 
-    void readTable(const json& j, Control& c, const std::string& where)
-    {
+    void readTable(const json& j, Control& c, const std::string& where) {
         if (const json* cols = r_.array(j, "columns", where)) {
             for (const auto& cj : *cols) {
                 const std::string cw = where + " column " + std::to_string(c.table.columns.size() + 1);
@@ -558,9 +559,12 @@ private:
                 TableColumn col;
                 col.label = r_.str(cj, "label", cw);
                 const std::string type = r_.str(cj, "type", cw, "numeric");
-                if (type == "numeric") col.type = CellType::Numeric;
-                else if (type == "string") col.type = CellType::String;
-                else r_.fail(cw, "unknown cell type \"" + type + "\"");
+                if (type == "numeric")
+                    col.type = CellType::Numeric;
+                else if (type == "string")
+                    col.type = CellType::String;
+                else
+                    r_.fail(cw, "unknown cell type \"" + type + "\"");
                 const std::string dt = r_.str(cj, "dataType", cw, "double");
                 if (!parseDataType(dt, col.dataType) || col.dataType == DataType::String)
                     r_.fail(cw, "a numeric column holds int or double");
@@ -582,32 +586,35 @@ private:
         }
     }
 
-    static TableCell emptyCell(const TableColumn& col)
-    {
+    static TableCell emptyCell(const TableColumn& col) {
         TableCell cell;
         cell.type = col.type;
         cell.precision = col.precision;
-        if (col.type == CellType::String) cell.value = std::string();
-        else if (col.dataType == DataType::Int) cell.value = 0;
-        else cell.value = 0.0;
+        if (col.type == CellType::String)
+            cell.value = std::string();
+        else if (col.dataType == DataType::Int)
+            cell.value = 0;
+        else
+            cell.value = 0.0;
         return cell;
     }
 
-    void readAxis(const json& j, Axis& axis, const char* name, const char* lo, const char* hi, const char* scaling,
-                  const char* grid, const std::string& where)
-    {
+    void readAxis(const json& j, Axis& axis, const char* name, const char* lo, const char* hi,
+                  const char* scaling, const char* grid, const std::string& where) {
         axis.name = r_.str(j, name, where);
         axis.min = r_.number(j, lo, where, 0.0);
         axis.max = r_.number(j, hi, where, 10.0);
         const std::string mode = r_.str(j, scaling, where, "auto");
-        if (mode == "auto") axis.mode = ScaleMode::Auto;
-        else if (mode == "manual") axis.mode = ScaleMode::Manual;
-        else r_.fail(where, std::string("unknown \"") + scaling + "\" \"" + mode + "\"");
+        if (mode == "auto")
+            axis.mode = ScaleMode::Auto;
+        else if (mode == "manual")
+            axis.mode = ScaleMode::Manual;
+        else
+            r_.fail(where, std::string("unknown \"") + scaling + "\" \"" + mode + "\"");
         axis.grid = r_.boolean(j, grid, where, false);
     }
 
-    void readGraph(const json& j, Control& c, const std::string& where)
-    {
+    void readGraph(const json& j, Control& c, const std::string& where) {
         readAxis(j, c.graph.xAxis, "xName", "xMin", "xMax", "xScaling", "xGrid", where);
         readAxis(j, c.graph.yAxis, "yName", "yMin", "yMax", "yScaling", "yGrid", where);
         c.graph.plotAreaColor = r_.color(j, "plotAreaColor", where, VAL_BLACK);
@@ -627,9 +634,12 @@ private:
                 cur.color = r_.color(cj, "color", cw, VAL_YELLOW);
                 cur.enabled = r_.boolean(cj, "enabled", cw, true);
                 const std::string mode = r_.str(cj, "mode", cw, "free");
-                if (mode == "free") cur.mode = CursorMode::Free;
-                else if (mode == "snap") cur.mode = CursorMode::SnapToPoint;
-                else r_.fail(cw, "unknown cursor mode \"" + mode + "\"");
+                if (mode == "free")
+                    cur.mode = CursorMode::Free;
+                else if (mode == "snap")
+                    cur.mode = CursorMode::SnapToPoint;
+                else
+                    r_.fail(cw, "unknown cursor mode \"" + mode + "\"");
                 c.graph.cursors.push_back(cur);
             }
         }
@@ -637,8 +647,7 @@ private:
 
     // Places controls without a position in one column and sizes a panel
     // without a size to hold its controls.
-    void layOut(const json& j, PanelDef& def, const std::string& where)
-    {
+    void layOut(const json& j, PanelDef& def, const std::string& where) {
         constexpr int margin = 12;
         constexpr int gap = 8;
         constexpr int labelHeight = 16;
@@ -678,8 +687,7 @@ private:
             }
     }
 
-    void readMenuBar(const json& j, MenuBarDef& def)
-    {
+    void readMenuBar(const json& j, MenuBarDef& def) {
         if (!j.is_object()) {
             r_.fail("menu bar", "each menu bar must be a JSON object");
             return;
@@ -712,8 +720,8 @@ private:
     }
 
     // Reads one node (and its subtree) in pre-order; returns its id, 0 on a fault.
-    int readMenuNode(const json& j, MenuBar& bar, const std::string& prefix, int parent, bool onBar, int& next)
-    {
+    int readMenuNode(const json& j, MenuBar& bar, const std::string& prefix, int parent, bool onBar,
+                     int& next) {
         if (!j.is_object()) {
             r_.fail("menu bar " + bar.constant, "each menu node must be a JSON object");
             return 0;
@@ -726,8 +734,9 @@ private:
             r_.fail(where, "the constant must hold letters, digits and '_' only");
             return 0;
         }
-        r_.unknownKeys(j, {"constant", "id", "text", "shortcut", "checked", "dimmed", "callback", "separator",
-                           "items", "submenu", "comment"},
+        r_.unknownKeys(j,
+                       {"constant", "id", "text", "shortcut", "checked", "dimmed", "callback", "separator",
+                        "items", "submenu", "comment"},
                        where);
         node.id = next++;
         const int stated = r_.integer(j, "id", where, 0);
@@ -747,7 +756,8 @@ private:
                 r_.fail(where, "a menu on the bar holds items, not a separator or submenu");
         } else if (separator) {
             node.kind = MenuNodeKind::Separator;
-            if (!node.callbackName.empty() || !node.text.empty() || j.contains("submenu") || j.contains("items"))
+            if (!node.callbackName.empty() || !node.text.empty() || j.contains("submenu") ||
+                j.contains("items"))
                 r_.fail(where, "a separator has no text, callback or submenu");
         } else {
             node.kind = MenuNodeKind::Item;
@@ -799,8 +809,7 @@ private:
     // Panel and menu-bar ids: stated ones kept, the others from the
     // alphabetical order; ids unique and rising with that order.
     template <class Def>
-    void numberByName(std::vector<Def>& defs, const char* what, auto constantOf, auto idOf)
-    {
+    void numberByName(std::vector<Def>& defs, const char* what, auto constantOf, auto idOf) {
         std::vector<Def*> sorted;
         for (auto& d : defs)
             sorted.push_back(&d);
@@ -815,36 +824,36 @@ private:
             const int id = stated > 0 ? stated : static_cast<int>(i) + 1;
             if (id <= previous)
                 r_.fail(std::string(what) + " " + constantOf(*sorted[i]),
-                        "id " + std::to_string(id) + " does not follow the alphabetical order of the constants");
+                        "id " + std::to_string(id) +
+                            " does not follow the alphabetical order of the constants");
             idOf(*sorted[i]) = id;
             previous = id;
         }
     }
 
-    void numberTopLevel()
-    {
-        numberByName(out_.panels, "panel", [](const PanelDef& d) { return d.proto.constant; },
-                     [](PanelDef& d) -> int& { return d.proto.resourceId; });
-        numberByName(out_.menuBars, "menu bar", [](const MenuBarDef& d) { return d.proto.constant; },
-                     [](MenuBarDef& d) -> int& { return d.proto.resourceId; });
+    void numberTopLevel() {
+        numberByName(
+            out_.panels, "panel", [](const PanelDef& d) { return d.proto.constant; },
+            [](PanelDef& d) -> int& { return d.proto.resourceId; });
+        numberByName(
+            out_.menuBars, "menu bar", [](const MenuBarDef& d) { return d.proto.constant; },
+            [](MenuBarDef& d) -> int& { return d.proto.resourceId; });
     }
 
-    void checkMenuBarReferences()
-    {
+    void checkMenuBarReferences() {
         for (const auto& p : out_.panels)
             if (!p.menuBar.empty() && !out_.menuBar(p.menuBar))
                 r_.fail("panel " + p.proto.constant, "no menu bar \"" + p.menuBar + "\" in the resource");
     }
 
-    void addConstant(const std::string& name, int value, std::set<std::string>& seen)
-    {
+    void addConstant(const std::string& name, int value, std::set<std::string>& seen) {
         if (!seen.insert(name).second)
             r_.fail("constant " + name, "defined twice");
         out_.constants.emplace_back(name, value);
     }
 
-    void addControls(const std::string& prefix, const std::vector<ControlDef>& controls, std::set<std::string>& seen)
-    {
+    void addControls(const std::string& prefix, const std::vector<ControlDef>& controls,
+                     std::set<std::string>& seen) {
         for (const auto& cd : controls)
             addConstant(prefix + "_" + cd.proto.constant, cd.proto.id, seen);
         for (const auto& cd : controls)
@@ -852,14 +861,14 @@ private:
                 addControls(page.proto.constant, page.controls, seen);
     }
 
-    void collectConstants()
-    {
+    void collectConstants() {
         std::set<std::string> seen;
         std::vector<const PanelDef*> panels;
         for (const auto& p : out_.panels)
             panels.push_back(&p);
-        std::sort(panels.begin(), panels.end(),
-                  [](const PanelDef* a, const PanelDef* b) { return a->proto.resourceId < b->proto.resourceId; });
+        std::sort(panels.begin(), panels.end(), [](const PanelDef* a, const PanelDef* b) {
+            return a->proto.resourceId < b->proto.resourceId;
+        });
         for (const PanelDef* p : panels) {
             addConstant(p->proto.constant, p->proto.resourceId, seen);
             addControls(p->proto.constant, p->controls, seen);
@@ -867,8 +876,9 @@ private:
         std::vector<const MenuBarDef*> bars;
         for (const auto& b : out_.menuBars)
             bars.push_back(&b);
-        std::sort(bars.begin(), bars.end(),
-                  [](const MenuBarDef* a, const MenuBarDef* b) { return a->proto.resourceId < b->proto.resourceId; });
+        std::sort(bars.begin(), bars.end(), [](const MenuBarDef* a, const MenuBarDef* b) {
+            return a->proto.resourceId < b->proto.resourceId;
+        });
         for (const MenuBarDef* b : bars) {
             addConstant(b->proto.constant, b->proto.resourceId, seen);
             for (const auto& [id, node] : b->proto.nodes)
@@ -879,32 +889,28 @@ private:
 
 } // namespace
 
-const PanelDef* ResourceDef::panel(int id) const
-{
+const PanelDef* ResourceDef::panel(int id) const {
     for (const auto& p : panels)
         if (p.proto.resourceId == id)
             return &p;
     return nullptr;
 }
 
-const MenuBarDef* ResourceDef::menuBar(int id) const
-{
+const MenuBarDef* ResourceDef::menuBar(int id) const {
     for (const auto& b : menuBars)
         if (b.proto.resourceId == id)
             return &b;
     return nullptr;
 }
 
-const MenuBarDef* ResourceDef::menuBar(std::string_view constant) const
-{
+const MenuBarDef* ResourceDef::menuBar(std::string_view constant) const {
     for (const auto& b : menuBars)
         if (b.proto.constant == constant)
             return &b;
     return nullptr;
 }
 
-bool parseResource(std::string_view name, std::string_view json, ResourceDef& out, std::string& error)
-{
+bool parseResource(std::string_view name, std::string_view json, ResourceDef& out, std::string& error) {
     out = ResourceDef();
     try {
         const nlohmann::json root = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);

@@ -71,18 +71,18 @@ namespace ui {
 struct PanelDef;
 
 struct ControlDef {
-    Control proto;                // the control as loaded, callback not yet bound
-    std::vector<PanelDef> pages;  // tab controls: one panel per page
+    Control proto;               // the control as loaded, callback not yet bound
+    std::vector<PanelDef> pages; // tab controls: one panel per page
 };
 
 struct PanelDef {
-    Panel proto;                  // the panel as loaded, without controls
-    std::string menuBar;          // constant of the menu bar loaded with it, empty for none
+    Panel proto;         // the panel as loaded, without controls
+    std::string menuBar; // constant of the menu bar loaded with it, empty for none
     std::vector<ControlDef> controls;
 };
 
 struct MenuBarDef {
-    MenuBar proto;                // the nodes as loaded, callbacks not yet bound
+    MenuBar proto; // the nodes as loaded, callbacks not yet bound
 };
 
 struct ResourceDef {

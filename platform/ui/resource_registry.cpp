@@ -12,22 +12,20 @@ namespace ui {
 namespace {
 
 struct Entry {
-    std::string name;  // as registered
-    std::string key;   // lower-case file name
+    std::string name; // as registered
+    std::string key;  // lower-case file name
     std::string json;
     std::unique_ptr<ResourceDef> def; // read on first use
     bool bad = false;
 };
 
-std::vector<Entry>& entries()
-{
+std::vector<Entry>& entries() {
     static std::vector<Entry> list;
     return list;
 }
 
 // The file-name part, lower case: folders (either separator) and case do not count.
-std::string keyOf(std::string_view name)
-{
+std::string keyOf(std::string_view name) {
     const auto cut = name.find_last_of("/\\");
     if (cut != std::string_view::npos)
         name.remove_prefix(cut + 1);
@@ -39,8 +37,7 @@ std::string keyOf(std::string_view name)
 
 } // namespace
 
-void addResource(std::string_view name, std::string_view json)
-{
+void addResource(std::string_view name, std::string_view json) {
     const std::string key = keyOf(name);
     auto& list = entries();
     auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.key == key; });
@@ -54,8 +51,7 @@ void addResource(std::string_view name, std::string_view json)
     }
 }
 
-const ResourceDef* findResource(std::string_view name, int* status)
-{
+const ResourceDef* findResource(std::string_view name, int* status) {
     const std::string key = keyOf(name);
     auto& list = entries();
     auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.key == key; });
@@ -85,8 +81,7 @@ const ResourceDef* findResource(std::string_view name, int* status)
     return it->def.get();
 }
 
-std::vector<std::string> resourceNames()
-{
+std::vector<std::string> resourceNames() {
     std::vector<std::string> out;
     for (const auto& e : entries())
         out.push_back(e.name);

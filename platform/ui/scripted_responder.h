@@ -37,7 +37,8 @@ public:
     ScriptedResponder& expectPrompt(TextMatch title, TextMatch text, std::string answer);
     ScriptedResponder& expectPromptCancelled(TextMatch title, TextMatch text);
     ScriptedResponder& expectFileSelect(TextMatch title, int status, std::string path = {});
-    ScriptedResponder& expectMultiFileSelect(TextMatch title, int status, std::vector<std::string> paths = {});
+    ScriptedResponder& expectMultiFileSelect(TextMatch title, int status,
+                                             std::vector<std::string> paths = {});
     ScriptedResponder& expectDirSelect(TextMatch title, int status, std::string path = {});
     ScriptedResponder& expectGraph(TextMatch title);
     // A popup menu of the given menu; the answer is the chosen item (0: none).

@@ -34,19 +34,16 @@ namespace ui::testing {
 // Installs a scripted responder for its lifetime; failures fail the running test.
 class ScriptedPopups : public ScriptedResponder {
 public:
-    ScriptedPopups()
-    {
+    ScriptedPopups() {
         setFailureSink([](const std::string& text) { ADD_FAILURE() << text; });
         previous_ = setPopupBackend(this);
     }
-    ~ScriptedPopups() override
-    {
+    ~ScriptedPopups() override {
         finish();
         setPopupBackend(previous_);
     }
     // Fails the running test for every expected popup not yet shown, and forgets them.
-    void finish()
-    {
+    void finish() {
         for (const auto& text : leftovers())
             ADD_FAILURE() << text;
         clear();
@@ -61,8 +58,7 @@ private:
 // Turns the run-time's error reports into test failures for its lifetime.
 class ReportedErrorsFail {
 public:
-    ReportedErrorsFail()
-    {
+    ReportedErrorsFail() {
         setErrorReporter([](const std::string& text) { ADD_FAILURE() << text; });
     }
     ~ReportedErrorsFail() { setErrorReporter({}); }
@@ -71,16 +67,19 @@ public:
 };
 
 namespace detail {
-inline int stubControl(int, int, int, void*, int, int) { return 0; }
-inline int stubPanel(int, int, void*, int, int) { return 0; }
+inline int stubControl(int, int, int, void*, int, int) {
+    return 0;
+}
+inline int stubPanel(int, int, void*, int, int) {
+    return 0;
+}
 inline void stubMenu(int, int, void*, int) {}
 } // namespace detail
 
 // Registers do-nothing callbacks for every name the resource uses that is not
 // registered yet, so that a test can load panels whose callbacks belong to
 // other parts of the program. Returns false when the resource is unknown.
-inline bool registerStubCallbacks(std::string_view resource)
-{
+inline bool registerStubCallbacks(std::string_view resource) {
     const ResourceDef* def = findResource(resource);
     if (!def)
         return false;
@@ -108,31 +107,26 @@ struct Call {
     bool operator==(const Call&) const = default;
 };
 
-inline std::vector<Call>& calls()
-{
+inline std::vector<Call>& calls() {
     static std::vector<Call> log;
     return log;
 }
 
-inline int recordControl(int panel, int control, int event, void*, int d1, int d2)
-{
+inline int recordControl(int panel, int control, int event, void*, int d1, int d2) {
     calls().push_back({panel, control, event, d1, d2});
     return 0;
 }
 
-inline int recordPanel(int panel, int event, void*, int d1, int d2)
-{
+inline int recordPanel(int panel, int event, void*, int d1, int d2) {
     calls().push_back({panel, 0, event, d1, d2});
     return 0;
 }
 
-inline void recordMenu(int menuBar, int item, void*, int panel)
-{
+inline void recordMenu(int menuBar, int item, void*, int panel) {
     calls().push_back({menuBar, item, -1, panel, 0});
 }
 
-inline void registerRecorders()
-{
+inline void registerRecorders() {
     registerControlCallback("RecordControl", recordControl);
     registerPanelCallback("RecordPanel", recordPanel);
     registerMenuCallback("RecordMenu", recordMenu);
@@ -141,14 +135,12 @@ inline void registerRecorders()
 // Fixture: the user-interface thread, an empty model, scripted popups, errors fail.
 class UiTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         thr::markUiThread();
         thr::runPostedCalls(); // nothing left over from an earlier test
         resetModel();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         popups_.finish();
         resetModel();
         thr::runPostedCalls();

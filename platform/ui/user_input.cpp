@@ -17,8 +17,7 @@ using detail::state;
 namespace {
 
 // A control the user can act on: loaded, on a visible panel, enabled.
-int reachable(int panel, int control, Control*& out, bool allowIndicator = false)
-{
+int reachable(int panel, int control, Control*& out, bool allowIndicator = false) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -34,8 +33,7 @@ int reachable(int panel, int control, Control*& out, bool allowIndicator = false
 }
 
 // Raises the value-changed event, then the commit, as the window system does.
-int changedThenCommit(int panel, int control, int eventData1 = 0, int eventData2 = 0)
-{
+int changedThenCommit(int panel, int control, int eventData1 = 0, int eventData2 = 0) {
     callCtrlCallback(panel, control, EVENT_VAL_CHANGED, eventData1, eventData2);
     // The first callback may have discarded the panel.
     if (detail::control(panel, control))
@@ -43,16 +41,14 @@ int changedThenCommit(int panel, int control, int eventData1 = 0, int eventData2
     return UIE_OK;
 }
 
-bool isOnOff(ControlKind k)
-{
+bool isOnOff(ControlKind k) {
     return k == ControlKind::ToggleButton || k == ControlKind::CheckBox || k == ControlKind::RadioButton ||
            k == ControlKind::BinarySwitch || k == ControlKind::Led;
 }
 
 } // namespace
 
-int userSetCtrlVal(int panel, int control, const Value& value)
-{
+int userSetCtrlVal(int panel, int control, const Value& value) {
     Control* c = nullptr;
     int status = reachable(panel, control, c);
     if (status < 0)
@@ -64,8 +60,7 @@ int userSetCtrlVal(int panel, int control, const Value& value)
     return changedThenCommit(panel, control);
 }
 
-int userPressButton(int panel, int control)
-{
+int userPressButton(int panel, int control) {
     Control* c = nullptr;
     const int status = reachable(panel, control, c);
     if (status < 0)
@@ -81,8 +76,7 @@ int userPressButton(int panel, int control)
     return UIE_OK;
 }
 
-int userSelectListItem(int panel, int control, int index)
-{
+int userSelectListItem(int panel, int control, int index) {
     Control* c = nullptr;
     int status = reachable(panel, control, c);
     if (status < 0)
@@ -93,8 +87,7 @@ int userSelectListItem(int panel, int control, int index)
     return changedThenCommit(panel, control);
 }
 
-int userCheckListItem(int panel, int control, int index, bool checked)
-{
+int userCheckListItem(int panel, int control, int index, bool checked) {
     Control* c = nullptr;
     int status = reachable(panel, control, c);
     if (status < 0)
@@ -106,8 +99,7 @@ int userCheckListItem(int panel, int control, int index, bool checked)
     return UIE_OK;
 }
 
-int userSetTableCellVal(int panel, int control, int row, int column, const Value& value)
-{
+int userSetTableCellVal(int panel, int control, int row, int column, const Value& value) {
     Control* c = nullptr;
     int status = reachable(panel, control, c);
     if (status < 0)
@@ -123,8 +115,7 @@ int userSetTableCellVal(int panel, int control, int row, int column, const Value
     return changedThenCommit(panel, control, row, column);
 }
 
-int userSetActiveTableCell(int panel, int control, int row, int column)
-{
+int userSetActiveTableCell(int panel, int control, int row, int column) {
     Control* c = nullptr;
     int status = reachable(panel, control, c, true);
     if (status < 0)
@@ -136,8 +127,7 @@ int userSetActiveTableCell(int panel, int control, int row, int column)
     return UIE_OK;
 }
 
-int userSetActiveTabPage(int panel, int control, int pageIndex)
-{
+int userSetActiveTabPage(int panel, int control, int pageIndex) {
     Control* c = nullptr;
     int status = reachable(panel, control, c, true);
     if (status < 0)
@@ -157,8 +147,7 @@ int userSetActiveTabPage(int panel, int control, int pageIndex)
     return UIE_OK;
 }
 
-int userMoveGraphCursor(int panel, int control, int cursor, double x, double y, bool released)
-{
+int userMoveGraphCursor(int panel, int control, int cursor, double x, double y, bool released) {
     Control* c = nullptr;
     int status = reachable(panel, control, c, true);
     if (status < 0)
@@ -172,8 +161,7 @@ int userMoveGraphCursor(int panel, int control, int cursor, double x, double y, 
     return UIE_OK;
 }
 
-int userZoomGraph(int panel, int control, AxisId axis, double min, double max)
-{
+int userZoomGraph(int panel, int control, AxisId axis, double min, double max) {
     Control* c = nullptr;
     const int status = reachable(panel, control, c, true);
     if (status < 0)
@@ -181,21 +169,20 @@ int userZoomGraph(int panel, int control, AxisId axis, double min, double max)
     return setAxisScalingMode(panel, control, axis, ScaleMode::Manual, min, max);
 }
 
-int userControlEvent(int panel, int control, int event, int eventData1, int eventData2)
-{
+int userControlEvent(int panel, int control, int event, int eventData1, int eventData2) {
     Control* c = nullptr;
     const int status = reachable(panel, control, c, true);
     if (status < 0)
         return status;
-    const bool extended = event == EVENT_LEFT_MOUSE_UP || event == EVENT_RIGHT_MOUSE_UP || event == EVENT_MOUSE_MOVE;
+    const bool extended =
+        event == EVENT_LEFT_MOUSE_UP || event == EVENT_RIGHT_MOUSE_UP || event == EVENT_MOUSE_MOVE;
     if (extended && !c->extendedMouseEvents)
         return UIE_FAILED;
     callCtrlCallback(panel, control, event, eventData1, eventData2);
     return UIE_OK;
 }
 
-int userPanelEvent(int panel, int event, int eventData1, int eventData2)
-{
+int userPanelEvent(int panel, int event, int eventData1, int eventData2) {
     int status = UIE_OK;
     const Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -209,8 +196,7 @@ int userPanelEvent(int panel, int event, int eventData1, int eventData2)
     return UIE_OK;
 }
 
-int userClosePanel(int panel)
-{
+int userClosePanel(int panel) {
     int status = UIE_OK;
     const Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -224,8 +210,7 @@ int userClosePanel(int panel)
     return UIE_OK;
 }
 
-int userActivatePanel(int panel)
-{
+int userActivatePanel(int panel) {
     auto& s = state();
     int status = UIE_OK;
     if (!detail::panel(panel, &status))
@@ -238,8 +223,7 @@ int userActivatePanel(int panel)
     return UIE_OK;
 }
 
-int userMovePanel(int panel, int top, int left)
-{
+int userMovePanel(int panel, int top, int left) {
     const int status = setPanelPos(panel, top, left);
     if (status < 0)
         return status;
@@ -247,8 +231,7 @@ int userMovePanel(int panel, int top, int left)
     return UIE_OK;
 }
 
-int userResizePanel(int panel, int height, int width)
-{
+int userResizePanel(int panel, int height, int width) {
     const int status = setPanelSize(panel, height, width);
     if (status < 0)
         return status;
@@ -256,8 +239,7 @@ int userResizePanel(int panel, int height, int width)
     return UIE_OK;
 }
 
-int userSelectMenuItem(int menuBar, int item)
-{
+int userSelectMenuItem(int menuBar, int item) {
     int status = UIE_OK;
     const MenuNode* node = detail::menuNode(menuBar, item, &status);
     if (!node)
@@ -269,8 +251,7 @@ int userSelectMenuItem(int menuBar, int item)
     return callMenuCallback(menuBar, item, 0);
 }
 
-int userDropFiles(int panel, std::vector<std::string> paths)
-{
+int userDropFiles(int panel, std::vector<std::string> paths) {
     int status = UIE_OK;
     const Panel* p = detail::panel(panel, &status);
     if (!p)
@@ -284,18 +265,15 @@ int userDropFiles(int panel, std::vector<std::string> paths)
     return UIE_OK;
 }
 
-void setGlobalMouseState(const MouseState& mouse)
-{
+void setGlobalMouseState(const MouseState& mouse) {
     state().mouse = mouse;
 }
 
-MouseState getGlobalMouseState()
-{
+MouseState getGlobalMouseState() {
     return state().mouse;
 }
 
-int getRelativeMouseState(int panel, int& x, int& y)
-{
+int getRelativeMouseState(int panel, int& x, int& y) {
     int status = UIE_OK;
     if (!detail::panel(panel, &status))
         return status;

@@ -39,18 +39,15 @@ constexpr const char* kReaderPanels = R"json({
 
 class DataFileReadingTest : public ui::testing::UiTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiTest::SetUp();
         resetProgramState();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         resetProgramState();
         UiTest::TearDown();
     }
-    int read(const std::string& name)
-    {
+    int read(const std::string& name) {
         record = SpectrumRecord{};
         return Get_Orvex_Data(folder / name, record);
     }
@@ -60,8 +57,7 @@ protected:
     SpectrumRecord record;
 };
 
-TEST_F(DataFileReadingTest, RefusedFirstLineEndsAQuietBatch)
-{
+TEST_F(DataFileReadingTest, RefusedFirstLineEndsAQuietBatch) {
     constexpr const char* kBatch = R"json({"panels": [{"constant": "BATCH"}, {"constant": "QUIET"}]})json";
     ui::addResource("batchtest.uir", kBatch);
     gBatchPanel = ui::loadPanel(0, "batchtest.uir", 1);
@@ -77,8 +73,7 @@ TEST_F(DataFileReadingTest, RefusedFirstLineEndsAQuietBatch)
     EXPECT_EQ(ui::findPanel(gQuietBatchPanel), nullptr);
 }
 
-TEST_F(DataFileReadingTest, CommentAndStoredPhaseGoIntoTheirPanels)
-{
+TEST_F(DataFileReadingTest, CommentAndStoredPhaseGoIntoTheirPanels) {
     ui::addResource("readerpanels.uir", kReaderPanels);
     gCommentPanel = ui::loadPanel(0, "readerpanels.uir", 1);
     gManualPhasePanel = ui::loadPanel(0, "readerpanels.uir", 2);
@@ -112,8 +107,7 @@ TEST_F(DataFileReadingTest, CommentAndStoredPhaseGoIntoTheirPanels)
     EXPECT_EQ(intercept, 42);
 }
 
-TEST_F(DataFileReadingTest, UnversionedFileAsksForTheDetectMode)
-{
+TEST_F(DataFileReadingTest, UnversionedFileAsksForTheDetectMode) {
     write("u.dat", datFile("ORVEX Data File", {"Data Points: 2", "Source Coeff0: 5"},
                            bytesOf(std::vector<float>{1, 2})));
     popups().expectPrompt("", ui::containing("+/-/D? <D>"), "-");
@@ -133,8 +127,7 @@ TEST_F(DataFileReadingTest, UnversionedFileAsksForTheDetectMode)
 // The main panel becomes active again after a successful read of a version 3 or 4
 // transient or of a frequency file; not after version 2.0, nor after a failed read,
 // whose message is a popup.
-TEST_F(DataFileReadingTest, MainPanelIsMadeActiveAfterTheReadsThatAskForIt)
-{
+TEST_F(DataFileReadingTest, MainPanelIsMadeActiveAfterTheReadsThatAskForIt) {
     ui::addResource("readerpanels.uir", kReaderPanels);
     gMainPanel = ui::loadPanel(0, "readerpanels.uir", 3);
     const int other = ui::loadPanel(0, "readerpanels.uir", 4);
@@ -155,7 +148,8 @@ TEST_F(DataFileReadingTest, MainPanelIsMadeActiveAfterTheReadsThatAskForIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.firstLine) + " / " + c.countLine);
         ui::setActivePanel(other);
-        write("m.dat", datFile(c.firstLine, {c.countLine, "Storage Type: float"}, bytesOf(std::vector<float>{1, 2})));
+        write("m.dat",
+              datFile(c.firstLine, {c.countLine, "Storage Type: float"}, bytesOf(std::vector<float>{1, 2})));
         if (c.rc != 0)
             popups().expectMessage(kFileInputErrorTitle, kTruncatedBlockText);
         EXPECT_EQ(read("m.dat"), c.rc);

@@ -16,8 +16,7 @@ namespace {
 
 class FileDialogsTest : public ui::testing::UiTest {};
 
-TEST_F(FileDialogsTest, OneFileReturnsTheStatusAndPathOfThePopup)
-{
+TEST_F(FileDialogsTest, OneFileReturnsTheStatusAndPathOfThePopup) {
     struct Case {
         int status;
         std::string path;
@@ -32,7 +31,8 @@ TEST_F(FileDialogsTest, OneFileReturnsTheStatusAndPathOfThePopup)
         SCOPED_TRACE(c.path);
         popups().expectFileSelect("Save Spectrum", c.status, c.path);
         std::string path = "left over";
-        EXPECT_EQ(FileSelectPopupinThread(path, "Save Spectrum", "*.csv", "*.csv;*.txt", ui::VAL_SAVE_BUTTON), c.status);
+        EXPECT_EQ(FileSelectPopupinThread(path, "Save Spectrum", "*.csv", "*.csv;*.txt", ui::VAL_SAVE_BUTTON),
+                  c.status);
         EXPECT_EQ(path, c.path);
     }
     const ui::PopupRequest& shown = popups().shown().back();
@@ -45,14 +45,13 @@ TEST_F(FileDialogsTest, OneFileReturnsTheStatusAndPathOfThePopup)
     EXPECT_FALSE(shown.restrictExtension);
 }
 
-TEST_F(FileDialogsTest, SeveralFilesComeBackInThePopupsOrder)
-{
+TEST_F(FileDialogsTest, SeveralFilesComeBackInThePopupsOrder) {
     const std::vector<std::string> chosen{"/d/c.dat", "/d/a.dat", "/d/" + std::string(296, 'b')};
     popups().expectMultiFileSelect("Open ORVEX LCMS Data Files", ui::VAL_EXISTING_FILE_SELECTED, chosen);
     int count = -1;
     std::vector<std::string> list{"an earlier list"};
-    EXPECT_EQ(MultiFileSelectPopupinThread("/somewhere", "*.pks", "", "Open ORVEX LCMS Data Files", 1, 1, 0, count,
-                                           list),
+    EXPECT_EQ(MultiFileSelectPopupinThread("/somewhere", "*.pks", "", "Open ORVEX LCMS Data Files", 1, 1, 0,
+                                           count, list),
               ui::VAL_EXISTING_FILE_SELECTED);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(list, chosen);
@@ -67,8 +66,7 @@ TEST_F(FileDialogsTest, SeveralFilesComeBackInThePopupsOrder)
     EXPECT_FALSE(shown.restrictExtension);
 }
 
-TEST_F(FileDialogsTest, SeveralFilesCancelledGiveNoList)
-{
+TEST_F(FileDialogsTest, SeveralFilesCancelledGiveNoList) {
     popups().expectMultiFileSelect("Pick", ui::VAL_NO_FILE_SELECTED);
     int count = 5;
     std::vector<std::string> list{"old"};
@@ -81,8 +79,7 @@ TEST_F(FileDialogsTest, SeveralFilesCancelledGiveNoList)
 // as nested event processing could.
 class NestingBackend : public ui::PopupBackend {
 public:
-    ui::PopupAnswer answer(const ui::PopupRequest&) override
-    {
+    ui::PopupAnswer answer(const ui::PopupRequest&) override {
         std::string path;
         nestedSingle = FileSelectPopupinThread(path, "Second", "*", "*", ui::VAL_OK_BUTTON);
         int count = 0;
@@ -98,8 +95,7 @@ public:
     int nestedMulti = 99;
 };
 
-TEST_F(FileDialogsTest, ASecondDialogWhileOneIsOpenIsRefused)
-{
+TEST_F(FileDialogsTest, ASecondDialogWhileOneIsOpenIsRefused) {
     NestingBackend nesting;
     ui::setPopupBackend(&nesting);
     std::string path;
@@ -119,8 +115,7 @@ TEST_F(FileDialogsTest, ASecondDialogWhileOneIsOpenIsRefused)
     EXPECT_EQ(FileSelectPopupinThread(path, "Third", "*", "*", ui::VAL_OK_BUTTON), 0);
 }
 
-TEST_F(FileDialogsTest, AWorkerThreadAsksThroughTheUserInterfaceThread)
-{
+TEST_F(FileDialogsTest, AWorkerThreadAsksThroughTheUserInterfaceThread) {
     popups().expectFileSelect("From a worker", ui::VAL_EXISTING_FILE_SELECTED, "/w/file.dat");
     std::atomic<bool> done{false};
     std::string path;

@@ -14,25 +14,72 @@ using settings_test::writeFile;
 
 namespace {
 
-const char* const kWarning =
-    "[Warning! DO NOT attempt to change this file manually. Changes made here could result error(s) in Trevalon Analysis.]";
+const char* const kWarning = "[Warning! DO NOT attempt to change this file manually. Changes made here could "
+                             "result error(s) in Trevalon Analysis.]";
 
 // The default set, line by line, as a first start writes it.
-std::vector<std::string> defaultSetLines()
-{
+std::vector<std::string> defaultSetLines() {
     return {
         "[Trevalon Analysis User Preferences File]",
-        "[DO NOT attempt to change this file manually. Changes made here could result error(s) in Trevalon Analysis.]",
-        "COLOR=16711680", "LINESTYLE=0", "LINETHICK=1", "BGCOLOR=16777215", "ZOOMPAN=1", "PREVIEW=1", "GRID=0",
-        "ADDCURSOR=0", "CHECKFFT=0", "DISABLERIGHTZOOM=0", "PROCESSORVEX=0", "THRASHWINDOW=0", "DOMASSRANGE=0",
-        "LEFTRANGE=0.0", "RIGHTRANGE=0.0", "TEXTFONT=0", "TEXTSIZE=3", "PEAKMZ=5", "PEAKABUN=1",
-        "CARBONMAX1=-1", "CARBONMAX2=-1", "HYDROGENMAX1=-1", "HYDROGENMAX2=-1", "NITROGENMAX1=1", "NITROGENMAX2=1",
-        "OXYGENMAX1=30", "OXYGENMAX2=30", "SULFURMAX1=1", "SULFURMAX2= 1", "PHOSPHOROUSMAX1=0", "PHOSPHOROUSMAX2=0",
-        "USER1MAX1=1", "USER1MAX2=1", "USER2MAX1=1", "USER2MAX2=1", "USER3MAX1=0", "USER3MAX2=0",
-        "USER4MAX1=0", "USER4MAX2=0", "USER5MAX1=0", "USER5MAX2=0", "USER6MAX1=0", "USER6MAX2=0",
-        "ALLOWRADS1=1", "ALLOWRADS2=1", "MASSACCURACY1=10", "MASSACCURACY2=10", "POSMODE1=0", "POSMODE2=0",
-        "NEGMODE1=1", "NEGMODE2=1", "NEUMODE1=0", "NEUMODE2=0",
-        "DECIMALSMZ=7", "DECIMALSFREQ=6", "DECIMALSERR=4", "DECIMALSABUN=3",
+        "[DO NOT attempt to change this file manually. Changes made here could result error(s) in Trevalon "
+        "Analysis.]",
+        "COLOR=16711680",
+        "LINESTYLE=0",
+        "LINETHICK=1",
+        "BGCOLOR=16777215",
+        "ZOOMPAN=1",
+        "PREVIEW=1",
+        "GRID=0",
+        "ADDCURSOR=0",
+        "CHECKFFT=0",
+        "DISABLERIGHTZOOM=0",
+        "PROCESSORVEX=0",
+        "THRASHWINDOW=0",
+        "DOMASSRANGE=0",
+        "LEFTRANGE=0.0",
+        "RIGHTRANGE=0.0",
+        "TEXTFONT=0",
+        "TEXTSIZE=3",
+        "PEAKMZ=5",
+        "PEAKABUN=1",
+        "CARBONMAX1=-1",
+        "CARBONMAX2=-1",
+        "HYDROGENMAX1=-1",
+        "HYDROGENMAX2=-1",
+        "NITROGENMAX1=1",
+        "NITROGENMAX2=1",
+        "OXYGENMAX1=30",
+        "OXYGENMAX2=30",
+        "SULFURMAX1=1",
+        "SULFURMAX2= 1",
+        "PHOSPHOROUSMAX1=0",
+        "PHOSPHOROUSMAX2=0",
+        "USER1MAX1=1",
+        "USER1MAX2=1",
+        "USER2MAX1=1",
+        "USER2MAX2=1",
+        "USER3MAX1=0",
+        "USER3MAX2=0",
+        "USER4MAX1=0",
+        "USER4MAX2=0",
+        "USER5MAX1=0",
+        "USER5MAX2=0",
+        "USER6MAX1=0",
+        "USER6MAX2=0",
+        "ALLOWRADS1=1",
+        "ALLOWRADS2=1",
+        "MASSACCURACY1=10",
+        "MASSACCURACY2=10",
+        "POSMODE1=0",
+        "POSMODE2=0",
+        "NEGMODE1=1",
+        "NEGMODE2=1",
+        "NEUMODE1=0",
+        "NEUMODE2=0",
+        "DECIMALSMZ=7",
+        "DECIMALSFREQ=6",
+        "DECIMALSERR=4",
+        "DECIMALSABUN=3",
     };
 }
 
@@ -41,8 +88,7 @@ protected:
     std::string setPath(const std::string& name) const { return root_ + "/" + name; }
 
     // A valid set made of the given key lines.
-    std::string writeSet(const std::string& name, const std::vector<std::string>& keyLines)
-    {
+    std::string writeSet(const std::string& name, const std::vector<std::string>& keyLines) {
         std::vector<std::string> lines{"[Trevalon Analysis User Preferences File]", kWarning};
         lines.insert(lines.end(), keyLines.begin(), keyLines.end());
         writeFile(setPath(name), crlf(lines));
@@ -50,8 +96,7 @@ protected:
     }
 };
 
-TEST_F(PreferenceFilesTest, FirstStartWritesPointerFileAndDefaultSetAndReadsThemBack)
-{
+TEST_F(PreferenceFilesTest, FirstStartWritesPointerFileAndDefaultSetAndReadsThemBack) {
     const std::string folder = prefFolder();
     ASSERT_FALSE(std::filesystem::exists(folder));
 
@@ -107,12 +152,12 @@ TEST_F(PreferenceFilesTest, FirstStartWritesPointerFileAndDefaultSetAndReadsThem
     EXPECT_EQ(gDecimalsAbun, 3);
 }
 
-TEST_F(PreferenceFilesTest, PointerFileKeysAreReadExactlyAndLaterLinesWin)
-{
+TEST_F(PreferenceFilesTest, PointerFileKeysAreReadExactlyAndLaterLinesWin) {
     const std::string folder = prefFolder();
     std::filesystem::create_directories(folder);
-    writeFile(folder + "preference.ini", "[Trevalon Preference File]\nAUTOLOAD=1\nAUTOSAVE=0 \nDRAGNDROPTYPE=2\n"
-                                         "FILE=/sets/a.txt\nTOOL =/bin/other\nTOOL=/opt/plot tool\nFILE=/sets/b.txt\n");
+    writeFile(folder + "preference.ini",
+              "[Trevalon Preference File]\nAUTOLOAD=1\nAUTOSAVE=0 \nDRAGNDROPTYPE=2\n"
+              "FILE=/sets/a.txt\nTOOL =/bin/other\nTOOL=/opt/plot tool\nFILE=/sets/b.txt\n");
     EXPECT_EQ(OpenPreferenceINI(folder), 1);
     EXPECT_EQ(gAutoLoad, 1);
     EXPECT_EQ(gAutoSave, 0);
@@ -121,16 +166,14 @@ TEST_F(PreferenceFilesTest, PointerFileKeysAreReadExactlyAndLaterLinesWin)
     EXPECT_EQ(gToolPath, "/opt/plot tool");
 }
 
-TEST_F(PreferenceFilesTest, MissingSetIsReportedAndChangesNothing)
-{
+TEST_F(PreferenceFilesTest, MissingSetIsReportedAndChangesNothing) {
     popups().expectMessage("ERROR!", "Sorry! Trevalon preference file not found.");
     gTraceColor = 123;
     EXPECT_EQ(LoadPreferenceFileTXT(setPath("absent.txt")), 0);
     EXPECT_EQ(gTraceColor, 123);
 }
 
-TEST_F(PreferenceFilesTest, WrongFirstLineIsRefusedAndChangesNothing)
-{
+TEST_F(PreferenceFilesTest, WrongFirstLineIsRefusedAndChangesNothing) {
     const char* const firstLines[] = {
         "[Trevalon Analysis User Preferences File] ",
         "[Trevalon Analysis User Preferences File].",
@@ -150,8 +193,7 @@ TEST_F(PreferenceFilesTest, WrongFirstLineIsRefusedAndChangesNothing)
     }
 }
 
-TEST_F(PreferenceFilesTest, ThicknessBelowOneLoadsAsOne)
-{
+TEST_F(PreferenceFilesTest, ThicknessBelowOneLoadsAsOne) {
     const std::pair<const char*, int> cases[] = {{"0", 1}, {"-3", 1}, {"1", 1}, {"4", 4}, {" 2", 2}};
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
@@ -162,28 +204,27 @@ TEST_F(PreferenceFilesTest, ThicknessBelowOneLoadsAsOne)
     }
 }
 
-TEST_F(PreferenceFilesTest, LoadSkipsOddLinesIgnoresWrittenOnlyKeysAndKeepsWhatIsMissing)
-{
+TEST_F(PreferenceFilesTest, LoadSkipsOddLinesIgnoresWrittenOnlyKeysAndKeepsWhatIsMissing) {
     gDecimalsMz = 11;
     gDecimalsAbun = 12;
     const std::string path = writeSet("partial.txt", {
-        "COLOR=255",
-        "[COLOR=1]",
-        "a line without equals",
-        "",
-        "color=2",
-        "PEAKMZ=1",
-        "PEAKABUN=0",
-        "GRID=1",
-        "LEFTRANGE=150.5",
-        "RIGHTRANGE=2000",
-        "MASSACCURACY1=2.5",
-        "OXYGENMAX2=12 atoms",
-        "NEUMODE2=1",
-        "USER6MAX1=4",
-        "BGCOLOR=65280",
-        "BGCOLOR=16776960",
-    });
+                                                         "COLOR=255",
+                                                         "[COLOR=1]",
+                                                         "a line without equals",
+                                                         "",
+                                                         "color=2",
+                                                         "PEAKMZ=1",
+                                                         "PEAKABUN=0",
+                                                         "GRID=1",
+                                                         "LEFTRANGE=150.5",
+                                                         "RIGHTRANGE=2000",
+                                                         "MASSACCURACY1=2.5",
+                                                         "OXYGENMAX2=12 atoms",
+                                                         "NEUMODE2=1",
+                                                         "USER6MAX1=4",
+                                                         "BGCOLOR=65280",
+                                                         "BGCOLOR=16776960",
+                                                     });
     // LF line ends are read as well as CR LF.
     std::string text = readFile(path);
     std::erase(text, '\r');
@@ -207,8 +248,7 @@ TEST_F(PreferenceFilesTest, LoadSkipsOddLinesIgnoresWrittenOnlyKeysAndKeepsWhatI
     EXPECT_EQ(gPrevGridOn, 1);
 }
 
-TEST_F(PreferenceFilesTest, SavedSetLoadsBackToTheSameValuesTwice)
-{
+TEST_F(PreferenceFilesTest, SavedSetLoadsBackToTheSameValuesTwice) {
     gTraceColor = 0x123456;
     gTraceStyle = 6;
     gTraceThickness = 3;
@@ -242,9 +282,13 @@ TEST_F(PreferenceFilesTest, SavedSetLoadsBackToTheSameValuesTwice)
     const std::string path = setPath("mine.txt");
     ASSERT_EQ(SavePreferenceTXT(path), 1);
     const std::string text = readFile(path);
-    EXPECT_EQ(text.rfind(std::string("[Trevalon Analysis User Preferences File]\r\n") + kWarning + "\r\nCOLOR=1193046\r\n", 0), 0u);
+    EXPECT_EQ(text.rfind(std::string("[Trevalon Analysis User Preferences File]\r\n") + kWarning +
+                             "\r\nCOLOR=1193046\r\n",
+                         0),
+              0u);
     EXPECT_NE(text.find("\r\nLEFTRANGE=212.125000\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\r\nPEAKMZ=6\r\nPEAKABUN=1\r\nCARBONMAX1=60\r\nHYDROGENMAX1=-1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nPEAKMZ=6\r\nPEAKABUN=1\r\nCARBONMAX1=60\r\nHYDROGENMAX1=-1\r\n"),
+              std::string::npos);
     EXPECT_NE(text.find("\r\nMASSACCURACY1=0.750000\r\nPOSMODE1=0\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nNEUMODE2=0\r\nDECIMALSMZ=6\r\n"), std::string::npos);
 
@@ -257,8 +301,8 @@ TEST_F(PreferenceFilesTest, SavedSetLoadsBackToTheSameValuesTwice)
         EXPECT_EQ(gTraceStyle, 6);
         EXPECT_EQ(gTraceThickness, 3);
         EXPECT_EQ(gPlotBgColor, 0);
-        EXPECT_EQ(gZoomPan + gPreview + gGridOn + gAddCursor + gCheckFft + gDisableRightZoom + gProcessOrvexAuto
-                      + gDoMassRange,
+        EXPECT_EQ(gZoomPan + gPreview + gGridOn + gAddCursor + gCheckFft + gDisableRightZoom +
+                      gProcessOrvexAuto + gDoMassRange,
                   8);
         EXPECT_EQ(gThrashWindow, 0);
         EXPECT_EQ(gMassRangeLeft, 212.125);
@@ -283,8 +327,7 @@ TEST_F(PreferenceFilesTest, SavedSetLoadsBackToTheSameValuesTwice)
     }
 }
 
-TEST_F(PreferenceFilesTest, FilesThatCannotBeWrittenAreReported)
-{
+TEST_F(PreferenceFilesTest, FilesThatCannotBeWrittenAreReported) {
     writeFile(root_ + "/plainfile", "x");
     const std::string blocked = root_ + "/plainfile/";
 
@@ -299,8 +342,7 @@ TEST_F(PreferenceFilesTest, FilesThatCannotBeWrittenAreReported)
     EXPECT_EQ(writePreferenceIni(blocked), 0);
 }
 
-TEST_F(PreferenceFilesTest, SavingOverAnExistingSetReplacesItWhole)
-{
+TEST_F(PreferenceFilesTest, SavingOverAnExistingSetReplacesItWhole) {
     const std::string path = writeSet("over.txt", {"COLOR=1", "EXTRA=line that goes"});
     gTraceColor = 2;
     ASSERT_EQ(SavePreferenceTXT(path), 1);
@@ -314,8 +356,7 @@ TEST_F(PreferenceFilesTest, SavingOverAnExistingSetReplacesItWhole)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(PreferenceFilesTest, ApplyWritesThePointerFileWithTheCurrentValues)
-{
+TEST_F(PreferenceFilesTest, ApplyWritesThePointerFileWithTheCurrentValues) {
     const std::string folder = prefFolder();
     gAutoLoad = 0;
     gAutoSave = 1;

@@ -22,8 +22,7 @@ namespace {
 
 class RecentFilesTest : public SettingsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SettingsTest::SetUp();
         panels::registerPanelResources();
         ASSERT_TRUE(ui::testing::registerStubCallbacks("roroziri.uir"));
@@ -37,8 +36,7 @@ protected:
         });
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // The opener refers to this fixture: it goes before the fixture does.
         setRecentFileOpener({});
         SettingsTest::TearDown();
@@ -46,8 +44,7 @@ protected:
 
     std::string listFile() const { return programDir_ + "/orvex.ini"; }
 
-    static std::string listText(int count, std::vector<std::string> entries)
-    {
+    static std::string listText(int count, std::vector<std::string> entries) {
         entries.resize(5);
         std::vector<std::string> lines{"NUMFILE=" + std::to_string(count)};
         for (int k = 1; k <= 5; ++k)
@@ -57,8 +54,7 @@ protected:
 
     // The texts of the nodes inserted into the File menu, in menu order, and
     // of the item that follows them ("-" for a separator).
-    std::vector<std::string> menuTail() const
-    {
+    std::vector<std::string> menuTail() const {
         std::vector<std::string> texts;
         const ui::MenuNode* exitItem = ui::findMenuNode(bar_, PARENTMENU_FILE_EXIT);
         const ui::MenuNode* file = exitItem ? ui::findMenuNode(bar_, exitItem->parent) : nullptr;
@@ -79,8 +75,7 @@ protected:
     }
 
     // Creates an empty file to open.
-    std::string dataFile(const std::string& name)
-    {
+    std::string dataFile(const std::string& name) {
         const std::string path = root_ + "/" + name;
         writeFile(path, "data");
         return path;
@@ -90,8 +85,7 @@ protected:
     std::vector<std::string> opened_;
 };
 
-TEST_F(RecentFilesTest, FirstStartCreatesAnEmptyListWithoutEntries)
-{
+TEST_F(RecentFilesTest, FirstStartCreatesAnEmptyListWithoutEntries) {
     FileList();
     EXPECT_EQ(readFile(listFile()), listText(0, {}));
     EXPECT_EQ(menuTail(), std::vector<std::string>{"E__xit"});
@@ -99,18 +93,19 @@ TEST_F(RecentFilesTest, FirstStartCreatesAnEmptyListWithoutEntries)
     EXPECT_EQ(gRecentSeparatorId, 0);
 }
 
-TEST_F(RecentFilesTest, MostRecentComesFirstAndReopeningMovesToTheHead)
-{
+TEST_F(RecentFilesTest, MostRecentComesFirstAndReopeningMovesToTheHead) {
     FileList();
     updateFileList("/d/A.dat");
     updateFileList("/d/B.dat");
     updateFileList("/d/C.dat");
     EXPECT_EQ(readFile(listFile()), listText(3, {"/d/C.dat", "/d/B.dat", "/d/A.dat"}));
-    EXPECT_EQ(menuTail(), (std::vector<std::string>{"__1 /d/C.dat", "__2 /d/B.dat", "__3 /d/A.dat", "-", "E__xit"}));
+    EXPECT_EQ(menuTail(),
+              (std::vector<std::string>{"__1 /d/C.dat", "__2 /d/B.dat", "__3 /d/A.dat", "-", "E__xit"}));
 
     updateFileList("/d/B.dat");
     EXPECT_EQ(readFile(listFile()), listText(3, {"/d/B.dat", "/d/C.dat", "/d/A.dat"}));
-    EXPECT_EQ(menuTail(), (std::vector<std::string>{"__1 /d/B.dat", "__2 /d/C.dat", "__3 /d/A.dat", "-", "E__xit"}));
+    EXPECT_EQ(menuTail(),
+              (std::vector<std::string>{"__1 /d/B.dat", "__2 /d/C.dat", "__3 /d/A.dat", "-", "E__xit"}));
     EXPECT_EQ(gRecentItemCount, 3);
     EXPECT_EQ(gRecentPaths[0], "/d/B.dat");
 
@@ -121,8 +116,7 @@ TEST_F(RecentFilesTest, MostRecentComesFirstAndReopeningMovesToTheHead)
     EXPECT_EQ(readFile(listFile()), listText(4, {"/d/b.dat", "/d/B.dat", "/d/C.dat", "/d/A.dat"}));
 }
 
-TEST_F(RecentFilesTest, AWritableProgramFolderKeepsTheListBesideTheProgram)
-{
+TEST_F(RecentFilesTest, AWritableProgramFolderKeepsTheListBesideTheProgram) {
     FileList();
     updateFileList("/d/A.dat");
     EXPECT_EQ(recentFilesPath(), listFile());
@@ -130,8 +124,7 @@ TEST_F(RecentFilesTest, AWritableProgramFolderKeepsTheListBesideTheProgram)
     EXPECT_FALSE(std::filesystem::exists(prefFolder() + "orvex.ini"));
 }
 
-TEST_F(RecentFilesTest, AnUnwritableProgramFolderKeepsTheListInThePreferenceFolder)
-{
+TEST_F(RecentFilesTest, AnUnwritableProgramFolderKeepsTheListInThePreferenceFolder) {
     // A folder under a regular file cannot be written, even by root.
     writeFile(root_ + "/plain", "");
     os::overrideProgramFolder(root_ + "/plain/program");
@@ -151,40 +144,39 @@ TEST_F(RecentFilesTest, AnUnwritableProgramFolderKeepsTheListInThePreferenceFold
     os::overrideProgramFolder(programDir_);
     updateFileList("/d/C.dat");
     EXPECT_EQ(readFile(prefList), listText(3, {"/d/C.dat", "/d/B.dat", "/d/A.dat"}));
-    EXPECT_EQ(menuTail(), (std::vector<std::string>{"__1 /d/C.dat", "__2 /d/B.dat", "__3 /d/A.dat", "-", "E__xit"}));
+    EXPECT_EQ(menuTail(),
+              (std::vector<std::string>{"__1 /d/C.dat", "__2 /d/B.dat", "__3 /d/A.dat", "-", "E__xit"}));
     EXPECT_FALSE(std::filesystem::exists(listFile()));
 }
 
-TEST_F(RecentFilesTest, AtMostFiveEntriesAreKept)
-{
+TEST_F(RecentFilesTest, AtMostFiveEntriesAreKept) {
     FileList();
     for (const char* name : {"/1", "/2", "/3", "/4", "/5", "/6"})
         updateFileList(name);
     EXPECT_EQ(readFile(listFile()), listText(5, {"/6", "/5", "/4", "/3", "/2"}));
-    EXPECT_EQ(menuTail(), (std::vector<std::string>{"__1 /6", "__2 /5", "__3 /4", "__4 /3", "__5 /2", "-", "E__xit"}));
+    EXPECT_EQ(menuTail(),
+              (std::vector<std::string>{"__1 /6", "__2 /5", "__3 /4", "__4 /3", "__5 /2", "-", "E__xit"}));
     updateFileList("/7");
     EXPECT_EQ(readFile(listFile()), listText(5, {"/7", "/6", "/5", "/4", "/3"}));
 }
 
-TEST_F(RecentFilesTest, StartUpReadsAnExistingListWithTooHighACount)
-{
+TEST_F(RecentFilesTest, StartUpReadsAnExistingListWithTooHighACount) {
     writeFile(listFile(), "NUMFILE=9\nFILE1=/a\nFILE2=/b\nFILE3=/c\nFILE4=/d\nFILE5=/e\n");
     FileList();
-    EXPECT_EQ(menuTail(), (std::vector<std::string>{"__1 /a", "__2 /b", "__3 /c", "__4 /d", "__5 /e", "-", "E__xit"}));
+    EXPECT_EQ(menuTail(),
+              (std::vector<std::string>{"__1 /a", "__2 /b", "__3 /c", "__4 /d", "__5 /e", "-", "E__xit"}));
     EXPECT_EQ(gRecentItemCount, 5);
     EXPECT_NE(gRecentSeparatorId, 0);
 }
 
-TEST_F(RecentFilesTest, EntriesOutOfOrderAreSkipped)
-{
+TEST_F(RecentFilesTest, EntriesOutOfOrderAreSkipped) {
     // Each line is compared with the next entry's key only.
     writeFile(listFile(), crlf({"NUMFILE=3", "FILE1=/a", "FILE9=/x", "FILE3=/c", "FILE4=", "FILE5="}));
     FileList();
     EXPECT_EQ(menuTail(), (std::vector<std::string>{"__1 /a", "__3 /c", "-", "E__xit"}));
 }
 
-TEST_F(RecentFilesTest, LongPathsAreShortenedForTheMenu)
-{
+TEST_F(RecentFilesTest, LongPathsAreShortenedForTheMenu) {
     const std::string name31(31, 'n');
     const struct {
         std::string path;
@@ -192,8 +184,8 @@ TEST_F(RecentFilesTest, LongPathsAreShortenedForTheMenu)
     } cases[] = {
         {"/data/2024/run1/sample_with_a_long_name.dat", "/.../2024/run1/sample_with_a_long_name.dat"},
         {"/x/y/" + name31, "/.../" + name31},
-        {"/abcdefgh/ijklmnop/qrstuv/w.dat", "/.../ijklmnop/qrstuv/w.dat"},       // 31 characters
-        {"/abcdefgh/ijklmnop/qrstu/w.dat", "/abcdefgh/ijklmnop/qrstu/w.dat"},    // 30 characters
+        {"/abcdefgh/ijklmnop/qrstuv/w.dat", "/.../ijklmnop/qrstuv/w.dat"},    // 31 characters
+        {"/abcdefgh/ijklmnop/qrstu/w.dat", "/abcdefgh/ijklmnop/qrstu/w.dat"}, // 30 characters
         {"/one_level_only/" + name31, "/one_level_only/" + name31},
         {"/x/y/short.dat", "/x/y/short.dat"},
         {"/aaaaaaaaaaaaaaaaaaaa/b/c.dat", "/aaaaaaaaaaaaaaaaaaaa/b/c.dat"},
@@ -205,8 +197,7 @@ TEST_F(RecentFilesTest, LongPathsAreShortenedForTheMenu)
     }
 }
 
-TEST_F(RecentFilesTest, ChoosingAnEntryOpensItsFileAgain)
-{
+TEST_F(RecentFilesTest, ChoosingAnEntryOpensItsFileAgain) {
     const std::string a = dataFile("a.dat");
     const std::string b = dataFile("b.dat");
     FileList();
@@ -218,8 +209,7 @@ TEST_F(RecentFilesTest, ChoosingAnEntryOpensItsFileAgain)
     EXPECT_EQ(readFile(listFile()), listText(2, {a, b}));
 }
 
-TEST_F(RecentFilesTest, AnEntryWhoseFileIsGoneIsReportedAndStays)
-{
+TEST_F(RecentFilesTest, AnEntryWhoseFileIsGoneIsReportedAndStays) {
     const std::string a = dataFile("a.dat");
     const std::string b = dataFile("b.dat");
     FileList();
@@ -235,8 +225,7 @@ TEST_F(RecentFilesTest, AnEntryWhoseFileIsGoneIsReportedAndStays)
     EXPECT_EQ(gRecentItemCount, 2);
 }
 
-TEST_F(RecentFilesTest, AFailedOpenIsNotRemembered)
-{
+TEST_F(RecentFilesTest, AFailedOpenIsNotRemembered) {
     const std::string a = dataFile("a.dat");
     const std::string b = dataFile("b.dat");
     FileList();

@@ -23,8 +23,7 @@ protected:
     void writeIni(const std::string& text) { writeFile(programDir_ + "/roroziri.ini", text); }
 };
 
-TEST_F(ReadIniTest, MissingFileShowsOneMessageAndKeepsDefaults)
-{
+TEST_F(ReadIniTest, MissingFileShowsOneMessageAndKeepsDefaults) {
     popups().expectMessage("Roroziri.ini not found.", "Unable to locate roroziri.ini.");
     EXPECT_EQ(ReadINI(), 0);
     EXPECT_EQ(gZipEnabled, 0);
@@ -40,8 +39,7 @@ TEST_F(ReadIniTest, MissingFileShowsOneMessageAndKeepsDefaults)
     EXPECT_EQ(gTempFolderRefused, 0);
 }
 
-TEST_F(ReadIniTest, ReadsEveryKeySkipsOtherLinesAndLaterLineWins)
-{
+TEST_F(ReadIniTest, ReadsEveryKeySkipsOtherLinesAndLaterLineWins) {
     writeIni(crlf({
         "[Settings]",
         "; a comment without an equals sign",
@@ -52,8 +50,8 @@ TEST_F(ReadIniTest, ReadsEveryKeySkipsOtherLinesAndLaterLineWins)
         "DRAGNDROPFTYPE=ODYSSEY",
         "AUTOCALMASSERRORLIMIT=2.5 ppm",
         "AUTOCALUNITS=0",
-        "HIGHMASS =9999",          // a blank before "=": not the key
-        "highmass=8888",           // keys are compared with their case
+        "HIGHMASS =9999", // a blank before "=": not the key
+        "highmass=8888",  // keys are compared with their case
         "[HIGHMASS=7777]",
         "AUTOCALUNITS=abc",
         "HIGHMASS=1800",
@@ -67,8 +65,7 @@ TEST_F(ReadIniTest, ReadsEveryKeySkipsOtherLinesAndLaterLineWins)
     EXPECT_EQ(gAutoCalUnits, 0); // a non-number reads as 0
 }
 
-TEST_F(ReadIniTest, LinesEndingInLfOnlyAreReadToo)
-{
+TEST_F(ReadIniTest, LinesEndingInLfOnlyAreReadToo) {
     writeIni("WINZIP=/bin/zipper\nAUTOCALMASSERRORLIMIT=0.75\nFFTSPEED=off");
     EXPECT_EQ(ReadINI(), 0);
     EXPECT_EQ(gZipToolPath, "/bin/zipper");
@@ -76,8 +73,7 @@ TEST_F(ReadIniTest, LinesEndingInLfOnlyAreReadToo)
     EXPECT_EQ(gFftSpeed, 0);
 }
 
-TEST_F(ReadIniTest, SwitchesAreOffOnlyForOffInUpperOrLowerCase)
-{
+TEST_F(ReadIniTest, SwitchesAreOffOnlyForOffInUpperOrLowerCase) {
     struct Case {
         const char* value;
         int expected;
@@ -95,8 +91,7 @@ TEST_F(ReadIniTest, SwitchesAreOffOnlyForOffInUpperOrLowerCase)
     }
 }
 
-TEST_F(ReadIniTest, DropReaderNamesAreExact)
-{
+TEST_F(ReadIniTest, DropReaderNamesAreExact) {
     struct Case {
         const char* value;
         int expected;
@@ -111,16 +106,14 @@ TEST_F(ReadIniTest, DropReaderNamesAreExact)
     }
 }
 
-TEST_F(ReadIniTest, EmptyArchiverSwitchesUnpackingOffAndKeepsThePath)
-{
+TEST_F(ReadIniTest, EmptyArchiverSwitchesUnpackingOffAndKeepsThePath) {
     writeIni(crlf({"WINZIP=/opt/zip/zip", "WINZIP="}));
     ReadINI();
     EXPECT_EQ(gZipEnabled, 0);
     EXPECT_EQ(gZipToolPath, "/opt/zip/zip");
 }
 
-TEST_F(ReadIniTest, EmptyHighMassAsksForOne)
-{
+TEST_F(ReadIniTest, EmptyHighMassAsksForOne) {
     const char* title = "There was no Highest Mass value found in your ROROZIRI.INI file ";
     const char* question = "Do you want to select a highest mass to be viewed when opening the mass domain";
     writeIni(crlf({"HIGHMASS="}));
@@ -141,16 +134,14 @@ TEST_F(ReadIniTest, EmptyHighMassAsksForOne)
     EXPECT_EQ(popups().shown().back().maxLength, 32);
 }
 
-TEST_F(ReadIniTest, WithoutTempLineNothingIsProbed)
-{
+TEST_F(ReadIniTest, WithoutTempLineNothingIsProbed) {
     writeIni(crlf({"HIGHMASS=100"}));
     EXPECT_EQ(ReadINI(), 0);
     EXPECT_EQ(gTempFolder, "");
     EXPECT_TRUE(popups().shown().empty());
 }
 
-TEST_F(ReadIniTest, WritableTempFolderLeavesItsFilesAlone)
-{
+TEST_F(ReadIniTest, WritableTempFolderLeavesItsFilesAlone) {
     const std::string temp = root_ + "/temp";
     std::filesystem::create_directories(temp);
     writeFile(temp + "/test", "the user's own file");
@@ -159,19 +150,19 @@ TEST_F(ReadIniTest, WritableTempFolderLeavesItsFilesAlone)
     EXPECT_EQ(gTempFolder, temp);
     EXPECT_EQ(gTempFolderRefused, 0);
     EXPECT_EQ(readFile(temp + "/test"), "the user's own file");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), std::filesystem::directory_iterator()),
+              1);
 }
 
-std::string tempQuestion(const std::string& folder)
-{
-    return "Temp Folder '" + folder
-        + "' not found.\nPlease create the folder -OR-\nChange the folder setting by editting roroziri.INI file.\n\n"
-          "Do you want to create this folder ('"
-        + folder + "')?";
+std::string tempQuestion(const std::string& folder) {
+    return "Temp Folder '" + folder +
+           "' not found.\nPlease create the folder -OR-\nChange the folder setting by editting roroziri.INI "
+           "file.\n\n"
+           "Do you want to create this folder ('" +
+           folder + "')?";
 }
 
-TEST_F(ReadIniTest, MissingTempFolderIsCreatedOnYes)
-{
+TEST_F(ReadIniTest, MissingTempFolderIsCreatedOnYes) {
     const std::string temp = root_ + "/new/temp";
     writeIni(crlf({"TEMP=" + temp, "HIGHMASS=200"}));
     popups().expectConfirm("Error in roroziri.INI file", tempQuestion(temp), true);
@@ -181,8 +172,7 @@ TEST_F(ReadIniTest, MissingTempFolderIsCreatedOnYes)
     EXPECT_EQ(gHighMass, 200.0);
 }
 
-TEST_F(ReadIniTest, RefusedTempFolderEndsTheProgramWithAFailureStatus)
-{
+TEST_F(ReadIniTest, RefusedTempFolderEndsTheProgramWithAFailureStatus) {
     const std::string temp = root_ + "/missing";
     writeIni(crlf({"TEMP=" + temp, "HIGHMASS=300"}));
     ui::addResource("settingssplash.uir",
@@ -203,8 +193,7 @@ TEST_F(ReadIniTest, RefusedTempFolderEndsTheProgramWithAFailureStatus)
     EXPECT_EQ(ui::runUserInterface(), -1);
 }
 
-TEST_F(ReadIniTest, FailedCreationOfTempFolderIsReported)
-{
+TEST_F(ReadIniTest, FailedCreationOfTempFolderIsReported) {
     writeFile(root_ + "/plainfile", "x");
     const std::string temp = root_ + "/plainfile/temp";
     writeIni(crlf({"TEMP=" + temp}));

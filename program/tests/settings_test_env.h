@@ -27,21 +27,18 @@
 
 namespace settings_test {
 
-inline std::string readFile(const std::string& path)
-{
+inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
+inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
 // Lines joined with CR LF after each, as the program writes them.
-inline std::string crlf(const std::vector<std::string>& lines)
-{
+inline std::string crlf(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
@@ -50,8 +47,7 @@ inline std::string crlf(const std::vector<std::string>& lines)
 
 class SettingsTest : public ui::testing::UiTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiTest::SetUp();
         root_ = os::testing::makeScratchFolder("qv-settings-test");
         ASSERT_FALSE(root_.empty());
@@ -67,8 +63,7 @@ protected:
         resetProgramState();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         os::overrideProgramFolder("");
         if (hadXdg_)
             setenv("XDG_DATA_HOME", oldXdg_.c_str(), 1);

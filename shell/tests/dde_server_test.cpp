@@ -10,16 +10,14 @@
 #include "program/program_state.h"
 #include "program/screen_data.h"
 #include "program/shell_state.h"
-#include "program/shell_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/spectrum_state.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -40,15 +38,12 @@ using Reply = std::optional<std::string>; // the bytes sent, NUL included; nullo
 constexpr int kWaitMs = 10000;
 
 // The reply text with its NUL, as the service sends it.
-std::string sent(const std::string& text)
-{
+std::string sent(const std::string& text) {
     return text + '\0';
 }
 
 // The expected text of values: each rounded to single precision, "%f ".
-template <class T>
-std::string valuesText(const std::vector<T>& values)
-{
+template <class T> std::string valuesText(const std::vector<T>& values) {
     std::string text;
     char buffer[80];
     for (const T v : values) {
@@ -60,8 +55,7 @@ std::string valuesText(const std::vector<T>& values)
 
 class DdeServerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         thr::markUiThread();
         folder_ = os::testing::makeScratchFolder("qv-dde-shell");
         ASSERT_FALSE(folder_.empty());
@@ -71,8 +65,7 @@ protected:
         ASSERT_EQ(RegisterDdeService(folder_), 0);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         ReleaseDdeService();
         while (thr::runPostedCalls() > 0) {
         }
@@ -85,9 +78,7 @@ protected:
 
     // Runs fn on a client thread while this (the user-interface) thread
     // processes events, and returns what fn returns.
-    template <class Fn>
-    auto whileProcessingEvents(Fn fn)
-    {
+    template <class Fn> auto whileProcessingEvents(Fn fn) {
         auto result = std::async(std::launch::async, std::move(fn));
         while (result.wait_for(0s) != std::future_status::ready) {
             thr::waitForPostedCalls(0.01);
@@ -97,8 +88,7 @@ protected:
     }
 
     // Asks each (topic, item) on its own conversation, from a client thread.
-    std::vector<Reply> askAll(const std::vector<std::pair<std::string, std::string>>& requests)
-    {
+    std::vector<Reply> askAll(const std::vector<std::pair<std::string, std::string>>& requests) {
         return whileProcessingEvents([this, requests] {
             std::vector<Reply> replies;
             for (const auto& [topic, item] : requests)
@@ -107,11 +97,12 @@ protected:
         });
     }
 
-    Reply askOnce(const std::string& topic, const std::string& item) { return askAll({{topic, item}}).front(); }
+    Reply askOnce(const std::string& topic, const std::string& item) {
+        return askAll({{topic, item}}).front();
+    }
 
     // Client side of one request; not on the user-interface thread.
-    Reply ask(const std::string& topic, const std::string& item) const
-    {
+    Reply ask(const std::string& topic, const std::string& item) const {
         dde::ClientConversation conv;
         const int connected = conv.connect(kDdeServiceName, topic, kWaitMs, folder_);
         EXPECT_EQ(connected, dde::DDE_NO_ERROR) << topic;
@@ -125,8 +116,8 @@ protected:
     }
 
     // Makes slot the current window, showing samples over [viewStart, viewEnd].
-    SpectrumRecord& openWindow(int slot, const std::vector<float>& samples, double viewStart, double viewEnd)
-    {
+    SpectrumRecord& openWindow(int slot, const std::vector<float>& samples, double viewStart,
+                               double viewEnd) {
         SpectrumSlot& s = gSpectrumSlots[static_cast<std::size_t>(slot)];
         s.inUse = 1;
         Set_Default_Parameters(s.spectrum);
@@ -141,8 +132,7 @@ protected:
         return s.spectrum;
     }
 
-    void setScreen(const std::vector<double>& x, const std::vector<float>& y)
-    {
+    void setScreen(const std::vector<double>& x, const std::vector<float>& y) {
         gScreenCount = static_cast<std::int32_t>(x.size());
         gScreenX = sig::DoubleArray::copyOf(x.data(), x.size());
         gScreenY = sig::FloatArray::copyOf(y.data(), y.size());
@@ -153,8 +143,7 @@ protected:
     ui::PopupBackend* previousBackend_ = nullptr;
 };
 
-TEST_F(DdeServerTest, RegistrationAllocatesTheBufferAndReleaseEndsTheService)
-{
+TEST_F(DdeServerTest, RegistrationAllocatesTheBufferAndReleaseEndsTheService) {
     EXPECT_EQ(gDdeReplyBuffer.size(), kDdeReplyBufferSize);
     EXPECT_EQ(RegisterDdeService(folder_), -1); // served already
     ReleaseDdeService();
@@ -164,8 +153,7 @@ TEST_F(DdeServerTest, RegistrationAllocatesTheBufferAndReleaseEndsTheService)
     ASSERT_EQ(RegisterDdeService(folder_), 0);
 }
 
-TEST_F(DdeServerTest, ScreenViewBeforeAnythingWasDrawn)
-{
+TEST_F(DdeServerTest, ScreenViewBeforeAnythingWasDrawn) {
     const std::vector<Reply> replies = askAll({{"Screen_View", "Count"},
                                                {"Screen_View", "X Data"},
                                                {"Screen_View", "Y Data"},
@@ -176,8 +164,7 @@ TEST_F(DdeServerTest, ScreenViewBeforeAnythingWasDrawn)
                                            std::nullopt, std::nullopt, std::nullopt}));
 }
 
-TEST_F(DdeServerTest, ScreenViewSendsTheLargestXFirst)
-{
+TEST_F(DdeServerTest, ScreenViewSendsTheLargestXFirst) {
     struct Case {
         const char* name;
         std::vector<double> x;
@@ -196,9 +183,8 @@ TEST_F(DdeServerTest, ScreenViewSendsTheLargestXFirst)
             std::reverse(x.begin(), x.end());
             std::reverse(y.begin(), y.end());
         }
-        const std::vector<Reply> replies = askAll({{"Screen_View", "Count"},
-                                                   {"Screen_View", "X Data"},
-                                                   {"Screen_View", "Y Data"}});
+        const std::vector<Reply> replies =
+            askAll({{"Screen_View", "Count"}, {"Screen_View", "X Data"}, {"Screen_View", "Y Data"}});
         EXPECT_EQ(replies, (std::vector<Reply>{sent(std::to_string(c.x.size()) + " "), sent(valuesText(x)),
                                                sent(valuesText(y))}))
             << c.name;
@@ -207,8 +193,7 @@ TEST_F(DdeServerTest, ScreenViewSendsTheLargestXFirst)
     EXPECT_EQ(valuesText(std::vector<double>{1234.56789}), "1234.567871 ");
 }
 
-TEST_F(DdeServerTest, ScreenViewNeverReadsPastTheArrays)
-{
+TEST_F(DdeServerTest, ScreenViewNeverReadsPastTheArrays) {
     setScreen({3.0, 2.0, 1.0}, {1.0f, 2.0f});
     gScreenCount = 5;
     EXPECT_EQ(askAll({{"Screen_View", "Count"}, {"Screen_View", "X Data"}, {"Screen_View", "Y Data"}}),
@@ -217,8 +202,7 @@ TEST_F(DdeServerTest, ScreenViewNeverReadsPastTheArrays)
     EXPECT_EQ(askOnce("Screen_View", "X Data"), sent(""));
 }
 
-TEST_F(DdeServerTest, HundredThousandPointsArriveWhole)
-{
+TEST_F(DdeServerTest, HundredThousandPointsArriveWhole) {
     constexpr int n = 100000;
     std::vector<double> x(n);
     std::vector<float> y(n);
@@ -236,8 +220,7 @@ TEST_F(DdeServerTest, HundredThousandPointsArriveWhole)
     EXPECT_EQ(gDdeReplyBuffer.size(), kDdeReplyBufferSize);
 }
 
-TEST_F(DdeServerTest, ScreenDataServesTheDisplayedRange)
-{
+TEST_F(DdeServerTest, ScreenDataServesTheDisplayedRange) {
     const std::vector<float> samples = {5.0f, -1.0f, 8.0f, 2.0f, 4.0f, 1.0f};
     SpectrumRecord& record = openWindow(4, samples, 4.9, 2.2); // points 2..4
     const std::vector<double> points = {2.0, 3.0, 4.0};
@@ -245,7 +228,9 @@ TEST_F(DdeServerTest, ScreenDataServesTheDisplayedRange)
     Pt_tomass(points.data(), mz.data(), 3, record);
     const std::vector<double> mzHighPointFirst = {mz[2], mz[1], mz[0]};
     const std::vector<float> relative = {4.0f / 8.0f * 100.0f, 2.0f / 8.0f * 100.0f, 8.0f / 8.0f * 100.0f};
-    EXPECT_EQ(askAll({{"Screen_Data", "Count"}, {"Screen_Data", "X Data"}, {"Screen_Data", "Y Data"},
+    EXPECT_EQ(askAll({{"Screen_Data", "Count"},
+                      {"Screen_Data", "X Data"},
+                      {"Screen_Data", "Y Data"},
                       {"Screen_Data", "Z Data"}}),
               (std::vector<Reply>{sent("3 "), sent(valuesText(mzHighPointFirst)), sent(valuesText(relative)),
                                   std::nullopt}));
@@ -256,13 +241,12 @@ TEST_F(DdeServerTest, ScreenDataServesTheDisplayedRange)
     const double one = 5.0;
     double oneMz = 0.0;
     Pt_tomass(&one, &oneMz, 1, record);
-    EXPECT_EQ(askAll({{"Screen_Data", "Count"}, {"Screen_Data", "X Data"}, {"Screen_Data", "Y Data"}}),
-              (std::vector<Reply>{sent("1 "), sent(valuesText(std::vector<double>{oneMz})),
-                                  sent("100.000000 ")}));
+    EXPECT_EQ(
+        askAll({{"Screen_Data", "Count"}, {"Screen_Data", "X Data"}, {"Screen_Data", "Y Data"}}),
+        (std::vector<Reply>{sent("1 "), sent(valuesText(std::vector<double>{oneMz})), sent("100.000000 ")}));
 }
 
-TEST_F(DdeServerTest, DataTopicByName)
-{
+TEST_F(DdeServerTest, DataTopicByName) {
     std::vector<float> samples(12);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<float>(i) * 3.0f;
@@ -282,26 +266,39 @@ TEST_F(DdeServerTest, DataTopicByName)
                                   sent(valuesText(relative)) + sent(bandwidth), std::nullopt, std::nullopt}));
 }
 
-TEST_F(DdeServerTest, DataItemsThatDoNotParseGetNoReply)
-{
+TEST_F(DdeServerTest, DataItemsThatDoNotParseGetNoReply) {
     openWindow(0, {1.0f, 2.0f, 3.0f}, 0.0, 2.0);
-    const std::vector<std::string> items = {"Yabs",        "Yabs:",        "Yabs:1",         "Yabs:1,",
-                                            "Yabs:a,2",    "Yabs:1;2",     "Yabs:99999999999,2",
-                                            "Yabs:1,-99999999999", std::string(250, 'Y') + ":0"};
+    const std::vector<std::string> items = {"Yabs",
+                                            "Yabs:",
+                                            "Yabs:1",
+                                            "Yabs:1,",
+                                            "Yabs:a,2",
+                                            "Yabs:1;2",
+                                            "Yabs:99999999999,2",
+                                            "Yabs:1,-99999999999",
+                                            std::string(250, 'Y') + ":0"};
     for (const std::string& item : items)
         EXPECT_EQ(askOnce("Data", item), std::nullopt) << item;
 }
 
-TEST_F(DdeServerTest, RangesOutsideTheSamplesAndNoCurrentWindowGiveTheEmptyText)
-{
+TEST_F(DdeServerTest, RangesOutsideTheSamplesAndNoCurrentWindowGiveTheEmptyText) {
     // No window is current.
-    EXPECT_EQ(askAll({{"Data", "Yabs:0,9"}, {"Data", "bandwidth:0,0"}, {"Data", "X:0,9"}, {"Screen_Data", "Count"},
-                      {"Screen_Data", "X Data"}, {"Screen_Data", "Y Data"}, {"Screen_Data", "Other"}}),
-              (std::vector<Reply>{sent(""), sent(""), std::nullopt, sent(""), sent(""), sent(""), std::nullopt}));
+    EXPECT_EQ(
+        askAll({{"Data", "Yabs:0,9"},
+                {"Data", "bandwidth:0,0"},
+                {"Data", "X:0,9"},
+                {"Screen_Data", "Count"},
+                {"Screen_Data", "X Data"},
+                {"Screen_Data", "Y Data"},
+                {"Screen_Data", "Other"}}),
+        (std::vector<Reply>{sent(""), sent(""), std::nullopt, sent(""), sent(""), sent(""), std::nullopt}));
 
     openWindow(2, {1.0f, 2.0f, 3.0f, 4.0f}, 0.0, 3.0);
-    EXPECT_EQ(askAll({{"Data", "Yabs:0,4"}, {"Data", "Yabs:-1,2"}, {"Data", "Yabs:3,1"},
-                      {"Data", "Yabs:2147483647,2147483647"}, {"Data", "Yabs:3,3"}}),
+    EXPECT_EQ(askAll({{"Data", "Yabs:0,4"},
+                      {"Data", "Yabs:-1,2"},
+                      {"Data", "Yabs:3,1"},
+                      {"Data", "Yabs:2147483647,2147483647"},
+                      {"Data", "Yabs:3,3"}}),
               (std::vector<Reply>{sent(""), sent(""), sent(""), sent(""), sent("100.000000 ")}));
 
     // A displayed range beyond the samples, or not a number.
@@ -313,8 +310,7 @@ TEST_F(DdeServerTest, RangesOutsideTheSamplesAndNoCurrentWindowGiveTheEmptyText)
     EXPECT_EQ(askOnce("Screen_Data", "X Data"), sent(""));
 }
 
-TEST_F(DdeServerTest, RelativeValues)
-{
+TEST_F(DdeServerTest, RelativeValues) {
     struct Case {
         const char* name;
         std::vector<float> values;
@@ -334,8 +330,7 @@ TEST_F(DdeServerTest, RelativeValues)
     }
 }
 
-TEST_F(DdeServerTest, SendersWriteInTheirOrder)
-{
+TEST_F(DdeServerTest, SendersWriteInTheirOrder) {
     // The senders themselves, answering one request each through the callback
     // of a conversation opened on a topic the service does not serve.
     const std::int32_t ints[] = {1, -2, 30};
@@ -367,8 +362,8 @@ TEST_F(DdeServerTest, SendersWriteInTheirOrder)
         const Reply reply = whileProcessingEvents([this]() -> Reply {
             dde::ClientConversation conv;
             dde::ClientReply r;
-            if (conv.connect("Sender Check", "T", kWaitMs, folder_) != dde::DDE_NO_ERROR
-                || conv.request("I", dde::CF_TEXT, kWaitMs, r) != dde::DDE_NO_ERROR)
+            if (conv.connect("Sender Check", "T", kWaitMs, folder_) != dde::DDE_NO_ERROR ||
+                conv.request("I", dde::CF_TEXT, kWaitMs, r) != dde::DDE_NO_ERROR)
                 return std::nullopt;
             return std::string(r.data.begin(), r.data.end());
         });
@@ -378,8 +373,7 @@ TEST_F(DdeServerTest, SendersWriteInTheirOrder)
     dde::unregisterServer("Sender Check");
 }
 
-TEST_F(DdeServerTest, RefusedSendShowsTheMessage)
-{
+TEST_F(DdeServerTest, RefusedSendShowsTheMessage) {
     // No request of this conversation is being answered: the run-time refuses.
     responder_.expectMessage("DDE Message", "ServerDDEWrite Error");
     const std::int32_t value = 2;
@@ -392,8 +386,7 @@ class ModalPopup : public ui::PopupBackend {
 public:
     std::atomic<bool> close{false};
     bool closedByRequest = false;
-    ui::PopupAnswer answer(const ui::PopupRequest&) override
-    {
+    ui::PopupAnswer answer(const ui::PopupRequest&) override {
         for (int i = 0; i < 2000 && !close.load(); ++i) {
             thr::waitForPostedCalls(0.005);
             ui::processSystemEvents();
@@ -403,8 +396,7 @@ public:
     }
 };
 
-TEST_F(DdeServerTest, AnsweredWhileAModalPopupIsOpen)
-{
+TEST_F(DdeServerTest, AnsweredWhileAModalPopupIsOpen) {
     setScreen({1.0, 2.0}, {5.0f, 6.0f});
     ModalPopup modal;
     ui::setPopupBackend(&modal);

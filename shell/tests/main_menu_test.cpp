@@ -23,8 +23,7 @@ namespace {
 
 class MainMenuTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProgramTest::SetUp();
         start();
     }
@@ -33,15 +32,15 @@ protected:
 
     // A 4096-point transient of one cosine at 125 kHz (no excitation band), opened into
     // slot 0 and processed, so that its window shows the m/z axis.
-    void openProcessedTone(const std::string& name)
-    {
+    void openProcessedTone(const std::string& name) {
         const std::string path = root_ + "/" + name + ".dat";
         const int n = 4096;
-        std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(n)
-            + "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
+        std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(n) +
+                           "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
         std::vector<float> samples(n);
         for (int i = 0; i < n; ++i)
-            samples[static_cast<std::size_t>(i)] = static_cast<float>(100.0 * std::cos(2.0 * 3.14159265358979 * 125000.0 * i / 2000000.0));
+            samples[static_cast<std::size_t>(i)] =
+                static_cast<float>(100.0 * std::cos(2.0 * 3.14159265358979 * 125000.0 * i / 2000000.0));
         text.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
         program_test::writeText(path, text);
         ASSERT_EQ(openDataFileInNewWindow(path), 0);
@@ -50,18 +49,16 @@ protected:
     }
 
     // File > Open > DAT file on path, answering its file dialog.
-    void openThroughMenu(const std::string& path)
-    {
+    void openThroughMenu(const std::string& path) {
         popups().expectFileSelect("Open ORVEX Data File", ui::VAL_EXISTING_FILE_SELECTED, path);
         menu(PARENTMENU_FILE_OPEN_ORVEX_DAT);
     }
 
     // A transient opened into its window in slot index, made current.
-    void openInSlot(int index, int count = 4096)
-    {
+    void openInSlot(int index, int count = 4096) {
         for (int i = 0; i < index; ++i)
             if (!gSpectrumSlots[static_cast<std::size_t>(i)].inUse)
-                gSpectrumSlots[static_cast<std::size_t>(i)].inUse = 2;  // held, no window
+                gSpectrumSlots[static_cast<std::size_t>(i)].inUse = 2; // held, no window
         const std::string path = root_ + "/slot" + std::to_string(index) + ".dat";
         writeTransient(path, count);
         ASSERT_EQ(openDataFileInNewWindow(path), 0);
@@ -72,8 +69,7 @@ protected:
         makeCurrent(index);
     }
 
-    static void makeCurrent(int index)
-    {
+    static void makeCurrent(int index) {
         gCurrentSlot = index;
         gCurrentRecord = &gSpectrumSlots[static_cast<std::size_t>(index)].spectrum;
     }
@@ -81,8 +77,7 @@ protected:
     static SpectrumSlot& slot(int index) { return gSpectrumSlots[static_cast<std::size_t>(index)]; }
 };
 
-TEST_F(MainMenuTest, IdsOutsideTheMenuRangeAreIgnored)
-{
+TEST_F(MainMenuTest, IdsOutsideTheMenuRangeAreIgnored) {
     // Without a current window, a command in range refuses with a popup...
     popups().expectMessage("Operator Error", "No Spectrum Chosen");
     menu(PARENTMENU_FILE_CLOSE);
@@ -92,8 +87,7 @@ TEST_F(MainMenuTest, IdsOutsideTheMenuRangeAreIgnored)
     EXPECT_EQ(gCurrentSlot, -1);
 }
 
-TEST_F(MainMenuTest, OpensIntoTheFirstFreeSlot)
-{
+TEST_F(MainMenuTest, OpensIntoTheFirstFreeSlot) {
     slot(0).inUse = 1;
     slot(2).inUse = 1;
     const std::string path = root_ + "/first.dat";
@@ -112,8 +106,7 @@ TEST_F(MainMenuTest, OpensIntoTheFirstFreeSlot)
     EXPECT_FALSE(ui::getWaitCursor());
 }
 
-TEST_F(MainMenuTest, TakingASlotSwitchesTheWalkingCalibrationOff)
-{
+TEST_F(MainMenuTest, TakingASlotSwitchesTheWalkingCalibrationOff) {
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKING, 1);
     EXPECT_EQ(Get_New_Panel(gSpectrumSlots), 0);
     int walking = 1;
@@ -122,8 +115,7 @@ TEST_F(MainMenuTest, TakingASlotSwitchesTheWalkingCalibrationOff)
     EXPECT_EQ(gCurrentSlot, -1) << "finding a free slot does not make it current";
 }
 
-TEST_F(MainMenuTest, RefusesToOpenWhenAllSlotsAreInUse)
-{
+TEST_F(MainMenuTest, RefusesToOpenWhenAllSlotsAreInUse) {
     for (SpectrumSlot& s : gSpectrumSlots)
         s.inUse = 1;
     gCurrentSlot = 4;
@@ -137,16 +129,14 @@ TEST_F(MainMenuTest, RefusesToOpenWhenAllSlotsAreInUse)
     EXPECT_EQ(Get_New_Panel(gSpectrumSlots), -1);
 }
 
-TEST_F(MainMenuTest, ACancelledDialogOpensNothing)
-{
+TEST_F(MainMenuTest, ACancelledDialogOpensNothing) {
     popups().expectFileSelect("Open ORVEX Data File", ui::VAL_NO_FILE_SELECTED);
     menu(PARENTMENU_FILE_OPEN_ORVEX_DAT);
     EXPECT_EQ(slot(0).inUse, 0);
     EXPECT_FALSE(ui::getWaitCursor());
 }
 
-TEST_F(MainMenuTest, AFailedReadLeavesTheSlotFreeAndThePreviousWindowCurrent)
-{
+TEST_F(MainMenuTest, AFailedReadLeavesTheSlotFreeAndThePreviousWindowCurrent) {
     openInSlot(0);
     const int recent = gRecentItemCount;
     const std::string path = root_ + "/broken.dat";
@@ -163,8 +153,7 @@ TEST_F(MainMenuTest, AFailedReadLeavesTheSlotFreeAndThePreviousWindowCurrent)
     EXPECT_NE(slot(0).spectrum.domain, kDomainTransient);
 }
 
-TEST_F(MainMenuTest, RecentFileEntriesReopenTheirFile)
-{
+TEST_F(MainMenuTest, RecentFileEntriesReopenTheirFile) {
     const std::string path = root_ + "/again.dat";
     writeTransient(path, 32);
     openThroughMenu(path);
@@ -175,8 +164,7 @@ TEST_F(MainMenuTest, RecentFileEntriesReopenTheirFile)
     EXPECT_EQ(gRecentItemCount, 1);
 }
 
-TEST_F(MainMenuTest, CloseMakesTheHighestOpenWindowCurrent)
-{
+TEST_F(MainMenuTest, CloseMakesTheHighestOpenWindowCurrent) {
     openInSlot(3);
     openInSlot(7);
     const int closedPanel = slot(7).panel;
@@ -194,8 +182,7 @@ TEST_F(MainMenuTest, CloseMakesTheHighestOpenWindowCurrent)
     EXPECT_EQ(gPhasingMode, 0);
 }
 
-TEST_F(MainMenuTest, CloseReleasesOnlyTheClosedWindowsRecords)
-{
+TEST_F(MainMenuTest, CloseReleasesOnlyTheClosedWindowsRecords) {
     openInSlot(3);
     openInSlot(7);
     slot(7).mirror.samples = sig::FloatArray::zeros(8);
@@ -216,8 +203,7 @@ TEST_F(MainMenuTest, CloseReleasesOnlyTheClosedWindowsRecords)
     EXPECT_EQ(gPhaseSlot, 3);
 }
 
-TEST_F(MainMenuTest, ClosingAWindowOfThePhasingSetEndsPhasingMode)
-{
+TEST_F(MainMenuTest, ClosingAWindowOfThePhasingSetEndsPhasingMode) {
     openInSlot(2);
     gPhaseSlot = 2;
     gPhaseCompanionSlot = 5;
@@ -230,8 +216,7 @@ TEST_F(MainMenuTest, ClosingAWindowOfThePhasingSetEndsPhasingMode)
     EXPECT_EQ(gPhaseCompanionSlot, 5);
 }
 
-TEST_F(MainMenuTest, RefusalsWithoutASpectrum)
-{
+TEST_F(MainMenuTest, RefusalsWithoutASpectrum) {
     struct Case {
         int item;
         const char* title;
@@ -250,8 +235,7 @@ TEST_F(MainMenuTest, RefusalsWithoutASpectrum)
     }
 }
 
-TEST_F(MainMenuTest, ProcessRefusesAFrequencyDomainSpectrum)
-{
+TEST_F(MainMenuTest, ProcessRefusesAFrequencyDomainSpectrum) {
     openInSlot(0);
     slot(0).spectrum.domain = kDomainFrequency;
     const auto before = slot(0).spectrum.samples;
@@ -261,8 +245,7 @@ TEST_F(MainMenuTest, ProcessRefusesAFrequencyDomainSpectrum)
     EXPECT_EQ(slot(0).spectrum.domain, kDomainFrequency);
 }
 
-TEST_F(MainMenuTest, ProcessTransformsTheTransientAndPlacesTheCursors)
-{
+TEST_F(MainMenuTest, ProcessTransformsTheTransientAndPlacesTheCursors) {
     openInSlot(0, 1024);
     menu(PARENTMENU_PROCESS_GO);
     EXPECT_NE(slot(0).spectrum.domain, kDomainTransient);
@@ -277,8 +260,7 @@ TEST_F(MainMenuTest, ProcessTransformsTheTransientAndPlacesTheCursors)
     EXPECT_FALSE(ui::getWaitCursor());
 }
 
-TEST_F(MainMenuTest, ZeroOutClearsThePointsBetweenTheCursorsInTimeDisplay)
-{
+TEST_F(MainMenuTest, ZeroOutClearsThePointsBetweenTheCursorsInTimeDisplay) {
     openInSlot(0, 4096);
     slot(0).xAxisMode = 1;
     ui::setGraphCursor(slot(0).panel, PLOTPANEL_GRAPH, 1, 0.5, 0.0);
@@ -291,8 +273,7 @@ TEST_F(MainMenuTest, ZeroOutClearsThePointsBetweenTheCursorsInTimeDisplay)
     EXPECT_NE(s[2000], 0.0f);
 }
 
-TEST_F(MainMenuTest, ZeroOutOnlyOnTransientsShownByPointOrTime)
-{
+TEST_F(MainMenuTest, ZeroOutOnlyOnTransientsShownByPointOrTime) {
     openInSlot(0);
     slot(0).xAxisMode = 2;
     popups().expectMessage("Operator Error",
@@ -303,8 +284,7 @@ TEST_F(MainMenuTest, ZeroOutOnlyOnTransientsShownByPointOrTime)
     menu(PARENTMENU_PROCESS_ZEROOUT);
 }
 
-TEST_F(MainMenuTest, ProcessOptionsShowTheOptionsOfTheChain)
-{
+TEST_F(MainMenuTest, ProcessOptionsShowTheOptionsOfTheChain) {
     gApodization = kApodizeHamming;
     gZeroFillCount = 2;
     menu(PARENTMENU_PROCESS_OPTIONS);
@@ -322,8 +302,7 @@ TEST_F(MainMenuTest, ProcessOptionsShowTheOptionsOfTheChain)
     EXPECT_EQ(fills, 2);
 }
 
-TEST_F(MainMenuTest, ExportToGraphyteAsksAndReportsAFailedStart)
-{
+TEST_F(MainMenuTest, ExportToGraphyteAsksAndReportsAFailedStart) {
     popups().expectConfirm("Print", ui::containing("Do you want to lanch graphyte now?"), false);
     menu(PARENTMENU_FILE_PRINT);
 
@@ -337,8 +316,7 @@ TEST_F(MainMenuTest, ExportToGraphyteAsksAndReportsAFailedStart)
     menu(PARENTMENU_FILE_PRINT);
 }
 
-TEST_F(MainMenuTest, PrintingAGraphKeepsThePreferencesAndTheWindowsColours)
-{
+TEST_F(MainMenuTest, PrintingAGraphKeepsThePreferencesAndTheWindowsColours) {
     openInSlot(0);
     const int panel = slot(0).panel;
     ui::setPlotColor(panel, PLOTPANEL_GRAPH, slot(0).plotHandle, ui::VAL_GREEN);
@@ -365,8 +343,7 @@ TEST_F(MainMenuTest, PrintingAGraphKeepsThePreferencesAndTheWindowsColours)
     EXPECT_TRUE(shown);
 }
 
-TEST_F(MainMenuTest, PeakCommandsRefuseSpectraTheyCannotPick)
-{
+TEST_F(MainMenuTest, PeakCommandsRefuseSpectraTheyCannotPick) {
     openInSlot(0);
     popups().expectMessage("Operator Error", "Not in Mass/Frequency Domain\n Peak Finding Not Allowed");
     menu(PARENTMENU_ANALYZE_OPTIONS);
@@ -381,15 +358,14 @@ TEST_F(MainMenuTest, PeakCommandsRefuseSpectraTheyCannotPick)
     menu(PARENTMENU_ANALYZE_PEAKS);
 }
 
-TEST_F(MainMenuTest, FindPeaksPicksTheSpectrumAndReportsTheCount)
-{
+TEST_F(MainMenuTest, FindPeaksPicksTheSpectrumAndReportsTheCount) {
     // A transient of one cosine at 125 kHz, processed and shown on the m/z axis.
     openProcessedTone("tone");
     ASSERT_EQ(slot(0).xAxisMode, 2);
 
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, 300.0);
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 1000.0);
-    gPeakSearchStart = 300.0f;  // as the panel's search buttons set them
+    gPeakSearchStart = 300.0f; // as the panel's search buttons set them
     gPeakSearchEnd = 1000.0f;
     menu(PARENTMENU_ANALYZE_PEAKS);
     EXPECT_DOUBLE_EQ(slot(0).spectrum.pickStartMz, 300.0);
@@ -404,8 +380,7 @@ TEST_F(MainMenuTest, FindPeaksPicksTheSpectrumAndReportsTheCount)
     EXPECT_NE(report.find("Traditional Peaklist Analysis revealed"), std::string::npos) << report;
 }
 
-TEST_F(MainMenuTest, PeakOptionsWithoutAnExcitationBandOfferTheStoredRange)
-{
+TEST_F(MainMenuTest, PeakOptionsWithoutAnExcitationBandOfferTheStoredRange) {
     // A processed transient whose file gave no excitation band: the search range is the
     // m/z range of the spectrum shown, not masses computed from the band's "no value" mark.
     openProcessedTone("noband");
@@ -423,12 +398,11 @@ TEST_F(MainMenuTest, PeakOptionsWithoutAnExcitationBandOfferTheStoredRange)
     EXPECT_NEAR(end, SPt_tomass(slot(0).setStart, record), 1e-6 * end);
 }
 
-TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange)
-{
+TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange) {
     // No search range chosen yet: Find Peaks takes the options panel's range.
     openProcessedTone("direct");
     ASSERT_EQ(slot(0).xAxisMode, 2);
-    ASSERT_EQ(gPeakSearchEnd, 0.0f);  // nothing chosen since start-up
+    ASSERT_EQ(gPeakSearchEnd, 0.0f); // nothing chosen since start-up
     double end = 0.0;
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, end);
 
@@ -442,8 +416,7 @@ TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange)
     EXPECT_NE(report.find("Traditional Peaklist Analysis revealed"), std::string::npos) << report;
 }
 
-TEST_F(MainMenuTest, CommandsNotPartOfTheProgramDoNothing)
-{
+TEST_F(MainMenuTest, CommandsNotPartOfTheProgramDoNothing) {
     // A dimmed item reached from code shows nothing and changes nothing.
     for (int item : {PARENTMENU_FILE_OPEN_TREVALONDUAL, PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_MASS,
                      PARENTMENU_FILE_PREFERENCE})
@@ -451,8 +424,7 @@ TEST_F(MainMenuTest, CommandsNotPartOfTheProgramDoNothing)
     EXPECT_EQ(gCurrentSlot, -1);
 }
 
-TEST_F(MainMenuTest, AboutShowsTheTitlePanel)
-{
+TEST_F(MainMenuTest, AboutShowsTheTitlePanel) {
     menu(PARENTMENU_HELP_ABOUT);
     bool shown = false;
     ui::getPanelVisible(gTitlePanel, shown);

@@ -4,11 +4,11 @@
 #include "program_test_env.h"
 
 #include "transform/commands/process_panel.h"
-#include "transform/processing_options.h"
 #include "transform/commands/split_commands.h"
+#include "transform/processing_options.h"
 
-#include "shell/main_menu.h"
 #include "program/program_handles.h"
+#include "shell/main_menu.h"
 
 #include "platform/ui/ui.h"
 
@@ -48,7 +48,8 @@ protected:
 
     static std::vector<float> ramp(float first, float step, int count) {
         std::vector<float> v;
-        for (int i = 0; i < count; ++i) v.push_back(first + step * static_cast<float>(i));
+        for (int i = 0; i < count; ++i)
+            v.push_back(first + step * static_cast<float>(i));
         return v;
     }
 
@@ -101,7 +102,8 @@ protected:
     // Every free slot held without a window, so that none is left.
     static void fillOtherSlots() {
         for (SpectrumSlot& s : gSpectrumSlots)
-            if (s.inUse == 0) s.inUse = 1;
+            if (s.inUse == 0)
+                s.inUse = 1;
     }
 };
 
@@ -180,7 +182,7 @@ TEST_F(ProcessCommands, OkWithAutoProcessRunsProcessOnTheCurrentWindow) {
     EXPECT_NE(r.domain, kDomainTransient);
     EXPECT_EQ(r.apodization, kApodizeHamming);
     EXPECT_EQ(r.zerofills, 2);
-    EXPECT_EQ(r.pointCount, 256 * 4 / 2);  // two doublings, then half the real FFT
+    EXPECT_EQ(r.pointCount, 256 * 4 / 2); // two doublings, then half the real FFT
     EXPECT_EQ(slot(s).xAxisMode, 2);
     EXPECT_FALSE(ui::getWaitCursor());
 
@@ -257,7 +259,7 @@ TEST_F(ProcessCommands, SplitPanelsMakesOneWindowPerHalf) {
     r.detectMode = 2;
     r.calA = 1.0e8;
     const std::string path = r.path;
-    slot(1).inUse = 1;  // held elsewhere: the first free slot is 2
+    slot(1).inUse = 1; // held elsewhere: the first free slot is 2
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKING, 1);
 
     Split_Panels();

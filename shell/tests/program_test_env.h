@@ -43,18 +43,16 @@
 
 namespace program_test {
 
-inline void writeText(const std::string& path, const std::string& text)
-{
+inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
 
 // A transient file of the program's own kind: count float32 samples i + 1,
 // bandwidth 1 MHz.
-inline void writeTransient(const std::string& path, int count)
-{
-    std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(count)
-        + "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
+inline void writeTransient(const std::string& path, int count) {
+    std::string text = "Trevalon Data File v4.00\r\nData Points: " + std::to_string(count) +
+                       "\r\nStorage Type: float\r\nbandwidth: 1000000\r\nData:\r\n";
     std::vector<float> samples(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         samples[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
@@ -64,8 +62,7 @@ inline void writeTransient(const std::string& path, int count)
 
 class ProgramTest : public ui::testing::UiTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiTest::SetUp();
         root_ = os::testing::makeScratchFolder("qv-program-test");
         ASSERT_FALSE(root_.empty());
@@ -88,8 +85,7 @@ protected:
         registerProgramCallbacks();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         shutDownProgram();
         os::overrideProgramFolder("");
         for (const auto& [key, value] : savedEnv_) {
@@ -106,8 +102,7 @@ protected:
     }
 
     // roroziri.ini of the program folder: the given lines after a HIGHMASS line.
-    void writeSettings(const std::string& lines)
-    {
+    void writeSettings(const std::string& lines) {
         writeText(programDir_ + "/roroziri.ini", "HIGHMASS=0\r\n" + lines + "\r\n");
     }
 
@@ -121,8 +116,7 @@ protected:
     std::string tempDir_;
 
 private:
-    void saveEnv(const std::string& key, const std::string& value)
-    {
+    void saveEnv(const std::string& key, const std::string& value) {
         const char* old = std::getenv(key.c_str());
         savedEnv_.emplace_back(key, std::make_pair(old != nullptr, old ? std::string(old) : std::string()));
         setenv(key.c_str(), value.c_str(), 1);

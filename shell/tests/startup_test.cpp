@@ -1,9 +1,9 @@
 // Start-up, shutdown and the main panel.
 #include "program_test_env.h"
 
-#include "windows/graph_events.h"
 #include "program/screen_data.h"
 #include "program/window_state.h"
+#include "windows/graph_events.h"
 #include "windows/spectrum_window.h"
 
 #include "transform/processing_options.h"
@@ -33,23 +33,20 @@ namespace {
 
 class StartupTest : public ProgramTest {
 protected:
-    static bool visible(int panel)
-    {
+    static bool visible(int panel) {
         bool shown = false;
         ui::getPanelVisible(panel, shown);
         return shown;
     }
 
-    static bool dimmedItem(int item)
-    {
+    static bool dimmedItem(int item) {
         bool dimmed = false;
         EXPECT_EQ(ui::getMenuItemDimmed(gMainMenuBar, item, dimmed), ui::UIE_OK) << item;
         return dimmed;
     }
 };
 
-TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable)
-{
+TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable) {
     // Values a previous state could have left, which start-up must replace.
     gTraceStyleReset = 0;
     gRedrawPlotStyle = 5;
@@ -160,16 +157,17 @@ TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable)
     }
 }
 
-TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash)
-{
+TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash) {
     // The calibration commands, so that their buttons are offered.
     ui::registerControlCallback("Calibration_Callback", [](int, int, int, void*, int, int) { return 0; });
     start();
-    for (int handle : {gMainPanel, gProcessPanel, gPeakSearchPanel, gCalibrationPanel, gPrefTabPanel, gGeneralPrefPage,
-                       gSettingsPrefPage, gGraphPrefPage, gPetroUp1Page, gPetroUp2Page, gPeakPrefPage, gCommentPanel,
-                       gTextListPanel, gTextList2Panel, gPhasePanel, gManualPhasePanel, gPhaseParamPanel,
-                       gPhaseSeekPanel, gRephaseQfdPanel, gRephaseNewPanel, gStepCalViewPanel, gPlotTextPanel,
-                       gManualZoomPanel, gRecalSpecPanel, gPageLayoutPanel, gTitlePanel, gMainMenuBar, gFloatMenuBar})
+    for (int handle :
+         {gMainPanel,        gProcessPanel,     gPeakSearchPanel, gCalibrationPanel, gPrefTabPanel,
+          gGeneralPrefPage,  gSettingsPrefPage, gGraphPrefPage,   gPetroUp1Page,     gPetroUp2Page,
+          gPeakPrefPage,     gCommentPanel,     gTextListPanel,   gTextList2Panel,   gPhasePanel,
+          gManualPhasePanel, gPhaseParamPanel,  gPhaseSeekPanel,  gRephaseQfdPanel,  gRephaseNewPanel,
+          gStepCalViewPanel, gPlotTextPanel,    gManualZoomPanel, gRecalSpecPanel,   gPageLayoutPanel,
+          gTitlePanel,       gMainMenuBar,      gFloatMenuBar})
         EXPECT_GT(handle, 0);
     for (int handle : {gKendrickPanel, gPeakListPanel, gPetroPanel, gKendrickTablePage, gMassErrorPlotPanel,
                        gNumberDensityPlotPanel, gSnErrorPlotPanel, gPetroHiddenPanel})
@@ -186,7 +184,8 @@ TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash)
     EXPECT_TRUE(ui::findPanel(gMainPanel)->acceptsDroppedFiles);
 
     // The calibration panel's options that the resource keeps hidden or dimmed.
-    for (int control : {CALIBRATE_RECAL_SINGLE, CALIBRATE_RECAL_MULTIPLE, CALIBRATE_WALKING, CALIBRATE_WALKTERMS}) {
+    for (int control :
+         {CALIBRATE_RECAL_SINGLE, CALIBRATE_RECAL_MULTIPLE, CALIBRATE_WALKING, CALIBRATE_WALKTERMS}) {
         bool dimmed = true;
         ui::getCtrlDimmed(gCalibrationPanel, control, dimmed);
         EXPECT_FALSE(dimmed) << control;
@@ -198,16 +197,16 @@ TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash)
     }
 }
 
-TEST_F(StartupTest, RemovesTheItemsNeverOfferedAndLeavesTheRunMenuEmpty)
-{
+TEST_F(StartupTest, RemovesTheItemsNeverOfferedAndLeavesTheRunMenuEmpty) {
     start();
-    for (int item : {PARENTMENU_RUN_PETRODAE_2, PARENTMENU_RUN_TTB, PARENTMENU_FILE_BATCH_PETRO,
-                     PARENTMENU_FILE_PHASE_PHASEFIX, PARENTMENU_FILE_PHASE_SINGLE, PARENTMENU_FILE_PHASE_SINGLE_2,
-                     PARENTMENU_FILE_PHASE_SINGLE_3OM, PARENTMENU_FILE_PHASE_PHASEFIX2,
-                     PARENTMENU_FILE_PHASE_PHASEFIXBATCH, PARENTMENU_FILE_PHASE_PHASEFIXBATCH2, PARENTMENU_FILE_PHASE,
-                     PARENTMENU_FILE_PHASE_DOUBLE, PARENTMENU_FILE_OPEN_BUTTERFLY2,
-                     PARENTMENU_FILE_OPEN_COLORREPHASE, PARENTMENU_FILE_LOAD_SEQ, PARENTMENU_FILE_LOAD_PEAKLIST,
-                     PARENTMENU_RUN_BPHASESEEK, PARENTMENU_RUN_BPHASESEEK2, PARENTMENU_RUN_BPHASESEEK3})
+    for (int item :
+         {PARENTMENU_RUN_PETRODAE_2, PARENTMENU_RUN_TTB, PARENTMENU_FILE_BATCH_PETRO,
+          PARENTMENU_FILE_PHASE_PHASEFIX, PARENTMENU_FILE_PHASE_SINGLE, PARENTMENU_FILE_PHASE_SINGLE_2,
+          PARENTMENU_FILE_PHASE_SINGLE_3OM, PARENTMENU_FILE_PHASE_PHASEFIX2,
+          PARENTMENU_FILE_PHASE_PHASEFIXBATCH, PARENTMENU_FILE_PHASE_PHASEFIXBATCH2, PARENTMENU_FILE_PHASE,
+          PARENTMENU_FILE_PHASE_DOUBLE, PARENTMENU_FILE_OPEN_BUTTERFLY2, PARENTMENU_FILE_OPEN_COLORREPHASE,
+          PARENTMENU_FILE_LOAD_SEQ, PARENTMENU_FILE_LOAD_PEAKLIST, PARENTMENU_RUN_BPHASESEEK,
+          PARENTMENU_RUN_BPHASESEEK2, PARENTMENU_RUN_BPHASESEEK3})
         EXPECT_EQ(ui::findMenuNode(gMainMenuBar, item), nullptr) << item;
     const ui::MenuNode* run = ui::findMenuNode(gMainMenuBar, PARENTMENU_RUN);
     ASSERT_NE(run, nullptr);
@@ -217,28 +216,26 @@ TEST_F(StartupTest, RemovesTheItemsNeverOfferedAndLeavesTheRunMenuEmpty)
     EXPECT_EQ(HideBrokenControlOptions(), 0);
 }
 
-TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram)
-{
+TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
     start();
     // A button whose command nobody registered is dimmed, whatever the resource says.
     bool dimmed = false;
     ui::getCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, dimmed);
     EXPECT_TRUE(dimmed);
-    for (int item : {PARENTMENU_FILE_OPEN_ORVEX_DAT, PARENTMENU_FILE_OPEN_TREVQFD_TREVQFD1, PARENTMENU_FILE_CLOSE,
-                     PARENTMENU_ANALYZE_PEAKS,
-                     PARENTMENU_FILE_PRINT, PARENTMENU_FILE_EXIT, PARENTMENU_PROCESS_GO, PARENTMENU_HELP_ABOUT,
-                     PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED1, PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED2,
-                     PARENTMENU_FILE_ZIP_ZIPUPORVEX})
+    for (int item :
+         {PARENTMENU_FILE_OPEN_ORVEX_DAT, PARENTMENU_FILE_OPEN_TREVQFD_TREVQFD1, PARENTMENU_FILE_CLOSE,
+          PARENTMENU_ANALYZE_PEAKS, PARENTMENU_FILE_PRINT, PARENTMENU_FILE_EXIT, PARENTMENU_PROCESS_GO,
+          PARENTMENU_HELP_ABOUT, PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED1,
+          PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED2, PARENTMENU_FILE_ZIP_ZIPUPORVEX})
         EXPECT_FALSE(dimmedItem(item)) << item;
     // Commands of later parts of the program, bound in the dispatcher or by name.
-    for (int item : {PARENTMENU_FILE_OPEN_TREVALONDUAL, PARENTMENU_ANALYZE_MASS,
-                     PARENTMENU_FILE_PREFERENCE, PARENTMENU_FILE_BATCH_ORVEX, PARENTMENU_FILE_OPEN_BUTTERFLY,
-                     PARENTMENU_CALSTDDEV, PARENTMENU_ANALYZE_CHARGE})
+    for (int item : {PARENTMENU_FILE_OPEN_TREVALONDUAL, PARENTMENU_ANALYZE_MASS, PARENTMENU_FILE_PREFERENCE,
+                     PARENTMENU_FILE_BATCH_ORVEX, PARENTMENU_FILE_OPEN_BUTTERFLY, PARENTMENU_CALSTDDEV,
+                     PARENTMENU_ANALYZE_CHARGE})
         EXPECT_TRUE(dimmedItem(item)) << item;
 }
 
-TEST_F(StartupTest, ClosingTheMainPanelAsksFirst)
-{
+TEST_F(StartupTest, ClosingTheMainPanelAsksFirst) {
     start();
     popups().expectConfirm("Quit ORVEX Analysis", "Are you sure you want to quit ORVEX Analysis?", false);
     ui::userClosePanel(gMainPanel);
@@ -252,18 +249,17 @@ TEST_F(StartupTest, ClosingTheMainPanelAsksFirst)
     EXPECT_EQ(programExitStatus(0), 0);
 }
 
-TEST_F(StartupTest, FileExitEndsTheLoopWithoutAsking)
-{
+TEST_F(StartupTest, FileExitEndsTheLoopWithoutAsking) {
     start();
     ui::userSelectMenuItem(gMainMenuBar, PARENTMENU_FILE_EXIT);
     EXPECT_EQ(ui::runUserInterface(), 0);
 }
 
-TEST_F(StartupTest, ARefusedTempFolderEndsTheRunWithAFailureStatus)
-{
+TEST_F(StartupTest, ARefusedTempFolderEndsTheRunWithAFailureStatus) {
     const std::string missing = root_ + "/no-such-temp";
     writeSettings("TEMP=" + missing);
-    popups().expectConfirm("Error in roroziri.INI file", ui::containing("Do you want to create this folder"), false);
+    popups().expectConfirm("Error in roroziri.INI file", ui::containing("Do you want to create this folder"),
+                           false);
     start();
     // Start-up ran to its end; the loop returns at once.
     EXPECT_GT(gMainPanel, 0);
@@ -272,16 +268,14 @@ TEST_F(StartupTest, ARefusedTempFolderEndsTheRunWithAFailureStatus)
     EXPECT_NE(kTempFolderRefusedExitStatus, 0);
 }
 
-TEST_F(StartupTest, ASecondInstanceEndsAtOnceWithZero)
-{
+TEST_F(StartupTest, ASecondInstanceEndsAtOnceWithZero) {
     os::SingleInstance first("quorvane");
     ASSERT_TRUE(first.holdsLock());
     EXPECT_EQ(runQuorvane(), 0);
     EXPECT_EQ(gMainPanel, 0) << "nothing may be shown";
 }
 
-TEST_F(StartupTest, DeveloperAccountsSkipTheSingleInstanceRule)
-{
+TEST_F(StartupTest, DeveloperAccountsSkipTheSingleInstanceRule) {
     writeSettings("DEVELOPERACCOUNTS=lab,Dev");
     readDeveloperAccounts();
     EXPECT_EQ(gDeveloperAccounts, (std::vector<std::string>{"lab", "Dev"}));
@@ -290,22 +284,20 @@ TEST_F(StartupTest, DeveloperAccountsSkipTheSingleInstanceRule)
         const char* login;
         bool developer;
     };
-    for (const Case& c : {Case{"devAlice", true}, Case{"LABUSER", true}, Case{"alice", false}, Case{"de", false},
-                          Case{"", false}})
+    for (const Case& c : {Case{"devAlice", true}, Case{"LABUSER", true}, Case{"alice", false},
+                          Case{"de", false}, Case{"", false}})
         EXPECT_EQ(isDeveloperAccount(c.login, gDeveloperAccounts), c.developer) << c.login;
     EXPECT_FALSE(isDeveloperAccount("anyone", {}));
 }
 
-TEST_F(StartupTest, WorkerCountIsTwiceTheProcessorsAtMostFour)
-{
+TEST_F(StartupTest, WorkerCountIsTwiceTheProcessorsAtMostFour) {
     EXPECT_EQ(phaseWorkerCountFor(1), 2);
     EXPECT_EQ(phaseWorkerCountFor(2), 4);
     EXPECT_EQ(phaseWorkerCountFor(16), 4);
     EXPECT_EQ(phaseWorkerCountFor(0), 2);
 }
 
-TEST_F(StartupTest, DroppedFilesOpenInWindowsAndJoinTheRecentList)
-{
+TEST_F(StartupTest, DroppedFilesOpenInWindowsAndJoinTheRecentList) {
     start();
     std::vector<std::string> paths;
     for (const char* name : {"a.dat", "b.dat", "c.dat"}) {
@@ -315,7 +307,8 @@ TEST_F(StartupTest, DroppedFilesOpenInWindowsAndJoinTheRecentList)
     ASSERT_EQ(ui::userDropFiles(gMainPanel, paths), ui::UIE_OK);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(gSpectrumSlots[static_cast<std::size_t>(i)].inUse, 1) << i;
-        EXPECT_EQ(gSpectrumSlots[static_cast<std::size_t>(i)].spectrum.path, paths[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(gSpectrumSlots[static_cast<std::size_t>(i)].spectrum.path,
+                  paths[static_cast<std::size_t>(i)]);
         EXPECT_GT(gSpectrumSlots[static_cast<std::size_t>(i)].panel, 0);
     }
     EXPECT_EQ(gCurrentSlot, 2);
@@ -325,8 +318,7 @@ TEST_F(StartupTest, DroppedFilesOpenInWindowsAndJoinTheRecentList)
     EXPECT_FALSE(ui::getWaitCursor());
 }
 
-TEST_F(StartupTest, ADropWithEverySlotInUseWarnsAndChangesNothing)
-{
+TEST_F(StartupTest, ADropWithEverySlotInUseWarnsAndChangesNothing) {
     start();
     for (SpectrumSlot& slot : gSpectrumSlots)
         slot.inUse = 1;
@@ -338,8 +330,7 @@ TEST_F(StartupTest, ADropWithEverySlotInUseWarnsAndChangesNothing)
     EXPECT_EQ(gRecentItemCount, 0);
 }
 
-TEST_F(StartupTest, DroppedPathsAreKeptWhole)
-{
+TEST_F(StartupTest, DroppedPathsAreKeptWhole) {
     start();
     std::string folder = root_;
     while (folder.size() < 320)
@@ -352,8 +343,7 @@ TEST_F(StartupTest, DroppedPathsAreKeptWhole)
     EXPECT_EQ(gSpectrumSlots[0].spectrum.path, path);
 }
 
-TEST_F(StartupTest, AFailedDropLeavesTheSlotFreeAndNoCurrentSlot)
-{
+TEST_F(StartupTest, AFailedDropLeavesTheSlotFreeAndNoCurrentSlot) {
     start();
     const std::string path = root_ + "/broken.dat";
     program_test::writeText(path, "not a data file\r\n");
@@ -363,17 +353,15 @@ TEST_F(StartupTest, AFailedDropLeavesTheSlotFreeAndNoCurrentSlot)
     EXPECT_EQ(gCurrentSlot, -1);
 }
 
-TEST_F(StartupTest, ThePreferenceDecimalsReachThePeakSearchPanel)
-{
+TEST_F(StartupTest, ThePreferenceDecimalsReachThePeakSearchPanel) {
     start();
     int mzDecimals = 0;
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, mzDecimals);
     EXPECT_EQ(mzDecimals, gDecimalsMz);
-    EXPECT_EQ(gDecimalsMz, 7);  // the shipped default set
+    EXPECT_EQ(gDecimalsMz, 7); // the shipped default set
 }
 
-TEST_F(StartupTest, AFailedDropKeepsTheWindowOnScreenCurrent)
-{
+TEST_F(StartupTest, AFailedDropKeepsTheWindowOnScreenCurrent) {
     start();
     const std::string good = root_ + "/good.dat";
     program_test::writeTransient(good, 64);
@@ -388,8 +376,7 @@ TEST_F(StartupTest, AFailedDropKeepsTheWindowOnScreenCurrent)
     EXPECT_EQ(gCurrentRecord, &gSpectrumSlots[0].spectrum);
 }
 
-TEST_F(StartupTest, ShutdownReleasesTheServiceAndItsBuffers)
-{
+TEST_F(StartupTest, ShutdownReleasesTheServiceAndItsBuffers) {
     start();
     EXPECT_EQ(gDdeReplyBuffer.size(), kDdeReplyBufferSize);
     EXPECT_FALSE(gScreenY.empty());
@@ -408,8 +395,7 @@ TEST_F(StartupTest, ShutdownReleasesTheServiceAndItsBuffers)
     ReleaseDdeService();
 }
 
-TEST_F(StartupTest, SmallPanelCallbacksHideTheirPanels)
-{
+TEST_F(StartupTest, SmallPanelCallbacksHideTheirPanels) {
     start();
     ui::displayPanel(gRephaseQfdPanel);
     ui::callPanelCallback(gRephaseQfdPanel, ui::EVENT_CLOSE);
@@ -423,8 +409,7 @@ TEST_F(StartupTest, SmallPanelCallbacksHideTheirPanels)
     EXPECT_FALSE(shown);
 }
 
-TEST_F(StartupTest, TheAboutBoxGoesOnAClickOnEscapeAndOnItsCloseBoxAndComesBack)
-{
+TEST_F(StartupTest, TheAboutBoxGoesOnAClickOnEscapeAndOnItsCloseBoxAndComesBack) {
     start();
     static constexpr int kEscape = ui::VAL_ESC_VKEY;
     struct Case {
@@ -448,8 +433,7 @@ TEST_F(StartupTest, TheAboutBoxGoesOnAClickOnEscapeAndOnItsCloseBoxAndComesBack)
     }
 }
 
-TEST_F(StartupTest, CallbacksNoCommandCallsAreBoundByNameAndActOnTheirOwnPanel)
-{
+TEST_F(StartupTest, CallbacksNoCommandCallsAreBoundByNameAndActOnTheirOwnPanel) {
     start();
     EXPECT_EQ(ui::findControlCallback("CloseAbout"), &CloseAbout);
     EXPECT_EQ(ui::findPanelCallback("UpgradePanel_callback"), &UpgradePanel_callback);

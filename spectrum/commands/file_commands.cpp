@@ -24,8 +24,7 @@
 namespace {
 
 // The axis step after a data-station or frequency read.
-void axisStep(SpectrumSlot& slot, void* callbackData, int panel)
-{
+void axisStep(SpectrumSlot& slot, void* callbackData, int panel) {
     if (slot.spectrum.domain == kDomainFrequencyFile)
         PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, callbackData, panel);
     else if (slot.spectrum.domain == kDomainFrequency)
@@ -36,8 +35,7 @@ void axisStep(SpectrumSlot& slot, void* callbackData, int panel)
 // puts the file's comment and stored phase on their panels). Returns the slot index, or
 // -1 when no slot was free (nothing is current then) or the read failed (the previous
 // current window stays current).
-int readIntoNewSlot(const std::string& path, int readerMode)
-{
+int readIntoNewSlot(const std::string& path, int readerMode) {
     const CurrentWindowBefore before;
     const int index = takeNewSlot(kFileTypeNative);
     if (index < 0)
@@ -52,8 +50,8 @@ int readIntoNewSlot(const std::string& path, int readerMode)
 
 // Reads path into a newly taken slot and opens its window; the frequency-file
 // commands leave out the Hz-per-point step. Returns the slot index, or -1.
-int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoint, void* callbackData, int panel)
-{
+int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoint, void* callbackData,
+                      int panel) {
     const int index = readIntoNewSlot(path, readerMode);
     if (index < 0)
         return -1;
@@ -74,11 +72,11 @@ int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoin
 }
 
 // File > Open > Trevalon Time Domain File > DAT file.
-void openDataFile(void* callbackData, int panel)
-{
+void openDataFile(void* callbackData, int panel) {
     std::string path;
-    const int status = FileSelectPopupinThread(path, "Open ORVEX Data File", "*.dat",
-                                               "*.dat;*.swf;*.Z;*.new; *.dat.new; *.qfd", ui::VAL_LOAD_BUTTON);
+    const int status =
+        FileSelectPopupinThread(path, "Open ORVEX Data File", "*.dat",
+                                "*.dat;*.swf;*.Z;*.new; *.dat.new; *.qfd", ui::VAL_LOAD_BUTTON);
     WaitCursorScope wait;
     if (status != ui::VAL_EXISTING_FILE_SELECTED)
         return;
@@ -87,14 +85,14 @@ void openDataFile(void* callbackData, int panel)
 }
 
 // File > Open > Trevalon Frequency Domain File > QFD file / WCD file.
-void openFrequencyFile(bool walking, void* callbackData, int panel)
-{
+void openFrequencyFile(bool walking, void* callbackData, int panel) {
     std::string path;
-    const int status = walking
-        ? FileSelectPopupinThread(path, "Open ORVEX QFD File", "*.wcd",
-                                  "*.dat;*.swf;*.Z;*.new; *.dat.new; *.wcd; *.qfd", ui::VAL_LOAD_BUTTON)
-        : FileSelectPopupinThread(path, "Open ORVEX QFD File", "*.qfd",
-                                  "*.dat;*.swf;*.Z;*.new; *.dat.new; *.qfd; *.wcd", ui::VAL_LOAD_BUTTON);
+    const int status =
+        walking
+            ? FileSelectPopupinThread(path, "Open ORVEX QFD File", "*.wcd",
+                                      "*.dat;*.swf;*.Z;*.new; *.dat.new; *.wcd; *.qfd", ui::VAL_LOAD_BUTTON)
+            : FileSelectPopupinThread(path, "Open ORVEX QFD File", "*.qfd",
+                                      "*.dat;*.swf;*.Z;*.new; *.dat.new; *.qfd; *.wcd", ui::VAL_LOAD_BUTTON);
     WaitCursorScope wait;
     if (status != ui::VAL_EXISTING_FILE_SELECTED)
         return;
@@ -105,8 +103,7 @@ void openFrequencyFile(bool walking, void* callbackData, int panel)
     updateFileList(path);
 }
 
-void releaseClosedRecord(SpectrumRecord& record)
-{
+void releaseClosedRecord(SpectrumRecord& record) {
     record.xData.reset();
     record.peaks.reset();
     record.samples.reset();
@@ -119,8 +116,7 @@ void releaseClosedRecord(SpectrumRecord& record)
 
 // File > Close: closes the current window and makes the highest-numbered
 // window still open current.
-void closeCurrentWindow()
-{
+void closeCurrentWindow() {
     SpectrumSlot* slot = currentSlotOrRefuse();
     if (!slot)
         return;
@@ -167,18 +163,18 @@ void closeCurrentWindow()
     // A record pointer left on the closed window would hand its emptied record
     // to the next command; it follows the window that becomes current.
     if (gCurrentRecord == &slot->spectrum)
-        gCurrentRecord = gCurrentSlot >= 0 ? &gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum : nullptr;
+        gCurrentRecord =
+            gCurrentSlot >= 0 ? &gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum : nullptr;
     if (gCurrentSlot >= 0)
         ui::displayPanel(gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].panel);
 }
 
 } // namespace
 
-void keepPreviousCurrent(const CurrentWindowBefore& before, int index)
-{
+void keepPreviousCurrent(const CurrentWindowBefore& before, int index) {
     SpectrumRecord* failed = &gSpectrumSlots[static_cast<std::size_t>(index)].spectrum;
     const bool stillOpen = before.slot >= 0 && before.slot < kSpectrumSlotCount && before.slot != index &&
-        gSpectrumSlots[static_cast<std::size_t>(before.slot)].inUse > 0;
+                           gSpectrumSlots[static_cast<std::size_t>(before.slot)].inUse > 0;
     if (stillOpen) {
         gCurrentSlot = before.slot;
         gCurrentRecord = &gSpectrumSlots[static_cast<std::size_t>(before.slot)].spectrum;
@@ -188,28 +184,23 @@ void keepPreviousCurrent(const CurrentWindowBefore& before, int index)
     }
 }
 
-void openDataFileCommand(void* callbackData, int panel)
-{
+void openDataFileCommand(void* callbackData, int panel) {
     openDataFile(callbackData, panel);
 }
 
-void openFrequencyFileCommand(bool walking, void* callbackData, int panel)
-{
+void openFrequencyFileCommand(bool walking, void* callbackData, int panel) {
     openFrequencyFile(walking, callbackData, panel);
 }
 
-void closeWindowCommand()
-{
+void closeWindowCommand() {
     closeCurrentWindow();
 }
 
-int openDataFileInNewWindow(const std::string& path)
-{
+int openDataFileInNewWindow(const std::string& path) {
     return openIntoNewWindow(path, 0, true, nullptr, gMainPanel) >= 0 ? 0 : -1;
 }
 
-int openRecentFileInNewWindow(const std::string& path)
-{
+int openRecentFileInNewWindow(const std::string& path) {
     WaitCursorScope wait;
     const int index = readIntoNewSlot(path, 0);
     if (index < 0)
@@ -226,8 +217,7 @@ int openRecentFileInNewWindow(const std::string& path)
     return 0;
 }
 
-void registerSpectrumCommands()
-{
+void registerSpectrumCommands() {
     registerZipCallbacks();
     registerFrequencyFileCallbacks();
 }

@@ -14,28 +14,24 @@
 
 namespace {
 
-std::function<void(const SpectrumRecord&)>& recallPanel()
-{
+std::function<void(const SpectrumRecord&)>& recallPanel() {
     static std::function<void(const SpectrumRecord&)> show;
     return show;
 }
 
-bool currentSlotInUse()
-{
+bool currentSlotInUse() {
     return gCurrentSlot >= 0 && gCurrentSlot < kSpectrumSlotCount &&
            gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].inUse != 0;
 }
 
-void makeFolder(const std::string& path)
-{
+void makeFolder(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
 }
 
 // Tells the user when a save of the File menu wrote nothing: a record that is no
 // frequency-domain spectrum, or an output that could not be written.
-void reportUnsaved(int result, const std::string& path)
-{
+void reportUnsaved(int result, const std::string& path) {
     if (result == -2)
         ui::messagePopup(kSaveErrorTitle, "Only a processed Frequency domain file can be processed.");
     else if (result != 0)
@@ -44,8 +40,7 @@ void reportUnsaved(int result, const std::string& path)
 
 // Saves the current window's record as a QFD file at output; a subfolder of the source's
 // folder that output names is made first.
-void saveCurrentWindow(const std::string& output, int withWalking, bool inSubfolder)
-{
+void saveCurrentWindow(const std::string& output, int withWalking, bool inSubfolder) {
     const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
     if (inSubfolder)
         makeFolder(os::folderPart(output));
@@ -55,28 +50,24 @@ void saveCurrentWindow(const std::string& output, int withWalking, bool inSubfol
 } // namespace
 
 int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
-                 int withWalking)
-{
+                 int withWalking) {
     return writeQfdFile(std::move(record), outputPath, sourcePath, withWalking, recallPanel());
 }
 
-int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path)
-{
+int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
     if (recallPanel())
         recallPanel()(record);
     return appendWalkingCalibration(record, path);
 }
 
-void PrephaseFrequency_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
-{
+void PrephaseFrequency_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
     if (!currentSlotInUse())
         return;
     const std::string& source = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum.path;
     saveCurrentWindow(qfdFileName(source), 0, false);
 }
 
-void PrephaseFrequency_callback2(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
-{
+void PrephaseFrequency_callback2(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
     if (!currentSlotInUse())
         return;
     const std::string& source = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum.path;
@@ -86,8 +77,7 @@ void PrephaseFrequency_callback2(int /*menuBar*/, int /*menuItem*/, void* /*call
     saveCurrentWindow(output, 0, true);
 }
 
-void PrephaseFrequency2_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
-{
+void PrephaseFrequency2_callback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
     if (!currentSlotInUse())
         return;
     const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
@@ -99,8 +89,7 @@ void PrephaseFrequency2_callback(int /*menuBar*/, int /*menuItem*/, void* /*call
     saveCurrentWindow(wcdFileName(record.path), 1, true);
 }
 
-int PrephaseFrequency_callback3()
-{
+int PrephaseFrequency_callback3() {
     if (!currentSlotInUse())
         return -1;
     const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum;
@@ -115,14 +104,12 @@ int PrephaseFrequency_callback3()
     return std::rename(record.path.c_str(), moved.c_str()) == 0 ? 0 : -1;
 }
 
-void registerFrequencyFileCallbacks()
-{
+void registerFrequencyFileCallbacks() {
     ui::registerMenuCallback("PrephaseFrequency_callback", PrephaseFrequency_callback);
     ui::registerMenuCallback("PrephaseFrequency2_callback", PrephaseFrequency2_callback);
     ui::registerMenuCallback("PrephaseFrequency_callback2", PrephaseFrequency_callback2);
 }
 
-void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show)
-{
+void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show) {
     recallPanel() = std::move(show);
 }

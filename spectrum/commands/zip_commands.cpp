@@ -30,8 +30,7 @@ constexpr const char* kZipResource = "roroziri.uir";
 struct ZipPanel {
     int handle = 0;
 
-    explicit ZipPanel(const std::vector<std::string>& paths)
-    {
+    explicit ZipPanel(const std::vector<std::string>& paths) {
         handle = ui::loadPanel(0, kZipResource, ZIP);
         if (handle <= 0)
             return;
@@ -40,8 +39,7 @@ struct ZipPanel {
         ui::setCtrlRange(handle, ZIP_FINISHED, 0.0, static_cast<double>(paths.size()));
         ui::displayPanel(handle);
     }
-    ~ZipPanel()
-    {
+    ~ZipPanel() {
         if (handle > 0)
             ui::discardPanel(handle);
     }
@@ -49,14 +47,12 @@ struct ZipPanel {
     ZipPanel& operator=(const ZipPanel&) = delete;
 
     // The list follows the file being packed, so that it stays in view.
-    void showPacking(std::size_t index)
-    {
+    void showPacking(std::size_t index) {
         if (handle > 0)
             ui::setCtrlIndex(handle, ZIP_FILELIST, static_cast<int>(index));
     }
 
-    void markDone(std::size_t index)
-    {
+    void markDone(std::size_t index) {
         if (handle <= 0)
             return;
         ui::checkListItem(handle, ZIP_FILELIST, static_cast<int>(index), true);
@@ -67,8 +63,7 @@ struct ZipPanel {
 // Packs each file beside itself and deletes the original once its archive has been
 // read back and matches it. Runs with the program marked busy, so nothing started from
 // the event processing between files can touch the files or the panel.
-void compressFiles(const std::vector<std::string>& paths)
-{
+void compressFiles(const std::vector<std::string>& paths) {
     ui::BusyGuard busy;
     ZipPanel panel(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -93,14 +88,12 @@ void compressFiles(const std::vector<std::string>& paths)
     ui::messagePopup("Complete", "File Compressed.");
 }
 
-bool isDatName(const std::filesystem::path& file)
-{
+bool isDatName(const std::filesystem::path& file) {
     return os::hasExtension(file.filename().string(), ".dat");
 }
 
 // The folder and every folder below it, breadth first; links to folders are not followed.
-std::vector<std::string> folderTree(const std::string& top)
-{
+std::vector<std::string> folderTree(const std::string& top) {
     std::vector<std::string> folders;
     std::deque<std::string> pending{top};
     while (!pending.empty()) {
@@ -121,8 +114,7 @@ std::vector<std::string> folderTree(const std::string& top)
     return folders;
 }
 
-std::vector<std::string> datFilesIn(const std::string& folder)
-{
+std::vector<std::string> datFilesIn(const std::string& folder) {
     std::vector<std::string> files;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -138,20 +130,18 @@ std::vector<std::string> datFilesIn(const std::string& folder)
 
 } // namespace
 
-void ZipUpCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
-{
+void ZipUpCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
     gZipStopFlag = 0;
     int count = 0;
     std::vector<std::string> paths;
-    const int status =
-        MultiFileSelectPopupinThread("", "*.dat", "*.dat", "Open Multiple ORVEX Files", 0, 0, 1, count, paths);
+    const int status = MultiFileSelectPopupinThread("", "*.dat", "*.dat", "Open Multiple ORVEX Files", 0, 0,
+                                                    1, count, paths);
     if (status != ui::VAL_EXISTING_FILE_SELECTED || count <= 0)
         return;
     compressFiles(paths);
 }
 
-void ZipUpDirCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/)
-{
+void ZipUpDirCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
     gZipStopFlag = 0;
     std::string top;
     if (ui::dirSelectPopup("", "Select Directory", true, true, top) != ui::VAL_EXISTING_FILE_SELECTED)
@@ -165,15 +155,13 @@ void ZipUpDirCallback(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/,
 }
 
 int StopZip(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-            int /*eventData2*/)
-{
+            int /*eventData2*/) {
     if (event == ui::EVENT_COMMIT)
         gZipStopFlag = 1;
     return 0;
 }
 
-void registerZipCallbacks()
-{
+void registerZipCallbacks() {
     ui::registerMenuCallback("ZipUpCallback", ZipUpCallback);
     ui::registerMenuCallback("ZipUpDirCallback", ZipUpDirCallback);
     ui::registerControlCallback("StopZip", StopZip);

@@ -23,9 +23,13 @@ SpectrumRecord unitRecord() {
     return r;
 }
 
-double relErr(double got, double want) { return std::fabs(got - want) / std::fabs(want); }
+double relErr(double got, double want) {
+    return std::fabs(got - want) / std::fabs(want);
+}
 
-double regionLaw(const WalkingCalRegion& r, double f, double v) { return (r.termB * v / f + r.termA) / f; }
+double regionLaw(const WalkingCalRegion& r, double f, double v) {
+    return (r.termB * v / f + r.termA) / f;
+}
 
 // Region terms through two calibrants (f1 > f2): the law passes through both.
 WalkingCalRegion regionThrough(double f1, double m1, double f2, double m2, double v) {
@@ -60,12 +64,10 @@ TEST(CalibrationLawTest, DetectModesConvertPointsAndFrequenciesBothWays) {
         double frequency;
     };
     const Case cases[] = {
-        {0, 0.0, 250000.0, 250000.0},
-        {1, 500000.0, 250000.0, 750000.0},
-        {2, 1000000.0, 0.0, 500000.0},        // reference at the band centre
-        {2, 1000000.0, 500000.0, 1000000.0},
-        {3, 2000000.0, 250000.0, 1750000.0},
-        {9, 2000000.0, 250000.0, 250000.0},   // modes outside 0-3 act as direct mode
+        {0, 0.0, 250000.0, 250000.0},        {1, 500000.0, 250000.0, 750000.0},
+        {2, 1000000.0, 0.0, 500000.0}, // reference at the band centre
+        {2, 1000000.0, 500000.0, 1000000.0}, {3, 2000000.0, 250000.0, 1750000.0},
+        {9, 2000000.0, 250000.0, 250000.0}, // modes outside 0-3 act as direct mode
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " point " + std::to_string(c.point));
@@ -73,7 +75,7 @@ TEST(CalibrationLawTest, DetectModesConvertPointsAndFrequenciesBothWays) {
         r.detectMode = c.mode;
         r.referenceFrequency = c.fref;
         std::vector<double> values{c.point, c.point};
-        Pt_tofreq(values.data(), values.data(), 2, r);  // in place
+        Pt_tofreq(values.data(), values.data(), 2, r); // in place
         EXPECT_EQ(values[0], c.frequency);
         Freq_topt(values.data(), values.data(), 2, r);
         EXPECT_EQ(values[1], c.point);
@@ -101,11 +103,12 @@ TEST(CalibrationLawTest, EveryTypeConvertsBothWaysThroughEveryOperation) {
         double frequency;
         double mz;
     };
-    const double twoTermMz = 475.36770867829 - 0.3379711463376564;  // A/f + B|V|/f^2 at 100 kHz
+    const double twoTermMz = 475.36770867829 - 0.3379711463376564; // A/f + B|V|/f^2 at 100 kHz
     const Case cases[] = {
         {"two-term", kCalTwoTerm, 0, kA, kB, 0.0, 1.0, 100000.0, twoTermMz},
         {"two-term negative ions", kCalTwoTerm, 0, kA, kB, 0.0, -1.0, 100000.0, twoTermMz},
-        {"two-term 3 V", kCalTwoTerm, 0, kA, kB, 0.0, 3.0, 100000.0, 475.36770867829 - 3 * 0.3379711463376564},
+        {"two-term 3 V", kCalTwoTerm, 0, kA, kB, 0.0, 3.0, 100000.0,
+         475.36770867829 - 3 * 0.3379711463376564},
         {"quadratic", kCalQuadratic, 0, 1.0e8, 10.0, 1.0e5, 1.0, 200010.4, 500.0},
         {"none", kCalNone, 0, kA, kB, 0.0, 1.0, 123456.75, 123456.75},
         {"three-term", kCalThreeTerm, 0, 0.01, kA, kB, 1.0, 100000.0, 0.01 + twoTermMz},
@@ -123,7 +126,7 @@ TEST(CalibrationLawTest, EveryTypeConvertsBothWaysThroughEveryOperation) {
         r.calB = c.b;
         r.calC = c.c;
         r.trapVoltage = c.v;
-        const double point = c.frequency;  // 1 Hz per point, direct mode
+        const double point = c.frequency; // 1 Hz per point, direct mode
 
         EXPECT_LT(relErr(ptToMass(point, r), c.mz), 1e-12);
         EXPECT_LT(relErr(SPt_tomass(point, r), c.mz), 1e-12);
@@ -166,7 +169,7 @@ TEST(CalibrationLawTest, RoundTripsHoldInEveryDetectMode) {
 }
 
 TEST(CalibrationLawTest, NegativeMassesTakeTheSentinelWhereTheLawClampsOnly) {
-    SpectrumRecord r = unitRecord();  // default two-term law
+    SpectrumRecord r = unitRecord(); // default two-term law
     // A very low frequency with the large negative B gives a negative m/z.
     EXPECT_EQ(ptToMass(10.0, r), 100000.0);
     EXPECT_EQ(SPt_tomass(10.0, r), 100000.0);
@@ -185,9 +188,9 @@ TEST(CalibrationLawTest, NegativeMassesTakeTheSentinelWhereTheLawClampsOnly) {
     r.calType = kCalNone;
     r.detectMode = 3;
     r.referenceFrequency = 1000.0;
-    EXPECT_EQ(ptToMass(1500.0, r), -500.0);       // no clamping for type 2
-    EXPECT_EQ(One_pt_tomass(1500.0, r), -500.0);  // no clamping for type 2
-    EXPECT_EQ(SPt_tomass(1500.0, r), 100000.0);   // clamps every type
+    EXPECT_EQ(ptToMass(1500.0, r), -500.0);      // no clamping for type 2
+    EXPECT_EQ(One_pt_tomass(1500.0, r), -500.0); // no clamping for type 2
+    EXPECT_EQ(SPt_tomass(1500.0, r), 100000.0);  // clamps every type
 }
 
 TEST(CalibrationLawTest, ZeroFrequencyGivesANonFiniteMassThatPassesThrough) {
@@ -227,7 +230,7 @@ TEST(CalibrationLawTest, SingleValueInversionsHandleNanZeroVoltageAndNegativePoi
 
     // A position below point 0: SMass_toPt gives 0, the others return it as it is.
     r.detectMode = 1;
-    r.referenceFrequency = 200000.0;  // above the frequency of m/z 500
+    r.referenceFrequency = 200000.0; // above the frequency of m/z 500
     EXPECT_EQ(SMass_toPt(500.0, r), 0.0);
     EXPECT_LT(One_mass_topt(500.0, r), 0.0);
     EXPECT_LT(massToPt(500.0, r), 0.0);
@@ -239,8 +242,10 @@ TEST(CalibrationLawTest, BrukerFormsTestTheThirdTermPerOperation) {
     r.calA = 1.0e8;
     r.calB = 50.0;
     const double f = 199950.0;
-    const double simple = 1.0e8 / (f + 50.0);  // A / (f + B) = 500
-    auto quadratic = [&](double c) { return (-1.0e8 - std::sqrt(1.0e16 - 4 * c * (50.0 - f))) / (2 * (50.0 - f)); };
+    const double simple = 1.0e8 / (f + 50.0); // A / (f + B) = 500
+    auto quadratic = [&](double c) {
+        return (-1.0e8 - std::sqrt(1.0e16 - 4 * c * (50.0 - f))) / (2 * (50.0 - f));
+    };
 
     // |C| = 5e-7: above the array conversion's limit (1e-7), below the single ones' (1e-6).
     r.calC = 5e-7;
@@ -262,7 +267,7 @@ TEST(CalibrationLawTest, BrukerFormsTestTheThirdTermPerOperation) {
     // A negative Bruker m/z is clamped by SPt_tomass only.
     SpectrumRecord low = r;
     low.calC = 0.0;
-    low.calB = -300000.0;  // f + B < 0
+    low.calB = -300000.0; // f + B < 0
     EXPECT_EQ(ptToMass(f, low), 1.0e8 / (f - 300000.0));
     EXPECT_EQ(One_pt_tomass(f, low), 1.0e8 / (f - 300000.0));
     EXPECT_EQ(SPt_tomass(f, low), 100000.0);
@@ -287,7 +292,7 @@ TEST(CalibrationLawTest, TwoTermSingleValuesIgnoreTypeAndClamping) {
         double v;
     };
     const Case cases[] = {
-        {"two-term", kCalTwoTerm, 0, 1.0},    {"negative ions", kCalTwoTerm, 0, -1.0},
+        {"two-term", kCalTwoTerm, 0, 1.0},     {"negative ions", kCalTwoTerm, 0, -1.0},
         {"three-term", kCalThreeTerm, 0, 1.0}, {"Bruker", kCalTwoTerm, kFileTypeBruker, 1.0},
         {"walking", kCalWalking, 0, 1.0},
     };
@@ -298,7 +303,7 @@ TEST(CalibrationLawTest, TwoTermSingleValuesIgnoreTypeAndClamping) {
         r.fileType = c.fileType;
         r.calC = 1.0;
         r.trapVoltage = c.v;
-        for (double f : {100000.0, 10.0}) {  // m/z about 475, and a negative m/z
+        for (double f : {100000.0, 10.0}) { // m/z about 475, and a negative m/z
             const double mz = kA / f + kB / (f * f);
             EXPECT_EQ(twoTermMass(r, f), mz);
             EXPECT_EQ(twoTermMass(kA, kB, c.v, f), mz);
@@ -326,7 +331,8 @@ protected:
         const double f[3] = {300000.0, 200000.0, 100000.0};
         double m[3];
         const double drift[3] = {2e-6, -3e-6, 1e-6};
-        for (int i = 0; i < 3; ++i) m[i] = (kA / f[i] + kB / (f[i] * f[i])) * (1 + drift[i]);
+        for (int i = 0; i < 3; ++i)
+            m[i] = (kA / f[i] + kB / (f[i] * f[i])) * (1 + drift[i]);
         record.walkRegions = sig::Array<WalkingCalRegion>::zeros(2);
         record.walkRegions[0] = regionThrough(f[0], m[0], f[1], m[1], 1.0);
         record.walkRegions[1] = regionThrough(f[1], m[1], f[2], m[2], 1.0);
@@ -344,7 +350,8 @@ TEST_F(WalkingLawTest, EachFrequencyTakesItsRegionAndCalibrantsReturnTheirMass) 
         int regionIndex;
     };
     for (const Case& c : {Case{250000.0, 0}, Case{150000.0, 1}, Case{400000.0, 0}, Case{50000.0, 1}}) {
-        EXPECT_EQ(ptToMass(c.frequency, record), regionLaw(region(c.regionIndex), c.frequency, 1.0)) << c.frequency;
+        EXPECT_EQ(ptToMass(c.frequency, record), regionLaw(region(c.regionIndex), c.frequency, 1.0))
+            << c.frequency;
     }
     EXPECT_EQ(ptToMass(300000.0, record), region(0).mz1);
     EXPECT_EQ(ptToMass(200000.00000005, record), region(0).mz2);
@@ -365,7 +372,7 @@ TEST_F(WalkingLawTest, OnlyTheArrayConversionWalksAndItIgnoresTheDetectMode) {
     EXPECT_EQ(ptToMass(f, record), walking);
     EXPECT_EQ(SPt_tomass(f, record), global);
     EXPECT_EQ(One_pt_tomass(f, record), global);
-    EXPECT_LT(relErr(massToPt(global, record), f), 1e-12);  // the inverse is the global law
+    EXPECT_LT(relErr(massToPt(global, record), f), 1e-12); // the inverse is the global law
 
     SpectrumRecord heterodyne = record;
     heterodyne.detectMode = 1;
@@ -401,13 +408,13 @@ TEST_F(WalkingLawTest, OtherTermCountsUseInclusiveSpansAndListTheRegions) {
     double masses[2] = {0.0, 0.0};
     Pt_tomass(points, masses, 2, record);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(masses[0], regionLaw(region(0), 200000.0, 1.0));  // no exact-calibrant test
+    EXPECT_EQ(masses[0], regionLaw(region(0), 200000.0, 1.0)); // no exact-calibrant test
     EXPECT_EQ(masses[1], regionLaw(region(1), 150000.0, 1.0));
 
     char expected[256];
     std::snprintf(expected, sizeof expected, "A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", 0,
                   region(0).termA, 0, region(0).termB, 0, 300000.0, 0, 200000.0);
-    EXPECT_EQ(out, expected);  // once per array: regionCount + 2 - terms = 1 line
+    EXPECT_EQ(out, expected); // once per array: regionCount + 2 - terms = 1 line
 }
 
 // Called directly, the walking conversion reads neither type nor file: it walks a Bruker
@@ -442,24 +449,24 @@ TEST(CalibrationLawTest, IndexSearchInExplicitXArray) {
         EXPECT_EQ(index, c.index) << c.mz;
     }
     SpectrumRecord empty;
-    empty.pointCount = 3;  // count without an array
+    empty.pointCount = 3; // count without an array
     EXPECT_EQ(GetIndexFromMassXcal(150.0, nullptr, empty), -1);
 }
 
 TEST(CalibrationLawTest, RangeHelpers) {
     SpectrumRecord r;
     Set_Default_Parameters(r);
-    EXPECT_EQ(High_Mass(r), 25000.0);  // point 1 is far below any real m/z: sentinel, then the cap
+    EXPECT_EQ(High_Mass(r), 25000.0); // point 1 is far below any real m/z: sentinel, then the cap
     EXPECT_LT(relErr(Low_Mass(r), 47.536770867829 - 0.003379711463376564), 1e-12);
 
     const float values[10] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3};
     r.pointCount = 10;
     r.samples = sig::FloatArray::copyOf(values, 10);
     float hi = 0, lo = 0;
-    ASSERT_EQ(Min_max(&hi, &lo, 7.9, 2.2, r), 0);  // points 2..7
+    ASSERT_EQ(Min_max(&hi, &lo, 7.9, 2.2, r), 0); // points 2..7
     EXPECT_EQ(hi, 9.0f);
     EXPECT_EQ(lo, 1.0f);
-    ASSERT_EQ(Min_max(&hi, &lo, 8.0, 50.0, r), 0);  // clipped to the data
+    ASSERT_EQ(Min_max(&hi, &lo, 8.0, 50.0, r), 0); // clipped to the data
     EXPECT_EQ(hi, 5.0f);
     EXPECT_EQ(lo, 3.0f);
     EXPECT_EQ(Min_max(&hi, &lo, 20.0, 50.0, r), -1);

@@ -170,8 +170,8 @@ TEST_F(DatReaderTest, Version4HeaderFieldsAndExcitationKeys) {
     EXPECT_DOUBLE_EQ(record.parentMass, 922.01);
     EXPECT_EQ(record.calType, kCalTwoTerm);
     EXPECT_DOUBLE_EQ(record.bandwidth, 1000000.0); // lower-case key ignored in version 4
-    EXPECT_EQ(record.domain, kDomainFrequency); // "DOMAIN=1"
-    EXPECT_EQ(record.detectMode, 0); // only 1 and 2 kept in version 4
+    EXPECT_EQ(record.domain, kDomainFrequency);    // "DOMAIN=1"
+    EXPECT_EQ(record.detectMode, 0);               // only 1 and 2 kept in version 4
     EXPECT_EQ(record.dataLoaded, 1);
 }
 
@@ -412,9 +412,16 @@ TEST_F(DatReaderTest, ContainerFailures) {
 // The comment and the stored phase come back beside the record, also from a file whose
 // read fails after them (the caller shows what was read up to the failure).
 TEST_F(DatReaderTest, CommentAndStoredPhaseComeBackBesideTheRecord) {
-    const std::vector<std::string> header = {"Comment :", "First part, ", "", "second part.", "end of comment",
-                                             "Phased_Zero=0.5", "Phased_First=0.00123", "Phased_Intercept=42",
-                                             "Phased_Datacount=2", "Storage Type: float"};
+    const std::vector<std::string> header = {"Comment :",
+                                             "First part, ",
+                                             "",
+                                             "second part.",
+                                             "end of comment",
+                                             "Phased_Zero=0.5",
+                                             "Phased_First=0.00123",
+                                             "Phased_Intercept=42",
+                                             "Phased_Datacount=2",
+                                             "Storage Type: float"};
     write("c.dat", datFile("ORVEX Data File v3", header, bytesOf(std::vector<float>{1})));
     ASSERT_EQ(read("c.dat"), -1);
     expectOneMessage(kFileInputErrorTitle, kTruncatedBlockText);

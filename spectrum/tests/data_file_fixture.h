@@ -91,16 +91,12 @@ inline SpectrumRecord spectrum(int n) {
 
 // A version 4 transient to serve as the source of a frequency file (16 samples).
 inline void writeSourceTransient(const std::string& path, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> lines = {"Data Collected on bench 3",
-                                      "Project Code = QV",
-                                      "Phase Parameters:",
-                                      "Optimized Constant:0.25",
-                                      "",
-                                      "Data Parameters:",
-                                      "Data Points: 16"};
+    std::vector<std::string> lines = {
+        "Data Collected on bench 3", "Project Code = QV", "Phase Parameters:", "Optimized Constant:0.25", "",
+        "Data Parameters:",          "Data Points: 16"};
     lines.insert(lines.end(), extra.begin(), extra.end());
-    writeBytes(path, datFile("Trevalon Data File v4.00", lines, bytesOf(std::vector<float>(16, 1.0f)), "Data:",
-                             "\r\n"));
+    writeBytes(path, datFile("Trevalon Data File v4.00", lines, bytesOf(std::vector<float>(16, 1.0f)),
+                             "Data:", "\r\n"));
 }
 
 // The spectrum subsystem's state (the readers' settings, the phasing state they set, the

@@ -18,7 +18,7 @@ std::vector<unsigned> sortIndexes(const std::vector<float>& values) {
     std::vector<unsigned> idx(n + 1, 12345u);
     EXPECT_EQ(indexx(n, a.data(), idx.data()), 0);
     EXPECT_EQ(idx[0], 12345u);
-    EXPECT_TRUE(std::equal(values.begin(), values.end(), a.begin() + 1));  // a is not changed
+    EXPECT_TRUE(std::equal(values.begin(), values.end(), a.begin() + 1)); // a is not changed
     return std::vector<unsigned>(idx.begin() + 1, idx.end());
 }
 
@@ -65,18 +65,23 @@ TEST(IndexSortTest, LargerInputsOfEveryShape) {
     const int n = 100000;
     std::vector<std::pair<std::string, std::vector<float>>> inputs;
     std::vector<float> v(n);
-    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<float>(i);
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = static_cast<float>(i);
     inputs.emplace_back("sorted", v);
     std::reverse(v.begin(), v.end());
     inputs.emplace_back("reversed", v);
     inputs.emplace_back("all equal", std::vector<float>(n, 4.0f));
-    for (auto& x : v) x = static_cast<float>(fewValues(rng));
+    for (auto& x : v)
+        x = static_cast<float>(fewValues(rng));
     inputs.emplace_back("many ties", v);
-    for (auto& x : v) x = anyValue(rng);
+    for (auto& x : v)
+        x = anyValue(rng);
     inputs.emplace_back("random", v);
-    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<float>(i < n / 2 ? i : n - i);
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = static_cast<float>(i < n / 2 ? i : n - i);
     inputs.emplace_back("organ pipe", v);
-    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<float>(i % 17);
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = static_cast<float>(i % 17);
     inputs.emplace_back("sawtooth", v);
     for (const auto& [name, values] : inputs) {
         SCOPED_TRACE(name);

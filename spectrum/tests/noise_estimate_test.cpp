@@ -26,19 +26,20 @@ SpectrumRecord windowRecord(const std::vector<float>& samples) {
 std::vector<float> floorWithPeaks() {
     std::vector<float> v(64);
     for (int i = 0; i < 64; ++i) {
-        v[static_cast<std::size_t>(i)] =
-            (i % 4) != 0 ? static_cast<float>(2.0 + 0.01 * ((i * 7) % 30)) : static_cast<float>(3.0 + (i % 9));
+        v[static_cast<std::size_t>(i)] = (i % 4) != 0 ? static_cast<float>(2.0 + 0.01 * ((i * 7) % 30))
+                                                      : static_cast<float>(3.0 + (i % 9));
     }
     return v;
 }
 
 TEST(NoiseEstimateTest, SmoothingNarrowsAtBothEnds) {
     std::array<double, 100> bins;
-    for (std::size_t i = 0; i < bins.size(); ++i) bins[i] = static_cast<double>(i * i);
+    for (std::size_t i = 0; i < bins.size(); ++i)
+        bins[i] = static_cast<double>(i * i);
     EXPECT_EQ(Zemt_smooth(bins.data(), 100, 5), bins.data());
     EXPECT_EQ(bins[0], 0.0);
     EXPECT_DOUBLE_EQ(bins[1], (0.0 + 1.0 + 4.0) / 3);
-    EXPECT_DOUBLE_EQ(bins[2], (0.0 + 1.0 + 4.0 + 9.0 + 16.0) / 5);  // from the unsmoothed input
+    EXPECT_DOUBLE_EQ(bins[2], (0.0 + 1.0 + 4.0 + 9.0 + 16.0) / 5); // from the unsmoothed input
     EXPECT_DOUBLE_EQ(bins[50], (48.0 * 48 + 49 * 49 + 50 * 50 + 51 * 51 + 52 * 52) / 5);
     EXPECT_DOUBLE_EQ(bins[98], (97.0 * 97 + 98 * 98 + 99 * 99) / 3);
     EXPECT_EQ(bins[99], 99.0 * 99);
@@ -88,7 +89,7 @@ TEST(NoiseEstimateTest, EmptyWindowGivesZero) {
     EXPECT_EQ(CalculateNoise(r, -1000.0, 20.0, &width), 0.0);
     EXPECT_EQ(width, 0.0);
     SpectrumRecord none = r;
-    none.samples.reset();  // a count without samples reads nothing
+    none.samples.reset(); // a count without samples reads nothing
     EXPECT_EQ(CalculateNoise(none, 400.0, 200.0, &width), 0.0);
 }
 
@@ -96,7 +97,8 @@ TEST(NoiseEstimateTest, LevelsBelowZeroCountNothingInAMagnitudeSpectrum) {
     // Mostly zero with every fifth point at 1: the median is 0, every level below it is
     // raised to 0 and counts no sample, so the level found is 0 itself.
     std::vector<float> v(64, 0.0f);
-    for (int i = 0; i < 64; i += 5) v[static_cast<std::size_t>(i)] = 1.0f;
+    for (int i = 0; i < 64; i += 5)
+        v[static_cast<std::size_t>(i)] = 1.0f;
     const SpectrumRecord r = windowRecord(v);
     double width = -1.0;
     EXPECT_EQ(CalculateNoise(r, 320.0, 640.0, &width), 0.0);

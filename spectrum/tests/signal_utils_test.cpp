@@ -12,7 +12,8 @@ SpectrumRecord ramp(int count) {
     Set_Default_Parameters(r);
     r.pointCount = count;
     r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) r.samples[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    for (int i = 0; i < count; ++i)
+        r.samples[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
     return r;
 }
 
@@ -27,7 +28,7 @@ TEST(SignalUtilsTest, TruncateKeepsTheFirstSamplesInANewArray) {
     EXPECT_EQ(r.samples[4095], 4096.0f);
     EXPECT_EQ(r.acquiredCount, 0);
     EXPECT_FALSE(r.samples.sharesWith(before.samples));
-    EXPECT_EQ(before.samples.size(), 16384u);  // a snapshot keeps the old array
+    EXPECT_EQ(before.samples.size(), 16384u); // a snapshot keeps the old array
 
     // n <= 0 keeps the count but still copies and clears acquiredCount.
     SpectrumRecord same = ramp(100);
@@ -47,7 +48,8 @@ TEST(SignalUtilsTest, ZerofillDoublesWithZerosBehind) {
     EXPECT_EQ(r.pointCount, 8192);
     ASSERT_EQ(r.samples.size(), 8192u);
     EXPECT_EQ(r.samples[4095], 4096.0f);
-    for (std::size_t i = 4096; i < 8192; ++i) ASSERT_EQ(r.samples[i], 0.0f) << i;
+    for (std::size_t i = 4096; i < 8192; ++i)
+        ASSERT_EQ(r.samples[i], 0.0f) << i;
     EXPECT_EQ(r.acquiredCount, 3000);
 
     SpectrumRecord twice = ramp(10);
@@ -57,15 +59,16 @@ TEST(SignalUtilsTest, ZerofillDoublesWithZerosBehind) {
 
 TEST(SignalUtilsTest, ZerofillRefusesACountThatDoesNotFit) {
     SpectrumRecord r;
-    r.pointCount = 1 << 30;  // no samples needed: the count alone overflows
+    r.pointCount = 1 << 30; // no samples needed: the count alone overflows
     EXPECT_EQ(Zerofill(r, 2), -1);
     EXPECT_EQ(r.pointCount, 1 << 30);
 }
 
 TEST(SignalUtilsTest, BaselineCorrectSubtractsTheMeanOfTheAcquiredSamples) {
     SpectrumRecord r = ramp(2048);
-    r.acquiredCount = 1000;  // zero-filled from 1000 on
-    for (std::size_t i = 1000; i < 2048; ++i) r.samples[i] = 0.0f;
+    r.acquiredCount = 1000; // zero-filled from 1000 on
+    for (std::size_t i = 1000; i < 2048; ++i)
+        r.samples[i] = 0.0f;
     r.samples[1500] = 42.0f;
     Baseline_Correct(r);
     // Mean of 1..1000 is 500.5.
@@ -74,7 +77,7 @@ TEST(SignalUtilsTest, BaselineCorrectSubtractsTheMeanOfTheAcquiredSamples) {
     EXPECT_EQ(r.samples[1000], 0.0f);
     EXPECT_EQ(r.samples[1500], 42.0f);
 
-    SpectrumRecord all = ramp(4);  // acquiredCount 0: all samples, mean 2.5
+    SpectrumRecord all = ramp(4); // acquiredCount 0: all samples, mean 2.5
     Baseline_Correct(all);
     EXPECT_EQ(all.samples[0], -1.5f);
     EXPECT_EQ(all.samples[3], 1.5f);
@@ -83,14 +86,10 @@ TEST(SignalUtilsTest, BaselineCorrectSubtractsTheMeanOfTheAcquiredSamples) {
 TEST(SignalUtilsTest, ZerooutClearsTheRangeWithinTheArray) {
     const struct {
         double a, b;
-        int first, last;  // cleared indexes, both included; first > last: nothing
+        int first, last; // cleared indexes, both included; first > last: nothing
     } cases[] = {
-        {10.0, 20.0, 10, 19},
-        {20.7, 10.2, 10, 20},
-        {-5.0, 3.5, 0, 3},
-        {45.0, 1000.0, 45, 49},
-        {60.0, 70.0, 1, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 5.0, 1, 0},
+        {10.0, 20.0, 10, 19},   {20.7, 10.2, 10, 20}, {-5.0, 3.5, 0, 3},
+        {45.0, 1000.0, 45, 49}, {60.0, 70.0, 1, 0},   {std::numeric_limits<double>::quiet_NaN(), 5.0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));

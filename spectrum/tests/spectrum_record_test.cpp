@@ -34,8 +34,9 @@ TEST(SpectrumRecordTest, DefaultsSetTheListedFieldsAndLeaveTheRest) {
     EXPECT_EQ(record.calC, 0.0);
     EXPECT_EQ(record.trapVoltage, 1.0);
     EXPECT_EQ(record.expcount, 1);
-    for (double v : {record.detectionBw, record.exciteDuration, record.finalFrequency, record.initialFrequency,
-                     record.lowFreq, record.highFreq, record.sweepRate, record.phaseDelay, record.relativeX}) {
+    for (double v :
+         {record.detectionBw, record.exciteDuration, record.finalFrequency, record.initialFrequency,
+          record.lowFreq, record.highFreq, record.sweepRate, record.phaseDelay, record.relativeX}) {
         EXPECT_EQ(v, -1.0);
     }
     EXPECT_EQ(record.usePhaseDelayF, 1);
@@ -62,7 +63,7 @@ TEST(SpectrumRecordTest, InitializeRephaseReleasesTheSectionArraysOnly) {
     record.rephaseEnds = sig::IntArray::zeros(4);
     record.rephaseDTerms = sig::DoubleArray::zeros(4);
     record.samples = sig::FloatArray::zeros(16);
-    const SpectrumRecord copy = record;  // a snapshot keeps its own references
+    const SpectrumRecord copy = record; // a snapshot keeps its own references
 
     EXPECT_EQ(InitializeRephase(record), 0);
     EXPECT_EQ(record.rephased, 0);

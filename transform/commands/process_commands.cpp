@@ -33,8 +33,7 @@ namespace {
 // The current slot when the record the commands work on is a transient. Otherwise nullptr,
 // after an "Operator Error" popup with the given text (or with "No Spectrum Chosen" when no
 // slot is current).
-SpectrumSlot* transientSlotOrRefuse(const char* refusal)
-{
+SpectrumSlot* transientSlotOrRefuse(const char* refusal) {
     SpectrumSlot* slot = currentSlotOrRefuse();
     if (!slot)
         return nullptr;
@@ -48,8 +47,7 @@ SpectrumSlot* transientSlotOrRefuse(const char* refusal)
 } // namespace
 
 // Spectrum > Process Options...
-void processOptionsCommand()
-{
+void processOptionsCommand() {
     SpectrumSlot* slot = currentSpectrumSlot();
     const SpectrumRecord* record = gCurrentRecord ? gCurrentRecord : (slot ? &slot->spectrum : nullptr);
     if (gPhasingMode || (record && record->dataStorageMode != 0)) {
@@ -66,15 +64,15 @@ void processOptionsCommand()
 }
 
 // Spectrum > Zero Out: clears the transient between the graph cursors.
-void zeroOutCommand()
-{
+void zeroOutCommand() {
     SpectrumSlot* slot = transientSlotOrRefuse("Zero Out Only Allowed\n for Time Domain Data");
     if (!slot)
         return;
     SpectrumRecord& record = commandRecord(*slot);
     if (slot->xAxisMode >= kAxisMz) {
         char text[128];
-        std::snprintf(text, sizeof text, "Zero Out Only Allowed\n for Data Point / Time Display Data. Current mode = %i",
+        std::snprintf(text, sizeof text,
+                      "Zero Out Only Allowed\n for Data Point / Time Display Data. Current mode = %i",
                       slot->xAxisMode);
         ui::messagePopup(kOperatorError, text);
         return;
@@ -95,8 +93,7 @@ void zeroOutCommand()
 }
 
 // Spectrum > Process.
-void processCommand(void* callbackData, int panel)
-{
+void processCommand(void* callbackData, int panel) {
     SpectrumSlot* slot = transientSlotOrRefuse("Transform of Frequency Domain\n Spectrum Not Allowed");
     if (!slot)
         return;
@@ -104,7 +101,8 @@ void processCommand(void* callbackData, int panel)
     WaitCursorScope wait;
     if (gPhasingMode) {
         // The absorption-mode pipeline of the phasing panel, as its Go button runs it.
-        if (const ui::CtrlCallbackFn phasing = ui::findControlCallback("PhasingCallback"); phasing && !isStandIn(phasing))
+        if (const ui::CtrlCallbackFn phasing = ui::findControlCallback("PhasingCallback");
+            phasing && !isStandIn(phasing))
             phasing(gPhasePanel, PHASE2_GO, ui::EVENT_COMMIT, nullptr, 0, 0);
         return;
     }
@@ -126,8 +124,6 @@ void processCommand(void* callbackData, int panel)
         placeDefaultCursors(*shown);
 }
 
-
-void registerTransformCommands()
-{
+void registerTransformCommands() {
     registerTransformCallbacks();
 }

@@ -4,10 +4,10 @@
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "windows/plot_menu.h"
-#include "windows/spectrum_window.h"
 #include "spectrum/spectrum_record.h"
 #include "spectrum/spectrum_state.h"
+#include "windows/plot_menu.h"
+#include "windows/spectrum_window.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/panels.h"

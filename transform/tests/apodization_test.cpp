@@ -23,7 +23,8 @@ std::vector<float> factors(int kind, std::size_t n) {
 
 void expectFactors(const std::vector<float>& got, const std::vector<double>& want, double tol) {
     ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], tol) << "i = " << i;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], tol) << "i = " << i;
 }
 
 TEST(Apodization, QuarterSineFollowsItsTestVectors) {
@@ -82,7 +83,8 @@ TEST(Apodization, StandardWindowsUseTheirDefinitions) {
     expectFactors(factors(kApodizeHann, n), hann, 1e-7);
     expectFactors(factors(kApodizeHamming, n), hamming, 1e-7);
     const std::vector<float> k = factors(kApodizeKaiser, n);
-    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(k[i] / kaiser[i], 1.0, 1e-5) << i;
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_NEAR(k[i] / kaiser[i], 1.0, 1e-5) << i;
     EXPECT_EQ(k[n / 2], 1.0f);
 }
 
@@ -96,14 +98,16 @@ TEST(Apodization, KaiserKeepsItsShapeOnALongTransient) {
 }
 
 TEST(Apodization, NoneAndUnknownKindsLeaveTheData) {
-    for (int kind : {kApodizeNone, 7, -1}) EXPECT_EQ(factors(kind, 6), std::vector<float>(6, 1.0f)) << kind;
+    for (int kind : {kApodizeNone, 7, -1})
+        EXPECT_EQ(factors(kind, 6), std::vector<float>(6, 1.0f)) << kind;
 }
 
 TEST(HalfApod, ExcitationPeriodIsLeftUntouched) {
     // 1 ms of excitation at 1 MHz bandwidth (2 MHz sampling): the first 2000 samples stay.
     SpectrumRecord r = transientRecord(std::vector<float>(4096, 2.0f));
     ASSERT_EQ(HalfApodFrom(&r, kHalfHamming, 0.001, 1.0e6), 0);
-    for (std::size_t i = 0; i < 2000; ++i) ASSERT_EQ(r.samples[i], 2.0f) << i;
+    for (std::size_t i = 0; i < 2000; ++i)
+        ASSERT_EQ(r.samples[i], 2.0f) << i;
     // From there on the window is evaluated at i itself.
     const double w2000 = 0.54 + 0.46 * std::cos(std::numbers::pi * 2000 / 4095);
     EXPECT_FLOAT_EQ(r.samples[2000], static_cast<float>(2.0 * w2000));
@@ -133,10 +137,12 @@ TEST(HalfApod, WindowCoversTheAcquiredSamplesOnlyAndRefusesOtherKinds) {
     r.acquiredCount = 5;
     ASSERT_EQ(HalfApodFrom(&r, kHalfHamming, 0.0, 1.0e6), 0);
     EXPECT_NEAR(r.samples[4], 0.08f, 1e-6);
-    for (std::size_t i = 5; i < 8; ++i) EXPECT_EQ(r.samples[i], 1.0f);
+    for (std::size_t i = 5; i < 8; ++i)
+        EXPECT_EQ(r.samples[i], 1.0f);
 
     SpectrumRecord other = transientRecord(std::vector<float>(8, 1.0f));
-    for (int kind : {0, 4, -1}) EXPECT_EQ(HalfApodFrom(&other, kind, 0.0, 1.0e6), -1) << kind;
+    for (int kind : {0, 4, -1})
+        EXPECT_EQ(HalfApodFrom(&other, kind, 0.0, 1.0e6), -1) << kind;
     EXPECT_EQ(valuesOf(other), std::vector<float>(8, 1.0f));
 
     // One sample: the window's value at i = 0, no division by zero.

@@ -21,11 +21,14 @@ using transform_test::valuesOf;
 
 double largest(const std::vector<std::complex<double>>& v) {
     double m = 0.0;
-    for (const auto& z : v) m = std::max(m, std::abs(z));
+    for (const auto& z : v)
+        m = std::max(m, std::abs(z));
     return m;
 }
 
-std::vector<std::size_t> powersOfTwo() { return {8, 16, 32, 64, 128, 256, 512, 1024}; }
+std::vector<std::size_t> powersOfTwo() {
+    return {8, 16, 32, 64, 128, 256, 512, 1024};
+}
 
 TEST(FftPlans, RealInPlaceMatchesDftLayoutDcAndNyquist) {
     for (std::size_t n : powersOfTwo()) {
@@ -51,7 +54,8 @@ TEST(FftPlans, ComplexInPlaceMatchesDft) {
         SCOPED_TRACE(count);
         const std::vector<float> v = testSignal(2 * count);
         std::vector<std::complex<double>> z(count);
-        for (std::size_t j = 0; j < count; ++j) z[j] = {v[2 * j], v[2 * j + 1]};
+        for (std::size_t j = 0; j < count; ++j)
+            z[j] = {v[2 * j], v[2 * j + 1]};
         const auto ref = naiveDft(z);
         sig::AlignedFloats buf = sig::allocateAlignedFloats(2 * count);
         std::copy(v.begin(), v.end(), buf.get());
@@ -104,7 +108,8 @@ TEST(FourierTransform, QuadratureDataPutNegativeFrequenciesFirst) {
         const std::vector<float> v = testSignal(n);
         const std::size_t pairs = n / 2, q = pairs / 2;
         std::vector<std::complex<double>> z(pairs);
-        for (std::size_t j = 0; j < pairs; ++j) z[j] = {v[2 * j], v[2 * j + 1]};
+        for (std::size_t j = 0; j < pairs; ++j)
+            z[j] = {v[2 * j], v[2 * j + 1]};
         const auto ref = naiveDft(z);
         SpectrumRecord r = transientRecord(v);
         r.detectMode = 2;
@@ -138,14 +143,16 @@ TEST(FourierTransform, SmallExamplesGiveExactLayouts) {
         const std::vector<float> got = valuesOf(r);
         const std::vector<float> want = {2 * 125000.0f, 5 * 125000.0f, 1 * 125000.0f, 10 * 125000.0f};
         ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 0.5f) << i;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 0.5f) << i;
     }
     // Quadrature: 4 pairs give |X2|, |X3|, |X0|, |X1|, each times 250000.
     {
-        const std::vector<float> v = {1, 0, 0, 0, 0, 0, 0, 0};  // impulse: every |X_k| = 1
+        const std::vector<float> v = {1, 0, 0, 0, 0, 0, 0, 0}; // impulse: every |X_k| = 1
         std::vector<float> w = {1, 2, -1, 0.5f, 0, -2, 3, 1};
         std::vector<std::complex<double>> z(4);
-        for (int j = 0; j < 4; ++j) z[j] = {w[2 * j], w[2 * j + 1]};
+        for (int j = 0; j < 4; ++j)
+            z[j] = {w[2 * j], w[2 * j + 1]};
         const auto ref = naiveDft(z);
         SpectrumRecord r = transientRecord(w);
         r.detectMode = 2;
@@ -153,11 +160,13 @@ TEST(FourierTransform, SmallExamplesGiveExactLayouts) {
         const std::vector<float> got = valuesOf(r);
         ASSERT_EQ(got.size(), 4u);
         const int bins[4] = {2, 3, 0, 1};
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], std::abs(ref[bins[i]]) * 250000.0, 0.1) << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], std::abs(ref[bins[i]]) * 250000.0, 0.1) << i;
         SpectrumRecord impulse = transientRecord(v);
         impulse.detectMode = 2;
         Fourier_Transform(&impulse);
-        for (float m : valuesOf(impulse)) EXPECT_EQ(m, 250000.0f);
+        for (float m : valuesOf(impulse))
+            EXPECT_EQ(m, 250000.0f);
     }
 }
 
@@ -169,7 +178,8 @@ TEST(FourierTransform, LengthsThatAreNotPowersOfTwoAreZeroPadded) {
     SpectrumRecord r = transientRecord(x);
     Fourier_Transform(&r);
     ASSERT_EQ(r.pointCount, 8);
-    for (std::size_t k = 1; k < 8; ++k) EXPECT_NEAR(r.samples[k], std::abs(ref[k]) * 1e6 / 16, 1e-5 * 1e6);
+    for (std::size_t k = 1; k < 8; ++k)
+        EXPECT_NEAR(r.samples[k], std::abs(ref[k]) * 1e6 / 16, 1e-5 * 1e6);
 
     // 10 quadrature values (5 pairs) become 8 pairs.
     SpectrumRecord q = transientRecord(testSignal(10));
@@ -198,7 +208,7 @@ TEST(FourierTransform, RecordsWithoutDataAreLeftAlone) {
 TEST(FourierTransform, KeepsACopyOfTheRecordIntact) {
     const std::vector<float> x = testSignal(64);
     SpectrumRecord r = transientRecord(x);
-    const SpectrumRecord before = r;  // shares the sample array
+    const SpectrumRecord before = r; // shares the sample array
     Fourier_Transform(&r);
     EXPECT_EQ(valuesOf(before), x);
     EXPECT_FALSE(r.samples.sharesWith(before.samples));
@@ -240,7 +250,8 @@ TEST(FourierTransform, PlansAreMadeSafelyFromManyThreadsAlongsideThePlatformFfts
                 SpectrumRecord r = transientRecord(std::vector<float>(n, 1.0f));
                 Fourier_Transform(&r);
                 const std::size_t len = sig::fftLengthFor(n);
-                if (r.samples.size() != len / 2 || std::fabs(r.samples[0] - 1.0e6f * float(n) / float(len)) > 1.0f) {
+                if (r.samples.size() != len / 2 ||
+                    std::fabs(r.samples[0] - 1.0e6f * float(n) / float(len)) > 1.0f) {
                     ++failures[static_cast<std::size_t>(t)];
                 }
                 std::vector<float> in(2 * n + 2 * t, 0.5f), out(in.size());
@@ -250,14 +261,17 @@ TEST(FourierTransform, PlansAreMadeSafelyFromManyThreadsAlongsideThePlatformFfts
             }
         });
     }
-    for (auto& th : threads) th.join();
-    for (int f : failures) EXPECT_EQ(f, 0);
+    for (auto& th : threads)
+        th.join();
+    for (int f : failures)
+        EXPECT_EQ(f, 0);
 }
 
 TEST(Log2N, CountsHalvingsAndGuardsLengthsBelowOne) {
-    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {1024, 10}, {1000, 9}, {3, 1},
-                                         {1 << 30, 30}, {0, -1}, {-1, -1}, {-1024, -1}};
-    for (const auto& [n, order] : cases) EXPECT_EQ(Log_2_N(n), order) << n;
+    const std::pair<int, int> cases[] = {{1, 0},        {2, 1},  {1024, 10}, {1000, 9},  {3, 1},
+                                         {1 << 30, 30}, {0, -1}, {-1, -1},   {-1024, -1}};
+    for (const auto& [n, order] : cases)
+        EXPECT_EQ(Log_2_N(n), order) << n;
 }
 
 } // namespace

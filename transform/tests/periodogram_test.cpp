@@ -25,10 +25,12 @@ class PeriodogramTest : public EngineTest {};
 double directLomb(const std::vector<double>& x, const std::vector<double>& y, double f) {
     const std::size_t n = x.size();
     double mean = 0.0;
-    for (double v : y) mean += v;
+    for (double v : y)
+        mean += v;
     mean /= static_cast<double>(n);
     double var = 0.0;
-    for (double v : y) var += (v - mean) * (v - mean);
+    for (double v : y)
+        var += (v - mean) * (v - mean);
     var /= static_cast<double>(n - 1);
     const double w = 2.0 * std::numbers::pi * f;
     double s2 = 0.0, c2 = 0.0;
@@ -70,7 +72,7 @@ TEST_F(PeriodogramTest, PeriodMatchesTheDirectLombFormula) {
     double prob = -1.0;
     lombPeriodogram(x.data(), y.data(), n, 8.0, hifac, px.data(), py.data(), np, &nout, &jmax, &prob, sink);
     ASSERT_EQ(nout, np);
-    EXPECT_EQ(sink.progressReports, np + 1);  // once set up, then once per frequency
+    EXPECT_EQ(sink.progressReports, np + 1); // once set up, then once per frequency
     const double df = 1.0 / ((x.back() - x.front()) * 8.0);
     double best = 0.0;
     int bestAt = 0;
@@ -84,7 +86,7 @@ TEST_F(PeriodogramTest, PeriodMatchesTheDirectLombFormula) {
         }
     }
     EXPECT_EQ(jmax, bestAt);
-    EXPECT_NEAR(px[jmax], 0.11, df);  // the tone
+    EXPECT_NEAR(px[jmax], 0.11, df); // the tone
     const double expy = std::exp(-best), effm = 2.0 * nout / 8.0;
     const double p = effm * expy > 0.01 ? 1.0 - std::pow(1.0 - expy, effm) : effm * expy;
     EXPECT_DOUBLE_EQ(prob, p);
@@ -138,7 +140,8 @@ TEST_F(PeriodogramTest, StoresTheAmplitudesInReverseWithTheirMasses) {
         ASSERT_EQ(r.samples[i], static_cast<float>(std::sqrt(py[799 - i]))) << i;
     }
     std::vector<double> positions(800), masses(800);
-    for (int i = 0; i < 800; ++i) positions[i] = i;
+    for (int i = 0; i < 800; ++i)
+        positions[i] = i;
     Pt_tomass(positions.data(), masses.data(), 800, r);
     // Point 0 is at zero frequency, whose m/z the law leaves undefined.
     for (int i = 0; i < 800; ++i) {
@@ -161,7 +164,8 @@ TEST_F(PeriodogramTest, StoresTheAmplitudesInReverseWithTheirMasses) {
 
 TEST_F(PeriodogramTest, GapFreeTransientBecomesAnEmptySpectrum) {
     std::vector<float> s(32, 0.0f);
-    for (int i = 0; i < 16; ++i) s[i] = static_cast<float>(1 + i % 3);
+    for (int i = 0; i < 16; ++i)
+        s[i] = static_cast<float>(1 + i % 3);
     SpectrumRecord r = transientRecord(s);
     const std::optional<Periodogram> shown = computePeriodogram(r, sink);
     ASSERT_TRUE(shown.has_value());

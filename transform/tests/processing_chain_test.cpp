@@ -24,8 +24,8 @@ std::vector<std::string> gainMessage(const std::string& ratio) {
 
 using transform_test::EngineTest;
 using transform_test::testSignal;
-using transform_test::twoChannelSamples;
 using transform_test::transientRecord;
+using transform_test::twoChannelSamples;
 using transform_test::valuesOf;
 
 // The chain with one run's options; `options` starts at the defaults.
@@ -40,7 +40,8 @@ SpectrumRecord stepByStep(SpectrumRecord r, const ProcessingOptions& options) {
     r.samples = r.samples.clone();
     Baseline_Correct(r);
     applyApodization(r.samples.data(), windowLength(r), options.apodization);
-    if (options.zeroFillCount > 0) Zerofill(r, options.zeroFillCount);
+    if (options.zeroFillCount > 0)
+        Zerofill(r, options.zeroFillCount);
     Fourier_Transform(&r);
     return r;
 }
@@ -51,7 +52,7 @@ TEST_F(ProcessTransient, DefaultChainIsTheStepsInOrder) {
     const SpectrumRecord expected = stepByStep(r, options);
     run(r);
     EXPECT_EQ(valuesOf(r), valuesOf(expected));
-    EXPECT_EQ(r.pointCount, 1024);  // one zero fill to 2048, then half
+    EXPECT_EQ(r.pointCount, 1024); // one zero fill to 2048, then half
     EXPECT_EQ(r.domain, kDomainFrequency);
     EXPECT_DOUBLE_EQ(r.hzppt, 250000.0 / 1024);
     EXPECT_EQ(r.startIndex, 0);
@@ -65,7 +66,7 @@ TEST_F(ProcessTransient, EachTransformTypeSetsItsOwnState) {
     struct Case {
         int type;
         std::int32_t domain;
-        std::int32_t points;  // after the run, from 64 samples with one zero fill
+        std::int32_t points; // after the run, from 64 samples with one zero fill
         bool hzSet;
     };
     const Case cases[] = {
@@ -105,8 +106,9 @@ TEST_F(ProcessTransient, TransformNoneLeavesAWindowedZeroFilledTransientThatARer
     SpectrumRecord r = transientRecord(x);
     run(r);
     ASSERT_EQ(r.pointCount, 32);
-    for (std::size_t i = 16; i < 32; ++i) EXPECT_EQ(r.samples[i], 0.0f);
-    EXPECT_EQ(r.samples[0], 0.0f);  // Hann is zero at both ends
+    for (std::size_t i = 16; i < 32; ++i)
+        EXPECT_EQ(r.samples[i], 0.0f);
+    EXPECT_EQ(r.samples[0], 0.0f); // Hann is zero at both ends
     run(r);
     EXPECT_EQ(r.pointCount, 64);
     EXPECT_EQ(r.domain, kDomainTransient);
@@ -116,7 +118,7 @@ TEST_F(ProcessTransient, SpectraAreLeftUntouchedOtherDomainsAreProcessed) {
     for (std::int32_t domain : {kDomainFrequency, kDomainFrequencyFile, kDomainMassList}) {
         SpectrumRecord r = transientRecord(testSignal(32));
         r.domain = domain;
-        r.detectMode = 2;  // would report the gain ratio if processed
+        r.detectMode = 2; // would report the gain ratio if processed
         r.truncations = r.apodization = r.zerofills = r.dcRemoved = -3;
         const SpectrumRecord before = r;
         run(r);
@@ -133,21 +135,21 @@ TEST_F(ProcessTransient, SpectraAreLeftUntouchedOtherDomainsAreProcessed) {
         EXPECT_EQ(r.domain, kDomainFrequency);
         EXPECT_EQ(r.pointCount, 32);
     }
-    }
+}
 
 TEST_F(ProcessTransient, WindowModeSuppressesTruncationButRecordsTheCount) {
     options.truncateCount = 2;
     options.windowMode = 1;
     SpectrumRecord r = transientRecord(testSignal(256));
     run(r);
-    EXPECT_EQ(r.pointCount, 256);  // 256 zero-filled to 512, then half
+    EXPECT_EQ(r.pointCount, 256); // 256 zero-filled to 512, then half
     EXPECT_EQ(r.truncations, 2);
 
     options.windowMode = 0;
     SpectrumRecord t = transientRecord(testSignal(256));
-    t.acquiredCount = 200;  // truncation clears it
+    t.acquiredCount = 200; // truncation clears it
     run(t);
-    EXPECT_EQ(t.pointCount, 64);  // 256 / 4 = 64, zero-filled to 128, then half
+    EXPECT_EQ(t.pointCount, 64); // 256 / 4 = 64, zero-filled to 128, then half
     EXPECT_EQ(t.truncations, 2);
     EXPECT_EQ(t.acquiredCount, 0);
 }
@@ -162,15 +164,19 @@ TEST_F(ProcessTransient, WindowCoversTheAcquiredSamplesAndTheZeroTailStaysZero) 
 
     std::vector<float> want(x.begin(), x.begin() + 4096);
     double sum = 0.0;
-    for (float v : want) sum += v;
+    for (float v : want)
+        sum += v;
     const float mean = static_cast<float>(sum / 4096);
-    for (float& v : want) v -= mean;
+    for (float& v : want)
+        v -= mean;
     applyApodization(want.data(), want.size(), kApodizeHann);
 
     run(r);
     ASSERT_EQ(r.pointCount, 8192);
-    for (std::size_t i = 0; i < 4096; ++i) ASSERT_EQ(r.samples[i], want[i]) << i;
-    for (std::size_t i = 4096; i < 8192; ++i) ASSERT_EQ(r.samples[i], 0.0f) << i;
+    for (std::size_t i = 0; i < 4096; ++i)
+        ASSERT_EQ(r.samples[i], want[i]) << i;
+    for (std::size_t i = 4096; i < 8192; ++i)
+        ASSERT_EQ(r.samples[i], 0.0f) << i;
 }
 
 TEST_F(ProcessTransient, AcquiredCountBeyondTheDataStaysInsideTheArray) {
@@ -178,14 +184,15 @@ TEST_F(ProcessTransient, AcquiredCountBeyondTheDataStaysInsideTheArray) {
     r.acquiredCount = 1000;
     run(r);
     EXPECT_EQ(r.pointCount, 64);
-    for (float v : valuesOf(r)) EXPECT_TRUE(std::isfinite(v));
+    for (float v : valuesOf(r))
+        EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST_F(ProcessTransient, QuadratureDataGetChannelOffsetsRemovedAndGainsBalanced) {
     options.transformType = kTransformNone;
     options.zeroFillCount = 0;
     options.apodization = kApodizeNone;
-    const std::vector<float> x = twoChannelSamples();  // channel means 1 and 5, gain 2
+    const std::vector<float> x = twoChannelSamples(); // channel means 1 and 5, gain 2
     SpectrumRecord r = transientRecord(x);
     r.detectMode = 2;
     r.referenceFrequency = 0.0;
@@ -220,7 +227,8 @@ TEST_F(ProcessTransient, ChannelOneOfZerosIsNotScaledByAnInfiniteRatio) {
     r.detectMode = 2;
     run(r);
     EXPECT_EQ(takeMessages(), gainMessage("inf"));
-    for (float v : valuesOf(r)) EXPECT_TRUE(std::isfinite(v));
+    for (float v : valuesOf(r))
+        EXPECT_TRUE(std::isfinite(v));
     EXPECT_EQ(r.samples[1], 0.0f);
 }
 
@@ -231,7 +239,7 @@ TEST_F(ProcessTransient, QuadratureFftThroughTheChain) {
     const std::vector<std::string> messages = takeMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Message|the gain ratio between the two channels (0/1) is: ", 0), 0u);
-    EXPECT_EQ(r.pointCount, 64);  // 128 values after the zero fill, 64 pairs
+    EXPECT_EQ(r.pointCount, 64); // 128 values after the zero fill, 64 pairs
     EXPECT_EQ(r.domain, kDomainFrequency);
     EXPECT_DOUBLE_EQ(r.hzppt, 2.0e6 / 64);
 }
@@ -256,7 +264,7 @@ TEST_F(ProcessTransient, ZeroFillThatWouldOverflowIsNotDone) {
 TEST_F(ProcessTransient, NonPowerOfTwoLengthIsPaddedForTheTransform) {
     SpectrumRecord r = transientRecord(testSignal(100));
     run(r);
-    EXPECT_EQ(r.pointCount, 128);  // 200 after the zero fill, padded to 256, then half
+    EXPECT_EQ(r.pointCount, 128); // 200 after the zero fill, padded to 256, then half
     EXPECT_DOUBLE_EQ(r.hzppt, 1.0e6 / 128);
 }
 

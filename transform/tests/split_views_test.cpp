@@ -1,7 +1,7 @@
 #include "transform/split_views.h"
 
-#include "transform_test_support.h"
 #include "spectrum/spectrum_state.h"
+#include "transform_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST_F(SplitViews, QuadratureSpectrumSplitsAtZeroFrequency) {
     c.domain = kDomainFrequency;
     c.detectMode = 2;
     gSpectrumSlots[0].inUse = 1;
-    gSpectrumSlots[1].spectrum.peakCount = 12;  // left over from a closed window
+    gSpectrumSlots[1].spectrum.peakCount = 12; // left over from a closed window
 
     const int k = splitQuadratureSpectrum(2, sink);
     ASSERT_EQ(k, 1);
@@ -77,7 +77,7 @@ TEST_F(SplitViews, QuadratureSpectrumSplitsAtZeroFrequency) {
     EXPECT_EQ(fresh.path, "/data/run1.dat--Negative Ions");
     expectCalibrationCopied(fresh);
     EXPECT_EQ(fresh.peakCount, 0);
-    EXPECT_EQ(gSpectrumSlots[1].inUse, 0);  // opening the window marks it
+    EXPECT_EQ(gSpectrumSlots[1].inUse, 0); // opening the window marks it
 }
 
 TEST_F(SplitViews, ComplexTransientSplitsIntoItsChannels) {
@@ -114,14 +114,16 @@ TEST_F(SplitViews, ComplexSplitRefusesOtherData) {
         r.domain = c.domain;
         r.detectMode = c.detectMode;
         EXPECT_EQ(splitComplexTransient(0, sink), -1);
-        EXPECT_EQ(takeMessages(), std::vector<std::string>{"Error|You can only split time domain complex data."});
+        EXPECT_EQ(takeMessages(),
+                  std::vector<std::string>{"Error|You can only split time domain complex data."});
         EXPECT_EQ(valuesOf(r), (std::vector<float>{1, 2, 3, 4}));
         EXPECT_EQ(r.path, "/data/run1.dat");
     }
 }
 
 TEST_F(SplitViews, FullSlotTableWarnsAndChangesNothing) {
-    for (int k = 0; k < kSpectrumSlotCount; ++k) gSpectrumSlots[k].inUse = 1;
+    for (int k = 0; k < kSpectrumSlotCount; ++k)
+        gSpectrumSlots[k].inUse = 1;
     SpectrumRecord& c = open(5, {1, 2, 3, 4});
     c.detectMode = 2;
     const std::vector<std::string> warning{"Warning|Too many files open, close some files and reload."};
@@ -142,7 +144,7 @@ TEST_F(SplitViews, FullSlotTableWarnsAndChangesNothing) {
 TEST_F(SplitViews, NoCurrentWindowDoesNothing) {
     EXPECT_EQ(splitQuadratureSpectrum(-1, sink), -1);
     EXPECT_EQ(splitComplexTransient(-1, sink), -1);
-    EXPECT_EQ(splitQuadratureSpectrum(3, sink), -1);  // not in use
+    EXPECT_EQ(splitQuadratureSpectrum(3, sink), -1); // not in use
     EXPECT_EQ(splitComplexTransient(kSpectrumSlotCount, sink), -1);
 }
 

@@ -59,7 +59,8 @@ inline std::vector<std::complex<double>> naiveDft(const std::vector<std::complex
     for (std::size_t k = 0; k < n; ++k) {
         std::complex<double> sum = 0.0;
         for (std::size_t j = 0; j < n; ++j) {
-            const double angle = -2.0 * std::numbers::pi * static_cast<double>((j * k) % n) / static_cast<double>(n);
+            const double angle =
+                -2.0 * std::numbers::pi * static_cast<double>((j * k) % n) / static_cast<double>(n);
             sum += x[j] * std::complex<double>(std::cos(angle), std::sin(angle));
         }
         out[k] = sum;
@@ -77,8 +78,9 @@ inline std::vector<float> testSignal(std::size_t n, double offset = 0.25) {
     std::vector<float> x(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i);
-        x[i] = static_cast<float>(offset + std::sin(0.31 * t) * std::exp(-t / (0.7 * static_cast<double>(n))) +
-                                  0.5 * std::cos(1.7 * t + 0.3) + 0.125 * std::sin(2.9 * t));
+        x[i] =
+            static_cast<float>(offset + std::sin(0.31 * t) * std::exp(-t / (0.7 * static_cast<double>(n))) +
+                               0.5 * std::cos(1.7 * t + 0.3) + 0.125 * std::sin(2.9 * t));
     }
     return x;
 }

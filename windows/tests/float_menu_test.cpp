@@ -12,22 +12,18 @@ namespace {
 
 class FloatMenuTest : public WindowTest {
 protected:
-    static void floatMenu(const SpectrumSlot& slot, int item, void* data = nullptr)
-    {
+    static void floatMenu(const SpectrumSlot& slot, int item, void* data = nullptr) {
         FloatMenuCallback(0, item, data, slot.panel);
     }
-    static void rightClick(const SpectrumSlot& slot, int x, int y = 100)
-    {
+    static void rightClick(const SpectrumSlot& slot, int x, int y = 100) {
         GraphCallback(slot.panel, PLOTPANEL_GRAPH, ui::EVENT_RIGHT_CLICK, nullptr, y, x);
     }
-    static void rightRelease(const SpectrumSlot& slot, int x, int y = 100)
-    {
+    static void rightRelease(const SpectrumSlot& slot, int x, int y = 100) {
         GraphCallback(slot.panel, PLOTPANEL_GRAPH, ui::EVENT_RIGHT_MOUSE_UP, nullptr, y, x);
     }
 };
 
-TEST_F(FloatMenuTest, AxisItemsCalledWithMenuBarZeroMarkTheWindowsMenuBar)
-{
+TEST_F(FloatMenuTest, AxisItemsCalledWithMenuBarZeroMarkTheWindowsMenuBar) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     slot.panOffset = 5.0;
     floatMenu(slot, FLOAT_MENU_XUNITS_MZ);
@@ -57,8 +53,7 @@ TEST_F(FloatMenuTest, AxisItemsCalledWithMenuBarZeroMarkTheWindowsMenuBar)
     EXPECT_FALSE(checked(gFloatMenuBar, FLOAT_MENU_XUNITS_FREQUENCY));
 }
 
-TEST_F(FloatMenuTest, MzRefusedForATransientLeavesTheAxis)
-{
+TEST_F(FloatMenuTest, MzRefusedForATransientLeavesTheAxis) {
     SpectrumSlot& slot = open(0, window_test::transient());
     popups().expectMessage("Analyzer Error", "M/Z not allowed for Current Data");
     floatMenu(slot, FLOAT_MENU_XUNITS_MZ);
@@ -66,8 +61,7 @@ TEST_F(FloatMenuTest, MzRefusedForATransientLeavesTheAxis)
     EXPECT_EQ(xAxisName(slot), "Time (msec)");
 }
 
-TEST_F(FloatMenuTest, YItemsForwardToTheWindowMenu)
-{
+TEST_F(FloatMenuTest, YItemsForwardToTheWindowMenu) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     floatMenu(slot, FLOAT_MENU_YUNITS_RELATIVE);
     EXPECT_EQ(slot.yUnits, 1);
@@ -83,8 +77,7 @@ TEST_F(FloatMenuTest, YItemsForwardToTheWindowMenu)
     EXPECT_FALSE(checked(slot.menuBar, PLOTMENU_ATTRIB_YAXIS_GLOBAL));
 }
 
-TEST_F(FloatMenuTest, ZoomItems)
-{
+TEST_F(FloatMenuTest, ZoomItems) {
     SpectrumSlot& slot = open(0, window_test::transient());
     floatMenu(slot, FLOAT_MENU_XUNITS_POINT);
 
@@ -130,13 +123,12 @@ TEST_F(FloatMenuTest, ZoomItems)
     EXPECT_DOUBLE_EQ(number(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR), 30.0);
 }
 
-TEST_F(FloatMenuTest, MenusSeparatorsAndUnofferedItemsDoNothing)
-{
+TEST_F(FloatMenuTest, MenusSeparatorsAndUnofferedItemsDoNothing) {
     SpectrumSlot& slot = open(0, window_test::transient());
     const int plot = slot.plotHandle;
     const SpectrumSlot before = slot;
-    for (int item : {0, 1, 2, 8, 9, 14, 15, 16, 22, 23, 26, 27, 30, 31, 32, 33, 34, 36, 39, 40, 41, 42, 43, 44, 45,
-                     46, 47, 48, 49, 50, 51, 52, 53})
+    for (int item : {0,  1,  2,  8,  9,  14, 15, 16, 22, 23, 26, 27, 30, 31, 32, 33, 34,
+                     36, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53})
         floatMenu(slot, item);
     EXPECT_EQ(slot.plotHandle, plot);
     EXPECT_EQ(slot.viewStart, before.viewStart);
@@ -144,8 +136,7 @@ TEST_F(FloatMenuTest, MenusSeparatorsAndUnofferedItemsDoNothing)
     EXPECT_EQ(gCurrentSlot, 0);
 }
 
-TEST_F(FloatMenuTest, CrossLocationAndCursorMode)
-{
+TEST_F(FloatMenuTest, CrossLocationAndCursorMode) {
     SpectrumSlot& slot = open(0, window_test::transient());
     floatMenu(slot, FLOAT_MENU_SET_CURSOR_ATT);
     ui::CursorMode mode = ui::CursorMode::SnapToPoint;
@@ -161,12 +152,11 @@ TEST_F(FloatMenuTest, CrossLocationAndCursorMode)
     EXPECT_EQ(mode, ui::CursorMode::SnapToPoint);
 }
 
-TEST_F(FloatMenuTest, RightDragOfTwentyPixelsZoomsShorterOpensTheMenu)
-{
+TEST_F(FloatMenuTest, RightDragOfTwentyPixelsZoomsShorterOpensTheMenu) {
     SpectrumSlot& slot = open(0, window_test::transient());
     floatMenu(slot, FLOAT_MENU_XUNITS_POINT);
     slot.viewStart = 100.0;
-    slot.viewEnd = 799.0;  // 700 points on a plot area 700 pixels wide: one point per pixel
+    slot.viewEnd = 799.0; // 700 points on a plot area 700 pixels wide: one point per pixel
     Update_Display(slot, 0);
 
     // 19 pixels: the menu, with the window's check marks; the choice runs.
@@ -179,7 +169,7 @@ TEST_F(FloatMenuTest, RightDragOfTwentyPixelsZoomsShorterOpensTheMenu)
     EXPECT_EQ(slot.yUnits, 1);
     EXPECT_TRUE(checked(gFloatMenuBar, FLOAT_MENU_XUNITS_POINT));
     EXPECT_FALSE(checked(gFloatMenuBar, FLOAT_MENU_XUNITS_TIME));
-    EXPECT_TRUE(checked(gFloatMenuBar, FLOAT_MENU_YUNITS_ABSOLUTE));  // copied before the choice
+    EXPECT_TRUE(checked(gFloatMenuBar, FLOAT_MENU_YUNITS_ABSOLUTE)); // copied before the choice
     bool dimmed = false;
     ui::getMenuItemDimmed(gFloatMenuBar, FLOAT_MENU_SHOW_SIC, dimmed);
     EXPECT_TRUE(dimmed);
@@ -199,8 +189,7 @@ TEST_F(FloatMenuTest, RightDragOfTwentyPixelsZoomsShorterOpensTheMenu)
     EXPECT_DOUBLE_EQ(slot.prevStart, 100.0);
 }
 
-TEST_F(FloatMenuTest, WithoutQuickZoomEveryReleaseOpensTheMenu)
-{
+TEST_F(FloatMenuTest, WithoutQuickZoomEveryReleaseOpensTheMenu) {
     SpectrumSlot& slot = open(0, window_test::transient());
     gQuickZoom = 0;
     rightClick(slot, 100);
@@ -209,21 +198,19 @@ TEST_F(FloatMenuTest, WithoutQuickZoomEveryReleaseOpensTheMenu)
     EXPECT_DOUBLE_EQ(slot.viewStart, 1.0);
 }
 
-TEST_F(FloatMenuTest, ClicksOutsideTheWindowAreIgnored)
-{
+TEST_F(FloatMenuTest, ClicksOutsideTheWindowAreIgnored) {
     SpectrumSlot& slot = open(0, window_test::transient());
     rightClick(slot, 5000);
     EXPECT_EQ(gRightDragPending, 0);
     rightClick(slot, 100);
-    rightRelease(slot, 100, -3);  // nothing: no menu, no zoom
+    rightRelease(slot, 100, -3); // nothing: no menu, no zoom
     EXPECT_EQ(gRightDragPending, 1);
-    rightRelease(slot, 200);      // the drag still counts
+    rightRelease(slot, 200); // the drag still counts
     EXPECT_EQ(gRightDragPending, 0);
     EXPECT_NE(slot.viewStart, 1.0);
 }
 
-TEST_F(FloatMenuTest, CtrlClickReleasedZoomsToTheShownAxis)
-{
+TEST_F(FloatMenuTest, CtrlClickReleasedZoomsToTheShownAxis) {
     SpectrumSlot& slot = open(0, window_test::transient());
     floatMenu(slot, FLOAT_MENU_XUNITS_POINT);
     slot.viewStart = 100.0;

@@ -20,8 +20,7 @@ namespace {
 
 class PlotMenuTest : public WindowTest {
 protected:
-    SpectrumSlot& openKind(int domain, int fileType)
-    {
+    SpectrumSlot& openKind(int domain, int fileType) {
         SpectrumRecord record = window_test::magnitudeSpectrum();
         record.domain = domain;
         record.fileType = fileType;
@@ -37,17 +36,16 @@ struct XUnitCase {
     int item;
     int domain;
     int fileType;
-    const char* refusalTitle;  // nullptr: accepted
+    const char* refusalTitle; // nullptr: accepted
     const char* refusalText;
-    int mode;                  // accepted: the new x-axis mode
+    int mode; // accepted: the new x-axis mode
     const char* axisName;
     int domainAfter;
 };
 
 class XUnitTest : public PlotMenuTest, public ::testing::WithParamInterface<XUnitCase> {};
 
-TEST_P(XUnitTest, AcceptsOrRefuses)
-{
+TEST_P(XUnitTest, AcceptsOrRefuses) {
     const XUnitCase& c = GetParam();
     SpectrumSlot& slot = openKind(c.domain, c.fileType);
     slot.xAxisMode = 0;
@@ -83,15 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
         XUnitCase{"MzFrequencyFile", PLOTMENU_ATTRIB_XUNITS_MZ, 2, 0, nullptr, nullptr, 2, "m/z", 2},
         XUnitCase{"MzXyList", PLOTMENU_ATTRIB_XUNITS_MZ, 3, 0, nullptr, nullptr, 2, "m/z", 2},
         XUnitCase{"MzMassList", PLOTMENU_ATTRIB_XUNITS_MZ, 5, 0, nullptr, nullptr, 6, "m/z", 5},
-        XUnitCase{"MzTransient", PLOTMENU_ATTRIB_XUNITS_MZ, 0, 0, "Analyzer Error", "M/Z not allowed for Current Data",
-                  0, "", 0},
+        XUnitCase{"MzTransient", PLOTMENU_ATTRIB_XUNITS_MZ, 0, 0, "Analyzer Error",
+                  "M/Z not allowed for Current Data", 0, "", 0},
         XUnitCase{"MzChromatogram", PLOTMENU_ATTRIB_XUNITS_MZ, 4, 0, "Analyzer Error",
                   "M/Z not allowed for Current Data", 0, "", 4},
-        XUnitCase{"FrequencyFile", PLOTMENU_ATTRIB_XUNITS_FREQUENCY, 2, 0, nullptr, nullptr, 3, "Frequency (kHz)", 1},
+        XUnitCase{"FrequencyFile", PLOTMENU_ATTRIB_XUNITS_FREQUENCY, 2, 0, nullptr, nullptr, 3,
+                  "Frequency (kHz)", 1},
         XUnitCase{"FrequencyXyList", PLOTMENU_ATTRIB_XUNITS_FREQUENCY, 3, 0, "Analyzer Error",
                   "FREQUENCY not allowed for Current Data", 0, "", 3},
-        XUnitCase{"PeakListFile", PLOTMENU_ATTRIB_XUNITS_PEAK_LIST, 1, kFileTypePeakList, nullptr, nullptr, 5, "m/z",
-                  1},
+        XUnitCase{"PeakListFile", PLOTMENU_ATTRIB_XUNITS_PEAK_LIST, 1, kFileTypePeakList, nullptr, nullptr, 5,
+                  "m/z", 1},
         XUnitCase{"PeakListOther", PLOTMENU_ATTRIB_XUNITS_PEAK_LIST, 1, 0, "Analyzer Error",
                   "PEAKS not allowed for TIME DOMAIN Data", 0, "", 1},
         XUnitCase{"Chromatogram", PLOTMENU_ATTRIB_XUNITS_CHROMAT, 4, 0, nullptr, nullptr, 4, "Time (s)", 4},
@@ -99,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "CHROMATOGRAPH not allowed for Current Data", 0, "", 1}),
     [](const ::testing::TestParamInfo<XUnitCase>& info) { return info.param.name; });
 
-TEST_F(PlotMenuTest, MzAndBackToFrequencyKeepsDomainOne)
-{
+TEST_F(PlotMenuTest, MzAndBackToFrequencyKeepsDomainOne) {
     SpectrumSlot& slot = openKind(kDomainFrequency, 0);
     PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
     EXPECT_EQ(slot.spectrum.domain, kDomainFrequencyFile);
@@ -108,9 +106,8 @@ TEST_F(PlotMenuTest, MzAndBackToFrequencyKeepsDomainOne)
     EXPECT_EQ(slot.spectrum.domain, kDomainFrequency);
 }
 
-TEST_F(PlotMenuTest, FirstSwitchToMzCutsAboveTheHighestMass)
-{
-    gHighMass = 500.0;  // about point 2000
+TEST_F(PlotMenuTest, FirstSwitchToMzCutsAboveTheHighestMass) {
+    gHighMass = 500.0; // about point 2000
     SpectrumSlot& slot = openKind(kDomainFrequency, 0);
     ASSERT_EQ(slot.initialZoomPending, 1);
     const double p = SMass_toPt(500.0, slot.spectrum);
@@ -120,7 +117,7 @@ TEST_F(PlotMenuTest, FirstSwitchToMzCutsAboveTheHighestMass)
     EXPECT_DOUBLE_EQ(slot.setStart, p);
     EXPECT_DOUBLE_EQ(slot.viewStart, p);
     EXPECT_DOUBLE_EQ(slot.prevStart, p);
-    EXPECT_NEAR(gScreenX[gScreenCount - 1], 500.0, 0.5);  // the highest m/z drawn
+    EXPECT_NEAR(gScreenX[gScreenCount - 1], 500.0, 0.5); // the highest m/z drawn
 
     // Later switches cut nothing.
     PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, slot.panel);
@@ -128,8 +125,7 @@ TEST_F(PlotMenuTest, FirstSwitchToMzCutsAboveTheHighestMass)
     EXPECT_DOUBLE_EQ(slot.viewStart, 1.0);
 }
 
-TEST_F(PlotMenuTest, FirstSwitchWithoutAHighestMassChangesNoRange)
-{
+TEST_F(PlotMenuTest, FirstSwitchWithoutAHighestMassChangesNoRange) {
     gHighMass = 0.0;
     SpectrumSlot& slot = openKind(kDomainFrequency, 0);
     PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
@@ -138,8 +134,7 @@ TEST_F(PlotMenuTest, FirstSwitchWithoutAHighestMassChangesNoRange)
     EXPECT_DOUBLE_EQ(slot.viewStart, 1.0);
 }
 
-TEST_F(PlotMenuTest, MzMarksTheWindowsOwnMenuBarOthersTheGivenOne)
-{
+TEST_F(PlotMenuTest, MzMarksTheWindowsOwnMenuBarOthersTheGivenOne) {
     SpectrumSlot& slot = openKind(kDomainFrequency, 0);
     PlotMenuCallback(0, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
     EXPECT_TRUE(checked(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ));
@@ -151,11 +146,10 @@ TEST_F(PlotMenuTest, MzMarksTheWindowsOwnMenuBarOthersTheGivenOne)
     EXPECT_FALSE(checked(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY));
 }
 
-TEST_F(PlotMenuTest, CursorsAndTheirReadoutsFollowAnAxisSwitch)
-{
+TEST_F(PlotMenuTest, CursorsAndTheirReadoutsFollowAnAxisSwitch) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     slot.initialZoomPending = 0;
-    slot.viewStart = 1000.0;  // drawn point by point in every unit
+    slot.viewStart = 1000.0; // drawn point by point in every unit
     slot.viewEnd = 3000.0;
     ui::setCtrlWidth(slot.panel, PLOTPANEL_GRAPH, 1100);
     PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY, nullptr, slot.panel);
@@ -166,7 +160,7 @@ TEST_F(PlotMenuTest, CursorsAndTheirReadoutsFollowAnAxisSwitch)
     const SpectrumRecord& r = slot.spectrum;
     struct Case {
         int item;
-        double x1, x2, cross;  // where cursors 1, 2 and 3 stand afterwards
+        double x1, x2, cross; // where cursors 1, 2 and 3 stand afterwards
     };
     const Case cases[] = {
         {PLOTMENU_ATTRIB_XUNITS_MZ, SPt_tomass(1000.0, r), SPt_tomass(2000.0, r), SPt_tomass(1500.0, r)},
@@ -195,9 +189,8 @@ TEST_F(PlotMenuTest, CursorsAndTheirReadoutsFollowAnAxisSwitch)
     }
 }
 
-TEST_F(PlotMenuTest, YUnitsAndScale)
-{
-    SpectrumSlot& slot = openKind(kDomainFrequency, 0);  // samples 1 .. 97
+TEST_F(PlotMenuTest, YUnitsAndScale) {
+    SpectrumSlot& slot = openKind(kDomainFrequency, 0); // samples 1 .. 97
     const int bar = slot.menuBar;
 
     PlotMenuCallback(bar, PLOTMENU_ATTRIB_YUNITS_RELATIVE, nullptr, slot.panel);
@@ -232,13 +225,13 @@ TEST_F(PlotMenuTest, YUnitsAndScale)
     ui::getAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, name);
     EXPECT_EQ(name, "Absolute Signal");
     yRange(slot, lo, hi);
-    EXPECT_DOUBLE_EQ(lo, 0.0);  // a magnitude spectrum starts at zero
+    EXPECT_DOUBLE_EQ(lo, 0.0); // a magnitude spectrum starts at zero
     EXPECT_DOUBLE_EQ(hi, 97.0);
 }
 
-TEST_F(PlotMenuTest, TimeOnAChromatogramShowsTheScansTransient)
-{
-    const auto folder = std::filesystem::temp_directory_path() / ("qv_window_scan_" + std::to_string(::getpid()));
+TEST_F(PlotMenuTest, TimeOnAChromatogramShowsTheScansTransient) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("qv_window_scan_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string transientPath = (folder / "scan7.Z").string();
     {
@@ -274,8 +267,7 @@ TEST_F(PlotMenuTest, TimeOnAChromatogramShowsTheScansTransient)
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(PlotMenuTest, MenusSubmenusAndOtherIdsDoNothing)
-{
+TEST_F(PlotMenuTest, MenusSubmenusAndOtherIdsDoNothing) {
     SpectrumSlot& slot = openKind(kDomainFrequency, 0);
     const SpectrumSlot before = slot;
     const int plot = slot.plotHandle;
@@ -291,8 +283,7 @@ TEST_F(PlotMenuTest, MenusSubmenusAndOtherIdsDoNothing)
     EXPECT_EQ(slot.plotHandle, plot);
 }
 
-TEST_F(PlotMenuTest, ActsOnTheCurrentSlotNotOnTheGivenPanel)
-{
+TEST_F(PlotMenuTest, ActsOnTheCurrentSlotNotOnTheGivenPanel) {
     SpectrumSlot& first = openKind(kDomainFrequency, 0);
     SpectrumSlot& second = open(3, window_test::transient());
     Plot_Panel_Callback(second.panel, ui::EVENT_GOT_FOCUS, nullptr, 0, 0);

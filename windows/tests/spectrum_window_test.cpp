@@ -21,13 +21,16 @@ using window_test::WindowTest;
 
 namespace {
 
-std::vector<double> screenX() { return {gScreenX.begin(), gScreenX.begin() + gScreenCount}; }
-std::vector<float> screenY() { return {gScreenY.begin(), gScreenY.begin() + gScreenCount}; }
+std::vector<double> screenX() {
+    return {gScreenX.begin(), gScreenX.begin() + gScreenCount};
+}
+std::vector<float> screenY() {
+    return {gScreenY.begin(), gScreenY.begin() + gScreenCount};
+}
 
 class SpectrumWindowTest : public WindowTest {};
 
-TEST_F(SpectrumWindowTest, OpensAtItsSlotPlaceAndShowsPointsOneToNMinusTwo)
-{
+TEST_F(SpectrumWindowTest, OpensAtItsSlotPlaceAndShowsPointsOneToNMinusTwo) {
     SpectrumSlot& slot = open(3, window_test::transient());
     int top = 0;
     int left = 0;
@@ -62,8 +65,7 @@ TEST_F(SpectrumWindowTest, OpensAtItsSlotPlaceAndShowsPointsOneToNMinusTwo)
 // Samples 5, -1, 7, 2, -3 on a graph 2 pixels wide.
 class SmallDecimationTest : public WindowTest {
 protected:
-    SpectrumSlot& openSmall(int mode, double start, double end)
-    {
+    SpectrumSlot& openSmall(int mode, double start, double end) {
         const float values[] = {5, -1, 7, 2, -3, 9, 9, 9};
         SpectrumSlot& slot =
             open(0, window_test::makeRecord(8, kDomainTransient, [&](int i) { return values[i]; }));
@@ -76,15 +78,13 @@ protected:
     }
 };
 
-TEST_F(SmallDecimationTest, TwoWPointsAreDrawnOneByOne)
-{
+TEST_F(SmallDecimationTest, TwoWPointsAreDrawnOneByOne) {
     openSmall(0, 0.0, 3.0);
     EXPECT_EQ(screenX(), (std::vector<double>{0, 1, 2, 3}));
     EXPECT_EQ(screenY(), (std::vector<float>{5, -1, 7, 2}));
 }
 
-TEST_F(SmallDecimationTest, MoreThanTwoWPointsBecomeMinMaxBinsInPointAndTimeModes)
-{
+TEST_F(SmallDecimationTest, MoreThanTwoWPointsBecomeMinMaxBinsInPointAndTimeModes) {
     // N = 5 > 2w = 4: two bins of width 2.5, [0, 1.5] -> points 0..2 and [2.5, 4] -> points 3..4.
     openSmall(0, 0.0, 4.0);
     EXPECT_EQ(screenX(), (std::vector<double>{0, 0, 2.5, 2.5}));
@@ -96,9 +96,8 @@ TEST_F(SmallDecimationTest, MoreThanTwoWPointsBecomeMinMaxBinsInPointAndTimeMode
     EXPECT_EQ(screenY(), (std::vector<float>{-1, 7, -3, 2}));
 }
 
-TEST_F(SmallDecimationTest, SelectiveBinsOfEachAxisWithTheMirrorOfAButterflyWindow)
-{
-    SpectrumSlot& slot = openSmall(0, 0.0, 4.0);  // N = 5: two bins of width 2.5
+TEST_F(SmallDecimationTest, SelectiveBinsOfEachAxisWithTheMirrorOfAButterflyWindow) {
+    SpectrumSlot& slot = openSmall(0, 0.0, 4.0); // N = 5: two bins of width 2.5
     slot.mirror = window_test::makeRecord(8, kDomainTransient, [](int i) { return 10.0f * i; });
     const double ms = 1000.0 / (2.0 * window_test::kBandwidth);
     const auto kHz = [&](double p) {
@@ -118,7 +117,10 @@ TEST_F(SmallDecimationTest, SelectiveBinsOfEachAxisWithTheMirrorOfAButterflyWind
     const Case cases[] = {
         {"point", Selective_Point_Display, {0, 0, 2.5, 2.5}, {-1, 7, -3, 2}, {0, -20, -30, -40}},
         {"time", Selective_Time_Display, {0, 0, 2.5 * ms, 2.5 * ms}, {-1, 7, -3, 2}, {0, -20, -30, -40}},
-        {"frequency", Selective_Frequency_Display, {kHz(0), kHz(1), kHz(2), kHz(3)}, {-1, 5, 2, 7},
+        {"frequency",
+         Selective_Frequency_Display,
+         {kHz(0), kHz(1), kHz(2), kHz(3)},
+         {-1, 5, 2, 7},
          {0, -10, -20, -30}},
     };
     for (const Case& c : cases) {
@@ -133,13 +135,12 @@ TEST_F(SmallDecimationTest, SelectiveBinsOfEachAxisWithTheMirrorOfAButterflyWind
     }
 }
 
-TEST_F(SpectrumWindowTest, BinsOfAWideRangeKeepEveryExtreme)
-{
+TEST_F(SpectrumWindowTest, BinsOfAWideRangeKeepEveryExtreme) {
     SpectrumSlot& slot = open(0, window_test::transient());
     for (int mode : {0, 1}) {
         slot.xAxisMode = mode;
         slot.viewStart = 100.0;
-        slot.viewEnd = 100.0 + 2 * 760;  // 2w + 1 points
+        slot.viewEnd = 100.0 + 2 * 760; // 2w + 1 points
         Update_Display(slot, 0);
         ASSERT_EQ(gScreenCount, 2 * 760);
         const auto y = screenY();
@@ -152,21 +153,21 @@ TEST_F(SpectrumWindowTest, BinsOfAWideRangeKeepEveryExtreme)
     }
 }
 
-TEST_F(SpectrumWindowTest, MzAndFrequencyModesDrawUpTo4000PointsAndThen2000Bins)
-{
+TEST_F(SpectrumWindowTest, MzAndFrequencyModesDrawUpTo4000PointsAndThen2000Bins) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     struct Case {
         int mode;
         double end;
         int count;
     };
-    for (const Case c : {Case{2, 1000.0 + 3999.0, 4000}, Case{3, 1000.0 + 3999.0, 4000}, Case{2, 1000.0 + 4000.0, 4000},
-                         Case{3, 1000.0 + 4000.0, 4000}, Case{2, 9998.0, 4000}}) {
+    for (const Case c :
+         {Case{2, 1000.0 + 3999.0, 4000}, Case{3, 1000.0 + 3999.0, 4000}, Case{2, 1000.0 + 4000.0, 4000},
+          Case{3, 1000.0 + 4000.0, 4000}, Case{2, 9998.0, 4000}}) {
         SCOPED_TRACE(c.mode);
         slot.xAxisMode = c.mode;
         slot.viewStart = 1000.0;
         slot.viewEnd = c.end;
-        ui::setCtrlWidth(slot.panel, PLOTPANEL_GRAPH, 100);  // the width does not matter here
+        ui::setCtrlWidth(slot.panel, PLOTPANEL_GRAPH, 100); // the width does not matter here
         Update_Display(slot, 0);
         ASSERT_EQ(gScreenCount, c.count);
         const auto y = screenY();
@@ -178,7 +179,7 @@ TEST_F(SpectrumWindowTest, MzAndFrequencyModesDrawUpTo4000PointsAndThen2000Bins)
             EXPECT_DOUBLE_EQ(gScreenX[3999], SPt_tomass(4999.0, slot.spectrum));
             EXPECT_EQ(gScreenY[5], slot.spectrum.samples[1005]);
         } else if (!reduced) {
-            EXPECT_DOUBLE_EQ(gScreenX[0], 100.0);  // point 1000 at 100 Hz per point, in kHz
+            EXPECT_DOUBLE_EQ(gScreenX[0], 100.0); // point 1000 at 100 Hz per point, in kHz
             EXPECT_DOUBLE_EQ(gScreenX[3999], 499.9);
         } else if (c.mode == 2) {
             // Bin 0 lies at the low-m/z end (the end of the range); x rises.
@@ -195,9 +196,9 @@ TEST_F(SpectrumWindowTest, MzAndFrequencyModesDrawUpTo4000PointsAndThen2000Bins)
     }
 }
 
-TEST_F(SpectrumWindowTest, ExplicitXModesDrawEveryDisplayedPoint)
-{
-    SpectrumRecord record = window_test::makeRecord(5000, kDomainChromatogram, [](int i) { return float(i); });
+TEST_F(SpectrumWindowTest, ExplicitXModesDrawEveryDisplayedPoint) {
+    SpectrumRecord record =
+        window_test::makeRecord(5000, kDomainChromatogram, [](int i) { return float(i); });
     record.xData = sig::DoubleArray::uninitialized(5000);
     for (int i = 0; i < 5000; ++i)
         record.xData[static_cast<std::size_t>(i)] = 0.5 * i;
@@ -214,8 +215,7 @@ TEST_F(SpectrumWindowTest, ExplicitXModesDrawEveryDisplayedPoint)
     }
 }
 
-TEST_F(SpectrumWindowTest, ZoomLeftOfTheFirstPointStartsAtPointZero)
-{
+TEST_F(SpectrumWindowTest, ZoomLeftOfTheFirstPointStartsAtPointZero) {
     SpectrumSlot& slot = open(0, window_test::transient(100));
     slot.xAxisMode = 0;
     slot.viewStart = -50.0;
@@ -233,8 +233,7 @@ TEST_F(SpectrumWindowTest, ZoomLeftOfTheFirstPointStartsAtPointZero)
     EXPECT_EQ(gScreenCount, 0);
 }
 
-TEST_F(SpectrumWindowTest, RangeClampedToNothingDrawsAnEmptyTrace)
-{
+TEST_F(SpectrumWindowTest, RangeClampedToNothingDrawsAnEmptyTrace) {
     SpectrumSlot& slot = open(0, window_test::transient(100));
     slot.viewStart = 500.0;
     slot.viewEnd = 900.0;
@@ -244,8 +243,7 @@ TEST_F(SpectrumWindowTest, RangeClampedToNothingDrawsAnEmptyTrace)
     EXPECT_EQ(gScreenCount, 0);
 }
 
-TEST_F(SpectrumWindowTest, ButterflyMirrorIsBoundedByItsOwnCount)
-{
+TEST_F(SpectrumWindowTest, ButterflyMirrorIsBoundedByItsOwnCount) {
     SpectrumSlot& slot = gSpectrumSlots[0];
     slot.butterfly = 1;
     slot.mirror = window_test::makeRecord(300, kDomainFrequency, [](int i) { return float(i + 1); });
@@ -291,8 +289,7 @@ struct YCase {
 
 class YRangeTest : public WindowTest, public ::testing::WithParamInterface<YCase> {};
 
-TEST_P(YRangeTest, SetsTheRangeAndScalesRelativeUnits)
-{
+TEST_P(YRangeTest, SetsTheRangeAndScalesRelativeUnits) {
     const YCase& c = GetParam();
     SpectrumSlot& slot = open(0, window_test::transient(100));
     slot.spectrum.domain = c.domain;
@@ -333,12 +330,11 @@ INSTANTIATE_TEST_SUITE_P(
         YCase{"AbsEqualSamples", 0, 0, 0, 0, 7, 7, 7, 7, -1, 1, 1}),
     [](const ::testing::TestParamInfo<YCase>& info) { return info.param.name; });
 
-TEST_F(SpectrumWindowTest, TraceStyleIsCarriedOverOnceADataPointRedrawHappened)
-{
+TEST_F(SpectrumWindowTest, TraceStyleIsCarriedOverOnceADataPointRedrawHappened) {
     SpectrumSlot& slot = open(0, window_test::transient());
     EXPECT_EQ(gTraceStyleReset, 1);
     ui::setPlotColor(slot.panel, PLOTPANEL_GRAPH, slot.plotHandle, ui::VAL_GREEN);
-    Update_Display(slot, 0);  // time mode: the colour as it stands
+    Update_Display(slot, 0); // time mode: the colour as it stands
     int color = 0;
     ui::getPlotColor(slot.panel, PLOTPANEL_GRAPH, slot.plotHandle, color);
     EXPECT_EQ(color, ui::VAL_RED);
@@ -357,8 +353,7 @@ TEST_F(SpectrumWindowTest, TraceStyleIsCarriedOverOnceADataPointRedrawHappened)
     EXPECT_EQ(gTraceColor, ui::VAL_GREEN);
 }
 
-TEST_F(SpectrumWindowTest, ResizeLaysTheCurrentWindowOutAndRedraws)
-{
+TEST_F(SpectrumWindowTest, ResizeLaysTheCurrentWindowOutAndRedraws) {
     SpectrumSlot& slot = open(2, window_test::transient());
     ui::setPanelSize(slot.panel, 600, 900);
     Plot_Panel_Callback(slot.panel, ui::EVENT_PANEL_SIZE, nullptr, 0, 0);
@@ -370,11 +365,20 @@ TEST_F(SpectrumWindowTest, ResizeLaysTheCurrentWindowOutAndRedraws)
     EXPECT_EQ(value, 900);
     const int y0 = 21 + 2 + (600 - 40 - 21 - 18);
     const std::pair<int, int> tops[] = {
-        {PLOTPANEL_TEXTMSG, y0 + 5},     {PLOTPANEL_CROSS, y0 + 5},  {PLOTPANEL_ZOOM, y0 + 5},
-        {PLOTPANEL_TEXTMSG_2, y0 + 5},   {PLOTPANEL_MOVE_LEFT, y0 + 10}, {PLOTPANEL_MOVE_RIGHT, y0 + 10},
-        {PLOTPANEL_ZOOM_DIFFERENCE, y0 + 20}, {PLOTPANEL_DPS, y0 + 20}, {PLOTPANEL_HEIGHT, y0 + 20},
-        {PLOTPANEL_PMASS, y0 + 35},      {PLOTPANEL_RP, y0 + 35},    {PLOTPANEL_SCORE, y0 + 35},
-        {PLOTPANEL_NUMBER, y0 - 25},     {PLOTPANEL_DECORATION, y0 - 29},
+        {PLOTPANEL_TEXTMSG, y0 + 5},
+        {PLOTPANEL_CROSS, y0 + 5},
+        {PLOTPANEL_ZOOM, y0 + 5},
+        {PLOTPANEL_TEXTMSG_2, y0 + 5},
+        {PLOTPANEL_MOVE_LEFT, y0 + 10},
+        {PLOTPANEL_MOVE_RIGHT, y0 + 10},
+        {PLOTPANEL_ZOOM_DIFFERENCE, y0 + 20},
+        {PLOTPANEL_DPS, y0 + 20},
+        {PLOTPANEL_HEIGHT, y0 + 20},
+        {PLOTPANEL_PMASS, y0 + 35},
+        {PLOTPANEL_RP, y0 + 35},
+        {PLOTPANEL_SCORE, y0 + 35},
+        {PLOTPANEL_NUMBER, y0 - 25},
+        {PLOTPANEL_DECORATION, y0 - 29},
     };
     for (const auto& [control, top] : tops) {
         ui::getCtrlTop(slot.panel, control, value);
@@ -382,11 +386,10 @@ TEST_F(SpectrumWindowTest, ResizeLaysTheCurrentWindowOutAndRedraws)
     }
     ui::getCtrlTop(slot.panel, PLOTPANEL_A, value);
     EXPECT_EQ(value, 27);
-    EXPECT_EQ(gScreenCount, 1800);  // redrawn for the new width
+    EXPECT_EQ(gScreenCount, 1800); // redrawn for the new width
 }
 
-TEST_F(SpectrumWindowTest, FocusMakesTheWindowCurrent)
-{
+TEST_F(SpectrumWindowTest, FocusMakesTheWindowCurrent) {
     SpectrumSlot& first = open(0, window_test::transient());
     SpectrumSlot& second = open(5, window_test::transient());
     Plot_Panel_Callback(first.panel, ui::EVENT_GOT_FOCUS, nullptr, 0, 0);
@@ -400,8 +403,7 @@ TEST_F(SpectrumWindowTest, FocusMakesTheWindowCurrent)
     EXPECT_EQ(gCurrentSlot, 0);
 }
 
-TEST_F(SpectrumWindowTest, CursorReadouts)
-{
+TEST_F(SpectrumWindowTest, CursorReadouts) {
     SpectrumSlot& slot = open(0, window_test::transient());
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, 1000.5, 0.0);
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, 999.5, 0.0);
@@ -411,7 +413,7 @@ TEST_F(SpectrumWindowTest, CursorReadouts)
     EXPECT_EQ(text(slot.panel, PLOTPANEL_ZOOM), "999.500000 - 1000.500000");
     EXPECT_EQ(text(slot.panel, PLOTPANEL_ZOOM_DIFFERENCE), "1.000000");
     EXPECT_EQ(text(slot.panel, PLOTPANEL_RP), "1000");
-    EXPECT_EQ(text(slot.panel, PLOTPANEL_HEIGHT), "0000.000 ");  // horizontal cursor off
+    EXPECT_EQ(text(slot.panel, PLOTPANEL_HEIGHT), "0000.000 "); // horizontal cursor off
 
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, 1000.5, 0.0);
     ui::setCursorEnabled(slot.panel, PLOTPANEL_GRAPH, 4, true);
@@ -422,8 +424,7 @@ TEST_F(SpectrumWindowTest, CursorReadouts)
     EXPECT_EQ(text(slot.panel, PLOTPANEL_CROSS), "2.000000 , 1.500000");
 }
 
-TEST_F(SpectrumWindowTest, TheResolvingPowerReadoutHasItsLabelBesideIt)
-{
+TEST_F(SpectrumWindowTest, TheResolvingPowerReadoutHasItsLabelBesideIt) {
     const SpectrumSlot& slot = open(0, window_test::transient());
     const auto box = [&](int control) {
         int top = 0, left = 0, width = 0;
@@ -445,8 +446,7 @@ TEST_F(SpectrumWindowTest, TheResolvingPowerReadoutHasItsLabelBesideIt)
     EXPECT_TRUE(rpRight <= dpsLeft || rpLeft >= dpsRight);
 }
 
-TEST_F(SpectrumWindowTest, TheDefaultCursorsComeWithTheirReadouts)
-{
+TEST_F(SpectrumWindowTest, TheDefaultCursorsComeWithTheirReadouts) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
     placeDefaultCursors(slot);
@@ -457,8 +457,7 @@ TEST_F(SpectrumWindowTest, TheDefaultCursorsComeWithTheirReadouts)
     EXPECT_EQ(text(slot.panel, PLOTPANEL_RP), "30");
 }
 
-TEST_F(SpectrumWindowTest, AWindowRedrawnWhileAnotherIsCurrentRefreshesItsOwnReadouts)
-{
+TEST_F(SpectrumWindowTest, AWindowRedrawnWhileAnotherIsCurrentRefreshesItsOwnReadouts) {
     SpectrumSlot& first = open(0, window_test::transient());
     SpectrumSlot& second = open(1, window_test::transient());
     ASSERT_EQ(gCurrentSlot, 1);
@@ -469,8 +468,7 @@ TEST_F(SpectrumWindowTest, AWindowRedrawnWhileAnotherIsCurrentRefreshesItsOwnRea
     EXPECT_EQ(text(second.panel, PLOTPANEL_ZOOM), "1.000000 - 2.000000");
 }
 
-TEST_F(SpectrumWindowTest, TheCrossCursorStaysOnTheDrawnTrace)
-{
+TEST_F(SpectrumWindowTest, TheCrossCursorStaysOnTheDrawnTrace) {
     SpectrumSlot& slot = open(0, window_test::transient());
     slot.xAxisMode = kAxisPoint;
     slot.viewStart = 100.0;
@@ -490,8 +488,7 @@ TEST_F(SpectrumWindowTest, TheCrossCursorStaysOnTheDrawnTrace)
     EXPECT_EQ(text(slot.panel, PLOTPANEL_CROSS), os::formatC("%f , %f", x, y));
 }
 
-TEST_F(SpectrumWindowTest, ResetPanelDataShowsTheStoredRangeOnAGraphClearedOfEveryPlot)
-{
+TEST_F(SpectrumWindowTest, ResetPanelDataShowsTheStoredRangeOnAGraphClearedOfEveryPlot) {
     SpectrumSlot& slot = gSpectrumSlots[0];
     slot.butterfly = 1;
     slot.mirror = window_test::magnitudeSpectrum();
@@ -505,13 +502,13 @@ TEST_F(SpectrumWindowTest, ResetPanelDataShowsTheStoredRangeOnAGraphClearedOfEve
     ASSERT_GT(ui::plotText(slot.panel, PLOTPANEL_GRAPH, 1500.0, 10.0, "note", font), 0);
     int plots = 0;
     ui::getNumPlots(slot.panel, PLOTPANEL_GRAPH, plots);
-    ASSERT_EQ(plots, 3);  // trace, mirror, text
+    ASSERT_EQ(plots, 3); // trace, mirror, text
 
     EXPECT_EQ(Reset_Panel_Data(slot, 0), 0);
     EXPECT_DOUBLE_EQ(slot.viewStart, 500.0);
     EXPECT_DOUBLE_EQ(slot.viewEnd, 3000.0);
     ui::getNumPlots(slot.panel, PLOTPANEL_GRAPH, plots);
-    EXPECT_EQ(plots, 1);  // the trace alone: no annotation, no mirror
+    EXPECT_EQ(plots, 1); // the trace alone: no annotation, no mirror
     EXPECT_EQ(gScreenCount, 2501);
     EXPECT_DOUBLE_EQ(gScreenX[0], SPt_tomass(500.0, slot.spectrum));
 
@@ -521,8 +518,7 @@ TEST_F(SpectrumWindowTest, ResetPanelDataShowsTheStoredRangeOnAGraphClearedOfEve
     EXPECT_EQ(plots, 2);
 }
 
-TEST_F(SpectrumWindowTest, DisplayPreferencesWithoutAutoLoad)
-{
+TEST_F(SpectrumWindowTest, DisplayPreferencesWithoutAutoLoad) {
     SpectrumSlot& slot = open(0, window_test::transient());
     ui::setPlotColor(slot.panel, PLOTPANEL_GRAPH, slot.plotHandle, ui::VAL_GREEN);
     SetGraphAttribute(0);
@@ -533,8 +529,7 @@ TEST_F(SpectrumWindowTest, DisplayPreferencesWithoutAutoLoad)
     EXPECT_EQ(color, ui::VAL_WHITE);
 }
 
-TEST_F(SpectrumWindowTest, DisplayPreferencesReadTheSetAgainWithAutoLoad)
-{
+TEST_F(SpectrumWindowTest, DisplayPreferencesReadTheSetAgainWithAutoLoad) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("qv_window_prefs_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -574,8 +569,7 @@ TEST_F(SpectrumWindowTest, DisplayPreferencesReadTheSetAgainWithAutoLoad)
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(SpectrumWindowTest, CommandsOfOtherPartsStayDimmedUntilRegistered)
-{
+TEST_F(SpectrumWindowTest, CommandsOfOtherPartsStayDimmedUntilRegistered) {
     ui::clearCallbackRegistry();
     registerSpectrumWindowCallbacks();
     ui::registerMenuCallback("PlotSpectrumSaveCallback", [](int, int, void*, int) {});

@@ -4,16 +4,16 @@
 // right-click menu loaded as start-up loads them, and small synthetic records.
 #pragma once
 
-#include "windows/float_menu.h"
-#include "windows/graph_events.h"
-#include "windows/pan_zoom.h"
-#include "windows/plot_menu.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/program_state.h"
 #include "program/screen_data.h"
 #include "program/window_state.h"
+#include "windows/float_menu.h"
+#include "windows/graph_events.h"
+#include "windows/pan_zoom.h"
+#include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
 #include "spectrum/calibration_law.h"
@@ -46,8 +46,7 @@ inline constexpr double kBandwidth = 1.0e6;
 inline constexpr double kCalA = 1.0e8;
 inline constexpr double kCalB = -1.0e9;
 
-inline SpectrumRecord makeRecord(int points, int domain, const std::function<float(int)>& sample)
-{
+inline SpectrumRecord makeRecord(int points, int domain, const std::function<float(int)>& sample) {
     SpectrumRecord r;
     Set_Default_Parameters(r);
     r.pointCount = points;
@@ -67,21 +66,20 @@ inline SpectrumRecord makeRecord(int points, int domain, const std::function<flo
 }
 
 // A transient whose sample i is a sawtooth with distinct extremes in every stretch.
-inline SpectrumRecord transient(int points = kPoints)
-{
-    return makeRecord(points, kDomainTransient, [](int i) { return static_cast<float>((i * 37) % 101) - 50.0f; });
+inline SpectrumRecord transient(int points = kPoints) {
+    return makeRecord(points, kDomainTransient,
+                      [](int i) { return static_cast<float>((i * 37) % 101) - 50.0f; });
 }
 
 // A magnitude spectrum (frequency domain, not negative).
-inline SpectrumRecord magnitudeSpectrum(int points = kPoints)
-{
-    return makeRecord(points, kDomainFrequency, [](int i) { return static_cast<float>((i * 53) % 97) + 1.0f; });
+inline SpectrumRecord magnitudeSpectrum(int points = kPoints) {
+    return makeRecord(points, kDomainFrequency,
+                      [](int i) { return static_cast<float>((i * 53) % 97) + 1.0f; });
 }
 
 class WindowTest : public ui::testing::UiTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiTest::SetUp();
         panels::registerPanelResources();
         registerSpectrumWindowCallbacks();
@@ -96,15 +94,13 @@ protected:
         ASSERT_GT(gFloatMenuBar, 0);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         resetProgramState();
         UiTest::TearDown();
     }
 
     // Opens a window for the record in slot index, makes it current and draws it.
-    SpectrumSlot& open(int index, SpectrumRecord record)
-    {
+    SpectrumSlot& open(int index, SpectrumRecord record) {
         SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
         slot.spectrum = std::move(record);
         slot.initialZoomPending = 1;
@@ -117,63 +113,54 @@ protected:
 
     static SpectrumSlot& slotAt(int index) { return gSpectrumSlots[static_cast<std::size_t>(index)]; }
 
-    static void setCursors(const SpectrumSlot& slot, double x1, double x2)
-    {
+    static void setCursors(const SpectrumSlot& slot, double x1, double x2) {
         ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, x1, 0.0);
         ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, x2, 0.0);
     }
 
-    static double cursorX(const SpectrumSlot& slot, int cursor)
-    {
+    static double cursorX(const SpectrumSlot& slot, int cursor) {
         double x = 0.0;
         double y = 0.0;
         ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, cursor, x, y);
         return x;
     }
 
-    static std::string text(int panel, int control)
-    {
+    static std::string text(int panel, int control) {
         std::string value;
         ui::getCtrlVal(panel, control, value);
         return value;
     }
 
-    static double number(int panel, int control)
-    {
+    static double number(int panel, int control) {
         double value = 0.0;
         ui::getCtrlVal(panel, control, value);
         return value;
     }
 
-    static bool checked(int menuBar, int item)
-    {
+    static bool checked(int menuBar, int item) {
         bool on = false;
         ui::getMenuItemChecked(menuBar, item, on);
         return on;
     }
 
-    static void yRange(const SpectrumSlot& slot, double& lo, double& hi)
-    {
+    static void yRange(const SpectrumSlot& slot, double& lo, double& hi) {
         ui::ScaleMode mode = ui::ScaleMode::Auto;
         ui::getAxisScalingMode(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, mode, lo, hi);
     }
 
-    static void xRange(const SpectrumSlot& slot, double& lo, double& hi)
-    {
+    static void xRange(const SpectrumSlot& slot, double& lo, double& hi) {
         ui::ScaleMode mode = ui::ScaleMode::Auto;
         ui::getAxisScalingMode(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, mode, lo, hi);
     }
 
-    static std::string xAxisName(const SpectrumSlot& slot)
-    {
+    static std::string xAxisName(const SpectrumSlot& slot) {
         std::string name;
         ui::getAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, name);
         return name;
     }
 
     // Fractional point of an m/z in the record's calibration.
-    static double pointOf(double mz, const SpectrumRecord& record)
-    {
+    static double pointOf(double mz, const SpectrumRecord& record) {
         double p = 0.0;
         Mass_topt(&mz, &p, 1, record);
         return p;

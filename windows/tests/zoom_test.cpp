@@ -12,35 +12,30 @@ namespace {
 
 class ZoomTest : public WindowTest {
 protected:
-    static void plotMenu(const SpectrumSlot& slot, int item, void* data = nullptr)
-    {
+    static void plotMenu(const SpectrumSlot& slot, int item, void* data = nullptr) {
         PlotMenuCallback(slot.menuBar, item, data, slot.panel);
     }
-    static void pan(const SpectrumSlot& slot, int control)
-    {
+    static void pan(const SpectrumSlot& slot, int control) {
         MoveGraph(slot.panel, control, ui::EVENT_COMMIT, nullptr, 0, 0);
     }
-    static void setView(SpectrumSlot& slot, double start, double end)
-    {
+    static void setView(SpectrumSlot& slot, double start, double end) {
         slot.viewStart = start;
         slot.viewEnd = end;
         Update_Display(slot, gCurrentSlot);
     }
-    static void exactZoom(int button, double left, double right)
-    {
+    static void exactZoom(int button, double left, double right) {
         ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, left);
         ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, right);
         ManualZoomCallback(gManualZoomPanel, button, ui::EVENT_COMMIT, nullptr, 0, 0);
     }
 };
 
-TEST_F(ZoomTest, ZoomInConvertsTheCursorsByAxisMode)
-{
+TEST_F(ZoomTest, ZoomInConvertsTheCursorsByAxisMode) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     struct Case {
         int mode;
-        double c1, c2;      // cursors, in either order
-        double start, end;  // displayed range in points
+        double c1, c2;     // cursors, in either order
+        double start, end; // displayed range in points
     };
     const Case cases[] = {
         {0, 600.0, 200.0, 200.0, 600.0},
@@ -68,8 +63,7 @@ TEST_F(ZoomTest, ZoomInConvertsTheCursorsByAxisMode)
     }
 }
 
-TEST_F(ZoomTest, ZoomInSearchesTheExplicitXArray)
-{
+TEST_F(ZoomTest, ZoomInSearchesTheExplicitXArray) {
     SpectrumRecord record = window_test::makeRecord(100, kDomainChromatogram, [](int i) { return float(i); });
     record.xData = sig::DoubleArray::uninitialized(100);
     for (int i = 0; i < 100; ++i)
@@ -80,9 +74,9 @@ TEST_F(ZoomTest, ZoomInSearchesTheExplicitXArray)
         slot.xAxisMode = mode;
         setView(slot, 1.0, 98.0);
         setCursors(slot, 61.0, 20.0);
-        plotMenu(slot, PLOTMENU_ZOOM_IN, &slot);  // ranges only
-        EXPECT_DOUBLE_EQ(slot.viewStart, 10.0);   // last x <= 20 is x[10]
-        EXPECT_DOUBLE_EQ(slot.viewEnd, 31.0);     // 1 + last index with x <= 61
+        plotMenu(slot, PLOTMENU_ZOOM_IN, &slot); // ranges only
+        EXPECT_DOUBLE_EQ(slot.viewStart, 10.0);  // last x <= 20 is x[10]
+        EXPECT_DOUBLE_EQ(slot.viewEnd, 31.0);    // 1 + last index with x <= 61
     }
     // A limit that no index meets keeps its bound.
     slot.xAxisMode = 4;
@@ -93,8 +87,7 @@ TEST_F(ZoomTest, ZoomInSearchesTheExplicitXArray)
     EXPECT_DOUBLE_EQ(slot.viewEnd, 31.0);
 }
 
-TEST_F(ZoomTest, ZoomInTakesTheMassRangeThenTheRightDragThenTheCursors)
-{
+TEST_F(ZoomTest, ZoomInTakesTheMassRangeThenTheRightDragThenTheCursors) {
     SpectrumSlot& slot = open(0, window_test::transient());
     slot.xAxisMode = 0;
     setCursors(slot, 100.0, 200.0);
@@ -121,22 +114,21 @@ TEST_F(ZoomTest, ZoomInTakesTheMassRangeThenTheRightDragThenTheCursors)
     EXPECT_DOUBLE_EQ(slot.viewEnd, 200.0);
 }
 
-TEST_F(ZoomTest, CallbackDataChangesTheRangesWithoutRedrawing)
-{
+TEST_F(ZoomTest, CallbackDataChangesTheRangesWithoutRedrawing) {
     SpectrumSlot& slot = open(0, window_test::transient());
     slot.xAxisMode = 0;
     const int plot = slot.plotHandle;
     int marker = 0;
-    for (int item : {PLOTMENU_ZOOM_IN, PLOTMENU_ZOOM_LAST, PLOTMENU_ZOOM_FULL_DISPLAY, PLOTMENU_ZOOM_FULL_RESET})
+    for (int item :
+         {PLOTMENU_ZOOM_IN, PLOTMENU_ZOOM_LAST, PLOTMENU_ZOOM_FULL_DISPLAY, PLOTMENU_ZOOM_FULL_RESET})
         plotMenu(slot, item, &marker);
     EXPECT_EQ(slot.plotHandle, plot);
-    EXPECT_DOUBLE_EQ(slot.viewEnd, window_test::kPoints - 1.0);  // Reset's end, not yet clamped by a redraw
+    EXPECT_DOUBLE_EQ(slot.viewEnd, window_test::kPoints - 1.0); // Reset's end, not yet clamped by a redraw
     plotMenu(slot, PLOTMENU_ZOOM_LAST);
     EXPECT_NE(slot.plotHandle, plot);
 }
 
-TEST_F(ZoomTest, LastSwapsTheDisplayedAndPreviousRanges)
-{
+TEST_F(ZoomTest, LastSwapsTheDisplayedAndPreviousRanges) {
     SpectrumSlot& slot = open(0, window_test::transient());
     slot.xAxisMode = 0;
     setCursors(slot, 100.0, 300.0);
@@ -149,8 +141,7 @@ TEST_F(ZoomTest, LastSwapsTheDisplayedAndPreviousRanges)
     EXPECT_DOUBLE_EQ(slot.viewEnd, 300.0);
 }
 
-TEST_F(ZoomTest, FullDisplaySetToCurrentAndReset)
-{
+TEST_F(ZoomTest, FullDisplaySetToCurrentAndReset) {
     SpectrumSlot& slot = open(0, window_test::transient());
     slot.xAxisMode = 0;
 
@@ -160,7 +151,7 @@ TEST_F(ZoomTest, FullDisplaySetToCurrentAndReset)
     EXPECT_DOUBLE_EQ(slot.prevEnd, slot.setEnd);
 
     // Set to Current: the stored range follows the view, extremes recomputed, no redraw.
-    setView(slot, 3.0, 5.0);  // samples -40, -3, 34 (i * 37 mod 101 - 50)
+    setView(slot, 3.0, 5.0); // samples -40, -3, 34 (i * 37 mod 101 - 50)
     const int plot = slot.plotHandle;
     slot.panOffset = 3.0;
     plotMenu(slot, PLOTMENU_ZOOM_FULL_SET);
@@ -191,14 +182,13 @@ TEST_F(ZoomTest, FullDisplaySetToCurrentAndReset)
         EXPECT_DOUBLE_EQ(slot.viewStart, c.start);
         EXPECT_DOUBLE_EQ(slot.prevStart, c.start);
         EXPECT_DOUBLE_EQ(slot.viewEnd, window_test::kPoints - 2.0);
-        EXPECT_DOUBLE_EQ(slot.setStart, 1.0);  // the stored range never starts below point 1
+        EXPECT_DOUBLE_EQ(slot.setStart, 1.0); // the stored range never starts below point 1
         EXPECT_DOUBLE_EQ(slot.setEnd, window_test::kPoints - 2.0);
         EXPECT_FLOAT_EQ(slot.yMax, 50.0f);
     }
 }
 
-TEST_F(ZoomTest, InAllZoomsEveryWindowToTheSameNumbers)
-{
+TEST_F(ZoomTest, InAllZoomsEveryWindowToTheSameNumbers) {
     SpectrumSlot& mz = open(1, window_test::magnitudeSpectrum());
     plotMenu(mz, PLOTMENU_ATTRIB_XUNITS_MZ);
     SpectrumSlot& freq = open(4, window_test::magnitudeSpectrum());
@@ -219,8 +209,7 @@ TEST_F(ZoomTest, InAllZoomsEveryWindowToTheSameNumbers)
     EXPECT_DOUBLE_EQ(number(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR), 600.0);
 }
 
-TEST_F(ZoomTest, ExactShowsThePanelWithTheOrderedCursors)
-{
+TEST_F(ZoomTest, ExactShowsThePanelWithTheOrderedCursors) {
     SpectrumSlot& slot = open(0, window_test::transient());
     setCursors(slot, 3.5, 1.25);
     slot.panOffset = 4.0;
@@ -237,12 +226,11 @@ TEST_F(ZoomTest, ExactShowsThePanelWithTheOrderedCursors)
     EXPECT_FALSE(visible);
 }
 
-TEST_F(ZoomTest, ExactZoomOrdersAndClampsTheLimits)
-{
+TEST_F(ZoomTest, ExactZoomOrdersAndClampsTheLimits) {
     SpectrumSlot& slot = open(0, window_test::transient());
     slot.xAxisMode = 0;
     setView(slot, 1.0, 1000.0);
-    plotMenu(slot, PLOTMENU_ZOOM_FULL_SET);  // stored range [1, 1000], drawn point by point
+    plotMenu(slot, PLOTMENU_ZOOM_FULL_SET); // stored range [1, 1000], drawn point by point
     setView(slot, 100.0, 200.0);
 
     // OK only places the cursors; the limits are ordered and written back.
@@ -276,8 +264,7 @@ TEST_F(ZoomTest, ExactZoomOrdersAndClampsTheLimits)
     EXPECT_DOUBLE_EQ(slot.viewEnd, 1000.0);
 }
 
-TEST_F(ZoomTest, PanningIsOnlyForMassAndFrequency)
-{
+TEST_F(ZoomTest, PanningIsOnlyForMassAndFrequency) {
     SpectrumRecord record = window_test::transient();
     record.xData = sig::DoubleArray::zeros(window_test::kPoints);
     SpectrumSlot& slot = open(0, record);
@@ -289,11 +276,10 @@ TEST_F(ZoomTest, PanningIsOnlyForMassAndFrequency)
     }
 }
 
-TEST_F(ZoomTest, FrequencyPanStepsByTheFirstVisibleWidth)
-{
+TEST_F(ZoomTest, FrequencyPanStepsByTheFirstVisibleWidth) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     plotMenu(slot, PLOTMENU_ATTRIB_XUNITS_FREQUENCY);
-    setView(slot, 1000.0, 1999.0);  // 100.0 .. 199.9 kHz
+    setView(slot, 1000.0, 1999.0); // 100.0 .. 199.9 kHz
 
     pan(slot, PLOTPANEL_MOVE_RIGHT);
     EXPECT_NEAR(slot.panOffset, 99.9, 1e-9);
@@ -318,8 +304,7 @@ TEST_F(ZoomTest, FrequencyPanStepsByTheFirstVisibleWidth)
     EXPECT_NEAR(slot.panOffset, 50.0, 0.11);
 }
 
-TEST_F(ZoomTest, FrequencyPanRefusalsAtTheEndsOfTheData)
-{
+TEST_F(ZoomTest, FrequencyPanRefusalsAtTheEndsOfTheData) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     plotMenu(slot, PLOTMENU_ATTRIB_XUNITS_FREQUENCY);
 
@@ -337,18 +322,18 @@ TEST_F(ZoomTest, FrequencyPanRefusalsAtTheEndsOfTheData)
     // Left of the stored range's start.
     slot.setStart = 1000.0;
     setView(slot, 1100.0, 1200.0);
-    popups().expectMessage("Zoom Error", "Can Not Zoom Any Further - Reached End of Data. Try Zoom Full>Reset");
+    popups().expectMessage("Zoom Error",
+                           "Can Not Zoom Any Further - Reached End of Data. Try Zoom Full>Reset");
     pan(slot, PLOTPANEL_MOVE_LEFT);
     EXPECT_DOUBLE_EQ(slot.viewStart, 1100.0);
     EXPECT_EQ(slot.panOffset, 0.0);
 }
 
-TEST_F(ZoomTest, MassPanMovesAndRefusesAtTheEnds)
-{
+TEST_F(ZoomTest, MassPanMovesAndRefusesAtTheEnds) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
     plotMenu(slot, PLOTMENU_ATTRIB_XUNITS_MZ);
 
-    setView(slot, 2000.0, 2999.0);  // m/z 500 down to 333.4
+    setView(slot, 2000.0, 2999.0); // m/z 500 down to 333.4
     const double low = SPt_tomass(2999.0, slot.spectrum);
     const double top = SPt_tomass(2000.0, slot.spectrum);
     pan(slot, PLOTPANEL_MOVE_RIGHT);
@@ -359,24 +344,24 @@ TEST_F(ZoomTest, MassPanMovesAndRefusesAtTheEnds)
     EXPECT_DOUBLE_EQ(slot.viewEnd, 2999.0);
 
     slot.panOffset = 0.0;
-    setView(slot, 8000.0, 9998.0);  // low m/z end: a left pan runs past the stored end
+    setView(slot, 8000.0, 9998.0); // low m/z end: a left pan runs past the stored end
     popups().expectMessage("Zoom Error", "Can Not Zoom Any Further - Reached End of Data");
     pan(slot, PLOTPANEL_MOVE_LEFT);
 
-    setView(slot, 1.0, 999.0);  // high m/z end
-    popups().expectMessage("Zoom Error", "Can Not Zoom Any Further - Reached End of Data. Try Zoom Full>Reset");
+    setView(slot, 1.0, 999.0); // high m/z end
+    popups().expectMessage("Zoom Error",
+                           "Can Not Zoom Any Further - Reached End of Data. Try Zoom Full>Reset");
     pan(slot, PLOTPANEL_MOVE_RIGHT);
 
-    setView(slot, 1000.0, 5000.0);  // m/z 200 .. 1000: the new low edge would be below 0
+    setView(slot, 1000.0, 5000.0); // m/z 200 .. 1000: the new low edge would be below 0
     popups().expectMessage("Zoom Error", "Can Not Zoom Any Further - Reached End of Data.");
     pan(slot, PLOTPANEL_MOVE_LEFT);
     EXPECT_DOUBLE_EQ(slot.viewStart, 1000.0);
     EXPECT_EQ(slot.panOffset, 0.0);
 }
 
-TEST_F(ZoomTest, ReDrawGraphWritesTheCurrentWindowsReadoutsForTwoLimits)
-{
-    EXPECT_EQ(ReDrawGraph(1.0, 2.0), 0);  // no window: nothing to write
+TEST_F(ZoomTest, ReDrawGraphWritesTheCurrentWindowsReadoutsForTwoLimits) {
+    EXPECT_EQ(ReDrawGraph(1.0, 2.0), 0); // no window: nothing to write
     SpectrumSlot& slot = open(0, window_test::transient());
     ui::setCursorMode(slot.panel, PLOTPANEL_GRAPH, 3, ui::CursorMode::Free);
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, 2.5, -4.0);
@@ -389,8 +374,7 @@ TEST_F(ZoomTest, ReDrawGraphWritesTheCurrentWindowsReadoutsForTwoLimits)
     EXPECT_EQ(text(slot.panel, PLOTPANEL_RP), "infinity");
 }
 
-TEST_F(ZoomTest, ZoomFullAllShowsEveryStoredRangeAndKeepsTheCurrentSlot)
-{
+TEST_F(ZoomTest, ZoomFullAllShowsEveryStoredRangeAndKeepsTheCurrentSlot) {
     ZoomFull_callback(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(gCurrentSlot, -1);
 

@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string sp(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -33,8 +35,9 @@ class PeakList : public peaks_test::PeaksUiTest {
 protected:
     void SetUp() override {
         PeaksUiTest::SetUp();
-        folder = fs::temp_directory_path() / ("qv_peak_list_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("qv_peak_list_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, 5);
@@ -63,22 +66,27 @@ protected:
         r.samples = sig::FloatArray::zeros(1000);
         r.peaks = sig::Array<PeakRecord>::zeros(2);
         r.peakCount = 2;
-        r.peaks[0] = PeakRecord{1000.5, 100.25, 123456.789, 0.0, 400.123456, 12.3456, 50.0, 12345.9, 1, 4, 401.0};
+        r.peaks[0] =
+            PeakRecord{1000.5, 100.25, 123456.789, 0.0, 400.123456, 12.3456, 50.0, 12345.9, 1, 4, 401.0};
         r.peaks[1] = PeakRecord{2001.0, 90.5, 111111.111, 0.0, 450.5, 3.0, 100.0, -1.0, 0, -1, -1.0};
         return makeCurrent(std::move(r), yMax);
     }
 
     std::string header(const char* mode, const std::string& centre, bool withSn) {
-        std::string h = "Trevalon Analysis Peaklist V2.0 - There were 2 Peaks found from m/z=   380.00    to m/z=   470.00.\r\n";
+        std::string h = "Trevalon Analysis Peaklist V2.0 - There were 2 Peaks found from m/z=   380.00    to "
+                        "m/z=   470.00.\r\n";
         h += mode;
-        h += "\r\nPeak threshold: 0.060000      Noise threshold: 0.030000    Baseline for SN: 0.000000   Sigma for SN: "
+        h += "\r\nPeak threshold: 0.060000      Noise threshold: 0.030000    Baseline for SN: 0.000000   "
+             "Sigma for SN: "
              "0.000000\r\n";
         h += "\r\n";
         h += "Center of Mass for the Assigned Window is  " + centre + "\r\n\r\n ";
-        h += withSn ? "Peak Location      Peak Height            Abundance             Resolving Power        Frequency  "
-                      "             S/N\r\n\r\n"
-                    : "Peak Location          Peak Height            Abundance             Resolving Power      "
-                      "Frequency\r\n\r\n";
+        h += withSn
+                 ? "Peak Location      Peak Height            Abundance             Resolving Power        "
+                   "Frequency  "
+                   "             S/N\r\n\r\n"
+                 : "Peak Location          Peak Height            Abundance             Resolving Power      "
+                   "Frequency\r\n\r\n";
         return h;
     }
 
@@ -87,11 +95,11 @@ protected:
 
 TEST_F(PeakList, FileWithoutSnByteForByte) {
     const SpectrumRecord& r = twoPeaks();
-    const std::string expected = header("NEGATIVE ION MODE", "  93.7500", false) +
-                                 " " + " 400.12346" + sp(9) + "    50.00" + sp(9) + "       1000.50" + sp(15) +
-                                 "     12345" + sp(9) + "    123456.789" + "\r\n" +
-                                 " " + " 450.50000" + sp(9) + "   100.00" + sp(9) + "       2001.00" + sp(15) +
-                                 "        -1" + sp(9) + "    111111.111" + "\r\n";
+    const std::string expected = header("NEGATIVE ION MODE", "  93.7500", false) + " " + " 400.12346" +
+                                 sp(9) + "    50.00" + sp(9) + "       1000.50" + sp(15) + "     12345" +
+                                 sp(9) + "    123456.789" + "\r\n" + " " + " 450.50000" + sp(9) +
+                                 "   100.00" + sp(9) + "       2001.00" + sp(15) + "        -1" + sp(9) +
+                                 "    111111.111" + "\r\n";
     EXPECT_EQ(peakListFileText(r, false), expected);
 }
 
@@ -101,10 +109,10 @@ TEST_F(PeakList, FileWithSnByteForByte) {
     r.detectTime = 1.5;
     std::string expected = header("POSITIVE ION MODE", "  93.7500", true);
     expected.replace(expected.find("\r\n\r\nCenter"), 4, "\r\nData Detected at (seconds): 1.500000\r\n");
-    expected += std::string(" ") + " 400.12346" + sp(9) + "    50.00" + sp(8) + "       1000.50" + sp(14) + "     12345" +
-                sp(9) + "      123456.789" + sp(6) + "    12.346" + "\r\n" + " " + " 450.50000" + sp(9) + "   100.00" +
-                sp(8) + "       2001.00" + sp(14) + "        -1" + sp(9) + "      111111.111" + sp(6) + "     3.000" +
-                "\r\n";
+    expected += std::string(" ") + " 400.12346" + sp(9) + "    50.00" + sp(8) + "       1000.50" + sp(14) +
+                "     12345" + sp(9) + "      123456.789" + sp(6) + "    12.346" + "\r\n" + " " +
+                " 450.50000" + sp(9) + "   100.00" + sp(8) + "       2001.00" + sp(14) + "        -1" +
+                sp(9) + "      111111.111" + sp(6) + "     3.000" + "\r\n";
     EXPECT_EQ(peakListFileText(r, true), expected);
 }
 
@@ -117,11 +125,11 @@ TEST_F(PeakList, ThermoSpectrumTakesItsMzFromTheColumnsAndFixedValues) {
     ui::insertListItem(gPeakListPanel, PEAKLIST_MZ, -1, "450.25", ui::Value(450.25));
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 2.0);
     const std::string centre = os::formatC("%9.4f", (1000.5 * 400.5 + 2001.0 * 450.25) / 3001.5);
-    const std::string expected = header("POSITIVE ION MODE", centre, true) + " " + " 400.50000" + sp(9) + "    20.01" +
-                                 sp(8) + "       2001.00" + sp(14) + "     10000" + sp(9) + "       10000.000" + sp(6) +
-                                 "     5.000" + "\r\n" + " " + " 450.25000" + sp(9) + "    40.02" + sp(8) +
-                                 "       4002.00" + sp(14) + "     10000" + sp(9) + "       10000.000" + sp(6) +
-                                 "     5.000" + "\r\n";
+    const std::string expected = header("POSITIVE ION MODE", centre, true) + " " + " 400.50000" + sp(9) +
+                                 "    20.01" + sp(8) + "       2001.00" + sp(14) + "     10000" + sp(9) +
+                                 "       10000.000" + sp(6) + "     5.000" + "\r\n" + " " + " 450.25000" +
+                                 sp(9) + "    40.02" + sp(8) + "       4002.00" + sp(14) + "     10000" +
+                                 sp(9) + "       10000.000" + sp(6) + "     5.000" + "\r\n";
     EXPECT_EQ(peakListFileText(r, true), expected);
 }
 
@@ -142,7 +150,8 @@ TEST_F(PeakList, SaveAsksForTheFileAndCancelWritesNothing) {
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
     EXPECT_FALSE(fs::exists(target));
     // A folder that does not exist: nothing is written, nothing is said.
-    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, (folder / "no" / "x.pks").string());
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED,
+                              (folder / "no" / "x.pks").string());
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
     EXPECT_FALSE(fs::exists(folder / "no"));
 }
@@ -203,16 +212,18 @@ TEST_F(PeakList, CalibrationRefreshesTheMz) {
     region.mz1 = 555.0;
     region.mz2 = 777.0;
     r.walkRegions = sig::Array<WalkingCalRegion>::copyOf(&region, 1);
-    for (int i = 0; i < 4; ++i) r.peaks[static_cast<std::size_t>(i)].mz = -5.0;
+    for (int i = 0; i < 4; ++i)
+        r.peaks[static_cast<std::size_t>(i)].mz = -5.0;
     Update_PeaklistNew(0.0, 0.0, 1, 2, 0);
-    EXPECT_EQ(r.peaks[0].mz, 555.0);  // the calibrants keep their theoretical m/z
+    EXPECT_EQ(r.peaks[0].mz, 555.0); // the calibrants keep their theoretical m/z
     EXPECT_EQ(r.peaks[1].mz, 777.0);
     EXPECT_DOUBLE_EQ(r.peaks[2].mz, 1.1e8 / 180000.0 - 1.0e9 * 2.0 / (180000.0 * 180000.0));
-    EXPECT_EQ(r.peaks[3].mz, -5.0);  // in no region
+    EXPECT_EQ(r.peaks[3].mz, -5.0); // in no region
 
     // Other term counts: bounds included, no calibrant rule; a count past the regions held
     // reads only the regions there are.
-    for (int i = 0; i < 4; ++i) r.peaks[static_cast<std::size_t>(i)].mz = -5.0;
+    for (int i = 0; i < 4; ++i)
+        r.peaks[static_cast<std::size_t>(i)].mz = -5.0;
     Update_PeaklistNew(0.0, 0.0, 3, 3, 0);
     EXPECT_DOUBLE_EQ(r.peaks[0].mz, 1.1e8 / 200000.0 - 1.0e9 * 2.0 / (200000.0 * 200000.0));
     EXPECT_EQ(r.peaks[3].mz, -5.0);
@@ -227,14 +238,16 @@ TEST_F(PeakList, TheEarlierRefreshRewritesTheMzColumn) {
         ui::insertListItem(gPeakListPanel, PEAKLIST_MZ, -1, "old", ui::Value(-1.0));
         ui::insertListItem(gPeakListPanel, PEAKLIST_FREQUENCY, -1, "", ui::Value(frequency));
     }
-    auto law = [](double a, double b, double frequency) { return a / frequency + b * 2.0 / (frequency * frequency); };
+    auto law = [](double a, double b, double frequency) {
+        return a / frequency + b * 2.0 / (frequency * frequency);
+    };
     auto expectRow = [&](int row, double mz) {
         EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, row), os::formatC("%f", mz)) << row;
         EXPECT_DOUBLE_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, row), SMass_toPt(mz, r)) << row;
     };
     Update_Peaklist(1.0e8, -2.0e9, 0, 2, 0);
     expectRow(2, law(1.0e8, -2.0e9, f[2]));
-    EXPECT_EQ(r.peaks[0].mz, 400.123456);  // the records are not touched
+    EXPECT_EQ(r.peaks[0].mz, 400.123456); // the records are not touched
 
     WalkingCalRegion region;
     region.termA = 1.1e8;
@@ -246,12 +259,13 @@ TEST_F(PeakList, TheEarlierRefreshRewritesTheMzColumn) {
     region.mz1 = 555.0;
     region.mz2 = 777.0;
     r.walkRegions = sig::Array<WalkingCalRegion>::copyOf(&region, 1);
-    for (int row = 0; row < 4; ++row) ui::replaceListItem(gPeakListPanel, PEAKLIST_MZ, row, "old", ui::Value(-1.0));
+    for (int row = 0; row < 4; ++row)
+        ui::replaceListItem(gPeakListPanel, PEAKLIST_MZ, row, "old", ui::Value(-1.0));
     Update_Peaklist(0.0, 0.0, 1, 2, 0);
-    expectRow(0, 555.0);  // within 1e-4 Hz of the first calibrant
-    expectRow(1, 777.0);  // within 1e-6 Hz of the second
-    expectRow(2, law(1.1e8, -1.0e9, f[2]));  // 5e-6 Hz from it: the region's law
-    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 3), "old");  // in no region
+    expectRow(0, 555.0);                                         // within 1e-4 Hz of the first calibrant
+    expectRow(1, 777.0);                                         // within 1e-6 Hz of the second
+    expectRow(2, law(1.1e8, -1.0e9, f[2]));                      // 5e-6 Hz from it: the region's law
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 3), "old"); // in no region
 }
 
 TEST_F(PeakList, PreferenceDecimalsReachTheOptionsPanelAndTheFile) {
@@ -261,8 +275,10 @@ TEST_F(PeakList, PreferenceDecimalsReachTheOptionsPanelAndTheFile) {
     gDecimalsErr = 3;
     gDecimalsAbun = 1;
     ApplyPeaklistSettingsToAnalyzePanel();
-    const std::vector<std::pair<int, int>> expected = {
-        {ANALYZE_PRECISIONMZ, 7}, {ANALYZE_PRECISIONFREQ, 4}, {ANALYZE_PRECISIONERR, 3}, {ANALYZE_PRECISIONABUN, 1}};
+    const std::vector<std::pair<int, int>> expected = {{ANALYZE_PRECISIONMZ, 7},
+                                                       {ANALYZE_PRECISIONFREQ, 4},
+                                                       {ANALYZE_PRECISIONERR, 3},
+                                                       {ANALYZE_PRECISIONABUN, 1}};
     for (const auto& [control, decimals] : expected) {
         int value = -1;
         ui::getCtrlVal(gPeakSearchPanel, control, value);
@@ -319,7 +335,7 @@ TEST_F(PeakList, RebuildsFromRecordsAndFromColumns) {
     r.peaks[0].calibrantFlag = 1;
     Update_Peaklist2(gPeakList2Panel, 0);
     ASSERT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 1);
-    EXPECT_EQ(listValue(gPeakList2Panel, PEAKLIST2_NUMBER, 0), 2.0);  // the column's number
+    EXPECT_EQ(listValue(gPeakList2Panel, PEAKLIST2_NUMBER, 0), 2.0); // the column's number
     EXPECT_EQ(r.peaks[0].abundance, 2001.0);
     EXPECT_EQ(r.peaks[0].position, 90.5);
     EXPECT_EQ(r.peaks[0].fwhm, 0.5);
@@ -327,11 +343,11 @@ TEST_F(PeakList, RebuildsFromRecordsAndFromColumns) {
     fields = ui::splitListColumns(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, 0));
     ASSERT_EQ(fields.size(), 7u);
     EXPECT_EQ(fields[0].text, "1");
-    EXPECT_EQ(fields[1].text, "90.50000");             // m/z of the position
-    EXPECT_EQ(fields[2].text, "111111.11");            // frequency, 2 decimals
+    EXPECT_EQ(fields[1].text, "90.50000");  // m/z of the position
+    EXPECT_EQ(fields[2].text, "111111.11"); // frequency, 2 decimals
     EXPECT_EQ(fields[3].text, os::formatC("%.4f", 2001.0 * 100.0 / 4000.0));
-    EXPECT_EQ(fields[4].text, "6003.0000");            // scale x abundance
-    EXPECT_EQ(fields[5].text, "181");                  // m/z / width
+    EXPECT_EQ(fields[4].text, "6003.0000"); // scale x abundance
+    EXPECT_EQ(fields[5].text, "181");       // m/z / width
     EXPECT_EQ(fields[6].text, "3.0000");
 }
 

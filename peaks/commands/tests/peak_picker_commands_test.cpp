@@ -41,8 +41,8 @@ TEST_F(PeakPickerPanels, NewPeakPickFillsBothListsAndReports) {
     EXPECT_TRUE(visible);
 
     // Hidden columns: exact numbers as values, "%f" labels.
-    for (int column : {PEAKLIST_NUMBER, PEAKLIST_MZ, PEAKLIST_FREQUENCY, PEAKLIST_ABUNDANCE, PEAKLIST_SCALED_ABUNDANCE,
-                       PEAKLIST_RP, PEAKLIST_SN})
+    for (int column : {PEAKLIST_NUMBER, PEAKLIST_MZ, PEAKLIST_FREQUENCY, PEAKLIST_ABUNDANCE,
+                       PEAKLIST_SCALED_ABUNDANCE, PEAKLIST_RP, PEAKLIST_SN})
         EXPECT_EQ(listCount(gPeakListPanel, column), 2) << column;
     const PeakRecord& p = r.peaks[1];
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_NUMBER, 1), 2.0);
@@ -102,7 +102,7 @@ TEST_F(PeakPickerPanels, RedrawShowsTheRecordsAsTheyAreNow) {
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, 25.0);
     ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_COMMIT);
     ASSERT_EQ(r.peakCount, 1);
-    r.peaks[0].mz = 401.5;  // as a calibration would
+    r.peaks[0].mz = 401.5; // as a calibration would
     ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_REDRAWPEAKLIST, 1);
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_REDRAWPEAKLIST, ui::EVENT_COMMIT);
     EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 0), "401.500000");
@@ -117,7 +117,8 @@ protected:
     // Lines at 400, 500 and 600 over noise 10 +- 1, the options panel set for them.
     SpectrumRecord& threeLines() {
         SpectrumRecord& r = makeCurrent(syntheticSpectrum(
-            kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}, {500.0, 5.0, 150.0, false}, {600.0, 5.0, 150.0, false}}));
+            kPoints, 10.0, 1.0,
+            {{400.0, 5.0, 300.0, false}, {500.0, 5.0, 150.0, false}, {600.0, 5.0, 150.0, false}}));
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, 300.0);
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 700.0);
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, 40.0);
@@ -126,7 +127,8 @@ protected:
     }
     std::vector<double> masses(const SpectrumRecord& r) {
         std::vector<double> m;
-        for (int k = 0; k < r.peakCount; ++k) m.push_back(std::round(r.peaks[static_cast<std::size_t>(k)].mz));
+        for (int k = 0; k < r.peakCount; ++k)
+            m.push_back(std::round(r.peaks[static_cast<std::size_t>(k)].mz));
         return m;
     }
 };
@@ -183,7 +185,7 @@ TEST_F(EarlierPicks, NewTrevPeakPickSN2LeavesTheNotchesAside) {
     // ClearPeaklist2 empties the table (and waits a second); without the panel it does nothing.
     EXPECT_EQ(ClearPeaklist2(), 0);
     EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 0);
-    EXPECT_EQ(r.peakCount, 3);  // the records stay
+    EXPECT_EQ(r.peakCount, 3); // the records stay
     ui::discardPanel(gPeakList2Panel);
     gPeakList2Panel = 0;
     EXPECT_EQ(ClearPeaklist2(), 0);

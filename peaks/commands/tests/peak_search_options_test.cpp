@@ -93,7 +93,7 @@ TEST_F(PeakSearchOptions, FindReadsThePanelAndRunsFindPeaks) {
     EXPECT_EQ(gPeakMinWidth, 4.0f);
     EXPECT_EQ(gPeakRelative, 1);
     EXPECT_EQ(gPeakSnWidth, 7.0f);
-    EXPECT_EQ(gPeakSnRatioThreshold, 0.0f);  // only the S/N search reads it
+    EXPECT_EQ(gPeakSnRatioThreshold, 0.0f); // only the S/N search reads it
     EXPECT_GT(gPeakSearchStartTime, 0.0);
 
     // The decimals go to the calibration table's columns and its RMS display.
@@ -122,13 +122,13 @@ TEST_F(PeakSearchOptions, FindBySnReadsItsOwnSettings) {
     EXPECT_EQ(gShoulderThreshold, 4.0f);
     EXPECT_EQ(gPeakSearchStart, 20.0f);
     EXPECT_EQ(gPeakSearchEnd, 1400.0f);
-    EXPECT_EQ(gPeakRelThreshold, 33.0f);  // the abundance threshold keeps its value
+    EXPECT_EQ(gPeakRelThreshold, 33.0f); // the abundance threshold keeps its value
     ui::insertTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, 1);
     int digits = -1;
     ui::getTableCellPrecision(gCalibrationPanel, CALIBRATE_TABLE, 1, 4, digits);
     EXPECT_EQ(digits, 6);
     ui::getTableCellPrecision(gCalibrationPanel, CALIBRATE_TABLE, 1, 2, digits);
-    EXPECT_EQ(digits, 5);  // untouched
+    EXPECT_EQ(digits, 5); // untouched
 }
 
 TEST_F(PeakSearchOptions, CloseOnProcessingHidesThePanel) {
@@ -339,9 +339,9 @@ TEST_F(BatchOptions, IncludeWindowsSetTheSearchRange) {
     toggle("INC_NOTCHNUM", 3);
     ASSERT_EQ(rows("INC_TABLE"), 3);
     const int table = id("INC_TABLE");
-    ui::setTableCellVal(batch, table, 1, 1, 700.0);  // entered high to low: swapped
+    ui::setTableCellVal(batch, table, 1, 1, 700.0); // entered high to low: swapped
     ui::setTableCellVal(batch, table, 1, 2, 400.0);
-    ui::setTableCellVal(batch, table, 2, 1, 900.0);  // empty end: the rows end here
+    ui::setTableCellVal(batch, table, 2, 1, 900.0); // empty end: the rows end here
     ui::setTableCellVal(batch, table, 3, 1, 100.0);
     ui::setTableCellVal(batch, table, 3, 2, 1200.0);
     ui::callCtrlCallback(batch, table, ui::EVENT_COMMIT);
@@ -368,7 +368,7 @@ TEST_F(BatchOptions, ExcludeAndIncludeAreExclusive) {
     EXPECT_EQ(value("USEEXCLUDE"), 0);
     EXPECT_FALSE(visible("EXC_TABLE"));
     EXPECT_TRUE(visible("INC_TABLE"));
-    EXPECT_EQ(rows("EXC_TABLE"), 2);  // hidden, rows kept
+    EXPECT_EQ(rows("EXC_TABLE"), 2); // hidden, rows kept
     EXPECT_TRUE(dimmed("FPSTART"));
     EXPECT_FALSE(dimmed("MAX"));
     EXPECT_TRUE(dimmed("SIGNOISE"));

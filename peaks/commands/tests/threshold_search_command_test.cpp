@@ -21,10 +21,11 @@ class ThresholdSearch : public peaks_test::PeaksUiTest {
 protected:
     // Lines at 400, 500 and 600 (heights 300, 150 and 40 over noise 10 +- 1).
     SpectrumRecord& threeLines(float yMax = 310.0f) {
-        return makeCurrent(syntheticSpectrum(kPoints, 10.0, 1.0,
-                                             {{400.0, 5.0, 300.0, false}, {500.0, 5.0, 150.0, true},
-                                              {600.0, 5.0, 40.0, false}}),
-                           yMax);
+        return makeCurrent(
+            syntheticSpectrum(
+                kPoints, 10.0, 1.0,
+                {{400.0, 5.0, 300.0, false}, {500.0, 5.0, 150.0, true}, {600.0, 5.0, 40.0, false}}),
+            yMax);
     }
     void range(float start, float end) {
         gPeakSearchStart = start;
@@ -38,7 +39,8 @@ protected:
     }
     std::vector<double> masses(const SpectrumRecord& r) {
         std::vector<double> m;
-        for (int k = 0; k < r.peakCount; ++k) m.push_back(std::round(r.peaks[static_cast<std::size_t>(k)].mz));
+        for (int k = 0; k < r.peakCount; ++k)
+            m.push_back(std::round(r.peaks[static_cast<std::size_t>(k)].mz));
         return m;
     }
     void useNotches(const std::vector<ExcludeNotch>& notches) {
@@ -46,7 +48,8 @@ protected:
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_NOTCHNUM, static_cast<int>(notches.size()));
         ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NOTCHNUM, ui::EVENT_COMMIT);
         for (std::size_t k = 0; k < notches.size(); ++k) {
-            ui::setTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, static_cast<int>(k + 1), 1, notches[k].start);
+            ui::setTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, static_cast<int>(k + 1), 1,
+                                notches[k].start);
             ui::setTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, static_cast<int>(k + 1), 2, notches[k].end);
         }
     }
@@ -82,7 +85,8 @@ TEST_F(ThresholdSearch, AbsoluteThresholdsFillColumnsRowsAndRecordsByAscendingMz
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 0), p.position);
     EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 0), os::formatC("%f", p.mz));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_ABUNDANCE, 0), p.abundance);
-    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_ABUNDANCE, 0), os::formatC("%f", 100.0 * p.abundance / 310.0));
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_ABUNDANCE, 0),
+              os::formatC("%f", 100.0 * p.abundance / 310.0));
     EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, 0), os::formatC("%f", 2.0 * p.abundance));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_FREQUENCY, 0), p.frequency);
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_SN, 0), p.sn);
@@ -108,14 +112,15 @@ TEST_F(ThresholdSearch, RelativeThresholdsFollowTheRegionMaximum) {
     SpectrumRecord& r = threeLines();
     range(300.0f, 700.0f);
     gPeakRelative = 1;
-    gPeakRelThreshold = 30.0f;  // about 93
+    gPeakRelThreshold = 30.0f; // about 93
     gPeakNoiseThreshold = 8.0f;
     EXPECT_EQ(search(r), 2);
 
     // A region whose largest sample is 0.9: its maximum counts as 0, so do both thresholds,
     // and every candidate with a downward parabola is a peak.
     std::vector<float> small(4096, 0.5f);
-    for (int i = 100; i < 4000; i += 100) small[static_cast<std::size_t>(i)] = 0.9f;
+    for (int i = 100; i < 4000; i += 100)
+        small[static_cast<std::size_t>(i)] = 0.9f;
     SpectrumRecord& s = makeCurrent(peaks_test::smallSpectrum(small));
     range(static_cast<float>(SPt_tomass(3990.0, s)), static_cast<float>(SPt_tomass(50.0, s)));
     gPeakMinWidth = 1.0f;
@@ -128,7 +133,7 @@ TEST_F(ThresholdSearch, SnThresholdsComeFromTheNoiseThatFollowsTheScan) {
     gPeakSearchBySn = 1;
     gPeakSnRatioThreshold = 50.0f;
     gShoulderThreshold = 10.0f;
-    EXPECT_EQ(search(r), 2);  // S/N about 254 and 127; the third line has about 34
+    EXPECT_EQ(search(r), 2); // S/N about 254 and 127; the third line has about 34
     gPeakSnRatioThreshold = 20.0f;
     EXPECT_EQ(search(r), 3);
 }
@@ -140,19 +145,22 @@ TEST_F(ThresholdSearch, GivenNoiseSetsTheSnThresholds) {
     r.snBaseline = 10.0;
     range(300.0f, 700.0f);
     gPeakSearchBySn = 1;
-    gPeakSnRatioThreshold = 50.0f;  // 60 with the given noise
-    gShoulderThreshold = 10.0f;     // 20
+    gPeakSnRatioThreshold = 50.0f; // 60 with the given noise
+    gShoulderThreshold = 10.0f;    // 20
     ASSERT_EQ(search(r), 2);
     EXPECT_EQ(gPeakSnFullWidth, 1);
     EXPECT_DOUBLE_EQ(r.peaks[0].sn, r.peaks[0].abundance - 10.0);
 }
 
 TEST_F(ThresholdSearch, NotchesAreLeftOutAndTheRestSearchedFromHighMzDown) {
-    SpectrumRecord& r = makeCurrent(syntheticSpectrum(
-        kPoints, 10.0, 1.0,
-        {{350.0, 5.0, 300.0, false}, {400.0, 5.0, 300.0, false}, {450.0, 5.0, 300.0, false},
-         {500.0, 5.0, 300.0, false}, {550.0, 5.0, 300.0, false}, {600.0, 5.0, 300.0, false},
-         {650.0, 5.0, 300.0, false}}));
+    SpectrumRecord& r = makeCurrent(syntheticSpectrum(kPoints, 10.0, 1.0,
+                                                      {{350.0, 5.0, 300.0, false},
+                                                       {400.0, 5.0, 300.0, false},
+                                                       {450.0, 5.0, 300.0, false},
+                                                       {500.0, 5.0, 300.0, false},
+                                                       {550.0, 5.0, 300.0, false},
+                                                       {600.0, 5.0, 300.0, false},
+                                                       {650.0, 5.0, 300.0, false}}));
     range(300.0f, 700.0f);
     gPeakRelThreshold = 100.0f;
     gPeakNoiseThreshold = 25.0f;
@@ -201,7 +209,7 @@ TEST_F(ThresholdSearch, NoiseAboveTheAbundanceThresholdGivesNoPeaksAndNoNegative
     range(300.0f, 650.0f);
     gPeakSnWidth = 40.0f;
     gPeakSnFullWidth = 1;
-    gPeakRelThreshold = 5.0f;  // below the noise level 10
+    gPeakRelThreshold = 5.0f; // below the noise level 10
     gPeakNoiseThreshold = 2.0f;
     EXPECT_EQ(search(r), 0);
     EXPECT_EQ(r.peakCount, 0);
@@ -238,14 +246,15 @@ TEST_F(ThresholdSearch, PeaksAtTheEndOfTheDataStayInsideTheSamples) {
     gPeakMinWidth = 1.0f;
     const int n = search(r);
     ASSERT_EQ(n, 2);
-    EXPECT_EQ(r.peaks[0].fwhm, 0.0);  // the flank at the end of the data never falls to half height
+    EXPECT_EQ(r.peaks[0].fwhm, 0.0); // the flank at the end of the data never falls to half height
     EXPECT_EQ(r.peaks[0].resolvingPower, -1.0);
     EXPECT_GT(r.peaks[1].fwhm, 0.0);
 }
 
 TEST_F(ThresholdSearch, TheEarlierFormSearchesAReversedAxisAndShowsFixedDecimals) {
-    SpectrumRecord forward = syntheticSpectrum(
-        kPoints, 10.0, 1.0, {{400.0, 5.0, 300.0, false}, {500.0, 5.0, 150.0, true}, {600.0, 5.0, 40.0, false}});
+    SpectrumRecord forward =
+        syntheticSpectrum(kPoints, 10.0, 1.0,
+                          {{400.0, 5.0, 300.0, false}, {500.0, 5.0, 150.0, true}, {600.0, 5.0, 40.0, false}});
     SpectrumRecord& r = makeCurrent(peaks_test::reversedAxis(forward), 310.0f);
     range(300.0f, 700.0f);
     gPeakRelThreshold = 100.0f;
@@ -261,7 +270,7 @@ TEST_F(ThresholdSearch, TheEarlierFormSearchesAReversedAxisAndShowsFixedDecimals
     const auto fields = ui::splitListColumns(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, 0));
     ASSERT_EQ(fields.size(), 7u);
     EXPECT_EQ(fields[1].text, os::formatC("%.3f", p.mz));
-    EXPECT_EQ(fields[2].text, os::formatC("%.2f", p.frequency));  // not the panel's 5 decimals
+    EXPECT_EQ(fields[2].text, os::formatC("%.2f", p.frequency)); // not the panel's 5 decimals
     EXPECT_EQ(fields[3].text, os::formatC("%.4f", 100.0 * p.abundance / 310.0));
     EXPECT_EQ(fields[4].text, os::formatC("%.4f", p.abundance));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 0), p.position);
@@ -281,7 +290,7 @@ TEST_F(ThresholdSearch, TheUnfinishedFormFillsTheColumnsAndShowsNoRows) {
     EXPECT_EQ(masses(r), expected);
     EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 0);
     ASSERT_EQ(listCount(gPeakListPanel, PEAKLIST_MZ), 2);
-    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 1), position);  // by ascending m/z
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 1), position); // by ascending m/z
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_NUMBER, 1), 2.0);
 }
 

@@ -11,7 +11,8 @@ namespace {
 TEST(ComplexVector, DivisionAndMultiplicationInPlace) {
     std::vector<double> ar = {1, 2, 1e200}, ai = {2, 0, 1e200};
     const std::vector<double> br = {3, 0, 1e200}, bi = {4, 0, -1e200};
-    ASSERT_EQ(ana::CxDiv1D(ar.data(), ai.data(), br.data(), bi.data(), 3, ar.data(), ai.data()), ana::kNoError);
+    ASSERT_EQ(ana::CxDiv1D(ar.data(), ai.data(), br.data(), bi.data(), 3, ar.data(), ai.data()),
+              ana::kNoError);
     EXPECT_DOUBLE_EQ(ar[0], 11.0 / 25.0);
     EXPECT_DOUBLE_EQ(ai[0], 2.0 / 25.0);
     EXPECT_FALSE(std::isfinite(ar[1])); // division by zero
@@ -21,10 +22,12 @@ TEST(ComplexVector, DivisionAndMultiplicationInPlace) {
     // Times the conjugate: the power.
     std::vector<double> re = {3, 1}, im = {4, -1};
     const std::vector<double> cr = re, ci = {-4, 1};
-    ASSERT_EQ(ana::CxMul1D(re.data(), im.data(), cr.data(), ci.data(), 2, re.data(), im.data()), ana::kNoError);
+    ASSERT_EQ(ana::CxMul1D(re.data(), im.data(), cr.data(), ci.data(), 2, re.data(), im.data()),
+              ana::kNoError);
     EXPECT_EQ(re, (std::vector<double>{25, 2}));
     EXPECT_EQ(im, (std::vector<double>{0, 0}));
-    EXPECT_EQ(ana::CxMul1D(re.data(), im.data(), cr.data(), ci.data(), -1, re.data(), im.data()), ana::kSizeError);
+    EXPECT_EQ(ana::CxMul1D(re.data(), im.data(), cr.data(), ci.data(), -1, re.data(), im.data()),
+              ana::kSizeError);
 }
 
 TEST(ComplexVector, TransferFunctionOfADelayAndGain) {
@@ -45,8 +48,10 @@ TEST(ComplexVector, TransferFunctionOfADelayAndGain) {
         EXPECT_NEAR(mag[k], 2.0, 1e-12) << k;
         EXPECT_NEAR(ph[k], -2.0 * std::numbers::pi * k / n, 1e-12) << k;
     }
-    EXPECT_EQ(ana::TransferFunction(s.data(), r.data(), 1, 1e-3, mag.data(), ph.data(), &df), ana::kSizeError);
-    EXPECT_EQ(ana::TransferFunction(s.data(), r.data(), n, 0.0, mag.data(), ph.data(), &df), ana::kArgumentError);
+    EXPECT_EQ(ana::TransferFunction(s.data(), r.data(), 1, 1e-3, mag.data(), ph.data(), &df),
+              ana::kSizeError);
+    EXPECT_EQ(ana::TransferFunction(s.data(), r.data(), n, 0.0, mag.data(), ph.data(), &df),
+              ana::kArgumentError);
 }
 
 } // namespace

@@ -84,7 +84,8 @@ TEST(PolyFit, Failures) {
     const std::vector<double> x = {1, 1, 2, 2}, y = {1, 2, 3, 4};
     double c[4] = {9, 9, 9, 9};
     EXPECT_EQ(ana::PolyFit(x.data(), y.data(), 2, 2, nullptr, c, nullptr), ana::kSizeError);
-    EXPECT_EQ(ana::PolyFit(x.data(), y.data(), 4, 2, nullptr, c, nullptr), ana::kSingularError); // 2 distinct x
+    EXPECT_EQ(ana::PolyFit(x.data(), y.data(), 4, 2, nullptr, c, nullptr),
+              ana::kSingularError); // 2 distinct x
     EXPECT_EQ(ana::PolyFit(x.data(), y.data(), 4, -1, nullptr, c, nullptr), ana::kArgumentError);
     EXPECT_EQ(c[0], 9);
     // Two distinct abscissas are enough for a line.

@@ -37,7 +37,9 @@ struct Calibrant {
     std::string name;
 };
 
-int compareByMz(const Calibrant& a, const Calibrant& b) { return a.mz < b.mz ? -1 : a.mz > b.mz ? 1 : 0; }
+int compareByMz(const Calibrant& a, const Calibrant& b) {
+    return a.mz < b.mz ? -1 : a.mz > b.mz ? 1 : 0;
+}
 
 int compareInts(const void* a, const void* b) {
     const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);

@@ -14,11 +14,8 @@ TEST(Statistics, Median) {
         double want;
     };
     const Case cases[] = {
-        {{5, 1, 3}, 3},
-        {{4, 1, 3, 2}, 2.5}, // even count: mean of the two middle values
-        {{7}, 7},
-        {{-1, -1, 8, 8}, 3.5},
-        {{1, ana::NotANumber(), 3}, 3}, // not-a-number sorts last
+        {{5, 1, 3}, 3}, {{4, 1, 3, 2}, 2.5}, // even count: mean of the two middle values
+        {{7}, 7},       {{-1, -1, 8, 8}, 3.5}, {{1, ana::NotANumber(), 3}, 3}, // not-a-number sorts last
     };
     for (const auto& c : cases) {
         const std::vector<double> before = c.x;

@@ -37,8 +37,7 @@ struct Script {
 };
 
 int scriptCallback(unsigned int handle, const char* topic, const char* item, int xType, int, int, void*,
-                   void* data)
-{
+                   void* data) {
     auto* script = static_cast<Script*>(data);
     if (!thr::onUiThread())
         script->allOnUiThread = false;
@@ -46,23 +45,22 @@ int scriptCallback(unsigned int handle, const char* topic, const char* item, int
     return script->handle ? script->handle(handle, topic, item, xType) : 1;
 }
 
-int writeText(unsigned int handle, const std::string& item, const std::string& text)
-{
-    return dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, text.c_str(), static_cast<int>(text.size() + 1), 0);
+int writeText(unsigned int handle, const std::string& item, const std::string& text) {
+    return dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, text.c_str(),
+                               static_cast<int>(text.size() + 1), 0);
 }
 
 class ConversationTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         thr::markUiThread();
         folder_ = os::testing::makeScratchFolder("qv-dde-test");
         ASSERT_FALSE(folder_.empty());
-        service_ = std::string("Test Service ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        service_ =
+            std::string("Test Service ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         dde::unregisterServer(service_);
         while (thr::runPostedCalls() > 0) {
         }
@@ -74,9 +72,7 @@ protected:
 
     // Runs fn on another thread while this (the user-interface) thread runs
     // the posted calls, and returns fn's result.
-    template <class Fn>
-    auto onClientThread(Fn fn)
-    {
+    template <class Fn> auto onClientThread(Fn fn) {
         auto result = std::async(std::launch::async, std::move(fn));
         while (result.wait_for(0s) != std::future_status::ready) {
             thr::waitForPostedCalls(0.01);
@@ -87,8 +83,7 @@ protected:
 
     // Connects to topic "T" from a client thread, requests item as text and
     // returns the reply; both steps are expected to succeed.
-    dde::ClientReply requestOnce(const std::string& item)
-    {
+    dde::ClientReply requestOnce(const std::string& item) {
         return onClientThread([this, item] {
             dde::ClientConversation conv;
             dde::ClientReply r;
@@ -105,8 +100,7 @@ protected:
     Script script_;
 };
 
-TEST_F(ConversationTest, RequestsAreServedOnTheUiThreadWithTextAndNul)
-{
+TEST_F(ConversationTest, RequestsAreServedOnTheUiThreadWithTextAndNul) {
     script_.handle = [](unsigned int handle, const std::string&, const std::string& item, int xType) {
         if (xType == dde::DDE_REQUESTDATA && item == "Count") {
             EXPECT_EQ(writeText(handle, item, "2 "), 3);
@@ -145,8 +139,7 @@ TEST_F(ConversationTest, RequestsAreServedOnTheUiThreadWithTextAndNul)
     EXPECT_TRUE(script_.allOnUiThread);
 }
 
-TEST_F(ConversationTest, RefusedTopicMissingServiceAndBadNames)
-{
+TEST_F(ConversationTest, RefusedTopicMissingServiceAndBadNames) {
     script_.handle = [](unsigned int, const std::string& topic, const std::string&, int xType) {
         return xType == dde::DDE_CONNECT && topic == "Closed" ? 0 : 1;
     };
@@ -172,10 +165,9 @@ TEST_F(ConversationTest, RefusedTopicMissingServiceAndBadNames)
                                     dde::DDE_ERR_BAD_ARGUMENT}));
 }
 
-TEST_F(ConversationTest, SocketIsPrivateAndRegistrationIsExclusive)
-{
+TEST_F(ConversationTest, SocketIsPrivateAndRegistrationIsExclusive) {
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(socketFile().c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -194,8 +186,7 @@ TEST_F(ConversationTest, SocketIsPrivateAndRegistrationIsExclusive)
     EXPECT_EQ(conv.connect(service_, "Screen_View", kWaitMs, folder_), dde::DDE_ERR_CONNECT_FAILED);
 }
 
-TEST_F(ConversationTest, StaleSocketIsReplacedButNeverAnotherFile)
-{
+TEST_F(ConversationTest, StaleSocketIsReplacedButNeverAnotherFile) {
     // A socket left by a server that ended without unregistering.
     const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -215,15 +206,18 @@ TEST_F(ConversationTest, StaleSocketIsReplacedButNeverAnotherFile)
     unlink(socketFile().c_str());
 
     // A plain file of that name is left alone.
-    { FILE* f = std::fopen(socketFile().c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        FILE* f = std::fopen(socketFile().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     EXPECT_EQ(registerScript(), dde::DDE_ERR_SYSTEM);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(socketFile().c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-TEST_F(ConversationTest, PeerOfAnotherUserIsRefused)
-{
+TEST_F(ConversationTest, PeerOfAnotherUserIsRefused) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     EXPECT_TRUE(dde::peerIsOwner(pair[0], getuid()));
@@ -272,8 +266,7 @@ TEST_F(ConversationTest, PeerOfAnotherUserIsRefused)
     EXPECT_TRUE(script_.seen.empty());
 }
 
-TEST_F(ConversationTest, LargeReplyArrivesWhole)
-{
+TEST_F(ConversationTest, LargeReplyArrivesWhole) {
     std::string big(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>('0' + i % 10);
@@ -289,28 +282,30 @@ TEST_F(ConversationTest, LargeReplyArrivesWhole)
     EXPECT_EQ(reply.text(), big);
 }
 
-TEST_F(ConversationTest, WritesOutsideARequestAreRefusedAndWritesOfOneRequestJoin)
-{
+TEST_F(ConversationTest, WritesOutsideARequestAreRefusedAndWritesOfOneRequestJoin) {
     EXPECT_EQ(writeText(12345, "Count", "1 "), dde::DDE_ERR_NO_CONVERSATION);
     script_.handle = [](unsigned int handle, const std::string&, const std::string& item, int xType) {
         if (xType != dde::DDE_REQUESTDATA)
             return 1;
         EXPECT_EQ(writeText(handle, "Other Item", "x"), dde::DDE_ERR_BAD_ARGUMENT);
-        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, nullptr, 4, 0), dde::DDE_ERR_BAD_ARGUMENT);
-        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, "a", -1, 0), dde::DDE_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, nullptr, 4, 0),
+                  dde::DDE_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT, "a", -1, 0),
+                  dde::DDE_ERR_BAD_ARGUMENT);
         EXPECT_EQ(writeText(handle, item, "1 2 "), 5);
-        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT + 1, "z", 1, 0), dde::DDE_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(dde::ServerDDEWrite(handle, item.c_str(), dde::CF_TEXT + 1, "z", 1, 0),
+                  dde::DDE_ERR_BAD_ARGUMENT);
         EXPECT_EQ(writeText(handle, item, "3 "), 3);
         return 1;
     };
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
     const dde::ClientReply reply = requestOnce("Both");
-    const char expected[] = "1 2 \0" "3 ";
+    const char expected[] = "1 2 \0"
+                            "3 ";
     EXPECT_EQ(reply.data, std::vector<char>(expected, expected + sizeof expected));
 }
 
-TEST_F(ConversationTest, TimedOutRequestLeavesTheConversationUsable)
-{
+TEST_F(ConversationTest, TimedOutRequestLeavesTheConversationUsable) {
     int served = 0;
     script_.handle = [&served](unsigned int handle, const std::string&, const std::string& item, int xType) {
         if (xType == dde::DDE_REQUESTDATA)
@@ -319,12 +314,14 @@ TEST_F(ConversationTest, TimedOutRequestLeavesTheConversationUsable)
     };
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
     dde::ClientConversation conv;
-    ASSERT_EQ(onClientThread([&] { return conv.connect(service_, "T", kWaitMs, folder_); }), dde::DDE_NO_ERROR);
+    ASSERT_EQ(onClientThread([&] { return conv.connect(service_, "T", kWaitMs, folder_); }),
+              dde::DDE_NO_ERROR);
 
     // Nobody runs the posted calls while the first request waits.
     dde::ClientReply reply;
-    EXPECT_EQ(std::async(std::launch::async, [&] { return conv.request("First", dde::CF_TEXT, 50, reply); }).get(),
-              dde::DDE_ERR_TIMEOUT);
+    EXPECT_EQ(
+        std::async(std::launch::async, [&] { return conv.request("First", dde::CF_TEXT, 50, reply); }).get(),
+        dde::DDE_ERR_TIMEOUT);
     EXPECT_TRUE(reply.data.empty());
     EXPECT_TRUE(conv.isConnected());
 
@@ -334,8 +331,7 @@ TEST_F(ConversationTest, TimedOutRequestLeavesTheConversationUsable)
     EXPECT_EQ(reply.text(), "Second 2");
 }
 
-TEST_F(ConversationTest, AnsweredWhileTheUiThreadIsInANestedLoop)
-{
+TEST_F(ConversationTest, AnsweredWhileTheUiThreadIsInANestedLoop) {
     // The first request opens something modal that keeps processing events
     // until the second client, on another thread, has had its answer.
     std::atomic<bool> modalOpen{false};
@@ -379,8 +375,7 @@ TEST_F(ConversationTest, AnsweredWhileTheUiThreadIsInANestedLoop)
     EXPECT_EQ(firstText, "closed after");
 }
 
-TEST_F(ConversationTest, ManyConversationsAtOnce)
-{
+TEST_F(ConversationTest, ManyConversationsAtOnce) {
     script_.handle = [](unsigned int handle, const std::string& topic, const std::string& item, int xType) {
         if (xType == dde::DDE_REQUESTDATA)
             writeText(handle, item, topic + ":" + item);
@@ -397,7 +392,8 @@ TEST_F(ConversationTest, ManyConversationsAtOnce)
                 for (int i = 0; i < 25; ++i) {
                     dde::ClientReply r;
                     const std::string item = std::string("I").append(std::to_string(i));
-                    if (conv.request(item, dde::CF_TEXT, kWaitMs, r) != dde::DDE_NO_ERROR || r.text() != topic + ":" + item)
+                    if (conv.request(item, dde::CF_TEXT, kWaitMs, r) != dde::DDE_NO_ERROR ||
+                        r.text() != topic + ":" + item)
                         ++bad;
                 }
                 return bad;
@@ -412,8 +408,7 @@ TEST_F(ConversationTest, ManyConversationsAtOnce)
 }
 
 // A raw connection that sends bytes and reports whether the server hung up.
-bool serverHangsUp(const std::string& path, const std::vector<char>& bytes)
-{
+bool serverHangsUp(const std::string& path, const std::vector<char>& bytes) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -433,8 +428,7 @@ bool serverHangsUp(const std::string& path, const std::vector<char>& bytes)
     return n == 0;
 }
 
-TEST_F(ConversationTest, MalformedFramesEndTheConversation)
-{
+TEST_F(ConversationTest, MalformedFramesEndTheConversation) {
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
     dde::wire::Request connect;
     connect.transaction = dde::DDE_CONNECT;
@@ -465,11 +459,11 @@ TEST_F(ConversationTest, MalformedFramesEndTheConversation)
     }
 }
 
-TEST_F(ConversationTest, UnregisterEndsOpenConversations)
-{
+TEST_F(ConversationTest, UnregisterEndsOpenConversations) {
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
     dde::ClientConversation conv;
-    ASSERT_EQ(onClientThread([&] { return conv.connect(service_, "T", kWaitMs, folder_); }), dde::DDE_NO_ERROR);
+    ASSERT_EQ(onClientThread([&] { return conv.connect(service_, "T", kWaitMs, folder_); }),
+              dde::DDE_NO_ERROR);
     auto pending = std::async(std::launch::async, [&] {
         dde::ClientReply r;
         return conv.request("Count", dde::CF_TEXT, kWaitMs, r);

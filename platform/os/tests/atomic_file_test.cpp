@@ -17,21 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const std::string& path)
-{
+std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::size_t entries(const std::string& folder)
-{
+std::size_t entries(const std::string& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-TEST(AtomicFile, WritesAndReplacesKeepingPermissions)
-{
+TEST(AtomicFile, WritesAndReplacesKeepingPermissions) {
     TestFolder tmp;
     const std::string target = tmp / "peaks.pks";
     ASSERT_EQ(os::writeFileAtomically(target, "first\r\n"), 0);
@@ -45,14 +42,13 @@ TEST(AtomicFile, WritesAndReplacesKeepingPermissions)
     EXPECT_TRUE(writer.write(std::string_view("tail")));
     ASSERT_EQ(writer.commit(), 0);
     EXPECT_EQ(readAll(target), "second 2\r\ntail");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(tmp.path()), 1u);
 }
 
-TEST(AtomicFile, AbandonedOrImpossibleWritesLeaveTheOldFile)
-{
+TEST(AtomicFile, AbandonedOrImpossibleWritesLeaveTheOldFile) {
     TestFolder tmp;
     const std::string target = tmp / "spectrum.dat";
     std::ofstream(target) << "old";
@@ -66,8 +62,7 @@ TEST(AtomicFile, AbandonedOrImpossibleWritesLeaveTheOldFile)
     EXPECT_EQ(entries(tmp.path()), 1u);
 }
 
-TEST(AtomicFile, FailureMidwayLeavesTheOldFile)
-{
+TEST(AtomicFile, FailureMidwayLeavesTheOldFile) {
     // The child may write only 4 KiB per file, so the write fails partway.
     TestFolder tmp;
     const std::string target = tmp / "big.dat";
@@ -88,8 +83,7 @@ TEST(AtomicFile, FailureMidwayLeavesTheOldFile)
     EXPECT_EQ(entries(tmp.path()), 1u);
 }
 
-TEST(AtomicFile, RefusesToWriteOverTheFileBeingRead)
-{
+TEST(AtomicFile, RefusesToWriteOverTheFileBeingRead) {
     TestFolder tmp;
     const std::string source = tmp / "scan.dat";
     std::ofstream(source) << "source";
@@ -110,8 +104,7 @@ TEST(AtomicFile, RefusesToWriteOverTheFileBeingRead)
     EXPECT_EQ(readAll(source), "through link");
 }
 
-TEST(AtomicFile, SameFile)
-{
+TEST(AtomicFile, SameFile) {
     TestFolder tmp;
     std::ofstream(tmp / "a") << "a";
     std::ofstream(tmp / "b") << "a";

@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(CLocale, NumbersUseThePoint)
-{
+TEST(CLocale, NumbersUseThePoint) {
     EXPECT_EQ(os::formatC("%.6f", 1234.5), "1234.500000");
     EXPECT_EQ(os::formatC("%.3e", 0.00012345), "1.234e-04");
     EXPECT_EQ(os::formatC("%s=%d", std::string(300, 'x').c_str(), 7), std::string(300, 'x') + "=7");
@@ -23,8 +22,7 @@ TEST(CLocale, NumbersUseThePoint)
 
 // The process locale may use a decimal comma (the window system sets it from the user's
 // environment); numbers in files still use the point. scripts/setup.sh installs locales-all.
-TEST(CLocale, DecimalCommaLocaleChangesNothing)
-{
+TEST(CLocale, DecimalCommaLocaleChangesNothing) {
     const char* const name = "de_DE.UTF-8";
     locale_t comma = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
     if (!comma)

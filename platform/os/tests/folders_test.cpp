@@ -12,8 +12,7 @@
 
 namespace {
 
-TEST(Folders, ProgramFolderIsTheExecutablesFolderUnlessOverridden)
-{
+TEST(Folders, ProgramFolderIsTheExecutablesFolderUnlessOverridden) {
     char exe[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     EXPECT_EQ(os::programFolder(), os::folderPart(exe));
@@ -23,8 +22,7 @@ TEST(Folders, ProgramFolderIsTheExecutablesFolderUnlessOverridden)
     EXPECT_EQ(os::programFolder(), os::folderPart(exe));
 }
 
-TEST(Folders, PreferenceFolderIsCreatedUnderXdgDataHome)
-{
+TEST(Folders, PreferenceFolderIsCreatedUnderXdgDataHome) {
     TestFolder tmp;
     const std::string data = tmp / "deep/data";
     ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
@@ -41,8 +39,7 @@ TEST(Folders, PreferenceFolderIsCreatedUnderXdgDataHome)
     EXPECT_EQ(os::ensurePreferenceFolder(folder), -1);
 }
 
-TEST(Folders, PreferenceFolderDefaultsUnderHome)
-{
+TEST(Folders, PreferenceFolderDefaultsUnderHome) {
     for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/path"}) {
         ScopedEnv data("XDG_DATA_HOME", xdg);
         ScopedEnv home("HOME", "/home/someone");
@@ -50,8 +47,7 @@ TEST(Folders, PreferenceFolderDefaultsUnderHome)
     }
 }
 
-TEST(Folders, TempFolderAndLoginName)
-{
+TEST(Folders, TempFolderAndLoginName) {
     {
         ScopedEnv tmpdir("TMPDIR", "/var/tmp/");
         EXPECT_EQ(os::tempFolder(), "/var/tmp");
@@ -63,8 +59,7 @@ TEST(Folders, TempFolderAndLoginName)
     EXPECT_FALSE(os::loginName().empty());
 }
 
-TEST(Folders, RuntimeFolderPrefersXdgRuntimeDir)
-{
+TEST(Folders, RuntimeFolderPrefersXdgRuntimeDir) {
     TestFolder tmp;
     std::string folder;
     {
@@ -76,14 +71,13 @@ TEST(Folders, RuntimeFolderPrefersXdgRuntimeDir)
         ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
         ASSERT_EQ(os::runtimeFolder(folder), 0);
         EXPECT_EQ(folder, "/tmp/quorvane-" + std::to_string(getuid()));
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(lstat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
 }
 
-TEST(Folders, MakeFoldersCreatesParents)
-{
+TEST(Folders, MakeFoldersCreatesParents) {
     TestFolder tmp;
     EXPECT_EQ(os::makeFolders(tmp / "a/b/c"), 0);
     EXPECT_TRUE(os::isFolder(tmp / "a/b/c"));

@@ -11,16 +11,14 @@
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
+std::string readAll(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-TEST(Launch, RunProgramReportsExitStatus)
-{
+TEST(Launch, RunProgramReportsExitStatus) {
     struct Case {
         std::vector<std::string> argv;
         int rc;
@@ -42,13 +40,12 @@ TEST(Launch, RunProgramReportsExitStatus)
     }
 }
 
-TEST(Launch, ArgumentsArriveLiterally)
-{
+TEST(Launch, ArgumentsArriveLiterally) {
     TestFolder tmp;
     const std::string out = tmp / "args.txt";
     const std::vector<std::string> tricky = {"two words", "it's \"quoted\"", "a; rm -rf x", "$HOME", "*", ""};
-    std::vector<std::string> argv = {"/bin/sh", "-c", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0\"",
-                                      out};
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0\"", out};
     argv.insert(argv.end(), tricky.begin(), tricky.end());
     int status = -1;
     ASSERT_EQ(os::runProgram(argv, status), 0);
@@ -56,14 +53,13 @@ TEST(Launch, ArgumentsArriveLiterally)
     EXPECT_EQ(readAll(out), "[two words]\n[it's \"quoted\"]\n[a; rm -rf x]\n[$HOME]\n[*]\n[]\n");
 }
 
-TEST(Launch, LaunchProgramDoesNotWait)
-{
+TEST(Launch, LaunchProgramDoesNotWait) {
     TestFolder tmp;
     const std::string flag = tmp / "go";
     const std::string done = tmp / "done";
     // The program waits for a file that appears only after launchProgram returned.
-    ASSERT_EQ(os::launchProgram({"/bin/sh", "-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; : > \"$2\"", "sh",
-                                 flag, done}),
+    ASSERT_EQ(os::launchProgram({"/bin/sh", "-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; : > \"$2\"",
+                                 "sh", flag, done}),
               0);
     std::ofstream(flag) << "";
     for (int i = 0; i < 1000 && !std::filesystem::exists(done); ++i)

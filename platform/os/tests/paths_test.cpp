@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(Paths, PartsOfAPath)
-{
+TEST(Paths, PartsOfAPath) {
     struct Case {
         const char* path;
         const char* name;
@@ -29,8 +28,7 @@ TEST(Paths, PartsOfAPath)
     }
 }
 
-TEST(Paths, ExtensionsCompareWithoutCase)
-{
+TEST(Paths, ExtensionsCompareWithoutCase) {
     EXPECT_TRUE(os::hasExtension("/a/b/SCAN.DaT", ".dat"));
     EXPECT_TRUE(os::hasExtension("/a/b/scan.dat", "DAT"));
     EXPECT_FALSE(os::hasExtension("/a/b.dat/scan", ".dat")); // a folder's dot is not the file's
@@ -40,8 +38,7 @@ TEST(Paths, ExtensionsCompareWithoutCase)
     EXPECT_TRUE(os::equalsNoCase("Trevalon", "tREVALON"));
 }
 
-TEST(Paths, ReplaceExtensionAndJoin)
-{
+TEST(Paths, ReplaceExtensionAndJoin) {
     EXPECT_EQ(os::replaceExtension("/d.x/scan.dat", ".pks"), "/d.x/scan.pks");
     EXPECT_EQ(os::replaceExtension("/d.x/scan", ".pks"), "/d.x/scan.pks");
     EXPECT_EQ(os::replaceExtension("/d/scan.dat", ""), "/d/scan");

@@ -16,20 +16,18 @@ namespace {
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         thr::markUiThread();
         ASSERT_FALSE(folder_.path().empty());
     }
     TestFolder folder_;
 };
 
-TEST_F(SingleInstanceTest, SecondCopyIsRefusedAndRaisesTheFirst)
-{
+TEST_F(SingleInstanceTest, SecondCopyIsRefusedAndRaisesTheFirst) {
     os::SingleInstance first("quorvane", folder_.path());
     ASSERT_TRUE(first.holdsLock());
     EXPECT_FALSE(first.anotherInstanceRuns());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((folder_ / "quorvane.sock").c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -58,8 +56,7 @@ TEST_F(SingleInstanceTest, SecondCopyIsRefusedAndRaisesTheFirst)
     EXPECT_TRUE(other.holdsLock());
 }
 
-TEST_F(SingleInstanceTest, LockIsFreedWithTheFirstCopy)
-{
+TEST_F(SingleInstanceTest, LockIsFreedWithTheFirstCopy) {
     {
         os::SingleInstance first("quorvane", folder_.path());
         ASSERT_TRUE(first.holdsLock());
@@ -74,8 +71,7 @@ TEST_F(SingleInstanceTest, LockIsFreedWithTheFirstCopy)
     EXPECT_TRUE(probe.askOtherToRaise());
 }
 
-TEST_F(SingleInstanceTest, AnotherProcessSeesTheLock)
-{
+TEST_F(SingleInstanceTest, AnotherProcessSeesTheLock) {
     os::SingleInstance first("quorvane", folder_.path());
     ASSERT_TRUE(first.holdsLock());
     const pid_t child = fork();
@@ -90,8 +86,7 @@ TEST_F(SingleInstanceTest, AnotherProcessSeesTheLock)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(SingleInstanceTest, UnusableFolderLetsTheProgramRun)
-{
+TEST_F(SingleInstanceTest, UnusableFolderLetsTheProgramRun) {
     os::SingleInstance nowhere("quorvane", folder_ / "missing");
     EXPECT_FALSE(nowhere.holdsLock());
     EXPECT_FALSE(nowhere.anotherInstanceRuns());

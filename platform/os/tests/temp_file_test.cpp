@@ -11,8 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(TempFile, UniqueNamesRemovedOnEveryPath)
-{
+TEST(TempFile, UniqueNamesRemovedOnEveryPath) {
     TestFolder tmp;
     std::string kept;
     std::string first;
@@ -40,16 +39,14 @@ TEST(TempFile, UniqueNamesRemovedOnEveryPath)
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }
 
-TEST(TempFile, RefusedWhereNothingCanBeCreated)
-{
+TEST(TempFile, RefusedWhereNothingCanBeCreated) {
     TestFolder tmp;
     EXPECT_FALSE(os::TempFile::create(tmp / "missing").valid());
     EXPECT_FALSE(os::TempFile::create(tmp.path(), "a/b").valid());
     EXPECT_FALSE(os::TempFile::create("").valid());
 }
 
-TEST(TempFile, WritableProbeLeavesTheFolderAsItWas)
-{
+TEST(TempFile, WritableProbeLeavesTheFolderAsItWas) {
     TestFolder tmp;
     std::ofstream(tmp / "test") << "user data";
     EXPECT_TRUE(os::folderWritable(tmp.path()));

@@ -15,8 +15,7 @@ public:
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
+    ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             hadOld_ = true;
             old_ = old;
@@ -26,8 +25,7 @@ public:
         else
             unsetenv(name);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (hadOld_)
             setenv(name_.c_str(), old_.c_str(), 1);
         else

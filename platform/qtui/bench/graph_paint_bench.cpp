@@ -14,8 +14,7 @@
 
 namespace {
 
-ui::GraphData trace(std::size_t n, int style)
-{
+ui::GraphData trace(std::size_t n, int style) {
     ui::GraphData g;
     g.plotAreaColor = ui::VAL_WHITE;
     g.xAxis.grid = true;
@@ -41,8 +40,7 @@ ui::GraphData trace(std::size_t n, int style)
     return g;
 }
 
-void paintTrace(benchmark::State& state)
-{
+void paintTrace(benchmark::State& state) {
     const ui::GraphData g = trace(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
     QImage image(760, 361, QImage::Format_ARGB32_Premultiplied);
     qtui::GraphStyle style;
@@ -66,8 +64,7 @@ BENCHMARK(paintTrace)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -7,12 +7,12 @@
 // program saves a picture of the screen to path after QV_DEMO_DELAY_MS
 // milliseconds (default 1500) and quits.
 #include "panels/panel_resources.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
 #include "platform/qtui/view.h"
 #include "platform/signal/array.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/ui.h"
-#include "panels/plotting.h"
-#include "panels/roroziri.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,16 +33,14 @@ int gPlotPanel = 0;
 int gZoomPanel = 0;
 int gFloatBar = 0;
 
-std::string format(const char* pattern, double a, double b)
-{
+std::string format(const char* pattern, double a, double b) {
     char text[128];
     std::snprintf(text, sizeof text, pattern, a, b);
     return text;
 }
 
 // The read-outs under the graph follow the cursors.
-void showCursors()
-{
+void showCursors() {
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0;
     ui::getGraphCursor(gPlotPanel, PLOTPANEL_GRAPH, 1, x1, y1);
     ui::getGraphCursor(gPlotPanel, PLOTPANEL_GRAPH, 2, x2, y2);
@@ -56,23 +54,20 @@ void showCursors()
         ui::setCtrlVal(gPlotPanel, PLOTPANEL_RP, format("RP %.0f", (a + b) / 2.0 / (b - a), 0.0));
 }
 
-void zoomTo(double a, double b)
-{
+void zoomTo(double a, double b) {
     if (a > b)
         std::swap(a, b);
     if (b > a)
         ui::setAxisScalingMode(gPlotPanel, PLOTPANEL_GRAPH, ui::AxisId::X, ui::ScaleMode::Manual, a, b);
 }
 
-int parentCallback(int, int event, void*, int, int)
-{
+int parentCallback(int, int event, void*, int, int) {
     if (event == ui::EVENT_CLOSE)
         ui::quitUserInterface(0);
     return 0;
 }
 
-int graphCallback(int panel, int control, int event, void*, int data1, int data2)
-{
+int graphCallback(int panel, int control, int event, void*, int data1, int data2) {
     switch (event) {
     case ui::EVENT_VAL_CHANGED:
     case ui::EVENT_COMMIT:
@@ -89,13 +84,14 @@ int graphCallback(int panel, int control, int event, void*, int data1, int data2
     return 0;
 }
 
-void floatMenuCallback(int, int item, void*, int)
-{
+void floatMenuCallback(int, int item, void*, int) {
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
     ui::getGraphCursor(gPlotPanel, PLOTPANEL_GRAPH, 1, x1, y1);
     ui::getGraphCursor(gPlotPanel, PLOTPANEL_GRAPH, 2, x2, y2);
     switch (item) {
-    case FLOAT_MENU_IN: zoomTo(x1, x2); break;
+    case FLOAT_MENU_IN:
+        zoomTo(x1, x2);
+        break;
     case FLOAT_MENU_ZOOMFULLDISPLAY:
         ui::setAxisScalingMode(gPlotPanel, PLOTPANEL_GRAPH, ui::AxisId::X, ui::ScaleMode::Auto);
         break;
@@ -104,12 +100,12 @@ void floatMenuCallback(int, int item, void*, int)
         ui::setCtrlVal(gZoomPanel, MANUALZOOM_RIGHT_CURSOR, std::max(x1, x2));
         ui::displayPanel(gZoomPanel);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-int manualZoomCallback(int panel, int control, int event, void*, int, int)
-{
+int manualZoomCallback(int panel, int control, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     double a = 0.0;
@@ -123,8 +119,7 @@ int manualZoomCallback(int panel, int control, int event, void*, int, int)
     return 0;
 }
 
-void plotMenuCallback(int, int item, void*, int)
-{
+void plotMenuCallback(int, int item, void*, int) {
     double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
     ui::getGraphCursor(gPlotPanel, PLOTPANEL_GRAPH, 1, x1, y1);
     ui::getGraphCursor(gPlotPanel, PLOTPANEL_GRAPH, 2, x2, y2);
@@ -134,24 +129,22 @@ void plotMenuCallback(int, int item, void*, int)
         ui::setAxisScalingMode(gPlotPanel, PLOTPANEL_GRAPH, ui::AxisId::X, ui::ScaleMode::Auto);
 }
 
-void menuCallback(int, int item, void*, int)
-{
+void menuCallback(int, int item, void*, int) {
     if (item == PARENTMENU_FILE_EXIT)
         ui::quitUserInterface(0);
 }
 
 // A mass spectrum: Lorentzian peaks on a noisy baseline.
-void plotSyntheticTrace()
-{
+void plotSyntheticTrace() {
     constexpr std::size_t n = 4000;
     auto x = sig::DoubleArray::uninitialized(n);
     auto y = sig::FloatArray::uninitialized(n);
     struct Peak {
         double mz, height, width;
     };
-    const Peak peaks[] = {{502.27, 100.0, 0.9},  {503.27, 31.0, 0.9}, {651.33, 64.0, 0.7}, {652.33, 26.0, 0.7},
-                          {653.33, 7.0, 0.7},    {804.41, 82.0, 1.1}, {805.41, 38.0, 1.1}, {1012.50, 45.0, 1.6},
-                          {1013.50, 24.0, 1.6}};
+    const Peak peaks[] = {{502.27, 100.0, 0.9}, {503.27, 31.0, 0.9},  {651.33, 64.0, 0.7},
+                          {652.33, 26.0, 0.7},  {653.33, 7.0, 0.7},   {804.41, 82.0, 1.1},
+                          {805.41, 38.0, 1.1},  {1012.50, 45.0, 1.6}, {1013.50, 24.0, 1.6}};
     std::uint32_t seed = 12345;
     for (std::size_t i = 0; i < n; ++i) {
         const double mz = 400.0 + 800.0 * static_cast<double>(i) / (n - 1);
@@ -183,13 +176,16 @@ void plotSyntheticTrace()
     showCursors();
 }
 
-int doNothingControl(int, int, int, void*, int, int) { return 0; }
-int doNothingPanel(int, int, void*, int, int) { return 0; }
+int doNothingControl(int, int, int, void*, int, int) {
+    return 0;
+}
+int doNothingPanel(int, int, void*, int, int) {
+    return 0;
+}
 void doNothingMenu(int, int, void*, int) {}
 
 // Callbacks of the resource that this program does not serve do nothing.
-void registerTheRest(const char* resource)
-{
+void registerTheRest(const char* resource) {
     const ui::ResourceDef* def = ui::findResource(resource);
     if (!def)
         return;
@@ -206,8 +202,7 @@ void registerTheRest(const char* resource)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     thr::markUiThread();
     panels::registerPanelResources();

@@ -6,8 +6,7 @@
 
 // Qt and the font libraries keep caches for the life of the process; the
 // leak checker of the sanitizer build is told not to count them.
-extern "C" const char* __lsan_default_suppressions()
-{
+extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libfreetype\nleak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\n"
            "leak:libglib\nleak:libdbus\n";
 }
@@ -16,8 +15,7 @@ namespace qtuitest {
 
 namespace {
 
-std::unique_ptr<QApplication>& app()
-{
+std::unique_ptr<QApplication>& app() {
     static std::unique_ptr<QApplication> instance;
     return instance;
 }
@@ -37,8 +35,7 @@ public:
 // keyboard grabs); the tests do not need to hear of them.
 QtMessageHandler gPreviousHandler = nullptr;
 
-void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.startsWith(QStringLiteral("This plugin does not support")))
         return;
     if (gPreviousHandler)
@@ -47,8 +44,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-QApplication& application()
-{
+QApplication& application() {
     static int argc = 1;
     static char name[] = "qv_qtui_tests";
     static char* argv[] = {name, nullptr};

@@ -15,8 +15,7 @@ using namespace qtuitest;
 
 // ---------------------------------------------------------------- painting
 
-ui::GraphData fivePoints(int style, int color)
-{
+ui::GraphData fivePoints(int style, int color) {
     ui::GraphData g;
     g.xAxis.mode = ui::ScaleMode::Manual;
     g.xAxis.min = 0.0;
@@ -38,8 +37,7 @@ ui::GraphData fivePoints(int style, int color)
     return g;
 }
 
-int pixelsOf(const QImage& image, QRgb color)
-{
+int pixelsOf(const QImage& image, QRgb color) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -47,8 +45,7 @@ int pixelsOf(const QImage& image, QRgb color)
     return n;
 }
 
-QImage paint(const ui::GraphData& g)
-{
+QImage paint(const ui::GraphData& g) {
     QImage image(320, 220, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -60,8 +57,7 @@ QImage paint(const ui::GraphData& g)
     return image;
 }
 
-TEST(GraphPainting, EachOfTheEightPlotStylesDrawsInThePlotsColour)
-{
+TEST(GraphPainting, EachOfTheEightPlotStylesDrawsInThePlotsColour) {
     application();
     const QRgb blue = qRgb(0, 0, 255);
     int thinLine = 0;
@@ -77,8 +73,7 @@ TEST(GraphPainting, EachOfTheEightPlotStylesDrawsInThePlotsColour)
     EXPECT_EQ(pixelsOf(paint(fivePoints(ui::VAL_THIN_LINE, ui::VAL_TRANSPARENT)), blue), 0);
 }
 
-TEST(GraphPainting, AxisLabelsFollowTheLabelFormat)
-{
+TEST(GraphPainting, AxisLabelsFollowTheLabelFormat) {
     struct Case {
         double value;
         ui::AxisFormat format;
@@ -100,8 +95,7 @@ TEST(GraphPainting, AxisLabelsFollowTheLabelFormat)
             << c.text;
 }
 
-TEST(GraphPainting, ArrowsOfTheSymbolFaceBecomeArrows)
-{
+TEST(GraphPainting, ArrowsOfTheSymbolFaceBecomeArrows) {
     application();
     ui::Plot p;
     p.kind = ui::PlotKind::Text;
@@ -117,15 +111,13 @@ TEST(GraphPainting, ArrowsOfTheSymbolFaceBecomeArrows)
 class Graphs : public ViewTest {
 protected:
     qtui::GraphWidget* graph(int form) { return widget<qtui::GraphWidget>(form, FORM_GRAPH); }
-    QPoint pixelAt(qtui::GraphWidget* g, double x, double y)
-    {
+    QPoint pixelAt(qtui::GraphWidget* g, double x, double y) {
         return QPoint(static_cast<int>(std::lround(g->layout().xToPixel(x))),
                       static_cast<int>(std::lround(g->layout().yToPixel(y))));
     }
 };
 
-TEST_F(Graphs, TheModelsPlotAreaIsThePaintedOneAlsoForAHiddenPanel)
-{
+TEST_F(Graphs, TheModelsPlotAreaIsThePaintedOneAlsoForAHiddenPanel) {
     const int form = ui::loadPanel(0, "qtview.uir", FORM); // never displayed
     qtui::GraphWidget* g = graph(form);
     ASSERT_NE(g, nullptr);
@@ -147,8 +139,7 @@ TEST_F(Graphs, TheModelsPlotAreaIsThePaintedOneAlsoForAHiddenPanel)
     EXPECT_NEAR(x, g->layout().pixelToX(panelX - 290), 1e-9);
 }
 
-TEST_F(Graphs, DraggingMovesTheNearestCursorWithValueChangedThenCommit)
-{
+TEST_F(Graphs, DraggingMovesTheNearestCursorWithValueChangedThenCommit) {
     const int form = showForm();
     ui::setGraphCursor(form, FORM_GRAPH, 1, 20.0, 5.0);
     ui::setGraphCursor(form, FORM_GRAPH, 2, 80.0, 5.0);
@@ -177,8 +168,7 @@ TEST_F(Graphs, DraggingMovesTheNearestCursorWithValueChangedThenCommit)
     EXPECT_EQ(calls().back(), (Call{form, FORM_GRAPH, ui::EVENT_COMMIT, 2, 0}));
 }
 
-TEST_F(Graphs, RightButtonPressAndReleaseRaiseTheirEventsWithPanelPixels)
-{
+TEST_F(Graphs, RightButtonPressAndReleaseRaiseTheirEventsWithPanelPixels) {
     const int form = showForm();
     ui::enableExtendedMouseEvents(form, FORM_GRAPH, 10.0); // no move events in between
     settle();
@@ -190,8 +180,9 @@ TEST_F(Graphs, RightButtonPressAndReleaseRaiseTheirEventsWithPanelPixels)
     EXPECT_TRUE(ui::getGlobalMouseState().rightButton);
     QTest::mouseRelease(g, Qt::RightButton, Qt::NoModifier, release);
     // The graph sits at top 190, left 290 of the panel.
-    EXPECT_EQ(calls(), (std::vector<Call>{{form, FORM_GRAPH, ui::EVENT_RIGHT_CLICK, 190 + 60, 290 + 100},
-                                          {form, FORM_GRAPH, ui::EVENT_RIGHT_MOUSE_UP, 190 + 60, 290 + 140}}));
+    EXPECT_EQ(calls(),
+              (std::vector<Call>{{form, FORM_GRAPH, ui::EVENT_RIGHT_CLICK, 190 + 60, 290 + 100},
+                                 {form, FORM_GRAPH, ui::EVENT_RIGHT_MOUSE_UP, 190 + 60, 290 + 140}}));
     // Without extended mouse events a release raises nothing.
     ui::disableExtendedMouseEvents(form, FORM_GRAPH);
     calls().clear();
@@ -200,8 +191,7 @@ TEST_F(Graphs, RightButtonPressAndReleaseRaiseTheirEventsWithPanelPixels)
     EXPECT_EQ(eventsOf(form, FORM_GRAPH), (std::vector<int>{ui::EVENT_RIGHT_CLICK}));
 }
 
-TEST_F(Graphs, ARightDragShowsTheBandItSelectsUntilTheRelease)
-{
+TEST_F(Graphs, ARightDragShowsTheBandItSelectsUntilTheRelease) {
     const int form = showForm();
     qtui::GraphWidget* g = graph(form);
     const QRect area = g->layout().plotArea;
@@ -238,8 +228,7 @@ TEST_F(Graphs, ARightDragShowsTheBandItSelectsUntilTheRelease)
     }
 }
 
-TEST_F(Graphs, ACtrlDragZoomsAGraphWithZoomAndPan)
-{
+TEST_F(Graphs, ACtrlDragZoomsAGraphWithZoomAndPan) {
     const int form = showForm();
     ui::setGraphZoomAndPan(form, FORM_GRAPH, true);
     ui::setGraphCursor(form, FORM_GRAPH, 1, 20.0, 5.0);

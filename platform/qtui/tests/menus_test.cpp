@@ -1,8 +1,8 @@
 #include "view_fixture.h"
 
+#include "panels/plotting.h"
 #include "platform/qtui/menu_views.h"
 #include "platform/qtui/popup_dialogs.h"
-#include "panels/plotting.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,15 +16,13 @@ using namespace qtuitest;
 class Menus : public ViewTest {
 protected:
     // The actions of the menu that the action of menu item `menu` opens.
-    QList<QAction*> itemsOf(int bar, int menu)
-    {
+    QList<QAction*> itemsOf(int bar, int menu) {
         QAction* a = view().menuAction(bar, menu);
         return a && a->menu() ? a->menu()->actions() : QList<QAction*>();
     }
 };
 
-TEST_F(Menus, EachItemIsAnActionThatRunsItsMenuCallbackWithItsId)
-{
+TEST_F(Menus, EachItemIsAnActionThatRunsItsMenuCallbackWithItsId) {
     const int form = showForm();
     int bar = 0;
     ui::getPanelMenuBar(form, bar);
@@ -62,8 +60,7 @@ TEST_F(Menus, EachItemIsAnActionThatRunsItsMenuCallbackWithItsId)
     EXPECT_EQ(open->text(), QStringLiteral("Open &Again\tCtrl+O"));
 }
 
-TEST_F(Menus, ItemsInsertedAndDiscardedAtRunTimeAppearAndGo)
-{
+TEST_F(Menus, ItemsInsertedAndDiscardedAtRunTimeAppearAndGo) {
     const int form = showForm();
     int bar = 0;
     ui::getPanelMenuBar(form, bar);
@@ -85,8 +82,7 @@ TEST_F(Menus, ItemsInsertedAndDiscardedAtRunTimeAppearAndGo)
     EXPECT_EQ(view().menuAction(bar, added), nullptr);
 }
 
-TEST_F(Menus, AShortcutRunsItsItem)
-{
+TEST_F(Menus, AShortcutRunsItsItem) {
     const int form = showForm();
     int bar = 0;
     ui::getPanelMenuBar(form, bar);
@@ -98,8 +94,7 @@ TEST_F(Menus, AShortcutRunsItsItem)
     EXPECT_EQ(calls(), (std::vector<Call>{{bar, BAR_FILE_OPEN, -1, form, 0}}));
 }
 
-TEST_F(Menus, WhileBusyNoMenuItemStarts)
-{
+TEST_F(Menus, WhileBusyNoMenuItemStarts) {
     const int form = showForm();
     int bar = 0;
     ui::getPanelMenuBar(form, bar);
@@ -111,8 +106,7 @@ TEST_F(Menus, WhileBusyNoMenuItemStarts)
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(Menus, APanellessMenuBarRunsAsAPopupMenuAndHandsTheChosenItemToItsCallback)
-{
+TEST_F(Menus, APanellessMenuBarRunsAsAPopupMenuAndHandsTheChosenItemToItsCallback) {
     const int plot = ui::loadPanel(0, "plotting.uir", PLOTPANEL);
     ui::displayPanel(plot);
     const int floatBar = ui::loadMenuBar(0, "plotting.uir", FLOAT);

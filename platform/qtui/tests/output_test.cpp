@@ -13,24 +13,21 @@ namespace {
 
 using namespace qtuitest;
 
-std::string readFile(const QString& path)
-{
+std::string readFile(const QString& path) {
     std::ifstream in(path.toStdString(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::int32_t le32(const std::string& bytes, std::size_t at)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                     static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
-                                     static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
-                                     static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24);
+std::int32_t le32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+        static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
+        static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24);
 }
 
 class Output : public ViewTest {};
 
-TEST_F(Output, APanelsPictureIsABmpOfItsClientAreaWhateverTheExtension)
-{
+TEST_F(Output, APanelsPictureIsABmpOfItsClientAreaWhateverTheExtension) {
     const int form = showForm();
     ui::plotY(form, FORM_GRAPH, sig::DoubleArray::copyOf(std::vector<double>{1, 5, 2, 8, 3}), 5);
     QTemporaryDir dir;
@@ -46,12 +43,12 @@ TEST_F(Output, APanelsPictureIsABmpOfItsClientAreaWhateverTheExtension)
     const int hidden = ui::loadPanel(0, "qtview.uir", FORM);
     EXPECT_EQ(ui::savePanelDisplayToFile(hidden, dir.filePath(QStringLiteral("hidden.bmp")).toStdString()),
               ui::UIE_OK);
-    EXPECT_EQ(ui::savePanelDisplayToFile(form, dir.filePath(QStringLiteral("no/such/folder/x.bmp")).toStdString()),
-              ui::UIE_FAILED);
+    EXPECT_EQ(
+        ui::savePanelDisplayToFile(form, dir.filePath(QStringLiteral("no/such/folder/x.bmp")).toStdString()),
+        ui::UIE_FAILED);
 }
 
-TEST_F(Output, AGraphPrintsToAPdfFile)
-{
+TEST_F(Output, AGraphPrintsToAPdfFile) {
     const int form = showForm();
     ui::plotY(form, FORM_GRAPH, sig::DoubleArray::copyOf(std::vector<double>{1, 5, 2, 8, 3}), 5);
     QTemporaryDir dir;
@@ -62,8 +59,7 @@ TEST_F(Output, AGraphPrintsToAPdfFile)
 
 class Loop : public ViewTest {};
 
-TEST_F(Loop, TheModelsLoopRunsOnQtsAndRunsCallsPostedFromWorkers)
-{
+TEST_F(Loop, TheModelsLoopRunsOnQtsAndRunsCallsPostedFromWorkers) {
     bool ranBeforeQuit = false;
     std::thread worker([&] {
         thr::postToUiThread([&] { ranBeforeQuit = true; });
@@ -74,8 +70,7 @@ TEST_F(Loop, TheModelsLoopRunsOnQtsAndRunsCallsPostedFromWorkers)
     EXPECT_TRUE(ranBeforeQuit);
 }
 
-TEST_F(Loop, ProcessingSystemEventsRunsPostedCallsAndQtsEvents)
-{
+TEST_F(Loop, ProcessingSystemEventsRunsPostedCallsAndQtsEvents) {
     int posted = 0;
     bool timer = false;
     thr::postToUiThread([&] { ++posted; });
@@ -85,15 +80,13 @@ TEST_F(Loop, ProcessingSystemEventsRunsPostedCallsAndQtsEvents)
     EXPECT_TRUE(timer);
 }
 
-int quitOnClose(int, int event, void*, int, int)
-{
+int quitOnClose(int, int event, void*, int, int) {
     if (event == ui::EVENT_CLOSE)
         ui::quitUserInterface(0);
     return 0;
 }
 
-TEST_F(Loop, ClosingTheMainWindowGoesThroughItsCallback)
-{
+TEST_F(Loop, ClosingTheMainWindowGoesThroughItsCallback) {
     const int parent = ui::loadPanel(0, "qtview.uir", FORM);
     ui::installPanelCallback(parent, quitOnClose, nullptr);
     ui::displayPanel(parent);

@@ -29,8 +29,7 @@ using qtui::PanelWindow;
 
 class Panels : public ViewTest {};
 
-TEST_F(Panels, APanelFromAResourceShowsAWidgetForEachControlWhereTheModelPlacesIt)
-{
+TEST_F(Panels, APanelFromAResourceShowsAWidgetForEachControlWhereTheModelPlacesIt) {
     const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
     ASSERT_GT(zoom, 0);
     PanelWindow* w = view().panelWindow(zoom);
@@ -52,7 +51,8 @@ TEST_F(Panels, APanelFromAResourceShowsAWidgetForEachControlWhereTheModelPlacesI
     EXPECT_EQ(ok->geometry(), QRect(20, 80, 60, 26));
     bool labelAbove = false;
     for (QLabel* l : w->findChildren<QLabel*>())
-        labelAbove |= l->text() == QStringLiteral("Left Cursor") && l->isVisible() && l->geometry().bottom() < 30;
+        labelAbove |=
+            l->text() == QStringLiteral("Left Cursor") && l->isVisible() && l->geometry().bottom() < 30;
     EXPECT_TRUE(labelAbove);
 
     // Attributes set from code follow.
@@ -64,8 +64,7 @@ TEST_F(Panels, APanelFromAResourceShowsAWidgetForEachControlWhereTheModelPlacesI
     EXPECT_EQ(ok->x(), 30);
 }
 
-TEST_F(Panels, TheMainPanelIsAMainWindowWhoseChildPanelsAreSubWindowsWithTheirOwnMenuBars)
-{
+TEST_F(Panels, TheMainPanelIsAMainWindowWhoseChildPanelsAreSubWindowsWithTheirOwnMenuBars) {
     const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
     ui::displayPanel(parent);
     const int plot = ui::loadPanel(parent, "plotting.uir", PLOTPANEL);
@@ -118,8 +117,7 @@ TEST_F(Panels, TheMainPanelIsAMainWindowWhoseChildPanelsAreSubWindowsWithTheirOw
     EXPECT_TRUE(mdi->subWindowList().isEmpty());
 }
 
-TEST_F(Panels, AChildWindowTheUserActivatesOrResizesTellsItsPanel)
-{
+TEST_F(Panels, AChildWindowTheUserActivatesOrResizesTellsItsPanel) {
     const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
     ui::displayPanel(parent);
     int plots[2] = {};
@@ -166,8 +164,7 @@ TEST_F(Panels, AChildWindowTheUserActivatesOrResizesTellsItsPanel)
     EXPECT_TRUE(frame->isVisible());
 }
 
-TEST_F(Panels, PressingAButtonRunsItsCallbackWithTheCommitEvent)
-{
+TEST_F(Panels, PressingAButtonRunsItsCallbackWithTheCommitEvent) {
     const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
     ui::installCtrlCallback(zoom, MANUALZOOM_OK, recordControl, nullptr);
     ui::displayPanel(zoom);
@@ -182,8 +179,7 @@ TEST_F(Panels, PressingAButtonRunsItsCallbackWithTheCommitEvent)
 }
 
 // A panel callback that records and hides its panel on a left click, Escape and close.
-int recordAndHide(int panel, int event, void* data, int d1, int d2)
-{
+int recordAndHide(int panel, int event, void* data, int d1, int d2) {
     recordPanel(panel, event, data, d1, d2);
     if (event == ui::EVENT_LEFT_CLICK || event == ui::EVENT_CLOSE ||
         (event == ui::EVENT_KEYPRESS && d1 == ui::VAL_ESC_VKEY))
@@ -191,8 +187,7 @@ int recordAndHide(int panel, int event, void* data, int d1, int d2)
     return 0;
 }
 
-TEST_F(Panels, AClickOnThePanelItselfEscapeAndTheCloseBoxReachThePanelsCallback)
-{
+TEST_F(Panels, AClickOnThePanelItselfEscapeAndTheCloseBoxReachThePanelsCallback) {
     const int title = ui::loadPanel(0, "roroziri.uir", TITLE);
     ui::installPanelCallback(title, recordAndHide, nullptr);
     PanelWindow* w = view().panelWindow(title);
@@ -211,13 +206,17 @@ TEST_F(Panels, AClickOnThePanelItselfEscapeAndTheCloseBoxReachThePanelsCallback)
         Call expected;
     };
     const Case cases[] = {
-        {"bare surface", [&] { QTest::mouseClick(w, Qt::LeftButton, {}, bare); },
+        {"bare surface",
+         [&] { QTest::mouseClick(w, Qt::LeftButton, {}, bare); },
          {title, 0, ui::EVENT_LEFT_CLICK, bare.y(), bare.x()}},
-        {"picture", [&] { QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(30, 150)); },
+        {"picture",
+         [&] { QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(30, 150)); },
          {title, 0, ui::EVENT_LEFT_CLICK, onPicture.y(), onPicture.x()}},
-        {"text message", [&] { QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(10, 10)); },
+        {"text message",
+         [&] { QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(10, 10)); },
          {title, 0, ui::EVENT_LEFT_CLICK, onName.y(), onName.x()}},
-        {"Escape", [&] { QTest::keyClick(w, Qt::Key_Escape); },
+        {"Escape",
+         [&] { QTest::keyClick(w, Qt::Key_Escape); },
          {title, 0, ui::EVENT_KEYPRESS, ui::VAL_ESC_VKEY, 0}},
         {"close box", [&] { w->close(); }, {title, 0, ui::EVENT_CLOSE, 0, 0}},
     };
@@ -241,8 +240,7 @@ TEST_F(Panels, AClickOnThePanelItselfEscapeAndTheCloseBoxReachThePanelsCallback)
     EXPECT_TRUE(w->isVisible());
 }
 
-TEST_F(Panels, AClickOnAChildPanelOrATabPageIsThatPanelsNotItsParents)
-{
+TEST_F(Panels, AClickOnAChildPanelOrATabPageIsThatPanelsNotItsParents) {
     const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
     ui::installPanelCallback(parent, recordPanel, nullptr);
     ui::displayPanel(parent);
@@ -292,8 +290,7 @@ TEST_F(Panels, AClickOnAChildPanelOrATabPageIsThatPanelsNotItsParents)
     EXPECT_TRUE(clicks(plot).empty());
 }
 
-TEST_F(Panels, ValuesAndItemsSetFromCodeShowWithoutRaisingAnEvent)
-{
+TEST_F(Panels, ValuesAndItemsSetFromCodeShowWithoutRaisingAnEvent) {
     const int form = showForm();
     calls().clear();
     ui::setCtrlVal(form, FORM_NUM, 2.25);
@@ -333,8 +330,7 @@ TEST_F(Panels, ValuesAndItemsSetFromCodeShowWithoutRaisingAnEvent)
     EXPECT_TRUE(calls().empty()) << "first event: " << calls().front().event;
 }
 
-TEST_F(Panels, TheUsersInputReachesTheModelAsItsEvents)
-{
+TEST_F(Panels, TheUsersInputReachesTheModelAsItsEvents) {
     const int form = showForm();
     ui::insertListItem(form, FORM_LIST, -1, "first", ui::Value(std::string("a")));
     ui::insertListItem(form, FORM_LIST, -1, "second", ui::Value(std::string("b")));
@@ -415,8 +411,7 @@ TEST_F(Panels, TheUsersInputReachesTheModelAsItsEvents)
     EXPECT_NE(std::find(events.begin(), events.end(), ui::EVENT_LEFT_DOUBLE_CLICK), events.end());
 }
 
-TEST_F(Panels, CloseFocusAndResizeOfAWindowRaiseThePanelsEvents)
-{
+TEST_F(Panels, CloseFocusAndResizeOfAWindowRaiseThePanelsEvents) {
     const int form = showForm();
     PanelWindow* w = view().panelWindow(form);
     w->activateWindow();
@@ -450,12 +445,12 @@ TEST_F(Panels, CloseFocusAndResizeOfAWindowRaiseThePanelsEvents)
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     settle();
-    EXPECT_EQ(calls(), (std::vector<Call>{{other, 0, ui::EVENT_LOST_FOCUS, 0, 0}, {form, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
+    EXPECT_EQ(calls(), (std::vector<Call>{{other, 0, ui::EVENT_LOST_FOCUS, 0, 0},
+                                          {form, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
     EXPECT_EQ(ui::getActivePanel(), form);
 }
 
-TEST_F(Panels, WhileBusyOnlyThePanelOfTheRunningCommandAndPanelsShownSinceTakeInput)
-{
+TEST_F(Panels, WhileBusyOnlyThePanelOfTheRunningCommandAndPanelsShownSinceTakeInput) {
     const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
     ui::installCtrlCallback(zoom, MANUALZOOM_OK, recordControl, nullptr);
     ui::displayPanel(zoom);
@@ -475,15 +470,15 @@ TEST_F(Panels, WhileBusyOnlyThePanelOfTheRunningCommandAndPanelsShownSinceTakeIn
         ui::displayPanel(progress);
         settle();
         QTest::mouseClick(widget<QPushButton>(progress, MANUALZOOM_CANCEL), Qt::LeftButton);
-        EXPECT_EQ(eventsOf(progress, MANUALZOOM_CANCEL), (std::vector<int>{ui::EVENT_LEFT_CLICK, ui::EVENT_COMMIT}));
+        EXPECT_EQ(eventsOf(progress, MANUALZOOM_CANCEL),
+                  (std::vector<int>{ui::EVENT_LEFT_CLICK, ui::EVENT_COMMIT}));
     }
     calls().clear();
     QTest::mouseClick(widget<QPushButton>(zoom, MANUALZOOM_OK), Qt::LeftButton);
     EXPECT_EQ(eventsOf(zoom, MANUALZOOM_OK), (std::vector<int>{ui::EVENT_LEFT_CLICK, ui::EVENT_COMMIT}));
 }
 
-TEST_F(Panels, FilesDroppedOnTheMainWindowArriveAsOneEventWithTheirPaths)
-{
+TEST_F(Panels, FilesDroppedOnTheMainWindowArriveAsOneEventWithTheirPaths) {
     const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
     ui::installPanelCallback(parent, recordPanel, nullptr);
     ui::displayPanel(parent);
@@ -509,8 +504,7 @@ TEST_F(Panels, FilesDroppedOnTheMainWindowArriveAsOneEventWithTheirPaths)
     EXPECT_EQ(ui::getDroppedFiles(), (std::vector<std::string>{"/data/one.dat", "/data/two.dat"}));
 }
 
-TEST_F(Panels, TheWaitCursorShowsOverTheProgramsWindows)
-{
+TEST_F(Panels, TheWaitCursorShowsOverTheProgramsWindows) {
     ui::setWaitCursor(true);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -518,8 +512,7 @@ TEST_F(Panels, TheWaitCursorShowsOverTheProgramsWindows)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(Panels, APanelInstalledAsPopupIsAModalDialogUntilRemoved)
-{
+TEST_F(Panels, APanelInstalledAsPopupIsAModalDialogUntilRemoved) {
     const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
     ui::installPopup(zoom);
     settle();
@@ -534,8 +527,7 @@ TEST_F(Panels, APanelInstalledAsPopupIsAModalDialogUntilRemoved)
 
 } // namespace
 
-TEST_F(Panels, ADimmedButtonIsShownDisabledAndUndimmingEnablesIt)
-{
+TEST_F(Panels, ADimmedButtonIsShownDisabledAndUndimmingEnablesIt) {
     const int zoom = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
     ASSERT_GT(zoom, 0);
     ui::setCtrlDimmed(zoom, MANUALZOOM_OK, true);

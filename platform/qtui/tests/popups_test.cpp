@@ -21,8 +21,7 @@ using namespace qtuitest;
 class Dialogs : public ViewTest {
 protected:
     // Acts on the modal dialog once it is shown.
-    static void whenShown(std::function<void(QWidget*)> act)
-    {
+    static void whenShown(std::function<void(QWidget*)> act) {
         QTimer::singleShot(0, [act] {
             QWidget* dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
@@ -30,14 +29,12 @@ protected:
         });
     }
 
-    ui::PopupAnswer ask(const ui::PopupRequest& request)
-    {
+    ui::PopupAnswer ask(const ui::PopupRequest& request) {
         qtui::QtPopups dialogs(view());
         return dialogs.answer(request);
     }
 
-    static ui::PopupRequest request(ui::PopupKind kind, const char* title, const char* text = "")
-    {
+    static ui::PopupRequest request(ui::PopupKind kind, const char* title, const char* text = "") {
         ui::PopupRequest r;
         r.kind = kind;
         r.title = title;
@@ -46,8 +43,7 @@ protected:
     }
 };
 
-TEST_F(Dialogs, ConfirmAnswersOneForYesAndZeroForNo)
-{
+TEST_F(Dialogs, ConfirmAnswersOneForYesAndZeroForNo) {
     for (const bool yes : {true, false}) {
         whenShown([yes](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
@@ -56,12 +52,12 @@ TEST_F(Dialogs, ConfirmAnswersOneForYesAndZeroForNo)
             EXPECT_EQ(box->text(), QStringLiteral("Are you sure?"));
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        EXPECT_EQ(ask(request(ui::PopupKind::Confirm, "Quit ORVEX Analysis", "Are you sure?")).status, yes ? 1 : 0);
+        EXPECT_EQ(ask(request(ui::PopupKind::Confirm, "Quit ORVEX Analysis", "Are you sure?")).status,
+                  yes ? 1 : 0);
     }
 }
 
-TEST_F(Dialogs, APromptTakesAtMostItsLengthAndCancelIsCancelled)
-{
+TEST_F(Dialogs, APromptTakesAtMostItsLengthAndCancelIsCancelled) {
     ui::PopupRequest r = request(ui::PopupKind::Prompt, "Text", "Enter a name");
     r.maxLength = 5;
     whenShown([](QWidget* w) {
@@ -79,8 +75,7 @@ TEST_F(Dialogs, APromptTakesAtMostItsLengthAndCancelIsCancelled)
     EXPECT_EQ(ask(r).status, ui::UIE_CANCELLED);
 }
 
-TEST_F(Dialogs, AFileChosenIsExistingOrNewAndTheButtonCarriesItsLabel)
-{
+TEST_F(Dialogs, AFileChosenIsExistingOrNewAndTheButtonCarriesItsLabel) {
     QTemporaryDir dir;
     QFile existing(dir.filePath(QStringLiteral("a.dat")));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -94,7 +89,8 @@ TEST_F(Dialogs, AFileChosenIsExistingOrNewAndTheButtonCarriesItsLabel)
         const char* name;
         int status;
     };
-    for (const Case c : {Case{"a.dat", ui::VAL_EXISTING_FILE_SELECTED}, Case{"new.csv", ui::VAL_NEW_FILE_SELECTED}}) {
+    for (const Case c :
+         {Case{"a.dat", ui::VAL_EXISTING_FILE_SELECTED}, Case{"new.csv", ui::VAL_NEW_FILE_SELECTED}}) {
         const QString name = QString::fromLatin1(c.name);
         whenShown([name](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
@@ -112,8 +108,7 @@ TEST_F(Dialogs, AFileChosenIsExistingOrNewAndTheButtonCarriesItsLabel)
     EXPECT_EQ(ask(r).status, ui::VAL_NO_FILE_SELECTED);
 }
 
-TEST_F(Dialogs, TheGraphPopupShowsThePointsUntilClosed)
-{
+TEST_F(Dialogs, TheGraphPopupShowsThePointsUntilClosed) {
     ui::PopupRequest r = request(ui::PopupKind::Graph, "Check Popup");
     r.graphX = {1.0, 2.0, 3.0};
     r.graphY = {5.0, 7.0, 6.0};

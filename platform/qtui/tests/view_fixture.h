@@ -29,8 +29,7 @@ using ui::testing::recordMenu;
 using ui::testing::recordPanel;
 
 // The events recorded for one control, in order.
-inline std::vector<int> eventsOf(int handle, int id)
-{
+inline std::vector<int> eventsOf(int handle, int id) {
     std::vector<int> out;
     for (const auto& c : calls())
         if (c.handle == handle && c.id == id)
@@ -92,8 +91,8 @@ inline constexpr int FORM = 1;
 inline constexpr int FORM_NUM = 2, FORM_NAME = 3, FORM_GO = 4, FORM_BOX = 5, FORM_RING = 6, FORM_LIST = 7,
                      FORM_TABLE = 8, FORM_TAB = 9, FORM_TEXT = 10, FORM_GRAPH = 11;
 inline constexpr int BAR = 1;
-inline constexpr int BAR_FILE = 2, BAR_FILE_OPEN = 3, BAR_FILE_CHECKED = 4, BAR_FILE_DIM = 5, BAR_FILE_RECENT = 7,
-                     BAR_FILE_RECENT_SUBMENU = 8, BAR_FILE_RECENT_ONE = 9, BAR_HELP = 10;
+inline constexpr int BAR_FILE = 2, BAR_FILE_OPEN = 3, BAR_FILE_CHECKED = 4, BAR_FILE_DIM = 5,
+                     BAR_FILE_RECENT = 7, BAR_FILE_RECENT_SUBMENU = 8, BAR_FILE_RECENT_ONE = 9, BAR_HELP = 10;
 
 // The QApplication of the test program (made once, on the offscreen platform
 // unless another is set).
@@ -101,8 +100,7 @@ QApplication& application();
 
 class ViewTest : public ui::testing::UiTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiTest::SetUp();
         application();
         panels::registerPanelResources();
@@ -116,8 +114,7 @@ protected:
         view_ = &qtui::attachView(application(), options);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         qtui::detachView();
         view_ = nullptr;
         settle();
@@ -126,23 +123,19 @@ protected:
     }
 
     // Lets Qt deliver what is queued (deferred deletions included).
-    static void settle()
-    {
+    static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     qtui::View& view() { return *view_; }
 
-    template <class W>
-    W* widget(int panel, int control)
-    {
+    template <class W> W* widget(int panel, int control) {
         return dynamic_cast<W*>(view_->controlWidget(panel, control));
     }
 
     // Loads and shows FORM.
-    int showForm()
-    {
+    int showForm() {
         const int panel = ui::loadPanel(0, "qtview.uir", FORM);
         EXPECT_GT(panel, 0);
         ui::displayPanel(panel);

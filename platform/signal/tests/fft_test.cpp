@@ -89,9 +89,9 @@ TEST(Fft, PackAndPermElementOrder) {
     }
     ASSERT_TRUE(sig::fftRealForward(c.data(), c.data(), 8, sig::RealLayout::Pack)); // in place
     ASSERT_TRUE(sig::fftRealForward(s.data(), s.data(), 8, sig::RealLayout::Perm));
-    EXPECT_NEAR(c[1], 4.0f, 1e-5); // R1 in Pack
-    EXPECT_NEAR(c[2], 0.0f, 1e-5); // I1
-    EXPECT_NEAR(s[2], 0.0f, 1e-5); // R1 in Perm
+    EXPECT_NEAR(c[1], 4.0f, 1e-5);  // R1 in Pack
+    EXPECT_NEAR(c[2], 0.0f, 1e-5);  // I1
+    EXPECT_NEAR(s[2], 0.0f, 1e-5);  // R1 in Perm
     EXPECT_NEAR(s[3], -4.0f, 1e-5); // I1
 }
 
@@ -234,7 +234,8 @@ TEST(Fft, ThreadsTransformingDifferentSizesAtOnce) {
                 }
                 const double tol = 1e-5 * double(n);
                 for (std::size_t i = 0; i < n; ++i) {
-                    if (std::fabs(real[i] - j.wantPack[i]) > tol || std::fabs(cplx[i] - j.wantComplex[i]) > tol) {
+                    if (std::fabs(real[i] - j.wantPack[i]) > tol ||
+                        std::fabs(cplx[i] - j.wantComplex[i]) > tol) {
                         ++failures[std::size_t(t)];
                         break;
                     }

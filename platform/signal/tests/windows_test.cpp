@@ -57,7 +57,8 @@ TEST(Windows, KaiserMatchesItsFormula) {
     };
     // alpha * N/2 = 12, 60 (spans both branches of the Bessel evaluation), 25, 597.
     for (const Case c : {Case{5, 6.0}, Case{21, 6.0}, Case{101, 0.5}, Case{200, 6.0}}) {
-        const auto w = coefficients(c.n, [&](float* x, std::size_t n) { return sig::winKaiser(x, n, float(c.alpha)); });
+        const auto w =
+            coefficients(c.n, [&](float* x, std::size_t n) { return sig::winKaiser(x, n, float(c.alpha)); });
         for (std::size_t i = 0; i < c.n; ++i) {
             const double want = kaiserReference(c.n, c.alpha, i);
             ASSERT_NEAR(w[i], want, 1e-6 * want + 1e-30) << "n " << c.n << " i " << i;

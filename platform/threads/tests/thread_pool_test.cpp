@@ -16,22 +16,19 @@ namespace {
 
 class ThreadPoolTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         thr::markUiThread();
         while (thr::runPostedCalls() > 0) {
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         thr::setEventPump({});
         while (thr::runPostedCalls() > 0) {
         }
     }
 };
 
-TEST_F(ThreadPoolTest, ScheduleAndWaitInBothModes)
-{
+TEST_F(ThreadPoolTest, ScheduleAndWaitInBothModes) {
     for (thr::WaitMode mode : {thr::WaitMode::Block, thr::WaitMode::ProcessEvents}) {
         thr::ThreadPool pool(3);
         EXPECT_EQ(pool.threadCount(), 3);
@@ -56,8 +53,7 @@ TEST_F(ThreadPoolTest, ScheduleAndWaitInBothModes)
     }
 }
 
-TEST_F(ThreadPoolTest, EmptyTaskAndUnknownIds)
-{
+TEST_F(ThreadPoolTest, EmptyTaskAndUnknownIds) {
     thr::ThreadPool pool(1);
     EXPECT_EQ(pool.schedule({}), -1);
     pool.wait(-1, thr::WaitMode::Block);
@@ -66,8 +62,7 @@ TEST_F(ThreadPoolTest, EmptyTaskAndUnknownIds)
     pool.waitAll(thr::WaitMode::Block);
 }
 
-TEST_F(ThreadPoolTest, ProcessEventsWaitRunsPostedCallsMeanwhile)
-{
+TEST_F(ThreadPoolTest, ProcessEventsWaitRunsPostedCallsMeanwhile) {
     // The task needs the user-interface thread before it can finish, as a
     // file dialog shown for a worker does.
     thr::ThreadPool pool(2);
@@ -84,8 +79,7 @@ TEST_F(ThreadPoolTest, ProcessEventsWaitRunsPostedCallsMeanwhile)
     EXPECT_EQ(askedOn, std::this_thread::get_id());
 }
 
-TEST_F(ThreadPoolTest, ProcessEventsWaitUsesInstalledPump)
-{
+TEST_F(ThreadPoolTest, ProcessEventsWaitUsesInstalledPump) {
     std::atomic<int> pumped{0};
     thr::setEventPump([&] { ++pumped; });
     thr::ThreadPool pool(1);
@@ -99,8 +93,7 @@ TEST_F(ThreadPoolTest, ProcessEventsWaitUsesInstalledPump)
     EXPECT_TRUE(pool.wait(id, thr::WaitMode::Block, 30.0));
 }
 
-TEST_F(ThreadPoolTest, TimedBlockWaitGivesUpThenSucceeds)
-{
+TEST_F(ThreadPoolTest, TimedBlockWaitGivesUpThenSucceeds) {
     thr::ThreadPool pool(1);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -112,8 +105,7 @@ TEST_F(ThreadPoolTest, TimedBlockWaitGivesUpThenSucceeds)
     EXPECT_TRUE(pool.wait(queued, thr::WaitMode::Block, 30.0));
 }
 
-TEST_F(ThreadPoolTest, DestructorRunsQueuedTasksAndTheirUiCalls)
-{
+TEST_F(ThreadPoolTest, DestructorRunsQueuedTasksAndTheirUiCalls) {
     thr::Counter done;
     int uiCalls = 0;
     {
@@ -130,8 +122,7 @@ TEST_F(ThreadPoolTest, DestructorRunsQueuedTasksAndTheirUiCalls)
     EXPECT_EQ(uiCalls, 1);
 }
 
-TEST_F(ThreadPoolTest, TasksMayScheduleTasks)
-{
+TEST_F(ThreadPoolTest, TasksMayScheduleTasks) {
     thr::ThreadPool pool(2);
     thr::Counter done;
     pool.schedule([&] {
@@ -144,8 +135,7 @@ TEST_F(ThreadPoolTest, TasksMayScheduleTasks)
     EXPECT_EQ(done.get(), 6);
 }
 
-TEST(ThreadPoolDefaults, DefaultPoolAndProcessorCount)
-{
+TEST(ThreadPoolDefaults, DefaultPoolAndProcessorCount) {
     EXPECT_GE(thr::processorCount(), 1);
     thr::ThreadPool& pool = thr::defaultPool();
     EXPECT_EQ(&pool, &thr::defaultPool());

@@ -11,8 +11,7 @@
 
 namespace {
 
-TEST(ThreadSafe, ConcurrentUpdatesAreNotLost)
-{
+TEST(ThreadSafe, ConcurrentUpdatesAreNotLost) {
     thr::ThreadSafe<long> total(0);
     thr::ThreadSafe<std::vector<int>> items;
     thr::Counter counter;
@@ -39,8 +38,7 @@ TEST(ThreadSafe, ConcurrentUpdatesAreNotLost)
     EXPECT_EQ(counter.increment(), 4);
 }
 
-TEST(BusyFlag, WorkersPublishResultsBeforeClearingTheirFlag)
-{
+TEST(BusyFlag, WorkersPublishResultsBeforeClearingTheirFlag) {
     // Slots handed out and polled the way the phase search does: the scheduler
     // fills a slot only while its flag is clear; the worker writes its result
     // and clears its own flag last.

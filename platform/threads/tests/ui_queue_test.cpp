@@ -12,14 +12,12 @@ namespace {
 
 class UiQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         thr::markUiThread();
         while (thr::runPostedCalls() > 0) {
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         thr::setPostedCallWakeup({});
         thr::setEventPump({});
         while (thr::runPostedCalls() > 0) {
@@ -27,8 +25,7 @@ protected:
     }
 };
 
-TEST_F(UiQueueTest, CallPostedFromWorkerRunsOnUiThreadDuringRunPostedCalls)
-{
+TEST_F(UiQueueTest, CallPostedFromWorkerRunsOnUiThreadDuringRunPostedCalls) {
     std::atomic<bool> ran{false};
     std::thread::id ranOn;
     std::thread worker([&] {
@@ -46,8 +43,7 @@ TEST_F(UiQueueTest, CallPostedFromWorkerRunsOnUiThreadDuringRunPostedCalls)
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
-TEST_F(UiQueueTest, PostingNeverRunsInlineAndKeepsOrder)
-{
+TEST_F(UiQueueTest, PostingNeverRunsInlineAndKeepsOrder) {
     std::vector<int> order;
     thr::postToUiThread([&] { order.push_back(1); });
     thr::postToUiThread([&] {
@@ -65,8 +61,7 @@ TEST_F(UiQueueTest, PostingNeverRunsInlineAndKeepsOrder)
     EXPECT_EQ(thr::runPostedCalls(), 0u);
 }
 
-TEST_F(UiQueueTest, NestedRoundRunsTheRestInOrder)
-{
+TEST_F(UiQueueTest, NestedRoundRunsTheRestInOrder) {
     // A posted call that processes events (as a modal popup does) runs the
     // calls queued behind it first; none runs twice or out of order.
     std::vector<int> order;
@@ -80,8 +75,7 @@ TEST_F(UiQueueTest, NestedRoundRunsTheRestInOrder)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(UiQueueTest, WorkersNeitherRunPostedCallsNorPumpEvents)
-{
+TEST_F(UiQueueTest, WorkersNeitherRunPostedCallsNorPumpEvents) {
     int ran = 0;
     int pumped = 0;
     thr::setEventPump([&] { ++pumped; });
@@ -101,8 +95,7 @@ TEST_F(UiQueueTest, WorkersNeitherRunPostedCallsNorPumpEvents)
     EXPECT_EQ(ran, 1);
 }
 
-TEST_F(UiQueueTest, WaitForPostedCallsAndWakeupHook)
-{
+TEST_F(UiQueueTest, WaitForPostedCallsAndWakeupHook) {
     EXPECT_FALSE(thr::waitForPostedCalls(0.02));
     EXPECT_FALSE(thr::waitForPostedCalls(0.0));
 
@@ -119,15 +112,13 @@ TEST_F(UiQueueTest, WaitForPostedCallsAndWakeupHook)
     EXPECT_EQ(thr::runPostedCalls(), 1u);
 }
 
-TEST_F(UiQueueTest, CallOnUiThreadReturnsResultToWorker)
-{
+TEST_F(UiQueueTest, CallOnUiThreadReturnsResultToWorker) {
     std::string fromWorker;
     std::thread::id voidCallRanOn;
     std::atomic<bool> finished{false};
     std::thread worker([&] {
-        fromWorker = thr::callOnUiThread([] {
-            return std::string("ran on ") + (thr::onUiThread() ? "ui" : "worker");
-        });
+        fromWorker = thr::callOnUiThread(
+            [] { return std::string("ran on ") + (thr::onUiThread() ? "ui" : "worker"); });
         thr::callOnUiThread([&] { voidCallRanOn = std::this_thread::get_id(); });
         finished = true;
     });
@@ -143,8 +134,7 @@ TEST_F(UiQueueTest, CallOnUiThreadReturnsResultToWorker)
     EXPECT_FALSE(thr::waitForPostedCalls(0.0));
 }
 
-TEST(UiQueueUnmarked, EveryThreadCountsAsUiThreadUntilMarked)
-{
+TEST(UiQueueUnmarked, EveryThreadCountsAsUiThreadUntilMarked) {
     // Runs first in its own process under CTest; in a shared process another
     // test may already have marked the thread, which this test then skips.
     if (!thr::onUiThread())

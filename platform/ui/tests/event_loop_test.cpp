@@ -10,13 +10,12 @@
 
 namespace {
 
-using uitest::calls;
 using uitest::Call;
+using uitest::calls;
 
 class EventLoop : public ui::testing::UiTest {};
 
-TEST_F(EventLoop, ACallPostedFromAWorkerRunsOnTheUserInterfaceThreadWhenEventsAreProcessed)
-{
+TEST_F(EventLoop, ACallPostedFromAWorkerRunsOnTheUserInterfaceThreadWhenEventsAreProcessed) {
     const auto uiThread = std::this_thread::get_id();
     std::thread::id ranOn;
     int runs = 0;
@@ -37,21 +36,18 @@ TEST_F(EventLoop, ACallPostedFromAWorkerRunsOnTheUserInterfaceThreadWhenEventsAr
     EXPECT_EQ(runs, 2);
 }
 
-TEST_F(EventLoop, TheLoopRunsPostedCallsUntilAQuitAndReturnsItsCode)
-{
+TEST_F(EventLoop, TheLoopRunsPostedCallsUntilAQuitAndReturnsItsCode) {
     std::thread worker([] { thr::postToUiThread([] { ui::quitUserInterface(7); }); });
     EXPECT_EQ(ui::runUserInterface(), 7);
     worker.join();
 }
 
-TEST_F(EventLoop, AQuitRequestedBeforeTheLoopEndsItAtOnce)
-{
+TEST_F(EventLoop, AQuitRequestedBeforeTheLoopEndsItAtOnce) {
     ui::quitUserInterface(-1);
     EXPECT_EQ(ui::runUserInterface(), -1);
 }
 
-TEST_F(EventLoop, TheWaitCursorAndTheBusyStateAreToldToObservers)
-{
+TEST_F(EventLoop, TheWaitCursorAndTheBusyStateAreToldToObservers) {
     struct Recorder : ui::ModelObserver {
         std::vector<ui::Change> seen;
         void modelChanged(const ui::ChangeNotice& n) override { seen.push_back(n.what); }
@@ -66,12 +62,11 @@ TEST_F(EventLoop, TheWaitCursorAndTheBusyStateAreToldToObservers)
     }
     ui::setWaitCursor(false);
     ui::removeObserver(&recorder);
-    EXPECT_EQ(recorder.seen, (std::vector<ui::Change>{ui::Change::WaitCursor, ui::Change::Busy, ui::Change::Busy,
-                                                      ui::Change::WaitCursor}));
+    EXPECT_EQ(recorder.seen, (std::vector<ui::Change>{ui::Change::WaitCursor, ui::Change::Busy,
+                                                      ui::Change::Busy, ui::Change::WaitCursor}));
 }
 
-TEST_F(EventLoop, TheTimerRisesAndADelayWaits)
-{
+TEST_F(EventLoop, TheTimerRisesAndADelayWaits) {
     const double start = ui::timer();
     ui::delay(0.01);
     EXPECT_GE(ui::timer() - start, 0.01);
@@ -79,8 +74,7 @@ TEST_F(EventLoop, TheTimerRisesAndADelayWaits)
 
 class UserInput : public uitest::BetaTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BetaTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -90,8 +84,7 @@ protected:
     }
 };
 
-TEST_F(UserInput, AValueFromTheUserIsStoredBeforeItsEventsRun)
-{
+TEST_F(UserInput, AValueFromTheUserIsStoredBeforeItsEventsRun) {
     static double seen = 0;
     ui::installCtrlCallback(
         panel, uitest::BETA_NUM,
@@ -106,8 +99,7 @@ TEST_F(UserInput, AValueFromTheUserIsStoredBeforeItsEventsRun)
                                           {panel, uitest::BETA_NUM, ui::EVENT_COMMIT, 0, 0}}));
 }
 
-TEST_F(UserInput, ButtonsTogglesAndListsRaiseTheirEvents)
-{
+TEST_F(UserInput, ButtonsTogglesAndListsRaiseTheirEvents) {
     EXPECT_EQ(ui::userPressButton(panel, uitest::BETA_GO), ui::UIE_OK);
     EXPECT_EQ(ui::userPressButton(panel, uitest::BETA_BOX), ui::UIE_OK);
     int box = 0;
@@ -121,8 +113,7 @@ TEST_F(UserInput, ButtonsTogglesAndListsRaiseTheirEvents)
                                           {panel, uitest::BETA_LIST, ui::EVENT_MARK_STATE_CHANGE, 1, 0}}));
 }
 
-TEST_F(UserInput, DimmedControlsAndHiddenPanelsTakeNoInput)
-{
+TEST_F(UserInput, DimmedControlsAndHiddenPanelsTakeNoInput) {
     ui::setCtrlDimmed(panel, uitest::BETA_GO, true);
     EXPECT_EQ(ui::userPressButton(panel, uitest::BETA_GO), ui::UIE_FAILED);
     ui::hidePanel(panel);
@@ -130,9 +121,9 @@ TEST_F(UserInput, DimmedControlsAndHiddenPanelsTakeNoInput)
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(UserInput, ExtendedMouseEventsPassOnlyWhileEnabled)
-{
-    EXPECT_EQ(ui::userControlEvent(panel, uitest::BETA_GRAPH, ui::EVENT_RIGHT_MOUSE_UP, 10, 20), ui::UIE_FAILED);
+TEST_F(UserInput, ExtendedMouseEventsPassOnlyWhileEnabled) {
+    EXPECT_EQ(ui::userControlEvent(panel, uitest::BETA_GRAPH, ui::EVENT_RIGHT_MOUSE_UP, 10, 20),
+              ui::UIE_FAILED);
     ui::enableExtendedMouseEvents(panel, uitest::BETA_GRAPH, 0.1);
     EXPECT_EQ(ui::userControlEvent(panel, uitest::BETA_GRAPH, ui::EVENT_RIGHT_MOUSE_UP, 10, 20), ui::UIE_OK);
     EXPECT_EQ(ui::userControlEvent(panel, uitest::BETA_GRAPH, ui::EVENT_RIGHT_CLICK, 10, 20), ui::UIE_OK);
@@ -140,8 +131,7 @@ TEST_F(UserInput, ExtendedMouseEventsPassOnlyWhileEnabled)
                                           {panel, uitest::BETA_GRAPH, ui::EVENT_RIGHT_CLICK, 10, 20}}));
 }
 
-TEST_F(UserInput, ClicksAndKeysOnThePanelItselfReachThePanelsCallback)
-{
+TEST_F(UserInput, ClicksAndKeysOnThePanelItselfReachThePanelsCallback) {
     EXPECT_EQ(ui::userPanelEvent(panel, ui::EVENT_LEFT_CLICK, 30, 40), ui::UIE_OK);
     EXPECT_EQ(ui::userPanelEvent(panel, ui::EVENT_KEYPRESS, ui::VAL_ESC_VKEY, 0), ui::UIE_OK);
     // Closing has its own call, which asks a close control first.
@@ -153,16 +143,15 @@ TEST_F(UserInput, ClicksAndKeysOnThePanelItselfReachThePanelsCallback)
                                           {panel, 0, ui::EVENT_KEYPRESS, ui::VAL_ESC_VKEY, 0}}));
 }
 
-TEST_F(UserInput, ClosingUsesTheCloseControlWhenThePanelHasOne)
-{
+TEST_F(UserInput, ClosingUsesTheCloseControlWhenThePanelHasOne) {
     EXPECT_EQ(ui::userClosePanel(panel), ui::UIE_OK);
     ui::setPanelCloseControl(panel, uitest::BETA_GO);
     EXPECT_EQ(ui::userClosePanel(panel), ui::UIE_OK);
-    EXPECT_EQ(calls(), (std::vector<Call>{{panel, 0, ui::EVENT_CLOSE, 0, 0}, {panel, uitest::BETA_GO, ui::EVENT_COMMIT, 0, 0}}));
+    EXPECT_EQ(calls(), (std::vector<Call>{{panel, 0, ui::EVENT_CLOSE, 0, 0},
+                                          {panel, uitest::BETA_GO, ui::EVENT_COMMIT, 0, 0}}));
 }
 
-TEST_F(UserInput, AResizeStoresTheSizeThenTellsThePanel)
-{
+TEST_F(UserInput, AResizeStoresTheSizeThenTellsThePanel) {
     EXPECT_EQ(ui::userResizePanel(panel, 300, 500), ui::UIE_OK);
     int h = 0, w = 0;
     ui::getPanelHeight(panel, h);

@@ -12,8 +12,7 @@ protected:
     const int graph = uitest::BETA_GRAPH;
 };
 
-TEST_F(Graphs, APlotSharesTheCallersArrays)
-{
+TEST_F(Graphs, APlotSharesTheCallersArrays) {
     auto x = sig::DoubleArray::zeros(1000);
     auto y = sig::FloatArray::zeros(1000);
     const int plot = ui::plotXY(panel, graph, x, y, 1000);
@@ -27,8 +26,7 @@ TEST_F(Graphs, APlotSharesTheCallersArrays)
     EXPECT_EQ(ui::deleteGraphPlot(panel, graph, plot), ui::UIE_BAD_PLOT);
 }
 
-TEST_F(Graphs, AutomaticScalingShowsTheRangeOfThePoints)
-{
+TEST_F(Graphs, AutomaticScalingShowsTheRangeOfThePoints) {
     const double x[] = {10.0, 20.0, 30.0};
     const float y[] = {-1.0f, 5.0f, 2.0f};
     ui::plotXYCopy(panel, graph, std::span(x), std::span(y));
@@ -42,19 +40,20 @@ TEST_F(Graphs, AutomaticScalingShowsTheRangeOfThePoints)
     ASSERT_EQ(ui::getAxisScalingMode(panel, graph, ui::AxisId::Y, mode, lo, hi), ui::UIE_OK);
     EXPECT_EQ(lo, -1.0);
     EXPECT_EQ(hi, 5.0);
-    EXPECT_EQ(ui::setAxisScalingMode(panel, graph, ui::AxisId::Y, ui::ScaleMode::Manual, -1.0, 1.0), ui::UIE_OK);
+    EXPECT_EQ(ui::setAxisScalingMode(panel, graph, ui::AxisId::Y, ui::ScaleMode::Manual, -1.0, 1.0),
+              ui::UIE_OK);
     ASSERT_EQ(ui::getAxisScalingMode(panel, graph, ui::AxisId::Y, mode, lo, hi), ui::UIE_OK);
     EXPECT_EQ(mode, ui::ScaleMode::Manual);
     EXPECT_EQ(hi, 1.0);
-    EXPECT_EQ(ui::setAxisScalingMode(panel, graph, ui::AxisId::Y, ui::ScaleMode::Manual, 1.0, 1.0), ui::UIE_BAD_VALUE);
+    EXPECT_EQ(ui::setAxisScalingMode(panel, graph, ui::AxisId::Y, ui::ScaleMode::Manual, 1.0, 1.0),
+              ui::UIE_BAD_VALUE);
     EXPECT_EQ(ui::deleteGraphPlot(panel, graph, -1), ui::UIE_OK);
     int n = -1;
     EXPECT_EQ(ui::getNumPlots(panel, graph, n), ui::UIE_OK);
     EXPECT_EQ(n, 0);
 }
 
-TEST_F(Graphs, ASnapCursorSitsOnAPointAndGivesItsIndex)
-{
+TEST_F(Graphs, ASnapCursorSitsOnAPointAndGivesItsIndex) {
     const double x[] = {100.0, 200.0, 300.0, 400.0};
     const double y[] = {1.0, 4.0, 9.0, 16.0};
     const int plot = ui::plotXYCopy(panel, graph, std::span(x), std::span(y));
@@ -77,24 +76,24 @@ TEST_F(Graphs, ASnapCursorSitsOnAPointAndGivesItsIndex)
     EXPECT_EQ(ui::getGraphCursorIndex(panel, graph, 2, handle, index), ui::UIE_BAD_PLOT);
 }
 
-TEST_F(Graphs, AMouseXBecomesTheAxisValueUnderIt)
-{
-    ASSERT_EQ(ui::setAxisScalingMode(panel, graph, ui::AxisId::X, ui::ScaleMode::Manual, 1000.0, 2000.0), ui::UIE_OK);
+TEST_F(Graphs, AMouseXBecomesTheAxisValueUnderIt) {
+    ASSERT_EQ(ui::setAxisScalingMode(panel, graph, ui::AxisId::X, ui::ScaleMode::Manual, 1000.0, 2000.0),
+              ui::UIE_OK);
     ASSERT_EQ(ui::setGraphPlotArea(panel, graph, ui::PlotArea{10, 50, 400, 200}), ui::UIE_OK);
     // The graph sits at left 20: the plot area starts at panel x 70.
     struct Case {
         int x;
         double value;
     };
-    for (const Case c : {Case{70, 1000.0}, Case{270, 1500.0}, Case{470, 2000.0}, Case{10, 1000.0}, Case{900, 2000.0}}) {
+    for (const Case c :
+         {Case{70, 1000.0}, Case{270, 1500.0}, Case{470, 2000.0}, Case{10, 1000.0}, Case{900, 2000.0}}) {
         double v = 0;
         ASSERT_EQ(ui::graphXFromPanelPixel(panel, graph, c.x, v), ui::UIE_OK);
         EXPECT_EQ(v, c.value) << c.x;
     }
 }
 
-TEST_F(Graphs, ThePlotAreaFollowsTheGraphsSize)
-{
+TEST_F(Graphs, ThePlotAreaFollowsTheGraphsSize) {
     ui::PlotArea before;
     ASSERT_EQ(ui::getGraphPlotArea(panel, graph, before), ui::UIE_OK);
     ASSERT_EQ(ui::setCtrlWidth(panel, graph, 660), ui::UIE_OK);

@@ -11,23 +11,22 @@
 
 namespace {
 
-using uitest::calls;
 using uitest::Call;
+using uitest::calls;
 
 class Panels : public uitest::BetaTest {};
 
-TEST_F(Panels, ABoundCallbackRunsOnADirectCallWithASyntheticEvent)
-{
+TEST_F(Panels, ABoundCallbackRunsOnADirectCallWithASyntheticEvent) {
     EXPECT_EQ(ui::callCtrlCallback(panel, uitest::BETA_GO, ui::EVENT_COMMIT, 4, 5), 0);
     EXPECT_EQ(ui::callPanelCallback(panel, ui::EVENT_CLOSE), 0);
-    const std::vector<Call> expected{{panel, uitest::BETA_GO, ui::EVENT_COMMIT, 4, 5}, {panel, 0, ui::EVENT_CLOSE, 0, 0}};
+    const std::vector<Call> expected{{panel, uitest::BETA_GO, ui::EVENT_COMMIT, 4, 5},
+                                     {panel, 0, ui::EVENT_CLOSE, 0, 0}};
     EXPECT_EQ(calls(), expected);
     // The bound function is the registered one: it can be called directly as well.
     EXPECT_EQ(ui::findControl(panel, uitest::BETA_GO)->callback, &uitest::recordControl);
 }
 
-TEST_F(Panels, SettingValuesAndAttributesFromCodeRaisesNoEvent)
-{
+TEST_F(Panels, SettingValuesAndAttributesFromCodeRaisesNoEvent) {
     EXPECT_EQ(ui::setCtrlVal(panel, uitest::BETA_NUM, 2.5), ui::UIE_OK);
     EXPECT_EQ(ui::setCtrlVal(panel, uitest::BETA_NAME, "xyz"), ui::UIE_OK);
     EXPECT_EQ(ui::setCtrlIndex(panel, uitest::BETA_RING, 1), ui::UIE_OK);
@@ -39,8 +38,7 @@ TEST_F(Panels, SettingValuesAndAttributesFromCodeRaisesNoEvent)
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(Panels, ControlsOfAHiddenPanelAreReadAndWritten)
-{
+TEST_F(Panels, ControlsOfAHiddenPanelAreReadAndWritten) {
     bool visible = true;
     ASSERT_EQ(ui::getPanelVisible(panel, visible), ui::UIE_OK);
     EXPECT_FALSE(visible);
@@ -68,8 +66,7 @@ struct SetCase {
 
 class Values : public Panels, public ::testing::WithParamInterface<SetCase> {};
 
-TEST_P(Values, ConvertClampCutOrRefuse)
-{
+TEST_P(Values, ConvertClampCutOrRefuse) {
     const SetCase& c = GetParam();
     ui::Value before;
     ASSERT_EQ(ui::getCtrlValue(panel, c.control, before), ui::UIE_OK);
@@ -81,24 +78,24 @@ TEST_P(Values, ConvertClampCutOrRefuse)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Values,
-    ::testing::Values(SetCase{"double_in_range", uitest::BETA_NUM, 2.25, ui::UIE_OK, 2.25},
-                      SetCase{"int_into_double", uitest::BETA_NUM, 4, ui::UIE_OK, 4.0},
-                      SetCase{"above_range", uitest::BETA_NUM, 99.0, ui::UIE_OK, 10.0},
-                      SetCase{"below_range", uitest::BETA_NUM, -1.0, ui::UIE_OK, 0.0},
-                      SetCase{"double_into_int_rounds", uitest::BETA_COUNT, 2.6, ui::UIE_OK, 3},
-                      SetCase{"nan_into_int", uitest::BETA_COUNT, std::nan(""), ui::UIE_BAD_VALUE, 0},
-                      SetCase{"text_into_number", uitest::BETA_COUNT, std::string("5"), ui::UIE_TYPE_MISMATCH, 0},
-                      SetCase{"number_into_text", uitest::BETA_NAME, 5, ui::UIE_TYPE_MISMATCH, 0},
-                      SetCase{"text_cut_to_max_length", uitest::BETA_NAME, std::string("abcdefgh"), ui::UIE_OK,
-                              std::string("abcde")},
-                      SetCase{"check_box_nonzero", uitest::BETA_BOX, 7, ui::UIE_OK, 1},
-                      SetCase{"ring_by_value", uitest::BETA_RING, 1, ui::UIE_OK, 1},
-                      SetCase{"ring_unknown_value", uitest::BETA_RING, 2, ui::UIE_BAD_VALUE, 0},
-                      SetCase{"text_message", uitest::BETA_TEXT, std::string("Hi"), ui::UIE_OK, std::string("Hi")}),
+    ::testing::Values(
+        SetCase{"double_in_range", uitest::BETA_NUM, 2.25, ui::UIE_OK, 2.25},
+        SetCase{"int_into_double", uitest::BETA_NUM, 4, ui::UIE_OK, 4.0},
+        SetCase{"above_range", uitest::BETA_NUM, 99.0, ui::UIE_OK, 10.0},
+        SetCase{"below_range", uitest::BETA_NUM, -1.0, ui::UIE_OK, 0.0},
+        SetCase{"double_into_int_rounds", uitest::BETA_COUNT, 2.6, ui::UIE_OK, 3},
+        SetCase{"nan_into_int", uitest::BETA_COUNT, std::nan(""), ui::UIE_BAD_VALUE, 0},
+        SetCase{"text_into_number", uitest::BETA_COUNT, std::string("5"), ui::UIE_TYPE_MISMATCH, 0},
+        SetCase{"number_into_text", uitest::BETA_NAME, 5, ui::UIE_TYPE_MISMATCH, 0},
+        SetCase{"text_cut_to_max_length", uitest::BETA_NAME, std::string("abcdefgh"), ui::UIE_OK,
+                std::string("abcde")},
+        SetCase{"check_box_nonzero", uitest::BETA_BOX, 7, ui::UIE_OK, 1},
+        SetCase{"ring_by_value", uitest::BETA_RING, 1, ui::UIE_OK, 1},
+        SetCase{"ring_unknown_value", uitest::BETA_RING, 2, ui::UIE_BAD_VALUE, 0},
+        SetCase{"text_message", uitest::BETA_TEXT, std::string("Hi"), ui::UIE_OK, std::string("Hi")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Panels, ValuesOfKindsWithoutOneAreRefused)
-{
+TEST_F(Panels, ValuesOfKindsWithoutOneAreRefused) {
     int v = 0;
     EXPECT_EQ(ui::getCtrlVal(panel, uitest::BETA_GO, v), ui::UIE_WRONG_KIND);
     EXPECT_EQ(ui::setCtrlVal(panel, uitest::BETA_GRAPH, 1), ui::UIE_WRONG_KIND);
@@ -106,8 +103,7 @@ TEST_F(Panels, ValuesOfKindsWithoutOneAreRefused)
     EXPECT_EQ(ui::getCtrlVal(panel + 1000, uitest::BETA_NUM, v), ui::UIE_BAD_PANEL);
 }
 
-TEST_F(Panels, AnUnregisteredCallbackNameFailsTheLoadLoudly)
-{
+TEST_F(Panels, AnUnregisteredCallbackNameFailsTheLoadLoudly) {
     ui::addResource("orphan.uir", R"({"panels": [{"constant": "P", "controls": [
         {"constant": "B", "kind": "command", "callback": "NobodyRegisteredThis"}]}]})");
     const std::vector<int> before = ui::panelHandles();
@@ -117,8 +113,7 @@ TEST_F(Panels, AnUnregisteredCallbackNameFailsTheLoadLoudly)
     EXPECT_EQ(ui::panelHandles(), before); // nothing half-made stays behind
 }
 
-TEST_F(Panels, ResourcesAreFoundWithoutRegardToCaseOrFolder)
-{
+TEST_F(Panels, ResourcesAreFoundWithoutRegardToCaseOrFolder) {
     EXPECT_GT(ui::loadPanel(0, "C:\\Program\\TEST.UIR", uitest::ALPHA), 0);
     int status = 0;
     EXPECT_NONFATAL_FAILURE(status = ui::loadPanel(0, "missing.uir", 1), "missing.uir");
@@ -127,8 +122,7 @@ TEST_F(Panels, ResourcesAreFoundWithoutRegardToCaseOrFolder)
     EXPECT_EQ(status, ui::UIE_NOT_IN_RESOURCE);
 }
 
-TEST_F(Panels, DiscardingAPanelTakesItsChildrenPagesAndMenuBar)
-{
+TEST_F(Panels, DiscardingAPanelTakesItsChildrenPagesAndMenuBar) {
     const int child = ui::loadPanel(panel, "test.uir", uitest::ALPHA);
     int page = 0;
     ASSERT_EQ(ui::getPanelHandleFromTabPage(panel, uitest::BETA_TAB, 0, page), ui::UIE_OK);
@@ -142,8 +136,7 @@ TEST_F(Panels, DiscardingAPanelTakesItsChildrenPagesAndMenuBar)
     EXPECT_EQ(ui::discardPanel(panel), ui::UIE_BAD_PANEL);
 }
 
-TEST_F(Panels, TabPagesArePanelsWithTheirOwnControls)
-{
+TEST_F(Panels, TabPagesArePanelsWithTheirOwnControls) {
     int count = 0;
     ASSERT_EQ(ui::getNumTabPages(panel, uitest::BETA_TAB, count), ui::UIE_OK);
     EXPECT_EQ(count, 2);
@@ -157,8 +150,7 @@ TEST_F(Panels, TabPagesArePanelsWithTheirOwnControls)
     EXPECT_EQ(ui::getPanelHandleFromTabPage(panel, uitest::BETA_TAB, 2, page), ui::UIE_BAD_INDEX);
 }
 
-TEST_F(Panels, ListItemsKeepTheCurrentItemAndTheirCheckMarks)
-{
+TEST_F(Panels, ListItemsKeepTheCurrentItemAndTheirCheckMarks) {
     const int list = uitest::BETA_LIST;
     ASSERT_EQ(ui::insertListItem(panel, list, -1, "b", "b"), ui::UIE_OK);
     ASSERT_EQ(ui::insertListItem(panel, list, -1, "c", "c"), ui::UIE_OK);
@@ -188,8 +180,7 @@ TEST_F(Panels, ListItemsKeepTheCurrentItemAndTheirCheckMarks)
     EXPECT_EQ(ui::checkListItem(panel, uitest::BETA_RING, 0, true), ui::UIE_WRONG_KIND);
 }
 
-TEST(ListColumns, CodesSplitIntoFields)
-{
+TEST(ListColumns, CodesSplitIntoFields) {
     const std::string label = ui::listColumnCode(20, 'c') + "1" + ui::listColumnCode(115, 'l') + "Up Arrow";
     EXPECT_EQ(label, "\033p20c1\033p115lUp Arrow");
     const auto fields = ui::splitListColumns(label);
@@ -202,8 +193,7 @@ TEST(ListColumns, CodesSplitIntoFields)
     EXPECT_EQ(ui::splitListColumns("plain").at(0).text, "plain");
 }
 
-TEST_F(Panels, TableCellsCountFromOneAndKeepTheirTypes)
-{
+TEST_F(Panels, TableCellsCountFromOneAndKeepTheirTypes) {
     const int t = uitest::BETA_TABLE;
     ASSERT_EQ(ui::insertTableRows(panel, t, -1, 2), ui::UIE_OK);
     int rows = 0;
@@ -226,8 +216,7 @@ TEST_F(Panels, TableCellsCountFromOneAndKeepTheirTypes)
     EXPECT_EQ(rows, 0);
 }
 
-TEST_F(Panels, FocusEventsFollowTheActivePanelWhenEventsAreProcessed)
-{
+TEST_F(Panels, FocusEventsFollowTheActivePanelWhenEventsAreProcessed) {
     const int alpha = ui::loadPanel(0, "test.uir", uitest::ALPHA);
     ui::installPanelCallback(alpha, uitest::recordPanel, nullptr);
     ui::displayPanel(panel);
@@ -240,7 +229,8 @@ TEST_F(Panels, FocusEventsFollowTheActivePanelWhenEventsAreProcessed)
     ui::setActivePanel(panel);
     ui::setActivePanel(alpha);
     ui::processSystemEvents();
-    EXPECT_EQ(calls(), (std::vector<Call>{{panel, 0, ui::EVENT_LOST_FOCUS, 0, 0}, {alpha, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
+    EXPECT_EQ(calls(), (std::vector<Call>{{panel, 0, ui::EVENT_LOST_FOCUS, 0, 0},
+                                          {alpha, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
     calls().clear();
     // A discarded panel is told nothing.
     ui::discardPanel(alpha);
@@ -253,13 +243,11 @@ TEST_F(Panels, FocusEventsFollowTheActivePanelWhenEventsAreProcessed)
 
 namespace {
 
-TEST_F(Panels, ObserversHearOfCompletePanelsAndOfEachChange)
-{
+TEST_F(Panels, ObserversHearOfCompletePanelsAndOfEachChange) {
     struct Recorder : ui::ModelObserver {
         std::vector<ui::ChangeNotice> seen;
         std::vector<std::size_t> controlsAtLoad;
-        void modelChanged(const ui::ChangeNotice& n) override
-        {
+        void modelChanged(const ui::ChangeNotice& n) override {
             seen.push_back(n);
             if (n.what == ui::Change::PanelLoaded)
                 controlsAtLoad.push_back(ui::findPanel(n.handle)->controls.size());
@@ -275,8 +263,9 @@ TEST_F(Panels, ObserversHearOfCompletePanelsAndOfEachChange)
     EXPECT_EQ(recorder.seen[0].what, ui::Change::PanelLoaded);
     EXPECT_EQ(recorder.seen[0].handle, second); // the panel before its tab pages
     EXPECT_EQ(recorder.controlsAtLoad.at(0), 11u);
-    const auto value = std::find_if(recorder.seen.begin(), recorder.seen.end(),
-                                    [](const ui::ChangeNotice& n) { return n.what == ui::Change::ControlValue; });
+    const auto value =
+        std::find_if(recorder.seen.begin(), recorder.seen.end(),
+                     [](const ui::ChangeNotice& n) { return n.what == ui::Change::ControlValue; });
     ASSERT_NE(value, recorder.seen.end());
     EXPECT_EQ(value->handle, second);
     EXPECT_EQ(value->id, uitest::BETA_NUM);

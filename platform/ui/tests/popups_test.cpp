@@ -10,8 +10,7 @@ namespace {
 
 class Popups : public ui::testing::UiTest {};
 
-TEST_F(Popups, ScriptedPopupsGiveTheirAnswersInOrder)
-{
+TEST_F(Popups, ScriptedPopupsGiveTheirAnswersInOrder) {
     popups()
         .expectMessage("Operator Error", "No Spectrum Chosen")
         .expectConfirm("Quit ORVEX Analysis", ui::containing("want to quit"), true)
@@ -47,8 +46,7 @@ TEST_F(Popups, ScriptedPopupsGiveTheirAnswersInOrder)
     EXPECT_EQ(popups().shown().at(3).defaultFileSpec, "*.dat");
 }
 
-TEST_F(Popups, AnswersAreCutToThePromptsLengthAndACancelLeavesTheTextAlone)
-{
+TEST_F(Popups, AnswersAreCutToThePromptsLengthAndACancelLeavesTheTextAlone) {
     popups().expectPrompt("T", "Q", "123456789").expectPromptCancelled("T", "Q");
     std::string answer;
     EXPECT_EQ(ui::promptPopup("T", "Q", answer, 6), 0);
@@ -57,37 +55,36 @@ TEST_F(Popups, AnswersAreCutToThePromptsLengthAndACancelLeavesTheTextAlone)
     EXPECT_EQ(answer, "123456");
 }
 
-TEST_F(Popups, AnUnexpectedPopupFailsTheTestWithItsTitleAndText)
-{
+TEST_F(Popups, AnUnexpectedPopupFailsTheTestWithItsTitleAndText) {
     int result = -1;
-    EXPECT_NONFATAL_FAILURE(result = ui::confirmPopup("Print", "Do you want to lanch graphyte now?"),
-                            "unexpected confirm popup, title \"Print\", text \"Do you want to lanch graphyte now?\"");
+    EXPECT_NONFATAL_FAILURE(
+        result = ui::confirmPopup("Print", "Do you want to lanch graphyte now?"),
+        "unexpected confirm popup, title \"Print\", text \"Do you want to lanch graphyte now?\"");
     EXPECT_EQ(result, 0); // answered "no"
 }
 
-TEST_F(Popups, APopupThatDoesNotMatchFailsWithBothDescriptions)
-{
+TEST_F(Popups, APopupThatDoesNotMatchFailsWithBothDescriptions) {
     popups().expectMessage("Warning", "Too many files open, close some files and reload.");
     EXPECT_NONFATAL_FAILURE(ui::messagePopup("Warning", "Something else"),
                             "expected message popup, title \"Warning\", text \"Too many files open");
     popups().expectConfirm("Calibration", "Delete Peak Number 3 ?", true);
     int answer = -1;
-    EXPECT_NONFATAL_FAILURE(answer = ui::confirmPopup("Calibration", "Delete Peak Number 4 ?"), "Delete Peak Number 4 ?");
+    EXPECT_NONFATAL_FAILURE(answer = ui::confirmPopup("Calibration", "Delete Peak Number 4 ?"),
+                            "Delete Peak Number 4 ?");
     EXPECT_EQ(answer, 0); // a mismatch is answered as cancelled, not with the scripted answer
 }
 
-TEST_F(Popups, ExpectedPopupsNeverShownFailTheTest)
-{
+TEST_F(Popups, ExpectedPopupsNeverShownFailTheTest) {
     EXPECT_NONFATAL_FAILURE(
         {
             ui::testing::ScriptedPopups inner;
             inner.expectMessage("File Not Found", ui::containing("could not be found"));
         },
-        "expected popup never shown: message popup, title \"File Not Found\", text containing \"could not be found\"");
+        "expected popup never shown: message popup, title \"File Not Found\", text containing \"could not be "
+        "found\"");
 }
 
-TEST_F(Popups, APopupWithoutAResponderIsReportedAndCancelled)
-{
+TEST_F(Popups, APopupWithoutAResponderIsReportedAndCancelled) {
     ui::PopupBackend* mine = ui::setPopupBackend(nullptr);
     int answer = -1;
     EXPECT_NONFATAL_FAILURE(answer = ui::confirmPopup("Question", "Sure?"), "Sure?");
@@ -95,8 +92,7 @@ TEST_F(Popups, APopupWithoutAResponderIsReportedAndCancelled)
     ui::setPopupBackend(mine);
 }
 
-TEST_F(Popups, APopupAskedOnAWorkerRunsOnTheUserInterfaceThread)
-{
+TEST_F(Popups, APopupAskedOnAWorkerRunsOnTheUserInterfaceThread) {
     popups().expectMessage("File Input Error", "No Data Marker Found");
     std::atomic<bool> finished{false};
     std::thread worker([&] {

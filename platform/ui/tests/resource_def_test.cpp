@@ -8,13 +8,11 @@
 
 namespace {
 
-std::map<std::string, int> constantsOf(const ui::ResourceDef& def)
-{
+std::map<std::string, int> constantsOf(const ui::ResourceDef& def) {
     return {def.constants.begin(), def.constants.end()};
 }
 
-TEST(ResourceDef, NumbersPanelsControlsAndMenusAsTheHeaderSays)
-{
+TEST(ResourceDef, NumbersPanelsControlsAndMenusAsTheHeaderSays) {
     ui::ResourceDef def;
     std::string error;
     ASSERT_TRUE(ui::parseResource("test.uir", uitest::kTestResource, def, error)) << error;
@@ -39,8 +37,7 @@ TEST(ResourceDef, NumbersPanelsControlsAndMenusAsTheHeaderSays)
     EXPECT_EQ(def.menuCallbacks, std::vector<std::string>{"RecordMenu"});
 }
 
-TEST(ResourceDef, PlacesControlsWithoutGeometryInAColumn)
-{
+TEST(ResourceDef, PlacesControlsWithoutGeometryInAColumn) {
     ui::ResourceDef def;
     std::string error;
     ASSERT_TRUE(ui::parseResource("test.uir", uitest::kTestResource, def, error)) << error;
@@ -67,8 +64,7 @@ struct BadResource {
 
 class ResourceFaults : public ::testing::TestWithParam<BadResource> {};
 
-TEST_P(ResourceFaults, AreRefusedWithTheirPlace)
-{
+TEST_P(ResourceFaults, AreRefusedWithTheirPlace) {
     ui::ResourceDef def;
     std::string error;
     EXPECT_FALSE(ui::parseResource("bad.uir", GetParam().json, def, error));
@@ -87,19 +83,24 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"menuBars": [{"constant": "B", "menus": [{"constant": "M", "items": [
                         {"constant": "A", "submenu": {"id": 5, "items": []}}]}]}]})",
                     "the numbering gives id 4, the file states 5"},
-        BadResource{"stated_control_id",
-                    R"({"panels": [{"constant": "P", "controls": [{"constant": "X", "kind": "numeric", "id": 3}]}]})",
-                    "control P_X: the numbering gives id 2, the file states 3"},
+        BadResource{
+            "stated_control_id",
+            R"({"panels": [{"constant": "P", "controls": [{"constant": "X", "kind": "numeric", "id": 3}]}]})",
+            "control P_X: the numbering gives id 2, the file states 3"},
         BadResource{"panel_ids_against_alphabet",
                     R"({"panels": [{"constant": "ZED", "id": 1}, {"constant": "ABLE", "id": 2}]})",
                     "does not follow the alphabetical order"},
-        BadResource{"unknown_kind", R"({"panels": [{"constant": "P", "controls": [{"constant": "X", "kind": "dial"}]}]})",
+        BadResource{"unknown_kind",
+                    R"({"panels": [{"constant": "P", "controls": [{"constant": "X", "kind": "dial"}]}]})",
                     "unknown kind \"dial\""},
-        BadResource{"value_of_wrong_type",
-                    R"({"panels": [{"constant": "P", "controls": [{"constant": "X", "kind": "numeric", "value": "1"}]}]})",
-                    "does not fit"},
-        BadResource{"unknown_key", R"({"panels": [{"constant": "P", "titel": "x"}]})", "unknown key \"titel\""},
-        BadResource{"missing_menu_bar", R"({"panels": [{"constant": "P", "menuBar": "NONE"}]})", "no menu bar"},
+        BadResource{
+            "value_of_wrong_type",
+            R"({"panels": [{"constant": "P", "controls": [{"constant": "X", "kind": "numeric", "value": "1"}]}]})",
+            "does not fit"},
+        BadResource{"unknown_key", R"({"panels": [{"constant": "P", "titel": "x"}]})",
+                    "unknown key \"titel\""},
+        BadResource{"missing_menu_bar", R"({"panels": [{"constant": "P", "menuBar": "NONE"}]})",
+                    "no menu bar"},
         BadResource{"duplicate_constant",
                     R"({"panels": [{"constant": "P", "controls": [{"constant": "X", "kind": "numeric"},
                         {"constant": "X", "kind": "string"}]}]})",
@@ -107,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadResource{"not_json", "{\"panels\": [", "not valid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ResourceDef, GivenPanelIdsAreKeptAndTheOthersTakeTheirAlphabeticalPlace)
-{
+TEST(ResourceDef, GivenPanelIdsAreKeptAndTheOthersTakeTheirAlphabeticalPlace) {
     ui::ResourceDef def;
     std::string error;
     ASSERT_TRUE(ui::parseResource(
-        "r.uir", R"({"panels": [{"constant": "PARENT", "id": 10}, {"constant": "ANALYZE"}, {"constant": "TITLE", "id": 16}]})",
+        "r.uir",
+        R"({"panels": [{"constant": "PARENT", "id": 10}, {"constant": "ANALYZE"}, {"constant": "TITLE", "id": 16}]})",
         def, error))
         << error;
     const auto c = constantsOf(def);

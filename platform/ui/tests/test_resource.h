@@ -65,8 +65,7 @@ inline constexpr int BAR = 1;
 inline constexpr int BAR_FILE = 2, BAR_FILE_OPEN = 3, BAR_FILE_RECENT = 4, BAR_FILE_RECENT_SUBMENU = 5,
                      BAR_FILE_RECENT_ONE = 6, BAR_FILE_SEPARATOR = 7, BAR_FILE_EXIT = 8, BAR_HELP = 9;
 
-inline void addTestResource()
-{
+inline void addTestResource() {
     ui::addResource("test.uir", kTestResource);
 }
 
@@ -74,8 +73,7 @@ inline void addTestResource()
 // panel, the log of calls empty.
 class BetaTest : public ui::testing::UiTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UiTest::SetUp();
         registerRecorders();
         addTestResource();

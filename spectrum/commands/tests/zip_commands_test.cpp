@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/threads/ui_queue.h"
-#include "platform/ui/panels.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/testing.h"
-#include "platform/ui/user_input.h"
 #include "panels/panel_resources.h"
 #include "panels/roroziri.h"
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/user_input.h"
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
