@@ -14,25 +14,44 @@
 //   fftw_exec_kb the working memory (KiB) that FFTW itself takes while executing the bare
 //                transform of the padded length, measured the same way; the chain's peak
 //                includes it too.
+//
+// The timed loops run warm (plans made, pages taken). The first Process in a fresh process
+// is measured apart:
+//   build/bench/process_bench --cold [runs]
+// writes float32 DAT files of 1,048,576 and 8,388,608 points, then for each size and run
+// starts this program afresh (fork and exec) twice: once to drop the file from the page
+// cache (fsync, posix_fadvise DONTNEED), read it with readOrvexData and run the first
+// processTransient with the default options (its plan made in that call), and once to
+// run a bare FFTW r2c of the padded length on a newly allocated buffer (plan with the
+// same flags, one thread as the chain's, plus one execute). Each child prints its times
+// and its peak resident size (getrusage ru_maxrss); the parent prints the medians.
 #include "platform/signal/inplace_fft.h"
+#include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/processing_chain.h"
 #include "transform/processing_options.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <fftw3.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,4 +207,146 @@ void BM_BareFftwR2c(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFftwR2c)->Arg(1 << 21)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+long peakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// One cold run in this fresh process; prints "<read ms> <work ms> <peak RSS KiB>".
+int coldOnce(const std::string& mode, std::size_t n, const std::string& path) {
+    if (mode == "process") {
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0)
+            return 1;
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+        setDefaultProcessingOptions();
+        const ProcessingOptions options = currentProcessingOptions();
+        SilentSink sink;
+        SpectrumRecord record;
+        DataFileExtras extras;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (readOrvexData(path, record, extras, sink) != 0 || record.samples.size() != n)
+            return 1;
+        const double readMs = msSince(t0);
+        const auto t1 = std::chrono::steady_clock::now();
+        processTransient(record, options, sink);
+        const double processMs = msSince(t1);
+        benchmark::DoNotOptimize(record.samples.data());
+        std::printf("%.2f %.2f %ld\n", readMs, processMs, peakRssKb());
+        return 0;
+    }
+    const sig::FloatArray transient = makeTransient(n);
+    const std::size_t padded = 2 * n;
+    const auto t0 = std::chrono::steady_clock::now();
+    sig::AlignedFloats buf = sig::allocateAlignedFloats(padded + 2);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(padded), buf.get(),
+                                            reinterpret_cast<fftwf_complex*>(buf.get()), sig::fftPlanFlags());
+    std::copy(transient.begin(), transient.end(), buf.get());
+    std::fill(buf.get() + n, buf.get() + padded + 2, 0.0f);
+    fftwf_execute(plan);
+    const double ms = msSince(t0);
+    benchmark::DoNotOptimize(buf.get());
+    fftwf_destroy_plan(plan);
+    std::printf("0 %.2f %ld\n", ms, peakRssKb());
+    return 0;
+}
+
+bool runChild(const std::string& mode, std::size_t n, const std::string& path, double& readMs, double& ms,
+              long& rssKb) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return false;
+    const std::string count = std::to_string(n);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execl("/proc/self/exe", "process_bench", "--cold-once", mode.c_str(), count.c_str(), path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char text[160] = {};
+    const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(text, "%lf %lf %ld", &readMs, &ms, &rssKb) == 3;
+}
+
+template <typename T> T median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? T{} : v[v.size() / 2];
+}
+
+int coldMain(int runs) {
+    char folderTemplate[] = "/tmp/qv-process-bench-XXXXXX";
+    if (mkdtemp(folderTemplate) == nullptr)
+        return 1;
+    const std::string folder = folderTemplate;
+    int result = 0;
+    for (const std::size_t n : {std::size_t{1} << 20, std::size_t{1} << 23}) {
+        const std::string path = folder + "/t" + std::to_string(n) + ".dat";
+        {
+            const sig::FloatArray transient = makeTransient(n);
+            std::ofstream out(path, std::ios::binary);
+            out << "Trevalon Data File v4.00\r\nData Parameters:\r\nData Points: " << n
+                << "\r\nBandwidth: 1000000\r\nStorage Type: float\r\nData:\r\n";
+            out.write(reinterpret_cast<const char*>(transient.data()),
+                      static_cast<std::streamsize>(n * sizeof(float)));
+        }
+        std::vector<double> reads, processes, bares;
+        std::vector<long> processRss, bareRss;
+        for (int i = 0; i < runs && result == 0; ++i) {
+            double readMs = 0, ms = 0;
+            long rss = 0;
+            if (!runChild("process", n, path, readMs, ms, rss)) {
+                result = 1;
+                break;
+            }
+            reads.push_back(readMs);
+            processes.push_back(ms);
+            processRss.push_back(rss);
+            if (!runChild("bare", n, path, readMs, ms, rss)) {
+                result = 1;
+                break;
+            }
+            bares.push_back(ms);
+            bareRss.push_back(rss);
+        }
+        if (result != 0)
+            break;
+        std::printf("%zu points, cold, median of %d fresh processes:\n", n, runs);
+        std::printf("  readOrvexData %.2f ms, first processTransient %.2f ms, peak RSS %ld KiB\n",
+                    median(reads), median(processes), median(processRss));
+        std::printf("  bare FFTW r2c of %zu (plan + one execute) %.2f ms, peak RSS %ld KiB\n", 2 * n,
+                    median(bares), median(bareRss));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return result;
+}
+
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--cold-once") == 0)
+        return coldOnce(argv[2], static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10)), argv[4]);
+    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
+        return coldMain(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

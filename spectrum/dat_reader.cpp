@@ -1,5 +1,8 @@
 #include "spectrum/dat_reader.h"
 
+#include "platform/os/memory.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string_view>
@@ -310,9 +313,11 @@ const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storage
         if (!hdr::holds(file, count, 8))
             return kTruncatedBlockText;
         sig::DoubleArray values = sig::DoubleArray::uninitialized(static_cast<std::size_t>(count));
+        os::prepareForWrite(values.data(), values.size() * sizeof(double));
         if (!hdr::readFloat64(file, values.data(), count))
             return kTruncatedBlockText;
         sig::FloatArray samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(count));
+        os::prepareForWrite(samples.data(), samples.size() * sizeof(float));
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<float>(values[i]);
         record.data64 = std::move(values);
@@ -329,6 +334,8 @@ const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storage
                                   : sig::FloatArray::uninitialized(static_cast<std::size_t>(count));
     if (samples.empty())
         return kCountTooLargeText;
+    if (stored == count)
+        os::prepareForWrite(samples.data(), samples.size() * sizeof(float));
     const bool read = storageType == kStorageInt16
                           ? hdr::readInt16Scaled(file, samples.data(), stored, voltageScale)
                           : hdr::readFloat32(file, samples.data(), stored);

@@ -1,6 +1,7 @@
 #include "platform/signal/vector_stats.h"
 
 #include <cmath>
+#include <limits>
 
 namespace sig {
 namespace {
@@ -49,17 +50,69 @@ bool extremeIndex(const T* x, std::size_t n, T& value, std::size_t& index, Bette
     return true;
 }
 
+// Smallest and largest non-NaN element, in independent lanes the compiler turns into vector
+// registers: element i goes to lane i % kLanes, each lane keeps the first of its extremes (a later
+// element replaces it only when strictly better, and a NaN never does), and the lanes are merged
+// in lane order. Lanes start at +inf / -inf, so a lane that met no number stays there, and a range
+// without a number ends with min > max. Merging lanes loses which zero came first when the
+// extreme is zero and both signs met it in different lanes; only then the first zero of the range
+// is looked up, so that the result is exactly the one of a single pass in index order.
 template <typename T> bool minMaxOf(const T* x, std::size_t n, T& min, T& max) {
     if (n == 0) {
         return false;
     }
-    T lo = x[0], hi = x[0];
-    for (std::size_t i = 1; i < n; ++i) {
-        lo = x[i] < lo ? x[i] : lo;
-        hi = x[i] > hi ? x[i] : hi;
+    constexpr std::size_t kLanes = 256 / sizeof(T);
+    constexpr T kInf = std::numeric_limits<T>::infinity();
+    T lo[kLanes];
+    T hi[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        lo[k] = kInf;
+        hi[k] = -kInf;
     }
-    min = lo;
-    max = hi;
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        // Kept a loop (not unrolled into kLanes scalars) so that it is vectorised across lanes.
+#pragma GCC unroll 1
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const T v = x[i + k];
+            lo[k] = v < lo[k] ? v : lo[k];
+            hi[k] = v > hi[k] ? v : hi[k];
+        }
+    }
+    for (std::size_t k = 0; i < n; ++i, ++k) {
+        const T v = x[i];
+        lo[k] = v < lo[k] ? v : lo[k];
+        hi[k] = v > hi[k] ? v : hi[k];
+    }
+    T a = lo[0];
+    T b = hi[0];
+    for (std::size_t k = 1; k < kLanes; ++k) {
+        a = lo[k] < a ? lo[k] : a;
+        b = hi[k] > b ? hi[k] : b;
+    }
+    if (a > b) {
+        min = max = std::numeric_limits<T>::quiet_NaN();
+        return true;
+    }
+    const auto firstZeroIfSignsDiffer = [&](const T* lanes, T& value) {
+        if (value != T(0)) {
+            return;
+        }
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            if (lanes[k] == T(0) && std::signbit(lanes[k]) != std::signbit(value)) {
+                for (std::size_t j = 0; j < n; ++j) {
+                    if (x[j] == T(0)) {
+                        value = x[j];
+                        return;
+                    }
+                }
+            }
+        }
+    };
+    firstZeroIfSignsDiffer(lo, a);
+    firstZeroIfSignsDiffer(hi, b);
+    min = a;
+    max = b;
     return true;
 }
 

@@ -24,7 +24,10 @@ bool maxIndex(const double* x, std::size_t n, double& value, std::size_t& index)
 bool minIndex(const float* x, std::size_t n, float& value, std::size_t& index);
 bool minIndex(const double* x, std::size_t n, double& value, std::size_t& index);
 
-// Smallest and largest element. False for n == 0, outputs untouched.
+// Smallest and largest element. False for n == 0, outputs untouched. NaN samples are skipped:
+// the result is that of the numbers among x[0..n), wherever the NaNs stand (for a range without
+// NaN, exactly the first smallest and first largest element, which tells -0 from +0); a range
+// holding only NaN gives true with min and max both a quiet NaN.
 bool minMax(const float* x, std::size_t n, float& min, float& max);
 bool minMax(const double* x, std::size_t n, double& min, double& max);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -264,6 +265,50 @@ TEST_F(DatReaderTest, Version4HeaderEndsOnlyAtLineStartingWithDataMarker) {
                             bytesOf(samples)));
     ASSERT_EQ(read("v3.dat"), 0);
     EXPECT_NE(record.samples[0], 5.0f);
+}
+
+// Blocks of several megabytes (past the size at which the reader prepares the array's
+// pages before reading into it) come back value for value in every storage type.
+TEST_F(DatReaderTest, MegabyteBlocksAreReadValueForValue) {
+    constexpr int n = (1 << 20) + 3;
+    for (const int type : {kStorageFloat32, kStorageInt16, kStorageFloat64}) {
+        SCOPED_TRACE(type);
+        std::vector<float> expected(n);
+        std::vector<double> wide;
+        std::string block;
+        if (type == kStorageInt16) {
+            std::vector<std::int16_t> raw(n);
+            for (int i = 0; i < n; ++i)
+                raw[i] = static_cast<std::int16_t>(
+                    static_cast<int>((static_cast<unsigned>(i) * 7919u) % 65536u) - 32768);
+            for (int i = 0; i < n; ++i)
+                expected[i] = static_cast<float>(raw[i]) * 0.75f;
+            block = bytesOf(raw);
+        } else if (type == kStorageFloat64) {
+            wide.resize(n);
+            for (int i = 0; i < n; ++i)
+                wide[i] = std::sin(0.001 * i) * 1.0e5 + 1.0 / (i + 1.0);
+            for (int i = 0; i < n; ++i)
+                expected[i] = static_cast<float>(wide[i]);
+            block = bytesOf(wide);
+        } else {
+            for (int i = 0; i < n; ++i)
+                expected[i] = static_cast<float>(std::cos(0.003 * i)) * static_cast<float>(i % 977);
+            block = bytesOf(expected);
+        }
+        const char* storage = type == kStorageInt16 ? "int" : type == kStorageFloat64 ? "double" : "float";
+        write("mb.dat", datFile("Trevalon Data File v4.00",
+                                {"Data Points: " + std::to_string(n), std::string("Storage Type: ") + storage,
+                                 "Voltage Scale: 0.75"},
+                                block));
+        ASSERT_EQ(read("mb.dat"), 0);
+        ASSERT_EQ(record.samples.size(), static_cast<std::size_t>(n));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), record.samples.data()));
+        if (type == kStorageFloat64) {
+            ASSERT_EQ(record.data64.size(), static_cast<std::size_t>(n));
+            EXPECT_TRUE(std::equal(wide.begin(), wide.end(), record.data64.data()));
+        }
+    }
 }
 
 TEST_F(DatReaderTest, LargeCountStoresAcquiredValuesAndZeroFillsTheRest) {

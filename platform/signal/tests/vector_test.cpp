@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -119,6 +122,127 @@ TEST(VectorStats, ExtremesReportTheFirstIndex) {
     EXPECT_FALSE(sig::maxIndex(f.data(), 0, fv, i));
     EXPECT_FALSE(sig::minMax(f.data(), 0, lo, hi));
     EXPECT_EQ(i, 42u);
+}
+
+// One pass in index order, a later element replacing the extreme only when strictly better: the
+// result minMax must give bit for bit on any range without NaN.
+template <typename T> void referenceMinMax(const std::vector<T>& x, T& lo, T& hi) {
+    lo = hi = x[0];
+    for (const T v : x) {
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+}
+
+template <typename T> void expectMinMaxNaNPolicy() {
+    constexpr T N = std::numeric_limits<T>::quiet_NaN();
+    constexpr T I = std::numeric_limits<T>::infinity();
+    struct Case {
+        std::vector<T> x;
+        T lo, hi; // NaN in lo: both outputs NaN
+    };
+    const std::vector<Case> cases = {
+        {{N, 3, -2, 5}, -2, 5},
+        {{3, N, -2, 5}, -2, 5},
+        {{3, -2, 5, N}, -2, 5},
+        {{N, N, 1, N}, 1, 1},
+        {{N}, N, N},
+        {{N, N, N, N, N}, N, N},
+        {{N, I, N}, I, I},
+        {{-I, N, I}, -I, I},
+    };
+    for (const Case& c : cases) {
+        T lo = 7, hi = 7;
+        ASSERT_TRUE(sig::minMax(c.x.data(), c.x.size(), lo, hi));
+        if (std::isnan(c.lo)) {
+            EXPECT_TRUE(std::isnan(lo));
+            EXPECT_TRUE(std::isnan(hi));
+        } else {
+            EXPECT_EQ(lo, c.lo);
+            EXPECT_EQ(hi, c.hi);
+        }
+    }
+    // Long ranges: NaN in every position class of the lanes, and an all-NaN range.
+    for (const std::size_t n : {1u, 63u, 64u, 65u, 257u, 1000u}) {
+        std::vector<T> x(n, N);
+        T lo = 0, hi = 0;
+        ASSERT_TRUE(sig::minMax(x.data(), n, lo, hi));
+        EXPECT_TRUE(std::isnan(lo) && std::isnan(hi)) << n;
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = i % 3 == 0 ? N : static_cast<T>((i * 37) % 101) - T(50);
+        std::vector<T> numbers;
+        for (const T v : x)
+            if (!std::isnan(v))
+                numbers.push_back(v);
+        if (numbers.empty())
+            continue;
+        T rlo = 0, rhi = 0;
+        referenceMinMax(numbers, rlo, rhi);
+        ASSERT_TRUE(sig::minMax(x.data(), n, lo, hi));
+        EXPECT_EQ(lo, rlo) << n;
+        EXPECT_EQ(hi, rhi) << n;
+    }
+}
+
+TEST(VectorStats, MinMaxSkipsNaNSamples) {
+    expectMinMaxNaNPolicy<float>();
+    expectMinMaxNaNPolicy<double>();
+}
+
+template <typename T> void expectMinMaxTies() {
+    // Equal extremes differ only as signed zeros; the first one in index order is returned.
+    std::vector<std::vector<T>> table = {
+        {T(0), T(-0.0)}, {T(-0.0), T(0)}, {T(1), T(-0.0), T(0)}, {T(-1), T(0), T(-0.0)}, {T(-0.0)},
+    };
+    // The first zero in index order, after a later zero of the other sign at the start of a lane.
+    std::vector<T> ones(200, T(1));
+    ones[1] = T(0);
+    ones[192] = T(-0.0);
+    std::vector<T> minusOnes(200, T(-1));
+    minusOnes[1] = T(-0.0);
+    minusOnes[192] = T(0);
+    table.push_back(ones);
+    table.push_back(minusOnes);
+    for (const auto& x : table) {
+        T lo = 5, hi = 5, rlo = 0, rhi = 0;
+        ASSERT_TRUE(sig::minMax(x.data(), x.size(), lo, hi));
+        referenceMinMax(x, rlo, rhi);
+        EXPECT_EQ(std::signbit(lo), std::signbit(rlo));
+        EXPECT_EQ(std::signbit(hi), std::signbit(rhi));
+        EXPECT_EQ(lo, rlo);
+        EXPECT_EQ(hi, rhi);
+    }
+    // Ranges of every length up to a few lane widths, drawn from few values so that extremes tie,
+    // with zeros of both signs and infinities: identical bits to the single pass.
+    using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    constexpr T I = std::numeric_limits<T>::infinity();
+    const std::vector<std::vector<T>> pools = {
+        {T(0), T(-0.0)},
+        {T(0), T(-0.0), T(2)},
+        {T(0), T(-0.0), T(-3)},
+        {T(0), T(-0.0), T(2), T(-3), I, -I, T(0.5)},
+        {T(2), T(2), T(2), T(2), T(2), T(2), T(2), T(0), T(-0.0)}, // few zeros, spread over lanes
+        {T(-3), T(-3), T(-3), T(-3), T(-3), T(-3), T(-3), T(0), T(-0.0)},
+    };
+    std::mt19937 rng(12345);
+    for (std::size_t n = 1; n <= 600; ++n) {
+        for (std::size_t trial = 0; trial < pools.size(); ++trial) {
+            const auto& pool = pools[trial];
+            std::vector<T> x(n);
+            for (T& v : x)
+                v = pool[rng() % pool.size()];
+            T lo = 0, hi = 0, rlo = 0, rhi = 0;
+            ASSERT_TRUE(sig::minMax(x.data(), n, lo, hi));
+            referenceMinMax(x, rlo, rhi);
+            ASSERT_EQ(std::bit_cast<Bits>(lo), std::bit_cast<Bits>(rlo)) << n << " " << trial;
+            ASSERT_EQ(std::bit_cast<Bits>(hi), std::bit_cast<Bits>(rhi)) << n << " " << trial;
+        }
+    }
+}
+
+TEST(VectorStats, MinMaxTiesGiveTheFirstElement) {
+    expectMinMaxTies<float>();
+    expectMinMaxTies<double>();
 }
 
 } // namespace
