@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "cold_run.h"
 #include "platform/os/memory.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
@@ -180,31 +181,9 @@ int coldOnce(const std::string& mode, const std::string& path) {
 
 // Runs this program with --cold-once and reads back its line.
 bool runChild(const std::string& mode, const std::string& path, double& ms, long& rssKb) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execl("/proc/self/exe", "dat_read_bench", "--cold-once", mode.c_str(), path.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char text[128] = {};
-    const ssize_t n = read(pipeFds[0], text, sizeof text - 1);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(text, "%lf %ld", &ms, &rssKb) == 2;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
+    std::string line;
+    return bench::runSelfOnce({"dat_read_bench", "--cold-once", mode, path}, line) &&
+           std::sscanf(line.c_str(), "%lf %ld", &ms, &rssKb) == 2;
 }
 
 int coldMain(int runs) {
@@ -230,9 +209,9 @@ int coldMain(int runs) {
         reader.push_back(ms);
         std::printf("  readOrvexData   %8.2f ms  peak RSS %ld KiB\n", ms, rss);
     }
-    const double r = median(reader);
-    const double b = median(bare);
-    const double p = median(populated);
+    const double r = bench::median(reader);
+    const double b = bench::median(bare);
+    const double p = bench::median(populated);
     std::printf(
         "median: readOrvexData %.2f ms, bare read() %.2f ms (ratio %.2f), bare read() with pages taken "
         "first %.2f ms (ratio %.2f)\n",

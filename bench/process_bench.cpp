@@ -25,6 +25,7 @@
 // run a bare FFTW r2c of the padded length on a newly allocated buffer (plan with the
 // same flags, one thread as the chain's, plus one execute). Each child prints its times
 // and its peak resident size (getrusage ru_maxrss); the parent prints the medians.
+#include "cold_run.h"
 #include "platform/signal/inplace_fft.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
@@ -260,32 +261,9 @@ int coldOnce(const std::string& mode, std::size_t n, const std::string& path) {
 
 bool runChild(const std::string& mode, std::size_t n, const std::string& path, double& readMs, double& ms,
               long& rssKb) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
-    const std::string count = std::to_string(n);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execl("/proc/self/exe", "process_bench", "--cold-once", mode.c_str(), count.c_str(), path.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char text[160] = {};
-    const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(text, "%lf %lf %ld", &readMs, &ms, &rssKb) == 3;
-}
-
-template <typename T> T median(std::vector<T> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? T{} : v[v.size() / 2];
+    std::string line;
+    return bench::runSelfOnce({"process_bench", "--cold-once", mode, std::to_string(n), path}, line) &&
+           std::sscanf(line.c_str(), "%lf %lf %ld", &readMs, &ms, &rssKb) == 3;
 }
 
 int coldMain(int runs) {
@@ -327,9 +305,9 @@ int coldMain(int runs) {
             break;
         std::printf("%zu points, cold, median of %d fresh processes:\n", n, runs);
         std::printf("  readOrvexData %.2f ms, first processTransient %.2f ms, peak RSS %ld KiB\n",
-                    median(reads), median(processes), median(processRss));
+                    bench::median(reads), bench::median(processes), bench::median(processRss));
         std::printf("  bare FFTW r2c of %zu (plan + one execute) %.2f ms, peak RSS %ld KiB\n", 2 * n,
-                    median(bares), median(bareRss));
+                    bench::median(bares), bench::median(bareRss));
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

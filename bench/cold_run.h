@@ -1,0 +1,46 @@
+#pragma once
+// Cold measurements of the benchmarks: the program runs itself once more as a fresh process
+// with the given arguments, and the caller reads back the line the child printed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs /proc/self/exe with args (args[0] is the program name) and returns what it printed on
+// standard output (at most one short line); false when it could not run or did not exit 0.
+inline bool runSelfOnce(const std::vector<std::string>& args, std::string& output) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return false;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char text[256] = {};
+    const ssize_t n = read(pipeFds[0], text, sizeof text - 1);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    output.assign(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+template <typename T> T median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? T{} : v[v.size() / 2];
+}
+
+} // namespace bench
