@@ -188,6 +188,21 @@ TEST_F(PeakList, ExitDiscardsBothPanels) {
     EXPECT_EQ(ui::findPanel(list2), nullptr);
 }
 
+// One walking region: terms 1.1e8 / -1.0e9 from 150 kHz up, calibrants at 200 kHz (m/z 555)
+// and 150 kHz (m/z 777).
+sig::Array<WalkingCalRegion> oneWalkingRegion() {
+    WalkingCalRegion region;
+    region.termA = 1.1e8;
+    region.termB = -1.0e9;
+    region.freq1 = 200000.0;
+    region.freq2 = 150000.0;
+    region.upperFreq = 1e99;
+    region.lowerFreq = 150000.0;
+    region.mz1 = 555.0;
+    region.mz2 = 777.0;
+    return sig::Array<WalkingCalRegion>::copyOf(&region, 1);
+}
+
 TEST_F(PeakList, CalibrationRefreshesTheMz) {
     SpectrumRecord& r = twoPeaks();
     r.trapVoltage = -2.0;
@@ -202,16 +217,7 @@ TEST_F(PeakList, CalibrationRefreshesTheMz) {
     Update_PeaklistNew(1.0e8, -2.0e9, 0, 2, 0);
     EXPECT_DOUBLE_EQ(r.peaks[2].mz, 1.0e8 / 180000.0 - 2.0e9 * 2.0 / (180000.0 * 180000.0));
 
-    WalkingCalRegion region;
-    region.termA = 1.1e8;
-    region.termB = -1.0e9;
-    region.freq1 = 200000.0;
-    region.freq2 = 150000.0;
-    region.upperFreq = 1e99;
-    region.lowerFreq = 150000.0;
-    region.mz1 = 555.0;
-    region.mz2 = 777.0;
-    r.walkRegions = sig::Array<WalkingCalRegion>::copyOf(&region, 1);
+    r.walkRegions = oneWalkingRegion();
     for (int i = 0; i < 4; ++i)
         r.peaks[static_cast<std::size_t>(i)].mz = -5.0;
     Update_PeaklistNew(0.0, 0.0, 1, 2, 0);
@@ -249,16 +255,7 @@ TEST_F(PeakList, TheEarlierRefreshRewritesTheMzColumn) {
     expectRow(2, law(1.0e8, -2.0e9, f[2]));
     EXPECT_EQ(r.peaks[0].mz, 400.123456); // the records are not touched
 
-    WalkingCalRegion region;
-    region.termA = 1.1e8;
-    region.termB = -1.0e9;
-    region.freq1 = 200000.0;
-    region.freq2 = 150000.0;
-    region.upperFreq = 1e99;
-    region.lowerFreq = 150000.0;
-    region.mz1 = 555.0;
-    region.mz2 = 777.0;
-    r.walkRegions = sig::Array<WalkingCalRegion>::copyOf(&region, 1);
+    r.walkRegions = oneWalkingRegion();
     for (int row = 0; row < 4; ++row)
         ui::replaceListItem(gPeakListPanel, PEAKLIST_MZ, row, "old", ui::Value(-1.0));
     Update_Peaklist(0.0, 0.0, 1, 2, 0);
