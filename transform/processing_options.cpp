@@ -45,9 +45,16 @@ int gWorkerCount = defaultWorkerCount();
 int gPhaseOptFreqLow = kDefaultPhaseOptFreqLow;
 int gPhaseOptFreqHigh = kDefaultPhaseOptFreqHigh;
 
+int gBackgroundSlot = kDefaultBackgroundSlot;
+int gManualExcitation = kDefaultManualExcitation;
+ManualExcitationValues gManualExcitationValues;
+
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
     gWorkerCount = defaultWorkerCount();
     gPhaseOptFreqLow = kDefaultPhaseOptFreqLow;
     gPhaseOptFreqHigh = kDefaultPhaseOptFreqHigh;
+    gBackgroundSlot = kDefaultBackgroundSlot;
+    gManualExcitation = kDefaultManualExcitation;
+    gManualExcitationValues = ManualExcitationValues{};
 }

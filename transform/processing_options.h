@@ -86,6 +86,29 @@ int phaseWorkerCountFor(int processors);
 // run on).
 int defaultWorkerCount();
 
+// ---------------------------------------------------------------- absorption-mode phasing
+
+// Window holding the background transient that Subtract Background File takes off the
+// phased data over the excitation; -1 when none is open.
+inline constexpr int kDefaultBackgroundSlot = -1;
+extern int gBackgroundSlot;
+
+// Excitation values typed by the user in place of those of the data file's experiment
+// script. gManualExcitation is the state of the manual-excitation box of the phase
+// optimiser; while it is 0 (start-up, and whenever the box cannot be read) the script
+// readers read the file and gManualExcitationValues is not used.
+struct ManualExcitationValues {
+    double lowFrequency = 0.0;       // chirp start frequency, Hz
+    double highFrequency = 0.0;      // chirp end frequency, Hz
+    double sweepRate = 0.0;          // sweep rate magnitude, Hz/us
+    double delayMs = 0.0;            // total delay from excitation end to detection, ms
+    double detectionBandwidth = 0.0; // Hz
+    int splitPoint = 0;              // data point used in place of a test frequency
+};
+inline constexpr int kDefaultManualExcitation = 0;
+extern int gManualExcitation;
+extern ManualExcitationValues gManualExcitationValues;
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up default: the chain's options
