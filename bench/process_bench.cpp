@@ -1,7 +1,8 @@
 // Speed and memory of the processing chain (Spectrum > Process with the default options:
 // DC removal, Hann window, one zero fill, real FFT and magnitude) on float32 transients of
 // 1,048,576 and 8,388,608 points, beside a bare FFTW real-to-complex transform of the same
-// padded length (twice the transient) with the same planner flags.
+// padded length (twice the transient) with the same planner flags, each at one thread and at
+// every processor (threads/0).
 //
 // Counters of BM_ProcessData:
 //   vs_bare_fft  the chain's time over the bare transform's time, both measured in the
@@ -23,10 +24,13 @@
 // cache (fsync, posix_fadvise DONTNEED), read it with readOrvexData and run the first
 // processTransient with the default options (its plan made in that call), and once to
 // run a bare FFTW r2c of the padded length on a newly allocated buffer (plan with the
-// same flags, one thread as the chain's, plus one execute). Each child prints its times
+// same flags and thread count as the chain's, plus one execute), at one thread and at every
+// processor; and a bare FFTW complex transform of half the padded length in place, the
+// transform that the chain's real transform runs on. Each child prints its times
 // and its peak resident size (getrusage ru_maxrss); the parent prints the medians.
 #include "cold_run.h"
 #include "platform/signal/inplace_fft.h"
+#include "platform/threads/thread_pool.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
@@ -74,6 +78,32 @@ SpectrumRecord recordOf(const sig::FloatArray& transient) {
     r.domain = kDomainTransient;
     r.bandwidth = 1.0e6;
     return r;
+}
+
+// A benchmark's thread argument: 0 stands for every processor.
+int threadsOf(std::int64_t arg) {
+    return arg > 0 ? static_cast<int>(arg) : thr::processorCount();
+}
+
+// The bare in-place r2c plan of the padded length with the given threads (the chain's
+// planner flags). Made while nothing else plans.
+fftwf_plan barePlan(std::size_t padded, float* buffer, int threads) {
+    fftwf_plan_with_nthreads(threads);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(padded), buffer,
+                                            reinterpret_cast<fftwf_complex*>(buffer), FFTW_ESTIMATE);
+    fftwf_plan_with_nthreads(1);
+    return plan;
+}
+
+// The bare in-place complex plan of half the padded length, the transform the chain's real
+// transform runs on.
+fftwf_plan bareHalfPlan(std::size_t padded, float* buffer, int threads) {
+    fftwf_plan_with_nthreads(threads);
+    auto* cplx = reinterpret_cast<fftwf_complex*>(buffer);
+    fftwf_plan plan =
+        fftwf_plan_dft_1d(static_cast<int>(padded / 2), cplx, cplx, FFTW_FORWARD, FFTW_ESTIMATE);
+    fftwf_plan_with_nthreads(1);
+    return plan;
 }
 
 // A field of /proc/self/status in kB; -1 when not there.
@@ -137,14 +167,15 @@ void BM_ProcessData(benchmark::State& state) {
     const ProcessingOptions options = currentProcessingOptions();
     SilentSink sink;
     const std::size_t n = static_cast<std::size_t>(state.range(0));
+    const int threads = threadsOf(state.range(1));
+    const sig::ScopedFftThreads cap(threads);
     const sig::FloatArray transient = makeTransient(n);
 
-    // The bare transform of the same padded length, on a ready buffer, for the ratio.
+    // The bare transform of the same padded length at the chain's thread count, on a ready
+    // buffer, for the ratio.
     const std::size_t padded = 2 * n;
     sig::AlignedFloats bare = sig::allocateAlignedFloats(padded + 2);
-    fftwf_plan plan =
-        fftwf_plan_dft_r2c_1d(static_cast<int>(padded), bare.get(),
-                              reinterpret_cast<fftwf_complex*>(bare.get()), sig::fftPlanFlags());
+    fftwf_plan plan = barePlan(padded, bare.get(), threads);
 
     { // Warm-up: plans made, pages of the allocator's first use taken.
         SpectrumRecord r = recordOf(transient);
@@ -187,15 +218,18 @@ void BM_ProcessData(benchmark::State& state) {
     state.counters["fftw_exec_kb"] = static_cast<double>(bareKb);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
-BENCHMARK(BM_ProcessData)->Arg(1 << 20)->Arg(1 << 23)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessData)
+    ->ArgsProduct({{1 << 20, 1 << 23}, {1, 0}})
+    ->ArgNames({"points", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The bare FFTW transform alone: real to complex in place over the padded length.
 void BM_BareFftwR2c(benchmark::State& state) {
     const std::size_t padded = static_cast<std::size_t>(state.range(0));
     const sig::FloatArray transient = makeTransient(padded / 2);
     sig::AlignedFloats buf = sig::allocateAlignedFloats(padded + 2);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(padded), buf.get(),
-                                            reinterpret_cast<fftwf_complex*>(buf.get()), sig::fftPlanFlags());
+    fftwf_plan plan = barePlan(padded, buf.get(), threadsOf(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(transient.begin(), transient.end(), buf.get());
@@ -206,7 +240,11 @@ void BM_BareFftwR2c(benchmark::State& state) {
     }
     fftwf_destroy_plan(plan);
 }
-BENCHMARK(BM_BareFftwR2c)->Arg(1 << 21)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareFftwR2c)
+    ->ArgsProduct({{1 << 21, 1 << 24}, {1, 0}})
+    ->ArgNames({"length", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -220,7 +258,12 @@ long peakRssKb() {
 
 // One cold run in this fresh process; prints "<read ms> <work ms> <peak RSS KiB>".
 int coldOnce(const std::string& mode, std::size_t n, const std::string& path) {
-    if (mode == "process") {
+    // mode: "process" or "bare", then the thread count ("process1", "bare8").
+    const bool process = mode.rfind("process", 0) == 0;
+    const bool complexHalf = mode.rfind("half", 0) == 0;
+    const int threads = std::max(1, std::atoi(mode.c_str() + (process ? 7 : 4)));
+    if (process) {
+        const sig::ScopedFftThreads cap(threads);
         const int fd = open(path.c_str(), O_RDONLY);
         if (fd < 0)
             return 1;
@@ -247,8 +290,8 @@ int coldOnce(const std::string& mode, std::size_t n, const std::string& path) {
     const std::size_t padded = 2 * n;
     const auto t0 = std::chrono::steady_clock::now();
     sig::AlignedFloats buf = sig::allocateAlignedFloats(padded + 2);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(padded), buf.get(),
-                                            reinterpret_cast<fftwf_complex*>(buf.get()), sig::fftPlanFlags());
+    fftwf_plan plan =
+        complexHalf ? bareHalfPlan(padded, buf.get(), threads) : barePlan(padded, buf.get(), threads);
     std::copy(transient.begin(), transient.end(), buf.get());
     std::fill(buf.get() + n, buf.get() + padded + 2, 0.0f);
     fftwf_execute(plan);
@@ -282,32 +325,53 @@ int coldMain(int runs) {
             out.write(reinterpret_cast<const char*>(transient.data()),
                       static_cast<std::streamsize>(n * sizeof(float)));
         }
-        std::vector<double> reads, processes, bares;
-        std::vector<long> processRss, bareRss;
-        for (int i = 0; i < runs && result == 0; ++i) {
-            double readMs = 0, ms = 0;
-            long rss = 0;
-            if (!runChild("process", n, path, readMs, ms, rss)) {
-                result = 1;
-                break;
+        const int all = thr::processorCount();
+        for (const int threads : {1, all}) {
+            std::vector<double> reads, processes, bares, halves;
+            std::vector<long> processRss, bareRss, halfRss;
+            for (int i = 0; i < runs && result == 0; ++i) {
+                double readMs = 0, ms = 0;
+                long rss = 0;
+                if (!runChild("process" + std::to_string(threads), n, path, readMs, ms, rss)) {
+                    result = 1;
+                    break;
+                }
+                reads.push_back(readMs);
+                processes.push_back(ms);
+                processRss.push_back(rss);
+                if (!runChild("bare" + std::to_string(threads), n, path, readMs, ms, rss)) {
+                    result = 1;
+                    break;
+                }
+                bares.push_back(ms);
+                bareRss.push_back(rss);
+                if (!runChild("half" + std::to_string(threads), n, path, readMs, ms, rss)) {
+                    result = 1;
+                    break;
+                }
+                halves.push_back(ms);
+                halfRss.push_back(rss);
             }
-            reads.push_back(readMs);
-            processes.push_back(ms);
-            processRss.push_back(rss);
-            if (!runChild("bare", n, path, readMs, ms, rss)) {
-                result = 1;
+            if (result != 0)
                 break;
-            }
-            bares.push_back(ms);
-            bareRss.push_back(rss);
+            std::printf("%zu points, %d thread(s), cold, median of %d fresh processes:\n", n, threads, runs);
+            std::printf(
+                "  readOrvexData %.2f ms, first processTransient %.2f ms, peak RSS %ld KiB (%.2fx the "
+                "transient)\n",
+                bench::median(reads), bench::median(processes), bench::median(processRss),
+                static_cast<double>(bench::median(processRss)) * 1024.0 /
+                    static_cast<double>(n * sizeof(float)));
+            std::printf(
+                "  bare FFTW r2c of %zu (plan + one execute) %.2f ms, peak RSS %ld KiB; chain/bare %.2f\n",
+                2 * n, bench::median(bares), bench::median(bareRss),
+                bench::median(processes) / bench::median(bares));
+            std::printf("  bare FFTW complex of %zu (plan + one execute) %.2f ms, peak RSS %ld KiB; "
+                        "chain/bare %.2f\n",
+                        n, bench::median(halves), bench::median(halfRss),
+                        bench::median(processes) / bench::median(halves));
         }
         if (result != 0)
             break;
-        std::printf("%zu points, cold, median of %d fresh processes:\n", n, runs);
-        std::printf("  readOrvexData %.2f ms, first processTransient %.2f ms, peak RSS %ld KiB\n",
-                    bench::median(reads), bench::median(processes), bench::median(processRss));
-        std::printf("  bare FFTW r2c of %zu (plan + one execute) %.2f ms, peak RSS %ld KiB\n", 2 * n,
-                    bench::median(bares), bench::median(bareRss));
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

@@ -40,6 +40,7 @@
 #include "platform/os/login.h"
 #include "platform/os/paths.h"
 #include "platform/os/single_instance.h"
+#include "platform/signal/inplace_fft.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/events.h"
@@ -230,6 +231,8 @@ void Initialize() {
     // Every subsystem's defaults; the panels SetupAnalysisPanels loaded keep their handles.
     applyAllDefaults();
     gPrefFolder = os::preferenceFolder();
+    // Transform plans measured in earlier sessions, and the place to keep new ones.
+    sig::useFftWisdomFile(gPrefFolder + "fftw-wisdom");
     HideBrokenControlOptions();
     RegisterDdeService();
     gSettingsSplashPanel = gTitlePanel;

@@ -1,5 +1,6 @@
 #include "transform/fourier_transform.h"
 
+#include "platform/os/memory.h"
 #include "platform/signal/vector_math.h"
 #include "transform/processing_options.h"
 
@@ -10,10 +11,13 @@
 
 namespace {
 
-// A float array that the caller fills completely; empty when the memory cannot be had.
+// A float array that the caller fills completely, its pages mapped ahead of the fill; empty
+// when the memory cannot be had.
 sig::FloatArray tryUninitialized(std::size_t n) {
     try {
-        return sig::FloatArray::uninitialized(n);
+        sig::FloatArray a = sig::FloatArray::uninitialized(n);
+        os::prepareForWrite(a.data(), n * sizeof(float));
+        return a;
     } catch (const std::exception&) {
         return sig::FloatArray();
     }

@@ -1,5 +1,6 @@
 #include "platform/signal/fft.h"
 
+#include "platform/signal/fft_planner.h"
 #include "platform/signal/vector_math.h"
 
 #include <fftw3.h>
@@ -15,13 +16,6 @@
 
 namespace sig {
 namespace {
-
-// FFTW's planner is not thread-safe (in either precision); every plan is made and destroyed
-// under this lock. Executing a plan with the new-array functions is thread-safe.
-std::mutex& plannerMutex() {
-    static std::mutex m;
-    return m;
-}
 
 enum class Kind : std::uint8_t { RealForward, RealInverse, ComplexForward, ComplexInverse };
 
@@ -56,7 +50,9 @@ template <> struct Fftw<float> {
     static void executeRealInverse(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
     static void executeComplex(Plan p, Complex* in, Complex* out) { fftwf_execute_dft(p, in, out); }
     static void destroy(Plan p) { fftwf_destroy_plan(p); }
-    static void cleanup() { fftwf_cleanup(); }
+    // Plans here run on the calling thread alone (the in-place transforms may use more).
+    static void singleThreaded() { fftwf_plan_with_nthreads(1); }
+    static void cleanup() { fftwf_cleanup_threads(); }
 };
 
 template <> struct Fftw<double> {
@@ -78,6 +74,7 @@ template <> struct Fftw<double> {
     static void executeRealInverse(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
     static void executeComplex(Plan p, Complex* in, Complex* out) { fftw_execute_dft(p, in, out); }
     static void destroy(Plan p) { fftw_destroy_plan(p); }
+    static void singleThreaded() {}
     static void cleanup() { fftw_cleanup(); }
 };
 
@@ -88,9 +85,9 @@ public:
     using Complex = typename Fftw<T>::Complex;
 
     // The lock is made first so that it outlives the cache at program exit.
-    PlanCache() { plannerMutex(); }
+    PlanCache() { detail::plannerMutex(); }
     ~PlanCache() {
-        std::lock_guard lock(plannerMutex());
+        std::lock_guard lock(detail::plannerMutex());
         for (auto& [key, plan] : plans_) {
             Fftw<T>::destroy(plan);
         }
@@ -105,11 +102,12 @@ public:
     Plan get(Kind kind, int n, T* data) {
         const bool aligned = Fftw<T>::alignmentOf(data) == 0;
         const PlanKey key{kind, n, aligned};
-        std::lock_guard lock(plannerMutex());
+        std::lock_guard lock(detail::plannerMutex());
         if (auto it = plans_.find(key); it != plans_.end()) {
             return it->second;
         }
         const unsigned flags = FFTW_ESTIMATE | (aligned ? 0u : FFTW_UNALIGNED);
+        Fftw<T>::singleThreaded();
         auto* cplx = reinterpret_cast<Complex*>(data);
         Plan plan = nullptr;
         switch (kind) {

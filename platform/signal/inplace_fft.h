@@ -7,13 +7,25 @@
 //  - Forward transforms, X_k = sum_j x_j * exp(-2*pi*i*j*k/n), not divided by n.
 //  - Buffers come from allocateAlignedFloats (FFTW's SIMD alignment); the plans are made
 //    for aligned, in-place data and may be used with no other kind of array.
-//  - Plans are made with FFTW_ESTIMATE (which never touches the data), once per kind and
-//    length, and kept for the life of the program. Plan creation in FFTW is not thread-safe;
-//    every planner call in the program (these and the platform's transforms) is serialised
-//    by FFTW's own planner lock, which is switched on before main() runs. Executing a plan
-//    takes no lock, so the transforms may run on several threads at once.
+//  - Plans are made once per length and thread count and kept in a cache bounded by the
+//    total length of its plans (the least recently used go first); releaseFftPlans()
+//    drops the large ones at once. A new length is planned with FFTW_ESTIMATE, which never
+//    touches the data, so the first transform of a length never waits for measuring. Once a
+//    wisdom file is in use (useFftWisdomFile), a measured one-thread plan for each length of
+//    65536 or more is made in the background on memory of its own, saved to that file, and
+//    used from the next transform of that length on, in this session and the next.
+//  - A real transform of length n runs as a complex transform of length n/2 followed by one
+//    pass that separates the two interleaved spectra.
+//  - Large transforms (262144 values or more) use every processor by default; a thread that
+//    already runs beside others (a batch worker) caps its own transforms with ScopedFftThreads.
+//    Threaded and single-threaded transforms agree to single-precision rounding.
+//  - Plan creation in FFTW is not thread-safe; every planner call in the program (these and
+//    the platform's transforms) is serialised, and FFTW's threads are initialised before
+//    main() runs. Executing a plan takes no lock, so the transforms may run on several threads
+//    at once.
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace sig {
 
@@ -26,18 +38,56 @@ using AlignedFloats = std::unique_ptr<float[], AlignedFloatsFree>;
 // cannot be had.
 AlignedFloats allocateAlignedFloats(std::size_t count);
 
-// Planner flags of every plan made here.
-unsigned fftPlanFlags();
+// The threads a transform of n values uses on this thread: 1 below 262144 values, else the
+// processors this process may run on, at most the cap of the innermost ScopedFftThreads.
+int fftThreadsFor(std::size_t n);
+
+// Caps the threads of this thread's transforms while it lives (at least 1).
+class ScopedFftThreads {
+public:
+    explicit ScopedFftThreads(int maxThreads);
+    ~ScopedFftThreads();
+    ScopedFftThreads(const ScopedFftThreads&) = delete;
+    ScopedFftThreads& operator=(const ScopedFftThreads&) = delete;
+
+private:
+    int previous_;
+};
 
 // Real forward transform of the n values data[0..n) (n even, 2 <= n <= INT_MAX), in place.
 // data holds n + 2 floats; afterwards it holds the n/2 + 1 complex terms as pairs:
 //   R0, 0, R1, I1, ..., R(n/2-1), I(n/2-1), R(n/2), 0
 // False (data untouched) for a length outside that range or when no plan can be made.
+// Uses fftThreadsFor(n) threads, or the given number.
 bool realForwardInPlace(float* data, std::size_t n);
+bool realForwardInPlace(float* data, std::size_t n, int threads);
 
 // Complex forward transform of count interleaved (re, im) values, in place (1 <= count <= INT_MAX).
 // False (data untouched) for a count outside that range or when no plan can be made.
+// Uses fftThreadsFor(2 * count) threads, or the given number.
 bool complexForwardInPlace(float* data, std::size_t count);
+bool complexForwardInPlace(float* data, std::size_t count, int threads);
+
+// Takes the FFTW wisdom saved in path, if it is one (a missing, unreadable, broken or
+// foreign file is ignored and changes nothing), and keeps path as the place where measured
+// plans are saved from now on. True when wisdom was taken from the file.
+bool useFftWisdomFile(const std::string& path);
+
+// The complex transform length from which a plan counts as large: a window that needed one
+// lets it go when it closes.
+inline constexpr std::size_t kLargeFftPlanLength = std::size_t{1} << 20;
+
+// Drops the cached plans of complex transforms of fromLength values or more, and so of real
+// ones of twice that (a transform running one keeps it until it ends); the next transform of
+// such a length plans it again.
+void releaseFftPlans(std::size_t fromLength);
+
+// Waits until the background planner has nothing left to measure (tests, benchmarks).
+void waitForBackgroundFftPlans();
+
+// True when the cached plan for this transform (complex: count values, else real length n)
+// and thread count is a measured one.
+bool hasMeasuredFftPlan(bool complex, std::size_t n, int threads);
 
 // The smallest power of two that is at least n and at least 2 (the transform length of n
 // values); 0 when it would exceed INT_MAX.

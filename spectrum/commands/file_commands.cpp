@@ -13,6 +13,7 @@
 
 #include "spectrum/spectrum_state.h"
 
+#include "platform/signal/inplace_fft.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/menus.h"
@@ -150,6 +151,9 @@ void closeCurrentWindow() {
     slot->menuBar = 0;
     slot->inUse = 0;
     slot->panel = 0;
+    // Plans of large transforms hold tens of megabytes; the next large Process plans its own
+    // again in milliseconds.
+    sig::releaseFftPlans(sig::kLargeFftPlanLength);
     slot->butterfly = 0;
     slot->spectrum.phased = 0;
 

@@ -1,0 +1,158 @@
+#include "platform/signal/inplace_fft.h"
+
+#include "platform/signal/fft.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<float> signalOf(std::size_t n) {
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        x[i] = static_cast<float>(0.25 + std::sin(0.0123 * t) * std::exp(-t / static_cast<double>(n)) +
+                                  0.5 * std::cos(0.377 * t + 1.0) + (i % 7 == 3 ? 0.125 : 0.0));
+    }
+    return x;
+}
+
+// The real spectrum of x as pairs (R_k, I_k), k = 0 .. n/2, from the double-precision
+// transform.
+std::vector<double> referenceOf(const std::vector<float>& x) {
+    const std::size_t n = x.size();
+    std::vector<double> in(x.begin(), x.end()), packed(n);
+    EXPECT_TRUE(sig::fftRealForward(in.data(), packed.data(), n, sig::RealLayout::Pack));
+    std::vector<double> pairs(n + 2, 0.0);
+    pairs[0] = packed[0];
+    for (std::size_t k = 1; k < n / 2; ++k) {
+        pairs[2 * k] = packed[2 * k - 1];
+        pairs[2 * k + 1] = packed[2 * k];
+    }
+    pairs[n] = packed[n - 1];
+    return pairs;
+}
+
+// The in-place real transform of x with the given threads, as n + 2 floats.
+std::vector<float> transformed(const std::vector<float>& x, int threads) {
+    sig::AlignedFloats buf = sig::allocateAlignedFloats(x.size() + 2);
+    std::copy(x.begin(), x.end(), buf.get());
+    EXPECT_TRUE(sig::realForwardInPlace(buf.get(), x.size(), threads));
+    return std::vector<float>(buf.get(), buf.get() + x.size() + 2);
+}
+
+// Every term within single-precision rounding of the largest one.
+void expectClose(const std::vector<float>& got, const std::vector<double>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    double largest = 0.0;
+    for (const double v : want)
+        largest = std::max(largest, std::abs(v));
+    const double tol = 4e-6 * largest;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], tol) << "value " << i;
+}
+
+TEST(InPlaceRealFft, MatchesTheDoublePrecisionTransformAtAnyEvenLengthAndThreadCount) {
+    struct Case {
+        std::size_t n;
+        int threads;
+    };
+    // Short and odd half lengths; lengths whose separating pass spans many twiddle restarts
+    // and, with threads, several parts.
+    for (const Case c : {Case{2, 1}, Case{4, 1}, Case{6, 1}, Case{10, 3}, Case{8192, 1}, Case{1 << 19, 1},
+                         Case{1 << 19, 4}, Case{(1 << 19) + 6, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.n << " values, " << c.threads << " threads");
+        const std::vector<float> x = signalOf(c.n);
+        const std::vector<float> got = transformed(x, c.threads);
+        expectClose(got, referenceOf(x));
+        EXPECT_EQ(got[1], 0.0f);
+        EXPECT_EQ(got[c.n + 1], 0.0f);
+    }
+}
+
+TEST(InPlaceRealFft, ThreadedTransformAgreesWithOneThreadTo8192Points) {
+    const std::vector<float> x = signalOf(8192);
+    const std::vector<float> one = transformed(x, 1);
+    const std::vector<float> four = transformed(x, 4);
+    std::vector<double> oneAsDouble(one.begin(), one.end());
+    expectClose(four, oneAsDouble);
+}
+
+TEST(InPlaceRealFft, ThreadCountFollowsLengthAndCap) {
+    EXPECT_EQ(sig::fftThreadsFor(8192), 1);
+    const int all = sig::fftThreadsFor(std::size_t{1} << 24);
+    EXPECT_GE(all, 1);
+    {
+        const sig::ScopedFftThreads single(1);
+        EXPECT_EQ(sig::fftThreadsFor(std::size_t{1} << 24), 1);
+    }
+    EXPECT_EQ(sig::fftThreadsFor(std::size_t{1} << 24), all);
+}
+
+class FftWisdomTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("qv-wisdom-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        sig::waitForBackgroundFftPlans();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(FftWisdomTest, ABrokenOrForeignFileIsIgnoredAndChangesNothing) {
+    const std::vector<float> x = signalOf(4096);
+    const std::vector<float> before = transformed(x, 1);
+    const std::string files[] = {
+        write("garbage", "this is not wisdom \x01\x02 ((("),
+        write("truncated", "(fftw-3.3.10 fftwf_wisdom #x3c273a6a #x24236b2c #x7"),
+        write("double", "(fftw-3.3.10 fftw_wisdom #x3c273a6a #xa1c5e4a7 #x1a6e6a6b #xd8a3cd54\n)\n"),
+        write("empty", ""),
+        (folder_ / "missing").string(),
+    };
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(sig::useFftWisdomFile(path));
+        sig::releaseFftPlans(0);
+        EXPECT_EQ(transformed(x, 1), before);
+    }
+}
+
+TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
+    const std::string path = (folder_ / "fftw-wisdom").string();
+    EXPECT_FALSE(sig::useFftWisdomFile(path)); // nothing saved yet
+    const std::size_t n = std::size_t{1} << 17;
+    const std::vector<float> x = signalOf(n);
+    const std::vector<double> want = referenceOf(x);
+
+    expectClose(transformed(x, 1), want); // estimated; the measured plan follows in the background
+    sig::waitForBackgroundFftPlans();
+    EXPECT_TRUE(sig::hasMeasuredFftPlan(false, n, 1));
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
+    expectClose(transformed(x, 1), want);
+
+    // A fresh plan of that length now comes from the saved wisdom at once, on the buffer that
+    // already holds the input.
+    sig::releaseFftPlans(0);
+    EXPECT_TRUE(sig::useFftWisdomFile(path));
+    expectClose(transformed(x, 1), want);
+    EXPECT_TRUE(sig::hasMeasuredFftPlan(false, n, 1));
+}
+
+} // namespace
