@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
@@ -290,6 +291,11 @@ PanelWindow* View::ensurePanelWindow(int panel, QWidget* tabPageParent) {
         QMdiArea* mdi = parentWindow->mdiArea();
         auto* window = new PanelWindow(*this, panel, PanelWindow::Host::SubWindow, mdi);
         QMdiSubWindow* sub = mdi->addSubWindow(window);
+        // The frame's own menu would claim the program's keys (its Close answers Ctrl+W,
+        // which then reaches neither); the program's menus serve every key.
+        if (QMenu* frameMenu = sub->systemMenu())
+            for (QAction* action : frameMenu->actions())
+                action->setShortcuts({});
         sub->hide();
         window->setSubWindow(sub);
         record.window = window;

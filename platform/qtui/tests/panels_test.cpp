@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -86,6 +87,10 @@ TEST_F(Panels, TheMainPanelIsAMainWindowWhoseChildPanelsAreSubWindowsWithTheirOw
     EXPECT_TRUE(mdi->subWindowList().contains(sub));
     EXPECT_TRUE(sub->isVisible());
     EXPECT_EQ(sub->windowTitle(), QStringLiteral("Spectrum"));
+    // The frame's menu takes no key from the program's menus (Ctrl+W closes through them).
+    ASSERT_NE(sub->systemMenu(), nullptr);
+    for (QAction* action : sub->systemMenu()->actions())
+        EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
 
     // The child's client area sits where the model says, in the parent's coordinates.
     PanelWindow* window = view().panelWindow(plot);
