@@ -378,8 +378,9 @@ void splitRange(float* data, std::size_t n, std::size_t first, std::size_t last)
 }
 
 // Turns the complex transform of length n/2 in data into the real spectrum of length n:
-// pairs (R_k, I_k) for k = 0 .. n/2 in data[0 .. n + 2). Large spectra are split on the
-// program's pool, in as many parts as the transform had threads.
+// pairs (R_k, I_k) for k = 0 .. n/2 in data[0 .. n + 2). Large spectra are split over as
+// many threads of their own as the transform had (not the program's pool, whose workers may
+// be the very callers waiting here).
 void splitRealSpectrum(float* data, std::size_t n, int threads) {
     const std::size_t m = n / 2;
     const float z0r = data[0], z0i = data[1];
@@ -394,26 +395,22 @@ void splitRealSpectrum(float* data, std::size_t n, int threads) {
     constexpr std::size_t kPartMinimum = std::size_t{1} << 16;
     const std::size_t parts =
         std::min<std::size_t>(static_cast<std::size_t>(threads), (last - 1) / kPartMinimum + 1);
-    if (parts <= 1) {
-        splitRange(data, n, 1, last);
-        return;
-    }
     const std::size_t size = (last - 1 + parts - 1) / parts;
-    std::vector<int> ids;
-    ids.reserve(parts);
-    thr::ThreadPool& pool = thr::defaultPool();
+    std::vector<std::thread> helpers;
     for (std::size_t p = 1; p < parts; ++p) {
         const std::size_t a = 1 + p * size, b = std::min(last, a + size);
-        const int id = a < b ? pool.schedule([=] { splitRange(data, n, a, b); }) : 0;
-        if (id < 0) {
-            splitRange(data, n, a, b);
-        } else if (id > 0) {
-            ids.push_back(id);
+        if (a >= b) {
+            continue;
+        }
+        try {
+            helpers.emplace_back([=] { splitRange(data, n, a, b); });
+        } catch (const std::exception&) {
+            splitRange(data, n, a, b); // no thread to be had: this one does the part
         }
     }
     splitRange(data, n, 1, std::min(last, 1 + size));
-    for (const int id : ids) {
-        pool.wait(id, thr::WaitMode::Block);
+    for (std::thread& helper : helpers) {
+        helper.join();
     }
 }
 
