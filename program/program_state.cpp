@@ -12,6 +12,7 @@
 #include "deconv/deconv_state.h"
 #include "formula/formula_state.h"
 #include "peaks/peak_settings.h"
+#include "scriptview/scriptview_state.h"
 #include "spectrum/spectrum_state.h"
 #include "transform/processing_options.h"
 
@@ -31,6 +32,7 @@ void applyAllDefaults() {
     applyFormulaDefaults();
     applyDeconvDefaults();
     applyBatchDefaults();
+    applyScriptviewDefaults();
     applyProgramDefaults();
 }
 

@@ -11,12 +11,13 @@
 //   formula     formula/formula_state.h            applyFormulaDefaults()
 //   deconv      deconv/deconv_state.h              applyDeconvDefaults()
 //   batch       batch/batch_state.h                applyBatchDefaults()
+//   scriptview  scriptview/scriptview_state.h      applyScriptviewDefaults()
 //   program     program_settings.h, preference_files.h, program_handles.h,
 //               recent_files.h, screen_data.h,
 //               window_state.h                     applyProgramDefaults()
 // and shell_state.h, what start-up finds for the shell (resetShellState()).
 // Start-up (Initialize) applies them after it has loaded its panels; the test fixtures call
-// resetProgramState(). The script-viewer subsystem keeps no state.
+// resetProgramState().
 
 // Puts this subsystem's values to their start-up defaults: the settings file's values
 // (resetProgramSettings), the preference values (resetPreferenceSettings), the handles of

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
 // Applies the chain's window `kind` (kApodize*, processing_options.h) to x[0..n):
@@ -49,6 +50,14 @@ std::int64_t excitationSamples(double exciteTime, double bandwidth);
 // kinds 2 and 3 (see excitationSamples; exciteTime 0 windows from the first sample).
 // Returns 0, or -1 for a kind other than 1, 2 and 3 (samples untouched).
 int HalfApodFrom(SpectrumRecord* record, int kind, double exciteTime, double bandwidth);
+
+// Applies half window `kind` to the record's transient as HalfApodFrom does. With flag set,
+// kinds 2 and 3 leave the excitation period untouched: its duration is the excitation
+// event's time that GetExciteTime reads from the script of the window being phased
+// (gPhaseSlot), at that window's bandwidth; the window starts at the first sample when no
+// phasing set is open or the script gives no duration (its message then goes to sink).
+// Kind 1 does not use the flag. Returns 0, or -1 for a kind other than 1, 2 and 3.
+int HalfApod(SpectrumRecord* record, int kind, int flag, ReportSink& sink);
 
 // Samples of the record that both its pointCount and its array cover.
 std::size_t heldSampleCount(const SpectrumRecord& record);

@@ -49,6 +49,26 @@ int gBackgroundSlot = kDefaultBackgroundSlot;
 int gManualExcitation = kDefaultManualExcitation;
 ManualExcitationValues gManualExcitationValues;
 
+std::array<PhaseWorkerRecord, kPhaseWorkerRecordCount> gPhaseWorkerData;
+std::array<std::atomic<int>, kPhaseWorkerRecordCount> gWorkerBusy{};
+std::array<int, kPhaseSearchSlotCount> gPhaseWorkerIds{};
+std::array<double, kPhaseCandidateCount> gPhaseCandidates{};
+std::array<double, kPhaseCandidateCount> gPhaseScores{};
+std::array<double, kPhaseCandidateCount> gPhaseNegScores{};
+
+void resetPhaseSearchState() {
+    for (PhaseWorkerRecord& record : gPhaseWorkerData) {
+        record = PhaseWorkerRecord{};
+    }
+    for (std::atomic<int>& busy : gWorkerBusy) {
+        busy.store(kDefaultWorkerBusy, std::memory_order_release);
+    }
+    gPhaseWorkerIds.fill(kDefaultPhaseWorkerId);
+    gPhaseCandidates.fill(kDefaultPhaseCandidate);
+    gPhaseScores.fill(kDefaultPhaseScore);
+    gPhaseNegScores.fill(kDefaultPhaseScore);
+}
+
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
     gWorkerCount = defaultWorkerCount();
@@ -57,4 +77,5 @@ void applyTransformDefaults() {
     gBackgroundSlot = kDefaultBackgroundSlot;
     gManualExcitation = kDefaultManualExcitation;
     gManualExcitationValues = ManualExcitationValues{};
+    resetPhaseSearchState();
 }

@@ -6,6 +6,11 @@
 // Processing Options panel (transform/commands/process_panel.cpp) writes the six panel
 // options and the settings file writes gFftSpeed; every later run of the chain, in windows
 // and batch drivers alike, reads them through currentProcessingOptions().
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "platform/signal/array.h"
 
 // Apodisation windows (`gApodization`, the index of the "Apodization" ring).
 inline constexpr int kApodizeNone = 0;        // "None" ("BoxCar" in window mode)
@@ -70,7 +75,8 @@ void setDefaultProcessingOptions();
 inline constexpr int kDefaultPhaseOptFreqLow = 300000;
 inline constexpr int kDefaultPhaseOptFreqHigh = 1800000;
 
-// Written at start-up only. The searches that read them are not part of this build yet.
+// Written at start-up only. gWorkerCount is read by the constant-phase search (phase_search.h);
+// the phase optimiser that reads its frequency window is not part of this build yet.
 //
 // Number of phase-search workers (defaultWorkerCount()), for the constant-phase search to
 // spread its trials over.
@@ -109,8 +115,62 @@ inline constexpr int kDefaultManualExcitation = 0;
 extern int gManualExcitation;
 extern ManualExcitationValues gManualExcitationValues;
 
+// ---------------------------------------------------------------- constant-phase search
+
+inline constexpr int kPhaseWorkerRecordCount = 16; // records of gPhaseWorkerData, flags of gWorkerBusy
+inline constexpr int kPhaseSearchSlotCount = 8;    // worker slots a constant search may use at most
+inline constexpr int kPhaseCandidateCount = 17;    // entries of the candidate and score arrays
+
+// One job of the phase-search workers: score the absorption of a band for one candidate
+// constant. The band is kept as given (reData, imData, phaseData) and, for the scorers, as its
+// absorption and dispersion at C = 0 (absorption0, dispersion0) over the points whose magnitude
+// can pass the threshold; preparePhaseWorkerBand (phase_search.h) fills both.
+struct PhaseWorkerRecord {
+    sig::FloatArray reData;       // real half of the phased spectrum over the band
+    sig::FloatArray imData;       // imaginary half over the band
+    sig::DoubleArray phaseData;   // phase curve over the band, rad, without the constant
+    std::int32_t pointCount = 0;  // band points in the three arrays
+    double threshold = 0.0;       // absorption threshold T (>= 0)
+    double constant = 0.0;        // candidate constant C, rad
+    std::int32_t resultIndex = 0; // index into gPhaseScores / gPhaseNegScores for the result
+    std::int32_t busyIndex = 0;   // index into gWorkerBusy that the job clears when done
+    double sweepRate = 0.0;       // copies of the search's sweep rate and delay; not read by the scorers
+    double delay = 0.0;
+    std::int32_t traceSwitch = 0; // markers set when a job is prepared (0, -1, -1); the section
+    float markerA = -1.0f;        // search reads the integer as its trace switch
+    float markerB = -1.0f;
+    sig::DoubleArray absorption0; // Re cos phi - Im sin phi of the points that can score
+    sig::DoubleArray dispersion0; // Im cos phi + Re sin phi of the same points
+};
+
+inline constexpr int kDefaultWorkerBusy = 0;
+inline constexpr int kDefaultPhaseWorkerId = 0;
+inline constexpr double kDefaultPhaseCandidate = 0.0;
+inline constexpr double kDefaultPhaseScore = 0.0;
+
+// Written by a search's scheduler on the user-interface thread, a slot's record only while the
+// slot's busy flag is 0; read by the job that scores it. Slot 0 of the constant search uses
+// record 0, slot k >= 1 record k + 6. Between searches the records hold no arrays.
+extern std::array<PhaseWorkerRecord, kPhaseWorkerRecordCount> gPhaseWorkerData;
+// 1 while slot k's job is scheduled or running. Set by the scheduler before it schedules;
+// cleared by the job (release, after its scores are stored); tested by the scheduler (acquire).
+extern std::array<std::atomic<int>, kPhaseWorkerRecordCount> gWorkerBusy;
+// Pool task ids of the slots' last jobs; written by the scheduler, not otherwise used.
+extern std::array<int, kPhaseSearchSlotCount> gPhaseWorkerIds;
+// The candidate constants of the current stage, rad; written and read by the scheduler.
+extern std::array<double, kPhaseCandidateCount> gPhaseCandidates;
+// Above- and below-threshold scores of the current stage's candidates, by candidate index.
+// Cleared by the scheduler, written by the jobs, read by the scheduler once the flags clear.
+extern std::array<double, kPhaseCandidateCount> gPhaseScores;
+extern std::array<double, kPhaseCandidateCount> gPhaseNegScores;
+
+// Empties the job records and clears the flags, ids, candidates and scores; only while no
+// search runs.
+void resetPhaseSearchState();
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up default: the chain's options
-// (setDefaultProcessingOptions()) and the settings of the phasing searches.
+// (setDefaultProcessingOptions()), the settings of the phasing searches and the state of the
+// constant-phase search (resetPhaseSearchState()).
 void applyTransformDefaults();

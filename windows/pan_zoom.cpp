@@ -1,8 +1,11 @@
 #include "windows/pan_zoom.h"
 
+#include "windows/float_menu.h"
 #include "windows/graph_events.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
+
+#include "program/program_handles.h"
 
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
@@ -17,6 +20,8 @@
 #include "panels/plotting.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -172,5 +177,44 @@ int ReDrawGraph(double x1, double x2) {
         return 0;
     writeZoomReadouts(slot->panel, x1, x2);
     writeCrossReadout(slot->panel);
+    return 0;
+}
+
+int Zoomexact(double mz1, double mz2, int slot, int slotIndex) {
+    if (slot < 0 || slot >= kSpectrumSlotCount || slotIndex < 0 || slotIndex >= kSpectrumSlotCount)
+        return 0;
+    SpectrumSlot& current = gSpectrumSlots[static_cast<std::size_t>(slotIndex)];
+    gCurrentSlot = slotIndex;
+    gCurrentRecord = &current.spectrum;
+    current.initialZoomPending = 0;
+
+    const SpectrumSlot& window = gSpectrumSlots[static_cast<std::size_t>(slot)];
+    double lower = 1.0;
+    double upper = 2.0;
+    switch (window.xAxisMode) {
+    case kAxisFrequency:
+        // The frequency axis is drawn in kHz by the record's detect mode.
+        lower = pointToAxisValue(window, kAxisFrequency, SMass_toPt(mz1, window.spectrum));
+        upper = pointToAxisValue(window, kAxisFrequency, SMass_toPt(mz2, window.spectrum));
+        break;
+    case kAxisPoint:
+        lower = std::floor(SMass_toPt(mz1, window.spectrum));
+        upper = std::floor(SMass_toPt(mz2, window.spectrum));
+        break;
+    case kAxisMz:
+        lower = mz2;
+        upper = mz1;
+        break;
+    default:
+        break;
+    }
+
+    if (ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, lower) < 0) {
+        gManualZoomPanel = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+        ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, lower);
+    }
+    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, upper);
+    ManualZoomCallback(gManualZoomPanel, MANUALZOOM_ZOOM, ui::EVENT_COMMIT, nullptr, 0, 0);
+    FloatMenuCallback(0, FLOAT_MENU_FULL_SET, nullptr, current.panel);
     return 0;
 }

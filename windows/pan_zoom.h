@@ -24,6 +24,15 @@ int SetPanelData(int panel, double x1, double x2);
 // the stored range and then zooms in to the two limits. Returns 0.
 int ManualZoomCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
+// Zooms the window of slotIndex to an m/z range (callers pass the larger m/z first): makes
+// it the current window and clears its pending first zoom, converts the two m/z values into
+// the x units of the window of `slot` (data point: the whole point below each m/z;
+// frequency: kHz by the record's detect mode; m/z: as given; any other axis: 1.0 and 2.0),
+// writes them into the exact-zoom panel (loading the panel when it is not loaded yet), zooms
+// as that panel's Zoom button does, and makes the displayed range the stored one (the
+// right-click menu's Set to Current). Returns 0.
+int Zoomexact(double mz1, double mz2, int slot, int slotIndex);
+
 // Writes the current window's cursor read-outs for two x limits (either order): the
 // range "%f - %f", the difference "%f" and the resolving power, mean over difference,
 // without decimals; and the cross cursor "%f , %f" where it stands. No command calls

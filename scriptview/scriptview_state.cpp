@@ -1,0 +1,7 @@
+#include "scriptview/scriptview_state.h"
+
+int gAcquiredPoints = kDefaultAcquiredPoints;
+
+void applyScriptviewDefaults() {
+    gAcquiredPoints = kDefaultAcquiredPoints;
+}

@@ -1,0 +1,262 @@
+#include "transform/phase_model.h"
+
+#include "platform/analysis/complex_vector.h"
+#include "platform/signal/fft.h"
+#include "platform/signal/inplace_fft.h"
+#include "spectrum/spectrum_state.h"
+#include "transform/processing_options.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void printFftTime(Clock::time_point start) {
+    const std::chrono::duration<double> took = Clock::now() - start;
+    std::printf("The FFT took %f  seconds\n", took.count());
+    std::fflush(stdout);
+}
+
+bool validSlot(int slot) {
+    return slot >= 0 && slot < kSpectrumSlotCount;
+}
+
+// The real FFT of count values of input (zero-padded to the next power of two M) in the
+// permuted layout, split into N = M/2 pairs: re[k], im[k] = s * pair k. False when the
+// transform could not run.
+bool phasedTransform(const float* input, std::size_t held, std::size_t count, float* re, float* im,
+                     bool unscaled, bool timed) {
+    const std::size_t length = sig::fftLengthFor(count);
+    if (length == 0) {
+        return false;
+    }
+    std::vector<float> buffer(length, 0.0f);
+    std::copy(input, input + std::min(held, count), buffer.begin());
+    const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
+    if (!sig::fftRealForward(buffer.data(), buffer.data(), length, sig::RealLayout::Perm)) {
+        return false;
+    }
+    if (timed) {
+        printFftTime(start);
+    }
+    const std::size_t half = length / 2;
+    const float scale = unscaled ? 1.0f : 500000.0f / static_cast<float>(half);
+    for (std::size_t k = 0; k < half; ++k) {
+        re[k] = scale * buffer[2 * k];
+        im[k] = scale * buffer[2 * k + 1];
+    }
+    return true;
+}
+
+void transformRecord(SpectrumRecord* record, bool unscaled, bool timed) {
+    if (!record || record->pointCount <= 0 || record->samples.empty()) {
+        return;
+    }
+    const std::size_t count = static_cast<std::size_t>(record->pointCount);
+    const std::size_t half = phasedPointCount(count);
+    if (half == 0) {
+        return;
+    }
+    sig::FloatArray re = sig::FloatArray::uninitialized(half);
+    sig::FloatArray im = sig::FloatArray::uninitialized(half);
+    if (!phasedTransform(record->samples.data(), record->samples.size(), count, re.data(), im.data(),
+                         unscaled, timed)) {
+        return;
+    }
+    record->phasedRe = re;
+    record->phasedIm = im;
+    record->pointCount = static_cast<std::int32_t>(half);
+}
+
+} // namespace
+
+double signedSweepRate(double rateMagnitude, double initialFrequency, double finalFrequency) {
+    return finalFrequency <= initialFrequency ? -rateMagnitude : rateMagnitude;
+}
+
+double secondOrderTerm(double signedRate, int harmonic) {
+    return std::numbers::pi * harmonic / (signedRate * 1.0e6);
+}
+
+double firstOrderTerm(double delay) {
+    return 2.0 * std::numbers::pi * delay;
+}
+
+double referenceFrequency(const PhaseModel& model) {
+    return model.reference == PhaseReference::Start ? model.initialFrequency : model.finalFrequency;
+}
+
+double phaseAt(const PhaseModel& model, double frequency) {
+    const double h = model.harmonic;
+    const double x = frequency / h - referenceFrequency(model);
+    return std::numbers::pi * h * x * x / (model.sweepRate * 1.0e6) -
+           2.0 * std::numbers::pi * frequency * model.delay + model.constant;
+}
+
+void fillPhaseCurve(const PhaseModel& model, double hzPerPoint, double* curve, std::size_t count) {
+    PhaseModel withoutConstant = model;
+    withoutConstant.constant = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        curve[i] = phaseAt(withoutConstant, hzPerPoint * static_cast<double>(i));
+    }
+}
+
+void absorptionAndDispersion(const float* re, const float* im, const double* phase, double constant,
+                             std::size_t count, float* absorption, float* dispersion) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const double phi = phase[i] + constant;
+        const double c = std::cos(phi);
+        const double s = std::sin(phi);
+        const double r = re[i];
+        const double m = im[i];
+        if (absorption) {
+            absorption[i] = static_cast<float>(r * c - m * s);
+        }
+        if (dispersion) {
+            dispersion[i] = static_cast<float>(m * c + r * s);
+        }
+    }
+}
+
+int formAbsorption(SpectrumRecord& record, double constant, SpectrumRecord* dispersionTarget) {
+    if (record.pointCount <= 0) {
+        return -1;
+    }
+    const std::size_t n = static_cast<std::size_t>(record.pointCount);
+    if (record.phasedRe.size() < n || record.phasedIm.size() < n || record.phaseCurve.size() < n) {
+        return -1;
+    }
+    sig::FloatArray absorption = sig::FloatArray::uninitialized(n);
+    sig::FloatArray dispersion;
+    if (dispersionTarget) {
+        dispersion = sig::FloatArray::uninitialized(n);
+    }
+    absorptionAndDispersion(record.phasedRe.data(), record.phasedIm.data(), record.phaseCurve.data(),
+                            constant, n, absorption.data(), dispersionTarget ? dispersion.data() : nullptr);
+    record.samples = absorption;
+    record.domain = kDomainFrequency;
+    if (dispersionTarget) {
+        dispersionTarget->samples = dispersion;
+        dispersionTarget->pointCount = static_cast<std::int32_t>(n);
+        dispersionTarget->domain = kDomainFrequency;
+    }
+    return 0;
+}
+
+std::size_t phasedPointCount(std::size_t count) {
+    return sig::fftLengthFor(count) / 2;
+}
+
+void Fourier_Transform_Phased(SpectrumRecord* record, int unscaled) {
+    transformRecord(record, unscaled != 0, gFftSpeed != 0);
+}
+
+void Fourier_Transform_Phased2(SpectrumRecord* record) {
+    transformRecord(record, false, false);
+}
+
+void Fourier_Transform_Phased_Alternate(const float* input, float* re, float* im, int count, int unscaled) {
+    if (!input || !re || !im || count <= 0) {
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(count);
+    phasedTransform(input, n, n, re, im, unscaled != 0, gFftSpeed != 0);
+}
+
+void InvFourier_Transform_Phased(SpectrumRecord* record) {
+    if (!record || record->pointCount <= 0) {
+        return;
+    }
+    const std::size_t half = static_cast<std::size_t>(record->pointCount);
+    if (record->phasedRe.size() < half || record->phasedIm.size() < half) {
+        return;
+    }
+    const std::size_t length = 2 * half;
+    sig::FloatArray out = sig::FloatArray::uninitialized(length);
+    for (std::size_t k = 0; k < half; ++k) {
+        out[2 * k] = record->phasedRe[k];
+        out[2 * k + 1] = record->phasedIm[k];
+    }
+    std::printf("Performing Intel Real InvFFT with data count = %i\n", static_cast<int>(length));
+    std::fflush(stdout);
+    const bool timed = gFftSpeed != 0;
+    const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
+    if (!sig::fftRealInverse(out.data(), out.data(), length, sig::RealLayout::Perm)) {
+        return;
+    }
+    if (timed) {
+        printFftTime(start);
+    }
+    std::printf("Finished ReFFT\n");
+    std::fflush(stdout);
+    record->samples = out;
+    record->pointCount = static_cast<std::int32_t>(length);
+}
+
+int DoDivision(double* xRe, double* xIm, const double* yRe, const double* yIm, int n) {
+    ana::CxDiv1D(xRe, xIm, yRe, yIm, n, xRe, xIm);
+    return 1;
+}
+
+int TryNIAA(const float* data, int dataSlot, const float* excitation, int excitationSlot, int n, double dt) {
+    if (!data || !excitation || !validSlot(dataSlot) || !validSlot(excitationSlot) || n < 2) {
+        return -1;
+    }
+    const std::size_t count = static_cast<std::size_t>(n);
+    const std::vector<double> response(data, data + count);
+    const std::vector<double> stimulus(excitation, excitation + count);
+    const std::size_t half = count / 2;
+    std::vector<double> magnitude(half);
+    std::vector<double> phase(half);
+    if (ana::TransferFunction(stimulus.data(), response.data(), n, dt, magnitude.data(), phase.data(),
+                              nullptr) != ana::kNoError) {
+        return -1;
+    }
+    SpectrumRecord& dataRecord = gSpectrumSlots[static_cast<std::size_t>(dataSlot)].spectrum;
+    SpectrumRecord& excitationRecord = gSpectrumSlots[static_cast<std::size_t>(excitationSlot)].spectrum;
+    sig::FloatArray magnitudes = sig::FloatArray::uninitialized(half);
+    sig::FloatArray phases = sig::FloatArray::uninitialized(half);
+    std::transform(magnitude.begin(), magnitude.end(), magnitudes.begin(),
+                   [](double v) { return static_cast<float>(v); });
+    std::transform(phase.begin(), phase.end(), phases.begin(),
+                   [](double v) { return static_cast<float>(v); });
+    dataRecord.samples = magnitudes;
+    excitationRecord.samples = phases;
+    dataRecord.pointCount = static_cast<std::int32_t>(half);
+    excitationRecord.pointCount = static_cast<std::int32_t>(half);
+    return 0;
+}
+
+int FlipPhasedData(int slotA, int slotB) {
+    if (!validSlot(slotA) || !validSlot(slotB)) {
+        return 0;
+    }
+    const std::int32_t count = gSpectrumSlots[static_cast<std::size_t>(slotA)].spectrum.pointCount;
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    for (int slot : {slotA, slotB}) {
+        sig::FloatArray& samples = gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum.samples;
+        const std::size_t reach = std::min(n, samples.size());
+        for (std::size_t i = 0; i < reach; ++i) {
+            samples[i] = -samples[i];
+        }
+    }
+    return 0;
+}
+
+int Time_topt(int slot, double t) {
+    if (!validSlot(slot)) {
+        return 0;
+    }
+    const double bandwidth = gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum.bandwidth;
+    return static_cast<int>(std::lround(std::ceil(2.0 * t * bandwidth)));
+}
+
+int CheckforFlip() {
+    return 0;
+}

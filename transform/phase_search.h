@@ -1,0 +1,95 @@
+#pragma once
+// The constant-phase search: with the quadratic and first-order phase of a band known, the
+// constant C is the candidate whose absorption a = Re cos(phi + C) - Im sin(phi + C) gives
+// the largest sum of a^2 over the band's points with a > T. Candidates are scored as jobs of
+// up to gWorkerCount worker slots on the default thread pool; the scheduler hands them out,
+// waits, picks the best and refines it in two finer stages:
+//   coarse  -180, -144, ..., 144 degrees              (10 candidates)
+//   fine    best - 32, best - 28, ..., best + 32      (17, the centre skipped)
+//   finest  best - 4, best - 3, ..., best + 4         (9, the centre skipped)
+// A candidate replaces the best only with a strictly greater score, in index order, starting
+// from 0 degrees with score 0; so ties go to the lower angle, a band that never scores gives
+// 0 degrees, and the result is a whole number of degrees in -216 .. 180 (not wrapped).
+//
+// Every scorer works from the band's absorption and dispersion at C = 0, precomputed once
+// per search: with a0 = Re cos phi - Im sin phi and d0 = Im cos phi + Re sin phi, the
+// absorption at C is a0 cos C - d0 sin C. Points whose magnitude cannot pass T for any C are
+// left out of that precomputed band, which changes no score.
+#include <functional>
+
+#include "spectrum/spectrum_record.h"
+#include "transform/processing_options.h"
+
+// The threshold of a band: 0.05 x the largest magnitude, the magnitude being the square root of
+// Re^2 + Im^2 formed in single precision. 0 for an empty band.
+double phaseSearchThreshold(const float* re, const float* im, int count);
+
+// The drop ratio neg / pos that the results show as "Drop %f"; 0 when pos is 0.
+double phaseDropRatio(double neg, double pos);
+
+// Fills the record's scored band (absorption0, dispersion0) from count points of re, im and
+// phase (without the constant), keeping the points whose magnitude can pass threshold, and
+// sets its threshold. The record's reData, imData and phaseData are left as they are.
+void preparePhaseWorkerBand(PhaseWorkerRecord& record, const float* re, const float* im, const double* phase,
+                            int count, double threshold);
+
+// Score of one candidate: over the record's scored band, with v the absorption at the record's
+// constant, pos = sum of v^2 over v > T and neg = sum of v^2 over v < -T; gPhaseScores and
+// gPhaseNegScores[resultIndex] receive them, then gWorkerBusy[busyIndex] is cleared
+// (release). Returns 0.
+int ScorePhase0(PhaseWorkerRecord* record);
+// As ScorePhase0, but clears flag 1 whatever busyIndex says, and adds v itself (not v^2) to
+// neg for v < -T.
+int ScorePhase1(PhaseWorkerRecord* record);
+// As ScorePhase0, but each clears its own flag (2 .. 7) whatever busyIndex says.
+int ScorePhase2(PhaseWorkerRecord* record);
+int ScorePhase3(PhaseWorkerRecord* record);
+int ScorePhase4(PhaseWorkerRecord* record);
+int ScorePhase5(PhaseWorkerRecord* record);
+int ScorePhase6(PhaseWorkerRecord* record);
+int ScorePhase7(PhaseWorkerRecord* record);
+
+// Prepares a job record from points bandStart .. bandEnd - 1 of the window's phased halves and
+// of phaseCurve (indexed like the window's points): the three band arrays (n values, those
+// beyond the window's data left 0), pointCount n, the threshold, busyIndex, the sweep-rate and
+// delay copies, the markers (0, -1, -1) and the scored band. The fifth argument is not used.
+// Returns 0.
+int InitializeThreadData(PhaseWorkerRecord* record, int n, double threshold, int busyIndex, int unused,
+                         double sweepRate, double delay, int bandStart, int bandEnd,
+                         const SpectrumRecord* window, const double* phaseCurve);
+
+// Releases the record's arrays and empties it. Returns 0.
+int FreePhase_struct(PhaseWorkerRecord* record);
+
+// The band a search scores: count points of the phased halves and the phase curve (without the
+// constant), the threshold (phaseSearchThreshold) and the sweep rate and delay, which the job
+// records carry along.
+struct PhaseSearchBand {
+    const float* re = nullptr;
+    const float* im = nullptr;
+    const double* phase = nullptr;
+    int count = 0;
+    double threshold = 0.0;
+    double sweepRate = 0.0;
+    double delay = 0.0;
+};
+
+struct PhaseSearchResult {
+    int degrees = 0;       // best constant, whole degrees
+    double constant = 0.0; // the same in rad, pi * degrees / 180
+    double score = 0.0;    // its above-threshold score (pos)
+    double negScore = 0.0; // its below-threshold score (neg)
+};
+
+// A scorer of one job, run on a worker thread with the slot's record: it stores the two scores
+// at the record's resultIndex and clears gWorkerBusy[busyIndex] last.
+using PhaseScorer = std::function<int(PhaseWorkerRecord*)>;
+
+// The three-stage search over the band with slots 0 .. min(workerCount, 8) - 1 (at least slot
+// 0), each candidate scored by scorer. Runs on the calling thread, which waits for the jobs
+// without processing user-interface events; a job the pool does not accept is scored on the
+// calling thread. Uses and leaves empty the job records, flags and score arrays of
+// processing_options.h, so only one search runs at a time. The slots' records share one scored
+// band, prepared once on the slots' threads; their reData, imData and phaseData stay empty.
+PhaseSearchResult searchConstantPhase(const PhaseSearchBand& band, int workerCount,
+                                      const PhaseScorer& scorer = ScorePhase0);
