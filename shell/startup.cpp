@@ -12,7 +12,6 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
-#include "program/data_file_reading.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
@@ -23,6 +22,7 @@
 #include "program/spectrum_slots.h"
 #include "program/stand_ins.h"
 #include "program/window_state.h"
+#include "windows/data_file_reading.h"
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"

@@ -6,7 +6,7 @@
 // the frequency-file reader). Every count read from a file is checked against what the
 // file holds before anything is allocated or read. The readers know no panel: messages
 // go to the caller's sink, and what is meant for the user's eyes comes back in
-// DataFileExtras (Get_Orvex_Data in program/data_file_reading.h shows both).
+// DataFileExtras (Get_Orvex_Data in windows/data_file_reading.h shows both).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

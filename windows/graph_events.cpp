@@ -1,9 +1,9 @@
 #include "windows/graph_events.h"
 
-#include "program/data_file_reading.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/window_state.h"
+#include "windows/data_file_reading.h"
 #include "windows/float_menu.h"
 #include "windows/pan_zoom.h"
 #include "windows/plot_menu.h"

@@ -3,11 +3,11 @@
 #include "spectrum/commands/frequency_file_commands.h"
 #include "spectrum/commands/zip_commands.h"
 
-#include "program/data_file_reading.h"
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/recent_files.h"
 #include "program/spectrum_slots.h"
+#include "windows/data_file_reading.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 

@@ -1,4 +1,4 @@
-#include "program/data_file_reading.h"
+#include "windows/data_file_reading.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Reading a data file for the user: the readers' messages and questions as popups, the
 // comment and the stored phase on their panels, the main panel made active again, and a
 // quiet batch run ended by a file that is no data file.
-#include "program/data_file_reading.h"
+#include "windows/data_file_reading.h"
 
 #include "program/program_handles.h"
 #include "program/program_state.h"
