@@ -34,6 +34,7 @@
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
+#include "transform/fourier_transform.h"
 #include "transform/processing_chain.h"
 #include "transform/processing_options.h"
 
@@ -204,18 +205,23 @@ void BM_ProcessData(benchmark::State& state) {
     }
     state.counters["vs_bare_fft"] = bareSeconds > 0.0 ? chainSeconds / bareSeconds : 0.0;
 
-    // The record is made before the measurement starts, so the transient counts as held
-    // before; the chain's peak is the transient plus what it took beyond.
-    SpectrumRecord measured = recordOf(transient);
-    const double transientKb = static_cast<double>(n * sizeof(float)) / 1024.0;
-    const long chainKb = childPeakExtraKb([&] { processTransient(measured, options, sink); });
-    measured = SpectrumRecord{};
-    // The bare transform's own working memory during execution, on a buffer already held.
-    const long bareKb = childPeakExtraKb([&] { fftwf_execute(plan); });
+    // Memory is measured in a forked child, which has none of FFTW's worker threads: only the
+    // one-thread runs measure it (the threaded chain's peak is the cold mode's figure).
+    if (threads == 1) {
+        // The record is made before the measurement starts, so the transient counts as held
+        // before; the chain's peak is the transient plus what it took beyond.
+        SpectrumRecord measured = recordOf(transient);
+        releaseKeptWorkBuffer(); // the child starts without a work buffer from the timed runs
+        const double transientKb = static_cast<double>(n * sizeof(float)) / 1024.0;
+        const long chainKb = childPeakExtraKb([&] { processTransient(measured, options, sink); });
+        measured = SpectrumRecord{};
+        // The bare transform's own working memory during execution, on a buffer already held.
+        const long bareKb = childPeakExtraKb([&] { fftwf_execute(plan); });
+        state.counters["peak_memory"] =
+            chainKb >= 0 ? (transientKb + static_cast<double>(chainKb)) / transientKb : 0.0;
+        state.counters["fftw_exec_kb"] = static_cast<double>(bareKb);
+    }
     fftwf_destroy_plan(plan);
-    state.counters["peak_memory"] =
-        chainKb >= 0 ? (transientKb + static_cast<double>(chainKb)) / transientKb : 0.0;
-    state.counters["fftw_exec_kb"] = static_cast<double>(bareKb);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_ProcessData)

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -23,7 +25,56 @@ sig::FloatArray tryUninitialized(std::size_t n) {
     }
 }
 
+// The kept work buffer and its count.
+struct KeptBuffer {
+    std::mutex mutex;
+    sig::AlignedFloats buffer;
+    std::size_t count = 0;
+};
+
+KeptBuffer& keptBuffer() {
+    static KeptBuffer kept;
+    return kept;
+}
+
+// Buffers below this many floats are not worth keeping.
+constexpr std::size_t kKeptMinimum = (std::size_t{1} << 20) / sizeof(float);
+
 } // namespace
+
+sig::AlignedFloats takeWorkBuffer(std::size_t count) {
+    {
+        KeptBuffer& kept = keptBuffer();
+        std::lock_guard lock(kept.mutex);
+        if (kept.buffer && kept.count == count) {
+            kept.count = 0;
+            return std::move(kept.buffer);
+        }
+    }
+    sig::AlignedFloats buffer = sig::allocateAlignedFloats(count);
+    if (buffer) {
+        os::prepareForWrite(buffer.get(), count * sizeof(float));
+    }
+    return buffer;
+}
+
+void returnWorkBuffer(sig::AlignedFloats buffer, std::size_t count) {
+    if (!buffer || count < kKeptMinimum) {
+        return;
+    }
+    KeptBuffer& kept = keptBuffer();
+    std::lock_guard lock(kept.mutex);
+    kept.buffer = std::move(buffer); // a buffer kept before goes now
+    kept.count = count;
+}
+
+void releaseKeptWorkBuffer() {
+    sig::AlignedFloats released;
+    KeptBuffer& kept = keptBuffer();
+    std::lock_guard lock(kept.mutex);
+    released = std::move(kept.buffer);
+    kept.count = 0;
+}
 
 bool isQuadratureTransform(const SpectrumRecord& record) {
     return record.detectMode == 2;
@@ -46,6 +97,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         return -1;
     }
     float* data = work.get();
+    const std::size_t workCount = fftLength + (isQuadratureTransform(record) ? 0 : 2);
     if (isQuadratureTransform(record)) {
         const std::size_t pairs = fftLength / 2;
         if (!sig::complexForwardInPlace(data, pairs)) {
@@ -55,12 +107,12 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         sig::FloatArray magnitudes = tryUninitialized(pairs);
         if (magnitudes.empty()) {
             record.pointCount = 0;
-            work.reset();
+            work.reset(); // memory is short: nothing is kept
             return -2;
         }
         const float scale = 1.0e6f / static_cast<float>(pairs);
         sig::centredMagnitude(data, pairs, magnitudes.data(), scale);
-        work.reset();
+        returnWorkBuffer(std::move(work), workCount);
         record.samples = magnitudes;
         record.pointCount = static_cast<std::int32_t>(pairs);
         return 0;
@@ -80,14 +132,14 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
     sig::FloatArray magnitudes = tryUninitialized(half);
     if (magnitudes.empty()) {
         record.pointCount = 0;
-        work.reset();
+        work.reset(); // memory is short: nothing is kept
         return -2;
     }
     const float scale = 1.0e6f / static_cast<float>(fftLength);
     float* out = magnitudes.data();
     out[0] = data[0] * scale;
     sig::magnitudeScaled(data + 2, out + 1, half - 1, scale);
-    work.reset();
+    returnWorkBuffer(std::move(work), workCount);
     record.samples = magnitudes;
     record.pointCount = static_cast<std::int32_t>(half);
     return 0;
@@ -103,7 +155,7 @@ void Fourier_Transform(SpectrumRecord* record) {
         return;
     }
     const bool quadrature = isQuadratureTransform(*record);
-    sig::AlignedFloats work = sig::allocateAlignedFloats(fftLength + (quadrature ? 0 : 2));
+    sig::AlignedFloats work = takeWorkBuffer(fftLength + (quadrature ? 0 : 2));
     if (!work) {
         return;
     }

@@ -1,6 +1,5 @@
 #include "transform/processing_chain.h"
 
-#include "platform/os/memory.h"
 #include "platform/signal/inplace_fft.h"
 #include "spectrum/signal_utils.h"
 #include "transform/apodization.h"
@@ -166,9 +165,8 @@ std::optional<Periodogram> processTransient(SpectrumRecord& r, const ProcessingO
         // Steps 4 to 6 write straight into the transform's work buffer.
         const bool complexFft = isQuadratureTransform(r);
         const std::size_t workLength = fftLength + (complexFft ? 0 : 2);
-        sig::AlignedFloats work = sig::allocateAlignedFloats(workLength);
+        sig::AlignedFloats work = takeWorkBuffer(workLength);
         if (work) {
-            os::prepareForWrite(work.get(), workLength * sizeof(float));
             prepareTransient(r, layout, options, work.get(), fftLength, sink);
             const int status = transformInPlace(r, work, fftLength, options.timeFft);
             if (status == 0) {

@@ -12,6 +12,7 @@
 #include "windows/spectrum_window.h"
 
 #include "spectrum/spectrum_state.h"
+#include "transform/fourier_transform.h"
 
 #include "platform/signal/inplace_fft.h"
 #include "platform/ui/events.h"
@@ -30,6 +31,13 @@ void axisStep(SpectrumSlot& slot, void* callbackData, int panel) {
         PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, callbackData, panel);
     else if (slot.spectrum.domain == kDomainFrequency)
         PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY, callbackData, panel);
+}
+
+// Opens the window of a slot unless the read opened it already (the first signal of an SED
+// set has its window when the read returns).
+void openWindowOnce(SpectrumSlot& slot, int index) {
+    if (slot.inUse == 0 || slot.panel <= 0)
+        Initialize_Display(slot, gMainPanel, index);
 }
 
 // Takes a slot and reads path into it (Get_Orvex_Data shows the reader's messages and
@@ -65,7 +73,7 @@ int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoin
     else if (record.domain == kDomainFrequency)
         slot.xAxisMode = kAxisFrequency;
     record.path = path;
-    Initialize_Display(slot, gMainPanel, index);
+    openWindowOnce(slot, index);
     Update_Display(slot, index);
     SetGraphAttribute(0);
     axisStep(slot, callbackData, panel);
@@ -102,6 +110,73 @@ void openFrequencyFile(bool walking, void* callbackData, int panel) {
         return;
     placeDefaultCursors(gSpectrumSlots[static_cast<std::size_t>(index)]);
     updateFileList(path);
+}
+
+// The file dialog of the two- and three-signal commands; false when no file was chosen.
+bool chooseSetFile(std::string& path) {
+    return FileSelectPopupinThread(path, "Open ORVEX Data File", "*.dat", "*.dat;*.swf;*.Z;*.new; *.dat.new",
+                                   ui::VAL_LOAD_BUTTON) == ui::VAL_EXISTING_FILE_SELECTED;
+}
+
+// Draws the window of a slot after a set read as File > Open draws its window: opened when
+// the read did not open it, redrawn, the display preferences applied, the axis step.
+void drawOpenedWindow(int index, void* callbackData, int panel) {
+    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
+    openWindowOnce(slot, index);
+    Update_Display(slot, index);
+    gCurrentSlot = index;
+    SetGraphAttribute(0);
+    axisStep(slot, callbackData, panel);
+}
+
+bool slotInUse(int index) {
+    return index >= 0 && index < kSpectrumSlotCount &&
+           gSpectrumSlots[static_cast<std::size_t>(index)].inUse > 0;
+}
+
+// File > Open > Dual Trevalon File: reads with the Dual readers and draws the pair of the
+// set that the read opened (gPhaseSlot, gPhaseCompanionSlot, each while its window is open).
+// A file that held no set has only the taken slot, whose window is opened and drawn.
+void openDualFile(void* callbackData, int panel) {
+    std::string path;
+    const bool chosen = chooseSetFile(path);
+    WaitCursorScope wait;
+    if (!chosen)
+        return;
+    const CurrentWindowBefore before;
+    const int index = takeNewSlot(kFileTypeNative);
+    if (index < 0)
+        return;
+    SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(index)].spectrum;
+    record.path = path;
+    if (Get_Orvex_Data_SED(path, record) != 0) {
+        keepPreviousCurrent(before, index);
+        return;
+    }
+    if (gPhaseSlot == index && slotInUse(index)) {
+        const int companion = gPhaseCompanionSlot;
+        drawOpenedWindow(index, callbackData, panel);
+        if (companion != index && slotInUse(companion))
+            drawOpenedWindow(companion, callbackData, panel);
+    } else {
+        drawOpenedWindow(index, callbackData, panel);
+    }
+    gCurrentSlot = index;
+}
+
+// File > Open > Triple Trevalon File: reads with Get_Orvex_Data, whose set read opens the
+// windows of every signal, and draws the taken slot's window.
+void openTripleFile(void* callbackData, int panel) {
+    std::string path;
+    const bool chosen = chooseSetFile(path);
+    WaitCursorScope wait;
+    if (!chosen)
+        return;
+    const int index = readIntoNewSlot(path, 0);
+    if (index < 0)
+        return;
+    gSpectrumSlots[static_cast<std::size_t>(index)].spectrum.path = path;
+    drawOpenedWindow(index, callbackData, panel);
 }
 
 void releaseClosedRecord(SpectrumRecord& record) {
@@ -151,9 +226,10 @@ void closeCurrentWindow() {
     slot->menuBar = 0;
     slot->inUse = 0;
     slot->panel = 0;
-    // Plans of large transforms hold tens of megabytes; the next large Process plans its own
-    // again in milliseconds.
+    // Large transform plans and the kept work buffer hold tens of megabytes; the next large
+    // Process makes its own again in milliseconds.
     sig::releaseFftPlans(sig::kLargeFftPlanLength);
+    releaseKeptWorkBuffer();
     slot->butterfly = 0;
     slot->spectrum.phased = 0;
 
@@ -196,6 +272,14 @@ void openFrequencyFileCommand(bool walking, void* callbackData, int panel) {
     openFrequencyFile(walking, callbackData, panel);
 }
 
+void openDualFileCommand(void* callbackData, int panel) {
+    openDualFile(callbackData, panel);
+}
+
+void openTripleFileCommand(void* callbackData, int panel) {
+    openTripleFile(callbackData, panel);
+}
+
 void closeWindowCommand() {
     closeCurrentWindow();
 }
@@ -211,7 +295,7 @@ int openRecentFileInNewWindow(const std::string& path) {
         return -1;
     SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
     slot.spectrum.path = path;
-    Initialize_Display(slot, gMainPanel, index);
+    openWindowOnce(slot, index);
     Update_Display(slot, index);
     SetGraphAttribute(gPhasingMode);
     // A new window starts on the time axis of a transient; a frequency-domain spectrum
