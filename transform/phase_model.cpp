@@ -4,6 +4,7 @@
 #include "platform/signal/fft.h"
 #include "platform/signal/inplace_fft.h"
 #include "spectrum/spectrum_state.h"
+#include "transform/fourier_transform.h"
 #include "transform/processing_options.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,29 +30,42 @@ bool validSlot(int slot) {
 }
 
 // The real FFT of count values of input (zero-padded to the next power of two M) in the
-// permuted layout, split into N = M/2 pairs: re[k], im[k] = s * pair k. False when the
-// transform could not run.
+// permuted layout, split into N = M/2 pairs: re[k], im[k] = s * pair k, so that re[0] holds
+// the zero-frequency term and im[0] the Nyquist term. Runs in place in the transforms' work
+// buffer, on every processor for a large transient. False when the transform could not run.
 bool phasedTransform(const float* input, std::size_t held, std::size_t count, float* re, float* im,
                      bool unscaled, bool timed) {
     const std::size_t length = sig::fftLengthFor(count);
     if (length == 0) {
         return false;
     }
-    std::vector<float> buffer(length, 0.0f);
-    std::copy(input, input + std::min(held, count), buffer.begin());
+    const std::size_t workCount = length + 2;
+    sig::AlignedFloats work = takeWorkBuffer(workCount);
+    if (!work) {
+        return false;
+    }
+    float* buffer = work.get();
+    const std::size_t copied = std::min(held, count);
+    std::copy(input, input + copied, buffer);
+    std::fill(buffer + copied, buffer + workCount, 0.0f);
     const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
-    if (!sig::fftRealForward(buffer.data(), buffer.data(), length, sig::RealLayout::Perm)) {
+    if (!sig::realForwardInPlace(buffer, length)) {
         return false;
     }
     if (timed) {
         printFftTime(start);
     }
+    // The in-place result holds (R_k, I_k) for k = 0 .. M/2; pair 0 of the permuted layout is
+    // (R_0, R_(M/2)).
     const std::size_t half = length / 2;
     const float scale = unscaled ? 1.0f : 500000.0f / static_cast<float>(half);
-    for (std::size_t k = 0; k < half; ++k) {
+    re[0] = scale * buffer[0];
+    im[0] = scale * buffer[length];
+    for (std::size_t k = 1; k < half; ++k) {
         re[k] = scale * buffer[2 * k];
         im[k] = scale * buffer[2 * k + 1];
     }
+    returnWorkBuffer(std::move(work), workCount);
     return true;
 }
 
