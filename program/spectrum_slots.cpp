@@ -36,15 +36,7 @@ int Get_New_Panel(const std::array<SpectrumSlot, kSpectrumSlotCount>& slots) {
 }
 
 int SetDefaultParametersForNewSpectrum(SpectrumRecord& record) {
-    record.rephased = 0;
-    record.rephaseStarts.reset();
-    record.rephaseEnds.reset();
-    record.rephaseDTerms.reset();
-    record.snOverride = 0;
-    record.snSigma = 0.0;
-    record.snBaseline = 0.0;
-    record.kendrickPanelTop = -1;
-    record.kendrickPanelLeft = -1;
+    clearNewSpectrumFields(record);
     return 0;
 }
 

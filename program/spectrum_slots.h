@@ -3,6 +3,7 @@
 // none is, and the rule by which a command that opens data takes a free slot.
 // Everything here runs on the user-interface thread.
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 
 #include <array>
 #include <cstdint>
@@ -38,9 +39,7 @@ SpectrumSlot Get_Active_Panel(SpectrumSlot& slot);
 // and reload." is shown and -1 is returned.
 int takeNewSlot(std::int32_t fileType);
 
-// The text of that refusal.
-inline constexpr const char* kTooManyFilesTitle = "Warning";
-inline constexpr const char* kTooManyFilesText = "Too many files open, close some files and reload.";
+// The text of that refusal is kTooManyFilesTitle / kTooManyFilesText (spectrum/spectrum_state.h).
 
 // Wait cursor on for the life of the guard; the previous state comes back after.
 class WaitCursorScope {

@@ -35,8 +35,6 @@ bool mainMenuCommandAvailable(int menuItem) {
     // Readers and writers of other file formats, co-adding, the preferences
     // panel, the text export, the script viewer and the isotope-cluster tools
     // belong to parts of the program not built yet.
-    case PARENTMENU_FILE_OPEN_TREVALONDUAL:
-    case PARENTMENU_FILE_OPEN_TREVALONTRIPLE:
     case PARENTMENU_FILE_OPEN_ORVEX_LCMS:
     case PARENTMENU_FILE_OPEN_ORVEX_PEAK:
     case PARENTMENU_FILE_OPEN_XCALIBUR:
@@ -104,6 +102,12 @@ void MenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel) 
         break;
     case PARENTMENU_FILE_OPEN_TREVQFD_TREVWCD:
         openFrequencyFileCommand(true, callbackData, panel);
+        break;
+    case PARENTMENU_FILE_OPEN_TREVALONDUAL:
+        openDualFileCommand(callbackData, panel);
+        break;
+    case PARENTMENU_FILE_OPEN_TREVALONTRIPLE:
+        openTripleFileCommand(callbackData, panel);
         break;
     case PARENTMENU_FILE_SAVEASWAVEFILE:
         if (gCurrentSlot < 0)

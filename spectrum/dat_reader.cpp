@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +33,14 @@ struct TransientRead {
     DataFileExtras& extras;
     ReportSink& sink;
     BlockLayout layout;
+    // The Dual reader this read stands for; none for the plain readers.
+    std::optional<DualReader> dual;
+
+    // The version 4 Dual readers leave out a few keys of their plain twin.
+    bool dualVersion4() const {
+        return dual == DualReader::Version40 || dual == DualReader::Version40SedData ||
+               dual == DualReader::Version40SedData2;
+    }
 };
 
 int fail(ReportSink& sink, const char* text) {
@@ -66,6 +76,8 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
     const bool v4 = read.version == DataFileFormat::Version40;
     const bool versioned = read.version != DataFileFormat::Unversioned;
     const bool v34 = v3 || v4;
+    // Keys of the plain version 4 reader that its Dual twins do not read.
+    const bool v4Only = v4 && !read.dualVersion4();
 
     std::size_t pos = std::string_view::npos;
     std::string_view key;
@@ -92,6 +104,8 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
         record.detectTime = real();
         if (v34)
             record.expcount = 1;
+    } else if (read.dualVersion4() && hdr::containsNoCase(line, "Excite Duration:")) {
+        // not read
     } else if (v34 && isPhaseBlockStart(line)) {
         record.hasPhaseParameters = 1;
     } else if (versioned && has("Data Storage Mode:")) {
@@ -99,7 +113,13 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
     } else if (v34 && record.hasPhaseParameters != 0 &&
                readPhaseBlockLine(line, record,
                                   v4 ? PhaseBlockReader::Version4 : PhaseBlockReader::Version3)) {
-        // taken by the phase block
+        // Taken by the phase block; two Dual readers read one value again as a whole number.
+        if (read.dual == DualReader::Version30 && has("Optimized Constant:")) {
+            record.optimizedConstant = integer();
+        } else if (read.dual == DualReader::Version40SedData && has("Optimized Delay:")) {
+            record.phaseDelay = integer();
+            record.firstOrderPhase = record.phaseDelay;
+        }
     } else if (has("Data Points:")) {
         if (v34) {
             setPointCountWithLargeRule(record, integer());
@@ -113,7 +133,13 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
                                                              : kStorageFloat32;
     } else if (v34 && has("Collection Mode:")) {
         const std::string_view rest = value();
-        if (v4 && hdr::contains(rest, "SED2")) {
+        const bool neverASet =
+            read.dual == DualReader::Version40SedData || read.dual == DualReader::Version40SedData2;
+        if (neverASet) {
+            layout.sedMode = 0;
+            gPhasingMode = 0;
+            record.phased = 0;
+        } else if (v4 && !read.dual && hdr::contains(rest, "SED2")) {
             layout.sedMode = 2;
             gPhasingMode = 0;
             record.phased = 0;
@@ -143,12 +169,12 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
     } else if (v4 && has("RelativeX:", true)) {
         if (const double v = real(); v > 0.0)
             record.relativeX = v;
-    } else if (v4 && (has("lowfreq:", true) || has("Initial Frequency:", true))) {
+    } else if ((v4Only && has("lowfreq:", true)) || (v4 && has("Initial Frequency:", true))) {
         if (const double v = real(); v > 0.0) {
             record.initialFrequency = v;
             record.lowFreq = v;
         }
-    } else if (v4 && (has("highfreq:", true) || has("hifreq:", true))) {
+    } else if (v4Only && (has("highfreq:", true) || has("hifreq:", true))) {
         if (const double v = real(); v > 0.0) {
             record.finalFrequency = v;
             record.highFreq = v;
@@ -156,7 +182,7 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
     } else if (v4 && has("Final Frequency:", true)) {
         if (const double v = real(); v > 0.0)
             record.finalFrequency = v;
-    } else if (v4 && (has("sweeprate:", true) || has("Optimized Sweep Rate:", true))) {
+    } else if ((v4Only && has("sweeprate:", true)) || (v4 && has("Optimized Sweep Rate:", true))) {
         if (const double v = real(); v > 0.0)
             record.sweepRate = v;
     } else if (has("Calibration Type:")) {
@@ -190,9 +216,9 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
         record.referenceFrequency = real();
     } else if (v34 && has("Parent Mass:")) {
         record.parentMass = real();
-    } else if (v4 && has("Walking Calibration Number of Terms =")) {
+    } else if (v4Only && has("Walking Calibration Number of Terms =")) {
         record.walkTerms = integer();
-    } else if (v4 && has("Walking Calibration Regions =")) {
+    } else if (v4Only && has("Walking Calibration Regions =")) {
         return readWalkingRegions(file, record, integer());
     } else if (v34 && has("Comment :")) {
         if (!readCommentBlock(file, read.extras))
@@ -201,9 +227,29 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
     return nullptr;
 }
 
-bool isDataMarker(std::string_view line, DataFileFormat version) {
-    return version == DataFileFormat::Version40 ? hdr::startsWithNoCase(line, "Data:")
-                                                : hdr::containsNoCase(line, "Data:");
+// The line that ends the header: "Data:" for the plain readers (version 4: at the start of
+// the line), the first signal's marker for the Dual readers.
+bool isDataMarker(std::string_view line, const TransientRead& read) {
+    if (!read.dual)
+        return read.version == DataFileFormat::Version40 ? hdr::startsWithNoCase(line, "Data:")
+                                                         : hdr::containsNoCase(line, "Data:");
+    switch (*read.dual) {
+    case DualReader::Version40:
+        return hdr::startsWithNoCase(line, "SED:");
+    case DualReader::Version40SedData:
+        return hdr::startsWithNoCase(line, "SED Data:");
+    case DualReader::Version40SedData2:
+        return hdr::startsWithNoCase(line, "SED Data2:");
+    case DualReader::Unversioned:
+        return hdr::containsNoCase(line, "SED Data:");
+    case DualReader::UnversionedData2:
+        return hdr::containsNoCase(line, "SED Data2:");
+    case DualReader::Version20:
+    case DualReader::Version30:
+    case DualReader::Frequency:
+        break;
+    }
+    return hdr::containsNoCase(line, "SED:");
 }
 
 // The header loop of every transient reader: resets the record, reads key lines up to the
@@ -222,7 +268,7 @@ int readHeader(std::FILE* file, TransientRead& read) {
             return fail(read.sink, kNoDataMarkerText);
         if (const char* error = readHeaderLine(file, line, read))
             return fail(read.sink, error);
-        if (isDataMarker(line, read.version))
+        if (isDataMarker(line, read))
             break;
     }
     if (record.pointCount <= 0)
@@ -250,11 +296,14 @@ int readVersion3or4(hdr::FileHandle file, TransientRead& read) {
     }
     if (layout.sedMode != 0) {
         SedSetHeader set;
-        set.version = v4 ? 4 : 3;
         set.storageType = layout.storageType;
         set.voltageScale = layout.voltageScale;
         set.triple = layout.sedMode == 2;
-        return readSedSet(std::move(file), record, set, read.sink);
+        // The plain version 4 reader finds its second block behind "SED Data:", the others
+        // behind the next line holding "Data:".
+        set.secondMarker = v4 && !read.dual ? "SED Data:" : "Data:";
+        SedSetResult& result = read.extras.sedSet.emplace();
+        return readSedSet(std::move(file), record, set, result, read.sink);
     }
     if (layout.storageType == kStorageInt16 || v4)
         record.dataLoaded = 1;
@@ -355,12 +404,12 @@ int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat
         return readFrequencyData(std::move(file), record, sink);
     case DataFileFormat::Version30:
     case DataFileFormat::Version40: {
-        TransientRead read{record, format, extras, sink, {}};
+        TransientRead read{record, format, extras, sink, {}, std::nullopt};
         return readVersion3or4(std::move(file), read);
     }
     case DataFileFormat::Version20:
     case DataFileFormat::Unversioned: {
-        TransientRead read{record, format, extras, sink, {}};
+        TransientRead read{record, format, extras, sink, {}, std::nullopt};
         return readFloat32Transient(std::move(file), read);
     }
     case DataFileFormat::None:
@@ -370,46 +419,138 @@ int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat
     return fail(sink, kNotValidFormatText);
 }
 
+namespace {
+
+// A data file opened for reading, positioned after its first line.
+struct OpenedDataFile {
+    hdr::FileHandle file;
+    DataFileFormat format = DataFileFormat::NotDataFile;
+    bool swift = false;    // "ORVEX SWIFT File": read by the plain version 3 reader
+    os::TempFile unpacked; // the unpacked copy of a ".Z" container, gone with the read
+};
+
+// Unpacks a container (while gZipEnabled is set), opens the file and recognises its first
+// line. 0, or -1 after the message ("Cannot unzip file!"; a file that cannot be opened or
+// names no known format: "Not Valid ORVEX Data File Format", with extras.format
+// NotDataFile).
+int openDataFile(const std::string& path, OpenedDataFile& opened, DataFileExtras& extras, ReportSink& sink) {
+    std::string readPath = path;
+    if (gZipEnabled != 0 && isContainerName(path)) {
+        if (unpackToTemporary(path, opened.unpacked) != 0) {
+            sink.message(kUnzipErrorTitle, kUnzipErrorText);
+            return -1;
+        }
+        readPath = opened.unpacked.path();
+    }
+
+    opened.file = hdr::openForReading(readPath);
+    std::string first;
+    const bool haveLine = opened.file && Get_Next_Line(opened.file.get(), first) > 0;
+    const bool dataMagic = haveLine && (hdr::containsNoCase(first, "ORVEX Data File") ||
+                                        hdr::containsNoCase(first, "Trevalon Data File") ||
+                                        hdr::containsNoCase(first, "Trevalon Frequency Datafile"));
+    if (haveLine && !dataMagic && hdr::containsNoCase(first, "ORVEX SWIFT File")) {
+        opened.format = DataFileFormat::Version30;
+        opened.swift = true;
+    } else if (!dataMagic) {
+        opened.file.reset();
+        extras.format = DataFileFormat::NotDataFile;
+        return fail(sink, kNotValidFormatText);
+    } else if (hdr::contains(first, "ORVEX Data File v2.0")) {
+        opened.format = DataFileFormat::Version20;
+    } else if (hdr::contains(first, "ORVEX Data File v3")) {
+        opened.format = DataFileFormat::Version30;
+    } else if (hdr::contains(first, "ORVEX Data File v4") || hdr::contains(first, "Trevalon Data File v4")) {
+        opened.format = DataFileFormat::Version40;
+    } else if (hdr::contains(first, "Trevalon Frequency Datafile v1")) {
+        opened.format = DataFileFormat::Frequency;
+    } else {
+        opened.format = DataFileFormat::Unversioned;
+    }
+    return 0;
+}
+
+// A set read from an unpacked copy keeps the copy for its windows.
+int keepCopyOfSet(int rc, OpenedDataFile& opened, DataFileExtras& extras) {
+    if (extras.sedSet && opened.unpacked.valid())
+        extras.unpackedCopy = std::make_shared<os::TempFile>(std::move(opened.unpacked));
+    return rc;
+}
+
+} // namespace
+
 int readOrvexData(const std::string& path, SpectrumRecord& record, DataFileExtras& extras, ReportSink& sink) {
     extras = DataFileExtras{};
     record.path = path;
     gPhasingMode = 0;
     InitializeRephase(record);
+    OpenedDataFile opened;
+    if (openDataFile(path, opened, extras, sink) != 0)
+        return -1;
+    const int rc = readOrvexDataAs(std::move(opened.file), record, opened.format, extras, sink);
+    return keepCopyOfSet(rc, opened, extras);
+}
 
-    // A container is unpacked into a temporary file that goes when this read ends.
-    os::TempFile unpacked;
-    std::string readPath = path;
-    if (gZipEnabled != 0 && isContainerName(path)) {
-        if (unpackToTemporary(path, unpacked) != 0) {
-            sink.message(kUnzipErrorTitle, kUnzipErrorText);
-            return -1;
-        }
-        readPath = unpacked.path();
-    }
-
-    hdr::FileHandle file = hdr::openForReading(readPath);
-    std::string first;
-    const bool haveLine = file && Get_Next_Line(file.get(), first) > 0;
-    const bool dataMagic = haveLine && (hdr::containsNoCase(first, "ORVEX Data File") ||
-                                        hdr::containsNoCase(first, "Trevalon Data File") ||
-                                        hdr::containsNoCase(first, "Trevalon Frequency Datafile"));
-    DataFileFormat format = DataFileFormat::NotDataFile;
-    if (haveLine && !dataMagic && hdr::containsNoCase(first, "ORVEX SWIFT File")) {
-        format = DataFileFormat::Version30;
-    } else if (!dataMagic) {
-        file.reset();
-        extras.format = DataFileFormat::NotDataFile;
-        return fail(sink, kNotValidFormatText);
-    } else if (hdr::contains(first, "ORVEX Data File v2.0")) {
+int readOrvexDataSedAs(hdr::FileHandle file, SpectrumRecord& record, DualReader reader,
+                       DataFileExtras& extras, ReportSink& sink) {
+    DataFileFormat format = DataFileFormat::Version40;
+    switch (reader) {
+    case DualReader::Frequency:
+        extras.format = DataFileFormat::Frequency;
+        return readFrequencyDataDual(std::move(file), record, sink);
+    case DualReader::Version20:
         format = DataFileFormat::Version20;
-    } else if (hdr::contains(first, "ORVEX Data File v3")) {
+        break;
+    case DualReader::Version30:
         format = DataFileFormat::Version30;
-    } else if (hdr::contains(first, "ORVEX Data File v4") || hdr::contains(first, "Trevalon Data File v4")) {
-        format = DataFileFormat::Version40;
-    } else if (hdr::contains(first, "Trevalon Frequency Datafile v1")) {
-        format = DataFileFormat::Frequency;
-    } else {
+        break;
+    case DualReader::Version40:
+    case DualReader::Version40SedData:
+    case DualReader::Version40SedData2:
+        break;
+    case DualReader::Unversioned:
+    case DualReader::UnversionedData2:
         format = DataFileFormat::Unversioned;
+        break;
     }
-    return readOrvexDataAs(std::move(file), record, format, extras, sink);
+    extras.format = format;
+    TransientRead read{record, format, extras, sink, {}, reader};
+    if (format == DataFileFormat::Version30 || format == DataFileFormat::Version40)
+        return readVersion3or4(std::move(file), read);
+    return readFloat32Transient(std::move(file), read);
+}
+
+int readOrvexDataSed(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker,
+                     DataFileExtras& extras, ReportSink& sink) {
+    extras = DataFileExtras{};
+    record.path = path;
+    gPhasingMode = 0;
+    OpenedDataFile opened;
+    if (openDataFile(path, opened, extras, sink) != 0)
+        return -1;
+    if (opened.swift) {
+        const int rc =
+            readOrvexDataAs(std::move(opened.file), record, DataFileFormat::Version30, extras, sink);
+        return keepCopyOfSet(rc, opened, extras);
+    }
+    DualReader reader = DualReader::Version40;
+    switch (opened.format) {
+    case DataFileFormat::Version20:
+        reader = DualReader::Version20;
+        break;
+    case DataFileFormat::Version30:
+        reader = DualReader::Version30;
+        break;
+    case DataFileFormat::Frequency:
+        reader = DualReader::Frequency;
+        break;
+    case DataFileFormat::Unversioned:
+        reader = hdr::startsWithNoCase(unversionedMarker, "SED Data2:") ? DualReader::UnversionedData2
+                                                                        : DualReader::Unversioned;
+        break;
+    default:
+        break;
+    }
+    const int rc = readOrvexDataSedAs(std::move(opened.file), record, reader, extras, sink);
+    return keepCopyOfSet(rc, opened, extras);
 }

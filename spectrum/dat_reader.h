@@ -7,11 +7,16 @@
 // file holds before anything is allocated or read. The readers know no panel: messages
 // go to the caller's sink, and what is meant for the user's eyes comes back in
 // DataFileExtras (Get_Orvex_Data in windows/data_file_reading.h shows both).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/os/temp_file.h"
 
 #include "spectrum/header_text.h"
 #include "spectrum/report_sink.h"
@@ -50,6 +55,16 @@ enum class DataFileFormat {
     Frequency,   // "Trevalon Frequency Datafile v1" (QFD, WCD)
 };
 
+// The slots of an SED set (a file holding two or three signals) as the read left them.
+struct SedSetResult {
+    // The slots whose records hold a signal, in file order; the first is the slot the
+    // caller claimed. -1 past count.
+    std::array<int, 3> slots{-1, -1, -1};
+    int count = 0;
+    int storageType = kStorageFloat32; // of every block of the set
+    bool triple = false;               // the header declared three signals
+};
+
 // Longest comment text a reader keeps.
 inline constexpr std::size_t kMaxCommentLength = 1023;
 
@@ -67,6 +82,11 @@ struct DataFileExtras {
     std::optional<double> phasedZero;
     std::optional<double> phasedFirst;
     std::optional<std::int32_t> phasedIntercept;
+    // Present when the header declared an SED set and the first signal was read.
+    std::optional<SedSetResult> sedSet;
+    // The unpacked copy of a ".Z" container that held an SED set: kept while the set's
+    // windows are prepared, which read the excitation band from the file.
+    std::shared_ptr<os::TempFile> unpackedCopy;
 };
 
 // Reads lines until one is not empty; returns its length (> 0), or hdr::kEndOfFile /
@@ -81,6 +101,33 @@ int Get_Next_LineExt(std::FILE* file, std::string& line, int& skipped);
 // format. Messages go to the sink. An unversioned file does not state its detect mode and
 // reference frequency; the caller asks the user for them. 0 on success, -1 after a message.
 int readOrvexData(const std::string& path, SpectrumRecord& record, DataFileExtras& extras, ReportSink& sink);
+
+// The readers of File > Open > "Dual Trevalon File...", which expect the first signal of a
+// set behind a line holding "SED:" (the header keys and differences of each are in
+// dat_reader.cpp).
+enum class DualReader {
+    Version20,         // "SED:" ends the header; one float32 block, never a set
+    Version30,         // "SED:" ends the header; the second block follows a line holding "Data:"
+    Version40,         // a line beginning with "SED:" ends the header; as Version30 after it
+    Version40SedData,  // a line beginning with "SED Data:" ends the header; never a set
+    Version40SedData2, // a line beginning with "SED Data2:" ends the header; never a set
+    Frequency,         // a frequency file read with a short list of keys; never a set
+    Unversioned,       // the unversioned reader with its block behind a line holding "SED Data:"
+    UnversionedData2,  // the same behind a line holding "SED Data2:"
+};
+
+// Reads the data file at path as the Dual dispatcher does: as readOrvexData (path into
+// the record, gPhasingMode 0, ".Z" unpacked, first line recognised) but with the Dual
+// readers; the record's re-phase arrays are left alone. A file without a version hands its
+// block to the unversioned reader behind unversionedMarker: "SED Data:" or "SED Data2:".
+// A SWIFT file is read by the plain version 3 reader. 0, or -1 after a message.
+int readOrvexDataSed(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker,
+                     DataFileExtras& extras, ReportSink& sink);
+
+// One Dual reader, given the file positioned after its first line: resets the record, reads
+// header and blocks, closes the file. 0, or -1 after a message.
+int readOrvexDataSedAs(hdr::FileHandle file, SpectrumRecord& record, DualReader reader,
+                       DataFileExtras& extras, ReportSink& sink);
 
 // The reader of one format, given the file positioned after its first line: resets the
 // record, reads header and samples, and closes the file on every path. format is one of

@@ -369,6 +369,49 @@ int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& 
     return 0;
 }
 
+namespace {
+
+// The keys the Dual frequency reader takes; each is read as readFrequencyData reads it.
+bool dualFrequencyKey(std::string_view line) {
+    for (const std::string_view key :
+         {"Data Collected on ", "Project Code = ", "Data Collected by ",
+          "Datatype: ", "Date: ", "Datacount:", "dbandwidth:", "Bandwidth:", "Aterm:", "Bterm: ",
+          "Trapvoltage: ", "OptimizedSecondorder: ", "OptimizedFirstorder: ", "Zeroorder: ", "ZeroDegrees: "})
+        if (hdr::containsNoCase(line, key))
+            return true;
+    return hdr::contains(line, "Phased: ");
+}
+
+} // namespace
+
+int readFrequencyDataDual(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink) {
+    Set_Default_Parameters(record);
+    gPhasingMode = 0;
+    record.calType = kCalTwoTerm;
+    record.domain = kDomainFrequency;
+
+    std::string line;
+    for (;;) {
+        if (Get_Next_Line(file.get(), line) < 0)
+            return fail(sink, kNoDataMarkerText);
+        const std::string_view head =
+            std::string_view(line).substr(0, std::min(line.size(), kKeySearchLength));
+        if (hdr::startsWithNoCase(head, "Data:"))
+            break;
+        if (!dualFrequencyKey(head))
+            continue;
+        bool marker = false;
+        if (const char* error = readFrequencyHeaderLine(file.get(), line, record, marker))
+            return fail(sink, error);
+    }
+    if (record.pointCount <= 0)
+        return fail(sink, kNoDataCountText);
+    if (const char* error = readSampleBlock(file.get(), record, kStorageFloat32, 1.0f, record.acquiredCount))
+        return fail(sink, error);
+    record.domain = kDomainFrequencyFile;
+    return 0;
+}
+
 int CalculateZoomDataParameters(SpectrumRecord& record) {
     const std::int32_t n = record.pointCount;
     const double h = n > 0 ? record.bandwidth / n : 0.0;

@@ -18,6 +18,13 @@
 // file. 0, or -1 after a message to the sink.
 int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink);
 
+// The frequency-file reader of the Dual command: phasing mode 0, calibration type 0; only the
+// keys of the collection, the point count, bandwidth, calibration, trap voltage, phase and
+// "Phased: " lines are read; a line beginning with "Data:" ends the header; then one
+// float32 block of the point count (or the acquired count). No zoom window, truncation,
+// zero-fill, re-phase, walking or score sections. Closes the file. 0, or -1 after a message.
+int readFrequencyDataDual(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink);
+
 // Writes a QFD file from a private copy of a record (with the walking block when
 // withWalking is set), replacing outputPath only when the whole file was written.
 // beforeWalkingBlock, when given, is called with the copy just before its walking block

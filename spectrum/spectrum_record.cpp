@@ -54,6 +54,18 @@ int InitializeRephase(SpectrumRecord& record) {
     return 0;
 }
 
+void clearNewSpectrumFields(SpectrumRecord& record) {
+    record.rephased = 0;
+    record.rephaseStarts.reset();
+    record.rephaseEnds.reset();
+    record.rephaseDTerms.reset();
+    record.snOverride = 0;
+    record.snSigma = 0.0;
+    record.snBaseline = 0.0;
+    record.kendrickPanelTop = -1;
+    record.kendrickPanelLeft = -1;
+}
+
 void TransferParametersfromSpectrum(const SpectrumRecord& source, SpectrumRecord& target) {
     target.pointCount = source.pointCount;
     target.domain = source.domain;

@@ -241,6 +241,11 @@ void Set_Default_Parameters(SpectrumRecord& record);
 // Clears the re-phased flag and releases the three re-phase arrays. Returns 0.
 int InitializeRephase(SpectrumRecord& record);
 
+// Clears what a record must not carry over into a new window: the re-phased flag and the
+// three re-phase arrays, the S/N override with its sigma and baseline, and the remembered
+// place of the Kendrick panel (-1: not placed yet).
+void clearNewSpectrumFields(SpectrumRecord& record);
+
 // Copies point count, domain, bandwidth, A, B, detect mode, trap voltage, reference
 // frequency, detection time and path from source to target; the target's type becomes 0.
 void TransferParametersfromSpectrum(const SpectrumRecord& source, SpectrumRecord& target);

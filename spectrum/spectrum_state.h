@@ -38,6 +38,11 @@ SpectrumSlot emptySpectrumSlot();
 // (windows/) and by File > Close, which empties the slot; read by every command that works
 // on a window's data and by the conversation server.
 extern std::array<SpectrumSlot, kSpectrumSlotCount> gSpectrumSlots;
+// The refusal when every slot is in use, shown by the commands that take a slot and by the
+// reader of SED sets when a further signal finds none.
+inline constexpr const char* kTooManyFilesTitle = "Warning";
+inline constexpr const char* kTooManyFilesText = "Too many files open, close some files and reload.";
+
 // Index of the current slot, -1 when none. Written by the opening commands, by a window that
 // gets the focus and by File > Close; read by the commands through currentSpectrumSlot().
 extern int gCurrentSlot;

@@ -1,16 +1,33 @@
 #include "windows/data_file_reading.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
+#include "program/program_settings.h"
+#include "program/spectrum_slots.h"
+#include "windows/float_menu.h"
+#include "windows/pan_zoom.h"
+#include "windows/spectrum_window.h"
+
+#include "spectrum/calibration_law.h"
+#include "spectrum/sed_set.h"
+#include "spectrum/spectrum_state.h"
+#include "transform/excitation_script.h"
+
+#include "platform/ui/callbacks.h"
 
 #include "platform/ui/controls.h"
+#include "platform/ui/events.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
+
+#include "panels/plotting.h"
 
 namespace {
 
@@ -60,12 +77,106 @@ void askDetectMode(SpectrumRecord& record) {
     std::fflush(stdout);
 }
 
+SpectrumSlot& slotAt(int index) {
+    return gSpectrumSlots[static_cast<std::size_t>(index)];
+}
+
+// SetGraphAttribute acts on the current window.
+void setGraphAttributeOn(int index) {
+    gCurrentSlot = index;
+    SetGraphAttribute(1);
+}
+
+// The excitation band of the first signal's file as m/z (larger, smaller); false without
+// one. A set read from a ".Z" container is looked up in its unpacked copy.
+bool excitationBand(int first, const DataFileExtras& extras, double& larger, double& smaller) {
+    SpectrumRecord& record = slotAt(first).spectrum;
+    std::string path = record.path;
+    if (extras.unpackedCopy && extras.unpackedCopy->valid())
+        record.path = extras.unpackedCopy->path();
+    PopupSink sink;
+    const int rc = GetExciteMaxMinfromScript(&larger, &smaller, first, 0, 0.0, 0.0, sink);
+    record.path = std::move(path);
+    return rc == 0;
+}
+
+// A float64 set (the real and imaginary halves of a spectrum): both windows zoomed to the
+// excitation band on the m/z axis, and the manual phase recalculated for the set.
+void finishFloat64Set(int first, int second, const DataFileExtras& extras) {
+    setGraphAttributeOn(second);
+    setGraphAttributeOn(first);
+    double larger = 0.0;
+    double smaller = 0.0;
+    // Without a band the windows keep their full range.
+    if (excitationBand(first, extras, larger, smaller)) {
+        gCurrentSlot = first;
+        Zoomexact(larger, smaller, first, first);
+        Zoomexact(larger, smaller, second, second);
+    }
+    gCurrentSlot = first;
+    FloatMenuCallback(0, FLOAT_MENU_XUNITS_MZ, nullptr, slotAt(first).panel);
+    gCurrentSlot = second;
+    FloatMenuCallback(0, FLOAT_MENU_XUNITS_MZ, nullptr, slotAt(second).panel);
+    setGraphAttributeOn(second);
+    gPhasingMode = 0;
+    setGraphAttributeOn(first);
+    // The phase now in the manual-phasing panel (the file's own when its header had one)
+    // is applied to the set by the panel's Recalculate button, when phasing is part of
+    // the program.
+    if (gManualPhasePanel > 0) {
+        ui::displayPanel(gManualPhasePanel);
+        if (const ui::CtrlCallbackFn recalculate = ui::findControlCallback("ManualPhase_Callback"))
+            recalculate(gManualPhasePanel, controlByConstant(gManualPhasePanel, "RECAL"), ui::EVENT_COMMIT,
+                        nullptr, 0, 0);
+    }
+    ui::setActivePanel(slotAt(first).panel);
+}
+
+// Opens the windows of the signals of an SED set that a reader filled: the first signal's
+// window (unless the slot's window is open already), then one window for each further
+// signal, drawn; a float64 set is then zoomed and phased. The first signal's window is
+// current afterwards.
+void openSedSetWindows(const SedSetResult& set, const DataFileExtras& extras) {
+    if (set.count < 1)
+        return;
+    const int first = set.slots[0];
+    SpectrumSlot& firstSlot = slotAt(first);
+    if (firstSlot.inUse == 0 || firstSlot.panel <= 0)
+        Initialize_Display(firstSlot, gMainPanel, first);
+    const bool float64 = set.storageType == kStorageFloat64;
+    for (int i = 1; i < set.count; ++i) {
+        const int index = set.slots[static_cast<std::size_t>(i)];
+        SpectrumSlot& slot = slotAt(index);
+        Initialize_Display(slot, gMainPanel, index);
+        if (float64) {
+            finishFloat64Set(first, set.slots[1], extras);
+        } else {
+            Update_Display(slot, index);
+            setGraphAttributeOn(index);
+        }
+        gCurrentSlot = first;
+    }
+    gCurrentSlot = first;
+    // The zoom made another window's record the command record; it follows the current
+    // window again.
+    if (gCurrentRecord && gCurrentRecord != &firstSlot.spectrum)
+        for (int i = 1; i < set.count; ++i)
+            if (gCurrentRecord == &slotAt(set.slots[static_cast<std::size_t>(i)]).spectrum)
+                gCurrentRecord = &firstSlot.spectrum;
+}
+
 // Everything the user sees after a reader has run: the questions of an unversioned
-// file, the panels, and the end of a quiet batch run when the file was no data file.
+// file, the panels, the windows of an SED set, and the end of a quiet batch run when the
+// file was no data file.
 int finishRead(int rc, SpectrumRecord& record, const DataFileExtras& extras) {
     if (rc == 0 && extras.format == DataFileFormat::Unversioned)
         askDetectMode(record);
     showDataFileExtras(extras, rc == 0);
+    if (extras.sedSet) {
+        openSedSetWindows(*extras.sedSet, extras);
+        if (gMainPanel > 0)
+            ui::setActivePanel(gMainPanel);
+    }
     if (extras.format == DataFileFormat::NotDataFile)
         endQuietBatch();
     return rc;
@@ -76,6 +187,41 @@ int readAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format) 
     DataFileExtras extras;
     const int rc = readOrvexDataAs(std::move(file), record, format, extras, sink);
     return finishRead(rc, record, extras);
+}
+
+int readDualAs(hdr::FileHandle file, SpectrumRecord& record, DualReader reader) {
+    PopupSink sink;
+    DataFileExtras extras;
+    const int rc = readOrvexDataSedAs(std::move(file), record, reader, extras, sink);
+    return finishRead(rc, record, extras);
+}
+
+// After a frequency file read by the Dual command: a window waiting for its first zoom on
+// the m/z axis starts at the m/z of the settings' high mass. The axis is the one the
+// window had before the read.
+void startAtHighMass() {
+    SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot || slot->initialZoomPending == 0 || slot->xAxisMode != kAxisMz)
+        return;
+    slot->initialZoomPending = 0;
+    const SpectrumRecord copy = slot->spectrum;
+    const double p = SMass_toPt(gHighMass, copy);
+    if (gHighMass > 0.0 && p < slot->setEnd) {
+        slot->setStart = p;
+        slot->prevStart = p;
+        slot->viewStart = p;
+        Set_Global_MinMax(*slot);
+    }
+}
+
+int readDual(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker) {
+    PopupSink sink;
+    DataFileExtras extras;
+    const int rc = readOrvexDataSed(path, record, unversionedMarker, extras, sink);
+    finishRead(rc, record, extras);
+    if (rc == 0 && extras.format == DataFileFormat::Frequency)
+        startAtHighMass();
+    return rc;
 }
 
 } // namespace
@@ -121,4 +267,40 @@ int Get_Orvex_Data_Unversioned(hdr::FileHandle file, SpectrumRecord& record) {
 
 int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record) {
     return readAs(std::move(file), record, DataFileFormat::Frequency);
+}
+
+int Get_Orvex_Data_SED(const std::string& path, SpectrumRecord& record) {
+    return readDual(path, record, "SED Data:");
+}
+
+int Get_Orvex_Data_SED2(const std::string& path, SpectrumRecord& record) {
+    return readDual(path, record, "SED Data2:");
+}
+
+int Get_Orvex_Data_SED3(const std::string& path, SpectrumRecord& record) {
+    return readDual(path, record, "SED Data2:");
+}
+
+int Get_Orvex_Data_v20_SED(hdr::FileHandle file, SpectrumRecord& record) {
+    return readDualAs(std::move(file), record, DualReader::Version20);
+}
+
+int Get_Orvex_Data_v30_SED(hdr::FileHandle file, SpectrumRecord& record) {
+    return readDualAs(std::move(file), record, DualReader::Version30);
+}
+
+int Get_Orvex_Data_v40_SED(hdr::FileHandle file, SpectrumRecord& record) {
+    return readDualAs(std::move(file), record, DualReader::Version40);
+}
+
+int Get_Orvex_Data_v40_SED2(hdr::FileHandle file, SpectrumRecord& record) {
+    return readDualAs(std::move(file), record, DualReader::Version40SedData);
+}
+
+int Get_Orvex_Data_v40_SED3(hdr::FileHandle file, SpectrumRecord& record) {
+    return readDualAs(std::move(file), record, DualReader::Version40SedData2);
+}
+
+int Get_Orvex_Frequency_Data_v10_SED(hdr::FileHandle file, SpectrumRecord& record) {
+    return readDualAs(std::move(file), record, DualReader::Frequency);
 }

@@ -7,6 +7,11 @@
 // unversioned file brings the questions for its detect mode and reference frequency; a
 // file that is no data file at all ends a quiet batch run.
 //
+// A file holding an SED set (two or three signals) fills further slots besides the
+// caller's; these readers then open the windows of every signal of the set (the first
+// one's only when its slot has no window yet) and leave the first one current: a float64
+// set is zoomed to its excitation band on the m/z axis and its manual phase recalculated.
+//
 // The open commands, the dropped-file handler and the window menus read through these;
 // batch workers and tests call the readers of spectrum/ with a sink of their own.
 #include <string>
@@ -29,6 +34,25 @@ int Get_Orvex_Data_v40(hdr::FileHandle file, SpectrumRecord& record);
 int Get_Orvex_Data_Unversioned(hdr::FileHandle file, SpectrumRecord& record);
 // Reader of QFD and WCD files.
 int Get_Orvex_Frequency_Data_v10(hdr::FileHandle file, SpectrumRecord& record);
+
+// The readers of File > Open > "Dual Trevalon File..." (spectrum/dat_reader.h,
+// readOrvexDataSed): the first signal of a set behind a line holding "SED:". As
+// Get_Orvex_Data, but the record's re-phase arrays are left alone, and after a frequency
+// file the current window, when it waits for its first zoom on the m/z axis, starts at the
+// settings' high mass. Get_Orvex_Data_SED2 and Get_Orvex_Data_SED3 look for the block of a
+// file without a version behind "SED Data2:" instead of "SED Data:". 0, or -1 after a popup.
+int Get_Orvex_Data_SED(const std::string& path, SpectrumRecord& record);
+int Get_Orvex_Data_SED2(const std::string& path, SpectrumRecord& record);
+int Get_Orvex_Data_SED3(const std::string& path, SpectrumRecord& record);
+
+// The Dual readers of one version, given the file positioned after its first line (see
+// DualReader): each resets the record, reads header and blocks and closes the file.
+int Get_Orvex_Data_v20_SED(hdr::FileHandle file, SpectrumRecord& record);
+int Get_Orvex_Data_v30_SED(hdr::FileHandle file, SpectrumRecord& record);
+int Get_Orvex_Data_v40_SED(hdr::FileHandle file, SpectrumRecord& record);
+int Get_Orvex_Data_v40_SED2(hdr::FileHandle file, SpectrumRecord& record);
+int Get_Orvex_Data_v40_SED3(hdr::FileHandle file, SpectrumRecord& record);
+int Get_Orvex_Frequency_Data_v10_SED(hdr::FileHandle file, SpectrumRecord& record);
 
 // Puts what a reader took for the user onto the comment and manual-phasing panels (also
 // after a failed read: what was read up to the failure is shown), and makes the main

@@ -229,7 +229,7 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
           PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED2, PARENTMENU_FILE_ZIP_ZIPUPORVEX})
         EXPECT_FALSE(dimmedItem(item)) << item;
     // Commands of later parts of the program, bound in the dispatcher or by name.
-    for (int item : {PARENTMENU_FILE_OPEN_TREVALONDUAL, PARENTMENU_ANALYZE_MASS, PARENTMENU_FILE_PREFERENCE,
+    for (int item : {PARENTMENU_FILE_OPEN_ORVEX_LCMS, PARENTMENU_ANALYZE_MASS, PARENTMENU_FILE_PREFERENCE,
                      PARENTMENU_FILE_BATCH_ORVEX, PARENTMENU_FILE_OPEN_BUTTERFLY, PARENTMENU_CALSTDDEV,
                      PARENTMENU_ANALYZE_CHARGE})
         EXPECT_TRUE(dimmedItem(item)) << item;

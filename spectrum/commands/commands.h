@@ -17,6 +17,16 @@ void openDataFileCommand(void* callbackData, int panel);
 // File > Open > ... > QFD file (walking false) or WCD file (walking true).
 void openFrequencyFileCommand(bool walking, void* callbackData, int panel);
 
+// File > Open > Dual Trevalon File: the file dialog, the read with the Dual readers into a
+// new slot (a set fills a companion slot too) and the drawing of the set's two windows.
+// No recent-files entry.
+void openDualFileCommand(void* callbackData, int panel);
+
+// File > Open > Triple Trevalon File: the file dialog, the read into a new slot (a set
+// opens the windows of all its signals) and the drawing of that slot's window. No
+// recent-files entry.
+void openTripleFileCommand(void* callbackData, int panel);
+
 // File > Close: closes the current window and ends phasing mode (gPhasingMode 0); the
 // highest-numbered window still open becomes current.
 void closeWindowCommand();

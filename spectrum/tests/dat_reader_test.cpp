@@ -383,10 +383,6 @@ TEST_F(DatReaderTest, BadFilesAreRefusedWithTheirMessage) {
          datFile("ORVEX Data File v3", {"Collection Mode: SED", "Data Points: 100", "Storage Type: float"},
                  four),
          kFileInputErrorTitle, kTruncatedBlockText},
-        {"sed_set",
-         datFile("ORVEX Data File v4", {"Data Points: 1", "Storage Type: float", "Collection Mode: SED"},
-                 four),
-         kFileInputErrorTitle, "SED Data Files Are Not Supported Yet"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,9 +392,7 @@ TEST_F(DatReaderTest, BadFilesAreRefusedWithTheirMessage) {
         record.samples = before;
         EXPECT_EQ(readOrvexData(folder / "bad.dat", record, extras, sink), -1);
         expectOneMessage(c.title, c.text);
-        if (std::string(c.name) != "sed_set") {
-            EXPECT_TRUE(record.samples.sharesWith(before)) << "the arrays stay as they were";
-        }
+        EXPECT_TRUE(record.samples.sharesWith(before)) << "the arrays stay as they were";
         EXPECT_EQ(gPhasingMode, 0);
     }
     EXPECT_EQ(read("missing.dat"), -1);
