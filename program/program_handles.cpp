@@ -21,6 +21,7 @@ int gPeakPrefPage = kDefaultStartupHandle;
 int gTextListPanel = kDefaultStartupHandle;
 int gTextList2Panel = kDefaultStartupHandle;
 int gPhasePanel = kDefaultStartupHandle;
+int gPhaseOptionsPanel = kDefaultStartupHandle;
 int gPhaseParamPanel = kDefaultStartupHandle;
 int gPhaseSeekPanel = kDefaultStartupHandle;
 int gRephaseQfdPanel = kDefaultStartupHandle;
@@ -61,12 +62,12 @@ void resetOnDemandHandles() {
 
 void resetProgramHandles() {
     for (int* handle :
-         {&gTitlePanel,       &gMainPanel,       &gMainMenuBar,      &gProcessPanel,     &gPeakSearchPanel,
-          &gCalibrationPanel, &gPrefTabPanel,    &gGeneralPrefPage,  &gSettingsPrefPage, &gGraphPrefPage,
-          &gPetroUp1Page,     &gPetroUp2Page,    &gPeakPrefPage,     &gCommentPanel,     &gTextListPanel,
-          &gTextList2Panel,   &gPhasePanel,      &gManualPhasePanel, &gPhaseParamPanel,  &gPhaseSeekPanel,
-          &gRephaseQfdPanel,  &gRephaseNewPanel, &gStepCalViewPanel, &gPlotTextPanel,    &gManualZoomPanel,
-          &gRecalSpecPanel,   &gPageLayoutPanel, &gFloatMenuBar})
+         {&gTitlePanel,       &gMainPanel,       &gMainMenuBar,       &gProcessPanel,     &gPeakSearchPanel,
+          &gCalibrationPanel, &gPrefTabPanel,    &gGeneralPrefPage,   &gSettingsPrefPage, &gGraphPrefPage,
+          &gPetroUp1Page,     &gPetroUp2Page,    &gPeakPrefPage,      &gCommentPanel,     &gTextListPanel,
+          &gTextList2Panel,   &gPhasePanel,      &gPhaseOptionsPanel, &gManualPhasePanel, &gPhaseParamPanel,
+          &gPhaseSeekPanel,   &gRephaseQfdPanel, &gRephaseNewPanel,   &gStepCalViewPanel, &gPlotTextPanel,
+          &gManualZoomPanel,  &gRecalSpecPanel,  &gPageLayoutPanel,   &gFloatMenuBar})
         *handle = kDefaultStartupHandle;
     resetOnDemandHandles();
 }

@@ -42,6 +42,8 @@ extern int gPeakPrefPage;
 extern int gTextListPanel;      // TEXTLIST, a child of gMainPanel
 extern int gTextList2Panel;     // TEXTLIST_2, a child of gMainPanel
 extern int gPhasePanel;         // PHASE2: absorption-mode controls
+extern int gPhaseOptionsPanel;  // PHASE: "Phasing the Data", shown and hidden with gPhasePanel; every
+                                // PHASE_ control is read and written on this handle
 extern int gPhaseParamPanel;    // PHASEMAN: phase parameters
 extern int gPhaseSeekPanel;     // PHASESEEK: phase seeker
 extern int gRephaseQfdPanel;    // REPHASEQFD: batch re-phasing of frequency files

@@ -153,4 +153,6 @@ void MenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel) 
     default:
         break;
     }
+    // File > Open and File > Close start and end phasing sets.
+    updatePhasingCommands();
 }

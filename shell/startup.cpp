@@ -6,6 +6,7 @@
 
 #include "peaks/commands/commands.h"
 #include "spectrum/commands/commands.h"
+#include "transform/commands/commands.h"
 
 #include "windows/float_menu.h"
 #include "windows/graph_events.h"
@@ -129,7 +130,9 @@ void openDroppedFile(const std::string& path) {
         return;
     }
     record.path = path; // the whole path, whatever its length
-    Initialize_Display(slot, gMainPanel, index);
+    // A set of signals has opened its windows while it was read.
+    if (slot.inUse == 0 || slot.panel <= 0)
+        Initialize_Display(slot, gMainPanel, index);
     Update_Display(slot, index);
     if (dropType == 1 || dropType == 2) {
         SetGraphAttribute(0);
@@ -180,6 +183,7 @@ int SetupAnalysisPanels() {
     gTextListPanel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST);
     gTextList2Panel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST_2);
     gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
+    gPhaseOptionsPanel = ui::loadPanel(0, "phase.uir", PHASE);
     gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
     gPhaseParamPanel = ui::loadPanel(0, "phase.uir", PHASEMAN);
     gPhaseSeekPanel = ui::loadPanel(0, "phaseseek.uir", PHASESEEK);
@@ -207,9 +211,9 @@ int SetupAnalysisPanels() {
 
     // Nothing offers a command whose code is not part of the program.
     for (int panel : {gProcessPanel, gPeakSearchPanel, gCalibrationPanel, gPrefTabPanel, gCommentPanel,
-                      gTextListPanel, gTextList2Panel, gPhasePanel, gManualPhasePanel, gPhaseParamPanel,
-                      gPhaseSeekPanel, gRephaseQfdPanel, gRephaseNewPanel, gStepCalViewPanel, gPlotTextPanel,
-                      gManualZoomPanel, gRecalSpecPanel, gPageLayoutPanel})
+                      gTextListPanel, gTextList2Panel, gPhasePanel, gPhaseOptionsPanel, gManualPhasePanel,
+                      gPhaseParamPanel, gPhaseSeekPanel, gRephaseQfdPanel, gRephaseNewPanel,
+                      gStepCalViewPanel, gPlotTextPanel, gManualZoomPanel, gRecalSpecPanel, gPageLayoutPanel})
         dimStandInControls(panel);
     dimUnavailableMainMenuItems(gMainMenuBar);
     dimUnwiredFloatItems(gFloatMenuBar);
@@ -254,7 +258,12 @@ int SetupPreferences() {
         CreatePreferenceINI(gPrefFolder);
     }
     setRecentFilesMenuBar(gMainMenuBar);
-    setRecentFileOpener(openRecentFileInNewWindow);
+    setRecentFileOpener([](const std::string& path) {
+        const int result = openRecentFileInNewWindow(path);
+        // A set of signals read again may have opened a phasing set.
+        updatePhasingCommands();
+        return result;
+    });
     FileList();
     LoadPreferenceFileTXT(gPrefSetPath);
     // The peak-list decimals of the set reach the peak-search panel, from which the peak
@@ -381,6 +390,8 @@ void openDroppedFiles(const std::vector<std::string>& dropped) {
         WaitCursorScope wait;
         openDroppedFile(path);
     }
+    // A dropped set of signals may have opened a phasing set.
+    updatePhasingCommands();
     ui::setWaitCursor(false);
 }
 

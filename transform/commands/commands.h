@@ -15,3 +15,9 @@ void zeroOutCommand();
 // Spectrum > Process: the processing chain on the current transient, then the view
 // of the spectrum (or the absorption-mode pipeline while phasing).
 void processCommand(void* callbackData, int panel);
+
+// Offers or withholds the commands that run the absorption-mode pipeline by the state of the
+// phasing set: Spectrum > Process is dimmed while a phasing set is open (gPhasingMode) and
+// the pipeline is not part of the program, and "Subtract Background File" of the phasing
+// panel is dimmed while the pipeline is not. Whoever opens or ends a phasing set calls it.
+void updatePhasingCommands();

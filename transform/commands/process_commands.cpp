@@ -1,6 +1,7 @@
 #include "transform/commands/commands.h"
 
 #include "transform/commands/chain_commands.h"
+#include "transform/commands/phasing_set.h"
 #include "transform/commands/split_commands.h"
 #include "transform/commands/transform_callbacks.h"
 #include "transform/processing_chain.h"
@@ -51,7 +52,7 @@ void processOptionsCommand() {
     SpectrumSlot* slot = currentSpectrumSlot();
     const SpectrumRecord* record = gCurrentRecord ? gCurrentRecord : (slot ? &slot->spectrum : nullptr);
     if (gPhasingMode || (record && record->dataStorageMode != 0)) {
-        ui::displayPanel(gPhasePanel);
+        showPhasingPanels();
         return;
     }
     ui::setCtrlVal(gProcessPanel, PROCESS_BASELINE, gBaselineOption);
@@ -100,10 +101,13 @@ void processCommand(void* callbackData, int panel) {
     SpectrumRecord& record = commandRecord(*slot);
     WaitCursorScope wait;
     if (gPhasingMode) {
-        // The absorption-mode pipeline of the phasing panel, as its Go button runs it.
+        // A set opened where the menu state was not brought up to date takes effect now.
+        updatePhasingCommands();
+        // The absorption-mode pipeline, with the options of "Phasing the Data". While it is
+        // not part of the program the command is dimmed (updatePhasingCommands).
         if (const ui::CtrlCallbackFn phasing = ui::findControlCallback("PhasingCallback");
             phasing && !isStandIn(phasing))
-            phasing(gPhasePanel, PHASE2_GO, ui::EVENT_COMMIT, nullptr, 0, 0);
+            phasing(gPhaseOptionsPanel, PHASE_GO, ui::EVENT_COMMIT, nullptr, 0, 0);
         return;
     }
     Process_Data(&record);

@@ -1,0 +1,285 @@
+// Absorption-mode phasing from the panel (NewPhasing2) with the panel's defaults (DC removal,
+// half Hann, one zero fill, constant search, roll correction with gap filling, zoom to the
+// excitation band) on an 8,388,608-point transient whose data file carries a chirp script of
+// the data station: the whole command, window and zoom included, and the split by stage of
+// the numeric work underneath. Peak resident memory is reported as a counter (MB). For the
+// one-thread figure run the program on one processor (taskset -c 0): the worker count, the
+// per-point loops and the transform all follow the processors the process may use.
+#include "transform/absorption_phasing.h"
+#include "transform/commands/absorption_phasing_commands.h"
+#include "transform/excitation_script.h"
+#include "transform/phase_search.h"
+#include "transform/processing_options.h"
+
+#include "program/program_handles.h"
+#include "windows/float_menu.h"
+#include "windows/spectrum_window.h"
+
+#include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
+
+#include "platform/threads/thread_pool.h"
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/callbacks.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
+
+#include "panels/panel_resources.h"
+#include "panels/plotting.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+
+namespace {
+
+constexpr int kPoints = 8388608;
+constexpr double kBandwidth = 1.0e6;
+
+void stubMenu(int, int, void*, int) {}
+
+// The header of a data-station file: a chirp from 80 kHz to 900 kHz at 150 Hz/us after a
+// quench and an ion-transfer event, 0.1 ms to detection at 1 MHz.
+const char* const kHeader = "ORVEX Data File v3\n"
+                            "Data Points: 8388608\n"
+                            "Storage Type: float\n"
+                            "bandwidth: 1000000\n"
+                            "time: 0.01\n"
+                            "quench:\n"
+                            "time: 0.5\n"
+                            "transfer:\n"
+                            "time: 0.00547\n"
+                            "excite:\n"
+                            "emode: chirp\n"
+                            "lowfreq: 80000\n"
+                            "highfreq: 900000\n"
+                            "sweeprate: 150\n"
+                            "amplitude: 120\n"
+                            "time: 0.0001\n"
+                            "delay:\n"
+                            "time: 4.194304\n"
+                            "detect:\n"
+                            "dbandwidth: 1000000\n"
+                            "Data:\n";
+
+// A transient of 60 decaying ion signals inside the band plus a small offset, each tone by a
+// rotating phasor so that the set-up stays short.
+sig::FloatArray transient() {
+    sig::FloatArray x = sig::FloatArray::zeros(kPoints);
+    for (int line = 0; line < 60; ++line) {
+        const double f = 90000.0 + line * 13417.0;
+        const std::complex<double> step =
+            std::polar(1.0 - 2.0e-7, 2.0 * std::numbers::pi * f / (2.0 * kBandwidth));
+        std::complex<double> z = std::polar(100.0 + line, 0.7 * line);
+        for (std::size_t i = 0; i < kPoints; ++i) {
+            x[i] += static_cast<float>(z.real());
+            z *= step;
+        }
+    }
+    for (std::size_t i = 0; i < kPoints; ++i)
+        x[i] += 3.0f;
+    return x;
+}
+
+struct Fixture {
+    std::string path;
+    sig::FloatArray samples;
+
+    Fixture() {
+        path = (std::filesystem::temp_directory_path() / "qv_new_phasing_bench.dat").string();
+        samples = transient();
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << kHeader;
+        out.write(reinterpret_cast<const char*>(samples.data()),
+                  static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    }
+    ~Fixture() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+
+    SpectrumRecord record() const {
+        SpectrumRecord r;
+        Set_Default_Parameters(r);
+        r.pointCount = kPoints;
+        r.domain = kDomainTransient;
+        r.bandwidth = kBandwidth;
+        r.parentSlot = -1;
+        r.path = path;
+        r.samples = samples.clone();
+        return r;
+    }
+};
+
+const Fixture& fixture() {
+    static const Fixture f;
+    return f;
+}
+
+// The trace lines of the phasing go to /dev/null while it lives; the results still print.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+double peakResidentMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void setUpWindows() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    thr::markUiThread();
+    panels::registerPanelResources();
+    registerSpectrumWindowCallbacks();
+    for (const char* name : {"SplitComplexData", "PlotSpectrumZdetCallback", "PlotSpectrumDeconvCallback",
+                             "PlotSpectrumDeconOptionCallback", "SpectrumCallback",
+                             "PlotSpectrumAnalysisCallback", "PlotSpectrumSaveCallback"})
+        if (!ui::findMenuCallback(name))
+            ui::registerMenuCallback(name, stubMenu);
+    gWorkerCount = defaultWorkerCount();
+    gManualZoomPanel = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+    gFloatMenuBar = ui::loadMenuBar(0, "plotting.uir", FLOAT);
+}
+
+void BM_NewPhasing2Defaults(benchmark::State& state) {
+    setUpWindows();
+    const Fixture& f = fixture();
+    SpectrumSlot& slot = gSpectrumSlots[0];
+    slot.spectrum = f.record();
+    gCurrentSlot = 0;
+    gCurrentRecord = &slot.spectrum;
+    Initialize_Display(slot, 0, 0);
+    gPhaseSlot = 0;
+    for (auto _ : state) {
+        const QuietStdout quiet;
+        state.PauseTiming();
+        slot.spectrum = f.record();
+        slot.xAxisMode = kAxisTime;
+        state.ResumeTiming();
+        const int rc = NewPhasing2(1, 1, kPhaseByConstantSearch, 1, kPhaseApodHann, 1, 0, 1.0, 0, 0, 0, 0.0);
+        benchmark::DoNotOptimize(rc);
+    }
+    state.counters["threads"] = thr::processorCount();
+    state.counters["peak_MB"] = peakResidentMb();
+}
+BENCHMARK(BM_NewPhasing2Defaults)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The engine's stages one by one on the same data, in ms per run.
+void BM_NewPhasing2Stages(benchmark::State& state) {
+    const Fixture& f = fixture();
+    AbsorptionPhasingOptions options;
+    options.workerCount = defaultWorkerCount();
+    SilentSink sink;
+    PhasingExcitation excitation;
+    excitation.highFrequency = 900000.0;
+    excitation.lowFrequency = 80000.0;
+    excitation.sweepRate = 150.0;
+    excitation.delay = 0.0001;
+    excitation.exciteTime = 0.00547;
+    using Clock = std::chrono::steady_clock;
+    double dc = 0, window = 0, fill = 0, transform = 0, curve = 0, search = 0, absorption = 0, roll = 0;
+    for (auto _ : state) {
+        const QuietStdout quiet;
+        state.PauseTiming();
+        SpectrumRecord r = f.record();
+        state.ResumeTiming();
+        const auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
+        AbsorptionPhasingOptions dcOnly = options;
+        dcOnly.apodization = kPhaseApodNone;
+        dcOnly.zeroFills = 0;
+        AbsorptionPhasingOptions windowOnly = options;
+        windowOnly.removeDc = false;
+        windowOnly.zeroFills = 0;
+        AbsorptionPhasingOptions fillOnly = options;
+        fillOnly.removeDc = false;
+        fillOnly.apodization = kPhaseApodNone;
+        auto t0 = Clock::now();
+        prepareTransientForPhasing(r, dcOnly, sink);
+        auto ta = Clock::now();
+        prepareTransientForPhasing(r, windowOnly, sink);
+        auto tb = Clock::now();
+        prepareTransientForPhasing(r, fillOnly, sink);
+        auto t1 = Clock::now();
+        const int n = transformForAbsorption(r);
+        auto t2 = Clock::now();
+        const double df = r.bandwidth / n;
+        const PhasingBand band = excitationBand(excitation, 1.0, df, n);
+        StartReferencedPhase model;
+        model.hzPerPoint = df;
+        model.lowFrequency = excitation.lowFrequency;
+        model.signedSweepRate = band.signedSweepRate;
+        model.delay = excitation.delay + excitation.exciteTime;
+        sig::DoubleArray phase =
+            sig::DoubleArray::uninitialized(static_cast<std::size_t>(band.end - band.start));
+        fillStartReferencedPhase(model, static_cast<std::size_t>(band.start), phase.size(), phase.data());
+        auto t3 = Clock::now();
+        PhaseSearchBand searchBand;
+        searchBand.re = r.phasedRe.data() + band.start;
+        searchBand.im = r.phasedIm.data() + band.start;
+        searchBand.phase = phase.data();
+        searchBand.count = band.end - band.start;
+        searchBand.threshold = phaseSearchThreshold(searchBand.re, searchBand.im, searchBand.count);
+        const PhaseSearchResult found = searchConstantPhase(searchBand, options.workerCount);
+        auto t4 = Clock::now();
+        formStartReferencedAbsorption(model, found.constant, r.phasedRe.data(), r.phasedIm.data(),
+                                      static_cast<std::size_t>(n), r.samples.data());
+        auto t5 = Clock::now();
+        correctAbsorptionRoll(r, true);
+        auto t6 = Clock::now();
+        dc += ms(t0, ta);
+        window += ms(ta, tb);
+        fill += ms(tb, t1);
+        transform += ms(t1, t2);
+        curve += ms(t2, t3);
+        search += ms(t3, t4);
+        absorption += ms(t4, t5);
+        roll += ms(t5, t6);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["dc_ms"] = dc / runs;
+    state.counters["half_window_ms"] = window / runs;
+    state.counters["zero_fill_ms"] = fill / runs;
+    state.counters["transform_ms"] = transform / runs;
+    state.counters["band_phase_ms"] = curve / runs;
+    state.counters["search_ms"] = search / runs;
+    state.counters["absorption_ms"] = absorption / runs;
+    state.counters["roll_ms"] = roll / runs;
+    state.counters["peak_MB"] = peakResidentMb();
+}
+BENCHMARK(BM_NewPhasing2Stages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace

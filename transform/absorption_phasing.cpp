@@ -1,0 +1,271 @@
+#include "transform/absorption_phasing.h"
+
+#include "transform/apodization.h"
+#include "transform/baseline_roll.h"
+#include "transform/phase_model.h"
+#include "transform/phase_search.h"
+
+#include "spectrum/signal_utils.h"
+
+#include "platform/threads/thread_pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Below this many points a per-point loop runs on the calling thread alone.
+constexpr std::size_t kParallelMinimum = std::size_t{1} << 16;
+constexpr int kMaxLoopThreads = 8;
+
+// Runs body(begin, end) over 0 .. count in contiguous chunks, one per thread of its own (the
+// calling thread takes the first), so that no pool the caller may occupy is waited on.
+template <class Body> void forChunks(std::size_t count, Body body) {
+    const int threads = count < kParallelMinimum ? 1 : std::clamp(thr::processorCount(), 1, kMaxLoopThreads);
+    if (threads == 1) {
+        body(std::size_t{0}, count);
+        return;
+    }
+    const std::size_t chunk =
+        (count + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(threads - 1));
+    for (int t = 1; t < threads; ++t) {
+        const std::size_t begin = std::min(count, chunk * static_cast<std::size_t>(t));
+        const std::size_t end = std::min(count, begin + chunk);
+        if (begin < end)
+            helpers.emplace_back([&body, begin, end] { body(begin, end); });
+    }
+    body(std::size_t{0}, std::min(count, chunk));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+bool excitationComplete(const PhasingExcitation& excitation) {
+    return excitation.highFrequency != 0.0 && excitation.lowFrequency != 0.0 && excitation.sweepRate != 0.0 &&
+           excitation.delay != 0.0;
+}
+
+void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingOptions& options,
+                                ReportSink& sink) {
+    const std::size_t n = heldSampleCount(record);
+    if (options.removeDc && n > 0) {
+        float* x = record.samples.data();
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += x[i];
+        const float mean = static_cast<float>(sum / static_cast<double>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] -= mean;
+    }
+    switch (options.apodization) {
+    case kPhaseApodNone:
+        std::printf("No Apod\n");
+        break;
+    case kPhaseApodHann:
+    case kPhaseApodHamming:
+    case kPhaseApodBlackmanHarris:
+        // The falling half of the chosen window from the first sample.
+        HalfApod(&record, options.apodization, 0, sink);
+        break;
+    default:
+        break;
+    }
+    if (options.zeroFills != 0)
+        Zerofill(record, options.zeroFills);
+}
+
+int transformForAbsorption(SpectrumRecord& record) {
+    if (heldSampleCount(record) == 0)
+        return 0;
+    Fourier_Transform_Phased(&record, 0);
+    const int n = record.pointCount;
+    record.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(std::max(n, 0)));
+    record.domain = kDomainFrequency;
+    return n;
+}
+
+PhasingBand excitationBand(const PhasingExcitation& excitation, double harmonic, double hzPerPoint,
+                           int pointCount) {
+    PhasingBand band;
+    band.signedSweepRate = excitation.sweepRate;
+    double from = excitation.lowFrequency;
+    double to = excitation.highFrequency;
+    if (excitation.highFrequency <= excitation.lowFrequency) {
+        band.signedSweepRate = -excitation.sweepRate;
+        from = excitation.highFrequency;
+        to = excitation.lowFrequency;
+    }
+    const double first = std::floor(harmonic * from / hzPerPoint);
+    const double last = std::ceil(harmonic * to / hzPerPoint);
+    const double top = static_cast<double>(std::max(pointCount - 1, 0));
+    // Held inside the spectrum, so that a band beyond it scores nothing rather than reading
+    // outside the arrays.
+    band.end = static_cast<int>(std::clamp(last, 0.0, top));
+    band.start = static_cast<int>(std::clamp(first, 0.0, static_cast<double>(band.end)));
+    return band;
+}
+
+namespace {
+
+double phaseOfPoint(const StartReferencedPhase& m, double quadratic, double linear, std::size_t i) {
+    const double f = m.hzPerPoint * static_cast<double>(i);
+    const double offset = f / m.harmonic - m.lowFrequency;
+    return quadratic * offset * offset - linear * f;
+}
+
+double quadraticTerm(const StartReferencedPhase& m) {
+    return std::numbers::pi * m.harmonic / (m.signedSweepRate * 1.0e6);
+}
+
+double linearTerm(const StartReferencedPhase& m) {
+    return 2.0 * std::numbers::pi * m.delay;
+}
+
+} // namespace
+
+void fillStartReferencedPhase(const StartReferencedPhase& model, std::size_t first, std::size_t count,
+                              double* curve) {
+    const double quadratic = quadraticTerm(model);
+    const double linear = linearTerm(model);
+    forChunks(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            curve[k] = phaseOfPoint(model, quadratic, linear, first + k);
+    });
+}
+
+void formStartReferencedAbsorption(const StartReferencedPhase& model, double constant, const float* re,
+                                   const float* im, std::size_t count, float* absorption) {
+    const double quadratic = quadraticTerm(model);
+    const double linear = linearTerm(model);
+    forChunks(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const double phi = phaseOfPoint(model, quadratic, linear, i) + constant;
+            absorption[i] = static_cast<float>(static_cast<double>(re[i]) * std::cos(phi) -
+                                               static_cast<double>(im[i]) * std::sin(phi));
+        }
+    });
+}
+
+double analyticalConstantDegrees(int method, double harmonic, double signedSweepRate, bool reversePolarity) {
+    double degrees = signedSweepRate >= 0.0 ? 45.0 * harmonic : -45.0 * harmonic;
+    if (reversePolarity)
+        degrees = -degrees;
+    if (method == kPhaseAnalytical90)
+        degrees = -degrees;
+    return degrees;
+}
+
+void scoreAbsorption(const float* absorption, int first, int last, double threshold, double& pos,
+                     double& neg) {
+    pos = 0.0;
+    neg = 0.0;
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        const double a = absorption[i];
+        if (a > threshold)
+            pos += a * a;
+        else if (a < -threshold)
+            neg += a * a;
+    }
+}
+
+void correctAbsorptionRoll(SpectrumRecord& record, bool rollInterpolation) {
+    const int n =
+        static_cast<int>(std::min(heldSampleCount(record), static_cast<std::size_t>(record.pointCount)));
+    correctBaselineRoll(record.samples.data(), n,
+                        phasingRollOptions(rollInterpolation, RollPrecision::Double));
+}
+
+AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
+                                                   const PhasingExcitation& excitation,
+                                                   const AbsorptionPhasingOptions& options,
+                                                   ReportSink& sink) {
+    AbsorptionPhasingResult result;
+    prepareTransientForPhasing(record, options, sink);
+    const int n = transformForAbsorption(record);
+    result.pointCount = n;
+    if (n <= 0)
+        return result;
+    const auto count = static_cast<std::size_t>(n);
+    const double df = record.bandwidth / static_cast<double>(n);
+    result.hzPerPoint = df;
+
+    const double h = options.harmonic;
+    result.band = excitationBand(excitation, h, df, n);
+    const PhasingBand& band = result.band;
+    const int width = band.end - band.start;
+    const float* re = record.phasedRe.data();
+    const float* im = record.phasedIm.data();
+    result.threshold = phaseSearchThreshold(re + band.start, im + band.start, width);
+    record.phaseScoreThreshold = result.threshold;
+
+    const double rate = band.signedSweepRate;
+    result.secondOrder = std::numbers::pi * h / (rate * 1.0e6);
+    StartReferencedPhase model;
+    model.hzPerPoint = df;
+    model.harmonic = h;
+    model.lowFrequency = excitation.lowFrequency;
+    model.signedSweepRate = rate;
+    float* absorption = record.samples.data();
+
+    if (options.method == kPhaseByConstantSearch) {
+        result.delay = excitation.delay + excitation.exciteTime + options.storedDelayCorrection;
+        if (options.useDTerm)
+            result.delay += options.dTerm;
+        result.firstOrder = 2.0 * std::numbers::pi * result.delay;
+        model.delay = result.delay;
+        std::printf("2. 1Aterm = %e, Bterm = %e, Cterm = %e Points = %i, hzppt = %f, sweeprate = %f.\n",
+                    result.secondOrder, result.firstOrder, 0.0, n, df, rate);
+        std::printf(" tdelay = %f, usedelayf = %f. excite time = %f. Score Points = %i\n", excitation.delay,
+                    options.storedDelayCorrection, excitation.exciteTime, width);
+
+        // The search needs the phase of the band only; the absorption forms it again point by
+        // point, so no curve over the whole spectrum is kept.
+        sig::DoubleArray bandPhase = sig::DoubleArray::uninitialized(static_cast<std::size_t>(width));
+        fillStartReferencedPhase(model, static_cast<std::size_t>(band.start), bandPhase.size(),
+                                 bandPhase.data());
+        PhaseSearchBand searchBand;
+        searchBand.re = re + band.start;
+        searchBand.im = im + band.start;
+        searchBand.phase = bandPhase.data();
+        searchBand.count = width;
+        searchBand.threshold = result.threshold;
+        searchBand.sweepRate = rate;
+        searchBand.delay = result.delay;
+        const PhaseSearchResult found = searchConstantPhase(searchBand, options.workerCount);
+        result.degrees = found.degrees;
+        result.score = found.score;
+        result.negativeScore = found.negScore;
+        formStartReferencedAbsorption(model, found.constant, re, im, count, absorption);
+    } else {
+        result.degrees = analyticalConstantDegrees(options.method, h, rate, options.reversePolarity);
+        const double constant = std::numbers::pi * result.degrees / 180.0;
+        result.delay = excitation.delay + excitation.exciteTime +
+                       (options.useDTerm ? options.dTerm : options.storedDelayCorrection);
+        result.firstOrder = 2.0 * std::numbers::pi * result.delay;
+        model.delay = result.delay;
+        std::printf("1. Aterm = %e, Bterm = %e, Cterm = %e, datapts = %i, hzppt = %f\n", result.secondOrder,
+                    result.firstOrder, 0.0, n, df);
+        formStartReferencedAbsorption(model, constant, re, im, count, absorption);
+        scoreAbsorption(absorption, band.start, band.end, result.threshold, result.score,
+                        result.negativeScore);
+    }
+
+    if (record.hasPhaseParameters == 0) {
+        record.secondOrderPhase = result.secondOrder;
+        record.firstOrderPhase = result.firstOrder;
+        record.zeroOrderPhase = std::numbers::pi * result.degrees / 180.0;
+        record.zeroOrderDegrees = static_cast<std::int32_t>(result.degrees);
+        record.bestPhaseScore = result.score;
+    }
+    correctAbsorptionRoll(record, options.rollInterpolation);
+    record.phased = 1;
+    record.phasedDatacount = record.pointCount;
+    return result;
+}

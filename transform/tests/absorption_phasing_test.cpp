@@ -1,0 +1,198 @@
+// Absorption-mode phasing in one pass: the constant found on a transient built from the phase
+// model, the band and sweep direction, the windows before the transform, the stored phase
+// parameters and the roll correction of short spectra.
+#include "transform/absorption_phasing.h"
+
+#include "transform/apodization.h"
+#include "transform/tests/transform_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using transform_test::EngineTest;
+using transform_test::transientRecord;
+using transform_test::valuesOf;
+
+class AbsorptionPhasing : public EngineTest {};
+
+constexpr double kBandwidth = 1.0e6;
+
+// An upward chirp from 100 to 400 kHz at 150 Hz/us, 0.1 ms delay, 2 ms excitation.
+PhasingExcitation chirp() {
+    PhasingExcitation e;
+    e.lowFrequency = 100000.0;
+    e.highFrequency = 400000.0;
+    e.sweepRate = 150.0;
+    e.delay = 1.0e-4;
+    e.exciteTime = 0.002;
+    return e;
+}
+
+// A transient of n samples (at 2 x kBandwidth) made of cosines on exact transform bins inside the
+// excitation band, each with the phase that the model and the constant give to its bin, so that
+// the absorption of the untouched transform (no window, no zero fill) peaks at that constant.
+std::vector<float> modelTransient(int n, const PhasingExcitation& e, double constantDegrees) {
+    const int spectrumPoints = n / 2;
+    const double df = kBandwidth / spectrumPoints;
+    std::vector<double> phase(static_cast<std::size_t>(spectrumPoints));
+    StartReferencedPhase model;
+    model.hzPerPoint = df;
+    model.lowFrequency = e.lowFrequency;
+    model.signedSweepRate = e.sweepRate;
+    model.delay = e.delay + e.exciteTime;
+    fillStartReferencedPhase(model, 0, phase.size(), phase.data());
+    for (double& p : phase)
+        p += std::numbers::pi * constantDegrees / 180.0;
+    std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+    const int first = static_cast<int>(e.lowFrequency / df) + 3;
+    const int last = static_cast<int>(e.highFrequency / df) - 3;
+    for (int k = first; k < last; k += 29) {
+        const double amplitude = 1.0 + 0.5 * std::sin(k * 0.37);
+        for (int j = 0; j < n; ++j)
+            x[static_cast<std::size_t>(j)] +=
+                amplitude * std::cos(2.0 * std::numbers::pi * k * j / n - phase[static_cast<std::size_t>(k)]);
+    }
+    return std::vector<float>(x.begin(), x.end());
+}
+
+AbsorptionPhasingOptions untouchedTransform() {
+    AbsorptionPhasingOptions o;
+    o.apodization = kPhaseApodNone;
+    o.zeroFills = 0;
+    o.workerCount = 4;
+    return o;
+}
+
+TEST_F(AbsorptionPhasing, TheSearchFindsTheConstantOfATransientBuiltFromThePhaseModel) {
+    for (const double constant : {37.0, -121.0}) {
+        SCOPED_TRACE(constant);
+        SpectrumRecord r = transientRecord(modelTransient(8192, chirp(), constant), kBandwidth);
+        const AbsorptionPhasingResult result =
+            phaseTransientToAbsorption(r, chirp(), untouchedTransform(), sink);
+        EXPECT_NEAR(result.degrees, constant, 1.0);
+        EXPECT_EQ(r.pointCount, 4096);
+        EXPECT_EQ(r.domain, kDomainFrequency);
+        EXPECT_EQ(r.phased, 1);
+        EXPECT_EQ(r.phasedDatacount, 4096);
+        EXPECT_GT(result.score, 0.0);
+        EXPECT_DOUBLE_EQ(r.phaseScoreThreshold, result.threshold);
+        // No stored parameters: the constant itself is stored, not the constant plus 45.
+        EXPECT_EQ(r.zeroOrderDegrees, static_cast<int>(result.degrees));
+        EXPECT_DOUBLE_EQ(r.zeroOrderPhase, std::numbers::pi * result.degrees / 180.0);
+        EXPECT_DOUBLE_EQ(r.bestPhaseScore, result.score);
+        EXPECT_DOUBLE_EQ(r.secondOrderPhase, std::numbers::pi / (150.0 * 1e6));
+        EXPECT_DOUBLE_EQ(r.firstOrderPhase, 2.0 * std::numbers::pi * 0.0021);
+    }
+}
+
+TEST_F(AbsorptionPhasing, StoredPhaseParametersAreKept) {
+    SpectrumRecord r = transientRecord(modelTransient(2048, chirp(), 20.0), kBandwidth);
+    r.hasPhaseParameters = 1;
+    r.zeroOrderPhase = 0.25;
+    r.zeroOrderDegrees = 14;
+    r.firstOrderPhase = 0.5;
+    r.secondOrderPhase = -2.5;
+    r.bestPhaseScore = 7.0;
+    const AbsorptionPhasingResult result = phaseTransientToAbsorption(r, chirp(), untouchedTransform(), sink);
+    EXPECT_NEAR(result.degrees, 20.0, 1.0);
+    EXPECT_DOUBLE_EQ(r.zeroOrderPhase, 0.25);
+    EXPECT_EQ(r.zeroOrderDegrees, 14);
+    EXPECT_DOUBLE_EQ(r.firstOrderPhase, 0.5);
+    EXPECT_DOUBLE_EQ(r.secondOrderPhase, -2.5);
+    EXPECT_DOUBLE_EQ(r.bestPhaseScore, 7.0);
+}
+
+TEST_F(AbsorptionPhasing, AnalyticalConstants) {
+    struct Case {
+        int method;
+        double harmonic;
+        double rate;
+        bool polarity;
+        double degrees;
+    };
+    for (const Case& c : {Case{kPhaseAnalytical120, 1.0, 150.0, false, 45.0},
+                          Case{kPhaseAnalytical120, 3.0, 150.0, true, -135.0},
+                          Case{kPhaseAnalytical90, 1.0, 150.0, false, -45.0},
+                          Case{kPhaseAnalytical120, 1.0, -150.0, false, -45.0},
+                          Case{kPhaseAnalytical90, 3.0, -150.0, true, -135.0}}) {
+        EXPECT_DOUBLE_EQ(analyticalConstantDegrees(c.method, c.harmonic, c.rate, c.polarity), c.degrees)
+            << c.method << " " << c.harmonic << " " << c.rate << " " << c.polarity;
+    }
+}
+
+TEST_F(AbsorptionPhasing, BandFollowsTheSweepDirectionAndEqualFrequenciesCountAsDownward) {
+    struct Case {
+        double low, high, harmonic;
+        int start, end;
+        double rate;
+    };
+    // 100 Hz per point over 1000 points.
+    for (const Case& c :
+         {Case{10050.0, 40050.0, 1.0, 100, 401, 150.0}, Case{40050.0, 10050.0, 1.0, 100, 401, -150.0},
+          Case{20000.0, 20000.0, 1.0, 200, 200, -150.0}, Case{10050.0, 40050.0, 3.0, 301, 999, 150.0},
+          Case{-500.0, 40000.0, 1.0, 0, 400, 150.0}}) {
+        PhasingExcitation e = chirp();
+        e.lowFrequency = c.low;
+        e.highFrequency = c.high;
+        const PhasingBand band = excitationBand(e, c.harmonic, 100.0, 1000);
+        EXPECT_EQ(band.start, c.start) << c.low << " " << c.high;
+        EXPECT_EQ(band.end, c.end) << c.low << " " << c.high;
+        EXPECT_DOUBLE_EQ(band.signedSweepRate, c.rate);
+    }
+}
+
+TEST_F(AbsorptionPhasing, IncompleteExcitation) {
+    EXPECT_TRUE(excitationComplete(chirp()));
+    EXPECT_FALSE(excitationComplete(PhasingExcitation{}));
+    PhasingExcitation noDelay = chirp();
+    noDelay.delay = 0.0;
+    EXPECT_FALSE(excitationComplete(noDelay));
+}
+
+TEST_F(AbsorptionPhasing, EveryHalfWindowOfTheRingIsApplied) {
+    const std::vector<float> ones(64, 1.0f);
+    for (const int kind : {kPhaseApodNone, kPhaseApodHann, kPhaseApodHamming, kPhaseApodBlackmanHarris, 7}) {
+        SCOPED_TRACE(kind);
+        SpectrumRecord r = transientRecord(ones);
+        AbsorptionPhasingOptions o;
+        o.removeDc = false;
+        o.zeroFills = 0;
+        o.apodization = kind;
+        testing::internal::CaptureStdout();
+        prepareTransientForPhasing(r, o, sink);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, kind == kPhaseApodNone ? "No Apod\n" : "");
+        std::vector<float> expected = ones;
+        if (kind >= kPhaseApodHann && kind <= kPhaseApodBlackmanHarris)
+            applyHalfWindow(expected.data(), expected.size(), kind, 0);
+        EXPECT_EQ(valuesOf(r), expected);
+        if (kind == kPhaseApodHamming || kind == kPhaseApodBlackmanHarris) {
+            EXPECT_LT(valuesOf(r).back(), 0.5f);
+        }
+    }
+}
+
+TEST_F(AbsorptionPhasing, ShortSpectraTakeTheRawAnchorsOffUnsmoothed) {
+    // Anchors at 1 (0.5) and 5 (0.25); 12 points, so no running mean.
+    const std::vector<float> trace = {2, 0.5f, 2, 2, 2, 0.25f, 2, 2, 2, 2, 2, 2};
+    struct Case {
+        bool interpolate;
+        std::vector<float> expected;
+    };
+    for (const Case& c : {Case{false, {2, 0, 2, 2, 2, 0, 2, 2, 2, 2, 2, 2}},
+                          Case{true, {2, 0, 2 - 0.4375f, 2 - 0.375f, 2 - 0.3125f, 0, 2, 2, 2, 2, 2, 2}}}) {
+        SpectrumRecord r = transientRecord(trace);
+        correctAbsorptionRoll(r, c.interpolate);
+        const std::vector<float> got = valuesOf(r);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_FLOAT_EQ(got[i], c.expected[i]) << i << (c.interpolate ? " interpolated" : "");
+    }
+}
+
+} // namespace
