@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -21,13 +22,18 @@ sig::FloatArray resized(const SpectrumRecord& record, std::int32_t count, bool& 
     ok = true;
     if (count <= 0)
         return {};
-    sig::FloatArray fresh = sig::FloatArray::tryZeros(static_cast<std::size_t>(count));
-    if (fresh.empty()) {
+    const std::size_t n = static_cast<std::size_t>(count);
+    sig::FloatArray fresh;
+    try {
+        fresh = sig::FloatArray::uninitialized(n);
+    } catch (const std::exception&) {
         ok = false;
         return {};
     }
-    const std::size_t keep = std::min(heldSamples(record), static_cast<std::size_t>(count));
+    // Every value is written once: the held samples, then zeros.
+    const std::size_t keep = std::min(heldSamples(record), n);
     std::copy(record.samples.begin(), record.samples.begin() + keep, fresh.begin());
+    std::fill(fresh.begin() + keep, fresh.end(), 0.0f);
     return fresh;
 }
 

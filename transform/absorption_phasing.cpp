@@ -7,7 +7,7 @@
 
 #include "spectrum/signal_utils.h"
 
-#include "platform/threads/thread_pool.h"
+#include "platform/threads/parallel_ranges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,27 +22,9 @@ namespace {
 constexpr std::size_t kParallelMinimum = std::size_t{1} << 16;
 constexpr int kMaxLoopThreads = 8;
 
-// Runs body(begin, end) over 0 .. count in contiguous chunks, one per thread of its own (the
-// calling thread takes the first), so that no pool the caller may occupy is waited on.
+// Runs body(begin, end) over 0 .. count in contiguous parts on threads of their own.
 template <class Body> void forChunks(std::size_t count, Body body) {
-    const int threads = count < kParallelMinimum ? 1 : std::clamp(thr::processorCount(), 1, kMaxLoopThreads);
-    if (threads == 1) {
-        body(std::size_t{0}, count);
-        return;
-    }
-    const std::size_t chunk =
-        (count + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-        const std::size_t begin = std::min(count, chunk * static_cast<std::size_t>(t));
-        const std::size_t end = std::min(count, begin + chunk);
-        if (begin < end)
-            helpers.emplace_back([&body, begin, end] { body(begin, end); });
-    }
-    body(std::size_t{0}, std::min(count, chunk));
-    for (std::thread& helper : helpers)
-        helper.join();
+    thr::forEachRange(count, kParallelMinimum / kMaxLoopThreads, body, kMaxLoopThreads);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/signal/vector_math.h"
 #include "platform/signal/windows.h"
+#include "platform/threads/parallel_ranges.h"
 #include "transform/excitation_script.h"
 #include "transform/processing_options.h"
 
@@ -17,12 +18,16 @@ constexpr double kPi = std::numbers::pi;
 
 // Half Hann in the single-precision steps of the vector routines: angle, cosine, negation,
 // addition of 1 and scaling by 0.5, each rounded to float; then x[i] *= w[i].
-void halfHann(float* x, std::size_t n) {
+// Each value's factor depends on its index alone, so long transients are split over threads
+// with the same result.
+constexpr std::size_t kWindowPart = std::size_t{1} << 17;
+
+void halfHannRange(float* x, std::size_t n, std::size_t first, std::size_t last) {
     const float step = static_cast<float>(2.0 * kPi / (2.0 * static_cast<double>(n) - 1.0));
     constexpr std::size_t kBlock = 1024;
     float w[kBlock];
-    for (std::size_t base = 0; base < n; base += kBlock) {
-        const std::size_t m = std::min(kBlock, n - base);
+    for (std::size_t base = first; base < last; base += kBlock) {
+        const std::size_t m = std::min(kBlock, last - base);
         for (std::size_t j = 0; j < m; ++j) {
             w[j] = static_cast<float>(n + base + j) * step;
         }
@@ -34,10 +39,15 @@ void halfHann(float* x, std::size_t n) {
     }
 }
 
-// Half Hamming and half Blackman-Harris in double precision over x[start..n).
-void halfCosineSum(float* x, std::size_t n, std::size_t start, double a0, double a1, double a2) {
-    const double step = n > 1 ? kPi / static_cast<double>(n - 1) : 0.0;
-    for (std::size_t i = start; i < n; ++i) {
+void halfHann(float* x, std::size_t n) {
+    thr::forEachRange(n, kWindowPart,
+                      [&](std::size_t first, std::size_t last) { halfHannRange(x, n, first, last); });
+}
+
+// Half Hamming and half Blackman-Harris in double precision over x[first..last) of n.
+void halfCosineSumRange(float* x, std::size_t first, std::size_t last, double step, double a0, double a1,
+                        double a2) {
+    for (std::size_t i = first; i < last; ++i) {
         const double angle = step * static_cast<double>(i);
         double w = a0 + a1 * std::cos(angle);
         if (a2 != 0.0) {
@@ -45,6 +55,14 @@ void halfCosineSum(float* x, std::size_t n, std::size_t start, double a0, double
         }
         x[i] = static_cast<float>(static_cast<double>(x[i]) * w);
     }
+}
+
+// Half Hamming and half Blackman-Harris in double precision over x[start..n).
+void halfCosineSum(float* x, std::size_t n, std::size_t start, double a0, double a1, double a2) {
+    const double step = n > 1 ? kPi / static_cast<double>(n - 1) : 0.0;
+    thr::forEachRange(n - std::min(start, n), kWindowPart, [&](std::size_t first, std::size_t last) {
+        halfCosineSumRange(x, start + first, start + last, step, a0, a1, a2);
+    });
 }
 
 } // namespace

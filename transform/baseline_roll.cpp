@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <type_traits>
+
+#include "platform/signal/array.h"
+#include "platform/threads/parallel_ranges.h"
 
 namespace {
 
@@ -20,31 +23,75 @@ bool isAnchor(const float* x, std::size_t g, const BaselineRollOptions& options)
     return std::fabs(static_cast<double>(ratio)) < options.neighbourRatioLimit;
 }
 
-template <class Base, class Sum> void smooth(std::vector<Base>& b, std::size_t half) {
-    const std::size_t m = b.size();
+// The sum of b[i - half .. i + half] in index order, as each mean is defined.
+template <class Base, class Sum> Sum windowSum(const Base* b, std::size_t i, std::size_t half) {
+    Sum sum = 0;
+    for (std::size_t j = i - half; j <= i + half; ++j) {
+        sum += static_cast<Sum>(b[j]);
+    }
+    return sum;
+}
+
+// Means summed in single precision: each one summed afresh, as defined.
+template <class Base> void smoothFloatSums(Base* b, std::size_t m, std::size_t half) {
+    const float width = static_cast<float>(2 * half + 1);
+    for (std::size_t i = half; i + half < m; ++i) {
+        b[i] = static_cast<Base>(windowSum<Base, float>(b, i, half) / width);
+    }
+}
+
+// Means summed in double precision. Each mean's sum follows from the previous one (the value
+// leaving the window taken off, the one entering added, and the point just smoothed changed
+// to its mean; with a float baseline the stored mean is the float one, whose difference from
+// the double mean is below float rounding), and is summed afresh every kResum points, so that a mean differs
+// from its own fresh sum by a few units of double rounding at most: far below what a float trace or baseline
+// can hold. A fresh sum per point costs 2h + 1 dependent additions per point.
+template <class Base> void smoothDoubleSums(Base* b, std::size_t m, std::size_t half) {
+    constexpr std::size_t kResum = 64;
+    const double width = static_cast<double>(2 * half + 1);
+    // The next sum is sum + (sum / width - raw) + entering - leaving; the carried sum is
+    // advanced as sum * (1 + 1 / width) + (entering - leaving - raw), so that the division of
+    // each mean stays off the chain from one point to the next.
+    const double carry = 1.0 + 1.0 / width;
+    double sum = 0.0;
+    for (std::size_t i = half; i + half < m; ++i) {
+        if ((i - half) % kResum == 0) {
+            sum = windowSum<Base, double>(b, i, half);
+        }
+        const double raw = static_cast<double>(b[i]);
+        b[i] = static_cast<Base>(sum / width);
+        if (i + half + 1 < m) {
+            sum =
+                sum * carry + (static_cast<double>(b[i + half + 1]) - static_cast<double>(b[i - half]) - raw);
+        }
+    }
+}
+
+template <class Base, class Sum> void smooth(Base* b, std::size_t m, std::size_t half) {
     if (half == 0 || m <= 2 * half) {
         return;
     }
-    const Sum width = static_cast<Sum>(2 * half + 1);
-    for (std::size_t i = half; i + half < m; ++i) {
-        Sum sum = 0;
-        for (std::size_t j = i - half; j <= i + half; ++j) {
-            sum += static_cast<Sum>(b[j]);
-        }
-        b[i] = static_cast<Base>(sum / width);
+    if constexpr (std::is_same_v<Sum, float>) {
+        smoothFloatSums(b, m, half);
+    } else {
+        smoothDoubleSums(b, m, half);
     }
 }
 
 template <class Base>
 void correct(float* x, std::size_t count, std::size_t lo, std::size_t m, const BaselineRollOptions& options) {
-    std::vector<Base> b(m, Base(0));
+    // The anchors and the subtraction treat every point on its own, so long traces split them
+    // over threads; the gap filling and the smoothing run in order.
+    constexpr std::size_t kPart = std::size_t{1} << 16;
+    sig::Array<Base> baseline = sig::Array<Base>::uninitialized(m);
+    Base* b = baseline.data();
 
-    for (std::size_t i = 0; i < m; ++i) {
-        const std::size_t g = lo + i;
-        if (g >= 1 && g + 1 < count && isAnchor(x, g, options)) {
-            b[i] = static_cast<Base>(x[g]);
+    thr::forEachRange(m, kPart, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t g = lo + i;
+            b[i] = g >= 1 && g + 1 < count && isAnchor(x, g, options) ? static_cast<Base>(x[g]) : Base(0);
         }
-    }
+    });
 
     if (options.fillGaps) {
         bool started = false;
@@ -70,22 +117,24 @@ void correct(float* x, std::size_t count, std::size_t lo, std::size_t m, const B
     const std::size_t half =
         options.smoothHalfWidth > 0 ? static_cast<std::size_t>(options.smoothHalfWidth) : 0;
     if (options.sumPrecision == RollPrecision::Float && sizeof(Base) == sizeof(float)) {
-        smooth<Base, float>(b, half);
+        smooth<Base, float>(b, m, half);
     } else {
-        smooth<Base, double>(b, half);
+        smooth<Base, double>(b, m, half);
     }
 
-    for (std::size_t i = 0; i < m; ++i) {
-        const std::size_t g = lo + i;
-        if (!options.includeEnds && (g == 0 || g + 1 == count)) {
-            continue;
+    thr::forEachRange(m, kPart, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t g = lo + i;
+            if (!options.includeEnds && (g == 0 || g + 1 == count)) {
+                continue;
+            }
+            float r = static_cast<float>(static_cast<double>(x[g]) - static_cast<double>(b[i]));
+            if (options.lowerClamp && static_cast<double>(r) < *options.lowerClamp) {
+                r = static_cast<float>(*options.lowerClamp);
+            }
+            x[g] = r;
         }
-        float r = static_cast<float>(static_cast<double>(x[g]) - static_cast<double>(b[i]));
-        if (options.lowerClamp && static_cast<double>(r) < *options.lowerClamp) {
-            r = static_cast<float>(*options.lowerClamp);
-        }
-        x[g] = r;
-    }
+    });
 }
 
 } // namespace

@@ -13,13 +13,10 @@
 
 namespace {
 
-// A float array that the caller fills completely, its pages mapped ahead of the fill; empty
-// when the memory cannot be had.
+// A float array that the caller fills completely; empty when the memory cannot be had.
 sig::FloatArray tryUninitialized(std::size_t n) {
     try {
-        sig::FloatArray a = sig::FloatArray::uninitialized(n);
-        os::prepareForWrite(a.data(), n * sizeof(float));
-        return a;
+        return sig::FloatArray::uninitialized(n);
     } catch (const std::exception&) {
         return sig::FloatArray();
     }

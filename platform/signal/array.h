@@ -2,12 +2,16 @@
 // Shared-ownership numeric array: a length and a std::shared_ptr to the elements.
 // Copying an Array shares the elements (cheap); the memory goes when the last
 // holder drops it. Nothing is ever freed by hand, and nothing is freed twice.
+// A large new array (1 MiB or more) has its pages mapped in one call when it is made
+// (os::prepareForWrite), instead of one fault per page while it is first filled.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
+
+#include "platform/os/memory.h"
 
 namespace sig {
 
@@ -17,11 +21,8 @@ public:
 
     // n elements, all zero.
     static Array zeros(std::size_t n) {
-        Array a;
-        if (n > 0) {
-            a.data_ = std::make_shared<T[]>(n);
-            a.size_ = n;
-        }
+        Array a = uninitialized(n);
+        std::fill(a.begin(), a.end(), T{});
         return a;
     }
     // n elements whose values the caller writes before reading.
@@ -30,6 +31,7 @@ public:
         if (n > 0) {
             a.data_ = std::make_shared_for_overwrite<T[]>(n);
             a.size_ = n;
+            os::prepareForWrite(a.data_.get(), n * sizeof(T));
         }
         return a;
     }

@@ -3,6 +3,7 @@
 #include "platform/os/atomic_file.h"
 #include "platform/signal/fft.h"
 #include "platform/signal/fft_planner.h"
+#include "platform/threads/parallel_ranges.h"
 #include "platform/threads/thread_pool.h"
 
 #include <fftw3.h>
@@ -378,9 +379,8 @@ void splitRange(float* data, std::size_t n, std::size_t first, std::size_t last)
 }
 
 // Turns the complex transform of length n/2 in data into the real spectrum of length n:
-// pairs (R_k, I_k) for k = 0 .. n/2 in data[0 .. n + 2). Large spectra are split over as
-// many threads of their own as the transform had (not the program's pool, whose workers may
-// be the very callers waiting here).
+// pairs (R_k, I_k) for k = 0 .. n/2 in data[0 .. n + 2). Large spectra are split over at
+// most as many threads of their own as the transform had.
 void splitRealSpectrum(float* data, std::size_t n, int threads) {
     const std::size_t m = n / 2;
     const float z0r = data[0], z0i = data[1];
@@ -393,25 +393,9 @@ void splitRealSpectrum(float* data, std::size_t n, int threads) {
         return;
     }
     constexpr std::size_t kPartMinimum = std::size_t{1} << 16;
-    const std::size_t parts =
-        std::min<std::size_t>(static_cast<std::size_t>(threads), (last - 1) / kPartMinimum + 1);
-    const std::size_t size = (last - 1 + parts - 1) / parts;
-    std::vector<std::thread> helpers;
-    for (std::size_t p = 1; p < parts; ++p) {
-        const std::size_t a = 1 + p * size, b = std::min(last, a + size);
-        if (a >= b) {
-            continue;
-        }
-        try {
-            helpers.emplace_back([=] { splitRange(data, n, a, b); });
-        } catch (const std::exception&) {
-            splitRange(data, n, a, b); // no thread to be had: this one does the part
-        }
-    }
-    splitRange(data, n, 1, std::min(last, 1 + size));
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    thr::forEachRange(
+        last - 1, kPartMinimum,
+        [&](std::size_t first, std::size_t end) { splitRange(data, n, 1 + first, 1 + end); }, threads);
 }
 
 } // namespace
