@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -68,6 +70,57 @@ TEST(BaselineRoll, RunningMeanCarriesSmoothedValuesOn) {
     std::vector<float> shortTrace(20, 10.0f);
     shortTrace[8] = -21.0f;
     EXPECT_FLOAT_EQ(corrected(shortTrace, phasingRollOptions(false, RollPrecision::Float))[8], 0.0f);
+}
+
+// The phasing routes' correction on a long trace against the definition carried out
+// literally: every mean summed afresh over the 21 points, in place and in index order.
+TEST(BaselineRoll, LongTraceMatchesFreshlySummedMeans) {
+    const std::size_t n = 20000;
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        x[i] = static_cast<float>(0.6 * std::sin(0.37 * t) + 0.3 * std::sin(0.011 * t) +
+                                  0.2 * std::cos(1.3 * t));
+    }
+    for (const RollPrecision precision : {RollPrecision::Double, RollPrecision::Float}) {
+        SCOPED_TRACE(precision == RollPrecision::Double ? "double baseline" : "float baseline");
+        const BaselineRollOptions options = phasingRollOptions(true, precision);
+
+        std::vector<double> b(n, 0.0);
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            const float ratio = x[i + 1] / x[i - 1];
+            if (x[i] < x[i - 1] && x[i] < x[i + 1] && x[i] < 1.0f && std::fabs(ratio) < 2.0f)
+                b[i] = x[i];
+        }
+        ASSERT_GT(std::count_if(b.begin(), b.end(), [](double v) { return v != 0.0; }), 1000);
+        std::size_t p = 0;
+        bool started = false;
+        for (std::size_t q = 0; q < n; ++q) {
+            if (b[q] == 0.0)
+                continue;
+            if (started)
+                for (std::size_t c = 1; c < q - p; ++c)
+                    b[p + c] = b[p] + static_cast<double>(c) * (b[q] - b[p]) / static_cast<double>(q - p);
+            started = true;
+            p = q;
+        }
+        if (precision == RollPrecision::Float)
+            for (double& v : b)
+                v = static_cast<float>(v);
+        for (std::size_t i = 10; i + 10 < n; ++i) {
+            double sum = 0.0;
+            for (std::size_t j = i - 10; j <= i + 10; ++j)
+                sum += b[j];
+            b[i] = precision == RollPrecision::Float ? static_cast<float>(sum / 21.0) : sum / 21.0;
+        }
+        std::vector<float> expected(x);
+        for (std::size_t i = 1; i + 1 < n; ++i)
+            expected[i] = std::max(static_cast<float>(static_cast<double>(x[i]) - b[i]), -150000.0f);
+
+        const std::vector<float> got = corrected(x, options);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_NEAR(got[i], expected[i], 1e-6) << i;
+    }
 }
 
 TEST(BaselineRoll, LowerClampAndEnds) {
