@@ -39,17 +39,8 @@ struct Outputs {
     }
 };
 
-class ExcitationScript : public transform_test::EngineTest {
+class ExcitationScript : public transform_test::SlotEngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        applySpectrumDefaults();
-    }
-    void TearDown() override {
-        applySpectrumDefaults();
-        EngineTest::TearDown();
-    }
-
     // Puts the script's file behind the window of kSlot.
     static SpectrumRecord& useScript(const ScriptFile& file) {
         SpectrumRecord& record = gSpectrumSlots[kSlot].spectrum;

@@ -28,17 +28,8 @@ std::vector<std::string> oneMillisecondScript() {
     return {"time: 0.001", "excite:", "emode: chirp", "time: 0.0001", "detect:", "Data:"};
 }
 
-class HalfApodWithExcitation : public transform_test::EngineTest {
+class HalfApodWithExcitation : public transform_test::SlotEngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        applySpectrumDefaults();
-    }
-    void TearDown() override {
-        applySpectrumDefaults();
-        EngineTest::TearDown();
-    }
-
     // Opens a phasing set whose window holds the script's file at 1 MHz bandwidth.
     static void phase(const ScriptFile& file) {
         SpectrumRecord& record = gSpectrumSlots[kPhaseWindow].spectrum;

@@ -14,6 +14,7 @@
 namespace {
 
 using transform_test::EngineTest;
+using transform_test::SlotEngineTest;
 using transform_test::testSignal;
 using transform_test::transientRecord;
 
@@ -174,17 +175,7 @@ TEST(PhaseModel, PhaseFollowsTheReferenceConvention) {
     EXPECT_DOUBLE_EQ(curve[2], phaseAt(m, 2000.0));
 }
 
-class PhasedWindows : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        applySpectrumDefaults();
-    }
-    void TearDown() override {
-        applySpectrumDefaults();
-        EngineTest::TearDown();
-    }
-};
+class PhasedWindows : public SlotEngineTest {};
 
 TEST_F(PhasedWindows, FlipNegatesBothWindowsOverTheFirstCount) {
     gSpectrumSlots[2].spectrum = transientRecord({1, -2, 3});

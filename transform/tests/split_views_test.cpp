@@ -12,21 +12,12 @@
 
 namespace {
 
-using transform_test::EngineTest;
+using transform_test::SlotEngineTest;
 using transform_test::transientRecord;
 using transform_test::valuesOf;
 
-class SplitViews : public EngineTest {
+class SplitViews : public SlotEngineTest {
 protected:
-    // The slots are the spectrum subsystem's: its defaults before and after each test.
-    void SetUp() override {
-        EngineTest::SetUp();
-        applySpectrumDefaults();
-    }
-    void TearDown() override {
-        applySpectrumDefaults();
-        EngineTest::TearDown();
-    }
     SpectrumRecord& open(int slot, const std::vector<float>& values) {
         gSpectrumSlots[slot].inUse = 1;
         gSpectrumSlots[slot].spectrum = transientRecord(values, 2.0e6);

@@ -5,6 +5,7 @@
 
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
 #include "transform/processing_options.h"
 
 #include <cmath>
@@ -37,6 +38,20 @@ protected:
         return out;
     }
     RecordingSink sink;
+};
+
+// Engine tests that use the window slots: the spectrum subsystem's state (the slots) at its
+// defaults too, before and after each test.
+class SlotEngineTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        applySpectrumDefaults();
+    }
+    void TearDown() override {
+        applySpectrumDefaults();
+        EngineTest::TearDown();
+    }
 };
 
 inline SpectrumRecord transientRecord(const std::vector<float>& samples, double bandwidth = 1.0e6) {
