@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 #include "platform/signal/array.h"
 #include "platform/threads/parallel_ranges.h"
@@ -78,10 +79,68 @@ template <class Base, class Sum> void smooth(Base* b, std::size_t m, std::size_t
     }
 }
 
+// Joins consecutive anchors (the nonzero entries of b) by straight lines, in place:
+// b[p + c] = b[p] + c (b[q] - b[p]) / (q - p) between anchors p < q; before the first and after
+// the last anchor b stays 0. Long baselines are cut into parts filled at once: each part fills
+// its own points, taking the anchors on either side from wherever they lie (anchors are never
+// written, so no part reads what another writes), with the same arithmetic point by point.
+template <class Base> void fillGaps(Base* b, std::size_t m) {
+    constexpr std::size_t kPart = std::size_t{1} << 16;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    const std::size_t parts =
+        std::clamp<std::size_t>(m / kPart, 1, static_cast<std::size_t>(std::max(thr::processorCount(), 1)));
+    const auto startOf = [&](std::size_t j) { return m * j / parts; };
+    std::vector<std::size_t> firstAnchor(parts, kNone), lastAnchor(parts, kNone);
+    thr::forEachRange(parts, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) {
+            for (std::size_t i = startOf(j); i < startOf(j + 1); ++i) {
+                if (b[i] != Base(0)) {
+                    if (firstAnchor[j] == kNone)
+                        firstAnchor[j] = i;
+                    lastAnchor[j] = i;
+                }
+            }
+        }
+    });
+    // The last anchor before each part and the first one from its end on.
+    std::vector<std::size_t> before(parts, kNone), after(parts, kNone);
+    for (std::size_t j = 1; j < parts; ++j)
+        before[j] = lastAnchor[j - 1] != kNone ? lastAnchor[j - 1] : before[j - 1];
+    for (std::size_t j = parts - 1; j-- > 0;)
+        after[j] = firstAnchor[j + 1] != kNone ? firstAnchor[j + 1] : after[j + 1];
+
+    thr::forEachRange(parts, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) {
+            const std::size_t start = startOf(j), end = startOf(j + 1);
+            std::size_t p = before[j];
+            std::size_t i = start;
+            for (;;) {
+                std::size_t q = i;
+                while (q < end && b[q] == Base(0))
+                    ++q;
+                const bool inPart = q < end;
+                if (!inPart)
+                    q = after[j];
+                if (p != kNone && q != kNone) {
+                    const double v = static_cast<double>(b[p]);
+                    const double w = static_cast<double>(b[q]);
+                    const double span = static_cast<double>(q - p);
+                    for (std::size_t k = std::max(p + 1, start); k < std::min(q, end); ++k)
+                        b[k] = static_cast<Base>(v + static_cast<double>(k - p) * (w - v) / span);
+                }
+                if (!inPart)
+                    break;
+                p = q;
+                i = q + 1;
+            }
+        }
+    });
+}
+
 template <class Base>
 void correct(float* x, std::size_t count, std::size_t lo, std::size_t m, const BaselineRollOptions& options) {
-    // The anchors and the subtraction treat every point on its own, so long traces split them
-    // over threads; the gap filling and the smoothing run in order.
+    // The anchors, the gap filling and the subtraction split long traces over threads; the
+    // smoothing, where each mean takes in the one before, runs in order.
     constexpr std::size_t kPart = std::size_t{1} << 16;
     sig::Array<Base> baseline = sig::Array<Base>::uninitialized(m);
     Base* b = baseline.data();
@@ -94,24 +153,7 @@ void correct(float* x, std::size_t count, std::size_t lo, std::size_t m, const B
     });
 
     if (options.fillGaps) {
-        bool started = false;
-        std::size_t p = 0;
-        double v = 0.0;
-        for (std::size_t q = 0; q < m; ++q) {
-            if (b[q] == Base(0)) {
-                continue;
-            }
-            const double w = static_cast<double>(b[q]);
-            if (started) {
-                const double span = static_cast<double>(q - p);
-                for (std::size_t c = 1; c < q - p; ++c) {
-                    b[p + c] = static_cast<Base>(v + static_cast<double>(c) * (w - v) / span);
-                }
-            }
-            started = true;
-            p = q;
-            v = w;
-        }
+        fillGaps(b, m);
     }
 
     const std::size_t half =

@@ -75,7 +75,7 @@ TEST(BaselineRoll, RunningMeanCarriesSmoothedValuesOn) {
 // The phasing routes' correction on a long trace against the definition carried out
 // literally: every mean summed afresh over the 21 points, in place and in index order.
 TEST(BaselineRoll, LongTraceMatchesFreshlySummedMeans) {
-    const std::size_t n = 20000;
+    const std::size_t n = 300000; // long enough for the baseline to be filled in several parts
     std::vector<float> x(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i);
