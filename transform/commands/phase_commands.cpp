@@ -4,12 +4,14 @@
 #include "transform/processing_options.h"
 
 #include "program/popup_sink.h"
+#include "program/program_handles.h"
 
 #include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 
+#include "panels/phase.h"
 #include "panels/phase_optimize.h"
 
 #include <algorithm>
@@ -68,6 +70,9 @@ int SubtractFile() {
         x[k] -= b[k];
 
     gBackgroundSlot = -1;
+    // Done with the background: "Subtract Background File" is cleared for the next run.
+    if (gPhaseOptionsPanel > 0)
+        ui::setCtrlVal(gPhaseOptionsPanel, PHASE_BASEFILE, 0);
     return kSubtractDone;
 }
 

@@ -1,6 +1,7 @@
 #include "transform/commands/transform_callbacks.h"
 
 #include "transform/commands/absorption_phasing_commands.h"
+#include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/process_panel.h"
 #include "transform/commands/split_commands.h"
@@ -13,6 +14,7 @@ void registerTransformCallbacks() {
     ui::registerControlCallback("NewPhasingCallback3", NewPhasingCallback3);
     ui::registerControlCallback("NewPhasingCallback2", NewPhasingCallback2);
     ui::registerPanelCallback("PhaseCallback", PhaseCallback);
+    ui::registerControlCallback("PhasingCallback", PhasingCallback);
     ui::registerControlCallback("ZeroExcite_callback", ZeroExcite_callback);
     ui::registerControlCallback("ZeroSpectrum_callback", ZeroSpectrum_callback);
     ui::registerControlCallback("FlipData_callback", FlipData_callback);

@@ -40,8 +40,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         registerTransformCallbacks();
-        // Names of other parts bound as start-up binds them, so that the absorption-mode
-        // pipeline counts as missing.
+        // Names of other parts bound as start-up binds them.
         ASSERT_TRUE(bindStandInCallbacks("phase.uir"));
         ASSERT_TRUE(bindStandInCallbacks("roroziri.uir"));
         gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
@@ -135,9 +134,8 @@ TEST_F(PhasingCommands, MissingExcitationIsRefusedBeforeAnythingChanges) {
     phasingSet(script);
     const std::vector<float> data = samples(kPhased);
     const std::vector<float> companion = samples(kCompanion);
-    EXPECT_FALSE(processDimmed());
     updatePhasingCommands();
-    EXPECT_TRUE(processDimmed());
+    EXPECT_FALSE(processDimmed()) << "Process runs the absorption-mode pipeline on an open set";
 
     popups().expectMessage("Insufficient information to phase data.",
                            "Phasing can not continue with current information.Exiting.");
@@ -194,7 +192,7 @@ TEST_F(PhasingCommands, SedWithBothDialogsCancelledShowsThePanelPresetForComplex
     EXPECT_EQ(gPhaseCompanionSlot, -1);
     for (const SpectrumSlot& s : gSpectrumSlots)
         EXPECT_EQ(s.inUse, 0);
-    EXPECT_TRUE(processDimmed());
+    EXPECT_FALSE(processDimmed());
 }
 
 TEST_F(PhasingCommands, SingleWithDispersionOpensTheFileTwice) {
@@ -286,7 +284,7 @@ TEST_F(PhasingCommands, ClosingEitherPanelEndsThePhasingSet) {
         gBackgroundSlot = 4;
         updatePhasingCommands();
         showPhasingPanels();
-        EXPECT_TRUE(processDimmed());
+        EXPECT_FALSE(processDimmed());
         ui::userClosePanel(panel);
         EXPECT_EQ(gPhasingMode, 0);
         EXPECT_EQ(gPhaseSlot, -1);

@@ -1,0 +1,593 @@
+#include "transform/absorption_pipeline.h"
+
+#include "transform/apodization.h"
+#include "transform/baseline_roll.h"
+#include "transform/fourier_transform.h"
+#include "transform/phase_model.h"
+#include "transform/phase_search.h"
+
+#include "spectrum/signal_utils.h"
+
+#include "platform/analysis/complex_vector.h"
+#include "platform/threads/parallel_ranges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <numbers>
+
+namespace {
+
+// Per-point loops shorter than this per thread run on fewer threads.
+constexpr std::size_t kPointsPerThread = std::size_t{1} << 14;
+
+template <class Body> void forPoints(std::size_t count, Body body) {
+    thr::forEachRange(count, kPointsPerThread, body);
+}
+
+// Sums of a per-point quantity over 0 .. count, part by part on threads and added up in the
+// order of the parts, so that a run gives the same sum on any number of threads.
+template <class PartSum> std::pair<double, double> orderedSums(std::size_t count, PartSum partSum) {
+    std::map<std::size_t, std::pair<double, double>> parts;
+    std::mutex lock;
+    forPoints(count, [&](std::size_t begin, std::size_t end) {
+        const std::pair<double, double> s = partSum(begin, end);
+        const std::lock_guard<std::mutex> guard(lock);
+        parts[begin] = s;
+    });
+    std::pair<double, double> total{0.0, 0.0};
+    for (const auto& [begin, s] : parts) {
+        total.first += s.first;
+        total.second += s.second;
+    }
+    return total;
+}
+
+std::size_t pointsHeld(const SpectrumRecord& record) {
+    return record.pointCount > 0
+               ? std::min(static_cast<std::size_t>(record.pointCount), record.samples.size())
+               : 0;
+}
+
+// x[i] -= the mean of x[0 .. n).
+void removeMean(float* x, std::size_t n) {
+    if (n == 0)
+        return;
+    const double sum = orderedSums(n, [x](std::size_t begin, std::size_t end) {
+                           double s = 0.0;
+                           for (std::size_t i = begin; i < end; ++i)
+                               s += x[i];
+                           return std::pair<double, double>{s, 0.0};
+                       }).first;
+    const float mean = static_cast<float>(sum / static_cast<double>(n));
+    forPoints(n, [x, mean](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            x[i] -= mean;
+    });
+}
+
+// 0.05 x the largest magnitude of a band, part by part (the largest of the parts' values).
+double bandThreshold(const float* re, const float* im, std::size_t count) {
+    double largest = 0.0;
+    std::mutex lock;
+    forPoints(count, [&](std::size_t begin, std::size_t end) {
+        const double t = phaseSearchThreshold(re + begin, im + begin, static_cast<int>(end - begin));
+        const std::lock_guard<std::mutex> guard(lock);
+        largest = std::max(largest, t);
+    });
+    return largest;
+}
+
+// Absorption a = Re cos phi - Im sin phi into absorption, dispersion d = Im cos phi + Re sin
+// phi into dispersion (when given), phi from the curve, over 0 .. count. The curve is quadratic
+// in the point index, so e^(i phi) is carried from point to point by two rotations (the first
+// difference of phi and its constant second difference) and taken afresh from the curve every
+// kReseedPoints points, which keeps it within about 1e-13 of the direct value.
+constexpr std::size_t kReseedPoints = 256;
+
+void formOutput(const PhaseCurve& curve, const float* re, const float* im, std::size_t count,
+                float* absorption, float* dispersion) {
+    const double step = curve.quadScale * curve.hzPerPoint;
+    const double secondAngle = 2.0 * curve.quadratic * step * step;
+    const double uc = std::cos(secondAngle);
+    const double us = std::sin(secondAngle);
+    forPoints(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t block = begin; block < end; block += kReseedPoints) {
+            const std::size_t last = std::min(end, block + kReseedPoints);
+            const double phi0 = curve.at(block);
+            const double delta = curve.at(block + 1) - phi0;
+            double c = std::cos(phi0);
+            double s = std::sin(phi0);
+            double wc = std::cos(delta);
+            double ws = std::sin(delta);
+            for (std::size_t i = block; i < last; ++i) {
+                const double r = re[i];
+                const double m = im[i];
+                absorption[i] = static_cast<float>(r * c - m * s);
+                if (dispersion)
+                    dispersion[i] = static_cast<float>(m * c + r * s);
+                const double nc = c * wc - s * ws;
+                s = c * ws + s * wc;
+                c = nc;
+                const double nwc = wc * uc - ws * us;
+                ws = wc * us + ws * uc;
+                wc = nwc;
+            }
+        }
+    });
+}
+
+// pos = sum of a^2 over a > T and neg = sum of a^2 over a < -T for the points of [first, last).
+std::pair<double, double> bandScores(const float* a, int first, int last, double threshold) {
+    if (last <= first)
+        return {0.0, 0.0};
+    const float* band = a + first;
+    return orderedSums(static_cast<std::size_t>(last - first),
+                       [band, threshold](std::size_t begin, std::size_t end) {
+                           double pos = 0.0;
+                           double neg = 0.0;
+                           for (std::size_t i = begin; i < end; ++i) {
+                               const double v = band[i];
+                               if (v > threshold)
+                                   pos += v * v;
+                               else if (v < -threshold)
+                                   neg += v * v;
+                           }
+                           return std::pair<double, double>{pos, neg};
+                       });
+}
+
+void zeroSamples(SpectrumRecord& record) {
+    float* x = record.samples.data();
+    forPoints(record.samples.size(),
+              [x](std::size_t begin, std::size_t end) { std::fill(x + begin, x + end, 0.0f); });
+}
+
+int clampedPoint(double value, int low, int high) {
+    if (std::isnan(value))
+        return low;
+    return static_cast<int>(std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- time domain
+
+bool skipCountFits(std::int64_t skip, std::int32_t pointCount) {
+    return skip <= static_cast<std::int64_t>(pointCount / 2);
+}
+
+int skipTransientPoints(SpectrumRecord& record, std::int64_t skip) {
+    if (skip <= 0)
+        return kPipelineDone;
+    if (!skipCountFits(skip, record.pointCount))
+        return kPipelineSkipTooLarge;
+    const std::size_t half = static_cast<std::size_t>(record.pointCount / 2);
+    const std::size_t first = static_cast<std::size_t>(skip);
+    sig::FloatArray kept = sig::FloatArray::zeros(half);
+    // Samples the array does not hold stay 0.
+    const std::size_t held = record.samples.size();
+    if (first < held)
+        std::copy(record.samples.begin() + static_cast<std::ptrdiff_t>(first),
+                  record.samples.begin() + static_cast<std::ptrdiff_t>(std::min(held, first + half)),
+                  kept.begin());
+    record.samples = std::move(kept);
+    record.pointCount = static_cast<std::int32_t>(half);
+    return kPipelineDone;
+}
+
+ExcitationZeroing excitationZeroing(double exciteTime, double bandwidth, double extraDataMs,
+                                    double extraExciteMs) {
+    ExcitationZeroing z;
+    // A script without an excitation gives no duration (0, or -1 without a data marker): the
+    // transients are then left whole rather than zeroed up to a made-up time.
+    if (!(exciteTime > 0.0))
+        return z;
+    z.active = true;
+    z.dataEnd = std::ceil(2.0 * bandwidth * (exciteTime + extraDataMs / 1000.0));
+    z.companionStart = std::ceil(2.0 * bandwidth * (exciteTime - extraExciteMs / 1000.0));
+    return z;
+}
+
+void zeroAroundExcitation(SpectrumRecord& data, SpectrumRecord* companion, const ExcitationZeroing& zeroing,
+                          const PipelineOptions& options) {
+    if (!zeroing.active)
+        return;
+    if (options.autoZeroData) {
+        const int end = clampedPoint(zeroing.dataEnd, 0, data.pointCount);
+        Zeroout(data, 0.0, end);
+    }
+    if (options.autoZeroExcite && companion) {
+        const int start = clampedPoint(zeroing.companionStart, 0, companion->pointCount);
+        Zeroout(*companion, start, companion->pointCount);
+    }
+}
+
+void preparePipelineTransients(SpectrumRecord& data, SpectrumRecord* companion,
+                               const PipelineOptions& options, ReportSink& sink) {
+    if (options.truncations > 0 && !options.inverse) {
+        Truncate(data, options.truncations);
+        if (companion)
+            Truncate(*companion, options.truncations);
+    }
+    if (options.removeDc)
+        removeMean(data.samples.data(), pointsHeld(data));
+    if (!options.apodizeFirst || options.inverse)
+        return;
+    switch (options.apodization) {
+    case 0:
+        std::printf("No Apod\n");
+        break;
+    case kHalfHann:
+    case kHalfHamming:
+    case kHalfBlackmanHarris:
+        HalfApod(&data, options.apodization, options.excludeExcite, sink);
+        if (companion)
+            HalfApod(companion, options.apodization, options.excludeExcite, sink);
+        if (options.apodization == kHalfHamming)
+            std::printf("Half Hamming Apod3\n");
+        break;
+    default:
+        break;
+    }
+    if (options.zeroFills > 0) {
+        Zerofill(data, options.zeroFills);
+        if (companion)
+            Zerofill(*companion, options.zeroFills);
+    }
+}
+
+// ---------------------------------------------------------------- transform modes
+
+void magnitudeTransforms(SpectrumRecord& data, SpectrumRecord* companion) {
+    Fourier_Transform(&data);
+    data.domain = kDomainFrequency;
+    if (companion) {
+        Fourier_Transform(companion);
+        companion->domain = kDomainFrequency;
+    }
+}
+
+void divideByCompanion(SpectrumRecord& data, SpectrumRecord& companion, const PipelineOptions& options) {
+    const std::int32_t n = data.pointCount;
+    Fourier_Transform_Phased(&data, options.inverse);
+    Fourier_Transform_Phased(&companion, options.inverse);
+    data.domain = kDomainFrequency;
+    companion.domain = kDomainFrequency;
+    const std::size_t m2 = std::min({static_cast<std::size_t>(std::max(n / 2, 0)), data.phasedRe.size(),
+                                     data.phasedIm.size(), data.samples.size()});
+    if (m2 == 0)
+        return;
+    // The divisor beyond the companion's spectrum is 0, as a shorter spectrum leaves it.
+    const std::size_t divisorCount = std::min({m2, companion.phasedRe.size(), companion.phasedIm.size()});
+    const std::size_t dispersionCount = std::min(m2, companion.samples.size());
+    sig::DoubleArray numRe = sig::DoubleArray::uninitialized(m2);
+    sig::DoubleArray numIm = sig::DoubleArray::uninitialized(m2);
+    sig::DoubleArray divRe = sig::DoubleArray::uninitialized(m2);
+    sig::DoubleArray divIm = sig::DoubleArray::uninitialized(m2);
+    forPoints(m2, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            numRe[i] = data.phasedRe[i];
+            numIm[i] = data.phasedIm[i];
+            divRe[i] = i < divisorCount ? static_cast<double>(companion.phasedRe[i]) : 0.0;
+            divIm[i] = i < divisorCount ? static_cast<double>(companion.phasedIm[i]) : 0.0;
+        }
+        const int count = static_cast<int>(end - begin);
+        ana::CxDiv1D(numRe.data() + begin, numIm.data() + begin, divRe.data() + begin, divIm.data() + begin,
+                     count, numRe.data() + begin, numIm.data() + begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            data.samples[i] = static_cast<float>(numRe[i]);
+            if (i < dispersionCount)
+                companion.samples[i] = static_cast<float>(numIm[i]);
+        }
+    });
+
+    // The envelope of the quotient's low minima, subtracted over every point.
+    const double hzPerPointTwice = 2.0 * data.bandwidth / static_cast<double>(data.pointCount);
+    BaselineRollOptions envelope;
+    envelope.threshold = hzPerPointTwice >= 0.25 ? 0.45 : 0.06;
+    envelope.neighbourRatioLimit = 2.0;
+    envelope.fillGaps = options.rollCorrect != 0;
+    envelope.smoothHalfWidth = 0;
+    envelope.baselinePrecision = RollPrecision::Double;
+    envelope.lowerClamp = -0.1;
+    envelope.includeEnds = true;
+    correctBaselineRoll(data.samples.data(), static_cast<int>(m2), envelope);
+}
+
+// ---------------------------------------------------------------- absorption mode
+
+bool phaseParametersFromRecord(const SpectrumRecord& record, const PipelineOptions& options,
+                               PhaseParameters& params) {
+    if (record.hasPhaseParameters != 0 && !options.test && !options.alwaysAsk) {
+        params.initialFrequency = record.initialFrequency;
+        params.finalFrequency = record.finalFrequency;
+        params.sweepRate = record.sweepRate;
+        params.extraPoint = record.usePhaseDelayF;
+        params.delay = record.phaseDelay;
+        params.constant = record.optimizedConstant;
+        params.initialConstant = record.initialConstant;
+        params.degrees = static_cast<int>(std::lround(180.0 * params.constant / std::numbers::pi));
+        params.fromRecord = true;
+        params.jobSweepRate = 0.0;
+        params.jobDelay = 0.0;
+        // 360.0 is the record's mark for a constant never determined: found again over the
+        // whole spectrum, as for data stored pre-phased.
+        params.kind = params.constant == 360.0 ? PhaseRunKind::ZeroPhaseSearch : PhaseRunKind::StoredPhase;
+        return true;
+    }
+    if (record.dataStorageMode == 1) {
+        std::printf("datacollection mode = 1");
+        params.extraPoint = 0;
+        params.jobSweepRate = 0.0;
+        params.jobDelay = 0.0;
+        params.kind = PhaseRunKind::ZeroPhaseSearch;
+        return true;
+    }
+    return false;
+}
+
+bool phaseParametersSufficient(const PhaseParameters& params) {
+    return params.finalFrequency != 0.0 && params.initialFrequency != 0.0 && params.sweepRate != 0.0 &&
+           params.delay != 0.0;
+}
+
+int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed) {
+    if (pointsHeld(data) == 0)
+        return 0;
+    Fourier_Transform_Phased(&data, unscaled);
+    const int n = std::max(data.pointCount, 0);
+    const auto count = static_cast<std::size_t>(n);
+    const auto fresh = [count, zeroed] {
+        return zeroed ? sig::FloatArray::zeros(count) : sig::FloatArray::uninitialized(count);
+    };
+    data.samples = {};
+    data.samples = fresh();
+    data.domain = kDomainFrequency;
+    if (companion) {
+        companion->pointCount = n;
+        companion->samples = {};
+        companion->samples = fresh();
+        companion->domain = kDomainFrequency;
+    }
+    return n;
+}
+
+double PhaseCurve::at(std::size_t point) const {
+    const double f = hzPerPoint * static_cast<double>(point);
+    const double q = quadScale * f - reference;
+    return quadratic * q * q - linear * linScale * f + offset;
+}
+
+AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companion, PhaseParameters params,
+                                  const PipelineOptions& options, int workerCount) {
+    AbsorptionOutcome out;
+    const int n = data.pointCount;
+    const auto count = static_cast<std::size_t>(std::max(n, 0));
+    if (n <= 0 || data.phasedRe.size() < count || data.phasedIm.size() < count || data.samples.size() < count)
+        return out;
+    if (companion && companion->samples.size() < count)
+        companion = nullptr;
+    const double pi = std::numbers::pi;
+    const double df = data.bandwidth / static_cast<double>(n);
+    const double k = options.thirdHarmonic ? 3.0 : 1.0;
+    const bool zeroPhase = params.kind == PhaseRunKind::ZeroPhaseSearch;
+    const float* re = data.phasedRe.data();
+    const float* im = data.phasedIm.data();
+    out.pointCount = n;
+    out.hzPerPoint = df;
+
+    // The band.
+    double fs = params.initialFrequency;
+    double fe = params.finalFrequency;
+    double rate = params.sweepRate;
+    int b0 = 0;
+    int b1 = n;
+    if (!zeroPhase) {
+        double low = fs;
+        double high = fe;
+        if (!(fe > fs)) {
+            rate = -rate;
+            low = fe;
+            high = fs;
+        }
+        if (!options.manual) {
+            b1 = clampedPoint(std::ceil(k * high / df), 0, n);
+            b0 = clampedPoint(std::floor(k * low / df), 0, b1);
+        }
+    }
+    out.bandStart = b0;
+    out.bandEnd = b1;
+    out.sweepRate = rate;
+
+    // The extra-point offset and the threshold.
+    double extra = 0.0;
+    if (options.special) {
+        std::printf("findme later./n");
+        extra += data.relativeX;
+    }
+    if (params.extraPoint)
+        extra += 1.0 / data.bandwidth;
+    if (!zeroPhase) {
+        out.threshold = bandThreshold(re + b0, im + b0, static_cast<std::size_t>(b1 - b0));
+        data.phaseScoreThreshold = out.threshold;
+    }
+
+    const double quadratic = pi / (rate * 1.0e6);
+    PhaseCurve curve;
+    curve.hzPerPoint = df;
+    double runOffset = params.initialConstant;
+    bool search = false;
+    float* absorption = data.samples.data();
+    float* dispersion = companion ? companion->samples.data() : nullptr;
+
+    if (params.kind == PhaseRunKind::StoredPhase) {
+        curve.quadratic = quadratic;
+        curve.reference = fe;
+        curve.linear = 2.0 * pi * (params.delay - extra);
+        curve.offset = params.initialConstant + params.constant;
+        out.degrees = params.degrees;
+    } else if (options.analyticalOnly) {
+        const double cfs = zeroPhase ? 0.0 : fs;
+        const double cfe = zeroPhase ? 0.0 : fe;
+        curve.quadratic = quadratic;
+        if (!options.tarsksWay) {
+            curve.reference = cfe;
+            curve.linear = 2.0 * pi * (params.delay + extra);
+            curve.offset = pi / 4.0;
+        } else {
+            double sign = rate >= 0.0 ? 1.0 : -1.0;
+            if (options.tarsksPolarity)
+                sign = -sign;
+            curve.reference = cfs;
+            curve.linear = 2.0 * pi * (params.delay + params.exciteTime - extra);
+            curve.offset = sign * pi / 4.0;
+        }
+        std::printf("1. Aterm = %e, Bterm = %e, Cterm = %e, datapts = %i, hzppt = %f\n", quadratic,
+                    2.0 * pi * (params.delay + extra), pi / 4.0, n, df);
+        runOffset = pi / 4.0;
+        out.degrees = 0;
+    } else if (options.manual && !zeroPhase) {
+        // No curve and no output: the traces keep their zeros for the manual phasing.
+        zeroSamples(data);
+        if (companion)
+            zeroSamples(*companion);
+        out.score = -1.0;
+        out.negScore = 0.0;
+        out.degrees = -1;
+        out.shift = runOffset != 0.0;
+        out.curve = curve;
+        if (data.hasPhaseParameters == 0) {
+            data.zeroOrderPhase = pi * (out.degrees + 45) / 180.0;
+            data.zeroOrderDegrees = out.degrees + 45;
+        }
+        return out;
+    } else if (zeroPhase) {
+        if (options.manual) {
+            zeroSamples(data);
+            if (companion)
+                zeroSamples(*companion);
+            out.manualOnly = true;
+            return out;
+        }
+        search = true;
+    } else {
+        curve.quadratic = quadratic;
+        curve.quadScale = 1.0 / k;
+        if (!options.tarsksWay) {
+            curve.reference = fe;
+            curve.linear = 2.0 * pi * (params.delay - extra);
+            curve.linScale = 1.0 / k;
+            curve.offset = params.initialConstant;
+        } else {
+            curve.reference = fs;
+            curve.linear = 2.0 * pi * (params.delay + params.exciteTime - extra);
+        }
+        std::printf(
+            "2. 1Aterm = %e, Bterm = %e, Cterm = %e Points = %i, hzppt = %f, sweeprate = %f, tdelay = %f, "
+            "usedelayf = %f\n",
+            quadratic, 2.0 * pi * (params.exciteTime + params.delay - extra), params.initialConstant, n, df,
+            rate, params.delay, extra);
+        search = true;
+    }
+
+    if (search) {
+        if (options.debug) {
+            std::printf("hzppt = %f\n", df);
+            std::printf("Testfit = %f\n", out.threshold);
+            std::printf("Initpoint = %i. Finalpoint = %i\n", b0, b1);
+            const char* const lines[] = {
+                "phase at point 0     equals %f\n", "phase at point 10000 equals %f\n",
+                "phase at point 20000 equals %f\n", "phase at point 30000 equals %f\n"};
+            for (int j = 0; j < 4; ++j) {
+                const int point = b0 + 10000 * j;
+                if (point < n)
+                    std::printf(lines[j], curve.at(static_cast<std::size_t>(point)));
+            }
+        }
+        const auto width = static_cast<std::size_t>(b1 - b0);
+        sig::DoubleArray bandPhase = sig::DoubleArray::uninitialized(width);
+        double* phase = bandPhase.data();
+        forPoints(width, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j < end; ++j)
+                phase[j] = curve.at(static_cast<std::size_t>(b0) + j);
+        });
+        PhaseSearchBand band;
+        band.re = re + b0;
+        band.im = im + b0;
+        band.phase = phase;
+        band.count = static_cast<int>(width);
+        band.threshold = out.threshold;
+        band.sweepRate = params.jobSweepRate;
+        band.delay = params.jobDelay;
+        const PhaseSearchResult found = searchConstantPhase(band, workerCount);
+        out.degrees = found.degrees;
+        out.score = found.score;
+        out.negScore = found.negScore;
+        curve.offset += found.constant;
+        formOutput(curve, re, im, count, absorption, dispersion);
+    } else {
+        formOutput(curve, re, im, count, absorption, dispersion);
+        const std::pair<double, double> scores = bandScores(absorption, b0, b1, out.threshold);
+        out.score = scores.first;
+        out.negScore = scores.second;
+    }
+    out.formed = true;
+    out.shift = runOffset != 0.0;
+    out.curve = curve;
+
+    // Data files keep the displayed constant plus 45 degrees as their zero-order phase.
+    if (data.hasPhaseParameters == 0) {
+        data.zeroOrderPhase = pi * (out.degrees + 45) / 180.0;
+        data.zeroOrderDegrees = out.degrees + 45;
+    }
+    return out;
+}
+
+void prePhaseToTimeDomain(SpectrumRecord& data, PhaseParameters params, const PipelineOptions& /*options*/) {
+    const int n = data.pointCount;
+    const auto count = static_cast<std::size_t>(std::max(n, 0));
+    if (n <= 0 || data.phasedRe.size() < count || data.phasedIm.size() < count)
+        return;
+    const double pi = std::numbers::pi;
+    const bool zeroPhase = params.kind == PhaseRunKind::ZeroPhaseSearch;
+    double rate = params.sweepRate;
+    if (!zeroPhase && !(params.finalFrequency > params.initialFrequency))
+        rate = -rate;
+    double extra = 0.0;
+    if (data.relativeX >= -0.99)
+        extra = data.relativeX;
+    else if (params.extraPoint)
+        extra = 0.75 / data.bandwidth;
+    std::printf("use_delayf3 = %f\n", extra);
+
+    PhaseCurve curve;
+    curve.hzPerPoint = data.bandwidth / static_cast<double>(n);
+    curve.quadratic = pi / (rate * 1.0e6);
+    curve.reference = zeroPhase ? 0.0 : params.finalFrequency;
+    curve.linear = 2.0 * pi * (params.delay - extra);
+    curve.offset = pi / 4.0;
+    float* re = data.phasedRe.data();
+    float* im = data.phasedIm.data();
+    forPoints(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const double phi = curve.at(i);
+            const double c = std::cos(phi);
+            const double s = std::sin(phi);
+            const double r = re[i];
+            const double m = im[i];
+            re[i] = static_cast<float>(r * c - m * s);
+            im[i] = static_cast<float>(m * c + r * s);
+        }
+    });
+    InvFourier_Transform_Phased(&data);
+    data.domain = kDomainTransient;
+    data.dataStorageMode = 1;
+}
+
+void correctPipelineRoll(SpectrumRecord& data, bool fillGaps) {
+    correctBaselineRoll(data.samples.data(), static_cast<int>(pointsHeld(data)),
+                        phasingRollOptions(fillGaps, RollPrecision::Double));
+}

@@ -1,0 +1,492 @@
+#include "transform/commands/phasing_pipeline.h"
+
+#include "transform/absorption_pipeline.h"
+#include "transform/commands/commands.h"
+#include "transform/commands/phase_commands.h"
+#include "transform/commands/phasing_set.h"
+#include "transform/commands/simple_phase.h"
+#include "transform/excitation_script.h"
+#include "transform/phase_model.h"
+#include "transform/processing_options.h"
+
+#include "program/file_dialogs.h"
+#include "program/popup_sink.h"
+#include "program/program_handles.h"
+#include "program/spectrum_slots.h"
+#include "windows/data_file_reading.h"
+#include "windows/float_menu.h"
+#include "windows/graph_events.h"
+#include "windows/pan_zoom.h"
+#include "windows/plot_menu.h"
+#include "windows/spectrum_window.h"
+
+#include "scriptview/frequency_mass.h"
+
+#include "spectrum/spectrum_state.h"
+
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+
+#include "panels/phase.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kInsufficientTitle = "Insufficient information to phase data.";
+constexpr const char* kInsufficientText = "Phasing can not continue with current information. Exiting.";
+constexpr const char* kPromptTitle = "Please provide the necessary phasing parameters";
+constexpr int kPromptLength = 64;
+constexpr const char* kNoDivisorText = "Complex Division Needs\n a Blank Spectrum Window";
+
+// The fixed m/z pair that a Bruker set is zoomed to, on the data-point axis.
+constexpr double kBrukerZoomHigh = 1500000.0;
+constexpr double kBrukerZoomLow = 900000.0;
+
+int intValue(int panel, int control) {
+    int value = 0;
+    ui::getCtrlVal(panel, control, value);
+    return value;
+}
+
+double doubleValue(int panel, int control) {
+    double value = 0.0;
+    ui::getCtrlVal(panel, control, value);
+    return value;
+}
+
+PipelineOptions readOptions(int panel) {
+    PipelineOptions o;
+    o.subtractBackground = intValue(panel, PHASE_BASEFILE);
+    o.removeDc = intValue(panel, PHASE_BASELINE);
+    o.apodization = intValue(panel, PHASE_APOD);
+    o.processMode = intValue(panel, PHASE_PROCESS);
+    o.truncations = intValue(panel, PHASE_TRUNC);
+    o.zeroFills = intValue(panel, PHASE_FILLS);
+    o.excludeExcite = intValue(panel, PHASE_ESWITCH);
+    o.autoZeroData = intValue(panel, PHASE_AUTOZERO_DET);
+    o.autoZeroExcite = intValue(panel, PHASE_AUTOZERO_EX);
+    o.analyticalOnly = intValue(panel, PHASE_ANALYTICAL);
+    o.rollCorrect = intValue(panel, PHASE_ROLLCORRECT);
+    o.zoomToExcitation = intValue(panel, PHASE_PROCESSEXCITE);
+    o.closePanel = intValue(panel, PHASE_CLOSE);
+    o.thirdHarmonic = intValue(panel, PHASE_3OMEGA);
+    o.dispersion = intValue(panel, PHASE_DISPERSION);
+    o.apodizeFirst = intValue(panel, PHASE_APODFIRST);
+    o.extraDataMs = doubleValue(panel, PHASE_XTRA_DATA);
+    o.extraExciteMs = doubleValue(panel, PHASE_XTRA_EXCITE);
+    o.batch = intValue(panel, PHASE_BATCH);
+    o.manual = intValue(panel, PHASE_MANUAL);
+    o.tarsksPolarity = intValue(panel, PHASE_TARSKSCTERM);
+    o.tarsksWay = intValue(panel, PHASE_TARSKSWAY);
+    o.inverse = intValue(panel, PHASE_INVERSE);
+    o.special = intValue(panel, PHASE_SPECIAL);
+    o.debug = intValue(panel, PHASE_DEBUG);
+    o.alwaysAsk = intValue(panel, PHASE_TEST_2);
+    o.simple = intValue(panel, PHASE_SIMPLE);
+    o.test = intValue(panel, PHASE_TEST);
+    o.scoreHigh = doubleValue(panel, PHASE_SCORE_HI);
+    o.scoreLow = doubleValue(panel, PHASE_SCORE_LO);
+    o.skipPoints = intValue(panel, PHASE_SKIPPOINTS);
+    o.iterateC = intValue(panel, PHASE_ITERATEC);
+    o.showPhase = intValue(panel, PHASE_SHOWPHASE);
+    return o;
+}
+
+void makeCurrent(int index) {
+    gCurrentSlot = index;
+    gCurrentRecord = index >= 0 ? &gSpectrumSlots[static_cast<std::size_t>(index)].spectrum : nullptr;
+}
+
+void showLabel(int panel, int control, const char* text) {
+    ui::setCtrlVal(panel, control, text);
+    ui::setCtrlVisible(panel, control, true);
+}
+
+void showManualPhasingPanels() {
+    for (const int panel : {gManualPhasePanel, gPhaseParamPanel})
+        if (panel > 0)
+            ui::displayPanel(panel);
+}
+
+// The leading number of an answer, as "%lf" reads it; false when there is none.
+template <class T> bool leadingNumber(const std::string& text, T& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first != last && (*first == ' ' || *first == '\t'))
+        ++first;
+    if (first != last && *first == '+')
+        ++first;
+    T parsed{};
+    const std::from_chars_result r = std::from_chars(first, last, parsed);
+    if (r.ec != std::errc())
+        return false;
+    value = parsed;
+    return true;
+}
+
+// One prompt of the phase parameters: false when cancelled; an answer that is no number
+// leaves value as it was.
+template <class T> bool ask(const char* text, T& value) {
+    std::string answer;
+    if (ui::promptPopup(kPromptTitle, text, answer, kPromptLength) != 0)
+        return false;
+    leadingNumber(answer, value);
+    return true;
+}
+
+// The five prompts; false as soon as one is cancelled.
+bool askForPhaseParameters(PhaseParameters& p) {
+    double kHz = p.initialFrequency / 1000.0;
+    if (!ask("Start frequency (KHz)", kHz))
+        return false;
+    p.initialFrequency = kHz * 1000.0;
+    kHz = p.finalFrequency / 1000.0;
+    if (!ask("End frequency (KHz)", kHz))
+        return false;
+    p.finalFrequency = kHz * 1000.0;
+    if (!ask("Chrip rate (Hz/us)", p.sweepRate))
+        return false;
+    double ms = p.delay * 1000.0;
+    if (!ask("Delay (ms)", ms))
+        return false;
+    p.delay = ms / 1000.0;
+    return ask("Extra Point (T/F)", p.extraPoint);
+}
+
+// Where the absorption run's phase parameters come from: the record, or the script of the
+// window being phased and, where the switches say so, the user. False when the run cannot be
+// phased (insufficient values, or a prompt cancelled).
+bool settlePhaseParameters(int slot, const SpectrumRecord& record, const PipelineOptions& o,
+                           PhaseParameters& p, ReportSink& sink) {
+    if (phaseParametersFromRecord(record, o, p))
+        return true;
+    double detectionBandwidth = 0.0;
+    const double duration = GetExciteTime(slot, &p.finalFrequency, &p.initialFrequency, &p.sweepRate,
+                                          &p.delay, &detectionBandwidth, 1, 1, sink);
+    // A script without a data marker gives -1.0: no duration.
+    p.exciteTime = duration > 0.0 ? duration : 0.0;
+    p.jobSweepRate = p.sweepRate;
+    p.jobDelay = p.delay;
+    p.kind = PhaseRunKind::Search;
+    p.initialConstant = 0.0;
+    if (o.alwaysAsk && !askForPhaseParameters(p))
+        return false;
+    if (phaseParametersSufficient(p))
+        return true;
+    if (o.test)
+        return o.manual || askForPhaseParameters(p);
+    return o.manual != 0;
+}
+
+// The texts of the phased window and the Show Phase output.
+void showAbsorptionResults(const SpectrumSlot& window, const AbsorptionOutcome& r, const PhaseParameters& p,
+                           const PipelineOptions& o) {
+    if (o.showPhase && r.bandEnd > r.bandStart) {
+        std::vector<double> phase(static_cast<std::size_t>(r.bandEnd - r.bandStart));
+        for (std::size_t j = 0; j < phase.size(); ++j)
+            phase[j] = r.curve.at(static_cast<std::size_t>(r.bandStart) + j);
+        std::printf(
+            "\nInit phase value = %lf. Final Phase value = %lf, difference phase = %lf. Number of points = "
+            "%i\n\n",
+            phase.front(), phase.back(), std::fabs(phase.back() - phase.front()),
+            r.bandEnd - r.bandStart - 1);
+        ui::yGraphPopup("phase", phase);
+    }
+    char text[128];
+    const int panel = window.panel;
+    std::snprintf(text, sizeof text, "PhaseScore %f", r.score);
+    showLabel(panel, PLOTPANEL_SCORE, text);
+    std::snprintf(text, sizeof text, r.shift ? "C Shift %i" : "C Term %i", r.degrees);
+    showLabel(panel, PLOTPANEL_CTERM, text);
+    // A band where nothing passes the threshold has no ratio to show: 0.
+    std::snprintf(text, sizeof text, "Drop %f", r.score != 0.0 ? r.negScore / r.score : 0.0);
+    showLabel(panel, PLOTPANEL_DROP, text);
+    std::snprintf(text, sizeof text, "A %f", r.sweepRate);
+    showLabel(panel, PLOTPANEL_A, text);
+    std::snprintf(text, sizeof text, "B %f", p.delay);
+    showLabel(panel, PLOTPANEL_B, text);
+}
+
+// The zoom of the finished run, by the first case that applies.
+void zoomAfterRun(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineOptions& o,
+                  const PhaseParameters& p) {
+    const SpectrumRecord& record = phased.spectrum;
+    if (o.test) {
+        const double frequencies[2] = {p.initialFrequency, p.finalFrequency};
+        double mz[2] = {0.0, 0.0};
+        Freq_tomass(frequencies, mz, 2, record);
+        if (const SpectrumSlot* current = currentSpectrumSlot())
+            FloatMenuCallback(0, FLOAT_MENU_XUNITS_MZ, nullptr, current->panel);
+        makeCurrent(gPhaseSlot);
+        Zoomexact(std::max(mz[0], mz[1]), std::min(mz[0], mz[1]), gPhaseSlot, gPhaseSlot);
+        return;
+    }
+    if (!o.zoomToExcitation) {
+        makeCurrent(gPhaseSlot);
+        PlotMenuCallback(phased.menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, phased.panel);
+        if (companion) {
+            makeCurrent(gPhaseCompanionSlot);
+            PlotMenuCallback(companion->menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, companion->panel);
+        }
+        return;
+    }
+    double high = 0.0;
+    double low = 0.0;
+    int axisItem = FLOAT_MENU_XUNITS_MZ;
+    if (record.fileType == kFileTypeNative) {
+        PopupSink sink;
+        if (GetExciteMaxMinfromScript(&high, &low, gPhaseSlot, p.fromRecord ? 1 : 0, p.initialFrequency,
+                                      p.finalFrequency, sink) != 0)
+            return;
+    } else if (record.fileType == kFileTypeBruker) {
+        high = kBrukerZoomHigh;
+        low = kBrukerZoomLow;
+        axisItem = FLOAT_MENU_XUNITS_POINT;
+    } else {
+        return;
+    }
+    makeCurrent(gPhaseSlot);
+    FloatMenuCallback(0, axisItem, nullptr, phased.panel);
+    Zoomexact(high, low, gPhaseSlot, gPhaseSlot);
+    if (companion) {
+        makeCurrent(gPhaseCompanionSlot);
+        FloatMenuCallback(0, axisItem, nullptr, companion->panel);
+        Zoomexact(high, low, gPhaseCompanionSlot, gPhaseCompanionSlot);
+        Update_Display(phased, gPhaseSlot);
+    }
+}
+
+// The steps every completed run ends with.
+int finishRun(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineOptions& o,
+              const PhaseParameters& p) {
+    gPhasingMode = 1;
+    updatePhasingCommands();
+    phased.spectrum.phased = 1;
+    if (companion)
+        companion->spectrum.phased = 1;
+    zoomAfterRun(phased, companion, o, p);
+    phased.spectrum.phasedDatacount = phased.spectrum.pointCount;
+    if (companion) {
+        makeCurrent(gPhaseCompanionSlot);
+        companion->spectrum.phasedDatacount = companion->spectrum.pointCount;
+        Update_Display(*companion, gPhaseCompanionSlot);
+    }
+    makeCurrent(gPhaseSlot);
+    Update_Display(phased, gPhaseSlot);
+    Plot_Panel_Callback(phased.panel, ui::EVENT_GOT_FOCUS, nullptr, 0, 0);
+    if (!o.closePanel)
+        showPhasingPanels();
+    ui::setWaitCursor(false);
+    if (gPhaseOptionsPanel > 0)
+        ui::setCtrlDimmed(gPhaseOptionsPanel, PHASE_FLIPDATA, false);
+    ui::setActivePanel(phased.panel);
+    // The phase-optimisation panel is not part of this program; the other two appear.
+    if (o.manual)
+        showManualPhasingPanels();
+    return kPipelineDone;
+}
+
+int endEarly(int result) {
+    ui::setWaitCursor(false);
+    return result;
+}
+
+// "Subtract Background File": checked, the background transient is loaded; unchecked, its
+// window is closed through File > Close.
+int backgroundBox() {
+    if (intValue(gPhaseOptionsPanel, PHASE_BASEFILE) != 0) {
+        if (OpenSubtractFile() > 0)
+            return 0;
+        gBackgroundSlot = -1;
+        ui::setCtrlVal(gPhaseOptionsPanel, PHASE_BASEFILE, 0);
+        return 0;
+    }
+    const int previous = gCurrentSlot;
+    makeCurrent(gBackgroundSlot);
+    ui::callMenuCallback(gMainMenuBar, PARENTMENU_FILE_CLOSE, gMainPanel);
+    makeCurrent(openSlotAt(previous) ? previous : -1);
+    // The window is gone: the subtraction must not use its slot any more.
+    gBackgroundSlot = -1;
+    return 0;
+}
+
+// The absorption mode after the preparation: returns the run's result, or -1 to go on with
+// the finishing steps.
+int absorptionMode(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineOptions& o,
+                   PhaseParameters& params) {
+    SpectrumRecord& data = phased.spectrum;
+    SpectrumRecord* dispersion = companion ? &companion->spectrum : nullptr;
+    makeCurrent(gPhaseSlot);
+    // The traces are written whole by the output, except where a run keeps them empty.
+    const bool keepsZeros = o.batch || o.manual;
+    phasedTransformPair(data, dispersion, o.inverse, keepsZeros);
+    if (o.batch)
+        return endEarly(kPipelineBatchStop);
+    if (o.inverse) {
+        prePhaseToTimeDomain(data, params, o);
+        Update_Display(phased, gPhaseSlot);
+        FloatMenuCallback(0, FLOAT_MENU_XUNITS_TIME, nullptr, phased.panel);
+        ui::setWaitCursor(false);
+        ui::setCtrlVal(gPhaseOptionsPanel, PHASE_INVERSE, 0);
+        return kPipelineDone;
+    }
+    const AbsorptionOutcome outcome = phaseAbsorption(data, dispersion, params, o, gWorkerCount);
+    if (outcome.manualOnly) {
+        showManualPhasingPanels();
+        return endEarly(kPipelineDone);
+    }
+    showAbsorptionResults(phased, outcome, params, o);
+    correctPipelineRoll(data, o.rollCorrect != 0 && o.manual == 0);
+    return -1;
+}
+
+} // namespace
+
+int OpenSubtractFile() {
+    std::string path;
+    const int status = FileSelectPopupinThread(path, "Open ORVEX Background File", "*.dat",
+                                               "*.dat;*.swf;*.Z;*.dat.new", ui::VAL_LOAD_BUTTON);
+    ui::setWaitCursor(true);
+    if (status <= 0 || path.empty()) {
+        ui::setWaitCursor(false);
+        return 1;
+    }
+    const int before = gCurrentSlot;
+    const int index = takeNewSlot(kFileTypeNative);
+    if (index < 0) {
+        ui::setWaitCursor(false);
+        return -2;
+    }
+    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
+    slot.spectrum.domain = kDomainFrequency;
+    if (Get_Orvex_Data(path, slot.spectrum, 0, index) != 0) {
+        makeCurrent(openSlotAt(before) ? before : -1);
+        ui::setWaitCursor(false);
+        return -1;
+    }
+    makeCurrent(index);
+    slot.spectrum.path = path;
+    Initialize_Display(slot, gMainPanel, index);
+    Update_Display(slot, index);
+    SetGraphAttribute(1);
+    gBackgroundSlot = index;
+    ui::setWaitCursor(false);
+    return 1;
+}
+
+int PhasingCallback(int /*panel*/, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                    int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    if (control == PHASE_BASEFILE)
+        return backgroundBox();
+    if (control != PHASE_GO && control != PHASE_GO2)
+        return 0;
+
+    // The options live on "Phasing the Data", whatever panel the call names.
+    const PipelineOptions o = readOptions(gPhaseOptionsPanel);
+    SpectrumSlot* phased = openSlotAt(gPhaseSlot);
+    if (!phased)
+        return 0;
+    SpectrumSlot* companion = o.dispersion ? openSlotAt(gPhaseCompanionSlot) : nullptr;
+    if (companion == phased)
+        companion = nullptr;
+    SpectrumRecord& data = phased->spectrum;
+    SpectrumRecord* other = companion ? &companion->spectrum : nullptr;
+
+    // Division by a companion that does not take part would divide by a zero spectrum.
+    const bool divides =
+        o.processMode == kPipelineComplexDivision || o.processMode == kPipelineTransferFunction;
+    if (!o.simple && divides && !companion) {
+        ui::messagePopup(kOperatorError, kNoDivisorText);
+        return 0;
+    }
+
+    hidePhasingPanels();
+    ui::setWaitCursor(true);
+    data.truncations = o.truncations;
+    data.zerofills = o.zeroFills;
+    data.skipPoints = o.skipPoints;
+    PopupSink sink;
+
+    if (o.simple) {
+        GetExciteTime3(data, sink);
+        simple_phase(&data, o.rollCorrect, o.tarsksWay, o.iterateC);
+        gPhasingMode = 1;
+        updatePhasingCommands();
+        return kPipelineDone;
+    }
+    if (o.skipPoints > 0 && !skipCountFits(o.skipPoints, data.pointCount))
+        return endEarly(kPipelineSkipTooLarge);
+
+    // The phase parameters are settled before the transients change, so that a run that
+    // cannot be phased leaves both windows as they were.
+    PhaseParameters params;
+    params.extraPoint = control == PHASE_GO ? 1 : 0;
+    const bool absorption = o.processMode == kPipelineAbsorption;
+    if (absorption && !o.batch && !settlePhaseParameters(gPhaseSlot, data, o, params, sink)) {
+        ui::messagePopup(kInsufficientTitle, kInsufficientText);
+        gPhasingMode = 0;
+        updatePhasingCommands();
+        return endEarly(kPipelineInsufficient);
+    }
+
+    // Time-domain preparation.
+    skipTransientPoints(data, o.skipPoints);
+    if (o.subtractBackground && gBackgroundSlot >= 0)
+        SubtractFile();
+    if (o.autoZeroData || o.autoZeroExcite) {
+        const double duration = GetExciteTime2(gPhaseSlot, nullptr, nullptr, nullptr, nullptr, nullptr, sink);
+        zeroAroundExcitation(data, other,
+                             excitationZeroing(duration, data.bandwidth, o.extraDataMs, o.extraExciteMs), o);
+        // The record's parameters carry no duration: the one found here serves the curve.
+        if (params.fromRecord || params.kind != PhaseRunKind::Search)
+            params.exciteTime = std::max(duration, 0.0);
+    }
+    // In the absorption mode the companion only receives the dispersion: its transient is
+    // replaced whole by the phased transform, so it is not windowed or filled first.
+    preparePipelineTransients(data, absorption ? nullptr : other, o, sink);
+
+    switch (o.processMode) {
+    case kPipelineMagnitude:
+        magnitudeTransforms(data, other);
+        phased->xAxisMode = kAxisFrequency;
+        if (companion)
+            companion->xAxisMode = kAxisFrequency;
+        break;
+    case kPipelineAbsorption:
+        if (const int result = absorptionMode(*phased, companion, o, params); result >= 0)
+            return result;
+        break;
+    case kPipelineComplexDivision:
+        divideByCompanion(data, *other, o);
+        break;
+    case kPipelineTransferFunction: {
+        // Over the samples both transients hold, so that neither is read past its end.
+        const auto held = [](const SpectrumRecord& r) {
+            return std::min<std::size_t>(static_cast<std::size_t>(std::max(r.pointCount, 0)),
+                                         r.samples.size());
+        };
+        const int n = static_cast<int>(std::min(held(data), held(*other)));
+        TryNIAA(data.samples.data(), gPhaseSlot, other->samples.data(), gPhaseCompanionSlot, n,
+                1.0 / data.bandwidth);
+        data.domain = kDomainFrequency;
+        break;
+    }
+    default:
+        break;
+    }
+    return finishRun(*phased, companion, o, params);
+}
