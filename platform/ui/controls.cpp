@@ -369,6 +369,18 @@ int getCtrlVal(int panel, int control, double& value) {
     return status < 0 ? status : getDouble(v, value);
 }
 
+int ctrlInt(int panel, int control) {
+    int value = 0;
+    getCtrlVal(panel, control, value);
+    return value;
+}
+
+double ctrlDouble(int panel, int control) {
+    double value = 0.0;
+    getCtrlVal(panel, control, value);
+    return value;
+}
+
 int getCtrlVal(int panel, int control, std::string& value) {
     Value v;
     const int status = getCtrlValue(panel, control, v);

@@ -37,6 +37,9 @@ int getCtrlVal(int panel, int control, int& value);
 int getCtrlVal(int panel, int control, double& value);
 int getCtrlVal(int panel, int control, std::string& value);
 int getCtrlValue(int panel, int control, Value& value);
+// The value of a numeric control, 0 when it cannot be read (no such panel or control).
+int ctrlInt(int panel, int control);
+double ctrlDouble(int panel, int control);
 
 // Calls the control's callback with event and its callback data; returns the
 // callback's result, 0 when the control has no callback.

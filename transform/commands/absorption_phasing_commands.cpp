@@ -40,18 +40,6 @@ constexpr const char* kInsufficientText = "Phasing can not continue with current
 // The D term field is in ns; anything smaller than this counts as no D term.
 constexpr double kNoDTerm = 1e-20;
 
-int intValue(int panel, int control) {
-    int value = 0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
-double doubleValue(int panel, int control) {
-    double value = 0.0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
 void showLabel(int panel, int control, const char* text) {
     ui::setCtrlVal(panel, control, text);
     ui::setCtrlVisible(panel, control, true);
@@ -184,15 +172,15 @@ int NewPhasingCallback3(int panel, int control, int event, void* /*callbackData*
     if (event != ui::EVENT_COMMIT || control != PHASE2_GO)
         return 0;
     GoOptions o;
-    o.removeDc = intValue(panel, PHASE2_BASELINE);
-    o.apodization = intValue(panel, PHASE2_APOD);
-    o.method = intValue(panel, PHASE2_ANALYTICAL);
-    o.zeroFills = intValue(panel, PHASE2_FILLS);
-    o.truncations = intValue(panel, PHASE2_TRUNC);
-    o.rollCorrect = intValue(panel, PHASE2_ROLLCORRECT);
-    o.zoomToExcitation = intValue(panel, PHASE2_PROCESSEXCITE);
-    o.thirdHarmonic = intValue(panel, PHASE2_3OMEGA);
-    o.dTermNs = doubleValue(panel, PHASE2_DTERM);
+    o.removeDc = ui::ctrlInt(panel, PHASE2_BASELINE);
+    o.apodization = ui::ctrlInt(panel, PHASE2_APOD);
+    o.method = ui::ctrlInt(panel, PHASE2_ANALYTICAL);
+    o.zeroFills = ui::ctrlInt(panel, PHASE2_FILLS);
+    o.truncations = ui::ctrlInt(panel, PHASE2_TRUNC);
+    o.rollCorrect = ui::ctrlInt(panel, PHASE2_ROLLCORRECT);
+    o.zoomToExcitation = ui::ctrlInt(panel, PHASE2_PROCESSEXCITE);
+    o.thirdHarmonic = ui::ctrlInt(panel, PHASE2_3OMEGA);
+    o.dTermNs = ui::ctrlDouble(panel, PHASE2_DTERM);
     runGo(o);
     return 0;
 }
@@ -204,15 +192,15 @@ int NewPhasingCallback2(int /*panel*/, int control, int event, void* /*callbackD
     // PHASE's options are read where they live, whatever panel the call names.
     const int panel = gPhaseOptionsPanel;
     GoOptions o;
-    o.removeDc = intValue(panel, PHASE_BASELINE);
-    o.apodization = intValue(panel, PHASE_APOD);
-    o.method = intValue(panel, PHASE_ANALYTICAL);
-    o.zeroFills = intValue(panel, PHASE_FILLS);
-    o.truncations = intValue(panel, PHASE_TRUNC);
-    o.rollCorrect = intValue(panel, PHASE_ROLLCORRECT);
-    o.zoomToExcitation = intValue(panel, PHASE_PROCESSEXCITE);
-    o.thirdHarmonic = intValue(panel, PHASE_3OMEGA);
-    o.useStoredDelay = intValue(panel, PHASE_SPECIAL);
+    o.removeDc = ui::ctrlInt(panel, PHASE_BASELINE);
+    o.apodization = ui::ctrlInt(panel, PHASE_APOD);
+    o.method = ui::ctrlInt(panel, PHASE_ANALYTICAL);
+    o.zeroFills = ui::ctrlInt(panel, PHASE_FILLS);
+    o.truncations = ui::ctrlInt(panel, PHASE_TRUNC);
+    o.rollCorrect = ui::ctrlInt(panel, PHASE_ROLLCORRECT);
+    o.zoomToExcitation = ui::ctrlInt(panel, PHASE_PROCESSEXCITE);
+    o.thirdHarmonic = ui::ctrlInt(panel, PHASE_3OMEGA);
+    o.useStoredDelay = ui::ctrlInt(panel, PHASE_SPECIAL);
     runGo(o);
     return 0;
 }

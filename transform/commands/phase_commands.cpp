@@ -32,12 +32,6 @@ double radians(double degrees) {
     return degrees / 360.0 * 2.0 * std::numbers::pi;
 }
 
-double doubleValue(int panel, int control) {
-    double value = 0.0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
 } // namespace
 
 int SubtractFile() {
@@ -83,13 +77,13 @@ int UpdateSinglePhase_Callback(int panel, int control, int event, void* /*callba
     if (control != PHASEOPT_STARTDEG && control != PHASEOPT_ENDDEG && control != PHASEOPT_COUNT)
         return 0;
     if (control == PHASEOPT_STARTDEG)
-        ui::setCtrlVal(panel, PHASEOPT_STARTRAD, radians(doubleValue(panel, PHASEOPT_STARTDEG)));
+        ui::setCtrlVal(panel, PHASEOPT_STARTRAD, radians(ui::ctrlDouble(panel, PHASEOPT_STARTDEG)));
     if (control == PHASEOPT_STARTDEG || control == PHASEOPT_ENDDEG)
-        ui::setCtrlVal(panel, PHASEOPT_ENDRAD, radians(doubleValue(panel, PHASEOPT_ENDDEG)));
+        ui::setCtrlVal(panel, PHASEOPT_ENDRAD, radians(ui::ctrlDouble(panel, PHASEOPT_ENDDEG)));
 
     int count = 0;
     ui::getCtrlVal(panel, PHASEOPT_COUNT, count);
-    const double span = doubleValue(panel, PHASEOPT_ENDRAD) - doubleValue(panel, PHASEOPT_STARTRAD);
+    const double span = ui::ctrlDouble(panel, PHASEOPT_ENDRAD) - ui::ctrlDouble(panel, PHASEOPT_STARTRAD);
     // A grid without constants has no step.
     const double step = count >= 1 ? span / count : 0.0;
     ui::setCtrlVal(panel, PHASEOPT_STEP, step);

@@ -54,53 +54,41 @@ constexpr const char* kNoDivisorText = "Complex Division Needs\n a Blank Spectru
 constexpr double kBrukerZoomHigh = 1500000.0;
 constexpr double kBrukerZoomLow = 900000.0;
 
-int intValue(int panel, int control) {
-    int value = 0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
-double doubleValue(int panel, int control) {
-    double value = 0.0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
 PipelineOptions readOptions(int panel) {
     PipelineOptions o;
-    o.subtractBackground = intValue(panel, PHASE_BASEFILE);
-    o.removeDc = intValue(panel, PHASE_BASELINE);
-    o.apodization = intValue(panel, PHASE_APOD);
-    o.processMode = intValue(panel, PHASE_PROCESS);
-    o.truncations = intValue(panel, PHASE_TRUNC);
-    o.zeroFills = intValue(panel, PHASE_FILLS);
-    o.excludeExcite = intValue(panel, PHASE_ESWITCH);
-    o.autoZeroData = intValue(panel, PHASE_AUTOZERO_DET);
-    o.autoZeroExcite = intValue(panel, PHASE_AUTOZERO_EX);
-    o.analyticalOnly = intValue(panel, PHASE_ANALYTICAL);
-    o.rollCorrect = intValue(panel, PHASE_ROLLCORRECT);
-    o.zoomToExcitation = intValue(panel, PHASE_PROCESSEXCITE);
-    o.closePanel = intValue(panel, PHASE_CLOSE);
-    o.thirdHarmonic = intValue(panel, PHASE_3OMEGA);
-    o.dispersion = intValue(panel, PHASE_DISPERSION);
-    o.apodizeFirst = intValue(panel, PHASE_APODFIRST);
-    o.extraDataMs = doubleValue(panel, PHASE_XTRA_DATA);
-    o.extraExciteMs = doubleValue(panel, PHASE_XTRA_EXCITE);
-    o.batch = intValue(panel, PHASE_BATCH);
-    o.manual = intValue(panel, PHASE_MANUAL);
-    o.tarsksPolarity = intValue(panel, PHASE_TARSKSCTERM);
-    o.tarsksWay = intValue(panel, PHASE_TARSKSWAY);
-    o.inverse = intValue(panel, PHASE_INVERSE);
-    o.special = intValue(panel, PHASE_SPECIAL);
-    o.debug = intValue(panel, PHASE_DEBUG);
-    o.alwaysAsk = intValue(panel, PHASE_TEST_2);
-    o.simple = intValue(panel, PHASE_SIMPLE);
-    o.test = intValue(panel, PHASE_TEST);
-    o.scoreHigh = doubleValue(panel, PHASE_SCORE_HI);
-    o.scoreLow = doubleValue(panel, PHASE_SCORE_LO);
-    o.skipPoints = intValue(panel, PHASE_SKIPPOINTS);
-    o.iterateC = intValue(panel, PHASE_ITERATEC);
-    o.showPhase = intValue(panel, PHASE_SHOWPHASE);
+    o.subtractBackground = ui::ctrlInt(panel, PHASE_BASEFILE);
+    o.removeDc = ui::ctrlInt(panel, PHASE_BASELINE);
+    o.apodization = ui::ctrlInt(panel, PHASE_APOD);
+    o.processMode = ui::ctrlInt(panel, PHASE_PROCESS);
+    o.truncations = ui::ctrlInt(panel, PHASE_TRUNC);
+    o.zeroFills = ui::ctrlInt(panel, PHASE_FILLS);
+    o.excludeExcite = ui::ctrlInt(panel, PHASE_ESWITCH);
+    o.autoZeroData = ui::ctrlInt(panel, PHASE_AUTOZERO_DET);
+    o.autoZeroExcite = ui::ctrlInt(panel, PHASE_AUTOZERO_EX);
+    o.analyticalOnly = ui::ctrlInt(panel, PHASE_ANALYTICAL);
+    o.rollCorrect = ui::ctrlInt(panel, PHASE_ROLLCORRECT);
+    o.zoomToExcitation = ui::ctrlInt(panel, PHASE_PROCESSEXCITE);
+    o.closePanel = ui::ctrlInt(panel, PHASE_CLOSE);
+    o.thirdHarmonic = ui::ctrlInt(panel, PHASE_3OMEGA);
+    o.dispersion = ui::ctrlInt(panel, PHASE_DISPERSION);
+    o.apodizeFirst = ui::ctrlInt(panel, PHASE_APODFIRST);
+    o.extraDataMs = ui::ctrlDouble(panel, PHASE_XTRA_DATA);
+    o.extraExciteMs = ui::ctrlDouble(panel, PHASE_XTRA_EXCITE);
+    o.batch = ui::ctrlInt(panel, PHASE_BATCH);
+    o.manual = ui::ctrlInt(panel, PHASE_MANUAL);
+    o.tarsksPolarity = ui::ctrlInt(panel, PHASE_TARSKSCTERM);
+    o.tarsksWay = ui::ctrlInt(panel, PHASE_TARSKSWAY);
+    o.inverse = ui::ctrlInt(panel, PHASE_INVERSE);
+    o.special = ui::ctrlInt(panel, PHASE_SPECIAL);
+    o.debug = ui::ctrlInt(panel, PHASE_DEBUG);
+    o.alwaysAsk = ui::ctrlInt(panel, PHASE_TEST_2);
+    o.simple = ui::ctrlInt(panel, PHASE_SIMPLE);
+    o.test = ui::ctrlInt(panel, PHASE_TEST);
+    o.scoreHigh = ui::ctrlDouble(panel, PHASE_SCORE_HI);
+    o.scoreLow = ui::ctrlDouble(panel, PHASE_SCORE_LO);
+    o.skipPoints = ui::ctrlInt(panel, PHASE_SKIPPOINTS);
+    o.iterateC = ui::ctrlInt(panel, PHASE_ITERATEC);
+    o.showPhase = ui::ctrlInt(panel, PHASE_SHOWPHASE);
     return o;
 }
 
@@ -306,7 +294,7 @@ int endEarly(int result) {
 // "Subtract Background File": checked, the background transient is loaded; unchecked, its
 // window is closed through File > Close.
 int backgroundBox() {
-    if (intValue(gPhaseOptionsPanel, PHASE_BASEFILE) != 0) {
+    if (ui::ctrlInt(gPhaseOptionsPanel, PHASE_BASEFILE) != 0) {
         if (OpenSubtractFile() > 0)
             return 0;
         gBackgroundSlot = -1;

@@ -23,12 +23,6 @@ void showWindowMode(int panel, int windowMode) {
     ui::setCtrlDimmed(panel, PROCESS_TRUNCATE, window);
 }
 
-int intValue(int panel, int control) {
-    int value = 0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
 int indexOf(int panel, int control) {
     int index = 0;
     ui::getCtrlIndex(panel, control, index);
@@ -44,14 +38,14 @@ int ProcessCallback(int panel, int control, int event, void* /*callbackData*/, i
     }
     switch (control) {
     case PROCESS_OK:
-        gBaselineOption = intValue(panel, PROCESS_BASELINE);
-        gTruncateCount = intValue(panel, PROCESS_TRUNCATE);
+        gBaselineOption = ui::ctrlInt(panel, PROCESS_BASELINE);
+        gTruncateCount = ui::ctrlInt(panel, PROCESS_TRUNCATE);
         gApodization = indexOf(panel, PROCESS_APODIZE);
-        gZeroFillCount = intValue(panel, PROCESS_ZEROFILL);
+        gZeroFillCount = ui::ctrlInt(panel, PROCESS_ZEROFILL);
         gTransformType = indexOf(panel, PROCESS_TRANSFORM);
-        gProcessWindowMode = intValue(panel, PROCESS_WINDOW);
+        gProcessWindowMode = ui::ctrlInt(panel, PROCESS_WINDOW);
         ui::hidePanel(panel);
-        if (intValue(panel, PROCESS_AUTO_PROCESS) == 1) {
+        if (ui::ctrlInt(panel, PROCESS_AUTO_PROCESS) == 1) {
             ui::processDrawEvents();
             ui::callMenuCallback(gMainMenuBar, PARENTMENU_PROCESS_GO, gMainPanel);
         }
@@ -60,7 +54,7 @@ int ProcessCallback(int panel, int control, int event, void* /*callbackData*/, i
         ui::hidePanel(panel);
         break;
     case PROCESS_WINDOW:
-        gProcessWindowMode = intValue(panel, PROCESS_WINDOW);
+        gProcessWindowMode = ui::ctrlInt(panel, PROCESS_WINDOW);
         showWindowMode(panel, gProcessWindowMode);
         break;
     default:
