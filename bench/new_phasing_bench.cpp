@@ -5,6 +5,8 @@
 // the numeric work underneath. Peak resident memory is reported as a counter (MB). For the
 // one-thread figure run the program on one processor (taskset -c 0): the worker count, the
 // per-point loops and the transform all follow the processors the process may use.
+#include "phasing_bench_support.h"
+
 #include "transform/absorption_phasing.h"
 #include "transform/commands/absorption_phasing_commands.h"
 #include "transform/excitation_script.h"
@@ -44,133 +46,15 @@
 
 namespace {
 
-constexpr int kPoints = 8388608;
-constexpr double kBandwidth = 1.0e6;
-
-void stubMenu(int, int, void*, int) {}
-
-// The header of a data-station file: a chirp from 80 kHz to 900 kHz at 150 Hz/us after a
-// quench and an ion-transfer event, 0.1 ms to detection at 1 MHz.
-const char* const kHeader = "ORVEX Data File v3\n"
-                            "Data Points: 8388608\n"
-                            "Storage Type: float\n"
-                            "bandwidth: 1000000\n"
-                            "time: 0.01\n"
-                            "quench:\n"
-                            "time: 0.5\n"
-                            "transfer:\n"
-                            "time: 0.00547\n"
-                            "excite:\n"
-                            "emode: chirp\n"
-                            "lowfreq: 80000\n"
-                            "highfreq: 900000\n"
-                            "sweeprate: 150\n"
-                            "amplitude: 120\n"
-                            "time: 0.0001\n"
-                            "delay:\n"
-                            "time: 4.194304\n"
-                            "detect:\n"
-                            "dbandwidth: 1000000\n"
-                            "Data:\n";
-
-// A transient of 60 decaying ion signals inside the band plus a small offset, each tone by a
-// rotating phasor so that the set-up stays short.
-sig::FloatArray transient() {
-    sig::FloatArray x = sig::FloatArray::zeros(kPoints);
-    for (int line = 0; line < 60; ++line) {
-        const double f = 90000.0 + line * 13417.0;
-        const std::complex<double> step =
-            std::polar(1.0 - 2.0e-7, 2.0 * std::numbers::pi * f / (2.0 * kBandwidth));
-        std::complex<double> z = std::polar(100.0 + line, 0.7 * line);
-        for (std::size_t i = 0; i < kPoints; ++i) {
-            x[i] += static_cast<float>(z.real());
-            z *= step;
-        }
-    }
-    for (std::size_t i = 0; i < kPoints; ++i)
-        x[i] += 3.0f;
-    return x;
-}
-
-struct Fixture {
-    std::string path;
-    sig::FloatArray samples;
-
-    Fixture() {
-        path = (std::filesystem::temp_directory_path() / "qv_new_phasing_bench.dat").string();
-        samples = transient();
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << kHeader;
-        out.write(reinterpret_cast<const char*>(samples.data()),
-                  static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
-
-    SpectrumRecord record() const {
-        SpectrumRecord r;
-        Set_Default_Parameters(r);
-        r.pointCount = kPoints;
-        r.domain = kDomainTransient;
-        r.bandwidth = kBandwidth;
-        r.parentSlot = -1;
-        r.path = path;
-        r.samples = samples.clone();
-        return r;
-    }
-};
-
-const Fixture& fixture() {
-    static const Fixture f;
-    return f;
-}
-
-// The trace lines of the phasing go to /dev/null while it lives; the results still print.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-double peakResidentMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using phasing_bench::fixture;
+using phasing_bench::Fixture;
+using phasing_bench::kPoints;
+using phasing_bench::peakResidentMb;
+using phasing_bench::QuietStdout;
 
 void setUpWindows() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    thr::markUiThread();
-    panels::registerPanelResources();
-    registerSpectrumWindowCallbacks();
-    for (const char* name : {"SplitComplexData", "PlotSpectrumZdetCallback", "PlotSpectrumDeconvCallback",
-                             "PlotSpectrumDeconOptionCallback", "SpectrumCallback",
-                             "PlotSpectrumAnalysisCallback", "PlotSpectrumSaveCallback"})
-        if (!ui::findMenuCallback(name))
-            ui::registerMenuCallback(name, stubMenu);
+    phasing_bench::setUpWindows();
     gWorkerCount = defaultWorkerCount();
-    gManualZoomPanel = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
-    gFloatMenuBar = ui::loadMenuBar(0, "plotting.uir", FLOAT);
 }
 
 void BM_NewPhasing2Defaults(benchmark::State& state) {
