@@ -11,6 +11,7 @@
 
 #include "spectrum/spectrum_state.h"
 
+#include "platform/ui/callbacks.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/model.h"
@@ -66,6 +67,8 @@ bool mainMenuCommandAvailable(int menuItem) {
         return controlCallbackAvailable("PanelLayout_callback");
     case PARENTMENU_ANALYZE_RECALIBRATE:
         return controlCallbackAvailable("RecalSpecial_callback");
+    case PARENTMENU_VIEW_PHASE:
+        return menuCallbackAvailable("PhasePanelCallback");
     default:
         return true;
     }
@@ -88,7 +91,7 @@ void dimUnavailableMainMenuItems(int menuBar) {
 
 // ---------------------------------------------------------------- the dispatcher
 
-void MenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel) {
+void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
     if (menuItem < kFirstMenuItem || menuItem > kLastMenuItem)
         return;
     if (!mainMenuCommandAvailable(menuItem))
@@ -146,6 +149,11 @@ void MenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel) 
         break;
     case PARENTMENU_ANALYZE_RECALIBRATE:
         ui::displayPanel(gRecalSpecPanel);
+        break;
+    case PARENTMENU_VIEW_PHASE:
+        // The item's own callback, reached by name like any other subsystem's command.
+        if (const ui::MenuCallbackFn showPhasePanel = ui::findMenuCallback("PhasePanelCallback"))
+            showPhasePanel(menuBar, menuItem, callbackData, panel);
         break;
     case PARENTMENU_HELP_ABOUT:
         ui::displayPanel(gTitlePanel);

@@ -424,6 +424,13 @@ TEST_F(MainMenuTest, CommandsNotPartOfTheProgramDoNothing) {
     EXPECT_EQ(gCurrentSlot, -1);
 }
 
+TEST_F(MainMenuTest, PhasePanelItemShowsTheManualPhasingPanel) {
+    menu(PARENTMENU_VIEW_PHASE);
+    bool shown = false;
+    ui::getPanelVisible(gManualPhasePanel, shown);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(MainMenuTest, AboutShowsTheTitlePanel) {
     menu(PARENTMENU_HELP_ABOUT);
     bool shown = false;

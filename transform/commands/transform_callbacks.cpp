@@ -1,6 +1,8 @@
 #include "transform/commands/transform_callbacks.h"
 
 #include "transform/commands/absorption_phasing_commands.h"
+#include "transform/commands/manual_phase_panel.h"
+#include "transform/commands/phase_parameter_panel.h"
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/process_panel.h"
@@ -18,4 +20,6 @@ void registerTransformCallbacks() {
     ui::registerControlCallback("ZeroExcite_callback", ZeroExcite_callback);
     ui::registerControlCallback("ZeroSpectrum_callback", ZeroSpectrum_callback);
     ui::registerControlCallback("FlipData_callback", FlipData_callback);
+    registerManualPhaseCallbacks();
+    registerPhaseParameterCallbacks();
 }

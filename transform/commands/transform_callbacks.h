@@ -8,4 +8,6 @@
 // cursor range or flip the traces (ZeroSpectrum_callback, ZeroExcite_callback,
 // FlipData_callback, the last also on the manual-phasing panel). Call once before the first of these panels
 // or menu bars is loaded; a registration replaces a placeholder bound under the same name earlier.
+// The manual-phasing panel's own callbacks and View > "Phase Panel" (PhasePanelCallback) are
+// bound here too, and those of the phase-parameter calculator and the "Phase Manual" panel.
 void registerTransformCallbacks();
