@@ -46,18 +46,6 @@ constexpr DigitFields kFirstOrderDigits{MPHASE_FIRST, MPHASE_FINTEGER, MPHASE_FT
 constexpr DigitFields kZeroOrderDigits{MPHASE_ZERO, MPHASE_ZINTEGER, MPHASE_ZTENTHS, MPHASE_ZHUNDREDTHS,
                                        MPHASE_ZTHOUSANDTHS};
 
-double doubleValue(int panel, int control) {
-    double value = 0.0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
-int intValue(int panel, int control) {
-    int value = 0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
 void showDigits(int panel, const DigitFields& fields, double value) {
     const PhaseDigits digits = splitPhaseDigits(value);
     ui::setCtrlVal(panel, fields.integer, digits.integer);
@@ -69,8 +57,8 @@ void showDigits(int panel, const DigitFields& fields, double value) {
 int digitsChanged(int panel, int event, const DigitFields& fields) {
     if (event != ui::EVENT_VAL_CHANGED)
         return 0;
-    const PhaseDigits digits{intValue(panel, fields.integer), intValue(panel, fields.tenths),
-                             intValue(panel, fields.hundredths), intValue(panel, fields.thousandths)};
+    const PhaseDigits digits{ui::ctrlInt(panel, fields.integer), ui::ctrlInt(panel, fields.tenths),
+                             ui::ctrlInt(panel, fields.hundredths), ui::ctrlInt(panel, fields.thousandths)};
     ui::setCtrlVal(panel, fields.knob, joinPhaseDigits(digits));
     return ManualPhase_Callback(panel, fields.knob, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
 }
@@ -93,20 +81,20 @@ void recalculate(int panel, int control) {
     if (!phasingSetReady(phased, companion))
         return;
     ui::setWaitCursor(true);
-    const double constant = doubleValue(panel, MPHASE_ZERO);
-    const double firstMantissa = doubleValue(panel, MPHASE_FIRST);
-    const double secondMantissa = doubleValue(panel, MPHASE_SECOND);
-    const int firstExponent = intValue(panel, MPHASE_EXP);
-    const int secondExponent = intValue(panel, MPHASE_EXP_2);
+    const double constant = ui::ctrlDouble(panel, MPHASE_ZERO);
+    const double firstMantissa = ui::ctrlDouble(panel, MPHASE_FIRST);
+    const double secondMantissa = ui::ctrlDouble(panel, MPHASE_SECOND);
+    const int firstExponent = ui::ctrlInt(panel, MPHASE_EXP);
+    const int secondExponent = ui::ctrlInt(panel, MPHASE_EXP_2);
     ManualPhaseSettings settings;
-    settings.intercept = intValue(panel, MPHASE_ZEROVAL);
-    const bool flip = intValue(panel, MPHASE_FLIP) != 0;
-    settings.delayFlag = intValue(panel, MPHASE_DELAYF) != 0 ? 1 : 0;
-    settings.finalFrequency = doubleValue(panel, MPHASE_FINALFREQ) * 1000.0;
-    settings.limit = intValue(panel, MPHASE_LIMIT) != 0;
-    settings.mode = intValue(panel, MPHASE_MODE);
-    settings.processStart = intValue(panel, MPHASE_PROCESS1);
-    settings.processEnd = intValue(panel, MPHASE_PROCESS2);
+    settings.intercept = ui::ctrlInt(panel, MPHASE_ZEROVAL);
+    const bool flip = ui::ctrlInt(panel, MPHASE_FLIP) != 0;
+    settings.delayFlag = ui::ctrlInt(panel, MPHASE_DELAYF) != 0 ? 1 : 0;
+    settings.finalFrequency = ui::ctrlDouble(panel, MPHASE_FINALFREQ) * 1000.0;
+    settings.limit = ui::ctrlInt(panel, MPHASE_LIMIT) != 0;
+    settings.mode = ui::ctrlInt(panel, MPHASE_MODE);
+    settings.processStart = ui::ctrlInt(panel, MPHASE_PROCESS1);
+    settings.processEnd = ui::ctrlInt(panel, MPHASE_PROCESS2);
     if (control == MPHASE_FIRST)
         UpdateIntegersValuesFirstOrder(panel, firstMantissa);
     else if (control == MPHASE_ZERO)
@@ -121,7 +109,7 @@ void recalculate(int panel, int control) {
     record.secondOrderPhase = secondMantissa * std::pow(10.0, secondExponent);
     ui::setCtrlVal(panel, MPHASE_A, record.secondOrderPhase);
     record.phasedIntercept = settings.intercept;
-    settings.secondOrder = doubleValue(panel, MPHASE_A);
+    settings.secondOrder = ui::ctrlDouble(panel, MPHASE_A);
     settings.firstOrder = firstMantissa * std::pow(10.0, firstExponent);
     settings.constant = constant;
 
@@ -154,13 +142,13 @@ void shiftCurrentTrace(int panel) {
     ui::setWaitCursor(true);
     const SpectrumSlot* phased = openSlotAt(gPhaseSlot);
     SpectrumSlot* current = openSlotAt(gCurrentSlot);
-    if (intValue(panel, MPHASE_SHIFT) != 0 && phased && current) {
+    if (ui::ctrlInt(panel, MPHASE_SHIFT) != 0 && phased && current) {
         const std::size_t count = std::min(static_cast<std::size_t>(std::max(phased->spectrum.pointCount, 0)),
                                            current->spectrum.samples.size());
         sig::FloatArray& samples = current->spectrum.samples;
         if (samples.useCount() > 1)
             samples = samples.clone();
-        shiftTrace(samples.data(), count, doubleValue(panel, MPHASE_BLSHIFT));
+        shiftTrace(samples.data(), count, ui::ctrlDouble(panel, MPHASE_BLSHIFT));
         Update_Display(*current, gCurrentSlot);
     }
     ui::setWaitCursor(false);
@@ -177,7 +165,7 @@ int ManualPhase_Callback(int panel, int control, int event, void* /*callbackData
             ui::hidePanel(panel);
             break;
         case MPHASE_RECAL:
-            if (intValue(panel, MPHASE_NOPHASE) != 0)
+            if (ui::ctrlInt(panel, MPHASE_NOPHASE) != 0)
                 shiftCurrentTrace(panel);
             else
                 recalculate(panel, control);

@@ -22,18 +22,6 @@
 
 namespace {
 
-double field(int panel, int control) {
-    double value = 0.0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
-int flag(int panel, int control) {
-    int value = 0;
-    ui::getCtrlVal(panel, control, value);
-    return value;
-}
-
 // The phase window's record, or null when no phasing set is open.
 SpectrumRecord* phaseRecord() {
     if (gPhaseSlot < 0 || gPhaseSlot >= kSpectrumSlotCount)
@@ -56,13 +44,13 @@ struct CalculatorValues {
 
 CalculatorValues readCalculator(int panel) {
     CalculatorValues v;
-    v.initialHz = field(panel, MPHASE_INITFREQ) * 1000.0;
-    v.finalHz = field(panel, MPHASE_FINALFREQ) * 1000.0;
-    v.exciteTimeS = field(panel, MPHASE_EXTIME) / 1000.0;
-    v.rateHzPerS = field(panel, MPHASE_SWEEP) * 1.0e6;
-    v.delayS = field(panel, MPHASE_DELAY) / 1000.0;
-    v.useDelayF = flag(panel, MPHASE_DELAYF) != 0 ? 1 : 0;
-    v.bandwidthHz = field(panel, MPHASE_BANDWIDTH) * 1000.0;
+    v.initialHz = ui::ctrlDouble(panel, MPHASE_INITFREQ) * 1000.0;
+    v.finalHz = ui::ctrlDouble(panel, MPHASE_FINALFREQ) * 1000.0;
+    v.exciteTimeS = ui::ctrlDouble(panel, MPHASE_EXTIME) / 1000.0;
+    v.rateHzPerS = ui::ctrlDouble(panel, MPHASE_SWEEP) * 1.0e6;
+    v.delayS = ui::ctrlDouble(panel, MPHASE_DELAY) / 1000.0;
+    v.useDelayF = ui::ctrlInt(panel, MPHASE_DELAYF) != 0 ? 1 : 0;
+    v.bandwidthHz = ui::ctrlDouble(panel, MPHASE_BANDWIDTH) * 1000.0;
     return v;
 }
 
@@ -74,12 +62,12 @@ void showCalculatorTerms(int panel, const CalculatorValues& v) {
 }
 
 int applyTerms(int panel, bool withConstant) {
-    const double a = field(panel, MPHASE_ACALC);
+    const double a = ui::ctrlDouble(panel, MPHASE_ACALC);
     ui::setCtrlVal(panel, MPHASE_A, a);
     ui::setCtrlVal(panel, MPHASE_SECOND, a);
-    ui::setCtrlVal(panel, MPHASE_FIRST, field(panel, MPHASE_BCALC));
+    ui::setCtrlVal(panel, MPHASE_FIRST, ui::ctrlDouble(panel, MPHASE_BCALC));
     if (withConstant)
-        ui::setCtrlVal(panel, MPHASE_ZERO, field(panel, MPHASE_CCALC));
+        ui::setCtrlVal(panel, MPHASE_ZERO, ui::ctrlDouble(panel, MPHASE_CCALC));
     // The manual phasing panel recalculates the phase from its knobs.
     if (const ui::CtrlCallbackFn recalculate = ui::findControlCallback("ManualPhase_Callback"))
         recalculate(panel, MPHASE_SECOND, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
@@ -91,7 +79,7 @@ int applyTerms(int panel, bool withConstant) {
 // Dims the field the switch derives: the sweep rate in Use Time, the excitation time in Use
 // Sweeprate.
 void applyMode(int panel) {
-    const bool sweepEntered = flag(panel, PHASEMAN_MODE) == kPhaseParamUseSweepRate;
+    const bool sweepEntered = ui::ctrlInt(panel, PHASEMAN_MODE) == kPhaseParamUseSweepRate;
     ui::setCtrlDimmed(panel, PHASEMAN_EXTIME, sweepEntered);
     ui::setCtrlDimmed(panel, PHASEMAN_SWEEP, !sweepEntered);
 }
@@ -102,12 +90,12 @@ void showRecordBandwidth(int panel) {
 }
 
 void calculate(int panel) {
-    const int mode = flag(panel, PHASEMAN_MODE);
-    double exciteTimeMs = field(panel, PHASEMAN_EXTIME);
-    double rateHzPerUs = field(panel, PHASEMAN_SWEEP);
-    const double delayS = field(panel, PHASEMAN_DELAY) / 1000.0;
-    const double initialHz = field(panel, PHASEMAN_INITFREQ) * 1000.0;
-    const double finalHz = field(panel, PHASEMAN_FINALFREQ) * 1000.0;
+    const int mode = ui::ctrlInt(panel, PHASEMAN_MODE);
+    double exciteTimeMs = ui::ctrlDouble(panel, PHASEMAN_EXTIME);
+    double rateHzPerUs = ui::ctrlDouble(panel, PHASEMAN_SWEEP);
+    const double delayS = ui::ctrlDouble(panel, PHASEMAN_DELAY) / 1000.0;
+    const double initialHz = ui::ctrlDouble(panel, PHASEMAN_INITFREQ) * 1000.0;
+    const double finalHz = ui::ctrlDouble(panel, PHASEMAN_FINALFREQ) * 1000.0;
     showRecordBandwidth(panel);
     if (mode == kPhaseParamUseSweepRate) {
         exciteTimeMs = bandSweepTime(initialHz, finalHz, rateHzPerUs) * 1000.0;
@@ -132,14 +120,14 @@ void iterate(int panel) {
         return;
 
     PhaseParameterInputs inputs;
-    inputs.mode = flag(panel, PHASEMAN_MODE);
-    inputs.initialHz = field(panel, PHASEMAN_INITFREQ) * 1000.0;
-    inputs.finalHz = field(panel, PHASEMAN_FINALFREQ) * 1000.0;
-    inputs.delayS = field(panel, PHASEMAN_DELAY) / 1000.0;
-    inputs.exciteTimeS = field(panel, PHASEMAN_EXTIME) / 1000.0;
-    inputs.useDelayF = flag(panel, PHASEMAN_DELAYF) != 0 ? 1 : 0;
-    inputs.bandwidthHz = field(panel, PHASEMAN_BANDWIDTH) * 1000.0;
-    inputs.sweepRateHzPerUs = field(panel, PHASEMAN_SWEEP);
+    inputs.mode = ui::ctrlInt(panel, PHASEMAN_MODE);
+    inputs.initialHz = ui::ctrlDouble(panel, PHASEMAN_INITFREQ) * 1000.0;
+    inputs.finalHz = ui::ctrlDouble(panel, PHASEMAN_FINALFREQ) * 1000.0;
+    inputs.delayS = ui::ctrlDouble(panel, PHASEMAN_DELAY) / 1000.0;
+    inputs.exciteTimeS = ui::ctrlDouble(panel, PHASEMAN_EXTIME) / 1000.0;
+    inputs.useDelayF = ui::ctrlInt(panel, PHASEMAN_DELAYF) != 0 ? 1 : 0;
+    inputs.bandwidthHz = ui::ctrlDouble(panel, PHASEMAN_BANDWIDTH) * 1000.0;
+    inputs.sweepRateHzPerUs = ui::ctrlDouble(panel, PHASEMAN_SWEEP);
 
     const PhaseSearchResult found = iteratePhaseParameters(*record, inputs, gWorkerCount);
     ui::setCtrlVal(panel, PHASEMAN_CCALC, found.constant);
@@ -216,8 +204,8 @@ int FillPanel_callback(int panel, int /*control*/, int event, void* /*callbackDa
         {PHASEMAN_BCALC, MPHASE_BCALC},       {PHASEMAN_CCALC, MPHASE_CCALC},
     };
     for (const Pair& p : kFields)
-        ui::setCtrlVal(panel, p.target, field(from, p.source));
-    ui::setCtrlVal(panel, MPHASE_DELAYF, flag(from, PHASEMAN_DELAYF));
+        ui::setCtrlVal(panel, p.target, ui::ctrlDouble(from, p.source));
+    ui::setCtrlVal(panel, MPHASE_DELAYF, ui::ctrlInt(from, PHASEMAN_DELAYF));
     if (const SpectrumRecord* record = phaseRecord())
         ui::setCtrlVal(panel, MPHASE_BANDWIDTH, record->bandwidth / 1000.0);
     return 0;
