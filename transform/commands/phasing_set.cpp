@@ -148,26 +148,34 @@ void updatePhasingCommands() {
 
 // ---------------------------------------------------------------- front ends
 
+namespace {
+
+// Asks for a file and, when one was chosen, opens it into a new phasing window whose index
+// goes to slot (the domain preset as the data window's when asked). 0, or the window's
+// failure (nothing named then).
+int askAndOpenPhasingWindow(const char* title, const char* filters, bool presetDomain, int& slot) {
+    const std::string path = askForFile(title, filters);
+    if (!path.empty()) {
+        ui::setWaitCursor(true);
+        const int index = openIntoPhasingWindow(path, kFileTypeNative, presetDomain, false);
+        if (index < 0)
+            return index;
+        slot = index;
+    }
+    ui::setWaitCursor(false);
+    return 0;
+}
+
+} // namespace
+
 int PhaseORVEXDouble() {
     openPhasingSet();
-    std::string path = askForFile(kDataFileTitle, "*.dat;*.swf;*.Z; *.dat.new");
-    if (!path.empty()) {
-        ui::setWaitCursor(true);
-        const int index = openIntoPhasingWindow(path, kFileTypeNative, true, false);
-        if (index < 0)
-            return index;
-        gPhaseSlot = index;
-    }
-    ui::setWaitCursor(false);
-    path = askForFile("Open ORVEX Blank File", "*.dat;*.swf;*.Z;*.dat.new");
-    if (!path.empty()) {
-        ui::setWaitCursor(true);
-        const int index = openIntoPhasingWindow(path, kFileTypeNative, false, false);
-        if (index < 0)
-            return index;
-        gPhaseCompanionSlot = index;
-    }
-    ui::setWaitCursor(false);
+    if (const int failed =
+            askAndOpenPhasingWindow(kDataFileTitle, "*.dat;*.swf;*.Z; *.dat.new", true, gPhaseSlot))
+        return failed;
+    if (const int failed = askAndOpenPhasingWindow("Open ORVEX Blank File", "*.dat;*.swf;*.Z;*.dat.new",
+                                                   false, gPhaseCompanionSlot))
+        return failed;
     openPhasingSet();
     ui::setCtrlIndex(gPhaseOptionsPanel, PHASE_PROCESS, kProcessComplexDivisionIndex);
     ui::setCtrlVal(gPhaseOptionsPanel, PHASE_CLOSE, 0);

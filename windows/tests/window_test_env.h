@@ -131,11 +131,7 @@ protected:
         return value;
     }
 
-    static double number(int panel, int control) {
-        double value = 0.0;
-        ui::getCtrlVal(panel, control, value);
-        return value;
-    }
+    static double number(int panel, int control) { return ui::ctrlDouble(panel, control); }
 
     static bool checked(int menuBar, int item) {
         bool on = false;

@@ -6,6 +6,7 @@
 #include "transform/manual_phasing.h"
 
 #include "program/stand_ins.h"
+#include "transform/commands/tests/phasing_test_env.h"
 #include "windows/graph_events.h"
 #include "windows/tests/window_test_env.h"
 
@@ -25,21 +26,16 @@ namespace {
 
 using window_test::WindowTest;
 
-constexpr int kPhased = 2;
-constexpr int kCompanion = 5;
+using phasing_test::kCompanion;
+using phasing_test::kPhased;
 constexpr int kPoints = 1024;
 
-class ManualPhasePanel : public WindowTest {
+class ManualPhasePanel : public phasing_test::PhasingWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        registerTransformCallbacks();
-        ASSERT_TRUE(bindStandInCallbacks("phase.uir"));
-        ASSERT_TRUE(bindStandInCallbacks("roroziri.uir"));
+        PhasingWindowTest::SetUp();
         gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
-        gMainMenuBar = ui::loadMenuBar(0, "roroziri.uir", PARENTMENU);
         ASSERT_GT(gManualPhasePanel, 0);
-        ASSERT_GT(gMainMenuBar, 0);
         ui::displayPanel(gManualPhasePanel);
     }
 

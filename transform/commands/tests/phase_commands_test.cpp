@@ -132,11 +132,7 @@ protected:
         ASSERT_GT(panel_, 0);
     }
 
-    double number(int control) const {
-        double value = 0.0;
-        ui::getCtrlVal(panel_, control, value);
-        return value;
-    }
+    double number(int control) const { return ui::ctrlDouble(panel_, control); }
     bool dimmed(int control) const {
         bool value = false;
         ui::getCtrlDimmed(panel_, control, value);

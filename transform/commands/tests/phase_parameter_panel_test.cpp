@@ -50,11 +50,7 @@ protected:
 
     static void set(int panel, int control, double value) { ui::setCtrlVal(panel, control, value); }
     static void setInt(int panel, int control, int value) { ui::setCtrlVal(panel, control, value); }
-    static int flag(int panel, int control) {
-        int v = 0;
-        ui::getCtrlVal(panel, control, v);
-        return v;
-    }
+    static int flag(int panel, int control) { return ui::ctrlInt(panel, control); }
     static bool dimmed(int panel, int control) {
         bool d = false;
         ui::getCtrlDimmed(panel, control, d);

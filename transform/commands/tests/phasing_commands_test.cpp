@@ -10,6 +10,7 @@
 #include "transform/tests/script_file.h"
 
 #include "program/stand_ins.h"
+#include "transform/commands/tests/phasing_test_env.h"
 #include "windows/tests/window_test_env.h"
 
 #include "platform/os/testing.h"
@@ -32,23 +33,17 @@ namespace {
 using transform_test::ScriptFile;
 using window_test::WindowTest;
 
-constexpr int kPhased = 2;
-constexpr int kCompanion = 5;
+using phasing_test::kCompanion;
+using phasing_test::kPhased;
 
-class PhasingCommands : public WindowTest {
+class PhasingCommands : public phasing_test::PhasingWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        registerTransformCallbacks();
-        // Names of other parts bound as start-up binds them.
-        ASSERT_TRUE(bindStandInCallbacks("phase.uir"));
-        ASSERT_TRUE(bindStandInCallbacks("roroziri.uir"));
+        PhasingWindowTest::SetUp();
         gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
         gPhaseOptionsPanel = ui::loadPanel(0, "phase.uir", PHASE);
-        gMainMenuBar = ui::loadMenuBar(0, "roroziri.uir", PARENTMENU);
         ASSERT_GT(gPhasePanel, 0);
         ASSERT_GT(gPhaseOptionsPanel, 0);
-        ASSERT_GT(gMainMenuBar, 0);
     }
 
     // The window being phased (a 4096-point transient whose file is the script) and, when

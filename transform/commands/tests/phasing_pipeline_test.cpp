@@ -10,6 +10,7 @@
 #include "transform/tests/script_file.h"
 
 #include "program/stand_ins.h"
+#include "transform/commands/tests/phasing_test_env.h"
 #include "windows/tests/window_test_env.h"
 
 #include "platform/ui/event_loop.h"
@@ -28,26 +29,21 @@ namespace {
 using transform_test::ScriptFile;
 using window_test::WindowTest;
 
-constexpr int kPhased = 2;
-constexpr int kCompanion = 5;
+using phasing_test::kCompanion;
+using phasing_test::kPhased;
 constexpr const char* kInsufficientTitle = "Insufficient information to phase data.";
 constexpr const char* kInsufficientText = "Phasing can not continue with current information. Exiting.";
 constexpr const char* kPromptTitle = "Please provide the necessary phasing parameters";
 
-class PhasingPipeline : public WindowTest {
+class PhasingPipeline : public phasing_test::PhasingWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        registerTransformCallbacks();
-        ASSERT_TRUE(bindStandInCallbacks("phase.uir"));
-        ASSERT_TRUE(bindStandInCallbacks("roroziri.uir"));
+        PhasingWindowTest::SetUp();
         gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
         gPhaseOptionsPanel = ui::loadPanel(0, "phase.uir", PHASE);
         gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
         gPhaseParamPanel = ui::loadPanel(0, "phase.uir", PHASEMAN);
-        gMainMenuBar = ui::loadMenuBar(0, "roroziri.uir", PARENTMENU);
         ASSERT_GT(gPhaseOptionsPanel, 0);
-        ASSERT_GT(gMainMenuBar, 0);
         gWorkerCount = 2;
     }
 
