@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -801,6 +802,46 @@ private:
     bool scheduled_ = false;
 };
 
+// Raises EVENT_LEFT_MOUSE_UP on a table control when the left button is released over its
+// cells while the control's extended mouse events are on (event data: the panel pixel y and
+// x). The event is raised once Qt has finished with the release (the active cell is set on
+// the press before it), so a callback may discard the panel without pulling the widget out
+// from under Qt's own handling.
+class ReleaseReporter : public QObject {
+public:
+    ReleaseReporter(View& view, PanelWindow& window, QTableWidget* table, int panel, int control)
+        : QObject(table), view_(view), window_(&window), table_(table), panel_(panel), control_(control) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !view_.acceptsInput(panel_))
+            return false;
+        const ui::Control* model = ui::findControl(panel_, control_);
+        if (!model || !model->extendedMouseEvents || !window_)
+            return false;
+        const QPoint p = static_cast<QWidget*>(watched)->mapTo(window_.data(), mouse->position().toPoint());
+        const int panel = panel_;
+        const int control = control_;
+        QMetaObject::invokeMethod(
+            table_,
+            [panel, control, p] {
+                ui::userControlEvent(panel, control, ui::EVENT_LEFT_MOUSE_UP, p.y(), p.x());
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    View& view_;
+    QPointer<PanelWindow> window_;
+    QTableWidget* table_;
+    int panel_;
+    int control_;
+};
+
 class TableView : public ControlView {
 public:
     TableView(View& view, PanelWindow& window, const ui::Control& c)
@@ -839,6 +880,7 @@ public:
                     return;
                 ui::userSetActiveTableCell(panel, id, row + 1, column + 1);
             });
+        table->viewport()->installEventFilter(new ReleaseReporter(view, window, table, panel, id));
         setWidget(table, true);
     }
 

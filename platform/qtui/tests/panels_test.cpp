@@ -416,6 +416,39 @@ TEST_F(Panels, TheUsersInputReachesTheModelAsItsEvents) {
     EXPECT_NE(std::find(events.begin(), events.end(), ui::EVENT_LEFT_DOUBLE_CLICK), events.end());
 }
 
+TEST_F(Panels, ALeftReleaseOverATableRaisesItsEventOnlyWithExtendedMouseEvents) {
+    const int form = showForm();
+    settle();
+    auto* table = widget<QTableWidget>(form, FORM_TABLE);
+    const QRect cell = table->visualItemRect(table->item(1, 0));
+    auto click = [&] {
+        calls().clear();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        settle();
+    };
+
+    auto releases = [&] {
+        const auto events = eventsOf(form, FORM_TABLE);
+        return std::count(events.begin(), events.end(), ui::EVENT_LEFT_MOUSE_UP);
+    };
+    click();
+    EXPECT_EQ(releases(), 0);
+
+    ui::enableExtendedMouseEvents(form, FORM_TABLE, 0.1);
+    click();
+    EXPECT_EQ(releases(), 1);
+    // The press made the clicked cell the active one before the release is reported.
+    int row = 0;
+    int column = 0;
+    ui::getActiveTableCell(form, FORM_TABLE, row, column);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(column, 1);
+
+    ui::disableExtendedMouseEvents(form, FORM_TABLE);
+    click();
+    EXPECT_EQ(releases(), 0);
+}
+
 TEST_F(Panels, CloseFocusAndResizeOfAWindowRaiseThePanelsEvents) {
     const int form = showForm();
     PanelWindow* w = view().panelWindow(form);
