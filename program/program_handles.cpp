@@ -45,7 +45,7 @@ int gPetroHiddenPanel = kDefaultOnDemandHandle;
 int gMassErrorPlotPanel = kDefaultOnDemandHandle;
 int gNumberDensityPlotPanel = kDefaultOnDemandHandle;
 int gSnErrorPlotPanel = kDefaultOnDemandHandle;
-int gWalkCalPanel = kDefaultOnDemandZeroHandle;
+int gWalkCalPanel = kDefaultOnDemandHandle;
 int gBatchPanel = kDefaultOnDemandZeroHandle;
 int gQuietBatchPanel = kDefaultOnDemandZeroHandle;
 int gBatchQuiet = kDefaultBatchQuiet;
@@ -53,9 +53,9 @@ int gBatchQuiet = kDefaultBatchQuiet;
 void resetOnDemandHandles() {
     for (int* handle : {&gKendrickPanel, &gKendrickTablePage, &gPeakListPanel, &gPeakList2Panel,
                         &gFormulaPanel, &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel,
-                        &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel})
+                        &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gWalkCalPanel})
         *handle = kDefaultOnDemandHandle;
-    for (int* handle : {&gWalkCalPanel, &gBatchPanel, &gQuietBatchPanel})
+    for (int* handle : {&gBatchPanel, &gQuietBatchPanel})
         *handle = kDefaultOnDemandZeroHandle;
     gBatchQuiet = kDefaultBatchQuiet;
 }

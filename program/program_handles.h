@@ -18,7 +18,7 @@
 inline constexpr int kDefaultStartupHandle = 0;
 // A panel loaded on demand, before its command loads it.
 inline constexpr int kDefaultOnDemandHandle = -1;
-// The walking-calibration recall panel and the batch panels, before they are loaded.
+// The batch panels, before they are loaded.
 inline constexpr int kDefaultOnDemandZeroHandle = 0;
 inline constexpr int kDefaultBatchQuiet = 0;
 
@@ -69,14 +69,14 @@ extern int gPetroHiddenPanel;
 extern int gMassErrorPlotPanel; // petroleomics error plots
 extern int gNumberDensityPlotPanel;
 extern int gSnErrorPlotPanel;
-extern int gWalkCalPanel;    // WALKCAL, 0 until the walking-calibration recall panel is shown
+extern int gWalkCalPanel;    // WALKCAL, -1 until the walking-calibration recall panel is shown
 extern int gBatchPanel;      // BATCH, 0 until the batch commands load it
 extern int gQuietBatchPanel; // the quiet-batch panel, 0 while no quiet run is going
 extern int gBatchQuiet;      // 1 while a quiet batch run is in progress (start-up clears it)
 
-// Puts the handles of the panels loaded on demand (-1) and of the walking-calibration
-// and batch panels (0) to their start-up values, and clears gBatchQuiet: the part of
-// this header that start-up sets (applyProgramDefaults()) once it has loaded its panels.
+// Puts the handles of the panels loaded on demand (-1) and of the batch panels (0) to
+// their start-up values, and clears gBatchQuiet: the part of this header that start-up
+// sets (applyProgramDefaults()) once it has loaded its panels.
 void resetOnDemandHandles();
 
 // Sets every handle of this header to its value before start-up: 0 for the panels the

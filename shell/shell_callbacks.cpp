@@ -5,7 +5,9 @@
 #include "windows/spectrum_window.h"
 
 #include "peaks/commands/commands.h"
+#include "peaks/commands/walking_calibration_panel.h"
 #include "spectrum/commands/commands.h"
+#include "spectrum/commands/frequency_file_commands.h"
 #include "transform/commands/commands.h"
 
 #include "platform/ui/callbacks.h"
@@ -28,4 +30,8 @@ void registerProgramCallbacks() {
     registerSpectrumCommands();
     registerPeaksCommands();
     registerTransformCommands();
+    // The data-file writers show the walking-calibration recall panel before they store a
+    // walking block.
+    setWalkingCalibrationRecallPanel(
+        [](const SpectrumRecord& record) { FillWalkingCalibrationRecallPanel(record, 0); });
 }

@@ -4,6 +4,7 @@
 #include "shell/main_menu.h"
 #include "shell/shell_callbacks.h"
 
+#include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/commands.h"
 #include "spectrum/commands/commands.h"
 #include "transform/commands/commands.h"
@@ -173,8 +174,7 @@ int SetupAnalysisPanels() {
     gProcessPanel = ui::loadPanel(0, "roroziri.uir", PROCESS);
     gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
     gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
-    ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, false);
-    ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE, false);
+    enableRecalButtons(true);
     if (gPrefTabPanel == 0) {
         gPrefTabPanel = ui::loadPanel(0, "roroziri.uir", PREFTAB);
         takePreferencePages(gPrefTabPanel);

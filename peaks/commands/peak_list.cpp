@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "peaks/commands/calibration_panel.h"
+#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/control_values.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/peak_settings.h"
@@ -119,7 +122,7 @@ int writePeakListFile(const std::string& path, const SpectrumRecord& record, boo
     return writePeakListFile(path, record, withSn, peakListFormatFromPanels(record));
 }
 
-int PeakList2Callback(int /*panel*/, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
@@ -154,9 +157,34 @@ int PeakList2Callback(int /*panel*/, int control, int event, void* /*callbackDat
             writePeakListFile(path, *record, false);
         return 0;
     }
+    case PEAKLIST2_CALIBRATE: {
+        // Every checked row starts with its own measured m/z as theoretical value.
+        int count = 0;
+        FillCalTable(panel, count, 1, 1);
+        enableRecalButtons(false);
+        return 0;
+    }
+    case PEAKLIST2_CALIBRATE_AUTO: {
+        SpectrumRecord* record = currentSpectrumRecord();
+        if (record == nullptr)
+            return 0;
+        int rows = 0;
+        ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, rows);
+        for (int i = 0; i < rows; ++i)
+            ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, i, false);
+        int count = 0;
+        std::vector<double> masses;
+        if (OpenCalFile(count, masses, kAutoCalibrateRoom) < 0)
+            return -1;
+        MatchTheo_toMeasured(count, masses);
+        int tableRows = 0;
+        FillCalTable(panel, tableRows, 0, 1);
+        AssignTheor_toCalPanel(count, masses, tableRows, *record);
+        enableRecalButtons(true);
+        return 0;
+    }
     default:
-        // Calibration, labels, the HD helper and the Kendrick analysis are not part of this list's commands
-        // yet.
+        // Labels, the HD helper and the Kendrick analysis are not part of this list's commands yet.
         return 0;
     }
 }

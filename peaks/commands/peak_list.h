@@ -43,8 +43,9 @@ PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record);
 std::string peakListFileText(const SpectrumRecord& record, bool withSn);
 int writePeakListFile(const std::string& path, const SpectrumRecord& record, bool withSn);
 
-// Commands of PEAKLIST2: exit and the three saves; the calibration, label, HD helper and
-// Kendrick buttons do nothing here. Returns 0.
+// Commands of PEAKLIST2: exit, the three saves, Calibrate and Auto calibrate; the label,
+// HD helper and Kendrick buttons do nothing here. Returns 0, or -1 when Auto calibrate
+// cannot read its reference-mass file.
 int PeakList2Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // Recomputes the m/z of every peak of the slot's record after a calibration: by the

@@ -1,8 +1,10 @@
 #include "peaks/commands/peaks_callbacks.h"
 
+#include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
+#include "peaks/commands/walking_calibration_panel.h"
 #include "platform/ui/callbacks.h"
 
 void registerPeaksCallbacks() {
@@ -20,4 +22,6 @@ void registerPeaksCallbacks() {
     ui::registerControlCallback("SigNoise_callback", SigNoise_callback);
     ui::registerControlCallback("IncludeTable_callback", IncludeTable_callback);
     ui::registerControlCallback("ExcludeTable_callback", ExcludeTable_callback);
+    registerCalibrationCallbacks();
+    registerWalkingCalibrationCallbacks();
 }

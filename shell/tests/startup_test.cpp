@@ -8,6 +8,7 @@
 
 #include "transform/processing_options.h"
 
+#include "peaks/commands/calibration_panel.h"
 #include "peaks/peak_settings.h"
 
 #include "deconv/deconv_state.h"
@@ -96,7 +97,7 @@ TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable) {
         {"gTraceColor", double(gTraceColor), 0xFF0000},
         {"gGridOn", double(gGridOn), 0},
         {"gFftSpeed", double(gFftSpeed), 0},
-        {"gWalkCalPanel", double(gWalkCalPanel), 0},
+        {"gWalkCalPanel", double(gWalkCalPanel), -1},
         {"gNoWindowMaxAbundance", double(gNoWindowMaxAbundance), -1.0},
         {"gQuickZoom", double(gQuickZoom), 1},
         {"gDragDropType", double(gDragDropType), 0},
@@ -158,9 +159,12 @@ TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable) {
 }
 
 TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash) {
-    // The calibration commands, so that their buttons are offered.
+    // The calibration commands, so that their buttons are offered (the Recal buttons while a
+    // file writer is installed).
     ui::registerControlCallback("Calibration_Callback", [](int, int, int, void*, int, int) { return 0; });
+    setCalibrationFileWriter([](const std::string&, const std::string&, double, double) { return 0; });
     start();
+    setCalibrationFileWriter({});
     for (int handle :
          {gMainPanel,        gProcessPanel,     gPeakSearchPanel, gCalibrationPanel, gPrefTabPanel,
           gGeneralPrefPage,  gSettingsPrefPage, gGraphPrefPage,   gPetroUp1Page,     gPetroUp2Page,
