@@ -36,6 +36,8 @@
 
 #include "deconv/deconv_state.h"
 
+#include "formula/element_table.h"
+
 #include "batch/batch_state.h"
 
 #include "platform/os/folders.h"
@@ -232,6 +234,8 @@ int HideBrokenControlOptions() {
 }
 
 void Initialize() {
+    // The element table is fixed data; it is filled before any command can read it.
+    LoadElementValues();
     // Every subsystem's defaults; the panels SetupAnalysisPanels loaded keep their handles.
     applyAllDefaults();
     gPrefFolder = os::preferenceFolder();
