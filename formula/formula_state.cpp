@@ -4,10 +4,18 @@ int gFormulaSinglePanelTop = kDefaultFormulaSinglePanelTop;
 int gFormulaSinglePanelLeft = kDefaultFormulaSinglePanelLeft;
 int gFormulaDebug = kDefaultFormulaDebug;
 int gFormulaCopyUpperMass = kDefaultFormulaCopyUpperMass;
+std::vector<std::int32_t> gKendrickEvenSeriesStart{0, -1};
+std::vector<std::int32_t> gKendrickOddSeriesStart{0, -1};
+std::int32_t gKendrickEvenSeriesCount = 0;
+std::int32_t gKendrickOddSeriesCount = 0;
 
 void applyFormulaDefaults() {
     gFormulaSinglePanelTop = kDefaultFormulaSinglePanelTop;
     gFormulaSinglePanelLeft = kDefaultFormulaSinglePanelLeft;
     gFormulaDebug = kDefaultFormulaDebug;
     gFormulaCopyUpperMass = kDefaultFormulaCopyUpperMass;
+    gKendrickEvenSeriesStart = {0, -1};
+    gKendrickOddSeriesStart = {0, -1};
+    gKendrickEvenSeriesCount = 0;
+    gKendrickOddSeriesCount = 0;
 }

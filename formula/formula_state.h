@@ -3,6 +3,8 @@
 // switches of the calculator that start-up sets. Each global starts at the default
 // written beside it; applyFormulaDefaults() puts them all back (start-up, test fixtures).
 // The two calculators' panel handles are kept with the program's other panel handles.
+#include <cstdint>
+#include <vector>
 
 // ---------------------------------------------------------------- start-up values
 
@@ -25,6 +27,15 @@ extern int gFormulaSinglePanelLeft;
 // reads them is not part of this build yet.
 extern int gFormulaDebug;
 extern int gFormulaCopyUpperMass;
+
+// Kendrick series tables of the spectrum analysed last (formula/kendrick.h): entry j of
+// a start table is the index of the first record of series j in the sorted block, the last
+// entry the index of the block's last record; an empty block has {0, -1}. The counts are
+// the numbers of series of the blocks. Written by each Kendrick analysis.
+extern std::vector<std::int32_t> gKendrickEvenSeriesStart;
+extern std::vector<std::int32_t> gKendrickOddSeriesStart;
+extern std::int32_t gKendrickEvenSeriesCount;
+extern std::int32_t gKendrickOddSeriesCount;
 
 // ---------------------------------------------------------------- defaults
 
