@@ -9,6 +9,7 @@
 #include "platform/ui/events.h"
 #include "platform/ui/user_input.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -16,9 +17,10 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,7 +32,7 @@
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 #include <algorithm>
@@ -700,38 +702,263 @@ protected:
     }
 };
 
+// ---------------------------------------------------------------- list and table models
+
+// The item models behind list boxes and tables read the run-time's items and
+// cells when the view asks for them, so a list of 100,000 rows costs no
+// widget item per row. The row and column counts are those last announced to
+// the view (sync): the run-time's data may run ahead of them until the next
+// resync, and every read checks its bounds.
+
+class ListItemsModel : public QAbstractListModel {
+public:
+    ListItemsModel(View& view, int panel, int control, QObject* parent)
+        : QAbstractListModel(parent), view_(view), panel_(panel), control_(control) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const ui::Control* c = nullptr;
+        const ui::ListItem* li = item(index, c);
+        if (!li)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return plainListLabel(li->label);
+        case ColumnDelegate::kLabelRole:
+            return hasColumnCodes(li->label) ? QVariant(QByteArray::fromStdString(li->label)) : QVariant();
+        case Qt::CheckStateRole:
+            return c->checkMode ? QVariant(li->checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        const ui::Control* c = nullptr;
+        if (!item(index, c))
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (c->checkMode && !c->indicator)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    // A check mark the user set or cleared goes to the model as its event.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || !view_.acceptsInput(panel_))
+            return false;
+        const ui::Control* c = nullptr;
+        const ui::ListItem* li = item(index, c);
+        if (!li || !c->checkMode)
+            return false;
+        const bool checked = value.toInt() == Qt::Checked;
+        if (li->checked == checked)
+            return false;
+        ui::userCheckListItem(panel_, control_, index.row(), checked);
+        view_.resyncControl(panel_, control_);
+        return true;
+    }
+
+    // Announces the run-time's item count and redraws every row.
+    void sync(int count) {
+        if (count > rows_) {
+            beginInsertRows(QModelIndex(), rows_, count - 1);
+            rows_ = count;
+            endInsertRows();
+        } else if (count < rows_) {
+            beginRemoveRows(QModelIndex(), count, rows_ - 1);
+            rows_ = count;
+            endRemoveRows();
+        }
+        if (rows_ > 0)
+            emit dataChanged(index(0), index(rows_ - 1));
+    }
+
+private:
+    const ui::ListItem* item(const QModelIndex& index, const ui::Control*& c) const {
+        c = ui::findControl(panel_, control_);
+        if (!c || !index.isValid() || index.row() >= static_cast<int>(c->items.size()))
+            return nullptr;
+        return &c->items[static_cast<std::size_t>(index.row())];
+    }
+
+    View& view_;
+    const int panel_;
+    const int control_;
+    int rows_ = 0;
+};
+
+// A cell's text: numbers with the cell's precision, ints whole.
+QString cellText(const ui::TableCell& cell) {
+    if (cell.type == ui::CellType::String)
+        return textOf(cell.value);
+    if (std::holds_alternative<int>(cell.value))
+        return QString::number(std::get<int>(cell.value));
+    return QString::number(numberOf(cell.value), 'f', std::clamp(cell.precision, 0, 15));
+}
+
+class TableCellsModel : public QAbstractTableModel {
+public:
+    TableCellsModel(View& view, int panel, int control, QObject* parent)
+        : QAbstractTableModel(parent), view_(view), panel_(panel), control_(control) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : columns_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const ui::Control* c = nullptr;
+        const ui::TableCell* cell = this->cell(index, c);
+        if (!cell)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return cellText(*cell);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(cell->type == ui::CellType::Numeric
+                                           ? Qt::AlignRight | Qt::AlignVCenter
+                                           : Qt::AlignLeft | Qt::AlignVCenter);
+        // Undecorated cells keep the view's own look (palette, selection).
+        case Qt::BackgroundRole:
+            return cell->backColor != ui::VAL_WHITE ? QVariant(QBrush(toQColor(cell->backColor)))
+                                                    : QVariant();
+        case Qt::ForegroundRole:
+            return cell->textColor != ui::VAL_BLACK ? QVariant(QBrush(toQColor(cell->textColor)))
+                                                    : QVariant();
+        case Qt::FontRole:
+            if (cell->bold) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        const ui::Control* c = nullptr;
+        const ui::TableCell* cell = this->cell(index, c);
+        if (!cell)
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsSelectable;
+        if (!cell->dimmed)
+            f |= Qt::ItemIsEnabled;
+        if (!cell->dimmed && !c->indicator)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    // A cell the user edited goes to the model as its event; a number that
+    // does not parse leaves the cell as it was.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !view_.acceptsInput(panel_))
+            return false;
+        const ui::Control* c = nullptr;
+        const ui::TableCell* cell = this->cell(index, c);
+        if (!cell)
+            return false;
+        const int row = index.row() + 1;
+        const int column = index.column() + 1;
+        const QString text = value.toString();
+        if (cell->type == ui::CellType::String) {
+            ui::userSetTableCellVal(panel_, control_, row, column, ui::Value(toStdString(text)));
+        } else {
+            double d = 0.0;
+            if (parseNumber(text, false, d))
+                ui::userSetTableCellVal(panel_, control_, row, column, ui::Value(d));
+        }
+        view_.resyncControl(panel_, control_);
+        return true;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            const ui::Control* c = ui::findControl(panel_, control_);
+            if (!c || section < 0 || section >= static_cast<int>(c->table.columns.size()))
+                return {};
+            return toQString(c->table.columns[static_cast<std::size_t>(section)].label);
+        }
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    // Announces the run-time's row and column counts and redraws every cell.
+    void sync(int rows, int columns) {
+        if (columns > columns_) {
+            beginInsertColumns(QModelIndex(), columns_, columns - 1);
+            columns_ = columns;
+            endInsertColumns();
+        } else if (columns < columns_) {
+            beginRemoveColumns(QModelIndex(), columns, columns_ - 1);
+            columns_ = columns;
+            endRemoveColumns();
+        }
+        if (rows > rows_) {
+            beginInsertRows(QModelIndex(), rows_, rows - 1);
+            rows_ = rows;
+            endInsertRows();
+        } else if (rows < rows_) {
+            beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+            rows_ = rows;
+            endRemoveRows();
+        }
+        if (columns_ > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+        if (rows_ > 0 && columns_ > 0)
+            emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+    }
+
+private:
+    const ui::TableCell* cell(const QModelIndex& index, const ui::Control*& c) const {
+        c = ui::findControl(panel_, control_);
+        if (!c || !index.isValid())
+            return nullptr;
+        const auto r = static_cast<std::size_t>(index.row());
+        const auto col = static_cast<std::size_t>(index.column());
+        if (r >= c->table.rows.size() || col >= c->table.rows[r].size())
+            return nullptr;
+        return &c->table.rows[r][col];
+    }
+
+    View& view_;
+    const int panel_;
+    const int control_;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
 class ListBoxView : public ControlView {
 public:
     ListBoxView(View& view, PanelWindow& window, const ui::Control& c)
         : ControlView(view, window.panel(), c.id) {
-        auto* list = new QListWidget(&window);
+        auto* list = new QListView(&window);
+        model_ = new ListItemsModel(view, panel_, control_, list);
+        list->setModel(model_);
         list->setItemDelegate(new ColumnDelegate(list));
         list->setUniformItemSizes(true);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
         const int panel = panel_;
         const int id = control_;
         View* v = &view;
-        QObject::connect(list, &QListWidget::currentRowChanged, list, [v, panel, id](int row) {
-            if (row < 0 || !v->acceptsInput(panel))
-                return;
-            const ui::Control* model = ui::findControl(panel, id);
-            if (!model || model->index == row)
-                return;
-            ui::userSelectListItem(panel, id, row);
-            v->resyncControl(panel, id);
-        });
-        QObject::connect(list, &QListWidget::itemChanged, list, [v, panel, id, list](QListWidgetItem* item) {
-            if (!v->acceptsInput(panel))
-                return;
-            const ui::Control* model = ui::findControl(panel, id);
-            const int row = list->row(item);
-            if (!model || !model->checkMode || row < 0 || row >= static_cast<int>(model->items.size()))
-                return;
-            const bool checked = item->checkState() == Qt::Checked;
-            if (model->items[static_cast<std::size_t>(row)].checked == checked)
-                return;
-            ui::userCheckListItem(panel, id, row, checked);
-            v->resyncControl(panel, id);
-        });
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
+                         [v, panel, id](const QModelIndex& current, const QModelIndex&) {
+                             const int row = current.isValid() ? current.row() : -1;
+                             if (row < 0 || !v->acceptsInput(panel))
+                                 return;
+                             const ui::Control* model = ui::findControl(panel, id);
+                             if (!model || model->index == row)
+                                 return;
+                             ui::userSelectListItem(panel, id, row);
+                             v->resyncControl(panel, id);
+                         });
         setWidget(list, true);
     }
 
@@ -752,14 +979,12 @@ protected:
                 syncItems(c);
             return;
         }
-        auto* list = static_cast<QListWidget*>(widget_.data());
-        if (list->currentRow() != c.index)
-            list->setCurrentRow(c.index);
+        setCurrentRow(c.index);
     }
 
 private:
-    // Items change one by one while a list is filled: the widget is rebuilt
-    // once, when the view next runs, not once per item.
+    // Items change one by one while a list is filled: the view is brought up
+    // to date once, when the view next runs, not once per item.
     void scheduleItems() {
         itemsDirty_ = true;
         if (scheduled_)
@@ -768,36 +993,23 @@ private:
         postResync(view_, widget_.data(), panel_, control_, &ListBoxView::syncItems);
     }
 
+    void setCurrentRow(int row) {
+        auto* list = static_cast<QListView*>(widget_.data());
+        const QModelIndex index = row >= 0 && row < model_->rowCount() ? model_->index(row) : QModelIndex();
+        if (list->currentIndex() != index || (index.isValid() && !list->selectionModel()->isSelected(index)))
+            list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+
 public:
     void syncItems(const ui::Control& c) {
         itemsDirty_ = false;
         scheduled_ = false;
-        auto* list = static_cast<QListWidget*>(widget_.data());
-        const int count = static_cast<int>(c.items.size());
-        while (list->count() > count)
-            std::unique_ptr<QListWidgetItem>(list->takeItem(list->count() - 1)).reset();
-        while (list->count() < count)
-            list->addItem(QString());
-        for (int i = 0; i < count; ++i) {
-            const ui::ListItem& li = c.items[static_cast<std::size_t>(i)];
-            QListWidgetItem* item = list->item(i);
-            item->setText(plainListLabel(li.label));
-            item->setData(ColumnDelegate::kLabelRole, hasColumnCodes(li.label)
-                                                          ? QVariant(QByteArray::fromStdString(li.label))
-                                                          : QVariant());
-            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (c.checkMode && !c.indicator)
-                flags |= Qt::ItemIsUserCheckable;
-            item->setFlags(flags);
-            if (c.checkMode)
-                item->setCheckState(li.checked ? Qt::Checked : Qt::Unchecked);
-            else
-                item->setData(Qt::CheckStateRole, QVariant());
-        }
-        list->setCurrentRow(c.index);
+        model_->sync(static_cast<int>(c.items.size()));
+        setCurrentRow(c.index);
     }
 
 private:
+    ListItemsModel* model_ = nullptr;
     bool itemsDirty_ = true;
     bool scheduled_ = false;
 };
@@ -809,7 +1021,7 @@ private:
 // from under Qt's own handling.
 class ReleaseReporter : public QObject {
 public:
-    ReleaseReporter(View& view, PanelWindow& window, QTableWidget* table, int panel, int control)
+    ReleaseReporter(View& view, PanelWindow& window, QTableView* table, int panel, int control)
         : QObject(table), view_(view), window_(&window), table_(table), panel_(panel), control_(control) {}
 
 protected:
@@ -837,7 +1049,7 @@ protected:
 private:
     View& view_;
     QPointer<PanelWindow> window_;
-    QTableWidget* table_;
+    QTableView* table_;
     int panel_;
     int control_;
 };
@@ -846,40 +1058,25 @@ class TableView : public ControlView {
 public:
     TableView(View& view, PanelWindow& window, const ui::Control& c)
         : ControlView(view, window.panel(), c.id) {
-        auto* table = new QTableWidget(&window);
+        auto* table = new QTableView(&window);
+        model_ = new TableCellsModel(view, panel_, control_, table);
+        table->setModel(model_);
         table->verticalHeader()->setDefaultSectionSize(20);
         const int panel = panel_;
         const int id = control_;
         View* v = &view;
-        QObject::connect(table, &QTableWidget::itemChanged, table, [v, panel, id](QTableWidgetItem* item) {
-            if (!v->acceptsInput(panel))
-                return;
-            const ui::Control* model = ui::findControl(panel, id);
-            const int row = item->row() + 1;
-            const int column = item->column() + 1;
-            if (!model || row > static_cast<int>(model->table.rows.size()) ||
-                column > static_cast<int>(model->table.columns.size()))
-                return;
-            const ui::TableCell& cell =
-                model->table.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-            if (cell.type == ui::CellType::String) {
-                ui::userSetTableCellVal(panel, id, row, column, ui::Value(toStdString(item->text())));
-            } else {
-                double d = 0.0;
-                if (parseNumber(item->text(), false, d))
-                    ui::userSetTableCellVal(panel, id, row, column, ui::Value(d));
-            }
-            v->resyncControl(panel, id);
-        });
-        QObject::connect(
-            table, &QTableWidget::currentCellChanged, table, [v, panel, id](int row, int column, int, int) {
-                if (row < 0 || column < 0 || !v->acceptsInput(panel))
-                    return;
-                const ui::Control* model = ui::findControl(panel, id);
-                if (!model || (model->table.activeRow == row + 1 && model->table.activeColumn == column + 1))
-                    return;
-                ui::userSetActiveTableCell(panel, id, row + 1, column + 1);
-            });
+        QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, table,
+                         [v, panel, id](const QModelIndex& current, const QModelIndex&) {
+                             if (!current.isValid() || !v->acceptsInput(panel))
+                                 return;
+                             const int row = current.row() + 1;
+                             const int column = current.column() + 1;
+                             const ui::Control* model = ui::findControl(panel, id);
+                             if (!model ||
+                                 (model->table.activeRow == row && model->table.activeColumn == column))
+                                 return;
+                             ui::userSetActiveTableCell(panel, id, row, column);
+                         });
         table->viewport()->installEventFilter(new ReleaseReporter(view, window, table, panel, id));
         setWidget(table, true);
     }
@@ -907,57 +1104,54 @@ private:
         postResync(view_, widget_.data(), panel_, control_, &TableView::syncCells);
     }
 
+    // Rows with an explicit height get it, the others the default height.
+    // Sections follow the view's rows, not the run-time's (rows inserted in
+    // the middle shift the run-time's heights), so every row is compared
+    // while any row has, or had, a height of its own.
+    void syncRowHeights(const ui::TableData& t) {
+        if (t.rowHeights.empty() && !explicitHeights_)
+            return;
+        QHeaderView* header = static_cast<QTableView*>(widget_.data())->verticalHeader();
+        const int standard = header->defaultSectionSize();
+        bool any = false;
+        const int rows = std::min(model_->rowCount(), static_cast<int>(t.rows.size()));
+        for (int i = 0; i < rows; ++i) {
+            const int h = t.rowHeight(static_cast<std::size_t>(i));
+            any = any || h > 0;
+            const int wanted = h > 0 ? h : standard;
+            if (header->sectionSize(i) != wanted)
+                header->resizeSection(i, wanted);
+        }
+        explicitHeights_ = any;
+    }
+
 public:
     void syncCells(const ui::Control& c) {
         dirty_ = false;
         scheduled_ = false;
-        auto* table = static_cast<QTableWidget*>(widget_.data());
+        auto* table = static_cast<QTableView*>(widget_.data());
         const ui::TableData& t = c.table;
         const int rows = static_cast<int>(t.rows.size());
         const int columns = static_cast<int>(t.columns.size());
-        table->setColumnCount(columns);
-        table->setRowCount(rows);
-        QStringList headers;
+        model_->sync(rows, columns);
         for (int j = 0; j < columns; ++j) {
-            const ui::TableColumn& col = t.columns[static_cast<std::size_t>(j)];
-            headers << toQString(col.label);
-            table->setColumnWidth(j, col.width);
+            const int width = t.columns[static_cast<std::size_t>(j)].width;
+            if (table->columnWidth(j) != width)
+                table->setColumnWidth(j, width);
         }
-        table->setHorizontalHeaderLabels(headers);
-        for (int i = 0; i < rows; ++i) {
-            const auto& row = t.rows[static_cast<std::size_t>(i)];
-            for (int j = 0; j < columns && j < static_cast<int>(row.size()); ++j) {
-                const ui::TableCell& cell = row[static_cast<std::size_t>(j)];
-                QString text;
-                if (cell.type == ui::CellType::String)
-                    text = textOf(cell.value);
-                else if (std::holds_alternative<int>(cell.value))
-                    text = QString::number(std::get<int>(cell.value));
-                else
-                    text = QString::number(numberOf(cell.value), 'f', std::clamp(cell.precision, 0, 15));
-                QTableWidgetItem* item = table->item(i, j);
-                if (!item) {
-                    item = new QTableWidgetItem();
-                    table->setItem(i, j, item);
-                }
-                item->setText(text);
-                Qt::ItemFlags flags = Qt::ItemIsSelectable;
-                if (!cell.dimmed)
-                    flags |= Qt::ItemIsEnabled;
-                if (!cell.dimmed && !c.indicator)
-                    flags |= Qt::ItemIsEditable;
-                item->setFlags(flags);
-                item->setTextAlignment(cell.type == ui::CellType::Numeric ? Qt::AlignRight | Qt::AlignVCenter
-                                                                          : Qt::AlignLeft | Qt::AlignVCenter);
-            }
+        syncRowHeights(t);
+        if (t.activeRow >= 1 && t.activeRow <= rows && t.activeColumn >= 1 && t.activeColumn <= columns) {
+            const QModelIndex active = model_->index(t.activeRow - 1, t.activeColumn - 1);
+            if (table->currentIndex() != active)
+                table->setCurrentIndex(active);
         }
-        if (t.activeRow >= 1 && t.activeRow <= rows && t.activeColumn >= 1 && t.activeColumn <= columns)
-            table->setCurrentCell(t.activeRow - 1, t.activeColumn - 1);
     }
 
 private:
+    TableCellsModel* model_ = nullptr;
     bool dirty_ = true;
     bool scheduled_ = false;
+    bool explicitHeights_ = false;
 };
 
 class TabView : public ControlView {

@@ -296,6 +296,26 @@ void drawTextPlot(QPainter& painter, const ui::Plot& p, const GraphLayout& layou
     painter.drawText(QPointF(box.left(), box.top() + fm.ascent()), text);
 }
 
+// An annotation: a small square on its point and its caption offset from the
+// point (right, up), its lower left corner joined to the point by a line.
+void drawAnnotation(QPainter& painter, const ui::GraphAnnotation& a, const GraphLayout& layout,
+                    const QFont& font) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || isTransparent(a.color))
+        return;
+    const QColor color = toQColor(a.color);
+    const QPointF point(clampPixel(layout.xToPixel(a.x)), clampPixel(layout.yToPixel(a.y)));
+    const QPointF anchor(point.x() + a.offsetX, point.y() - a.offsetY);
+    QPen pen(color, 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.fillRect(QRectF(point.x() - 2.0, point.y() - 2.0, 5.0, 5.0), color);
+    if (a.offsetX != 0 || a.offsetY != 0)
+        painter.drawLine(point, anchor);
+    const QFontMetricsF fm(font);
+    painter.setFont(font);
+    painter.drawText(QPointF(anchor.x() + 1.0, anchor.y() - fm.descent()), toQString(a.caption));
+}
+
 } // namespace
 
 double GraphLayout::xToPixel(double v) const {
@@ -495,6 +515,8 @@ void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout
         else
             drawTextPlot(painter, p, layout);
     }
+    for (const auto& a : graph.annotations)
+        drawAnnotation(painter, a, layout, style.labelFont);
     // Cursors: a cross over the whole plot area at the cursor's point.
     for (const auto& c : graph.cursors) {
         if (isTransparent(c.color) || !std::isfinite(c.x) || !std::isfinite(c.y))

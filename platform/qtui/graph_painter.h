@@ -5,7 +5,7 @@
 // plot area (the rectangle the model reports as the graph's plot area), the
 // ranges shown on both axes and their tick labels; the painter draws the
 // background, the plot area, the grid, the plots in their eight styles, the
-// text plots, the axes and the four cursors.
+// text plots, the annotations, the axes and the four cursors.
 #pragma once
 
 #include "platform/ui/model.h"

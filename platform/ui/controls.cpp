@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace ui {
 
@@ -225,24 +226,73 @@ template <class F> int withCell(int panel, int control, int row, int column, F&&
     });
 }
 
+// The cell takes value as its type allows: text into text cells, numbers
+// into numeric cells (to the nearest int for int cells).
+int assignCellValue(TableCell& cell, const Value& value) {
+    if (cell.type == CellType::String) {
+        if (isNumber(value))
+            return UIE_TYPE_MISMATCH;
+        cell.value = value;
+    } else {
+        if (!isNumber(value))
+            return UIE_TYPE_MISMATCH;
+        if (std::holds_alternative<int>(cell.value)) {
+            int i = 0;
+            if (!toInt(asDouble(value), i))
+                return UIE_BAD_VALUE;
+            cell.value = i;
+        } else {
+            cell.value = asDouble(value);
+        }
+    }
+    return UIE_OK;
+}
+
 int assignCell(int panel, int control, int row, int column, const Value& value) {
     return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
-        if (cell.type == CellType::String) {
-            if (isNumber(value))
-                return UIE_TYPE_MISMATCH;
-            cell.value = value;
-        } else {
-            if (!isNumber(value))
-                return UIE_TYPE_MISMATCH;
-            if (std::holds_alternative<int>(cell.value)) {
-                int i = 0;
-                if (!toInt(asDouble(value), i))
-                    return UIE_BAD_VALUE;
-                cell.value = i;
-            } else {
-                cell.value = asDouble(value);
-            }
+        const int status = assignCellValue(cell, value);
+        if (status == UIE_OK)
+            notify(Change::TableCells, panel, control);
+        return status;
+    });
+}
+
+template <class T> int assignColumn(int panel, int control, int row, int column, std::span<const T> values) {
+    return withTable(panel, control, [&](Control&, TableData& t) {
+        const auto rows = t.rows.size();
+        if (row < 1 || column < 1 || column > static_cast<int>(t.columns.size()) ||
+            static_cast<std::size_t>(row - 1) + values.size() > rows)
+            return UIE_BAD_INDEX;
+        int status = UIE_OK;
+        std::size_t written = 0;
+        for (; written < values.size(); ++written) {
+            auto& cell =
+                t.rows[static_cast<std::size_t>(row - 1) + written][static_cast<std::size_t>(column - 1)];
+            status = assignCellValue(cell, Value(values[written]));
+            if (status != UIE_OK)
+                break;
         }
+        if (written > 0)
+            notify(Change::TableCells, panel, control);
+        return status;
+    });
+}
+
+// Calls f on every cell of the range after checking that the whole range lies in the table.
+template <class F> int withRange(int panel, int control, const TableRange& range, F&& f) {
+    return withTable(panel, control, [&](Control&, TableData& t) {
+        const int rows = static_cast<int>(t.rows.size());
+        const int columns = static_cast<int>(t.columns.size());
+        if (range.row < 1 || range.column < 1 || range.numRows < -1 || range.numColumns < -1)
+            return UIE_BAD_INDEX;
+        const int numRows = range.numRows == -1 ? rows - range.row + 1 : range.numRows;
+        const int numColumns = range.numColumns == -1 ? columns - range.column + 1 : range.numColumns;
+        if (numRows < 0 || numColumns < 0 || range.row - 1 + numRows > rows ||
+            range.column - 1 + numColumns > columns)
+            return UIE_BAD_INDEX;
+        for (int r = range.row - 1; r < range.row - 1 + numRows; ++r)
+            for (int col = range.column - 1; col < range.column - 1 + numColumns; ++col)
+                f(t.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)]);
         notify(Change::TableCells, panel, control);
         return UIE_OK;
     });
@@ -863,6 +913,10 @@ int insertTableRows(int panel, int control, int row, int count) {
         for (const auto& col : t.columns)
             blank.push_back(newCell(col));
         t.rows.insert(t.rows.begin() + (row - 1), static_cast<std::size_t>(count), blank);
+        if (!t.rowHeights.empty()) {
+            t.rowHeights.resize(static_cast<std::size_t>(rows));
+            t.rowHeights.insert(t.rowHeights.begin() + (row - 1), static_cast<std::size_t>(count), 0);
+        }
         notify(Change::TableCells, panel, control);
         return UIE_OK;
     });
@@ -877,6 +931,10 @@ int deleteTableRows(int panel, int control, int row, int count) {
             return UIE_BAD_VALUE;
         const int n = count == -1 ? rows - row + 1 : std::min(count, rows - row + 1);
         t.rows.erase(t.rows.begin() + (row - 1), t.rows.begin() + (row - 1 + n));
+        if (!t.rowHeights.empty()) {
+            t.rowHeights.resize(static_cast<std::size_t>(rows));
+            t.rowHeights.erase(t.rowHeights.begin() + (row - 1), t.rowHeights.begin() + (row - 1 + n));
+        }
         t.activeRow = std::clamp(t.activeRow, 1, std::max(1, static_cast<int>(t.rows.size())));
         notify(Change::TableCells, panel, control);
         return UIE_OK;
@@ -1003,6 +1061,89 @@ int setTableCellDimmed(int panel, int control, int row, int column, bool dimmed)
         notify(Change::TableCells, panel, control);
         return UIE_OK;
     });
+}
+
+int setTableColumnVals(int panel, int control, int row, int column, std::span<const int> values) {
+    return assignColumn(panel, control, row, column, values);
+}
+int setTableColumnVals(int panel, int control, int row, int column, std::span<const double> values) {
+    return assignColumn(panel, control, row, column, values);
+}
+int setTableColumnVals(int panel, int control, int row, int column, std::span<const std::string> values) {
+    return assignColumn(panel, control, row, column, values);
+}
+
+int getTableRowHeight(int panel, int control, int row, int& height) {
+    return withTable(panel, control, [&](Control&, TableData& t) {
+        if (row < 1 || row > static_cast<int>(t.rows.size()))
+            return UIE_BAD_INDEX;
+        height = t.rowHeight(static_cast<std::size_t>(row - 1));
+        return UIE_OK;
+    });
+}
+
+int setTableRowHeight(int panel, int control, int row, int height) {
+    return withTable(panel, control, [&](Control&, TableData& t) {
+        if (row < 1 || row > static_cast<int>(t.rows.size()))
+            return UIE_BAD_INDEX;
+        if (height < 0)
+            return UIE_BAD_VALUE;
+        if (t.rowHeights.size() < t.rows.size())
+            t.rowHeights.resize(t.rows.size(), 0);
+        t.rowHeights[static_cast<std::size_t>(row - 1)] = height;
+        notify(Change::TableCells, panel, control);
+        return UIE_OK;
+    });
+}
+
+namespace {
+
+template <class T>
+int getCellField(int panel, int control, int row, int column, T TableCell::*field, T& out) {
+    return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
+        out = cell.*field;
+        return UIE_OK;
+    });
+}
+
+template <class T>
+int setCellField(int panel, int control, int row, int column, T TableCell::*field, T value) {
+    return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
+        cell.*field = value;
+        notify(Change::TableCells, panel, control);
+        return UIE_OK;
+    });
+}
+
+} // namespace
+
+int getTableCellBackColor(int panel, int control, int row, int column, int& color) {
+    return getCellField(panel, control, row, column, &TableCell::backColor, color);
+}
+int setTableCellBackColor(int panel, int control, int row, int column, int color) {
+    return setCellField(panel, control, row, column, &TableCell::backColor, color);
+}
+int getTableCellTextColor(int panel, int control, int row, int column, int& color) {
+    return getCellField(panel, control, row, column, &TableCell::textColor, color);
+}
+int setTableCellTextColor(int panel, int control, int row, int column, int color) {
+    return setCellField(panel, control, row, column, &TableCell::textColor, color);
+}
+int getTableCellBold(int panel, int control, int row, int column, bool& bold) {
+    return getCellField(panel, control, row, column, &TableCell::bold, bold);
+}
+int setTableCellBold(int panel, int control, int row, int column, bool bold) {
+    return setCellField(panel, control, row, column, &TableCell::bold, bold);
+}
+
+int setTableRangeBackColor(int panel, int control, const TableRange& range, int color) {
+    return withRange(panel, control, range, [&](TableCell& cell) { cell.backColor = color; });
+}
+int setTableRangeTextColor(int panel, int control, const TableRange& range, int color) {
+    return withRange(panel, control, range, [&](TableCell& cell) { cell.textColor = color; });
+}
+int setTableRangeBold(int panel, int control, const TableRange& range, bool bold) {
+    return withRange(panel, control, range, [&](TableCell& cell) { cell.bold = bold; });
 }
 
 namespace {

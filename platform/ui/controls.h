@@ -19,6 +19,7 @@
 
 #include "platform/ui/model.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,45 @@ int setTableColumnWidth(int panel, int control, int column, int width);
 int setTableColumnPrecision(int panel, int control, int column, int digits);
 int getActiveTableCell(int panel, int control, int& row, int& column);
 int setActiveTableCell(int panel, int control, int row, int column);
+
+// Writes values down one column: values[i] into row + i. The rows must exist
+// (UIE_BAD_INDEX, nothing written). Each cell takes its value as
+// setTableCellVal would; a type mismatch stops at that cell with
+// UIE_TYPE_MISMATCH, the cells above it written. One change notice for all.
+int setTableColumnVals(int panel, int control, int row, int column, std::span<const int> values);
+int setTableColumnVals(int panel, int control, int row, int column, std::span<const double> values);
+int setTableColumnVals(int panel, int control, int row, int column, std::span<const std::string> values);
+
+// Row heights in pixels. 0 gives the row the view's default height (the
+// state of every new row); a get reports 0 for such a row. Negative: UIE_BAD_VALUE.
+int getTableRowHeight(int panel, int control, int row, int& height);
+int setTableRowHeight(int panel, int control, int row, int height);
+
+// Cell decoration: background and text colours (0xRRGGBB; a new cell has
+// VAL_BLACK text on a VAL_WHITE background) and bold text. A cell keeps its decoration when its value or
+// type changes; inserted rows and columns start undecorated.
+int getTableCellBackColor(int panel, int control, int row, int column, int& color);
+int setTableCellBackColor(int panel, int control, int row, int column, int color);
+int getTableCellTextColor(int panel, int control, int row, int column, int& color);
+int setTableCellTextColor(int panel, int control, int row, int column, int color);
+int getTableCellBold(int panel, int control, int row, int column, bool& bold);
+int setTableCellBold(int panel, int control, int row, int column, bool bold);
+
+// A rectangle of cells: numRows rows from row and numColumns columns from
+// column, each count -1 reaching the last row or column. Any cell outside the
+// table: UIE_BAD_INDEX, nothing changed.
+struct TableRange {
+    int row = 1;
+    int column = 1;
+    int numRows = 1;
+    int numColumns = 1;
+};
+// Every cell of the table.
+inline constexpr TableRange kWholeTable{1, 1, -1, -1};
+// The decoration of every cell of the range at once, with one change notice.
+int setTableRangeBackColor(int panel, int control, const TableRange& range, int color);
+int setTableRangeTextColor(int panel, int control, const TableRange& range, int color);
+int setTableRangeBold(int panel, int control, const TableRange& range, bool bold);
 
 // ---------------------------------------------------------------- tab controls
 // Pages count from 0; each page is a panel whose handle the tab control gives.

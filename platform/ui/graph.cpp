@@ -178,6 +178,112 @@ int plotText(int panel, int control, double x, double y, std::string_view text, 
     return addPlot(panel, control, std::move(p));
 }
 
+// ---------------------------------------------------------------- annotations
+
+namespace {
+
+template <class F> int withAnnotation(int panel, int control, int index, F&& f) {
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        if (index < 1 || index > static_cast<int>(g.annotations.size()))
+            return UIE_BAD_INDEX;
+        return f(g.annotations[static_cast<std::size_t>(index - 1)]);
+    });
+}
+
+// Changes one annotation and tells the view.
+template <class F> int changeAnnotation(int panel, int control, int index, F&& f) {
+    return withAnnotation(panel, control, index, [&](GraphAnnotation& a) {
+        f(a);
+        notify(Change::GraphPlots, panel, control);
+        return UIE_OK;
+    });
+}
+
+} // namespace
+
+int addGraphAnnotation(int panel, int control, double x, double y, std::string_view caption, int color,
+                       int offsetX, int offsetY) {
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        g.annotations.push_back(GraphAnnotation{x, y, std::string(caption), color, offsetX, offsetY});
+        notify(Change::GraphPlots, panel, control);
+        return static_cast<int>(g.annotations.size());
+    });
+}
+
+int deleteGraphAnnotation(int panel, int control, int index) {
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        if (index == -1) {
+            g.annotations.clear();
+        } else {
+            if (index < 1 || index > static_cast<int>(g.annotations.size()))
+                return UIE_BAD_INDEX;
+            g.annotations.erase(g.annotations.begin() + (index - 1));
+        }
+        notify(Change::GraphPlots, panel, control);
+        return UIE_OK;
+    });
+}
+
+int getNumGraphAnnotations(int panel, int control, int& count) {
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        count = static_cast<int>(g.annotations.size());
+        return UIE_OK;
+    });
+}
+
+int getGraphAnnotationCaption(int panel, int control, int index, std::string& caption) {
+    return withAnnotation(panel, control, index, [&](GraphAnnotation& a) {
+        caption = a.caption;
+        return UIE_OK;
+    });
+}
+
+int setGraphAnnotationCaption(int panel, int control, int index, std::string_view caption) {
+    return changeAnnotation(panel, control, index,
+                            [&](GraphAnnotation& a) { a.caption = std::string(caption); });
+}
+
+int getGraphAnnotationPoint(int panel, int control, int index, double& x, double& y) {
+    return withAnnotation(panel, control, index, [&](GraphAnnotation& a) {
+        x = a.x;
+        y = a.y;
+        return UIE_OK;
+    });
+}
+
+int setGraphAnnotationPoint(int panel, int control, int index, double x, double y) {
+    return changeAnnotation(panel, control, index, [&](GraphAnnotation& a) {
+        a.x = x;
+        a.y = y;
+    });
+}
+
+int getGraphAnnotationOffset(int panel, int control, int index, int& offsetX, int& offsetY) {
+    return withAnnotation(panel, control, index, [&](GraphAnnotation& a) {
+        offsetX = a.offsetX;
+        offsetY = a.offsetY;
+        return UIE_OK;
+    });
+}
+
+int setGraphAnnotationOffset(int panel, int control, int index, int offsetX, int offsetY) {
+    return changeAnnotation(panel, control, index, [&](GraphAnnotation& a) {
+        a.offsetX = offsetX;
+        a.offsetY = offsetY;
+    });
+}
+
+int getGraphAnnotationColor(int panel, int control, int index, int& color) {
+    return withAnnotation(panel, control, index, [&](GraphAnnotation& a) {
+        color = a.color;
+        return UIE_OK;
+    });
+}
+
+int setGraphAnnotationColor(int panel, int control, int index, int color) {
+    return changeAnnotation(panel, control, index, [&](GraphAnnotation& a) { a.color = color; });
+}
+
 int deleteGraphPlot(int panel, int control, int plotHandle) {
     return withGraph(panel, control, [&](Control&, GraphData& g) {
         if (plotHandle == -1) {

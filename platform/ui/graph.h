@@ -65,6 +65,31 @@ int getPlotText(int panel, int control, int plotHandle, std::string& text);
 int getPlotFont(int panel, int control, int plotHandle, Font& font);
 int setPlotFont(int panel, int control, int plotHandle, const Font& font);
 
+// ---------------------------------------------------------------- annotations
+// An annotation is a caption tied to a point (x, y) in axis units: the view
+// draws the caption offset from the point by offsetX pixels to the right and
+// offsetY pixels up, with a line from the point to the caption, both in the
+// annotation's colour (0xRRGGBB). Annotations are not plots: deleting plots
+// leaves them, and they do not count in getNumPlots or automatic scaling.
+// Indexes count from 1 in the order of adding; deleting an annotation moves
+// the ones after it down by one.
+
+// Adds an annotation after the others; returns its index or a negative status.
+int addGraphAnnotation(int panel, int control, double x, double y, std::string_view caption,
+                       int color = VAL_BLACK, int offsetX = 0, int offsetY = 0);
+// Deletes one annotation, or every annotation of the graph with index -1.
+int deleteGraphAnnotation(int panel, int control, int index);
+int getNumGraphAnnotations(int panel, int control, int& count);
+int getGraphAnnotationCaption(int panel, int control, int index, std::string& caption);
+int setGraphAnnotationCaption(int panel, int control, int index, std::string_view caption);
+int getGraphAnnotationPoint(int panel, int control, int index, double& x, double& y);
+int setGraphAnnotationPoint(int panel, int control, int index, double x, double y);
+// Pixels to the right (offsetX) and up (offsetY) from the point; negative: left, down.
+int getGraphAnnotationOffset(int panel, int control, int index, int& offsetX, int& offsetY);
+int setGraphAnnotationOffset(int panel, int control, int index, int offsetX, int offsetY);
+int getGraphAnnotationColor(int panel, int control, int index, int& color);
+int setGraphAnnotationColor(int panel, int control, int index, int color);
+
 // ---------------------------------------------------------------- axes
 
 // Manual scaling shows [min, max]; automatic scaling fits the plots.

@@ -86,6 +86,9 @@ struct TableCell {
     Value value = 0.0;
     int precision = 2;
     bool dimmed = false;
+    int backColor = VAL_WHITE;
+    int textColor = VAL_BLACK;
+    bool bold = false;
 };
 
 struct TableColumn {
@@ -99,8 +102,13 @@ struct TableColumn {
 struct TableData {
     std::vector<TableColumn> columns;
     std::vector<std::vector<TableCell>> rows; // rows[row - 1][column - 1]
+    // Explicit row heights in pixels, rowHeights[row - 1]; 0 or a missing
+    // entry (the vector may be shorter than rows) means the default height.
+    std::vector<int> rowHeights;
     int activeRow = 1;
     int activeColumn = 1;
+
+    int rowHeight(std::size_t index) const { return index < rowHeights.size() ? rowHeights[index] : 0; }
 };
 
 // ---------------------------------------------------------------- tabs
@@ -178,6 +186,16 @@ struct Plot {
     double yAt(std::size_t i) const { return yFloat ? static_cast<double>(yFloat[i]) : yDouble[i]; }
 };
 
+// A caption tied to a point of the graph (graph.h: annotations).
+struct GraphAnnotation {
+    double x = 0.0; // the point, in axis units
+    double y = 0.0;
+    std::string caption;
+    int color = VAL_BLACK;
+    int offsetX = 0; // pixels to the right of the point
+    int offsetY = 0; // pixels up from the point
+};
+
 enum class AxisId { X, Y };
 enum class ScaleMode { Manual, Auto };
 enum class AxisFormat { Automatic, Decimal, Scientific, Engineering };
@@ -213,8 +231,9 @@ struct PlotArea {
 struct GraphData {
     Axis xAxis;
     Axis yAxis;
-    std::vector<Plot> plots;          // in drawing order
-    std::vector<GraphCursor> cursors; // cursor n is cursors[n - 1]
+    std::vector<Plot> plots;                  // in drawing order
+    std::vector<GraphCursor> cursors;         // cursor n is cursors[n - 1]
+    std::vector<GraphAnnotation> annotations; // annotation n is annotations[n - 1]
     int plotAreaColor = VAL_BLACK;
     int gridColor = VAL_DK_GRAY;
     bool zoomAndPan = false;

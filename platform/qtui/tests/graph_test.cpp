@@ -73,6 +73,39 @@ TEST(GraphPainting, EachOfTheEightPlotStylesDrawsInThePlotsColour) {
     EXPECT_EQ(pixelsOf(paint(fivePoints(ui::VAL_THIN_LINE, ui::VAL_TRANSPARENT)), blue), 0);
 }
 
+TEST(GraphPainting, AnAnnotationIsDrawnAtItsPointWithItsCaptionOffset) {
+    application(); // the caption's font
+    const QRgb blue = qRgb(0, 0, 255);
+    ui::GraphData g = fivePoints(ui::VAL_THIN_LINE, ui::VAL_TRANSPARENT);
+    ASSERT_EQ(pixelsOf(paint(g), blue), 0);
+    g.annotations.push_back(ui::GraphAnnotation{50.0, 5.0, "Isotope", ui::VAL_BLUE, 40, 30});
+    const QImage image = paint(g);
+    const qtui::GraphLayout layout = qtui::layoutGraph(g, image.size(), qtui::graphLabelFont());
+    const QPoint point(static_cast<int>(std::lround(layout.xToPixel(50.0))),
+                       static_cast<int>(std::lround(layout.yToPixel(5.0))));
+    EXPECT_EQ(image.pixel(point), blue); // the marker
+    // The caption stands right of and above the point by the offset: its ink
+    // lies in the box that starts there, and none lies left of the point.
+    int caption = 0;
+    int left = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            // Blue ink, antialiased edges included.
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() < 200 || c.red() > c.blue() - 60 || c.green() > c.blue() - 60)
+                continue;
+            if (x > point.x() + 40 && y < point.y() - 30 + 2 && y > point.y() - 30 - 20)
+                ++caption;
+            if (x < point.x() - 3)
+                ++left;
+        }
+    EXPECT_GT(caption, 10);
+    EXPECT_EQ(left, 0);
+    // A transparent annotation draws nothing.
+    g.annotations.back().color = ui::VAL_TRANSPARENT;
+    EXPECT_EQ(pixelsOf(paint(g), blue), 0);
+}
+
 TEST(GraphPainting, AxisLabelsFollowTheLabelFormat) {
     struct Case {
         double value;
@@ -137,6 +170,21 @@ TEST_F(Graphs, TheModelsPlotAreaIsThePaintedOneAlsoForAHiddenPanel) {
     const int panelX = 290 + g->layout().plotArea.left() + g->layout().plotArea.width() / 4;
     ui::graphXFromPanelPixel(form, FORM_GRAPH, panelX, x);
     EXPECT_NEAR(x, g->layout().pixelToX(panelX - 290), 1e-9);
+}
+
+TEST_F(Graphs, AnnotationsAddedAndDeletedShowOnTheGraph) {
+    const int form = showForm();
+    qtui::GraphWidget* g = graph(form);
+    ASSERT_NE(g, nullptr);
+    const QColor magenta(255, 0, 255);
+    auto marker = [&] { return g->grab().toImage().pixelColor(pixelAt(g, 40.0, 5.0)); };
+    ASSERT_NE(marker(), magenta);
+    ASSERT_EQ(ui::addGraphAnnotation(form, FORM_GRAPH, 40.0, 5.0, "Multiple", 0xFF00FF, 10, 10), 1);
+    settle();
+    EXPECT_EQ(marker(), magenta);
+    ui::deleteGraphAnnotation(form, FORM_GRAPH, -1);
+    settle();
+    EXPECT_NE(marker(), magenta);
 }
 
 TEST_F(Graphs, DraggingMovesTheNearestCursorWithValueChangedThenCommit) {

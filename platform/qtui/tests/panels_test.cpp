@@ -4,11 +4,16 @@
 #include "panels/roroziri.h"
 
 #include <QAbstractSpinBox>
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -18,10 +23,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QUrl>
 
 #include <functional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -318,14 +327,14 @@ TEST_F(Panels, ValuesAndItemsSetFromCodeShowWithoutRaisingAnEvent) {
     EXPECT_EQ(widget<QLineEdit>(form, FORM_NAME)->text(), QStringLiteral("xyz"));
     EXPECT_TRUE(widget<QCheckBox>(form, FORM_BOX)->isChecked());
     EXPECT_EQ(widget<QComboBox>(form, FORM_RING)->currentText(), QStringLiteral("Hamming"));
-    auto* list = widget<QListWidget>(form, FORM_LIST);
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("first"));
-    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
-    auto* table = widget<QTableWidget>(form, FORM_TABLE);
-    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("123.4568"));
-    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("C6H12O6"));
-    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("m/z"));
+    const QAbstractItemModel* list = widget<QListView>(form, FORM_LIST)->model();
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->index(0, 0).data().toString(), QStringLiteral("first"));
+    EXPECT_EQ(list->index(1, 0).data(Qt::CheckStateRole), QVariant(Qt::Checked));
+    const QAbstractItemModel* table = widget<QTableView>(form, FORM_TABLE)->model();
+    EXPECT_EQ(table->index(0, 0).data().toString(), QStringLiteral("123.4568"));
+    EXPECT_EQ(table->index(1, 1).data().toString(), QStringLiteral("C6H12O6"));
+    EXPECT_EQ(table->headerData(0, Qt::Horizontal).toString(), QStringLiteral("m/z"));
     auto* tabs = widget<QTabWidget>(form, FORM_TAB);
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(tabs->widget(0), view().panelWindow(page));
@@ -378,7 +387,8 @@ TEST_F(Panels, TheUsersInputReachesTheModelAsItsEvents) {
 
     // A list row's check mark.
     calls().clear();
-    widget<QListWidget>(form, FORM_LIST)->item(1)->setCheckState(Qt::Checked);
+    QAbstractItemModel* listModel = widget<QListView>(form, FORM_LIST)->model();
+    listModel->setData(listModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     EXPECT_EQ(calls(), (std::vector<Call>{{form, FORM_LIST, ui::EVENT_MARK_STATE_CHANGE, 1, 1}}));
     bool checked = false;
     ui::isListItemChecked(form, FORM_LIST, 1, checked);
@@ -386,7 +396,8 @@ TEST_F(Panels, TheUsersInputReachesTheModelAsItsEvents) {
 
     // A table cell edited: event data are the row and the column.
     calls().clear();
-    widget<QTableWidget>(form, FORM_TABLE)->item(0, 0)->setText(QStringLiteral("5.5"));
+    QAbstractItemModel* tableModel = widget<QTableView>(form, FORM_TABLE)->model();
+    tableModel->setData(tableModel->index(0, 0), QStringLiteral("5.5"));
     ui::getTableCellVal(form, FORM_TABLE, 1, 1, d);
     EXPECT_DOUBLE_EQ(d, 5.5);
     ASSERT_FALSE(calls().empty());
@@ -416,11 +427,79 @@ TEST_F(Panels, TheUsersInputReachesTheModelAsItsEvents) {
     EXPECT_NE(std::find(events.begin(), events.end(), ui::EVENT_LEFT_DOUBLE_CLICK), events.end());
 }
 
+TEST_F(Panels, ATablesCellDecorationAndRowHeightsAreShown) {
+    const int form = showForm();
+    ASSERT_EQ(ui::insertTableRows(form, FORM_TABLE, -1, 1), ui::UIE_OK); // three rows
+    ui::setTableRangeBackColor(form, FORM_TABLE, ui::TableRange{2, 1, 1, -1}, ui::VAL_BLACK);
+    ui::setTableCellTextColor(form, FORM_TABLE, 3, 2, ui::VAL_RED);
+    ui::setTableCellBold(form, FORM_TABLE, 3, 1, true);
+    ui::setTableRowHeight(form, FORM_TABLE, 2, 25);
+    ui::setTableRowHeight(form, FORM_TABLE, 3, 55);
+    settle();
+
+    auto* table = widget<QTableView>(form, FORM_TABLE);
+    const QAbstractItemModel* m = table->model();
+    EXPECT_EQ(m->index(1, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::black));
+    EXPECT_FALSE(m->index(0, 1).data(Qt::BackgroundRole).isValid()); // the view's own look
+    EXPECT_EQ(m->index(2, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_TRUE(m->index(2, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(m->index(2, 1).data(Qt::FontRole).isValid());
+    QHeaderView* rows = table->verticalHeader();
+    EXPECT_EQ(rows->sectionSize(1), 25);
+    EXPECT_EQ(rows->sectionSize(2), 55);
+    // The black divider is painted.
+    const QRect divider = table->visualRect(m->index(1, 1));
+    EXPECT_EQ(table->viewport()->grab().toImage().pixelColor(divider.left() + 3, divider.center().y()),
+              QColor(Qt::black));
+
+    // A row inserted above moves the heights down with their rows; a height of 0 is the default again.
+    ui::insertTableRows(form, FORM_TABLE, 1, 1);
+    ui::setTableRowHeight(form, FORM_TABLE, 3, 0);
+    settle();
+    EXPECT_EQ(rows->sectionSize(2), rows->defaultSectionSize());
+    EXPECT_EQ(rows->sectionSize(3), 55);
+    EXPECT_EQ(m->index(3, 0).data(Qt::FontRole).value<QFont>().bold(), true);
+}
+
+TEST_F(Panels, ListsAndTablesOfAHundredThousandRowsAreModelViews) {
+    const int form = showForm();
+    constexpr int n = 100000;
+    for (int i = 0; i < n; ++i)
+        ui::insertListItem(form, FORM_LIST, -1, ui::listColumnCode(18, 'c') + std::to_string(i),
+                           ui::Value(std::to_string(i)));
+    ui::insertTableRows(form, FORM_TABLE, -1, n);
+    std::vector<double> mz(n);
+    for (int i = 0; i < n; ++i)
+        mz[static_cast<std::size_t>(i)] = 100.0 + i;
+    ASSERT_EQ(ui::setTableColumnVals(form, FORM_TABLE, 3, 1, std::span<const double>(mz)), ui::UIE_OK);
+    ui::setCtrlIndex(form, FORM_LIST, n - 1);
+    settle();
+
+    auto* list = widget<QListView>(form, FORM_LIST);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(qobject_cast<QListWidget*>(list), nullptr); // no widget item per row
+    ASSERT_EQ(list->model()->rowCount(), n);
+    EXPECT_EQ(list->model()->index(n - 1, 0).data().toString(), QStringLiteral("99999"));
+    EXPECT_EQ(list->currentIndex().row(), n - 1);
+    auto* table = widget<QTableView>(form, FORM_TABLE);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(qobject_cast<QTableWidget*>(table), nullptr);
+    ASSERT_EQ(table->model()->rowCount(), n + 2);
+    EXPECT_EQ(table->model()->index(n + 1, 0).data().toString(), QStringLiteral("100099.0000"));
+
+    // Emptied again.
+    ui::clearListCtrl(form, FORM_LIST);
+    ui::deleteTableRows(form, FORM_TABLE, 1, -1);
+    settle();
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(table->model()->rowCount(), 0);
+}
+
 TEST_F(Panels, ALeftReleaseOverATableRaisesItsEventOnlyWithExtendedMouseEvents) {
     const int form = showForm();
     settle();
-    auto* table = widget<QTableWidget>(form, FORM_TABLE);
-    const QRect cell = table->visualItemRect(table->item(1, 0));
+    auto* table = widget<QTableView>(form, FORM_TABLE);
+    const QRect cell = table->visualRect(table->model()->index(1, 0));
     auto click = [&] {
         calls().clear();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());

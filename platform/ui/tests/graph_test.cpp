@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 namespace {
 
 class Graphs : public uitest::BetaTest {
@@ -100,6 +103,73 @@ TEST_F(Graphs, ThePlotAreaFollowsTheGraphsSize) {
     ui::PlotArea after;
     ASSERT_EQ(ui::getGraphPlotArea(panel, graph, after), ui::UIE_OK);
     EXPECT_EQ(after.width, before.width + 200);
+}
+
+TEST_F(Graphs, AnnotationsCountFromOneAndCloseUpWhenOneIsDeleted) {
+    EXPECT_EQ(ui::addGraphAnnotation(panel, graph, 500.0, 10.0, "No Hit"), 1);
+    EXPECT_EQ(ui::addGraphAnnotation(panel, graph, 514.0, 8.0, "C36H70", ui::VAL_RED, 10, 10), 2);
+    EXPECT_EQ(ui::addGraphAnnotation(panel, graph, 528.0, 6.0, "Single", 0xFF00FF, 10, 0), 3);
+    ASSERT_EQ(ui::deleteGraphAnnotation(panel, graph, 1), ui::UIE_OK);
+    int n = 0;
+    ASSERT_EQ(ui::getNumGraphAnnotations(panel, graph, n), ui::UIE_OK);
+    EXPECT_EQ(n, 2);
+    std::string caption;
+    double x = 0, y = 0;
+    int dx = 0, dy = 0, color = 0;
+    ASSERT_EQ(ui::getGraphAnnotationCaption(panel, graph, 1, caption), ui::UIE_OK);
+    EXPECT_EQ(caption, "C36H70");
+    ASSERT_EQ(ui::getGraphAnnotationPoint(panel, graph, 2, x, y), ui::UIE_OK);
+    EXPECT_EQ(x, 528.0);
+    EXPECT_EQ(y, 6.0);
+    ASSERT_EQ(ui::getGraphAnnotationOffset(panel, graph, 2, dx, dy), ui::UIE_OK);
+    EXPECT_EQ(dx, 10);
+    EXPECT_EQ(dy, 0);
+    ASSERT_EQ(ui::getGraphAnnotationColor(panel, graph, 2, color), ui::UIE_OK);
+    EXPECT_EQ(color, 0xFF00FF);
+
+    EXPECT_EQ(ui::setGraphAnnotationCaption(panel, graph, 2, "Multiple"), ui::UIE_OK);
+    EXPECT_EQ(ui::setGraphAnnotationOffset(panel, graph, 2, -5, -20), ui::UIE_OK);
+    EXPECT_EQ(ui::setGraphAnnotationColor(panel, graph, 2, ui::VAL_BLUE), ui::UIE_OK);
+    EXPECT_EQ(ui::setGraphAnnotationPoint(panel, graph, 2, 1.0, 2.0), ui::UIE_OK);
+    const ui::GraphAnnotation& a = ui::findControl(panel, graph)->graph.annotations.at(1);
+    EXPECT_EQ(a.caption, "Multiple");
+    EXPECT_EQ(a.offsetX, -5);
+    EXPECT_EQ(a.offsetY, -20);
+    EXPECT_EQ(a.color, ui::VAL_BLUE);
+    EXPECT_EQ(a.x, 1.0);
+
+    for (int bad : {0, 3, -2}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(ui::getGraphAnnotationCaption(panel, graph, bad, caption), ui::UIE_BAD_INDEX);
+        EXPECT_EQ(ui::setGraphAnnotationColor(panel, graph, bad, 0), ui::UIE_BAD_INDEX);
+        EXPECT_EQ(ui::deleteGraphAnnotation(panel, graph, bad), ui::UIE_BAD_INDEX);
+    }
+    EXPECT_EQ(ui::addGraphAnnotation(panel, uitest::BETA_TABLE, 1.0, 1.0, "x"), ui::UIE_WRONG_KIND);
+}
+
+TEST_F(Graphs, AnnotationsAreNotPlotsAndIndexMinusOneDeletesThemAll) {
+    const double x[] = {10.0, 20.0};
+    const double y[] = {1.0, 2.0};
+    ui::plotXYCopy(panel, graph, std::span(x), std::span(y));
+    ui::plotText(panel, graph, 15.0, 1.5, "text plot", ui::Font{});
+    ui::addGraphAnnotation(panel, graph, 1000.0, 1000.0, "far away");
+    ui::addGraphAnnotation(panel, graph, 15.0, 1.5, "near");
+    int n = 0;
+    ui::getNumPlots(panel, graph, n);
+    EXPECT_EQ(n, 2);
+    // Automatic scaling follows the plots only.
+    ui::ScaleMode mode;
+    double lo = 0, hi = 0;
+    ui::getAxisScalingMode(panel, graph, ui::AxisId::X, mode, lo, hi);
+    EXPECT_EQ(hi, 20.0);
+    ASSERT_EQ(ui::deleteGraphPlot(panel, graph, -1), ui::UIE_OK);
+    ui::getNumGraphAnnotations(panel, graph, n);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(ui::deleteGraphAnnotation(panel, graph, -1), ui::UIE_OK);
+    ui::getNumGraphAnnotations(panel, graph, n);
+    EXPECT_EQ(n, 0);
+    // The next annotation is number 1 again.
+    EXPECT_EQ(ui::addGraphAnnotation(panel, graph, 1.0, 1.0, "again"), 1);
 }
 
 } // namespace
