@@ -4,7 +4,11 @@
 #include "shell/startup.h"
 #include "windows/spectrum_window.h"
 
+#include "formula/commands/commands.h"
+#include "formula/commands/kendrick_commands.h"
+#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/commands.h"
+#include "peaks/commands/peak_list.h"
 #include "peaks/commands/walking_calibration_panel.h"
 #include "spectrum/commands/commands.h"
 #include "spectrum/commands/frequency_file_commands.h"
@@ -30,6 +34,11 @@ void registerProgramCallbacks() {
     registerSpectrumCommands();
     registerPeaksCommands();
     registerTransformCommands();
+    registerFormulaCommands();
+    // The peak list's Kendrick button runs the Kendrick analysis, and the Kendrick panel hands
+    // its checked peaks to the calibration table through the calibration table's fillers.
+    setKendrickAnalysis(KendrickCalculate);
+    setKendrickCalibrationHooks({FillCalTable, OpenCalFile, AssignTheor_toCalPanel});
     // The data-file writers show the walking-calibration recall panel before they store a
     // walking block.
     setWalkingCalibrationRecallPanel(

@@ -2,6 +2,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 
+#include "panels/petro.h"
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
 
@@ -22,6 +23,31 @@ protected:
         std::string text;
         EXPECT_EQ(ui::getMenuItemText(bar, item, text), ui::UIE_OK) << item;
         return text;
+    }
+
+    // The callback name a control of a resource's panel (or of one of its tab pages) is bound to.
+    static std::string callbackOf(const char* resource, int panelId, int control,
+                                  const char* page = nullptr) {
+        const ui::PanelDef* panel = ui::findResource(resource)->panel(panelId);
+        const std::vector<ui::ControlDef>* controls = &panel->controls;
+        if (page)
+            for (const auto& cd : panel->controls)
+                for (const auto& pd : cd.pages)
+                    if (pd.proto.constant == page)
+                        controls = &pd.controls;
+        for (const auto& cd : *controls)
+            if (cd.proto.id == control)
+                return cd.proto.callbackName;
+        return "(none)";
+    }
+
+    static std::vector<std::string> columnLabels(int panel, int control) {
+        int n = 0;
+        ui::getNumTableColumns(panel, control, n);
+        std::vector<std::string> labels(static_cast<std::size_t>(n));
+        for (int c = 1; c <= n; ++c)
+            ui::getTableColumnLabel(panel, control, c, labels[static_cast<std::size_t>(c - 1)]);
+        return labels;
     }
 };
 
@@ -141,6 +167,146 @@ TEST_F(PanelResources, TheSpectrumWindowAndTheZoomPanelStartAsTheResourceHasThem
     EXPECT_EQ(text, "__Apply");
     ui::getCtrlLabel(layout, PAGELAYOUT_FOURBYTWO, text);
     EXPECT_EQ(text, "4 x 2");
+}
+
+TEST_F(PanelResources, TheKendrickPanelStartsAsTheResourceHasIt) {
+    const int k = ui::loadPanel(0, "roroziri.uir", KENDRICK);
+    ASSERT_GT(k, 0);
+    std::string text;
+    ui::getPanelTitle(k, text);
+    EXPECT_EQ(text, "Kendrick Peaks Found");
+    EXPECT_EQ(ui::findResource("roroziri.uir")->panel(KENDRICK)->proto.callbackName, "Kendrick_Callback");
+    const struct {
+        int control;
+        const char* label;
+        const char* callback;
+        bool dimmed;
+    } controls[] = {
+        {KENDRICK_NUMBER, "", "KendrickCallback", false},
+        {KENDRICK_KILL_LABEL, "Labels Off", "KendrickCallback", false},
+        {KENDRICK_LABEL, "Label", "KendrickCallback", false},
+        {KENDRICK_CLOSE, "__Exit", "KendrickCallback", false},
+        {KENDRICK_ACALIBRATE, "Calibrate __Ref File", "KendrickCallback", false},
+        {KENDRICK_QUICKCAL, "__Quick Calibrate Series", "KendrickCallback", true},
+        {KENDRICK_FINDMAX, "__Find Abund Kendrick", "KendrickCallback", false},
+        {KENDRICK_LOCATE, "__Locate", "KendrickCallback", false},
+        {KENDRICK_CALIBRATE, "__Calibrate", "KendrickCallback", false},
+        {KENDRICK_SAVE2, "Save __Absolute", "KendrickCallback", false},
+        {KENDRICK_SAVE, "__Save. Relative", "KendrickCallback", false},
+        {KENDRICK_SAVE3, "Save 3", "KendrickCallback", false},
+        {KENDRICK_MINSERIES, "MinNum", "", false},
+        {KENDRICK_LOWMASS, "Low Mass", "KendrickMassRange_callback", false},
+        {KENDRICK_HIMASS, "High Mass", "KendrickMassRange_callback", false},
+        {KENDRICK_CHECKFORMULA, "CheckFormula", "CheckFormulaCallback", true},
+        {KENDRICK_FORMULA_CALCULATOR, "__Formula Calculator", "formulacal_callback", true},
+        {KENDRICK_K_SEARCH, "__Table Search", "k_search_callback", false},
+        {KENDRICK_STRING, "", "k_string_callback", false},
+        {KENDRICK_SEARCHED, "Search Start Index", "", false},
+        {KENDRICK_RMS, "RMS error - assigned", "", false},
+        {KENDRICK_RMS_OUTLIER, "RMS outlier", "", false},
+        {KENDRICK_PERCENT, "% abun assigned", "", false},
+        {KENDRICK_PERCENT2, "% abun assigned (series)", "", false},
+    };
+    for (const auto& c : controls) {
+        ui::getCtrlLabel(k, c.control, text);
+        EXPECT_EQ(text, c.label) << c.control;
+        EXPECT_EQ(callbackOf("roroziri.uir", KENDRICK, c.control), c.callback) << c.control;
+        bool dimmed = false;
+        ui::getCtrlDimmed(k, c.control, dimmed);
+        EXPECT_EQ(dimmed, c.dimmed) << c.control;
+    }
+    EXPECT_EQ(ui::ctrlInt(k, KENDRICK_MINSERIES), 4);
+    EXPECT_EQ(ui::ctrlDouble(k, KENDRICK_LOWMASS), -1.0);
+    EXPECT_EQ(ui::ctrlDouble(k, KENDRICK_HIMASS), -1.0);
+    EXPECT_EQ(ui::ctrlInt(k, KENDRICK_SEARCHED), -1);
+    // "Next Abund Kendrick" waits for a first "Find Abund Kendrick"; "Labels Off" for "Label".
+    bool dimmed = false, visible = true;
+    ui::getCtrlDimmed(k, KENDRICK_NEXTMAX, dimmed);
+    ui::getCtrlVisible(k, KENDRICK_KILL_LABEL, visible);
+    EXPECT_TRUE(dimmed);
+    EXPECT_FALSE(visible);
+}
+
+TEST_F(PanelResources, ThePetroPanelHasItsFivePagesAndTables) {
+    const int petro = ui::loadPanel(0, "petro.uir", PETRO);
+    ASSERT_GT(petro, 0);
+    std::string text;
+    ui::getPanelTitle(petro, text);
+    EXPECT_EQ(text, "Petro Panels");
+    int pages = 0;
+    ui::getNumTabPages(petro, PETRO_TAB, pages);
+    ASSERT_EQ(pages, 5);
+    const struct {
+        int table;
+        std::size_t columns;
+    } tables[] = {{CARBONNUM_TABLE, 20},
+                  {CLASS_TABLE, 2},
+                  {DBENUM_TABLE, 14},
+                  {PROCESSED_TABLE, 29},
+                  {KENDRICK2_TABLE, 16}};
+    int page[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        ui::getPanelHandleFromTabPage(petro, PETRO_TAB, i, page[i]);
+        EXPECT_EQ(columnLabels(page[i], tables[i].table).size(), tables[i].columns) << i;
+    }
+    EXPECT_EQ(columnLabels(page[4], KENDRICK2_TABLE),
+              (std::vector<std::string>{"Number", "m/z", "Relative Abundance", "RP", "Kendrick Mass",
+                                        "Nom Kendrick", "Odd/Even", "Nom Z", "KMD", "Group Fit", "DBE",
+                                        "Class", "Molecular Formula", "Peaklist Num", "S/N", "ppm Error"}));
+    EXPECT_EQ(columnLabels(page[1], CLASS_TABLE), (std::vector<std::string>{"Class", "Summed Abundance"}));
+    const auto processed = columnLabels(page[3], PROCESSED_TABLE);
+    EXPECT_EQ(processed[2], "Abund");
+    EXPECT_EQ(processed[15], "Carbon");
+    EXPECT_EQ(processed[26], "User 6");
+    EXPECT_EQ(processed[28], "Group + Iso Sum ");
+    EXPECT_EQ(columnLabels(page[2], DBENUM_TABLE)[2], "Abun  - Group");
+
+    const struct {
+        int control;
+        const char* label;
+        const char* callback;
+        bool dimmed;
+    } controls[] = {
+        {PETRO_PROCESS, "__Process Petro", "ProcessPetro_Callback", true},
+        {PETRO_MASSERROR, "Plo__t Error vs. Mass", "MassError_Callback", true},
+        {PETRO_SNERROR, "Pl__ot Error vs SN", "SNError_Callback", true},
+        {PETRO_NUMBERDENSITY, "Plot Number vs. Error", "NumberDensity_Callback", true},
+        {PETRO_SAVE, "__Save...", "SavePetroCallback", true},
+        {PETRO_MAKEEYECHART, "__Make Eye Chart", "CallEyePanel_Callback", true},
+        {PETRO_LABEL, "Label", "PetroKendrickCallback", false},
+        {PETRO_CLOSE, "__Exit", "PetroKendrickCallback", false},
+        {PETRO_CALIBRATE, "__Calibrate", "PetroKendrickCallback", false},
+        {PETRO_ACALIBRATE, "Calibrate __Ref File", "PetroKendrickCallback", true},
+        {PETRO_KILL_LABEL, "Labels Off", "KendrickCallback", false},
+        {PETRO_FORMULA_CALCULATOR, "__Formula Calculator", "formulacal_callback", true},
+        {PETRO_CHECKFORMULA, "CheckFormula", "CheckFormulaCallback", true},
+        {PETRO_FIXNOHITMAN, "Fix No Hits Manual", "FixNoHitManualCallback", true},
+        {PETRO_FIXNOHITAUTO, "Fix No Hits Auto", "FixNoHitAutoCallback", true},
+        {PETRO_MINLIMIT, "Min Number", "", false},
+        {PETRO_RMS, "RMS error - assigned", "", false},
+        {PETRO_PERCENT, "% abun assigned", "", false},
+        {PETRO_PERCENT2, "% abun assigned (series)", "", false},
+        {PETRO_RMS_OUTLIER, "RMS outlier", "", false},
+        {PETRO_ASSIGNED, "Number Assigned", "", false},
+    };
+    for (const auto& c : controls) {
+        ui::getCtrlLabel(petro, c.control, text);
+        EXPECT_EQ(text, c.label) << c.control;
+        EXPECT_EQ(callbackOf("petro.uir", PETRO, c.control), c.callback) << c.control;
+        bool dimmed = false;
+        ui::getCtrlDimmed(petro, c.control, dimmed);
+        EXPECT_EQ(dimmed, c.dimmed) << c.control;
+    }
+    EXPECT_EQ(ui::ctrlInt(petro, PETRO_MINLIMIT), 2);
+
+    const int plot = ui::loadPanel(0, "petro.uir", PPLOTPANEL);
+    ASSERT_GT(plot, 0);
+    ui::getPanelTitle(plot, text);
+    EXPECT_EQ(text, "New Plot Panel");
+    EXPECT_EQ(ui::findResource("petro.uir")->panel(PPLOTPANEL)->proto.callbackName, "Petro_Panel_Callback");
+    EXPECT_EQ(callbackOf("petro.uir", PPLOTPANEL, PPLOTPANEL_GRAPH), "GraphCallback");
+    EXPECT_EQ(callbackOf("petro.uir", PPLOTPANEL, PPLOTPANEL_SAVEMZ), "SaveMassError_Callback");
+    EXPECT_EQ(callbackOf("petro.uir", PPLOTPANEL, PPLOTPANEL_SAVESN), "SaveSNError_Callback");
 }
 
 } // namespace

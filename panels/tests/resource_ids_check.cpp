@@ -1,5 +1,6 @@
 // The ids of the compiled-in resources, as the program's code uses them. Checked when this file
 // compiles (it is part of the panels' test program): a changed id stops the build.
+#include "panels/petro.h"
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
 
@@ -74,3 +75,10 @@ static_assert(FLOAT_MENU_OPEN_SPECTRUM == 31 && FLOAT_MENU_CROSSPOS == 35 &&
               FLOAT_MENU_SET_CURSOR_DEFAULT == 38);
 static_assert(FLOAT_MENU_INSERTARROW_SUBMENU == 45 && FLOAT_MENU_INSERTARROW_RIGHTARRO == 47);
 static_assert(FLOAT_MENU_SHOW_TEXTLIST == 51 && FLOAT_MENU_HIDE_TEXTLIST == 52);
+
+// The Kendrick panel and the petroleomics resource. "Labels Off" of PETRO is served by the Kendrick
+// panel's callback, which knows the control by the number it has on KENDRICK, so the two buttons of
+// the pair carry the same numbers on both panels.
+static_assert(KENDRICK == 7);
+static_assert(PETRO_KILL_LABEL == KENDRICK_KILL_LABEL && PETRO_LABEL == KENDRICK_LABEL);
+static_assert(PETRO == 1 && PPLOTPANEL == 2);

@@ -1,6 +1,7 @@
 #include "peaks/commands/commands.h"
 
 #include "peaks/commands/panel_placement.h"
+#include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/peaks_callbacks.h"
@@ -158,6 +159,7 @@ void findPeaksCommand() {
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
     gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
     placePeakListPanel(gPeakList2Panel);
+    enableKendrickButton(gPeakList2Panel);
     record.peakCount = FindPeaksReborn(record, gPeakListPanel, gPeakList2Panel, gCurrentSlot);
     if (record.peakCount > 0) {
         ui::displayPanel(gPeakList2Panel);

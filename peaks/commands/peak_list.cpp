@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "peaks/commands/calibration_panel.h"
@@ -38,6 +39,8 @@ double columnValue(int column, int row, double fallback) {
         return fallback;
     return value;
 }
+
+KendrickAnalysis gKendrickAnalysis;
 
 SpectrumRecord* slotRecord(int slot) {
     if (slot < 0 || slot >= kSpectrumSlotCount)
@@ -122,6 +125,19 @@ int writePeakListFile(const std::string& path, const SpectrumRecord& record, boo
     return writePeakListFile(path, record, withSn, peakListFormatFromPanels(record));
 }
 
+void setKendrickAnalysis(KendrickAnalysis analysis) {
+    gKendrickAnalysis = std::move(analysis);
+}
+
+bool kendrickAnalysisAvailable() {
+    return static_cast<bool>(gKendrickAnalysis);
+}
+
+void enableKendrickButton(int panel) {
+    if (panel > 0 && kendrickAnalysisAvailable())
+        ui::setCtrlDimmed(panel, PEAKLIST2_KENDRICK, false);
+}
+
 int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
@@ -183,8 +199,16 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
         enableRecalButtons(true);
         return 0;
     }
+    case PEAKLIST2_KENDRICK: {
+        SpectrumRecord* record = currentSpectrumRecord();
+        if (record == nullptr || !gKendrickAnalysis)
+            return 0;
+        gKendrickAnalysis(record->peakCount, *record, 1, gPeakList2Panel, gCurrentSlot,
+                          record->kendrickOddCount, record->kendrickEvenCount, 1);
+        return 0;
+    }
     default:
-        // Labels, the HD helper and the Kendrick analysis are not part of this list's commands yet.
+        // Labels and the HD helper are not part of this list's commands yet.
         return 0;
     }
 }

@@ -6,6 +6,7 @@
 // companion: seven list controls that hold the peak columns (label text and exact double
 // value per item), row i of each standing for peak record i. The refreshes rebuild the
 // visible list after a calibration or after peaks were deleted.
+#include <functional>
 #include <string>
 
 #include "peaks/peak_list_file.h"
@@ -43,10 +44,20 @@ PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record);
 std::string peakListFileText(const SpectrumRecord& record, bool withSn);
 int writePeakListFile(const std::string& path, const SpectrumRecord& record, bool withSn);
 
-// Commands of PEAKLIST2: exit, the three saves, Calibrate and Auto calibrate; the label,
-// HD helper and Kendrick buttons do nothing here. Returns 0, or -1 when Auto calibrate
-// cannot read its reference-mass file.
+// Commands of PEAKLIST2: exit, the three saves, Calibrate, Auto calibrate and Kendrick (the
+// installed Kendrick analysis); the label and HD helper buttons do nothing here. Returns 0,
+// or -1 when Auto calibrate cannot read its reference-mass file.
 int PeakList2Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// The Kendrick analysis that the Kendrick button runs, with the arguments (peak count,
+// record, display flag, settings panel, slot, odd count out, even count out, grow flag);
+// it lives with the formula commands, so the shell installs it. While none is installed
+// the button stays dimmed and does nothing.
+using KendrickAnalysis = std::function<int(int, SpectrumRecord&, int, int, int, int&, int&, int)>;
+void setKendrickAnalysis(KendrickAnalysis analysis);
+bool kendrickAnalysisAvailable();
+// Undims PEAKLIST2_KENDRICK of a freshly loaded peak list while an analysis is installed.
+void enableKendrickButton(int panel);
 
 // Recomputes the m/z of every peak of the slot's record after a calibration: by the
 // two-term law with A and B, or by the walking-calibration regions of the record.

@@ -159,6 +159,7 @@ int reloadPeakListPanels() {
         return -1;
     }
     placePeakListPanel(gPeakList2Panel);
+    enableKendrickButton(gPeakList2Panel);
     return 0;
 }
 

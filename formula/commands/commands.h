@@ -1,0 +1,13 @@
+#pragma once
+// The formula commands: the Kendrick panel KENDRICK, the petroleomics panel PETRO and the
+// Kendrick report. Everything runs on the user-interface thread.
+
+// Binds the callbacks of the formula panels by name (start-up, before the first panel is
+// loaded): the Kendrick panel's buttons and list, and the layout, search and petroleomics
+// callbacks of registerKendrickPanelCallbacks().
+void registerFormulaCommands();
+
+// The callbacks of the two result panels' layout and search and of PETRO's buttons
+// (Kendrick_Callback, k_search_callback, k_string_callback, KendrickMassRange_callback,
+// PetroKendrickCallback).
+void registerKendrickPanelCallbacks();

@@ -1,0 +1,102 @@
+#pragma once
+// The Kendrick analysis as the panels show it, and the commands of the Kendrick panel.
+//
+// KendrickCalculate runs the analysis of formula/kendrick.h on a spectrum record and shows
+// the result in the list KENDRICK_NUMBER of the panel KENDRICK ("Kendrick Peaks Found") and
+// in the table KENDRICK2_TABLE of the page KENDRICK2 of PETRO ("Petro Panels").
+// KendrickCallback is the callback of that list and of the panel's buttons: selecting
+// series, labels on the spectrum graph, handing the checked peaks to the calibration table,
+// locating a peak in the peak list, the Kendrick report and closing.
+//
+// The list and the series tables describe the spectrum analysed last, while the commands act
+// on the current spectrum (gCurrentSlot): every record number, peak index or row that a
+// command takes from the list is checked against the current record's arrays, and a command
+// that finds one out of range does nothing.
+//
+// Everything runs on the user-interface thread.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "spectrum/spectrum_record.h"
+
+// Handles of the first four pages of PETRO's tab control, taken by every analysis together
+// with gKendrickTablePage (their tables belong to the petroleomics tables); -1 while PETRO
+// is not loaded.
+extern int gCarbonNumPage; // CARBONNUM
+extern int gClassPage;     // CLASS
+extern int gDbeNumPage;    // DBENUM
+extern int gProcessedPage; // PROCESSED
+
+// ---------------------------------------------------------------- the analysis
+
+// The Kendrick analysis of the first peakCount peaks of record: loads KENDRICK (or clears
+// its list) and places it, loads a fresh PETRO, builds the blocks and series, fills
+// KENDRICK2_TABLE and KENDRICK_NUMBER, and shows KENDRICK when display is non-zero. The
+// settings are those of panel: the peak list's (PEAKLIST2_KENFIT, _ABUNHI, _ABUNLO), the
+// calibration panel's (CALIBRATE_...), or 1.0 ppm and 50 % / 50 % for any other panel. The
+// block sizes are written through oddCount and evenCount. slot is not used and the series
+// are always grown (grow). Returns 0, or -1 when the blocks cannot be allocated; then the
+// record, the series tables, the list and the table keep what they held.
+int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int panel, int slot, int& oddCount,
+                      int& evenCount, int grow);
+
+// ---------------------------------------------------------------- the Kendrick panel
+
+// Callback of KENDRICK_NUMBER and the buttons of KENDRICK. Returns 0, or -1 when "Calibrate
+// Ref File" is abandoned (no reference file read, or the calibration table refused the peaks).
+int KendrickCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Checks the series block of the list that holds row (a double-click); on a row that is not
+// a data row it unchecks that row only. Returns 0.
+int SelectKendrickSeries(int panel, int control, int row);
+// Unchecks the series block that holds row; on a row that is not a data row just that row.
+int DeSelectKendrickSeries(int panel, int control, int row);
+// From startRow down, checks every data row of startRow's series whose m/z lies in
+// [lowMz, highMz]; another data row at or above lowMz ends the walk. Returns 0.
+int CheckSelectKendrickPeaks(int panel, int control, int startRow, double lowMz, double highMz);
+
+// Deletes every row of CALIBRATE_TABLE whose "Theoretical" cell (column 3) is 0 or less,
+// writes the number of rows left into CALIBRATE_POINTS and returns it.
+int RemoveUnassignedCalPeaks();
+
+// ---------------------------------------------------------------- the calibration table
+
+// The calibration table's fillers live with the calibration panel; the shell installs them
+// (the formula commands do not see the peak commands). While fillCalTable is not installed
+// "Calibrate" and "Calibrate Ref File" do nothing.
+struct KendrickCalibrationHooks {
+    // (peak-list panel, rows out, theoretical m/z from the measured one, replace the rows):
+    // the checked rows of PEAKLIST2_NUMBER into the table; 1, or -1 with fewer than two.
+    std::function<int(int, int&, int, int)> fillCalTable;
+    // (count out, masses out, room): a reference-mass file chosen by the user; 1, or -1.
+    std::function<int(int&, std::vector<double>&, int)> openCalFile;
+    // (count, masses, table rows, record): the nearest reference mass into each row.
+    std::function<int(int, const std::vector<double>&, int, SpectrumRecord)> assignTheorToCalPanel;
+};
+void setKendrickCalibrationHooks(KendrickCalibrationHooks hooks);
+
+// ---------------------------------------------------------------- the report
+
+// Writes the Kendrick report of record (formula/kendrick.h) in layout 0 absolute,
+// 1 relative or 2 calibration. Naming mode 0 asks for the file ("Print Peaks To File");
+// other modes derive it from sourcePath and copy it into pathWritten when given. Returns
+// 0, also after "File Error" told the user that the file could not be written; -1 when the
+// dialog was cancelled.
+int SaveKendrick(int namingMode, const std::string& sourcePath, SpectrumRecord& record,
+                 std::string* pathWritten, int layout);
+
+// ---------------------------------------------------------------- helpers no command uses
+
+// True when the list row's text is empty.
+bool IsListRowLabelBlank(int panel, int control, int row);
+// Clears the calibrant mark of every peak of the slot's record.
+void ClearAllCalibrantPeaksFromPeaklist(int slot);
+// Numbers the flagged peaks whose theoretical m/z exceeds 0.1 as 0, 1, 2 ... in peak order
+// and clears every other peak's flag and number.
+void RenumberAllValidCalibrantPeaks(SpectrumRecord& record);
+// Unchecks the first count rows of the peak list and clears those peaks' calibrant marks
+// (peaks of the current record).
+void UncheckAllPL(int count);
+// Checks the peak-list row of every checked Kendrick row whose peak the current record has.
+void SelectPL_fromKendrick();
