@@ -22,6 +22,7 @@
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "spectrum/spectrum_state.h"
+#include "windows/panel_placement.h"
 
 #include "panels/petro.h"
 #include "panels/plotting.h"
@@ -206,6 +207,9 @@ void placeKendrickPanel(SpectrumRecord& record) {
         record.kendrickPanelLeft = left;
     }
     ui::setPanelPos(gKendrickPanel, record.kendrickPanelTop, record.kendrickPanelLeft);
+    // Below a tall peak list that place can lie off the screen: the panel is shown where the
+    // user can reach it.
+    keepPanelInsideMainWindow(gKendrickPanel);
 }
 
 void discardPetroPanel() {

@@ -1,6 +1,6 @@
 #include "peaks/commands/commands.h"
 
-#include "peaks/commands/panel_placement.h"
+#include "windows/panel_placement.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"

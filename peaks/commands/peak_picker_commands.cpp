@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "peaks/commands/control_values.h"
-#include "peaks/commands/panel_placement.h"
+#include "windows/panel_placement.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/peak_settings.h"

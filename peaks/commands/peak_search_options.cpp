@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "peaks/commands/control_values.h"
-#include "peaks/commands/panel_placement.h"
+#include "windows/panel_placement.h"
 #include "peaks/peak_settings.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"

@@ -363,6 +363,10 @@ public:
         painter->setPen(opt.state.testFlag(QStyle::State_Selected) ? opt.palette.highlightedText().color()
                                                                    : opt.palette.text().color());
         const QFontMetrics fm(opt.font);
+        // A field wider than its column's room is moved right rather than drawn over the
+        // field before it, so long numbers stay readable whatever the font.
+        const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+        int nextFree = std::numeric_limits<int>::min();
         for (const auto& col : columns) {
             const QString text = toQString(col.text);
             const int w = fm.horizontalAdvance(text);
@@ -371,6 +375,9 @@ public:
                 x -= w / 2;
             else if (col.align == 'r')
                 x -= w;
+            x = std::max(x, nextFree);
+            if (!text.isEmpty())
+                nextFree = x + w + gap;
             painter->drawText(QRect(x, textRect.top(), w + 2, textRect.height()),
                               Qt::AlignLeft | Qt::AlignVCenter, text);
         }

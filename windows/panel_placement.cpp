@@ -1,4 +1,4 @@
-#include "peaks/commands/panel_placement.h"
+#include "windows/panel_placement.h"
 
 #include <algorithm>
 
