@@ -137,22 +137,25 @@ std::vector<CalibrationRow> readCalibrationRows(int panel, int table) {
     return rows;
 }
 
+void writeCalibrationRow(int panel, int table, int row, const CalibrationRow& values) {
+    ui::setTableCellVal(panel, table, row, 1, values.number);
+    const double cells[] = {
+        values.frequency,       values.theoretical,       values.measured, values.errorPpm,
+        values.scaledAbundance, values.relativeAbundance, values.sn,       values.calibratedMz1,
+        values.calibratedMz2,   values.ppqDifference,     values.pairA,    values.pairB};
+    int column = 2;
+    for (double cell : cells)
+        ui::setTableCellVal(panel, table, row, column++, cell);
+}
+
 void writeCalibrationRows(int panel, int table, const std::vector<CalibrationRow>& rows) {
     ui::deleteTableRows(panel, table, 1, -1);
     if (rows.empty())
         return;
     ui::insertTableRows(panel, table, -1, static_cast<int>(rows.size()));
     int r = 1;
-    for (const CalibrationRow& row : rows) {
-        ui::setTableCellVal(panel, table, r, 1, row.number);
-        const double values[] = {row.frequency,       row.theoretical,       row.measured, row.errorPpm,
-                                 row.scaledAbundance, row.relativeAbundance, row.sn,       row.calibratedMz1,
-                                 row.calibratedMz2,   row.ppqDifference,     row.pairA,    row.pairB};
-        int column = 2;
-        for (double value : values)
-            ui::setTableCellVal(panel, table, r, column++, value);
-        ++r;
-    }
+    for (const CalibrationRow& row : rows)
+        writeCalibrationRow(panel, table, r++, row);
 }
 
 // ---------------------------------------------------------------- reference-mass files

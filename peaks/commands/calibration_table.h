@@ -19,6 +19,8 @@ inline constexpr int kAutoCalibrateRoom = 260;
 std::vector<CalibrationRow> readCalibrationRows(int panel, int table);
 // Replaces the rows of the table with rows (all 13 columns written).
 void writeCalibrationRows(int panel, int table, const std::vector<CalibrationRow>& rows);
+// Writes all 13 columns of one existing row.
+void writeCalibrationRow(int panel, int table, int row, const CalibrationRow& values);
 
 // Asks for a reference-mass file ("Choose calibration reference file to use") and reads
 // its masses into masses (at most room). 1, or -1: nothing chosen (no message) or the file

@@ -1,12 +1,12 @@
 #include "peaks/commands/commands.h"
 
-#include "windows/panel_placement.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/peaks_callbacks.h"
 #include "peaks/commands/threshold_search_command.h"
 #include "peaks/peak_settings.h"
+#include "windows/panel_placement.h"
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"

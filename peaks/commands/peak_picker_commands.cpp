@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "peaks/commands/control_values.h"
-#include "windows/panel_placement.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/peak_settings.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/popups.h"
 #include "program/program_handles.h"
 #include "spectrum/spectrum_state.h"
+#include "windows/panel_placement.h"
 
 #include "panels/roroziri.h"
 

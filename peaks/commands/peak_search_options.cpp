@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "peaks/commands/control_values.h"
-#include "windows/panel_placement.h"
 #include "peaks/peak_settings.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
@@ -21,6 +20,7 @@
 #include "program/program_handles.h"
 #include "spectrum/spectrum_record.h"
 #include "spectrum/spectrum_state.h"
+#include "windows/panel_placement.h"
 
 #include "panels/plotting.h"
 #include "panels/roroziri.h"

@@ -61,16 +61,6 @@ void checkRow(int panel, int list, int row) {
     ui::checkListItem(panel, list, row, true);
 }
 
-void writeRow(int panel, int table, int r, const CalibrationRow& row) {
-    ui::setTableCellVal(panel, table, r, 1, row.number);
-    const double values[] = {row.frequency,       row.theoretical,       row.measured, row.errorPpm,
-                             row.scaledAbundance, row.relativeAbundance, row.sn,       row.calibratedMz1,
-                             row.calibratedMz2,   row.ppqDifference,     row.pairA,    row.pairB};
-    int column = 2;
-    for (double value : values)
-        ui::setTableCellVal(panel, table, r, column++, value);
-}
-
 } // namespace
 
 void registerWalkingCalibrationCallbacks() {
@@ -267,5 +257,5 @@ void AddToCalTable(int panel, int table, const CalibrationRow& row) {
         return;
     int rows = 0;
     ui::getNumTableRows(panel, table, rows);
-    writeRow(panel, table, rows, row);
+    writeCalibrationRow(panel, table, rows, row);
 }

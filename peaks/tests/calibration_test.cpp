@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "peaks/tests/peaks_test_support.h"
 #include "platform/analysis/sorting.h"
 #include "platform/os/testing.h"
 #include "spectrum/calibration_law.h"
@@ -14,10 +15,10 @@
 namespace {
 
 // A two-term law and three calibrants that lie exactly on it (|V| = 1).
-constexpr double kA = 47536770.867829;
-constexpr double kB = -3379711463.376564;
+constexpr double kA = peaks_test::kFitLawA;
+constexpr double kB = peaks_test::kFitLawB;
 constexpr double kMz[3] = {200.0, 400.0, 800.0};
-constexpr double kFreq[3] = {237612.73627711833, 118770.78780260557, 59349.78153120111};
+constexpr double kFreq[3] = {peaks_test::kFitLawF200, peaks_test::kFitLawF400, peaks_test::kFitLawF800};
 
 void expectRelative(double actual, double expected, double tolerance) {
     EXPECT_LE(std::fabs(actual - expected), std::fabs(expected) * tolerance) << actual << " vs " << expected;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "spectrum/calibration_law.h"
@@ -114,6 +117,22 @@ inline SpectrumRecord reversedAxis(const SpectrumRecord& forward) {
 // Fractional point of an m/z by the two-term law.
 inline double pointOfMz(const SpectrumRecord& r, double mz) {
     return twoTermFrequency(r, mz) / r.hzppt;
+}
+
+// Two-term terms (|V| = 1) on which m/z 200, 400 and 800 lie exactly at these frequencies:
+// the calibration fixtures of the engine and panel tests.
+inline constexpr double kFitLawA = 47536770.867829;
+inline constexpr double kFitLawB = -3379711463.376564;
+inline constexpr double kFitLawF200 = 237612.73627711833;
+inline constexpr double kFitLawF400 = 118770.78780260557;
+inline constexpr double kFitLawF800 = 59349.78153120111;
+
+// Every byte of a file ("" when it cannot be read).
+inline std::string readFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace peaks_test

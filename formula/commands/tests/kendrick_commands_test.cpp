@@ -1,4 +1,5 @@
 #include "formula/commands/kendrick_commands.h"
+#include "formula/commands/tests/formula_ui_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "formula/kendrick.h"
 #include "panels/panel_resources.h"
 #include "peaks/peak_settings.h"
+#include "peaks/tests/peaks_test_support.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
@@ -50,22 +52,10 @@ const std::vector<Series> kFourSeries = {
     {452.2, {40, 35, 30, 25}},
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class KendrickCommands : public ui::testing::UiTest {
+class KendrickCommands : public formula_test::FormulaUiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        panels::registerPanelResources();
-        registerFormulaCommands();
-        for (const auto& name : panels::panelResourceNames())
-            ui::testing::registerStubCallbacks(name);
-        resetProgramState();
+        FormulaUiTest::SetUp();
         gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
         gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
         gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
@@ -80,11 +70,9 @@ protected:
         fs::create_directories(folder);
     }
     void TearDown() override {
-        setKendrickCalibrationHooks({});
         fs::permissions(folder, fs::perms::owner_all);
         fs::remove_all(folder);
-        resetProgramState();
-        UiTest::TearDown();
+        FormulaUiTest::TearDown();
     }
 
     // A spectrum of the series' peaks in ascending m/z, current in slot 0 with an open
@@ -662,7 +650,7 @@ TEST_F(KendrickCommands, ReportThroughTheDialogHoldsTheEngineText) {
         const fs::path path = folder / ("report" + std::to_string(c.layout) + ".csv");
         popups().expectFileSelect("Print Peaks To File", 2, path.string());
         ASSERT_EQ(press(c.control), 0);
-        EXPECT_EQ(readFile(path), kendrickReportText(record, c.layout, inputs)) << c.layout;
+        EXPECT_EQ(peaks_test::readFileBytes(path), kendrickReportText(record, c.layout, inputs)) << c.layout;
         if (gPeakListPanel > 0)
             ui::discardPanel(gPeakListPanel);
         gPeakListPanel = 0;

@@ -1,6 +1,7 @@
 // The Kendrick panel's layout and search callbacks and the PETRO buttons that hand their work
 // to the Kendrick panel's commands.
 #include "formula/commands/kendrick_panels.h"
+#include "formula/commands/tests/formula_ui_test.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,16 @@
 
 namespace {
 
-class KendrickPanels : public ui::testing::UiTest {
+class KendrickPanels : public formula_test::FormulaUiTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        panels::registerPanelResources();
-        registerFormulaCommands();
-        for (const auto& name : panels::panelResourceNames())
-            ui::testing::registerStubCallbacks(name);
-        resetProgramState();
+        FormulaUiTest::SetUp();
         gKendrickPanel = ui::loadPanel(0, "roroziri.uir", KENDRICK);
         gPetroPanel = ui::loadPanel(0, "petro.uir", PETRO);
         ASSERT_GT(gKendrickPanel, 0);
         ASSERT_GT(gPetroPanel, 0);
         ui::displayPanel(gKendrickPanel);
         ui::displayPanel(gPetroPanel);
-    }
-    void TearDown() override {
-        setKendrickCalibrationHooks({});
-        resetProgramState();
-        UiTest::TearDown();
     }
 
     // Slot 0 in use and current, its record returned.

@@ -25,19 +25,12 @@ namespace fs = std::filesystem;
 
 // The law of the fits: m/z 200, 400 and 800 lie exactly on A and B at these frequencies
 // with |V| = 1.
-constexpr double kA = 47536770.867829;
-constexpr double kB = -3379711463.376564;
-constexpr double kF200 = 237612.73627711833;
-constexpr double kF400 = 118770.78780260557;
+constexpr double kA = peaks_test::kFitLawA;
+constexpr double kB = peaks_test::kFitLawB;
+constexpr double kF200 = peaks_test::kFitLawF200;
+constexpr double kF400 = peaks_test::kFitLawF400;
 constexpr double kF600 = 79161.5; // a peak no reference mass names
-constexpr double kF800 = 59349.78153120111;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+constexpr double kF800 = peaks_test::kFitLawF800;
 
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -273,7 +266,8 @@ TEST_F(CalibrationPanel, SaveThenLoadGivesTheTheoreticalValuesToSixDecimals) {
     popups().expectFileSelect("Select a file to save the theoretical masses", ui::VAL_NEW_FILE_SELECTED,
                               ref.string());
     press(gCalibrationPanel, CALIBRATE_SAVE);
-    EXPECT_EQ(readFile(ref), "; Calibration file for ORVEX analysis\r\n200.000123\r\n-1.000000\r\n");
+    EXPECT_EQ(peaks_test::readFileBytes(ref),
+              "; Calibration file for ORVEX analysis\r\n200.000123\r\n-1.000000\r\n");
 
     // An existing file is replaced only after Yes.
     popups().expectFileSelect("Select a file to save the theoretical masses", ui::VAL_EXISTING_FILE_SELECTED,
@@ -282,7 +276,7 @@ TEST_F(CalibrationPanel, SaveThenLoadGivesTheTheoreticalValuesToSixDecimals) {
                            "File with specified name already exists. Overwrite the file?", false);
     setTable({tableRow(1, kF200, 300.0, 200.0)});
     press(gCalibrationPanel, CALIBRATE_SAVE);
-    EXPECT_NE(readFile(ref).find("200.000123"), std::string::npos);
+    EXPECT_NE(peaks_test::readFileBytes(ref).find("200.000123"), std::string::npos);
 
     setTable({tableRow(1, kF200, 0.0, 200.0001), tableRow(2, kF400, 0.0, 400.0)});
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
@@ -332,7 +326,7 @@ TEST_F(CalibrationPanel, TableCsvThroughThePanel) {
     popups().expectFileSelect("Select a file to save the calibration table", ui::VAL_NEW_FILE_SELECTED,
                               csv.string());
     press(gCalibrationPanel, CALIBRATE_SAVECSV);
-    EXPECT_EQ(readFile(csv),
+    EXPECT_EQ(peaks_test::readFileBytes(csv),
               "Calibration results from ORVEX analysis\r\n"
               "Number, Frequency, Theoretical, Measured, Error(ppm), Scaled Abun, Relative Abun, "
               "S/N\r\n"

@@ -24,13 +24,6 @@ std::string sp(int n) {
     return std::string(static_cast<std::size_t>(n), ' ');
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class PeakList : public peaks_test::PeaksUiTest {
 protected:
     void SetUp() override {
@@ -139,11 +132,11 @@ TEST_F(PeakList, SaveAsksForTheFileAndCancelWritesNothing) {
     const fs::path target = folder / "list.pks";
     popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, target.string());
     EXPECT_EQ(ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE_2, ui::EVENT_COMMIT), 0);
-    EXPECT_EQ(readFile(target), peakListFileText(r, true));
+    EXPECT_EQ(peaks_test::readFileBytes(target), peakListFileText(r, true));
 
     popups().expectFileSelect("Print Peaks To File", ui::VAL_EXISTING_FILE_SELECTED, target.string());
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
-    EXPECT_EQ(readFile(target), peakListFileText(r, false));
+    EXPECT_EQ(peaks_test::readFileBytes(target), peakListFileText(r, false));
 
     fs::remove(target);
     popups().expectFileSelect("Print Peaks To File", ui::VAL_NO_FILE_SELECTED);
@@ -163,11 +156,11 @@ TEST_F(PeakList, SaveBesideTheDataReplacesTheExtension) {
     loadListPanels();
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE2, ui::EVENT_COMMIT);
     const fs::path saved = folder / "run.v1" / "sample.pks";
-    EXPECT_EQ(readFile(saved), peakListFileText(r, false));
+    EXPECT_EQ(peaks_test::readFileBytes(saved), peakListFileText(r, false));
     // A second save overwrites the first.
     r.peakCount = 1;
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE2, ui::EVENT_COMMIT);
-    EXPECT_EQ(readFile(saved), peakListFileText(r, false));
+    EXPECT_EQ(peaks_test::readFileBytes(saved), peakListFileText(r, false));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "run.v1"), fs::directory_iterator()), 1);
 
     EXPECT_EQ(peakListPathBesideData("/data/run.v1/sample"), "/data/run.v1/sample.pks");

@@ -29,11 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Two-term terms and |V| 1 on which the calibrants m/z 200, 400 and 800 lie exactly.
-constexpr double kA = 47536770.867829;
-constexpr double kB = -3379711463.376564;
-constexpr double kF200 = 237612.73627711833;
-constexpr double kF400 = 118770.78780260557;
-constexpr double kF800 = 59349.78153120111;
+constexpr double kA = peaks_test::kFitLawA;
+constexpr double kB = peaks_test::kFitLawB;
+constexpr double kF200 = peaks_test::kFitLawF200;
+constexpr double kF400 = peaks_test::kFitLawF400;
+constexpr double kF800 = peaks_test::kFitLawF800;
 // The second region's A lies 2 ppm off, so that every value shows which region made it.
 constexpr double kA1 = kA * (1.0 + 2e-6);
 
@@ -42,13 +42,6 @@ double law(double a, double b, double trapVoltage, double f) {
 }
 double law(const WalkingCalRegion& region, double trapVoltage, double f) {
     return law(region.termA, region.termB, trapVoltage, f);
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 class WalkingCalibrationPanel : public peaks_test::PeaksUiTest {
@@ -411,7 +404,7 @@ TEST_F(WalkingCalibrationPanel, WalkingCsvIsWrittenBesideTheDataFile) {
 
     EXPECT_EQ(ui::callCtrlCallback(gCalibrationPanel, CALIBRATE_CHECKCAL, ui::EVENT_COMMIT), 0);
 
-    EXPECT_EQ(readBytes(folder / "sample.csv"), walkingCalibrationCsv(*gCurrentRecord));
+    EXPECT_EQ(peaks_test::readFileBytes(folder / "sample.csv"), walkingCalibrationCsv(*gCurrentRecord));
     EXPECT_FALSE(fs::exists(folder / "sample.dat"));
 }
 
