@@ -8,6 +8,7 @@ std::vector<std::int32_t> gKendrickEvenSeriesStart{0, -1};
 std::vector<std::int32_t> gKendrickOddSeriesStart{0, -1};
 std::int32_t gKendrickEvenSeriesCount = 0;
 std::int32_t gKendrickOddSeriesCount = 0;
+int gMaxDbe = kDefaultMaxDbe;
 
 void applyFormulaDefaults() {
     gFormulaSinglePanelTop = kDefaultFormulaSinglePanelTop;
@@ -18,4 +19,5 @@ void applyFormulaDefaults() {
     gKendrickOddSeriesStart = {0, -1};
     gKendrickEvenSeriesCount = 0;
     gKendrickOddSeriesCount = 0;
+    gMaxDbe = kDefaultMaxDbe;
 }

@@ -37,6 +37,10 @@ extern std::vector<std::int32_t> gKendrickOddSeriesStart;
 extern std::int32_t gKendrickEvenSeriesCount;
 extern std::int32_t gKendrickOddSeriesCount;
 
+// The largest DBE a formula search assigned since the Kendrick analysis last set it to 0.
+extern int gMaxDbe;
+inline constexpr int kDefaultMaxDbe = 0;
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up value.

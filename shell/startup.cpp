@@ -69,9 +69,17 @@
 namespace {
 
 // Every resource the start-up loads a panel or menu bar from.
-constexpr const char* kStartupResources[] = {"roroziri.uir", "plotting.uir",  "textlist.uir",
-                                             "phase.uir",    "phaseseek.uir", "batch.uir",
-                                             "NTP.uir",      "text.uir",      "petro.uir"};
+constexpr const char* kStartupResources[] = {"roroziri.uir",
+                                             "plotting.uir",
+                                             "textlist.uir",
+                                             "phase.uir",
+                                             "phaseseek.uir",
+                                             "batch.uir",
+                                             "NTP.uir",
+                                             "text.uir",
+                                             "petro.uir",
+                                             "Formula Calculator.uir",
+                                             "Formula Calculator2.uir"};
 
 // A panel event that the main panel answers with 1 and otherwise ignores.
 constexpr int kEventIgnoredWithOne = 33;

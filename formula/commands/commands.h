@@ -3,8 +3,8 @@
 // Kendrick report. Everything runs on the user-interface thread.
 
 // Binds the callbacks of the formula panels by name (start-up, before the first panel is
-// loaded): the Kendrick panel's buttons and list, and the layout, search and petroleomics
-// callbacks of registerKendrickPanelCallbacks().
+// loaded): the Kendrick panel's buttons and list, the layout, search and petroleomics
+// callbacks of registerKendrickPanelCallbacks(), the formula calculators and the no-hit walks.
 void registerFormulaCommands();
 
 // The callbacks of the two result panels' layout and search and of PETRO's buttons

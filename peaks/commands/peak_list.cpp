@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/formula_state.h"
 #include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/calibration_table.h"
 #include "peaks/commands/control_values.h"
@@ -203,6 +204,7 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
         SpectrumRecord* record = currentSpectrumRecord();
         if (record == nullptr || !gKendrickAnalysis)
             return 0;
+        gMaxDbe = 0;
         gKendrickAnalysis(record->peakCount, *record, 1, gPeakList2Panel, gCurrentSlot,
                           record->kendrickOddCount, record->kendrickEvenCount, 1);
         return 0;

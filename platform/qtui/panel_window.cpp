@@ -314,7 +314,8 @@ void PanelWindow::reportFrameMeasures() {
 void PanelWindow::closeEvent(QCloseEvent* event) {
     // The panel's callback decides: it hides or discards the panel, or not.
     event->ignore();
-    if (view_.syncing() || ui::isBusy())
+    // While the program is busy userClosePanel refuses, unless the panel is exempt.
+    if (view_.syncing())
         return;
     ui::userClosePanel(panel_);
 }

@@ -37,7 +37,8 @@ int getSleepPolicy();
 // Marks the program busy for the life of the guard. While busy the view (and
 // the model's user entry points) refuse closing panels, choosing menu items
 // and dropping files, so that nothing started from the event processing of a
-// running command can free what it uses. Guards nest.
+// running command can free what it uses. Guards nest. A panel made closable while
+// busy (setPanelClosableWhileBusy, panels.h) keeps its close box.
 class BusyGuard {
 public:
     BusyGuard();

@@ -307,6 +307,7 @@ struct Panel {
     bool modal = false; // shown as a modal popup
     bool acceptsDroppedFiles = false;
     int closeControl = 0; // a control that stands for the close box (its callback gets a commit), 0 none
+    bool closableWhileBusy = false; // its close box works while the program is busy
     int activeControl = 0;
     int backColor = VAL_PANEL_GRAY;
     int titleBarThickness = 24; // measures of the drawn window; the view keeps them current

@@ -363,6 +363,10 @@ int setPanelCloseControl(int panel, int control) {
     return UIE_OK;
 }
 
+int setPanelClosableWhileBusy(int panel, bool closable) {
+    return setField(panel, &Panel::closableWhileBusy, closable);
+}
+
 int setActiveCtrl(int panel, int control) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);

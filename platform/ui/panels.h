@@ -84,6 +84,9 @@ int setPanelFrameMeasures(int panel, int titleBarThickness, int frameThickness, 
 // (0: none).
 int getPanelCloseControl(int panel, int& control);
 int setPanelCloseControl(int panel, int control);
+// A panel whose close box still works while the program is busy (event_loop.h):
+// a dialog that a busy command waits on and that closing ends. Off by default.
+int setPanelClosableWhileBusy(int panel, bool closable);
 int getActiveCtrl(int panel, int& control);
 int setActiveCtrl(int panel, int control);
 

@@ -201,7 +201,7 @@ int userClosePanel(int panel) {
     const Panel* p = detail::panel(panel, &status);
     if (!p)
         return status;
-    if (isBusy())
+    if (isBusy() && !p->closableWhileBusy)
         return UIE_BUSY;
     if (p->closeControl != 0)
         callCtrlCallback(panel, p->closeControl, EVENT_COMMIT);
