@@ -43,6 +43,7 @@
 #include "panels/plotting.h"
 
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -246,14 +247,6 @@ int coldMain(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--cold-once") == 0)
-        return coldOnce(argv[2]);
-    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
-        return coldMain(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 3);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::benchmarkMain(
+        argc, argv, 1, [](char** a) { return coldOnce(a[0]); }, [](int runs) { return coldMain(runs); }, 3);
 }

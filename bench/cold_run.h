@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,25 @@ inline bool runSelfOnce(const std::vector<std::string>& args, std::string& outpu
 template <typename T> T median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? T{} : v[v.size() / 2];
+}
+
+// The main of a benchmark that also measures cold: "--cold-once" followed by exactly
+// onceArgs arguments runs one measurement in this fresh process (coldOnce gets those
+// arguments), "--cold [N]" measures N fresh processes (coldMain; defaultRuns without N), and
+// anything else runs the benchmarks.
+template <typename ColdOnce, typename ColdMain>
+int benchmarkMain(int argc, char** argv, int onceArgs, ColdOnce coldOnce, ColdMain coldMain,
+                  int defaultRuns) {
+    if (argc == onceArgs + 2 && std::strcmp(argv[1], "--cold-once") == 0)
+        return coldOnce(argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
+        return coldMain(argc >= 3 ? std::max(1, std::atoi(argv[2])) : defaultRuns);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench

@@ -12,6 +12,7 @@
 // read and prints it with its peak resident size. The parent prints every run and the
 // medians.
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -222,14 +223,7 @@ int coldMain(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--cold-once") == 0)
-        return coldOnce(argv[2], argv[3]);
-    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
-        return coldMain(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::benchmarkMain(
+        argc, argv, 2, [](char** a) { return coldOnce(a[0], a[1]); }, [](int runs) { return coldMain(runs); },
+        5);
 }

@@ -174,14 +174,6 @@ int coldMain(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--cold-once") == 0)
-        return coldOnce();
-    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
-        return coldMain(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::benchmarkMain(
+        argc, argv, 0, [](char**) { return coldOnce(); }, [](int runs) { return coldMain(runs); }, 5);
 }

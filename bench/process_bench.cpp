@@ -39,6 +39,7 @@
 #include "transform/processing_options.h"
 
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <fftw3.h>
 #include <malloc.h>
@@ -387,14 +388,10 @@ int coldMain(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--cold-once") == 0)
-        return coldOnce(argv[2], static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10)), argv[4]);
-    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
-        return coldMain(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::benchmarkMain(
+        argc, argv, 3,
+        [](char** a) {
+            return coldOnce(a[0], static_cast<std::size_t>(std::strtoull(a[1], nullptr, 10)), a[2]);
+        },
+        [](int runs) { return coldMain(runs); }, 5);
 }
