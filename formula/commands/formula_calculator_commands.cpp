@@ -164,23 +164,6 @@ FormulaSearchSettings readCalculatorSettings(int panel, const CalculatorControls
     return s;
 }
 
-// What the hit assignment reads of the calculators: the user-element masses and "Ignore
-// Overlimit" of MOLECAL while it is loaded, else of MOLECALUNO; with neither, reporting on.
-HitAssignmentOptions hitAssignmentOptions() {
-    HitAssignmentOptions options;
-    const bool series = panelLoaded(gFormulaPanel);
-    const int panel = series ? gFormulaPanel : gFormulaSinglePanel;
-    if (!panelLoaded(panel))
-        return options;
-    const CalculatorControls& c = series ? kSeriesControls : kSingleControls;
-    for (int k = 0; k < kFormulaUserElementCount; ++k)
-        options.userMasses[static_cast<std::size_t>(k)] = ui::ctrlDouble(panel, c.userMass[k]);
-    int ignore = 0;
-    if (ui::getCtrlVal(panel, series ? MOLECAL_IGNOREOVERS : MOLECALUNO_IGNOREOVERS, ignore) >= 0)
-        options.reportOverlimit = ignore == 0;
-    return options;
-}
-
 // The Kendrick block chosen by a selector: 0 the even block, any other the odd one.
 std::span<KendrickRecord> kendrickBlock(SpectrumRecord& record, int arraySelector) {
     auto& array = arraySelector == 0 ? record.kendrickEven : record.kendrickOdd;
@@ -252,7 +235,7 @@ int find_masses(double mz, int index, double ppm, int arraySelector, int userCap
     }
     TraceSink sink;
     assign_single_hit(index, result.hit, arraySelector, outcome.confidence, outcome.labelCode, ppm, positive,
-                      outcome.hitCount, record, hitAssignmentOptions(), sink);
+                      outcome.hitCount, record, hitAssignmentOptionsFromPanels(), sink);
     return outcome.hitCount;
 }
 
@@ -287,7 +270,7 @@ int find_masses_single(double mz, double ppm, int userCap1, int userCap2, int po
             TraceSink sink;
             assign_single_hit(index, chosen.hit, arraySelector, chosen.hit.score,
                               singleSearchLabelCode(chosen.hit, lineCount), ppm, positive,
-                              singleSearchHitCount(position), record, hitAssignmentOptions(), sink);
+                              singleSearchHitCount(position), record, hitAssignmentOptionsFromPanels(), sink);
         }
         ui::setCtrlVal(panel, MOLECALUNO_THEORMASS, chosen.hit.mass);
     }
