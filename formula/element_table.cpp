@@ -82,3 +82,9 @@ double ExactCh2Mass() {
     return kElementValueRows[kElementCarbon].isotopes[0].exactMass +
            2.0 * kElementValueRows[kElementHydrogen].isotopes[0].exactMass;
 }
+
+const ElementRecord& loadedElement(int position) {
+    if (gElementTable[position].isotopes == nullptr)
+        LoadElementValues();
+    return gElementTable[position];
+}

@@ -48,6 +48,10 @@ extern ElementRecord gElementTable[kElementCount];
 // same values again into the arrays it allocated the first time.
 int32_t LoadElementValues();
 
+// Record `position` of the table, loading the table first when start-up has not (callers
+// that run before it, such as tests of a single engine).
+const ElementRecord& loadedElement(int position);
+
 // The exact mass of CH2 (carbon-12 plus twice hydrogen-1, 14.01565006446): the step of a
 // Kendrick CH2 series. Read from gElementTable; before LoadElementValues has run, from the
 // compiled-in data the table is filled from (the same values).

@@ -31,11 +31,9 @@ std::int32_t roundCount(double v) {
 }
 
 double firstIsotopeMass(int element) {
-    // The table is fixed data: a caller that runs before start-up loaded it gets it loaded
-    // here, instead of searching with masses of 0 (which never ends).
-    if (gElementTable[element].isotopes == nullptr)
-        LoadElementValues();
-    const ElementRecord& e = gElementTable[element];
+    // A caller that runs before start-up loaded the table gets it loaded, instead of searching
+    // with masses of 0 (which never ends).
+    const ElementRecord& e = loadedElement(element);
     return e.isotopeCount > 0 && e.isotopes != nullptr ? e.isotopes[0].exactMass : 0.0;
 }
 

@@ -1,5 +1,7 @@
 #include "formula/formula_state.h"
 
+#include "formula/hit_assignment.h"
+
 int gFormulaSinglePanelTop = kDefaultFormulaSinglePanelTop;
 int gFormulaSinglePanelLeft = kDefaultFormulaSinglePanelLeft;
 int gFormulaDebug = kDefaultFormulaDebug;
@@ -9,6 +11,12 @@ std::vector<std::int32_t> gKendrickOddSeriesStart{0, -1};
 std::int32_t gKendrickEvenSeriesCount = 0;
 std::int32_t gKendrickOddSeriesCount = 0;
 int gMaxDbe = kDefaultMaxDbe;
+std::vector<KendrickGroupRank> gKendrickRanking;
+double gFormulaTolerancePpm = kDefaultFormulaTolerancePpm;
+
+void dropKendrickRanking() {
+    gKendrickRanking.clear();
+}
 
 void applyFormulaDefaults() {
     gFormulaSinglePanelTop = kDefaultFormulaSinglePanelTop;
@@ -20,4 +28,6 @@ void applyFormulaDefaults() {
     gKendrickEvenSeriesCount = 0;
     gKendrickOddSeriesCount = 0;
     gMaxDbe = kDefaultMaxDbe;
+    gKendrickRanking.clear();
+    gFormulaTolerancePpm = kDefaultFormulaTolerancePpm;
 }

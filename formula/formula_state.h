@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+struct KendrickGroupRank; // formula/hit_assignment.h
+
 // ---------------------------------------------------------------- start-up values
 
 inline constexpr int kDefaultFormulaSinglePanelTop = 60;   // pixels from the top of the screen
@@ -40,6 +42,17 @@ extern std::int32_t gKendrickOddSeriesCount;
 // The largest DBE a formula search assigned since the Kendrick analysis last set it to 0.
 extern int gMaxDbe;
 inline constexpr int kDefaultMaxDbe = 0;
+
+// The ranking of the CH2 series built by the last ordinary series formula assignment
+// (formula/series_assignment.h), in ranking order; empty when there is none. It indexes
+// the record's Kendrick blocks: dropped (dropKendrickRanking) by every Kendrick analysis
+// and whenever the Kendrick arrays are released.
+extern std::vector<KendrickGroupRank> gKendrickRanking;
+// Drops gKendrickRanking (a new Kendrick analysis, the Kendrick arrays released).
+void dropKendrickRanking();
+// Tolerance in ppm of the last series formula assignment.
+extern double gFormulaTolerancePpm;
+inline constexpr double kDefaultFormulaTolerancePpm = 1.0;
 
 // ---------------------------------------------------------------- defaults
 

@@ -13,9 +13,7 @@ namespace {
 // ---------------------------------------------------------------- masses
 
 const ElementRecord& element(int position) {
-    if (gElementTable[position].isotopes == nullptr)
-        LoadElementValues();
-    return gElementTable[position];
+    return loadedElement(position);
 }
 
 double isotopeMass(int position, int isotope) {

@@ -11,7 +11,7 @@ namespace {
 constexpr double kProbabilityCeiling = 1e12;
 
 IsotopeElement makeElement(const char* name, int32_t atomCount, int32_t listLength, int tableIndex) {
-    const ElementRecord& record = gElementTable[tableIndex];
+    const ElementRecord& record = loadedElement(tableIndex);
     IsotopeElement element;
     element.name = name;
     element.atomCount = atomCount;

@@ -501,6 +501,7 @@ int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings
     gKendrickOddSeriesStart = std::move(result.oddSeriesStart);
     gKendrickEvenSeriesCount = result.evenSeriesCount;
     gKendrickOddSeriesCount = result.oddSeriesCount;
+    dropKendrickRanking(); // the ranking indexed the blocks just replaced
     return 0;
 }
 

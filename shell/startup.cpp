@@ -1,5 +1,8 @@
 #include "shell/startup.h"
 
+#include "formula/commands/formula_calculator_panels.h"
+#include "shell/apply_preferences.h"
+
 #include "shell/dde_server.h"
 #include "shell/main_menu.h"
 #include "shell/shell_callbacks.h"
@@ -279,9 +282,12 @@ int SetupPreferences() {
     });
     FileList();
     LoadPreferenceFileTXT(gPrefSetPath);
-    // The peak-list decimals of the set reach the peak-search panel, from which the peak
-    // lists and their files take them.
-    ApplyPeaklistSettingsToAnalyzePanel();
+    // The set onto the preference pages; the peak-list decimals also reach the peak-search
+    // panel, from which the peak lists and their files take them.
+    ApplyPreferences();
+    // No calculator is open yet: this copies nothing; the calculators take the page values
+    // when they are opened.
+    SetElementsPreferences2(gFormulaPanel, gFormulaSinglePanel);
     return 0;
 }
 

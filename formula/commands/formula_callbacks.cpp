@@ -1,13 +1,17 @@
 #include "formula/commands/commands.h"
 
 #include "formula/commands/formula_calculator_commands.h"
+#include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/kendrick_commands.h"
+#include "formula/commands/series_assignment_commands.h"
 #include "platform/ui/callbacks.h"
 
 void registerFormulaCommands() {
     ui::registerControlCallback("KendrickCallback", KendrickCallback);
     registerKendrickPanelCallbacks();
     registerFormulaCalculatorCallbacks();
+    registerFormulaCalculatorPanelCallbacks();
     registerHitAssignmentCallbacks();
+    registerSeriesAssignmentCallbacks();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formula/commands/formula_calculator_panels.h"
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "peaks/peak_settings.h"
@@ -24,6 +25,7 @@
 #include "spectrum/spectrum_state.h"
 #include "windows/panel_placement.h"
 
+#include "panels/Formula Calculator2.h"
 #include "panels/petro.h"
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
@@ -333,6 +335,7 @@ int closeKendrickPanels(SpectrumRecord* record) {
         record->kendrickEvenCount = 0;
         record->kendrickOdd = {};
         record->kendrickOddCount = 0;
+        dropKendrickRanking(); // it indexed the blocks just released
     }
     return 0;
 }
@@ -468,6 +471,63 @@ int locatePeak(int panel) {
     return 0;
 }
 
+// Opens the single-peak calculator afresh on the first checked row (row 0 when none is
+// checked) and lists the candidates of its m/z; on a row that names no record the calculator
+// stays loaded and hidden.
+int quickCalibrateSeries(int panel) {
+    if (gFormulaSinglePanel > 0)
+        ui::discardPanel(gFormulaSinglePanel);
+    gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    if (gFormulaSinglePanel <= 0) {
+        gFormulaSinglePanel = -1;
+        return 0;
+    }
+    const int calculator = gFormulaSinglePanel;
+    UseElementsPreferences(calculator);
+    ui::setPanelPos(calculator, gFormulaSinglePanelTop, gFormulaSinglePanelLeft);
+    ui::setCtrlVal(calculator, MOLECALUNO_THEORMASS, -1.0);
+
+    int row = 0;
+    const int n = listCount(panel, KENDRICK_NUMBER);
+    for (int i = 0; i < n; ++i) {
+        bool checked = false;
+        if (ui::isListItemChecked(panel, KENDRICK_NUMBER, i, checked) == ui::UIE_OK && checked) {
+            row = i;
+            break;
+        }
+    }
+    if (n > 0)
+        ui::setCtrlIndex(panel, KENDRICK_NUMBER, row);
+    SpectrumRecord* record = currentRecord();
+    const ListRow listRow = parseListRow(rowText(panel, KENDRICK_NUMBER, row));
+    const KendrickRecord* k = record != nullptr ? rowRecord(*record, listRow) : nullptr;
+    if (k == nullptr)
+        return 0;
+
+    // Not a number counts as negative, like 0.0.
+    const int positive = record->trapVoltage > 0.0 ? 1 : 0;
+    ui::setCtrlVal(calculator, MOLECALUNO_POS, positive);
+    ui::setCtrlVal(calculator, MOLECALUNO_NEU, 0);
+    ui::setCtrlVal(calculator, MOLECALUNO_NEG, 1 - positive);
+    ui::setCtrlVal(calculator, MOLECALUNO_MZ, k->mz);
+    ui::setCtrlVal(calculator, MOLECALUNO_QUICK, 1);
+    ui::setCtrlVal(calculator, MOLECALUNO_ODDEVEN, listRow.oddEven);
+    ui::setCtrlVal(calculator, MOLECALUNO_KENINDEX, listRow.number - 1);
+    ui::setCtrlVal(calculator, MOLECALUNO_OP_INDEX, 0);
+
+    int tableRows = 0;
+    if (gCalibrationPanel > 0)
+        ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, tableRows);
+    const bool calibrated = tableRows >= 2;
+    ui::setCtrlVisible(calculator, MOLECALUNO_RECAL_3, calibrated);
+    ui::setCtrlVal(calculator, MOLECALUNO_MASS_ACCURACY, calibrated && record->calApplied != 0 ? 2.0 : 10.0);
+
+    ui::callCtrlCallback(calculator, MOLECALUNO_CALC_FORM, ui::EVENT_COMMIT);
+    if (gFormulaSinglePanel == calculator)
+        ui::displayPanel(calculator);
+    return 0;
+}
+
 int saveReport(int layout) {
     SpectrumRecord* record = currentRecord();
     if (record == nullptr)
@@ -590,9 +650,7 @@ int KendrickCallback(int panel, int control, int event, void* /*callbackData*/, 
     case KENDRICK_ACALIBRATE:
         return calibrateFromList(panel, true);
     case KENDRICK_QUICKCAL:
-        // Opens the single-peak formula calculator on the first checked series; the button
-        // stays dimmed until that calculator is part of the program.
-        return 0;
+        return quickCalibrateSeries(panel);
     case KENDRICK_FINDMAX:
         return findAbundSeries(panel, false);
     case KENDRICK_NEXTMAX:

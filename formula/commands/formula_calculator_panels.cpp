@@ -1,0 +1,743 @@
+#include "formula/commands/formula_calculator_panels.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formula/commands/formula_calculator_commands.h"
+#include "formula/commands/hit_assignment_commands.h"
+#include "formula/commands/kendrick_commands.h"
+#include "formula/formula_state.h"
+#include "formula/kendrick.h"
+#include "platform/os/c_locale.h"
+#include "platform/ui/callbacks.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "platform/ui/status_codes.h"
+#include "program/preference_files.h"
+#include "program/program_handles.h"
+#include "spectrum/spectrum_state.h"
+
+#include "panels/Formula Calculator.h"
+#include "panels/Formula Calculator2.h"
+#include "panels/petro.h"
+#include "panels/roroziri.h"
+
+namespace {
+
+FormulaPanelHooks gHooks;
+
+constexpr std::string_view kPolarityTitle = "Possible Request to Change Trevalon File Polarity";
+constexpr std::string_view kToNegativeText =
+    "Trevalon believes that this file was collected positive ion mode,but you are calibratingfor negative "
+    "ion "
+    "mode. Do you want to change Trevalon file to NEGATIVE ion mode?";
+constexpr std::string_view kToPositiveText = "Trevalon believes that this file was collected negative "
+                                             "mode,but you are calibratingfor positive mode. Do "
+                                             "you want to change Trevalon file to POSITIVE ion mode?";
+
+// The opener code of a single-peak calculator opened by CheckFormula.
+constexpr int kOpenedByCheckFormula = 4;
+// Caps of user elements 1 and 2 in an update: none in effect.
+constexpr int kNoUserCap = 10000;
+// Tolerance of the m/z match on the processed table.
+constexpr double kProcessedMzMatch = 1e-7;
+
+// PETRO layout.
+constexpr int kPetroWidth = 1175;
+constexpr int kPetroSnapHeight = 665;
+constexpr int kPetroSnapRows = 27;
+constexpr int kPetroSnapTabHeight = 535;
+constexpr int kPetroTabWidth = 1125;
+constexpr int kPetroTableRowHeight = 18;
+constexpr int kPetroTableHeaderHeight = 20;
+
+// ---------------------------------------------------------------- page <-> panel table
+
+// One line of the element-limit table: the control on each page and on each calculator.
+struct LimitControls {
+    int page1;
+    int page2;
+    int series;
+    int single;
+};
+
+// Carbon to polarity: the 17 values every copy moves.
+constexpr std::array<LimitControls, 17> kLimitControls = {{
+    {PETROUP1_C, PETROUP2_C, MOLECAL_C_MAX, MOLECALUNO_C_MAX},
+    {PETROUP1_H, PETROUP2_H, MOLECAL_H_MAX, MOLECALUNO_H_MAX},
+    {PETROUP1_N, PETROUP2_N, MOLECAL_N_MAX, MOLECALUNO_N_MAX},
+    {PETROUP1_O, PETROUP2_O, MOLECAL_O_MAX, MOLECALUNO_O_MAX},
+    {PETROUP1_S, PETROUP2_S, MOLECAL_S_MAX, MOLECALUNO_S_MAX},
+    {PETROUP1_P, PETROUP2_P, MOLECAL_P_MAX, MOLECALUNO_P_MAX},
+    {PETROUP1_USER1, PETROUP2_USER1, MOLECAL_USER_MAX_1, MOLECALUNO_USER_MAX_1},
+    {PETROUP1_USER2, PETROUP2_USER2, MOLECAL_USER_MAX_2, MOLECALUNO_USER_MAX_2},
+    {PETROUP1_USER3, PETROUP2_USER3, MOLECAL_USER_MAX_3, MOLECALUNO_USER_MAX_3},
+    {PETROUP1_USER4, PETROUP2_USER4, MOLECAL_USER_MAX_4, MOLECALUNO_USER_MAX_4},
+    {PETROUP1_USER5, PETROUP2_USER5, MOLECAL_USER_MAX_5, MOLECALUNO_USER_MAX_5},
+    {PETROUP1_USER6, PETROUP2_USER6, MOLECAL_USER_MAX_6, MOLECALUNO_USER_MAX_6},
+    {PETROUP1_RADICALS, PETROUP2_RADICALS, MOLECAL_RADICALS, MOLECALUNO_RADICALS},
+    {PETROUP1_MASS_ACCURACY, PETROUP2_MASS_ACCURACY, MOLECAL_MASS_ACCURACY, MOLECALUNO_MASS_ACCURACY},
+    {PETROUP1_POS, PETROUP2_POS, MOLECAL_POS, MOLECALUNO_POS},
+    {PETROUP1_NEU, PETROUP2_NEU, MOLECAL_NEU, MOLECALUNO_NEU},
+    {PETROUP1_NEG, PETROUP2_NEG, MOLECAL_NEG, MOLECALUNO_NEG},
+}};
+
+bool loaded(int handle) {
+    return handle > 0;
+}
+
+void copyValue(int fromPanel, int fromControl, int toPanel, int toControl) {
+    ui::Value value;
+    if (ui::getCtrlValue(fromPanel, fromControl, value) == ui::UIE_OK)
+        ui::setCtrlValue(toPanel, toControl, value);
+}
+
+void seriesToPage() {
+    for (const LimitControls& c : kLimitControls)
+        copyValue(gFormulaPanel, c.series, gPetroUp1Page, c.page1);
+}
+
+void pageToSeries(int panel) {
+    for (const LimitControls& c : kLimitControls)
+        copyValue(gPetroUp1Page, c.page1, panel, c.series);
+}
+
+void singleToPage() {
+    for (const LimitControls& c : kLimitControls)
+        copyValue(gFormulaSinglePanel, c.single, gPetroUp2Page, c.page2);
+    copyValue(gFormulaSinglePanel, MOLECALUNO_PROCESSED, gPetroUp2Page, PETROUP2_PROCESSED);
+    copyValue(gFormulaSinglePanel, MOLECALUNO_PROCESS, gPetroUp2Page, PETROUP2_PROCESS);
+}
+
+void pageToSingle(int panel, bool withProcessed) {
+    for (const LimitControls& c : kLimitControls)
+        copyValue(gPetroUp2Page, c.page2, panel, c.single);
+    if (withProcessed)
+        copyValue(gPetroUp2Page, PETROUP2_PROCESSED, panel, MOLECALUNO_PROCESSED);
+    copyValue(gPetroUp2Page, PETROUP2_PROCESS, panel, MOLECALUNO_PROCESS);
+}
+
+void limitsToPage(const ElementLimitSet& set, int page, bool second) {
+    if (!loaded(page))
+        return;
+    const std::array<int, 12> counts = {set.carbonMax,  set.hydrogenMax,    set.nitrogenMax, set.oxygenMax,
+                                        set.sulfurMax,  set.phosphorousMax, set.userMax[0],  set.userMax[1],
+                                        set.userMax[2], set.userMax[3],     set.userMax[4],  set.userMax[5]};
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        ui::setCtrlVal(page, second ? kLimitControls[i].page2 : kLimitControls[i].page1, counts[i]);
+    ui::setCtrlVal(page, second ? PETROUP2_RADICALS : PETROUP1_RADICALS, set.allowRads);
+    ui::setCtrlVal(page, second ? PETROUP2_MASS_ACCURACY : PETROUP1_MASS_ACCURACY, set.massAccuracy);
+    ui::setCtrlVal(page, second ? PETROUP2_POS : PETROUP1_POS, set.posMode);
+    ui::setCtrlVal(page, second ? PETROUP2_NEG : PETROUP1_NEG, set.negMode);
+    ui::setCtrlVal(page, second ? PETROUP2_NEU : PETROUP1_NEU, set.neuMode);
+}
+
+// ---------------------------------------------------------------- the current spectrum
+
+SpectrumRecord* currentRecord() {
+    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
+        return nullptr;
+    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
+    return slot.inUse != 0 ? &slot.spectrum : nullptr;
+}
+
+// The trap voltage whose sign is the data's polarity; 0.0 (negative) without a spectrum.
+double currentTrapVoltage() {
+    const SpectrumRecord* record = currentRecord();
+    return record != nullptr ? record->trapVoltage : 0.0;
+}
+
+// The Kendrick block of the array flag (0 even, other values odd), limited to its count.
+std::span<KendrickRecord> kendrickBlock(SpectrumRecord& record, int arrayFlag) {
+    sig::Array<KendrickRecord>& block = arrayFlag != 0 ? record.kendrickOdd : record.kendrickEven;
+    const int count = arrayFlag != 0 ? record.kendrickOddCount : record.kendrickEvenCount;
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), block.size());
+    return {block.data(), n};
+}
+
+// ---------------------------------------------------------------- polarity
+
+// Makes `pressed` the only one of the three buttons on.
+void exclusive(int panel, int pressed, std::array<int, 3> buttons) {
+    for (int control : buttons)
+        ui::setCtrlVal(panel, control, control == pressed ? 1 : 0);
+}
+
+// Asks before the data's polarity is changed to that of the pressed button; Yes inverts the
+// sign of the current record's trap voltage.
+void checkDataPolarity(bool positivePressed, bool negativePressed) {
+    SpectrumRecord* record = currentRecord();
+    const double trap = record != nullptr ? record->trapVoltage : 0.0;
+    std::string_view text;
+    if (negativePressed && trap > 0.0)
+        text = kToNegativeText;
+    else if (positivePressed && trap < 0.0)
+        text = kToPositiveText;
+    else
+        return;
+    if (ui::confirmPopup(kPolarityTitle, text) == 1 && record != nullptr)
+        record->trapVoltage = -record->trapVoltage;
+}
+
+// ---------------------------------------------------------------- the single-peak calculator
+
+// Loads MOLECALUNO afresh at its remembered place with the page values.
+int loadSinglePanel() {
+    if (loaded(gFormulaSinglePanel))
+        ui::discardPanel(gFormulaSinglePanel);
+    gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    if (!loaded(gFormulaSinglePanel)) {
+        gFormulaSinglePanel = -1;
+        return -1;
+    }
+    ui::setPanelPos(gFormulaSinglePanel, gFormulaSinglePanelTop, gFormulaSinglePanelLeft);
+    UseElementsPreferences(gFormulaSinglePanel);
+    return gFormulaSinglePanel;
+}
+
+void discardSinglePanel() {
+    if (loaded(gFormulaSinglePanel)) {
+        ui::hidePanel(gFormulaSinglePanel);
+        ui::discardPanel(gFormulaSinglePanel);
+    }
+    gFormulaSinglePanel = -1;
+}
+
+// A table cell as a number, whatever the column's type.
+bool cellNumber(int panel, int control, int row, int column, double& value) {
+    int i = 0;
+    if (ui::getTableCellVal(panel, control, row, column, i) == ui::UIE_OK) {
+        value = i;
+        return true;
+    }
+    return ui::getTableCellVal(panel, control, row, column, value) == ui::UIE_OK;
+}
+
+int roundToInt(double value) {
+    return static_cast<int>(std::lround(value));
+}
+
+// The record the selected row of KENDRICK_NUMBER names: its index (from 1) after the first
+// number column code and its array flag after the first odd/even column code.
+bool recordFromKendrickList(int panel, int& arrayFlag, int& index) {
+    int row = -1;
+    if (ui::getCtrlIndex(panel, KENDRICK_NUMBER, row) != ui::UIE_OK || row < 0)
+        return false;
+    std::string text;
+    ui::getLabelFromIndex(panel, KENDRICK_NUMBER, row, text);
+    if (text.empty())
+        return false;
+    bool haveIndex = false;
+    bool haveFlag = false;
+    for (const ui::ListColumn& column : ui::splitListColumns(text)) {
+        if (column.align != 'c')
+            continue;
+        if (!haveIndex && column.pixel == kKendrickListColumns[0]) {
+            index = roundToInt(os::strtodC(column.text.c_str(), nullptr));
+            haveIndex = true;
+        } else if (!haveFlag && column.pixel == kKendrickListColumns[5]) {
+            arrayFlag = roundToInt(os::strtodC(column.text.c_str(), nullptr));
+            haveFlag = true;
+        }
+    }
+    return haveIndex && haveFlag;
+}
+
+// The record of the active row of PETRO's Kendrick or processed table. Returns 1 with a
+// record, 0 without one, -5 on any other page.
+int recordFromPetro(SpectrumRecord& record, int& arrayFlag, int& index) {
+    int pageIndex = 0;
+    int page = 0;
+    ui::getActiveTabPage(gPetroPanel, PETRO_TAB, pageIndex);
+    ui::getPanelHandleFromTabPage(gPetroPanel, PETRO_TAB, pageIndex, page);
+    int row = 0;
+    int column = 0;
+    double value = 0.0;
+    if (loaded(page) && page == gKendrickTablePage) {
+        if (ui::getActiveTableCell(page, KENDRICK2_TABLE, row, column) != ui::UIE_OK)
+            return 0;
+        if (!cellNumber(page, KENDRICK2_TABLE, row, 1, value))
+            return 0;
+        index = roundToInt(value);
+        if (!cellNumber(page, KENDRICK2_TABLE, row, 7, value))
+            return 0;
+        arrayFlag = roundToInt(value);
+        return 1;
+    }
+    if (!loaded(page) || page != gProcessedPage)
+        return -5;
+    if (ui::getActiveTableCell(page, PROCESSED_TABLE, row, column) != ui::UIE_OK)
+        return 0;
+    double series = 0.0;
+    double mz = 0.0;
+    double flag = 0.0;
+    if (!cellNumber(page, PROCESSED_TABLE, row, 11, series) ||
+        !cellNumber(page, PROCESSED_TABLE, row, 8, flag) || !cellNumber(page, PROCESSED_TABLE, row, 2, mz))
+        return 0;
+    arrayFlag = roundToInt(flag);
+    int first = 0;
+    int last = -1;
+    if (!gHooks.rankedSeries || !gHooks.rankedSeries(arrayFlag, roundToInt(series), first, last))
+        return 0;
+    const std::span<KendrickRecord> block = kendrickBlock(record, arrayFlag);
+    index = 0;
+    for (int i = std::max(first, 0); i <= last && i < static_cast<int>(block.size()); ++i)
+        if (std::fabs(block[static_cast<std::size_t>(i)].mz - mz) <= kProcessedMzMatch)
+            index = i + 1;
+    return index > 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- refreshing the views
+
+void runHook(const std::function<void(SpectrumRecord&)>& hook, SpectrumRecord& record) {
+    if (hook)
+        hook(record);
+}
+
+void trace(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+// Dividers out, old formulas out, formulas and errors in, dividers back. With `traced` each
+// step is reported on the standard output.
+void refreshKendrickViews(SpectrumRecord& record, bool traced) {
+    runHook(gHooks.removeDividers, record);
+    if (traced)
+        trace("Cleared assigned to kendrick array.\n");
+    remove_formulas_frompanel(record);
+    if (traced)
+        trace("Cleared remove formulas from panel.\n");
+    runHook(gHooks.displayFormula, record);
+    if (traced)
+        trace("Cleared display formulas.\n");
+    runHook(gHooks.displayError, record);
+    if (traced)
+        trace("Cleared display errors.\n");
+    runHook(gHooks.insertDividers, record);
+    if (traced)
+        trace("Cleared insert dividers.\n");
+}
+
+// The four petroleomics pages emptied and shown or hidden, "Process Petro" offered again.
+void resetProcessedTables(bool pagesVisible) {
+    if (!loaded(gPetroPanel))
+        return;
+    const std::array<std::pair<int, int>, 4> tables = {{{gCarbonNumPage, CARBONNUM_TABLE},
+                                                        {gClassPage, CLASS_TABLE},
+                                                        {gDbeNumPage, DBENUM_TABLE},
+                                                        {gProcessedPage, PROCESSED_TABLE}}};
+    for (const auto& [page, table] : tables) {
+        if (!loaded(page))
+            continue;
+        int rows = 0;
+        ui::getNumTableRows(page, table, rows);
+        if (rows > 0)
+            ui::deleteTableRows(page, table, 1, rows);
+    }
+    for (int i = 0; i < 4; ++i)
+        ui::setTabPageVisible(gPetroPanel, PETRO_TAB, i, pagesVisible);
+    ui::setCtrlDimmed(gPetroPanel, PETRO_PROCESS, false);
+    ui::setCtrlDimmed(gPetroPanel, PETRO_MAKEEYECHART, true);
+}
+
+void clearFormulaList(int panel) {
+    int lines = 0;
+    ui::getNumListItems(panel, MOLECALUNO_FORMULA, lines);
+    if (lines > 0)
+        ui::deleteListItem(panel, MOLECALUNO_FORMULA, 0, lines);
+}
+
+void displayIfLoaded(int panel) {
+    if (loaded(panel))
+        ui::displayPanel(panel);
+}
+
+void activateIfLoaded(int panel) {
+    if (loaded(panel))
+        ui::setActivePanel(panel);
+}
+
+// ---------------------------------------------------------------- PETRO layout
+
+constexpr int kPetroBottomRow[] = {
+    PETRO_CLOSE, PETRO_SAVE, PETRO_CALIBRATE, PETRO_ACALIBRATE, PETRO_FORMULA_CALCULATOR, PETRO_PROCESS};
+constexpr int kPetroLabelRow[] = {PETRO_LABEL,       PETRO_KILL_LABEL,   PETRO_CHECKFORMULA,
+                                  PETRO_FIXNOHITMAN, PETRO_FIXNOHITAUTO, PETRO_MINLIMIT};
+constexpr int kPetroDisplayRow[] = {PETRO_RMS, PETRO_RMS_OUTLIER, PETRO_PERCENT, PETRO_PERCENT2};
+
+void layOutPetroPanel(int panel) {
+    int height = 0;
+    ui::getPanelHeight(panel, height);
+    int rows = kPetroSnapRows;
+    int tabHeight = kPetroSnapTabHeight;
+    if (height < kPetroSnapHeight + 1) {
+        height = kPetroSnapHeight;
+    } else {
+        rows = static_cast<int>(std::floor((height - 139) / 19.5));
+        tabHeight = height - 135;
+    }
+    ui::setPanelSize(panel, height, kPetroWidth);
+    for (int control : kPetroBottomRow)
+        ui::setCtrlTop(panel, control, height - 35);
+    for (int control : kPetroLabelRow)
+        ui::setCtrlTop(panel, control, height - 72);
+    for (int control : kPetroDisplayRow)
+        ui::setCtrlTop(panel, control, height - 68);
+    ui::setCtrlWidth(panel, PETRO_TAB, kPetroTabWidth);
+    ui::setCtrlHeight(panel, PETRO_TAB, tabHeight);
+    while (rows > 0 && petroTableHeight(rows) + 14 > tabHeight)
+        --rows;
+    const std::array<std::pair<int, int>, 5> tables = {{{gKendrickTablePage, KENDRICK2_TABLE},
+                                                        {gCarbonNumPage, CARBONNUM_TABLE},
+                                                        {gClassPage, CLASS_TABLE},
+                                                        {gDbeNumPage, DBENUM_TABLE},
+                                                        {gProcessedPage, PROCESSED_TABLE}}};
+    for (const auto& [page, table] : tables)
+        if (loaded(page))
+            ui::setCtrlHeight(page, table, petroTableHeight(rows));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- element limits
+
+int SetElementsPreferences(int panel) {
+    if (panel < 0)
+        return -9;
+    if (panel == gFormulaSinglePanel) {
+        if (gPetroUp2Page < 0)
+            return -10;
+        singleToPage();
+    } else if (panel == gFormulaPanel) {
+        if (gPetroUp1Page < 0)
+            return -11;
+        seriesToPage();
+    }
+    return 0;
+}
+
+int SetElementsPreferences2(int seriesPanel, int singlePanel) {
+    if (seriesPanel < 0 && singlePanel < 0)
+        return -11;
+    if (seriesPanel >= 0 && loaded(gFormulaPanel))
+        pageToSeries(gFormulaPanel);
+    if (singlePanel >= 0 && loaded(gFormulaSinglePanel))
+        pageToSingle(gFormulaSinglePanel, true);
+    return 0;
+}
+
+int UseElementsPreferences(int panel) {
+    if (!loaded(panel))
+        return 0;
+    if (panel == gFormulaSinglePanel) {
+        if (loaded(gPetroUp2Page))
+            pageToSingle(panel, false);
+    } else if (panel == gFormulaPanel) {
+        if (loaded(gPetroUp1Page))
+            pageToSeries(panel);
+    } else if (panel == gPeakSearchPanel && loaded(gPeakPrefPage)) {
+        copyValue(gPeakPrefPage, PEAKPREF_DECIMALSMZ, panel, ANALYZE_PRECISIONMZ);
+        copyValue(gPeakPrefPage, PEAKPREF_DECIMALSFREQ, panel, ANALYZE_PRECISIONFREQ);
+        copyValue(gPeakPrefPage, PEAKPREF_DECIMALSERR, panel, ANALYZE_PRECISIONERR);
+    }
+    return 0;
+}
+
+void applyElementLimitsToPages() {
+    limitsToPage(gElementLimits1, gPetroUp1Page, false);
+    limitsToPage(gElementLimits2, gPetroUp2Page, true);
+}
+
+int petroTableHeight(int rows) {
+    return kPetroTableHeaderHeight + rows * kPetroTableRowHeight;
+}
+
+void setFormulaPanelHooks(FormulaPanelHooks hooks) {
+    gHooks = std::move(hooks);
+}
+
+// ---------------------------------------------------------------- the series calculator
+
+int formulacal_callback(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    if (loaded(gFormulaPanel))
+        ui::discardPanel(gFormulaPanel);
+    gFormulaPanel = ui::loadPanel(0, "Formula Calculator.uir", MOLECAL);
+    if (!loaded(gFormulaPanel)) {
+        gFormulaPanel = -1;
+        return 0;
+    }
+    UseElementsPreferences(gFormulaPanel);
+    const int positive = currentTrapVoltage() > 0.0 ? 1 : 0;
+    ui::setCtrlVal(gFormulaPanel, MOLECAL_POS, positive);
+    ui::setCtrlVal(gFormulaPanel, MOLECAL_NEU, 0);
+    ui::setCtrlVal(gFormulaPanel, MOLECAL_NEG, 1 - positive);
+    if (loaded(gPetroUp2Page)) {
+        ui::setCtrlVal(gPetroUp2Page, PETROUP2_NEU, 0);
+        ui::setCtrlVal(gPetroUp2Page, PETROUP2_NEG, 1 - positive);
+        ui::setCtrlVal(gPetroUp2Page, PETROUP2_POS, positive);
+    }
+    ui::displayPanel(gFormulaPanel);
+    return 0;
+}
+
+int set_charge(int panel, int control, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    exclusive(panel, control, {MOLECAL_POS, MOLECAL_NEU, MOLECAL_NEG});
+    if (loaded(gPetroUp1Page)) {
+        ui::setCtrlVal(gPetroUp1Page, PETROUP1_POS, control == MOLECAL_POS ? 1 : 0);
+        ui::setCtrlVal(gPetroUp1Page, PETROUP1_NEU, control == MOLECAL_NEU ? 1 : 0);
+        ui::setCtrlVal(gPetroUp1Page, PETROUP1_NEG, control == MOLECAL_NEG ? 1 : 0);
+    }
+    checkDataPolarity(control == MOLECAL_POS, control == MOLECAL_NEG);
+    return 0;
+}
+
+int set_charge2(int panel, int control, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    exclusive(panel, control, {MOLECALUNO_POS, MOLECALUNO_NEU, MOLECALUNO_NEG});
+    checkDataPolarity(control == MOLECALUNO_POS, control == MOLECALUNO_NEG);
+    return 0;
+}
+
+int Mode_callback(int panel, int control, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    const std::array<int, 3> buttons = panel == gPetroUp2Page
+                                           ? std::array<int, 3>{PETROUP2_POS, PETROUP2_NEU, PETROUP2_NEG}
+                                           : std::array<int, 3>{PETROUP1_POS, PETROUP1_NEU, PETROUP1_NEG};
+    // Whether it was just switched on or pressed while on, the pressed one ends up alone on.
+    exclusive(panel, control, buttons);
+    return 0;
+}
+
+int quit_callback(int panel, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    if (ui::confirmPopup("Quit ORVEX Analysis", "Are you sure to quit ORVEX Formula Calculator?") == 1) {
+        ui::discardPanel(panel);
+        gFormulaPanel = -1;
+    }
+    return 0;
+}
+
+int molepanel_callback(int panel, int event, void*, int, int) {
+    if (event == ui::EVENT_CLOSE) {
+        ui::discardPanel(panel);
+        gFormulaPanel = -1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- the single-peak calculator
+
+int CheckFormulaCallback(int panel, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    trace("CheckFormulaCallBack\n");
+    SpectrumRecord* record = currentRecord();
+    int arrayFlag = 0;
+    int index = 0;
+    if (loaded(gPetroPanel) && panel == gPetroPanel) {
+        if (record == nullptr)
+            return 0;
+        const int found = recordFromPetro(*record, arrayFlag, index);
+        if (found != 1)
+            return found;
+    } else if (!recordFromKendrickList(panel, arrayFlag, index)) {
+        return 0;
+    }
+    // A row naming no record of the current spectrum opens nothing.
+    if (record == nullptr)
+        return 0;
+    const std::span<KendrickRecord> block = kendrickBlock(*record, arrayFlag);
+    if (index < 1 || index > static_cast<int>(block.size()))
+        return 0;
+
+    const int calculator = loadSinglePanel();
+    if (calculator < 0)
+        return 0;
+    ui::setCtrlVal(calculator, MOLECALUNO_MZ, block[static_cast<std::size_t>(index - 1)].mz);
+    ui::setCtrlVal(calculator, MOLECALUNO_ODDEVEN, arrayFlag);
+    ui::setCtrlVal(calculator, MOLECALUNO_KENINDEX, index - 1);
+    ui::setCtrlVal(calculator, MOLECALUNO_OP_INDEX, kOpenedByCheckFormula);
+    ui::displayPanel(calculator);
+    return 0;
+}
+
+int update_kendrick_callback(int panel, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    int hide = 0;
+    ui::getCtrlVal(panel, MOLECALUNO_HIDE, hide);
+    if (loaded(gPetroPanel))
+        ui::hidePanel(gPetroPanel);
+    if (loaded(gKendrickPanel))
+        ui::hidePanel(gKendrickPanel);
+
+    int selected = -1;
+    int lines = 0;
+    ui::getCtrlIndex(panel, MOLECALUNO_FORMULA, selected);
+    ui::getNumListItems(panel, MOLECALUNO_FORMULA, lines);
+    double tolerance = 0.0;
+    double mz = 0.0;
+    int positive = 0, arrayFlag = 0, index = 0, sort = 0, process = 0, processed = 0, opener = 0;
+    ui::getCtrlVal(panel, MOLECALUNO_MASS_ACCURACY, tolerance);
+    ui::getCtrlVal(panel, MOLECALUNO_POS, positive);
+    ui::getCtrlVal(panel, MOLECALUNO_ODDEVEN, arrayFlag);
+    ui::getCtrlVal(panel, MOLECALUNO_KENINDEX, index);
+    ui::getCtrlVal(panel, MOLECALUNO_SORT, sort);
+    ui::getCtrlVal(panel, MOLECALUNO_PROCESS, process);
+    ui::getCtrlVal(panel, MOLECALUNO_PROCESSED, processed);
+    ui::getCtrlVal(panel, MOLECALUNO_OP_INDEX, opener);
+    ui::getCtrlVal(panel, MOLECALUNO_MZ, mz);
+    int position = selected;
+    if (sort != 0 && selected >= 0) {
+        // The sorted list keeps each line's position before the sort as its value.
+        double before = 0.0;
+        ui::getValueFromIndex(panel, MOLECALUNO_FORMULA, selected, before);
+        position = roundToInt(before);
+    }
+
+    clearFormulaList(panel);
+    ui::setWaitCursor(true);
+    SpectrumRecord* record = currentRecord();
+    // Without a chosen line there is no candidate to write: the search would only list again.
+    if (record != nullptr && position >= 0) {
+        find_masses_single(mz, tolerance, kNoUserCap, kNoUserCap, positive, position, arrayFlag, index, lines,
+                           0.0, *record);
+        if (hide != 0)
+            activateIfLoaded(gPeakList2Panel);
+        refreshKendrickViews(*record, false);
+        if (processed != 0) {
+            resetProcessedTables(true);
+            if (process != 0 && loaded(gPetroPanel))
+                ui::callCtrlCallback(gPetroPanel, PETRO_PROCESS, ui::EVENT_COMMIT);
+        }
+        runHook(gHooks.showStatistics, *record);
+    }
+    if (hide != 0) {
+        displayIfLoaded(gKendrickPanel);
+        activateIfLoaded(gPetroPanel);
+    }
+    if (opener == kOpenedByCheckFormula) {
+        ui::hidePanel(panel);
+        displayIfLoaded(gKendrickPanel);
+        activateIfLoaded(gPetroPanel);
+    }
+    ui::setWaitCursor(false);
+    gFixNoHitStepDone = 1;
+    return 0;
+}
+
+int nohit_kendrick_callback(int panel, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    activateIfLoaded(gPeakList2Panel);
+    int arrayFlag = 0, index = 0, process = 0, processed = 0;
+    ui::getCtrlVal(panel, MOLECALUNO_ODDEVEN, arrayFlag);
+    ui::getCtrlVal(panel, MOLECALUNO_KENINDEX, index);
+    ui::getCtrlVal(panel, MOLECALUNO_PROCESS, process);
+    ui::getCtrlVal(panel, MOLECALUNO_PROCESSED, processed);
+    clearFormulaList(panel);
+    ui::setWaitCursor(true);
+
+    SpectrumRecord* record = currentRecord();
+    if (record != nullptr) {
+        const std::span<KendrickRecord> block = kendrickBlock(*record, arrayFlag);
+        if (index >= 0 && index < static_cast<int>(block.size())) {
+            const std::int32_t series = block[static_cast<std::size_t>(index)].series;
+            std::size_t first = static_cast<std::size_t>(index);
+            while (first > 0 && block[first - 1].series == series)
+                --first;
+            constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+            for (std::size_t i = first; i < block.size() && block[i].series <= series; ++i) {
+                KendrickRecord& k = block[i];
+                if (k.series != series)
+                    continue;
+                k.hitCount = 0;
+                k.dbe = kNaN;
+                k.theoreticalMz = 0.0;
+                k.ppmError = kNaN;
+                k.formula.assign(1, ',');
+                k.label = "No Hit";
+                for (std::size_t e = 0; e < k.hits.size(); ++e)
+                    k.hits[e] = 0;
+            }
+        }
+        refreshKendrickViews(*record, true);
+        if (processed != 0) {
+            resetProcessedTables(false);
+            if (process != 0 && loaded(gPetroPanel))
+                ui::callCtrlCallback(gPetroPanel, PETRO_PROCESS, ui::EVENT_COMMIT);
+        }
+    }
+    activateIfLoaded(gPetroPanel);
+    ui::setWaitCursor(false);
+    gFixNoHitStepDone = 1;
+    return 0;
+}
+
+int Close_calc_form_single(int panel, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    int save = 0;
+    ui::getCtrlVal(panel, MOLECALUNO_SAVEELEMENTS, save);
+    if (save != 0)
+        SetElementsPreferences(panel);
+    discardSinglePanel();
+    gFixNoHitStepDone = 1;
+    gFixNoHitStop = 1;
+    return 0;
+}
+
+int molepanel_single_callback(int panel, int event, void*, int, int) {
+    if (event == ui::EVENT_CLOSE) {
+        discardSinglePanel();
+    } else if (event == ui::EVENT_PANEL_MOVE) {
+        ui::getPanelTop(panel, gFormulaSinglePanelTop);
+        ui::getPanelLeft(panel, gFormulaSinglePanelLeft);
+    }
+    return 0;
+}
+
+int Petropanel_callback(int panel, int event, void*, int, int) {
+    if (event == ui::EVENT_CLOSE) {
+        if (loaded(gKendrickPanel))
+            KendrickCallback(gKendrickPanel, KENDRICK_CLOSE, ui::EVENT_COMMIT, nullptr, 0, 0);
+    } else if (event == ui::EVENT_PANEL_SIZE) {
+        layOutPetroPanel(panel);
+    }
+    return 0;
+}
+
+void registerFormulaCalculatorPanelCallbacks() {
+    ui::registerControlCallback("formulacal_callback", formulacal_callback);
+    ui::registerControlCallback("set_charge", set_charge);
+    ui::registerControlCallback("set_charge2", set_charge2);
+    ui::registerControlCallback("Mode_callback", Mode_callback);
+    ui::registerControlCallback("quit_callback", quit_callback);
+    ui::registerControlCallback("CheckFormulaCallback", CheckFormulaCallback);
+    ui::registerControlCallback("update_kendrick_callback", update_kendrick_callback);
+    ui::registerControlCallback("nohit_kendrick_callback", nohit_kendrick_callback);
+    ui::registerControlCallback("Close_calc_form_single", Close_calc_form_single);
+    ui::registerPanelCallback("molepanel_callback", molepanel_callback);
+    ui::registerPanelCallback("molepanel_single_callback", molepanel_single_callback);
+    ui::registerPanelCallback("Petropanel_callback", Petropanel_callback);
+    FormulaCalculatorHooks hooks;
+    hooks.setElementsPreferences = SetElementsPreferences;
+    setFormulaCalculatorHooks(std::move(hooks));
+}

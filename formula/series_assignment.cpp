@@ -1,0 +1,566 @@
+#include "formula/series_assignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include "formula/isotope_pattern.h"
+#include "spectrum/noise_estimate.h"
+
+namespace {
+
+template <typename... Args> void trace(ReportSink& sink, const char* format, Args... args) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, args...);
+    sink.message({}, buffer);
+}
+
+// The first `count` records of a block (never more than it holds).
+std::span<KendrickRecord> blockOf(SpectrumRecord& record, bool odd) {
+    sig::Array<KendrickRecord>& array = odd ? record.kendrickOdd : record.kendrickEven;
+    const std::int32_t count = odd ? record.kendrickOddCount : record.kendrickEvenCount;
+    const std::size_t n = std::min(array.size(), static_cast<std::size_t>(std::max(count, 0)));
+    return {array.data(), n};
+}
+
+std::span<const KendrickRecord> blockOf(const SpectrumRecord& record, bool odd) {
+    const sig::Array<KendrickRecord>& array = odd ? record.kendrickOdd : record.kendrickEven;
+    const std::int32_t count = odd ? record.kendrickOddCount : record.kendrickEvenCount;
+    const std::size_t n = std::min(array.size(), static_cast<std::size_t>(std::max(count, 0)));
+    return {array.data(), n};
+}
+
+std::int32_t hitCountOf(const KendrickRecord& r, std::size_t element) {
+    return r.hits.size() > element ? r.hits[element] : 0;
+}
+std::int32_t carbonsOf(const KendrickRecord& r) {
+    return hitCountOf(r, 0);
+}
+std::int32_t sulfursOf(const KendrickRecord& r) {
+    return hitCountOf(r, 4);
+}
+
+double elementMass(FormulaMassIndex index) {
+    FormulaMassTable table{};
+    FillInMasslist3(table);
+    return table[static_cast<std::size_t>(index)];
+}
+
+// Kept compositions of the single element of a one-element list, -1 when nothing could be
+// computed (no atoms, no usable S/N).
+std::int32_t keptCompositions(std::int32_t carbons, std::int32_t sulfurs, double sn, double factor) {
+    if (!(sn > 0.0) || !std::isfinite(sn))
+        return -1;
+    std::vector<IsotopeElement> list;
+    if (BuildIsotopes(1, carbons, 0, sulfurs, list) != 0 || list.empty())
+        return -1;
+    CalculateIsotope(list, 1, factor / sn);
+    const std::int32_t kept = list.front().combinationCount;
+    KillIsoArray(list, 1);
+    return kept;
+}
+
+// Work list of a group: member indexes ordered by abundance, most abundant first (equal
+// abundances: the later record first, as a walk down an ascending list meets them).
+std::vector<std::int32_t> membersByAbundance(std::span<const KendrickRecord> block,
+                                             const KendrickGroupRank& g) {
+    std::vector<std::int32_t> members;
+    const std::int32_t last = std::min<std::int32_t>(g.last, static_cast<std::int32_t>(block.size()) - 1);
+    for (std::int32_t i = std::max(g.first, 0); i <= last; ++i)
+        members.push_back(i);
+    std::stable_sort(members.begin(), members.end(), [&block](std::int32_t a, std::int32_t b) {
+        return block[static_cast<std::size_t>(a)].abundance < block[static_cast<std::size_t>(b)].abundance;
+    });
+    std::reverse(members.begin(), members.end());
+    return members;
+}
+
+// A missing S/N is replaced by (abundance - noise level) / noise width. Without a usable
+// noise width the S/N stays missing, and a missing S/N expects no partner.
+void ensureSn(KendrickRecord& member, const SpectrumRecord& record,
+              const IsotopeConfirmationSettings& settings) {
+    if (std::fabs(member.sn) >= kIsotopeMissingSn)
+        return;
+    double width = 0.0;
+    const double level = settings.noise
+                             ? settings.noise(member.mz, &width)
+                             : CalculateNoise(settings.noiseRecord ? *settings.noiseRecord : record,
+                                              member.mz, kIsotopeNoiseWindow, &width);
+    const double sn = (member.abundance - level) / width;
+    if (width > 0.0 && std::isfinite(sn))
+        member.sn = sn;
+}
+
+// Steps shared by odd and even groups: expectation marks and a search in the group's own
+// block for the 2x13C (x13 2) or 34S (x34 1) partner.
+void confirmSameBlockPartner(bool odd, bool sulfurPartner, const std::vector<std::int32_t>& members,
+                             std::span<KendrickGroupRank> ranking, SpectrumRecord& record,
+                             const IsotopeConfirmationSettings& settings, ReportSink& sink) {
+    const std::span<KendrickRecord> block = blockOf(record, odd);
+    for (std::int32_t i : members) {
+        KendrickRecord& m = block[static_cast<std::size_t>(i)];
+        if (sulfurPartner) {
+            if (sulfursOf(m) > 0) {
+                ensureSn(m, record, settings);
+                if (check_s34_isotope(sulfursOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0)
+                    m.s34Mark = 1;
+            }
+        } else {
+            ensureSn(m, record, settings);
+            if (check_2c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0)
+                m.c13x2Mark = 1;
+        }
+    }
+    for (std::int32_t i : members) {
+        const KendrickRecord& m = block[static_cast<std::size_t>(i)];
+        if ((sulfurPartner ? m.s34Mark : m.c13x2Mark) != 1)
+            continue;
+        std::int32_t found = -1;
+        double foundMz = 0.0;
+        const std::int32_t count = static_cast<std::int32_t>(block.size());
+        const std::int32_t n = sulfurPartner ? find_s34_isotope(m, block, settings, count, found, foundMz)
+                                             : find_2c13_isotope(m, block, settings, count, found, foundMz);
+        if (n > 0) {
+            assign_xxx_isotope(odd ? 1 : 0, i, found, foundMz, settings.tolerancePpm, settings.positive,
+                               ranking, sulfurPartner ? 0 : 2, sulfurPartner ? 1 : 0, n, record,
+                               settings.userSymbols, settings.assignment, sink);
+            return;
+        }
+        trace(sink,
+              sulfurPartner ? "S34 isotope of mz %f not found.\n" : "2C13 isotope of mz %f not found.\n",
+              m.mz);
+    }
+}
+
+void markS34C13(bool odd, const std::vector<std::int32_t>& members, SpectrumRecord& record,
+                const IsotopeConfirmationSettings& settings) {
+    const std::span<KendrickRecord> block = blockOf(record, odd);
+    for (std::int32_t i : members) {
+        KendrickRecord& m = block[static_cast<std::size_t>(i)];
+        if (sulfursOf(m) <= 0)
+            continue;
+        ensureSn(m, record, settings);
+        if (check_s34_c13_isotope(sulfursOf(m), carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0)
+            m.s34c13Mark = 1;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- settings
+
+SeriesAssignmentSettings seriesAssignmentDefaults() {
+    const FormulaSearchSettings defaults = seriesCalculatorDefaults();
+    SeriesAssignmentSettings settings;
+    settings.topDown = defaults.topDown;
+    settings.isotope.tolerancePpm = 1.0;
+    settings.isotope.positive = defaults.positive;
+    for (std::size_t k = 0; k < defaults.user.size(); ++k) {
+        settings.isotope.assignment.userMasses[k] = defaults.user[k].mass;
+        settings.isotope.userSymbols[k] = defaults.user[k].symbol;
+    }
+    return settings;
+}
+
+// ---------------------------------------------------------------- statistics
+
+double Calculate_RMS_Error(double& largestOut, const SpectrumRecord& record, std::int32_t& assignedOut) {
+    double sumSquares = 0.0;
+    std::int32_t n = 0;
+    double largest = 0.0;
+    for (bool odd : {true, false}) {
+        for (const KendrickRecord& r : blockOf(record, odd)) {
+            if (r.hitCount == 0)
+                continue;
+            if (n == 0 || std::fabs(r.ppmError) > std::fabs(largest))
+                largest = r.ppmError;
+            sumSquares += r.ppmError * r.ppmError;
+            ++n;
+        }
+    }
+    assignedOut = n;
+    if (n == 0)
+        return kSeriesNoAssignedRms;
+    largestOut = largest;
+    return std::sqrt(sumSquares / n);
+}
+
+double Calculate_Percent_Assigned(double& seriesOut, const SpectrumRecord& record) {
+    double total = 0.0, assigned = 0.0, totalSeries = 0.0, assignedSeries = 0.0;
+    for (bool odd : {true, false}) {
+        const std::span<const KendrickRecord> block = blockOf(record, odd);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const KendrickRecord& r = block[i];
+            const bool inSeries = (i > 0 && block[i - 1].series == r.series) ||
+                                  (i + 1 < block.size() && block[i + 1].series == r.series);
+            total += r.abundance;
+            if (r.hitCount != 0)
+                assigned += r.abundance;
+            if (inSeries) {
+                totalSeries += r.abundance;
+                if (r.hitCount != 0)
+                    assignedSeries += r.abundance;
+            }
+        }
+    }
+    seriesOut = totalSeries != 0.0 ? 100.0 * assignedSeries / totalSeries : 0.0;
+    return total != 0.0 ? 100.0 * assigned / total : 0.0;
+}
+
+SeriesAssignmentStatistics seriesAssignmentStatistics(const SpectrumRecord& record) {
+    SeriesAssignmentStatistics s;
+    double largest = 0.0;
+    s.rmsError = Calculate_RMS_Error(largest, record, s.numberAssigned);
+    s.rmsOutlier = s.numberAssigned > 0 ? largest : 0.0;
+    s.percentAssigned = Calculate_Percent_Assigned(s.percentAssignedSeries, record);
+    return s;
+}
+
+// ---------------------------------------------------------------- ranking
+
+std::vector<KendrickGroupRank> RankKendrickGroups(std::span<const KendrickRecord> odd,
+                                                  std::int32_t oddSeriesCount,
+                                                  std::span<const KendrickRecord> even,
+                                                  std::int32_t evenSeriesCount) {
+    std::vector<KendrickGroupRank> groups;
+    groups.reserve(static_cast<std::size_t>(std::max(oddSeriesCount, 0) + std::max(evenSeriesCount, 0)));
+    const auto addBlock = [&groups](std::span<const KendrickRecord> block, std::int32_t oddFlag) {
+        std::size_t i = 0;
+        while (i < block.size()) {
+            KendrickGroupRank g;
+            g.first = static_cast<std::int32_t>(i);
+            g.peakOfMax = g.first;
+            g.group = block[i].series;
+            g.maxAbundance = block[i].abundance;
+            g.odd = oddFlag;
+            std::size_t j = i;
+            for (; j < block.size() && block[j].series == block[i].series; ++j) {
+                if (block[j].abundance > g.maxAbundance) {
+                    g.maxAbundance = block[j].abundance;
+                    g.peakOfMax = static_cast<std::int32_t>(j);
+                }
+                g.sumAbundance += block[j].abundance;
+            }
+            g.last = static_cast<std::int32_t>(j - 1);
+            groups.push_back(g);
+            i = j;
+        }
+    };
+    addBlock(odd, 1);
+    addBlock(even, 0);
+    // Descending by largest abundance; equal values keep their order (odd before even,
+    // lower series first). A value that is not a number ranks last.
+    const auto key = [](double v) { return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v; };
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&key](const KendrickGroupRank& a, const KendrickGroupRank& b) {
+                         return key(a.maxAbundance) > key(b.maxAbundance);
+                     });
+    return groups;
+}
+
+std::vector<KendrickGroupRank> rankKendrickGroups(const SpectrumRecord& record) {
+    return RankKendrickGroups(blockOf(record, true), gKendrickOddSeriesCount, blockOf(record, false),
+                              gKendrickEvenSeriesCount);
+}
+
+std::int32_t seriesSearchIndex(std::span<const KendrickRecord> block, const KendrickGroupRank& group,
+                               double assignmentSn) {
+    for (std::int32_t i = group.first; i < group.peakOfMax && static_cast<std::size_t>(i) < block.size();
+         ++i) {
+        if (block[static_cast<std::size_t>(i)].sn >= assignmentSn)
+            return i;
+    }
+    return group.peakOfMax;
+}
+
+// ---------------------------------------------------------------- the pass
+
+SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
+                                               const SeriesAssignmentSettings& settings,
+                                               std::vector<KendrickGroupRank>& ranking,
+                                               const SeriesMemberSearchFn& searchMember, ReportSink& sink) {
+    const bool ordinary = settings.pass == SeriesPass::Ordinary;
+    if (ordinary)
+        ranking = rankKendrickGroups(record);
+
+    const auto groupCount = static_cast<std::int64_t>(ranking.size());
+    for (std::size_t k = 0; k < ranking.size(); ++k) {
+        sink.progress(static_cast<std::int64_t>(k), groupCount);
+        const int rank = static_cast<int>(k);
+        KendrickGroupRank& group = ranking[k];
+        if (group.hitCount != 0) {
+            trace(sink, "Ken_rank %i ALREADY assigned.\n", rank);
+            continue;
+        }
+        if (!ordinary && group.last - group.first < settings.minNumber) {
+            trace(sink, "Ken_rank %i Not enough members to assign.\n", rank);
+            continue;
+        }
+        trace(sink, "Ken_rank %i is odd_even %i and group number %i \n", rank, group.odd, group.group);
+
+        const std::span<const KendrickRecord> block = blockOf(std::as_const(record), group.odd != 0);
+        const std::int32_t index = seriesSearchIndex(block, group, settings.assignmentSn);
+        if (index < 0 || static_cast<std::size_t>(index) >= block.size())
+            continue;
+        const double mz = block[static_cast<std::size_t>(index)].mz;
+        if (index != group.first)
+            trace(sink, "Peak assigned for kenrank %i is not the first peak at testmass %f\n", rank, mz);
+
+        SeriesMemberSearch request;
+        request.mz = mz;
+        request.index = index;
+        request.arraySelector = group.odd != 0 ? 1 : 0;
+        request.tolerancePpm = settings.isotope.tolerancePpm;
+        request.positive = settings.isotope.positive;
+        request.topDownOverride = ordinary ? 0 : 1;
+        const int result = searchMember(request, record);
+        if (result <= 0)
+            continue;
+        if (!ordinary) {
+            group.hitCount = result;
+        } else if (settings.topDown) {
+            group.hitCount = result;
+            isotope_rules_single(ranking, rank, record, settings.isotope, sink);
+        }
+    }
+    sink.progress(groupCount, groupCount);
+    return seriesAssignmentStatistics(record);
+}
+
+SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
+                                               const SeriesAssignmentSettings& settings,
+                                               const SeriesMemberSearchFn& searchMember, ReportSink& sink) {
+    gFormulaTolerancePpm = settings.isotope.tolerancePpm;
+    return runSeriesAssignment(record, settings, gKendrickRanking, searchMember, sink);
+}
+
+// ---------------------------------------------------------------- isotope confirmation
+
+std::int32_t check_c13_isotope(std::int32_t carbons, double sn, double factor, double /*mz*/) {
+    if (carbons <= 0)
+        return 0;
+    const std::int32_t kept = keptCompositions(carbons, 0, sn, factor);
+    return kept > 0 ? kept - 1 : 0;
+}
+
+std::int32_t check_2c13_isotope(std::int32_t carbons, double sn, double factor, double /*mz*/) {
+    if (carbons <= 0)
+        return 0;
+    const std::int32_t kept = keptCompositions(carbons, 0, sn, factor);
+    return kept > 0 ? kept - 2 : 0;
+}
+
+std::int32_t check_s34_isotope(std::int32_t sulfurs, double sn, double factor, double /*mz*/) {
+    if (sulfurs <= 0)
+        return 0;
+    const std::int32_t kept = keptCompositions(0, sulfurs, sn, factor);
+    return kept > 0 ? kept - 1 : 0;
+}
+
+std::int32_t check_s34_c13_isotope(std::int32_t sulfurs, std::int32_t carbons, double sn, double factor,
+                                   double /*mz*/) {
+    if (sulfurs <= 0 || carbons <= 0 || !(sn > 0.0) || !std::isfinite(sn))
+        return 0;
+    std::vector<IsotopeElement> list;
+    if (BuildIsotopes(2, carbons, 0, sulfurs, list) != 0 || list.size() < 2)
+        return 0;
+    const double threshold = factor / sn;
+    CalculateIsotope(list, 2, threshold);
+    std::int32_t expected = 0;
+    const IsotopeElement& carbon = list[0];
+    const IsotopeElement& sulfur = list[1];
+    if (carbon.combinationCount > 0 && carbon.isotopes.size() > 1 && sulfur.isotopes.size() > 2)
+        expected = threshold < carbon.isotopes[1].abundance * sulfur.isotopes[2].abundance ? 1 : 0;
+    KillIsoArray(list, 2);
+    return expected;
+}
+
+std::int32_t LocateKendrickMass(double& target, std::span<const KendrickRecord> block, double window,
+                                std::int32_t count, std::int32_t& indexOut, double abundanceLimit) {
+    const std::size_t n = std::min(block.size(), static_cast<std::size_t>(std::max(count, 0)));
+    std::int32_t candidates = 0;
+    std::int32_t best = -1;
+    double bestDistance = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const KendrickRecord& r = block[i];
+        const double distance = std::fabs(r.mz - target);
+        if (!(distance < window) || !(r.abundance < abundanceLimit) || r.hitCount != 0)
+            continue;
+        ++candidates;
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<std::int32_t>(i);
+            bestDistance = distance;
+        }
+    }
+    if (best >= 0) {
+        indexOut = best;
+        target = block[static_cast<std::size_t>(best)].mz;
+    }
+    return candidates;
+}
+
+double c13Offset(const IsotopeConfirmationSettings& settings) {
+    return settings.assignment.userMasses[0] - elementMass(kMassC12);
+}
+
+double s34Offset(const IsotopeConfirmationSettings& settings) {
+    return settings.assignment.userMasses[1] - elementMass(kMassS32);
+}
+
+namespace {
+std::int32_t findPartner(const KendrickRecord& mono, std::span<const KendrickRecord> block, double offset,
+                         double ppm, std::int32_t count, std::int32_t& indexOut, double& mzOut) {
+    double target = mono.mz + offset;
+    const std::int32_t n =
+        LocateKendrickMass(target, block, target * ppm / 1000000.0, count, indexOut, mono.abundance);
+    mzOut = target;
+    return n;
+}
+} // namespace
+
+std::int32_t find_c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                              const IsotopeConfirmationSettings& settings, std::int32_t count,
+                              std::int32_t& indexOut, double& mzOut, ReportSink& sink) {
+    const std::int32_t n =
+        findPartner(mono, block, c13Offset(settings), settings.tolerancePpm, count, indexOut, mzOut);
+    trace(sink, "Found %i C13 matches for mz %f\n", n, mono.mz);
+    return n;
+}
+
+std::int32_t find_2c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                               const IsotopeConfirmationSettings& settings, std::int32_t count,
+                               std::int32_t& indexOut, double& mzOut) {
+    return findPartner(mono, block, 2.0 * c13Offset(settings), settings.tolerancePpm, count, indexOut, mzOut);
+}
+
+std::int32_t find_s34_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                              const IsotopeConfirmationSettings& settings, std::int32_t count,
+                              std::int32_t& indexOut, double& mzOut) {
+    return findPartner(mono, block, s34Offset(settings), settings.tolerancePpm, count, indexOut, mzOut);
+}
+
+std::int32_t find_s34_c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                                  const IsotopeConfirmationSettings& settings, std::int32_t count,
+                                  std::int32_t& indexOut, double& mzOut) {
+    return findPartner(mono, block, s34Offset(settings) + c13Offset(settings), settings.tolerancePpm, count,
+                       indexOut, mzOut);
+}
+
+std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, std::int32_t partner,
+                                double partnerMz, std::span<KendrickGroupRank> ranking,
+                                std::int32_t candidates, SpectrumRecord& record,
+                                const IsotopeConfirmationSettings& settings, ReportSink& sink) {
+    const bool partnerOdd = arraySelector != 0;
+    const std::span<KendrickRecord> partners = blockOf(record, partnerOdd);
+    const std::span<KendrickRecord> monos = blockOf(record, !partnerOdd);
+    if (mono < 0 || static_cast<std::size_t>(mono) >= monos.size() || partner < 0 ||
+        static_cast<std::size_t>(partner) >= partners.size())
+        return -1;
+    const KendrickRecord& source = monos[static_cast<std::size_t>(mono)];
+    if (source.hits.size() < KendrickRecord::kHitElementCount)
+        return -1;
+
+    std::array<std::int32_t, KendrickRecord::kHitElementCount> counts{};
+    std::copy_n(source.hits.data(), counts.size(), counts.begin());
+    counts[0] -= 1;
+    counts[6] += 1;
+
+    FormulaHit hit;
+    const auto fill = [](FormulaCountBlock& b, std::int32_t c) { b.count = b.max = b.min = b.best = c; };
+    hit.carbon.count = hit.carbon.max = hit.carbon.best = hit.carbon.min = counts[0];
+    fill(hit.hydrogen, counts[1]);
+    fill(hit.nitrogen, counts[2]);
+    fill(hit.oxygen, counts[3]);
+    fill(hit.sulfur, counts[4]);
+    fill(hit.phosphorus, counts[5]);
+    for (std::size_t k = 0; k < hit.user.size(); ++k) {
+        FormulaUserBlock& user = hit.user[k];
+        user.count = user.max = user.min = user.best = counts[6 + k];
+        user.symbol = settings.userSymbols[k].empty()
+                          ? std::string(kFormulaUnnamedSymbol)
+                          : settings.userSymbols[k].substr(0, kFormulaSymbolLength);
+        user.enabled = k < 2 ? 1 : 0;
+    }
+    hit.dbe = source.dbe;
+    hit.mass = hit.bestMass = partnerMz;
+    hit.score = hit.bestScore = 100.0;
+
+    partners[static_cast<std::size_t>(partner)].c13Mark = kC13PartnerMark;
+    assign_single_hit(partner, hit, arraySelector, kC13PartnerConfidence,
+                      candidates > 1 ? kHitLabelIsotopeChosen : kHitLabelIsotope, settings.tolerancePpm,
+                      settings.positive, -1, record, settings.assignment, sink);
+
+    const std::int32_t oddFlag = partnerOdd ? 1 : 0;
+    for (std::size_t k = 0; k < ranking.size(); ++k) {
+        KendrickGroupRank& g = ranking[k];
+        if (g.odd == oddFlag && g.first <= partner && partner <= g.last) {
+            g.hitCount = -1;
+            return static_cast<std::int32_t>(k);
+        }
+    }
+    return -1;
+}
+
+void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t rankIndex,
+                          SpectrumRecord& record, const IsotopeConfirmationSettings& settings,
+                          ReportSink& sink) {
+    if (rankIndex < 0 || static_cast<std::size_t>(rankIndex) >= ranking.size())
+        return;
+    const KendrickGroupRank group = ranking[static_cast<std::size_t>(rankIndex)];
+    const bool odd = group.odd != 0;
+    const std::span<KendrickRecord> block = blockOf(record, odd);
+    const std::vector<std::int32_t> members = membersByAbundance(block, group);
+
+    for (std::int32_t i : members) {
+        const std::int32_t carbons = carbonsOf(block[static_cast<std::size_t>(i)]);
+        if (carbons > kIsotopeCarbonTraceMax)
+            trace(sink,
+                  odd ? "Error : Isotope_rules_single odd_array[%i] has %i Carbons\n"
+                      : "Error : Isotope_rules_single even_array[%i] has %i Carbons\n",
+                  i, carbons);
+    }
+
+    if (odd) {
+        // 13C expectation, most abundant first, until the first member without it.
+        std::vector<std::int32_t> evaluated;
+        for (std::int32_t i : members) {
+            KendrickRecord& m = block[static_cast<std::size_t>(i)];
+            ensureSn(m, record, settings);
+            evaluated.push_back(i);
+            if (check_c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0) {
+                m.c13Mark = 1;
+            } else {
+                m.c13Mark = -1;
+                break;
+            }
+        }
+        // 13C partner in the even block, tried for every evaluated member.
+        const std::span<const KendrickRecord> even = blockOf(std::as_const(record), false);
+        for (std::int32_t i : evaluated) {
+            const KendrickRecord& m = block[static_cast<std::size_t>(i)];
+            std::int32_t found = -1;
+            double foundMz = 0.0;
+            const std::int32_t n = find_c13_isotope(m, even, settings, static_cast<std::int32_t>(even.size()),
+                                                    found, foundMz, sink);
+            if (n > 0) {
+                assign_c13_isotope(0, i, found, foundMz, ranking, n, record, settings, sink);
+                break;
+            }
+        }
+    } else {
+        // Even groups record the 13C expectation only; their 13C partner is not sought.
+        for (std::int32_t i : members) {
+            KendrickRecord& m = block[static_cast<std::size_t>(i)];
+            ensureSn(m, record, settings);
+            if (check_c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0)
+                m.c13Mark = 1;
+        }
+    }
+    confirmSameBlockPartner(odd, false, members, ranking, record, settings, sink);
+    confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink);
+    // The 34S+13C expectation is recorded; that partner is not sought.
+    markS34C13(odd, members, record, settings);
+}

@@ -1,0 +1,245 @@
+#pragma once
+// Series formula assignment: gives every CH2 series of the Kendrick blocks a formula with
+// one elemental-composition search, confirms it through the series' 13C and 34S partner
+// series ("top down"), and computes the RMS error and the assigned share of the abundance.
+//
+// The engine knows no panel. The commands (calcform3, calcform4) read the calculator panel
+// into a SeriesAssignmentSettings, pass a callable that searches one member (it reads the
+// calculator afresh, asks the 1 Da question and runs find_masses, which writes the result
+// into the whole series) and show the returned statistics. Trace lines go to the sink as
+// messages with an empty title, as in hit_assignment.h.
+//
+// The ranking of the last ordinary pass is kept in gKendrickRanking (formula_state.h): the
+// no-hits pass, the isotope confirmation and the petroleomics tables read it. It indexes
+// the record's Kendrick blocks, so it is dropped (dropKendrickRanking) whenever those
+// blocks are rebuilt or released.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formula/formula_search.h"
+#include "formula/formula_state.h"
+#include "formula/hit_assignment.h"
+#include "spectrum/kendrick_record.h"
+#include "spectrum/report_sink.h"
+#include "spectrum/spectrum_record.h"
+
+// ---------------------------------------------------------------- constants
+
+// RMS error shown when no record carries a hit.
+inline constexpr double kSeriesNoAssignedRms = -10000.0;
+// Caps handed to the member search for user elements 1 and 2.
+inline constexpr std::int32_t kSeriesUserCap = 10000;
+// A variant must reach this many times the noise to be expected.
+inline constexpr double kIsotopeSnFactor = 3.0;
+// An S/N whose magnitude is below this counts as missing and is computed from the noise.
+inline constexpr double kIsotopeMissingSn = 1e-7;
+// m/z window (full width) of the noise estimate for a missing S/N.
+inline constexpr double kIsotopeNoiseWindow = 5.0;
+// Confidence of a 13C partner series (other partners: kIsotopePartnerConfidence, 102).
+inline constexpr double kC13PartnerConfidence = 101.0;
+// c13Mark of a record that is itself a 13C partner.
+inline constexpr std::int32_t kC13PartnerMark = -99;
+// Carbon counts above this are traced by the confirmation (nothing else changes).
+inline constexpr std::int32_t kIsotopeCarbonTraceMax = 250;
+
+// ---------------------------------------------------------------- settings
+
+// Which pass runs.
+enum class SeriesPass {
+    // calcform3: rebuilds gKendrickRanking and searches every group not yet assigned; with
+    // top-down on it stores each positive result and confirms the group's isotope partners.
+    Ordinary,
+    // calcform4: works on the existing gKendrickRanking (none: assigns nothing), skips
+    // groups with last - first below minNumber, searches with top-down override 1, stores
+    // every positive result, confirms nothing.
+    NoHits
+};
+
+// What the isotope confirmation reads besides the record and the ranking.
+struct IsotopeConfirmationSettings {
+    double tolerancePpm = 1.0; // MOLECAL_MASS_ACCURACY
+    std::int32_t positive = 0; // MOLECAL_POS
+    // MOLECAL's user elements: masses (user 1 = 13C, user 2 = 34S give the partner offsets;
+    // all six go to CalculateTheorMass) and whether over-limit errors are traced.
+    HitAssignmentOptions assignment{};
+    // MOLECAL's six user-element symbols (an empty one becomes "??").
+    std::array<std::string, kFormulaUserElementCount> userSymbols{};
+    // Spectrum whose samples give the noise for a missing S/N (the current slot's record);
+    // null: the record being assigned.
+    const SpectrumRecord* noiseRecord = nullptr;
+    // When set, replaces CalculateNoise(noise record, mz, 5.0, &width): returns the noise
+    // level and writes the width (tests, callers with their own noise estimate).
+    std::function<double(double mz, double* width)> noise{};
+};
+
+// Everything one pass reads from the calculator panel (and PETRO_MINLIMIT).
+struct SeriesAssignmentSettings {
+    SeriesPass pass = SeriesPass::Ordinary;
+    bool topDown = true;        // MOLECAL_TOPDOWN (ordinary pass only)
+    double assignmentSn = 10.0; // MOLECAL_ASSIGN_SN, "Assignment SN"
+    std::int32_t minNumber = 2; // PETRO_MINLIMIT, "Min Number" (no-hits pass only)
+    // Tolerance, polarity, user elements, symbols and noise source; tolerancePpm and
+    // positive are also what the member search is given.
+    IsotopeConfirmationSettings isotope{};
+};
+
+// Fills the settings from MOLECAL's resource defaults (seriesCalculatorDefaults): 1 ppm,
+// negative mode, top-down on, Assignment SN 10, Min Number 2, user masses and symbols of
+// the defaults ("13C", "34S", "Na", three empty ones).
+SeriesAssignmentSettings seriesAssignmentDefaults();
+
+// ---------------------------------------------------------------- the member search
+
+// One call of find_masses, as the pass asks for it.
+struct SeriesMemberSearch {
+    double mz = 0.0;                        // the chosen record's m/z
+    std::int32_t index = 0;                 // its index in its block
+    std::int32_t arraySelector = 0;         // 0 kendrickEven, 1 kendrickOdd
+    double tolerancePpm = 1.0;              // settings.isotope.tolerancePpm
+    std::int32_t userCap1 = kSeriesUserCap; // 10000
+    std::int32_t userCap2 = kSeriesUserCap; // 10000
+    std::int32_t positive = 0;              // settings.isotope.positive
+    std::int32_t topDownOverride = 0;       // 0 ordinary pass, 1 no-hits pass
+};
+
+// Searches one member and assigns the result to its whole series in the record (the
+// commands: read MOLECAL, ask the 1 Da question, searchBestFormula, seriesSearchOutcome,
+// assign_single_hit). Returns the hit count of the search: above 0 a hit, 0 none, -1 when
+// the user declined the 1 Da warning (nothing assigned).
+using SeriesMemberSearchFn = std::function<int(const SeriesMemberSearch& request, SpectrumRecord& record)>;
+
+// ---------------------------------------------------------------- statistics
+
+struct SeriesAssignmentStatistics {
+    double rmsError = kSeriesNoAssignedRms; // RMS of the ppm errors of the assigned records
+    double rmsOutlier = 0.0;                // the assigned error of largest magnitude, signed; 0 with none
+    double percentAssigned = 0.0;           // 100 x assigned abundance / total; 0 with no abundance
+    double percentAssignedSeries = 0.0;     // the same over records in series of two or more
+    std::int32_t numberAssigned = 0;        // records with a non-zero hit count ("Number Assigned")
+};
+
+// Calculate_RMS_Error: over the odd block, then the even block, the ppmError of every record
+// with a non-zero hitCount. Returns their RMS and writes the one of largest magnitude (a
+// later one replaces it only when strictly larger) through largestOut and their number
+// through assignedOut. With none: returns -10000.0, largestOut unwritten, assignedOut 0.
+double Calculate_RMS_Error(double& largestOut, const SpectrumRecord& record, std::int32_t& assignedOut);
+
+// Calculate_Percent_Assigned: 100 x assigned abundance / total abundance over both blocks;
+// seriesOut gets the same over records whose series number equals that of the record
+// before or after them in their block. A share whose total is 0 is 0.
+double Calculate_Percent_Assigned(double& seriesOut, const SpectrumRecord& record);
+
+// Both of the above into one value (rmsOutlier 0 when nothing is assigned).
+SeriesAssignmentStatistics seriesAssignmentStatistics(const SpectrumRecord& record);
+
+// ---------------------------------------------------------------- ranking
+
+// RankKendrickGroups: one group per series of the odd block, then of the even block (a
+// block without records contributes none), ranked by largest abundance descending; equal
+// values keep the earlier group (odd before even, lower series first). hitCount 0.
+// A group is a run of records with the same series number (the blocks are sorted by
+// series); the series counts are not needed for that and are only checked as a reserve size.
+std::vector<KendrickGroupRank> RankKendrickGroups(std::span<const KendrickRecord> odd,
+                                                  std::int32_t oddSeriesCount,
+                                                  std::span<const KendrickRecord> even,
+                                                  std::int32_t evenSeriesCount);
+// The same on a record's blocks (kendrickOddCount / kendrickEvenCount records, the series
+// counts gKendrickOddSeriesCount / gKendrickEvenSeriesCount).
+std::vector<KendrickGroupRank> rankKendrickGroups(const SpectrumRecord& record);
+
+// The record the pass searches for a group: from the group's first record upwards, the
+// first whose sn is at least assignmentSn; none before the most abundant record: that one.
+std::int32_t seriesSearchIndex(std::span<const KendrickRecord> block, const KendrickGroupRank& group,
+                               double assignmentSn);
+
+// dropKendrickRanking() (formula_state.h, included here) drops gKendrickRanking: a new
+// Kendrick analysis does it; the commands do it when the Kendrick arrays are released.
+
+// ---------------------------------------------------------------- the pass
+
+// One pass (calcform3 / calcform4 without the panels) on an explicit ranking: the ordinary
+// pass replaces `ranking` by RankKendrickGroups of the record; then each group in ranking
+// order with hit count 0 (and, no-hits pass, enough members) is searched at
+// seriesSearchIndex through searchMember, its result stored and, ordinary pass with
+// top-down on, its partners confirmed (isotope_rules_single) before the next group. A
+// search returning -1 records nothing. Returns the statistics of the record afterwards.
+SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
+                                               const SeriesAssignmentSettings& settings,
+                                               std::vector<KendrickGroupRank>& ranking,
+                                               const SeriesMemberSearchFn& searchMember, ReportSink& sink);
+// The same on gKendrickRanking; also sets gFormulaTolerancePpm to the pass's tolerance.
+SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
+                                               const SeriesAssignmentSettings& settings,
+                                               const SeriesMemberSearchFn& searchMember, ReportSink& sink);
+
+// ---------------------------------------------------------------- isotope confirmation
+
+// Expectation checks. Each builds an isotope list (BuildIsotopes), keeps the compositions
+// above factor / sn (CalculateIsotope) and releases the list. An sn of 0 or below, or a
+// count not positive, expects nothing (returns 0).
+// check_c13_isotope: kept carbon compositions - 1 (> 0: 13C partner expected).
+std::int32_t check_c13_isotope(std::int32_t carbons, double sn, double factor, double mz);
+// check_2c13_isotope: kept carbon compositions - 2 (> 0: 2x13C partner expected).
+std::int32_t check_2c13_isotope(std::int32_t carbons, double sn, double factor, double mz);
+// check_s34_isotope: kept sulfur compositions - 1.
+std::int32_t check_s34_isotope(std::int32_t sulfurs, double sn, double factor, double mz);
+// check_s34_c13_isotope: 1 when both counts are positive, carbon keeps a composition and
+// factor / sn is below p(13C) x p(34S); else 0.
+std::int32_t check_s34_c13_isotope(std::int32_t sulfurs, std::int32_t carbons, double sn, double factor,
+                                   double mz);
+
+// LocateKendrickMass: candidates are the first `count` records of block with mz strictly
+// inside target +- window, abundance strictly below abundanceLimit and hitCount 0. Returns
+// their number; with at least one, writes the closest (earlier wins on equal distance)
+// through indexOut and replaces target by its mz.
+std::int32_t LocateKendrickMass(double& target, std::span<const KendrickRecord> block, double window,
+                                std::int32_t count, std::int32_t& indexOut, double abundanceLimit);
+
+// Partner offsets from the settings' user masses: 13C - 12C, 2 x that, 34S - 32S, and the
+// sum of the 34S and 13C offsets.
+double c13Offset(const IsotopeConfirmationSettings& settings);
+double s34Offset(const IsotopeConfirmationSettings& settings);
+
+// The partner searches: target = mono.mz + offset, window target x ppm / 1e6, through
+// LocateKendrickMass with mono's abundance as limit. mzOut gets the found m/z (the target
+// when none). Return the number of candidates. find_c13_isotope traces
+// "Found %i C13 matches for mz %f\n".
+std::int32_t find_c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                              const IsotopeConfirmationSettings& settings, std::int32_t count,
+                              std::int32_t& indexOut, double& mzOut, ReportSink& sink);
+std::int32_t find_2c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                               const IsotopeConfirmationSettings& settings, std::int32_t count,
+                               std::int32_t& indexOut, double& mzOut);
+std::int32_t find_s34_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                              const IsotopeConfirmationSettings& settings, std::int32_t count,
+                              std::int32_t& indexOut, double& mzOut);
+std::int32_t find_s34_c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                                  const IsotopeConfirmationSettings& settings, std::int32_t count,
+                                  std::int32_t& indexOut, double& mzOut);
+
+// assign_c13_isotope: the partner (block arraySelector, index partner) and its series get
+// the monoisotopic record's formula (block of the other parity, index mono) with one 12C
+// exchanged for user element 1: confidence 101, label code 200 for one candidate and 400
+// for several, hit count -1; the partner's c13Mark becomes -99. The first ranking entry of
+// the partner's block enclosing the partner gets hit count -1; its position is returned
+// (-1 when none, or nothing assigned because an index is outside its block or the
+// monoisotopic record has no hit list).
+std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, std::int32_t partner,
+                                double partnerMz, std::span<KendrickGroupRank> ranking,
+                                std::int32_t candidates, SpectrumRecord& record,
+                                const IsotopeConfirmationSettings& settings, ReportSink& sink);
+
+// isotope_rules_single: confirms the partners of the group at ranking[rankIndex] (members
+// first..last of its block), most abundant member first: a missing S/N (|sn| < 1e-7) is
+// first replaced in the record by (abundance - noise level) / noise width; odd group: 13C
+// expectation walk (c13Mark 1 / -1, stops at the first not expected), 13C search in the
+// even block over the evaluated members, 2x13C and 34S marks and searches in the odd block,
+// 34S+13C marks; even group: 13C marks, 2x13C and 34S in the even block, 34S+13C marks.
+// The 34S+13C search and an even group's 13C search are not made.
+void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t rankIndex,
+                          SpectrumRecord& record, const IsotopeConfirmationSettings& settings,
+                          ReportSink& sink);

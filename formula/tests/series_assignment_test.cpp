@@ -1,0 +1,466 @@
+#include "formula/series_assignment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formula/formula_state.h"
+#include "formula/kendrick.h"
+
+namespace {
+
+KendrickRecord rec(double mz, int series, double abundance, double sn = 100.0) {
+    KendrickRecord r;
+    r.mz = mz;
+    r.series = series;
+    r.abundance = abundance;
+    r.sn = sn;
+    r.theoreticalMz = -1.0;
+    r.ppmError = 1000.0;
+    return r;
+}
+
+void setBlock(SpectrumRecord& record, bool odd, const std::vector<KendrickRecord>& records) {
+    auto array = sig::Array<KendrickRecord>::zeros(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        array[i] = records[i];
+    (odd ? record.kendrickOdd : record.kendrickEven) = array;
+    (odd ? record.kendrickOddCount : record.kendrickEvenCount) = static_cast<std::int32_t>(records.size());
+}
+
+void giveHits(KendrickRecord& r, std::vector<int> counts) {
+    counts.resize(KendrickRecord::kHitElementCount, 0);
+    r.hits = sig::IntArray::copyOf(counts.data(), counts.size());
+    r.hitCount = 1;
+}
+
+// A member search that records its requests and marks the searched record's series as
+// assigned with the given result.
+struct FakeSearch {
+    std::vector<SeriesMemberSearch> calls;
+    int result = 1;
+    SeriesMemberSearchFn fn() {
+        return [this](const SeriesMemberSearch& request, SpectrumRecord& record) {
+            calls.push_back(request);
+            if (result > 0) {
+                auto& block = request.arraySelector ? record.kendrickOdd : record.kendrickEven;
+                const int series = block[static_cast<std::size_t>(request.index)].series;
+                for (std::size_t i = 0; i < block.size(); ++i)
+                    if (block[i].series == series) {
+                        block[i].hitCount = result;
+                        block[i].ppmError = 0.5;
+                    }
+            }
+            return result;
+        };
+    }
+};
+
+class SeriesAssignmentTest : public ::testing::Test {
+protected:
+    void SetUp() override { applyFormulaDefaults(); }
+    void TearDown() override { applyFormulaDefaults(); }
+    SilentSink sink;
+};
+
+// ---------------------------------------------------------------- ranking
+
+TEST_F(SeriesAssignmentTest, RankingOrdersByLargestAbundanceOddFirstThenLowerSeries) {
+    const std::vector<KendrickRecord> odd = {rec(201, 0, 5), rec(215, 0, 50), rec(229, 0, 50),
+                                             rec(301, 1, 80)};
+    const std::vector<KendrickRecord> even = {rec(200, 0, 80), rec(300, 1, 90), rec(314, 1, 10)};
+    const auto ranking = RankKendrickGroups(odd, 2, even, 2);
+    ASSERT_EQ(ranking.size(), 4u);
+    struct Want {
+        int odd, group, first, peakOfMax, last;
+        double max, sum;
+    };
+    const Want want[] = {
+        {0, 1, 1, 1, 2, 90, 100}, {1, 1, 3, 3, 3, 80, 80}, {0, 0, 0, 0, 0, 80, 80}, {1, 0, 0, 1, 2, 50, 105}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ranking[k].odd, want[k].odd);
+        EXPECT_EQ(ranking[k].group, want[k].group);
+        EXPECT_EQ(ranking[k].first, want[k].first);
+        EXPECT_EQ(ranking[k].peakOfMax, want[k].peakOfMax); // first on equal abundance
+        EXPECT_EQ(ranking[k].last, want[k].last);
+        EXPECT_DOUBLE_EQ(ranking[k].maxAbundance, want[k].max);
+        EXPECT_DOUBLE_EQ(ranking[k].sumAbundance, want[k].sum);
+        EXPECT_EQ(ranking[k].hitCount, 0);
+    }
+    EXPECT_TRUE(RankKendrickGroups({}, 0, {}, 0).empty());
+}
+
+TEST_F(SeriesAssignmentTest, SearchedMemberIsFirstAtAssignmentSnElseMostAbundant) {
+    struct Case {
+        std::vector<double> sn;
+        int want;
+    };
+    // Abundances 10, 20, 40 (max at index 2), 30.
+    const Case cases[] = {
+        {{12, 50, 50, 50}, 0}, {{3, 10, 50, 50}, 1}, {{3, 4, 5, 50}, 2}, {{3, 4, 50, 50}, 2}};
+    for (const Case& c : cases) {
+        const std::vector<KendrickRecord> block = {rec(200, 0, 10, c.sn[0]), rec(214, 0, 20, c.sn[1]),
+                                                   rec(228, 0, 40, c.sn[2]), rec(242, 0, 30, c.sn[3])};
+        const auto ranking = RankKendrickGroups(block, 1, {}, 0);
+        EXPECT_EQ(seriesSearchIndex(block, ranking[0], 10.0), c.want);
+    }
+}
+
+// Two odd and two even series; the largest abundances tie in pairs.
+SpectrumRecord tiedRecord() {
+    SpectrumRecord record;
+    setBlock(record, true, {rec(201, 0, 50, 2), rec(215, 0, 70, 2), rec(229, 0, 60, 12), rec(401, 1, 70)});
+    setBlock(record, false, {rec(200, 0, 70), rec(214, 0, 30), rec(300, 1, 90), rec(314, 1, 20)});
+    return record;
+}
+
+TEST_F(SeriesAssignmentTest, OrdinaryPassSearchesInRankingOrderAndStoresHits) {
+    SpectrumRecord record = tiedRecord();
+    FakeSearch search;
+    search.result = 3;
+    SeriesAssignmentSettings settings = seriesAssignmentDefaults();
+    settings.isotope.tolerancePpm = 0.7;
+    runSeriesAssignment(record, settings, search.fn(), sink);
+    ASSERT_EQ(search.calls.size(), 4u);
+    // even 1 (90), then the 70s: odd 0, odd 1, even 0.
+    const std::pair<int, int> want[] = {{0, 2}, {1, 1}, {1, 3}, {0, 0}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(search.calls[k].arraySelector, want[k].first);
+        EXPECT_EQ(search.calls[k].index, want[k].second);
+        EXPECT_EQ(search.calls[k].topDownOverride, 0);
+        EXPECT_DOUBLE_EQ(search.calls[k].tolerancePpm, 0.7);
+        EXPECT_EQ(search.calls[k].userCap1, 10000);
+    }
+    EXPECT_DOUBLE_EQ(search.calls[1].mz, 215.0); // max of the odd series: nothing before it at S/N 10
+    ASSERT_EQ(gKendrickRanking.size(), 4u);
+    for (const auto& g : gKendrickRanking)
+        EXPECT_EQ(g.hitCount, 3);
+    EXPECT_DOUBLE_EQ(gFormulaTolerancePpm, 0.7);
+}
+
+TEST_F(SeriesAssignmentTest, NoHitsPassSkipsShortSeriesAndAfterTopDownOffSearchesAgain) {
+    SpectrumRecord record;
+    // Series of 1, 2, 3 and 4 members.
+    setBlock(record, true,
+             {rec(201, 0, 90), rec(301, 1, 80), rec(315, 1, 80), rec(401, 2, 70), rec(415, 2, 70),
+              rec(429, 2, 70), rec(501, 3, 60), rec(515, 3, 60), rec(529, 3, 60), rec(543, 3, 60)});
+    SeriesAssignmentSettings settings = seriesAssignmentDefaults();
+    settings.topDown = false;
+    FakeSearch first;
+    runSeriesAssignment(record, settings, first.fn(), sink);
+    EXPECT_EQ(first.calls.size(), 4u);
+    for (const auto& g : gKendrickRanking)
+        EXPECT_EQ(g.hitCount, 0); // top-down off records nothing in the ranking
+
+    settings.pass = SeriesPass::NoHits;
+    settings.minNumber = 2;
+    FakeSearch again;
+    runSeriesAssignment(record, settings, again.fn(), sink);
+    ASSERT_EQ(again.calls.size(), 2u); // the series of three and four members
+    EXPECT_EQ(again.calls[0].index, 3);
+    EXPECT_EQ(again.calls[1].index, 6);
+    EXPECT_EQ(again.calls[0].topDownOverride, 1);
+    EXPECT_EQ(gKendrickRanking[2].hitCount, 1);
+
+    FakeSearch third; // every series now has a hit count
+    runSeriesAssignment(record, settings, third.fn(), sink);
+    EXPECT_TRUE(third.calls.empty());
+}
+
+TEST_F(SeriesAssignmentTest, NoHitsPassWithoutRankingAssignsNothingAndAnalysisDropsRanking) {
+    SpectrumRecord record = tiedRecord();
+    SeriesAssignmentSettings settings = seriesAssignmentDefaults();
+    settings.pass = SeriesPass::NoHits;
+    FakeSearch search;
+    runSeriesAssignment(record, settings, search.fn(), sink);
+    EXPECT_TRUE(search.calls.empty());
+
+    settings.pass = SeriesPass::Ordinary;
+    runSeriesAssignment(record, settings, search.fn(), sink);
+    EXPECT_FALSE(gKendrickRanking.empty());
+    SpectrumRecord fresh;
+    ASSERT_EQ(runKendrickAnalysis(fresh, KendrickSettings{}), 0);
+    EXPECT_TRUE(gKendrickRanking.empty());
+}
+
+TEST_F(SeriesAssignmentTest, DeclinedSearchRecordsNothing) {
+    SpectrumRecord record = tiedRecord();
+    FakeSearch search;
+    search.result = -1;
+    std::vector<KendrickGroupRank> ranking;
+    const auto stats = runSeriesAssignment(record, seriesAssignmentDefaults(), ranking, search.fn(), sink);
+    EXPECT_EQ(search.calls.size(), 4u);
+    for (const auto& g : ranking)
+        EXPECT_EQ(g.hitCount, 0);
+    EXPECT_DOUBLE_EQ(stats.rmsError, -10000.0);
+}
+
+// ---------------------------------------------------------------- statistics
+
+TEST_F(SeriesAssignmentTest, StatisticsWithoutAssignedRecords) {
+    SpectrumRecord empty;
+    auto s = seriesAssignmentStatistics(empty);
+    EXPECT_DOUBLE_EQ(s.rmsError, -10000.0);
+    EXPECT_DOUBLE_EQ(s.rmsOutlier, 0.0);
+    EXPECT_EQ(s.numberAssigned, 0);
+    EXPECT_DOUBLE_EQ(s.percentAssigned, 0.0);
+    EXPECT_DOUBLE_EQ(s.percentAssignedSeries, 0.0);
+
+    SpectrumRecord record = tiedRecord(); // abundance but nothing assigned
+    s = seriesAssignmentStatistics(record);
+    EXPECT_DOUBLE_EQ(s.rmsError, -10000.0);
+    EXPECT_EQ(s.numberAssigned, 0);
+    EXPECT_DOUBLE_EQ(s.percentAssigned, 0.0);
+}
+
+TEST_F(SeriesAssignmentTest, StatisticsOverAssignedRecords) {
+    SpectrumRecord record;
+    std::vector<KendrickRecord> odd = {rec(201, 0, 10), rec(215, 0, 30), rec(301, 1, 20)};
+    std::vector<KendrickRecord> even = {rec(200, 0, 40)};
+    odd[0].hitCount = 1, odd[0].ppmError = 0.3;
+    odd[2].hitCount = -1, odd[2].ppmError = -0.4;
+    even[0].hitCount = 5, even[0].ppmError = 0.4; // same magnitude later: does not replace
+    setBlock(record, true, odd);
+    setBlock(record, false, even);
+    const auto s = seriesAssignmentStatistics(record);
+    EXPECT_EQ(s.numberAssigned, 3);
+    EXPECT_NEAR(s.rmsError, std::sqrt((0.09 + 0.16 + 0.16) / 3.0), 1e-12);
+    EXPECT_DOUBLE_EQ(s.rmsOutlier, -0.4);
+    EXPECT_DOUBLE_EQ(s.percentAssigned, 70.0);       // 70 of 100
+    EXPECT_DOUBLE_EQ(s.percentAssignedSeries, 25.0); // 10 of the series pair's 40
+}
+
+// ---------------------------------------------------------------- isotope confirmation
+
+TEST_F(SeriesAssignmentTest, ExpectationChecks) {
+    EXPECT_EQ(check_c13_isotope(30, 5.0, 3.0, 0.0), 0);  // only 0.724 passes 0.6
+    EXPECT_GT(check_c13_isotope(30, 50.0, 3.0, 0.0), 0); // 0.06: one 13C (0.234) passes
+    EXPECT_EQ(check_c13_isotope(0, 50.0, 3.0, 0.0), 0);
+    EXPECT_EQ(check_c13_isotope(30, -1.0, 3.0, 0.0), 0); // no S/N: nothing expected
+    EXPECT_EQ(check_c13_isotope(30, 0.0, 3.0, 0.0), 0);
+    EXPECT_GT(check_2c13_isotope(30, 1000.0, 3.0, 0.0), 0);
+    EXPECT_LE(check_2c13_isotope(30, 50.0, 3.0, 0.0), 0);
+    EXPECT_GT(check_s34_isotope(1, 100.0, 3.0, 0.0), 0); // 34S 0.042 > 0.03
+    EXPECT_EQ(check_s34_isotope(1, 50.0, 3.0, 0.0), 0);
+    EXPECT_EQ(check_s34_isotope(0, 1000.0, 3.0, 0.0), 0);
+    EXPECT_EQ(check_s34_c13_isotope(1, 20, 10000.0, 3.0, 0.0), 1); // 3e-4 < 0.0107 x 0.0425
+    EXPECT_EQ(check_s34_c13_isotope(1, 20, 1000.0, 3.0, 0.0), 0);
+    EXPECT_EQ(check_s34_c13_isotope(0, 20, 10000.0, 3.0, 0.0), 0);
+}
+
+TEST_F(SeriesAssignmentTest, LocateTakesStrictlyInsideUnassignedLessAbundantNearest) {
+    std::vector<KendrickRecord> block = {rec(100.5, 0, 1),  rec(99.5, 0, 1),   rec(100.2, 0, 1),
+                                         rec(100.1, 0, 50), rec(100.05, 0, 1), rec(99.9, 0, 1)};
+    block[4].hitCount = 1;
+    struct Case {
+        double target, window, limit;
+        int wantCount, wantIndex;
+        double wantTarget;
+    };
+    const Case cases[] = {
+        {100.0, 0.5, 10.0, 2, 5, 99.9},   // 100.5 and 99.5 at the edge; 100.1 too abundant; 100.05 assigned
+        {100.0, 0.5, 100.0, 3, 3, 100.1}, // 100.1 (first of the two at 0.1) stays
+        {100.0, 0.05, 10.0, 0, -7, 100.0},
+    };
+    for (const Case& c : cases) {
+        double target = c.target;
+        std::int32_t index = -7;
+        EXPECT_EQ(LocateKendrickMass(target, block, c.window, 6, index, c.limit), c.wantCount);
+        EXPECT_EQ(index, c.wantIndex);
+        EXPECT_DOUBLE_EQ(target, c.wantTarget);
+    }
+}
+
+// A monoisotopic odd series (members CnH2nNO2, assigned) and the given even block.
+struct IsotopeFixture {
+    SpectrumRecord record;
+    std::vector<KendrickGroupRank> ranking;
+    IsotopeConfirmationSettings settings = seriesAssignmentDefaults().isotope;
+};
+
+IsotopeFixture oneMemberFixture(int carbons, int sulfurs, double sn, double mz,
+                                std::vector<KendrickRecord> even) {
+    IsotopeFixture f;
+    KendrickRecord mono = rec(mz, 0, 1000.0, sn);
+    giveHits(mono, {carbons, 2 * carbons, 1, 2, sulfurs});
+    mono.dbe = 1.0;
+    setBlock(f.record, true, {mono});
+    setBlock(f.record, false, even);
+    f.ranking = RankKendrickGroups({f.record.kendrickOdd.data(), 1}, 1,
+                                   {f.record.kendrickEven.data(), f.record.kendrickEven.size()}, 1);
+    return f;
+}
+
+TEST_F(SeriesAssignmentTest, ThirtyCarbonsAtSn5ExpectNoPartnerYetItsSearchRuns) {
+    const double mz = 466.4629;
+    const double partner = mz + 1.003354838;
+    IsotopeFixture f = oneMemberFixture(30, 0, 5.0, mz, {rec(partner, 0, 300.0)});
+    RecordingSink recording;
+    isotope_rules_single(f.ranking, 0, f.record, f.settings, recording);
+    EXPECT_EQ(f.record.kendrickOdd[0].c13Mark, -1);
+    EXPECT_EQ(f.record.kendrickEven[0].c13Mark, -99); // the search tried the member and found it
+    EXPECT_DOUBLE_EQ(f.record.kendrickEven[0].confidence, 101.0);
+}
+
+TEST_F(SeriesAssignmentTest, TwoCandidatesGiveTheNearerWithCode400) {
+    const double mz = 242.212553;
+    const double target = mz + 1.003354838;
+    IsotopeFixture f =
+        oneMemberFixture(14, 0, 1000.0, mz, {rec(target + 0.0001, 0, 30.0), rec(target - 0.00005, 1, 30.0)});
+    isotope_rules_single(f.ranking, 0, f.record, f.settings, sink);
+    const KendrickRecord& near = f.record.kendrickEven[1];
+    EXPECT_EQ(near.c13Mark, -99);
+    EXPECT_EQ(near.label.rfind("#*, ", 0), 0u) << near.label;
+    EXPECT_EQ(near.hitCount, -1);
+    EXPECT_EQ(f.record.kendrickEven[0].hitCount, 0);
+    EXPECT_EQ(f.record.kendrickOdd[0].c13Mark, 1);
+}
+
+TEST_F(SeriesAssignmentTest, S34OnlyForMembersWithSulfur) {
+    for (int sulfurs : {0, 1}) {
+        const double mz = 300.0;
+        IsotopeFixture f = oneMemberFixture(14, sulfurs, 1000.0, mz, {});
+        // The 34S partner would lie in the odd block beside the member.
+        KendrickRecord s34 = rec(mz + s34Offset(f.settings), 1, 40.0);
+        setBlock(f.record, true, {f.record.kendrickOdd[0], s34});
+        f.ranking = RankKendrickGroups({f.record.kendrickOdd.data(), 2}, 2, {}, 0);
+        isotope_rules_single(f.ranking, 0, f.record, f.settings, sink);
+        EXPECT_EQ(f.record.kendrickOdd[0].s34Mark, sulfurs);
+        EXPECT_EQ(f.record.kendrickOdd[1].hitCount, sulfurs ? -1 : 0);
+        EXPECT_EQ(f.ranking[1].hitCount, sulfurs ? -1 : 0);
+        if (sulfurs) {
+            EXPECT_DOUBLE_EQ(f.record.kendrickOdd[1].confidence, 102.0);
+        }
+    }
+}
+
+TEST_F(SeriesAssignmentTest, MissingSnIsComputedFromNoiseNegativeSnExpectsNothing) {
+    const double mz = 242.212553;
+    const double partner = mz + 1.003354838;
+    // S/N -1.0: not replaced, nothing expected.
+    IsotopeFixture f = oneMemberFixture(14, 0, -1.0, mz, {rec(partner, 0, 30.0)});
+    int noiseCalls = 0;
+    f.settings.noise = [&noiseCalls](double, double* width) {
+        ++noiseCalls;
+        *width = 2.0;
+        return 100.0;
+    };
+    isotope_rules_single(f.ranking, 0, f.record, f.settings, sink);
+    EXPECT_EQ(noiseCalls, 0);
+    EXPECT_DOUBLE_EQ(f.record.kendrickOdd[0].sn, -1.0);
+    EXPECT_EQ(f.record.kendrickOdd[0].c13Mark, -1);
+
+    // S/N 0: replaced by (1000 - 100) / 2 = 450 before the test.
+    IsotopeFixture g = oneMemberFixture(14, 0, 0.0, mz, {rec(partner, 0, 30.0)});
+    g.settings.noise = f.settings.noise;
+    isotope_rules_single(g.ranking, 0, g.record, g.settings, sink);
+    EXPECT_DOUBLE_EQ(g.record.kendrickOdd[0].sn, 450.0);
+    EXPECT_EQ(g.record.kendrickOdd[0].c13Mark, 1);
+
+    // No usable noise width: the S/N stays missing and nothing is expected.
+    IsotopeFixture h = oneMemberFixture(14, 0, 0.0, mz, {});
+    h.settings.noise = [](double, double* width) {
+        *width = 0.0;
+        return 0.0;
+    };
+    isotope_rules_single(h.ranking, 0, h.record, h.settings, sink);
+    EXPECT_DOUBLE_EQ(h.record.kendrickOdd[0].sn, 0.0);
+    EXPECT_EQ(h.record.kendrickOdd[0].c13Mark, -1);
+}
+
+// ---------------------------------------------------------------- end to end
+
+// The commands' member search: the series calculator's defaults, the search, the outcome and
+// the assignment to the whole series.
+SeriesMemberSearchFn realSearch(int& calls) {
+    return [&calls](const SeriesMemberSearch& q, SpectrumRecord& record) {
+        ++calls;
+        const FormulaSearchSettings formula = seriesCalculatorDefaults();
+        FormulaSearchRequest request;
+        request.mz = q.mz;
+        request.ppm = q.tolerancePpm;
+        request.userCap1 = q.userCap1;
+        request.userCap2 = q.userCap2;
+        request.positiveFlag = q.positive;
+        request.topDownOverride = q.topDownOverride;
+        const auto& block = q.arraySelector ? record.kendrickOdd : record.kendrickEven;
+        request.records = {block.data(), block.size()};
+        request.peakIndex = q.index;
+        request.oddArray = q.arraySelector != 0;
+        FormulaSearchResult result = searchBestFormula(formula, request);
+        const FormulaSearchOutcome outcome = seriesSearchOutcome(result, q.userCap1, q.userCap2);
+        HitAssignmentOptions options;
+        for (std::size_t k = 0; k < options.userMasses.size(); ++k)
+            options.userMasses[k] = formula.user[k].mass;
+        SilentSink silent;
+        assign_single_hit(q.index, result.hit, q.arraySelector, outcome.confidence, outcome.labelCode,
+                          q.tolerancePpm, q.positive, outcome.hitCount, record, options, silent);
+        return outcome.hitCount;
+    };
+}
+
+TEST_F(SeriesAssignmentTest, EndToEndSeriesAndItsC13PartnerSeries) {
+    // CnH2nNO2 anions, n = 14..22 (odd block), and their 13C partners at natural height
+    // (even block), all at 1 ppm or better.
+    SpectrumRecord record;
+    std::vector<PeakRecord> peaks;
+    for (int n = 14; n <= 22; ++n) {
+        const double mz = 242.212553 + (n - 14) * 14.01565006446;
+        const double height = 1.0e6 * (1.0 - 0.02 * (n - 18) * (n - 18));
+        PeakRecord mono;
+        mono.mz = mz * (1.0 + 0.3e-6);
+        mono.abundance = height;
+        mono.sn = height / 100.0;
+        peaks.push_back(mono);
+        PeakRecord partner;
+        partner.mz = mz + 1.003354838;
+        partner.abundance = height * n * 0.0107 / 0.9893;
+        partner.sn = partner.abundance / 100.0;
+        peaks.push_back(partner);
+    }
+    record.peaks = sig::Array<PeakRecord>::copyOf(peaks.data(), peaks.size());
+    record.peakCount = static_cast<std::int32_t>(peaks.size());
+    ASSERT_EQ(runKendrickAnalysis(record, KendrickSettings{}), 0);
+    ASSERT_EQ(record.kendrickOddCount, 9);
+    ASSERT_EQ(record.kendrickEvenCount, 9);
+
+    int calls = 0;
+    const auto stats = runSeriesAssignment(record, seriesAssignmentDefaults(), realSearch(calls), sink);
+    EXPECT_EQ(calls, 1); // the partner series is not searched again
+    for (std::size_t i = 0; i < 9; ++i) {
+        const KendrickRecord& mono = record.kendrickOdd[i];
+        EXPECT_DOUBLE_EQ(mono.confidence, 100.0);
+        EXPECT_EQ(mono.label.rfind(",", 0), 0u) << mono.label;
+        EXPECT_EQ(mono.hits[0], 14 + static_cast<int>(i));
+        EXPECT_EQ(mono.hits[1], 28 + 2 * static_cast<int>(i));
+        const KendrickRecord& partner = record.kendrickEven[i];
+        EXPECT_DOUBLE_EQ(partner.confidence, 101.0);
+        EXPECT_EQ(partner.hitCount, -1);
+        EXPECT_EQ(partner.label.rfind("#", 0), 0u) << partner.label;
+        EXPECT_EQ(partner.hits[0], 13 + static_cast<int>(i));
+        EXPECT_EQ(partner.hits[6], 1);
+        EXPECT_NEAR(partner.ppmError, 0.0, 0.01);
+    }
+    // c13Mark -99 on the partner found; the search starts from the most abundant member (n 18).
+    int partnerMarks = 0;
+    for (std::size_t i = 0; i < 9; ++i)
+        partnerMarks += record.kendrickEven[i].c13Mark == -99 ? 1 : 0;
+    EXPECT_EQ(partnerMarks, 1);
+    EXPECT_EQ(record.kendrickEven[4].c13Mark, -99);
+    ASSERT_EQ(gKendrickRanking.size(), 2u);
+    EXPECT_EQ(gKendrickRanking[0].odd, 1);
+    EXPECT_EQ(gKendrickRanking[0].hitCount, 1);
+    EXPECT_EQ(gKendrickRanking[1].hitCount, -1);
+
+    EXPECT_EQ(stats.numberAssigned, 18);
+    EXPECT_NEAR(stats.rmsError, std::sqrt(9 * 0.09 / 18.0), 0.02);
+    EXPECT_NEAR(stats.rmsOutlier, 0.3, 0.02);
+    EXPECT_DOUBLE_EQ(stats.percentAssigned, 100.0);
+    EXPECT_DOUBLE_EQ(stats.percentAssignedSeries, 100.0);
+}
+
+} // namespace
