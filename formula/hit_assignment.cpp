@@ -289,6 +289,30 @@ int SetKenrankAssigned(std::span<KendrickGroupRank> ranking, std::int32_t arrayS
     return -1;
 }
 
+FormulaHit isotopologueHit(const std::array<std::int32_t, KendrickRecord::kHitElementCount>& counts,
+                           const std::array<std::string, kFormulaUserElementCount>& userSymbols, double dbe,
+                           double mz) {
+    FormulaHit hit;
+    auto fill = [](FormulaCountBlock& b, std::int32_t c) { b.count = b.max = b.min = b.best = c; };
+    hit.carbon.count = hit.carbon.max = hit.carbon.best = hit.carbon.min = counts[0];
+    fill(hit.hydrogen, counts[1]);
+    fill(hit.nitrogen, counts[2]);
+    fill(hit.oxygen, counts[3]);
+    fill(hit.sulfur, counts[4]);
+    fill(hit.phosphorus, counts[5]);
+    for (std::size_t k = 0; k < hit.user.size(); ++k) {
+        FormulaUserBlock& user = hit.user[k];
+        user.count = user.max = user.min = user.best = counts[6 + k];
+        user.symbol = userSymbols[k].empty() ? std::string(kFormulaUnnamedSymbol)
+                                             : userSymbols[k].substr(0, kFormulaSymbolLength);
+        user.enabled = k < 2 ? 1 : 0;
+    }
+    hit.dbe = dbe;
+    hit.mass = hit.bestMass = mz;
+    hit.score = hit.bestScore = 100.0;
+    return hit;
+}
+
 int assign_xxx_isotope(std::int32_t arraySelector, std::int32_t parent, std::int32_t isotopologue,
                        double theoreticalMz, double ppmLimit, std::int32_t positive,
                        std::span<KendrickGroupRank> ranking, std::int32_t x13, std::int32_t x34,
@@ -313,23 +337,7 @@ int assign_xxx_isotope(std::int32_t arraySelector, std::int32_t parent, std::int
     counts[7] += x34;
     records[static_cast<std::size_t>(isotopologue)].hits = newHitsList(counts);
 
-    FormulaHit hit;
-    auto fill = [](FormulaCountBlock& b, std::int32_t c) { b.count = b.max = b.min = b.best = c; };
-    hit.carbon.count = hit.carbon.max = hit.carbon.best = hit.carbon.min = counts[0];
-    fill(hit.hydrogen, counts[1]);
-    fill(hit.nitrogen, counts[2]);
-    fill(hit.oxygen, counts[3]);
-    fill(hit.sulfur, counts[4]);
-    fill(hit.phosphorus, counts[5]);
-    for (std::size_t k = 0; k < hit.user.size(); ++k) {
-        FormulaUserBlock& user = hit.user[k];
-        user.count = user.max = user.min = user.best = counts[6 + k];
-        user.symbol = userSymbols[k].empty() ? std::string(kFormulaUnnamedSymbol) : userSymbols[k];
-        user.enabled = k < 2 ? 1 : 0;
-    }
-    hit.dbe = source.dbe;
-    hit.mass = hit.bestMass = theoreticalMz;
-    hit.score = hit.bestScore = 100.0;
+    FormulaHit hit = isotopologueHit(counts, userSymbols, source.dbe, theoreticalMz);
 
     assign_single_hit(isotopologue, hit, arraySelector, kIsotopePartnerConfidence,
                       level > 1 ? kHitLabelIsotopeChosen : kHitLabelIsotope, ppmLimit, positive, -1, record,

@@ -131,6 +131,14 @@ struct KendrickGroupRank {
 // last index enclose index as assigned (hitCount -1). Returns 0, or -1 when none does.
 int SetKenrankAssigned(std::span<KendrickGroupRank> ranking, std::int32_t arraySelector, std::int32_t index);
 
+// The hit of an isotopologue whose element counts (C, H, N, O, S, P, user elements 1 to 6)
+// are given: every count block fixed at its count, user symbols cut to 7 characters ("??"
+// for an empty one), user elements 1 and 2 (13C, 34S) enabled, the parent's dbe, mass mz and
+// score 100.
+FormulaHit isotopologueHit(const std::array<std::int32_t, KendrickRecord::kHitElementCount>& counts,
+                           const std::array<std::string, kFormulaUserElementCount>& userSymbols, double dbe,
+                           double mz);
+
 // Assigns record `isotopologue` the parent's formula with x13 carbons turned into user
 // element 1 (13C) and x34 sulfurs into user element 2 (34S): confidence 102, label code 400
 // when level is above 1 (else 200), hit count -1, theoretical m/z t as the hit's mass, the

@@ -468,25 +468,7 @@ std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, s
     counts[0] -= 1;
     counts[6] += 1;
 
-    FormulaHit hit;
-    const auto fill = [](FormulaCountBlock& b, std::int32_t c) { b.count = b.max = b.min = b.best = c; };
-    hit.carbon.count = hit.carbon.max = hit.carbon.best = hit.carbon.min = counts[0];
-    fill(hit.hydrogen, counts[1]);
-    fill(hit.nitrogen, counts[2]);
-    fill(hit.oxygen, counts[3]);
-    fill(hit.sulfur, counts[4]);
-    fill(hit.phosphorus, counts[5]);
-    for (std::size_t k = 0; k < hit.user.size(); ++k) {
-        FormulaUserBlock& user = hit.user[k];
-        user.count = user.max = user.min = user.best = counts[6 + k];
-        user.symbol = settings.userSymbols[k].empty()
-                          ? std::string(kFormulaUnnamedSymbol)
-                          : settings.userSymbols[k].substr(0, kFormulaSymbolLength);
-        user.enabled = k < 2 ? 1 : 0;
-    }
-    hit.dbe = source.dbe;
-    hit.mass = hit.bestMass = partnerMz;
-    hit.score = hit.bestScore = 100.0;
+    FormulaHit hit = isotopologueHit(counts, settings.userSymbols, source.dbe, partnerMz);
 
     partners[static_cast<std::size_t>(partner)].c13Mark = kC13PartnerMark;
     assign_single_hit(partner, hit, arraySelector, kC13PartnerConfidence,
@@ -563,4 +545,24 @@ void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t ran
     confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink);
     // The 34S+13C expectation is recorded; that partner is not sought.
     markS34C13(odd, members, record, settings);
+}
+
+int searchAndAssignMember(const FormulaSearchSettings& settings, const HitAssignmentOptions& options,
+                          const SeriesMemberSearch& member, SpectrumRecord& record, ReportSink& sink) {
+    FormulaSearchRequest request;
+    request.mz = member.mz;
+    request.ppm = member.tolerancePpm;
+    request.userCap1 = member.userCap1;
+    request.userCap2 = member.userCap2;
+    request.positiveFlag = member.positive;
+    request.topDownOverride = member.topDownOverride;
+    const auto& block = member.arraySelector ? record.kendrickOdd : record.kendrickEven;
+    request.records = {block.data(), block.size()};
+    request.peakIndex = member.index;
+    request.oddArray = member.arraySelector != 0;
+    FormulaSearchResult result = searchBestFormula(settings, request);
+    const FormulaSearchOutcome outcome = seriesSearchOutcome(result, member.userCap1, member.userCap2);
+    assign_single_hit(member.index, result.hit, member.arraySelector, outcome.confidence, outcome.labelCode,
+                      member.tolerancePpm, member.positive, outcome.hitCount, record, options, sink);
+    return outcome.hitCount;
 }

@@ -112,6 +112,11 @@ struct SeriesMemberSearch {
 // the user declined the 1 Da warning (nothing assigned).
 using SeriesMemberSearchFn = std::function<int(const SeriesMemberSearch& request, SpectrumRecord& record)>;
 
+// The member search with settings already read: searchBestFormula on the member, then
+// assign_single_hit with the outcome (trace lines to sink). Returns the hit count.
+int searchAndAssignMember(const FormulaSearchSettings& settings, const HitAssignmentOptions& options,
+                          const SeriesMemberSearch& member, SpectrumRecord& record, ReportSink& sink);
+
 // ---------------------------------------------------------------- statistics
 
 struct SeriesAssignmentStatistics {

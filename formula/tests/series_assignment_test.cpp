@@ -380,26 +380,11 @@ SeriesMemberSearchFn realSearch(int& calls) {
     return [&calls](const SeriesMemberSearch& q, SpectrumRecord& record) {
         ++calls;
         const FormulaSearchSettings formula = seriesCalculatorDefaults();
-        FormulaSearchRequest request;
-        request.mz = q.mz;
-        request.ppm = q.tolerancePpm;
-        request.userCap1 = q.userCap1;
-        request.userCap2 = q.userCap2;
-        request.positiveFlag = q.positive;
-        request.topDownOverride = q.topDownOverride;
-        const auto& block = q.arraySelector ? record.kendrickOdd : record.kendrickEven;
-        request.records = {block.data(), block.size()};
-        request.peakIndex = q.index;
-        request.oddArray = q.arraySelector != 0;
-        FormulaSearchResult result = searchBestFormula(formula, request);
-        const FormulaSearchOutcome outcome = seriesSearchOutcome(result, q.userCap1, q.userCap2);
         HitAssignmentOptions options;
         for (std::size_t k = 0; k < options.userMasses.size(); ++k)
             options.userMasses[k] = formula.user[k].mass;
         SilentSink silent;
-        assign_single_hit(q.index, result.hit, q.arraySelector, outcome.confidence, outcome.labelCode,
-                          q.tolerancePpm, q.positive, outcome.hitCount, record, options, silent);
-        return outcome.hitCount;
+        return searchAndAssignMember(formula, options, q, record, silent);
     };
 }
 
