@@ -24,6 +24,7 @@
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 #include "spectrum/spectrum_state.h"
+#include "windows/panel_placement.h"
 
 #include "panels/Formula Calculator.h"
 #include "panels/petro.h"
@@ -162,8 +163,12 @@ int runPass(SeriesPass pass, int event, SpectrumRecord& record) {
     }
     if (loaded(gKendrickPanel))
         ui::displayPanel(gKendrickPanel);
-    if (loaded(gPetroPanel))
+    if (loaded(gPetroPanel)) {
+        // The petroleomics panel becomes the active one: on the screen, with its Kendrick table.
+        ui::displayPanel(gPetroPanel);
+        keepPanelInsideMainWindow(gPetroPanel);
         ui::setActivePanel(gPetroPanel);
+    }
     ui::setWaitCursor(false);
     return 0;
 }

@@ -1265,8 +1265,17 @@ int getTabPageVisible(int panel, int control, int pageIndex, bool& visible) {
 }
 
 int setTabPageVisible(int panel, int control, int pageIndex, bool visible) {
-    return withPage(panel, control, pageIndex, [&](Control&, TabPage& page) {
+    return withPage(panel, control, pageIndex, [&](Control& c, TabPage& page) {
         page.visible = visible;
+        // A hidden page cannot stay the one shown: the first visible page takes its place.
+        if (!visible && c.activePage == pageIndex) {
+            for (std::size_t i = 0; i < c.pages.size(); ++i) {
+                if (c.pages[i].visible) {
+                    c.activePage = static_cast<int>(i);
+                    break;
+                }
+            }
+        }
         notify(Change::TabPages, panel, control);
         return UIE_OK;
     });

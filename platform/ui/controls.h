@@ -210,6 +210,7 @@ int getPanelHandleFromTabPage(int panel, int control, int pageIndex, int& pagePa
 int getActiveTabPage(int panel, int control, int& pageIndex);
 int setActiveTabPage(int panel, int control, int pageIndex);
 int getTabPageVisible(int panel, int control, int pageIndex, bool& visible);
+// Hiding the active page makes the first visible page the active one.
 int setTabPageVisible(int panel, int control, int pageIndex, bool visible);
 int getTabPageDimmed(int panel, int control, int pageIndex, bool& dimmed);
 int setTabPageDimmed(int panel, int control, int pageIndex, bool dimmed);

@@ -226,6 +226,10 @@ TEST_F(SeriesAssignmentCommands, CalculateFormulaAssignsTheSeriesAndItsC13Partne
     EXPECT_TRUE(visible);
     ui::getPanelVisible(gFormulaPanel, visible);
     EXPECT_FALSE(visible);
+    // "Petro Panels" is shown and active, with its Kendrick table.
+    ui::getPanelVisible(gPetroPanel, visible);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(ui::getActivePanel(), gPetroPanel);
 }
 
 TEST_F(SeriesAssignmentCommands, NoAssignedRecordShowsTheNoRmsValueAndNothingAssigned) {

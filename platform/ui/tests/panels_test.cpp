@@ -146,7 +146,15 @@ TEST_F(Panels, TabPagesArePanelsWithTheirOwnControls) {
     std::string title;
     EXPECT_EQ(ui::getTabPageTitle(panel, uitest::BETA_TAB, 1, title), ui::UIE_OK);
     EXPECT_EQ(title, "Two");
+    // Hiding the page shown brings the first visible page forward; hiding another page does not.
+    int active = -1;
+    EXPECT_EQ(ui::setTabPageVisible(panel, uitest::BETA_TAB, 1, false), ui::UIE_OK);
+    ui::getActiveTabPage(panel, uitest::BETA_TAB, active);
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(ui::setTabPageVisible(panel, uitest::BETA_TAB, 1, true), ui::UIE_OK);
     EXPECT_EQ(ui::setTabPageVisible(panel, uitest::BETA_TAB, 0, false), ui::UIE_OK);
+    ui::getActiveTabPage(panel, uitest::BETA_TAB, active);
+    EXPECT_EQ(active, 1);
     EXPECT_EQ(ui::getPanelHandleFromTabPage(panel, uitest::BETA_TAB, 2, page), ui::UIE_BAD_INDEX);
 }
 
