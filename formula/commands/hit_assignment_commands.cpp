@@ -1,5 +1,7 @@
 #include "formula/commands/hit_assignment_commands.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -162,21 +164,25 @@ int FillInMasslist2(FormulaMassTable& table) {
 
 // ---------------------------------------------------------------- the Kendrick list
 
-int remove_formulas_frompanel(const SpectrumRecord& record) {
+void rewriteSeriesHeadRows(
+    const SpectrumRecord& record,
+    const std::function<std::string(const std::string&, const KendrickRecord&)>& rewrite) {
     if (!loaded(gKendrickPanel))
-        return 0;
+        return;
     int rowCount = 0;
     if (ui::getNumListItems(gKendrickPanel, KENDRICK_NUMBER, rowCount) != ui::UIE_OK)
-        return 0;
+        return;
     const KendrickListRecordRows rows = kendrickListRecordRows(record);
-
-    auto cutHeads = [&](const std::vector<std::int32_t>& starts, std::int32_t seriesCount,
-                        const std::vector<std::int32_t>& recordRows) {
+    auto rewriteBlock = [&](const sig::Array<KendrickRecord>& array, std::int32_t count,
+                            const std::vector<std::int32_t>& starts, std::int32_t seriesCount,
+                            const std::vector<std::int32_t>& recordRows) {
+        const std::size_t held = std::min(static_cast<std::size_t>(std::max(count, 0)), array.size());
         const std::size_t heads =
             std::min<std::size_t>(static_cast<std::size_t>(std::max(seriesCount, 0)), starts.size());
         for (std::size_t j = 0; j < heads; ++j) {
             const std::int32_t head = starts[j];
-            if (head < 0 || static_cast<std::size_t>(head) >= recordRows.size())
+            if (head < 0 || static_cast<std::size_t>(head) >= recordRows.size() ||
+                static_cast<std::size_t>(head) >= held)
                 continue;
             const int row = recordRows[static_cast<std::size_t>(head)];
             if (row >= rowCount)
@@ -186,11 +192,20 @@ int remove_formulas_frompanel(const SpectrumRecord& record) {
             if (ui::getLabelFromIndex(gKendrickPanel, KENDRICK_NUMBER, row, text) != ui::UIE_OK ||
                 ui::getValueFromIndex(gKendrickPanel, KENDRICK_NUMBER, row, value) != ui::UIE_OK)
                 continue;
-            ui::replaceListItem(gKendrickPanel, KENDRICK_NUMBER, row, kendrickRowWithoutFormula(text), value);
+            ui::replaceListItem(gKendrickPanel, KENDRICK_NUMBER, row,
+                                rewrite(text, array[static_cast<std::size_t>(head)]), value);
         }
     };
-    cutHeads(gKendrickOddSeriesStart, gKendrickOddSeriesCount, rows.odd);
-    cutHeads(gKendrickEvenSeriesStart, gKendrickEvenSeriesCount, rows.even);
+    rewriteBlock(record.kendrickOdd, record.kendrickOddCount, gKendrickOddSeriesStart,
+                 gKendrickOddSeriesCount, rows.odd);
+    rewriteBlock(record.kendrickEven, record.kendrickEvenCount, gKendrickEvenSeriesStart,
+                 gKendrickEvenSeriesCount, rows.even);
+}
+
+int remove_formulas_frompanel(const SpectrumRecord& record) {
+    rewriteSeriesHeadRows(record, [](const std::string& text, const KendrickRecord&) {
+        return kendrickRowWithoutFormula(text);
+    });
     return 0;
 }
 

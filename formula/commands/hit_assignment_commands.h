@@ -6,6 +6,7 @@
 //
 // Everything runs on the user-interface thread.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,14 @@ double CalculateTheorMass(KendrickRecord& record, std::int32_t positive);
 int FillInMasslist2(FormulaMassTable& table);
 
 // ---------------------------------------------------------------- the Kendrick list
+
+// Rewrites the KENDRICK_NUMBER row that shows the first record of every series of both
+// blocks (odd block first): rewrite gets the row's text and that record and gives the new
+// text; the row keeps its value. Rows and records the list or the record does not hold are
+// passed over.
+void rewriteSeriesHeadRows(
+    const SpectrumRecord& record,
+    const std::function<std::string(const std::string&, const KendrickRecord&)>& rewrite);
 
 // Cuts the formula columns (from the first column code ESC "p500l" on) off the row of every
 // series head of both blocks in KENDRICK_NUMBER, keeping each row's value. The rows follow

@@ -222,38 +222,10 @@ int calcform4(int event, int /*unused*/, SpectrumRecord record) {
 // ---------------------------------------------------------------- the views
 
 int display_formula(int /*timing*/, double /*startTime*/, const SpectrumRecord& record) {
-    if (loaded(gKendrickPanel)) {
-        int rowCount = 0;
-        if (ui::getNumListItems(gKendrickPanel, KENDRICK_NUMBER, rowCount) != ui::UIE_OK)
-            rowCount = 0;
-        const KendrickListRecordRows rows = kendrickListRecordRows(record);
-        const std::string code = ui::listColumnCode(kListLabelPixel, 'l');
-        auto appendLabels = [&](bool odd, const std::vector<std::int32_t>& starts, std::int32_t seriesCount,
-                                const std::vector<std::int32_t>& recordRows) {
-            const std::span<const KendrickRecord> records = block(record, odd);
-            const std::size_t heads =
-                std::min<std::size_t>(static_cast<std::size_t>(std::max(seriesCount, 0)), starts.size());
-            for (std::size_t j = 0; j < heads; ++j) {
-                const std::int32_t head = starts[j];
-                if (head < 0 || static_cast<std::size_t>(head) >= recordRows.size() ||
-                    static_cast<std::size_t>(head) >= records.size())
-                    continue;
-                const int row = recordRows[static_cast<std::size_t>(head)];
-                if (row >= rowCount)
-                    continue;
-                std::string text;
-                ui::Value value;
-                if (ui::getLabelFromIndex(gKendrickPanel, KENDRICK_NUMBER, row, text) != ui::UIE_OK ||
-                    ui::getValueFromIndex(gKendrickPanel, KENDRICK_NUMBER, row, value) != ui::UIE_OK)
-                    continue;
-                text = cut(text + code + records[static_cast<std::size_t>(head)].label, kListRowLength);
-                ui::deleteListItem(gKendrickPanel, KENDRICK_NUMBER, row, 1);
-                ui::insertListItem(gKendrickPanel, KENDRICK_NUMBER, row, text, value);
-            }
-        };
-        appendLabels(true, gKendrickOddSeriesStart, gKendrickOddSeriesCount, rows.odd);
-        appendLabels(false, gKendrickEvenSeriesStart, gKendrickEvenSeriesCount, rows.even);
-    }
+    const std::string code = ui::listColumnCode(kListLabelPixel, 'l');
+    rewriteSeriesHeadRows(record, [&code](const std::string& text, const KendrickRecord& head) {
+        return cut(text + code + head.label, kListRowLength);
+    });
 
     const int page = gKendrickTablePage;
     if (!loaded(page))
