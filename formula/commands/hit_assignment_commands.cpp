@@ -1,5 +1,7 @@
 #include "formula/commands/hit_assignment_commands.h"
 
+#include "formula/commands/formula_calculator_panels.h"
+
 #include <functional>
 
 #include <algorithm>
@@ -270,6 +272,8 @@ int FixNoHit(int page, SpectrumRecord& record) {
         return -1;
     }
     const int calculator = gFormulaSinglePanel;
+    // Like every opener of the calculator, the walk gives it the limits of its preference page.
+    UseElementsPreferences(calculator);
     ui::setPanelPos(calculator, gFormulaSinglePanelTop, gFormulaSinglePanelLeft);
     ui::setCtrlVal(calculator, MOLECALUNO_MZ, records[static_cast<std::size_t>(number - 1)].mz);
     ui::setCtrlVal(calculator, MOLECALUNO_ODDEVEN, array);
