@@ -6,6 +6,7 @@
 
 #include "formula/commands/commands.h"
 #include "formula/commands/kendrick_commands.h"
+#include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/calibration_table.h"
 #include "peaks/commands/commands.h"
 #include "peaks/commands/peak_list.h"
@@ -38,7 +39,8 @@ void registerProgramCallbacks() {
     // The peak list's Kendrick button runs the Kendrick analysis, and the Kendrick panel hands
     // its checked peaks to the calibration table through the calibration table's fillers.
     setKendrickAnalysis(KendrickCalculate);
-    setKendrickCalibrationHooks({FillCalTable, OpenCalFile, AssignTheor_toCalPanel});
+    setKendrickCalibrationHooks(
+        {FillCalTable, OpenCalFile, AssignTheor_toCalPanel, FillCalTableNew, ApplyCalibration});
     // The data-file writers show the walking-calibration recall panel before they store a
     // walking block.
     setWalkingCalibrationRecallPanel(

@@ -701,6 +701,10 @@ void setKendrickCalibrationHooks(KendrickCalibrationHooks hooks) {
     gCalibrationHooks = std::move(hooks);
 }
 
+const KendrickCalibrationHooks& kendrickCalibrationHooks() {
+    return gCalibrationHooks;
+}
+
 // ---------------------------------------------------------------- the report
 
 int SaveKendrick(int namingMode, const std::string& sourcePath, SpectrumRecord& record,

@@ -73,8 +73,16 @@ struct KendrickCalibrationHooks {
     std::function<int(int&, std::vector<double>&, int)> openCalFile;
     // (count, masses, table rows, record): the nearest reference mass into each row.
     std::function<int(int, const std::vector<double>&, int, SpectrumRecord)> assignTheorToCalPanel;
+    // (peak-list panel, rows out, use theoretical, spare, record): the checked rows of
+    // PEAKLIST2_NUMBER replace the table's rows and become calibrants; 1, or -1 with fewer
+    // than two. The quick calibration's replacement needs it.
+    std::function<int(int, int&, int, int, SpectrumRecord&)> fillCalTableNew;
+    // (calibration panel, walking sub-mode, refresh): applies the fitted calibration.
+    std::function<int(int, int, int)> applyCalibration;
 };
 void setKendrickCalibrationHooks(KendrickCalibrationHooks hooks);
+// The hooks installed last (empty functions until then).
+const KendrickCalibrationHooks& kendrickCalibrationHooks();
 
 // ---------------------------------------------------------------- the report
 

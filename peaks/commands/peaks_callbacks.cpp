@@ -4,6 +4,7 @@
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
+#include "peaks/commands/process_macro.h"
 #include "peaks/commands/walking_calibration_panel.h"
 #include "platform/ui/callbacks.h"
 
@@ -22,6 +23,7 @@ void registerPeaksCallbacks() {
     ui::registerControlCallback("SigNoise_callback", SigNoise_callback);
     ui::registerControlCallback("IncludeTable_callback", IncludeTable_callback);
     ui::registerControlCallback("ExcludeTable_callback", ExcludeTable_callback);
+    ui::registerMenuCallback("ProcessMacroCallback", ProcessMacroCallback);
     registerCalibrationCallbacks();
     registerWalkingCalibrationCallbacks();
 }

@@ -1,0 +1,287 @@
+#include "formula/commands/quick_calibration_commands.h"
+#include "formula/commands/tests/formula_ui_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formula/commands/kendrick_commands.h"
+#include "formula/element_table.h"
+#include "formula/kendrick.h"
+#include "peaks/peak_settings.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/testing.h"
+#include "program/program_handles.h"
+#include "spectrum/spectrum_state.h"
+
+#include "panels/Formula Calculator2.h"
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
+
+namespace {
+
+constexpr double kCh2 = 14.01565006446;
+constexpr char kRemoveTitle[] = "This action will remove all current values from calibration table.";
+
+struct Row {
+    int number;
+    double theoretical;
+};
+
+class QuickCalibrationCommands : public formula_test::FormulaUiTest {
+protected:
+    void SetUp() override {
+        FormulaUiTest::SetUp();
+        LoadElementValues();
+        registerQuickCalibrationCallbacks();
+        gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
+        gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
+        gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+        ASSERT_GT(gCalibrationPanel, 0);
+        ASSERT_GT(gPeakList2Panel, 0);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, 4);
+        setKendrickCalibrationHooks({nullptr, nullptr, matchLadder, fillFromCheckedPeaks, nullptr});
+    }
+
+    // Stand-in of the calibration table's filler: the checked peak-list rows replace the
+    // table, theoretical m/z left 0, and become calibrants.
+    static int fillFromCheckedPeaks(int panel, int& rows, int, int, SpectrumRecord& record) {
+        std::vector<int> peaks;
+        int n = 0;
+        ui::getNumListItems(panel, PEAKLIST2_NUMBER, n);
+        for (int i = 0; i < n; ++i) {
+            bool on = false;
+            ui::isListItemChecked(panel, PEAKLIST2_NUMBER, i, on);
+            if (on)
+                peaks.push_back(i);
+        }
+        if (peaks.size() < 2)
+            return -1;
+        setTable({});
+        for (const int p : peaks) {
+            addRow(p + 1, 0.0, record.peaks[static_cast<std::size_t>(p)].mz);
+            record.peaks[static_cast<std::size_t>(p)].calibrantFlag = 1;
+        }
+        rows = static_cast<int>(peaks.size());
+        return 1;
+    }
+    // Stand-in of the matching: the mass within 0.01 of a row's measured m/z.
+    static int matchLadder(int count, const std::vector<double>& masses, int rows, SpectrumRecord) {
+        for (int row = 1; row <= rows; ++row) {
+            double measured = 0.0;
+            ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 4, measured);
+            for (int i = 0; i < count; ++i)
+                if (std::abs(masses[static_cast<std::size_t>(i)] - measured) < 0.01)
+                    ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 3,
+                                        masses[static_cast<std::size_t>(i)]);
+        }
+        return 1;
+    }
+
+    static void addRow(int number, double theoretical, double measured) {
+        ui::insertTableRows(gCalibrationPanel, CALIBRATE_TABLE, -1, 1);
+        int rows = 0;
+        ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
+        ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, rows, 1, number);
+        ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, rows, 3, theoretical);
+        ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, rows, 4, measured);
+    }
+    static void setTable(const std::vector<Row>& rows) {
+        int n = 0;
+        ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, n);
+        if (n > 0)
+            ui::deleteTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, -1);
+        for (const Row& r : rows)
+            addRow(r.number, r.theoretical, r.theoretical);
+    }
+    static std::vector<Row> table() {
+        std::vector<Row> rows;
+        int n = 0;
+        ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, n);
+        for (int row = 1; row <= n; ++row) {
+            Row r{};
+            ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 1, r.number);
+            ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 3, r.theoretical);
+            rows.push_back(r);
+        }
+        return rows;
+    }
+    static void expectTable(const std::vector<Row>& expected) {
+        const std::vector<Row> rows = table();
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].number, expected[i].number) << i;
+            EXPECT_NEAR(rows[i].theoretical, expected[i].theoretical, 1e-9) << i;
+        }
+    }
+
+    // The current spectrum with peaks at mz, one peak-list row each.
+    SpectrumRecord& install(const std::vector<double>& mz, double pickEnd) {
+        SpectrumSlot& slot = gSpectrumSlots[0];
+        slot.inUse = 1;
+        SpectrumRecord r;
+        r.peaks = sig::Array<PeakRecord>::zeros(mz.size());
+        for (std::size_t i = 0; i < mz.size(); ++i) {
+            PeakRecord& p = r.peaks[i];
+            p.mz = mz[i];
+            p.frequency = 1.0e8 / mz[i];
+            p.abundance = p.relAbundance = 100.0;
+            p.sn = 20.0;
+            p.theoreticalMz = -1.0;
+            p.calibrantNumber = -1;
+        }
+        r.peakCount = static_cast<std::int32_t>(mz.size());
+        r.pickEndMz = pickEnd;
+        r.kendrickPanelTop = r.kendrickPanelLeft = -1;
+        slot.spectrum = std::move(r);
+        if (slot.panel <= 0)
+            slot.panel = ui::loadPanel(0, "plotting.uir", PLOTPANEL);
+        gCurrentSlot = 0;
+        gCurrentRecord = &slot.spectrum;
+        ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
+        for (std::size_t i = 0; i < mz.size(); ++i)
+            ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1, std::to_string(i + 1),
+                               ui::Value(static_cast<int>(i) + 1));
+        return slot.spectrum;
+    }
+
+    // A Kendrick list whose rows name the peaks, the series rows checked, and a calculator
+    // whose chosen formula has the theoretical m/z base (no candidate list: nothing searched).
+    void series(const std::vector<int>& peaks, const std::vector<int>& checkedPeaks, double base) {
+        if (gKendrickPanel <= 0)
+            gKendrickPanel = ui::loadPanel(0, "roroziri.uir", KENDRICK);
+        ui::clearListCtrl(gKendrickPanel, KENDRICK_NUMBER);
+        for (std::size_t row = 0; row < peaks.size(); ++row) {
+            ui::insertListItem(gKendrickPanel, KENDRICK_NUMBER, -1, "row", ui::Value(peaks[row]));
+            for (const int c : checkedPeaks)
+                if (c == peaks[row])
+                    ui::checkListItem(gKendrickPanel, KENDRICK_NUMBER, static_cast<int>(row), true);
+        }
+        gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+        ASSERT_GT(gFormulaSinglePanel, 0);
+        ui::setCtrlVal(gFormulaSinglePanel, MOLECALUNO_THEORMASS, base);
+    }
+    static int press(int control) {
+        return ui::callCtrlCallback(gFormulaSinglePanel, control, ui::EVENT_COMMIT);
+    }
+    static bool listChecked(int row) {
+        bool on = false;
+        ui::isListItemChecked(gPeakList2Panel, PEAKLIST2_NUMBER, row, on);
+        return on;
+    }
+};
+
+// Series members at 286 (below the chosen peak), 300, 300 + CH2, 300 + 2 CH2 and 300 + 3 CH2
+// (above the last search's end 335), and a stray peak at 320.
+const std::vector<double> kPeaks = {286.0, 300.0, 300.0 + kCh2, 320.0, 300.0 + 2 * kCh2, 300.0 + 3 * kCh2};
+
+TEST_F(QuickCalibrationCommands, ReplaceMatchesTheLadderAndDropsRowsWithoutARung) {
+    SpectrumRecord& record = install(kPeaks, 335.0);
+    series({0, 1, 2, 4, 5, 3}, {0, 1, 2, 4, 5}, 300.0);
+    setTable({{9, 500.0}}); // one row: no question
+    EXPECT_EQ(press(MOLECALUNO_RECAL), 0);
+    expectTable({{2, 300.0}, {3, 300.0 + kCh2}, {5, 300.0 + 2 * kCh2}});
+    EXPECT_EQ(record.calibrantCount, 3);
+    EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_POINTS), 3);
+    EXPECT_FLOAT_EQ(gPeakSearchEnd, 335.0f);
+    EXPECT_FALSE(listChecked(3));
+}
+
+TEST_F(QuickCalibrationCommands, QuestionBeforeReplacingATableOfTwoRows) {
+    for (const bool yes : {false, true}) {
+        SpectrumRecord& record = install(kPeaks, 2000.0);
+        series({1, 2, 4}, {1, 2, 4}, 300.0);
+        ui::setCtrlVisible(gFormulaSinglePanel, MOLECALUNO_RECAL_3, true);
+        setTable({{1, 286.0}, {4, 320.0}});
+        record.calibrantCount = 2;
+        popups().expectConfirm(kRemoveTitle, "Press Yes to continue and remove all values.", yes);
+        EXPECT_EQ(press(MOLECALUNO_RECAL), yes ? 0 : -1);
+        if (yes) {
+            expectTable({{2, 300.0}, {3, 300.0 + kCh2}, {5, 300.0 + 2 * kCh2}});
+            EXPECT_EQ(record.calibrantCount, 3);
+        } else {
+            expectTable({{1, 286.0}, {4, 320.0}});
+            EXPECT_EQ(record.calibrantCount, 2);
+        }
+    }
+}
+
+TEST_F(QuickCalibrationCommands, NoCandidateLeavesTheTable) {
+    SpectrumRecord& record = install(kPeaks, 2000.0);
+    series({1, 2, 4}, {1, 2, 4}, -1.0);
+    setTable({{4, 320.0}});
+    record.peaks[3].calibrantFlag = 1;
+    record.calibrantCount = 1;
+    EXPECT_EQ(press(MOLECALUNO_RECAL), 0);
+    expectTable({{4, 320.0}});
+    EXPECT_EQ(record.calibrantCount, 0);
+    EXPECT_EQ(record.peaks[3].calibrantFlag, 0);
+    EXPECT_TRUE(listChecked(1));
+    EXPECT_TRUE(listChecked(4));
+}
+
+TEST_F(QuickCalibrationCommands, AddSeriesGivesEachMemberItsHomologue) {
+    // Members 13.99 and 14.02 above the base, listed in reverse order; the table is empty.
+    SpectrumRecord& record = install({300.0, 313.99, 314.02, 400.0}, 2000.0);
+    series({2, 1, 0}, {2, 1, 0}, 300.0);
+    EXPECT_EQ(press(MOLECALUNO_RECAL_3), 0);
+    expectTable({{1, 300.0}, {2, 300.0}, {3, 300.0 + kCh2}});
+    EXPECT_EQ(record.calibrantCount, 3);
+    EXPECT_EQ(record.peaks[2].calibrantNumber, 2);
+    EXPECT_EQ(record.calibrants.size(), 0u);
+}
+
+TEST_F(QuickCalibrationCommands, AddSeriesListsAPeakOfTableAndSeriesOnce) {
+    SpectrumRecord& record = install({300.0, 313.99, 314.02, 400.0}, 2000.0);
+    series({0, 2}, {0, 2}, 300.0);
+    setTable({{4, 400.0}, {3, 314.5}});
+    EXPECT_EQ(press(MOLECALUNO_RECAL_3), 0);
+    expectTable({{1, 300.0}, {3, 314.5}, {4, 400.0}});
+    EXPECT_EQ(record.calibrantCount, 3);
+    EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_POINTS), 3);
+}
+
+TEST_F(QuickCalibrationCommands, NextSelectsTheNextSeriesInAFreshCalculator) {
+    // Four CH2 series (first Kendrick mass, abundances): the most abundant of four members
+    // starts at 299.6, the next one at 452.2.
+    const std::vector<std::pair<double, std::vector<double>>> seriesList = {{299.6, {100, 80, 60, 50}},
+                                                                            {351.7, {150, 140, 130}},
+                                                                            {400.3, {100, 80, 60, 50}},
+                                                                            {452.2, {40, 35, 30, 25}}};
+    std::vector<std::pair<double, double>> peaks; // m/z, abundance
+    for (const auto& [start, abundances] : seriesList)
+        for (std::size_t k = 0; k < abundances.size(); ++k)
+            peaks.emplace_back(start * kKendrickFactor + static_cast<double>(k) * kKendrickCh2Step,
+                               abundances[k]);
+    std::sort(peaks.begin(), peaks.end());
+    std::vector<double> mz;
+    for (const auto& p : peaks)
+        mz.push_back(p.first);
+    SpectrumRecord& record = install(mz, 2000.0);
+    for (std::size_t i = 0; i < peaks.size(); ++i)
+        record.peaks[i].abundance = record.peaks[i].relAbundance = peaks[i].second;
+    ASSERT_EQ(KendrickCalculate(record.peakCount, record, 1, gPeakList2Panel, 0, record.kendrickOddCount,
+                                record.kendrickEvenCount, 1),
+              0);
+    ASSERT_EQ(ui::callCtrlCallback(gKendrickPanel, KENDRICK_FINDMAX, ui::EVENT_COMMIT), 0);
+    ASSERT_EQ(ui::callCtrlCallback(gKendrickPanel, KENDRICK_QUICKCAL, ui::EVENT_COMMIT), 0);
+    const int first = gFormulaSinglePanel;
+    ASSERT_GT(first, 0);
+    EXPECT_NEAR(ui::ctrlDouble(first, MOLECALUNO_MZ), 299.6 * kKendrickFactor, 1e-9);
+    ui::setCtrlVal(first, MOLECALUNO_FINDNEXT, 1);
+    ui::setCtrlVal(first, MOLECALUNO_CLS, 1);
+    ui::clearListCtrl(first, MOLECALUNO_FORMULA);
+    EXPECT_EQ(press(MOLECALUNO_RECAL), 0);
+    ASSERT_GT(gFormulaSinglePanel, 0);
+    EXPECT_NEAR(ui::ctrlDouble(gFormulaSinglePanel, MOLECALUNO_MZ), 452.2 * kKendrickFactor, 1e-9);
+    EXPECT_EQ(ui::ctrlInt(gFormulaSinglePanel, MOLECALUNO_FINDNEXT), 1);
+    EXPECT_EQ(ui::ctrlInt(gFormulaSinglePanel, MOLECALUNO_CLS), 1);
+}
+
+} // namespace

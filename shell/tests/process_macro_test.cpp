@@ -1,0 +1,204 @@
+// The processing macro through the program's own callbacks: from a noise window between the
+// cursors to an applied calibration from the most abundant CH2 series.
+#include "program_test_env.h"
+
+#include "peaks/commands/process_macro.h"
+#include "peaks/tests/peaks_test_support.h"
+#include "spectrum/calibration_law.h"
+#include "windows/spectrum_window.h"
+
+#include "platform/signal/vector_stats.h"
+#include "platform/ui/ui.h"
+
+#include "panels/plotting.h"
+#include "panels/roroziri.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPoints = 1 << 19;
+constexpr double kOffPpm = 5.0;
+
+// CnH2nNO2 with one added electron (negative mode).
+double anionMz(int n) {
+    constexpr double kH = 1.00782503207;
+    constexpr double kN = 14.0030740048;
+    constexpr double kO = 15.9949146196;
+    constexpr double kElectron = 0.00054858;
+    return 12.0 * n + kH * 2 * n + kN + 2 * kO + kElectron;
+}
+
+class ProcessMacroRun : public program_test::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        start();
+    }
+
+    // A negative-mode spectrum of the series n = first .. last whose file calibration reads every
+    // m/z kOffPpm too high, in a window of its own, with the search range around the series.
+    SpectrumSlot& seriesSpectrum(int first = 14, int last = 22) {
+        static const double shape[] = {60, 75, 90, 100, 95, 85, 70, 55, 45};
+        std::vector<peaks_test::Line> lines;
+        for (int n = first; n <= last; ++n)
+            lines.push_back({anionMz(n), 5.0, 3.0 * shape[n - 14], false});
+        SpectrumRecord r = peaks_test::syntheticSpectrum(kPoints, 10.0, 1.0, lines);
+        r.trapVoltage = -1.0;
+        r.calA *= 1.0 + kOffPpm * 1e-6;
+        r.calB *= 1.0 + kOffPpm * 1e-6;
+
+        const std::string path = root_ + "/window.dat";
+        program_test::writeTransient(path, 16);
+        EXPECT_EQ(openDataFileInNewWindow(path), 0);
+        const int index = gCurrentSlot;
+        SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
+        slot.spectrum = std::move(r);
+        slot.setStart = 1.0;
+        slot.setEnd = kPoints - 2.0;
+        slot.initialZoomPending = 1;
+        slot.xAxisMode = kAxisMz;
+        gCurrentRecord = &slot.spectrum;
+        Update_Display(slot, index);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, 200.0);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 400.0);
+        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELATIVE, 0);
+        return slot;
+    }
+
+    static void runMacro() { ui::callMenuCallback(gMainMenuBar, PARENTMENU_PROCESS_PROCESSTOLV, gMainPanel); }
+
+    static void cursorsAtPoints(const SpectrumSlot& slot, double first, double second) {
+        ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, SPt_tomass(first, slot.spectrum), 0.0);
+        ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, SPt_tomass(second, slot.spectrum), 0.0);
+    }
+};
+
+TEST_F(ProcessMacroRun, CalibratesFromTheMostAbundantSeries) {
+    SpectrumSlot& slot = seriesSpectrum();
+    SpectrumRecord& r = slot.spectrum;
+    // Right to left, on a stretch of noise far above the series' frequencies.
+    cursorsAtPoints(slot, 400000.5, 300000.5);
+    const double m = sig::mean(r.samples.data() + 300000, 100001);
+    const double s = sig::stdDev(r.samples.data() + 300000, 100001);
+
+    runMacro();
+
+    bool dimmed = true;
+    ui::getMenuItemDimmed(gMainMenuBar, PARENTMENU_PROCESS_PROCESSTOLV, dimmed);
+    EXPECT_FALSE(dimmed);
+    EXPECT_EQ(r.snOverride, 1);
+    EXPECT_DOUBLE_EQ(r.snBaseline, m);
+    EXPECT_DOUBLE_EQ(r.snSigma, s);
+    EXPECT_FLOAT_EQ(static_cast<float>(ui::ctrlDouble(gPeakSearchPanel, ANALYZE_FPRELTHRESD)),
+                    static_cast<float>(m + 6.0 * s));
+    EXPECT_FLOAT_EQ(static_cast<float>(ui::ctrlDouble(gPeakSearchPanel, ANALYZE_FPNOISETHRESD)),
+                    static_cast<float>(m + 4.2 * s));
+
+    ASSERT_GE(r.peakCount, 9);
+    EXPECT_EQ(r.calType, kCalTwoTerm);
+    // The record holds the fit of the calibration panel.
+    EXPECT_DOUBLE_EQ(r.calA, ui::ctrlDouble(gCalibrationPanel, CALIBRATE_ATERM));
+    EXPECT_DOUBLE_EQ(r.calB, ui::ctrlDouble(gCalibrationPanel, CALIBRATE_BTERM));
+    for (int n = 14; n <= 22; ++n) {
+        const double truth = anionMz(n);
+        double nearest = 0.0;
+        for (int i = 0; i < r.peakCount; ++i)
+            if (std::abs(r.peaks[static_cast<std::size_t>(i)].mz - truth) < std::abs(nearest - truth))
+                nearest = r.peaks[static_cast<std::size_t>(i)].mz;
+        EXPECT_LT(std::abs(nearest - truth) / truth * 1e6, 1.0) << "n = " << n;
+    }
+
+    int top = 0, left = 0, width = 0, height = 0;
+    ui::getPanelTop(gMainPanel, top);
+    ui::getPanelLeft(gMainPanel, left);
+    ui::getPanelWidth(gMainPanel, width);
+    ui::getPanelHeight(gMainPanel, height);
+    int listTop = 0, listLeft = 0, calTop = 0, calLeft = 0;
+    ASSERT_GT(gPeakList2Panel, 0);
+    ui::getPanelTop(gPeakList2Panel, listTop);
+    ui::getPanelLeft(gPeakList2Panel, listLeft);
+    ui::getPanelTop(gCalibrationPanel, calTop);
+    ui::getPanelLeft(gCalibrationPanel, calLeft);
+    EXPECT_EQ(listTop, top);
+    EXPECT_EQ(listLeft, left + width + 50);
+    EXPECT_EQ(calTop, top + height + 50);
+    EXPECT_EQ(calLeft, left);
+    EXPECT_FALSE(ui::isBusy());
+}
+
+// A transient is transformed first; the noise window is then taken on the spectrum.
+TEST_F(ProcessMacroRun, TransformsATransientFirst) {
+    const std::string path = root_ + "/transient.dat";
+    program_test::writeTransient(path, 4096);
+    ASSERT_EQ(openDataFileInNewWindow(path), 0);
+    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
+    SpectrumRecord& r = slot.spectrum;
+    ASSERT_EQ(r.domain, kDomainTransient);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, 900.0, 0.0);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, 700.0, 0.0);
+    // The spectrum of the ramp holds peaks but no CH2 series.
+    popups().expectMessage(kNoSeriesTitle, kNoSeriesText);
+    runMacro();
+    popups().finish();
+    EXPECT_NE(r.domain, kDomainTransient);
+    // The window is where the cursors stand on the transformed spectrum.
+    double mz[2] = {0.0, 0.0};
+    double y = 0.0;
+    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, mz[0], y);
+    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, mz[1], y);
+    double points[2] = {0.0, 0.0};
+    Mass_topt(mz, points, 2, r);
+    const auto lo = static_cast<std::size_t>(std::min(points[0], points[1]));
+    const auto hi = static_cast<std::size_t>(std::max(points[0], points[1]));
+    ASSERT_LT(lo + 1, hi);
+    EXPECT_EQ(r.snOverride, 1);
+    EXPECT_DOUBLE_EQ(r.snSigma, sig::stdDev(r.samples.data() + lo, hi - lo + 1));
+    EXPECT_DOUBLE_EQ(r.snBaseline, sig::mean(r.samples.data() + lo, hi - lo + 1));
+    EXPECT_FALSE(ui::isBusy());
+}
+
+// A second run meets a filled calibration table: answering No to the quick calibration's
+// question stops the run there, with the calibration and the table as they were.
+TEST_F(ProcessMacroRun, NoToTheQuestionLeavesTheCalibration) {
+    SpectrumSlot& slot = seriesSpectrum();
+    SpectrumRecord& r = slot.spectrum;
+    cursorsAtPoints(slot, 300000.5, 400000.5);
+    runMacro();
+    int rows = 0;
+    ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
+    ASSERT_GE(rows, 2);
+    const double a = r.calA;
+    const double b = r.calB;
+
+    popups().expectConfirm("This action will remove all current values from calibration table.",
+                           "Press Yes to continue and remove all values.", false);
+    runMacro();
+    popups().finish();
+    int rowsAfter = 0;
+    ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, rowsAfter);
+    EXPECT_EQ(rowsAfter, rows);
+    EXPECT_EQ(r.calA, a);
+    EXPECT_EQ(r.calB, b);
+    EXPECT_FALSE(ui::isBusy());
+}
+
+// Three members are no series: the run stops after the Kendrick analysis with its message.
+TEST_F(ProcessMacroRun, StopsWithoutASeries) {
+    SpectrumSlot& slot = seriesSpectrum(14, 16);
+    SpectrumRecord& r = slot.spectrum;
+    cursorsAtPoints(slot, 300000.5, 400000.5);
+    const double a = r.calA;
+    popups().expectMessage(kNoSeriesTitle, kNoSeriesText);
+    runMacro();
+    popups().finish();
+    EXPECT_GE(r.peakCount, 3);
+    EXPECT_EQ(r.calA, a);
+    EXPECT_LT(gFormulaSinglePanel, 0);
+    EXPECT_FALSE(ui::isBusy());
+}
+
+} // namespace
