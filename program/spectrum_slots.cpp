@@ -16,6 +16,11 @@ SpectrumSlot* currentSpectrumSlot() {
     return &gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
 }
 
+SpectrumRecord* currentOpenRecord() {
+    SpectrumSlot* slot = currentSpectrumSlot();
+    return slot != nullptr && slot->inUse != 0 ? &slot->spectrum : nullptr;
+}
+
 SpectrumSlot* currentSlotOrRefuse() {
     SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)

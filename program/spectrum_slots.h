@@ -15,6 +15,9 @@ inline constexpr const char* kNoSpectrumChosen = "No Spectrum Chosen";
 // The current slot, or nullptr when no slot is current.
 SpectrumSlot* currentSpectrumSlot();
 
+// The record of the current slot while its window is open, or nullptr.
+SpectrumRecord* currentOpenRecord();
+
 // The current slot; when none is current, "Operator Error" / "No Spectrum Chosen" is
 // shown and nullptr returned.
 SpectrumSlot* currentSlotOrRefuse();

@@ -24,6 +24,7 @@
 #include "platform/ui/status_codes.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/spectrum_slots.h"
 #include "spectrum/spectrum_state.h"
 
 #include "panels/Formula Calculator.h"
@@ -143,16 +144,9 @@ void limitsToPage(const ElementLimitSet& set, int page, bool second) {
 
 // ---------------------------------------------------------------- the current spectrum
 
-SpectrumRecord* currentRecord() {
-    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
-        return nullptr;
-    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
-    return slot.inUse != 0 ? &slot.spectrum : nullptr;
-}
-
 // The trap voltage whose sign is the data's polarity; 0.0 (negative) without a spectrum.
 double currentTrapVoltage() {
-    const SpectrumRecord* record = currentRecord();
+    const SpectrumRecord* record = currentOpenRecord();
     return record != nullptr ? record->trapVoltage : 0.0;
 }
 
@@ -175,7 +169,7 @@ void exclusive(int panel, int pressed, std::array<int, 3> buttons) {
 // Asks before the data's polarity is changed to that of the pressed button; Yes inverts the
 // sign of the current record's trap voltage.
 void checkDataPolarity(bool positivePressed, bool negativePressed) {
-    SpectrumRecord* record = currentRecord();
+    SpectrumRecord* record = currentOpenRecord();
     const double trap = record != nullptr ? record->trapVoltage : 0.0;
     std::string_view text;
     if (negativePressed && trap > 0.0)
@@ -548,7 +542,7 @@ int CheckFormulaCallback(int panel, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     trace("CheckFormulaCallBack\n");
-    SpectrumRecord* record = currentRecord();
+    SpectrumRecord* record = currentOpenRecord();
     int arrayFlag = 0;
     int index = 0;
     if (loaded(gPetroPanel) && panel == gPetroPanel) {
@@ -614,7 +608,7 @@ int update_kendrick_callback(int panel, int, int event, void*, int, int) {
 
     clearFormulaList(panel);
     ui::setWaitCursor(true);
-    SpectrumRecord* record = currentRecord();
+    SpectrumRecord* record = currentOpenRecord();
     // Without a chosen line there is no candidate to write: the search would only list again.
     if (record != nullptr && position >= 0) {
         find_masses_single(mz, tolerance, kNoUserCap, kNoUserCap, positive, position, arrayFlag, index, lines,
@@ -655,7 +649,7 @@ int nohit_kendrick_callback(int panel, int, int event, void*, int, int) {
     clearFormulaList(panel);
     ui::setWaitCursor(true);
 
-    SpectrumRecord* record = currentRecord();
+    SpectrumRecord* record = currentOpenRecord();
     if (record != nullptr) {
         const std::span<KendrickRecord> block = kendrickBlock(*record, arrayFlag);
         if (index >= 0 && index < static_cast<int>(block.size())) {

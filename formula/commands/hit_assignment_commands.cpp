@@ -20,6 +20,7 @@
 #include "platform/ui/popups.h"
 #include "platform/ui/status_codes.h"
 #include "program/program_handles.h"
+#include "program/spectrum_slots.h"
 #include "spectrum/spectrum_state.h"
 
 #include "panels/Formula Calculator.h"
@@ -50,13 +51,6 @@ constexpr std::array<int, kFormulaUserElementCount> kSingleUserMass = {
 
 bool loaded(int panel) {
     return panel > 0 && ui::findPanel(panel) != nullptr;
-}
-
-SpectrumRecord* currentRecord() {
-    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
-        return nullptr;
-    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
-    return slot.inUse != 0 ? &slot.spectrum : nullptr;
 }
 
 std::array<double, kFormulaUserElementCount>
@@ -289,7 +283,7 @@ int FixNoHit(int page, SpectrumRecord& record) {
 int FixNoHitManualCallback(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    SpectrumRecord* record = currentRecord();
+    SpectrumRecord* record = currentOpenRecord();
     if (record == nullptr || !loaded(gKendrickTablePage))
         return 0;
     ui::BusyGuard busy;

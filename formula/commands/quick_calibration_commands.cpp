@@ -18,6 +18,7 @@
 #include "platform/ui/status_codes.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/spectrum_slots.h"
 #include "spectrum/spectrum_state.h"
 
 #include "panels/Formula Calculator2.h"
@@ -29,13 +30,6 @@ namespace {
 constexpr int kUserElementCap = 10000;
 // Peaks with a theoretical m/z at or below this are not calibrants of the rebuilt table.
 constexpr double kMinTheoreticalMz = 0.1;
-
-SpectrumRecord* currentRecord() {
-    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
-        return nullptr;
-    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
-    return slot.inUse != 0 ? &slot.spectrum : nullptr;
-}
 
 bool loaded(int panel) {
     return panel > 0;
@@ -214,7 +208,7 @@ int RecalKendrick_callback(int panel, int control, int event, void* /*callbackDa
         return 0;
     if (control != MOLECALUNO_RECAL && control != MOLECALUNO_RECAL_2)
         return 0;
-    SpectrumRecord* record = currentRecord();
+    SpectrumRecord* record = currentOpenRecord();
     if (record == nullptr)
         return 0;
     const int outcome = replaceWithSeries(panel, *record);
@@ -234,7 +228,7 @@ int AddKendrickSeries_callback(int panel, int /*control*/, int event, void* /*ca
                                int /*eventData1*/, int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    SpectrumRecord* current = currentRecord();
+    SpectrumRecord* current = currentOpenRecord();
     if (current == nullptr)
         return 0;
     SpectrumRecord& record = *current;

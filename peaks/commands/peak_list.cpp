@@ -20,6 +20,7 @@
 #include "program/file_dialogs.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/spectrum_slots.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_state.h"
 
@@ -94,10 +95,7 @@ float referenceMaximum() {
 }
 
 SpectrumRecord* currentSpectrumRecord() {
-    if (gCurrentSlot < 0 || gCurrentSlot >= kSpectrumSlotCount)
-        return nullptr;
-    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
-    return slot.inUse != 0 ? &slot.spectrum : nullptr;
+    return currentOpenRecord();
 }
 
 PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record) {
