@@ -1,6 +1,7 @@
 // The two formula calculator panels as loaded: every search control's label and default,
 // the buttons' callbacks and the controls a calculation shows.
 #include "panels/panel_resources.h"
+#include "panels/tests/resource_lookup.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 
@@ -44,13 +45,6 @@ protected:
                 EXPECT_EQ(value, e.value) << e.control << " " << label;
             }
         }
-    }
-
-    static std::string callbackOf(const char* resource, int control) {
-        for (const auto& cd : ui::findResource(resource)->panel(1)->controls)
-            if (cd.proto.id == control)
-                return cd.proto.callbackName;
-        return "(none)";
     }
 
     static bool visible(int panel, int control) {
@@ -143,7 +137,8 @@ TEST_F(FormulaCalculatorPanels, SeriesCalculatorDefaults) {
         std::string label;
         ui::getCtrlLabel(panel, b.control, label);
         EXPECT_EQ(label, b.label);
-        EXPECT_EQ(callbackOf("Formula Calculator.uir", b.control), b.callback) << b.label;
+        EXPECT_EQ(panels_test::callbackOf("Formula Calculator.uir", MOLECAL, b.control), b.callback)
+            << b.label;
         EXPECT_EQ(visible(panel, b.control), b.visible) << b.label;
     }
     EXPECT_EQ(ui::findResource("Formula Calculator.uir")->panel(MOLECAL)->proto.callbackName,
@@ -250,7 +245,8 @@ TEST_F(FormulaCalculatorPanels, SinglePeakCalculatorDefaults) {
         std::string label;
         ui::getCtrlLabel(panel, b.control, label);
         EXPECT_EQ(label, b.label);
-        EXPECT_EQ(callbackOf("Formula Calculator2.uir", b.control), b.callback) << b.label;
+        EXPECT_EQ(panels_test::callbackOf("Formula Calculator2.uir", MOLECALUNO, b.control), b.callback)
+            << b.label;
         EXPECT_EQ(visible(panel, b.control), b.visible) << b.label;
     }
     EXPECT_FALSE(visible(panel, MOLECALUNO_UPMASS));

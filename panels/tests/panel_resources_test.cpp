@@ -1,4 +1,5 @@
 #include "panels/panel_resources.h"
+#include "panels/tests/resource_lookup.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using panels_test::callbackOf;
 
 class PanelResources : public ui::testing::UiTest {
 protected:
@@ -23,22 +26,6 @@ protected:
         std::string text;
         EXPECT_EQ(ui::getMenuItemText(bar, item, text), ui::UIE_OK) << item;
         return text;
-    }
-
-    // The callback name a control of a resource's panel (or of one of its tab pages) is bound to.
-    static std::string callbackOf(const char* resource, int panelId, int control,
-                                  const char* page = nullptr) {
-        const ui::PanelDef* panel = ui::findResource(resource)->panel(panelId);
-        const std::vector<ui::ControlDef>* controls = &panel->controls;
-        if (page)
-            for (const auto& cd : panel->controls)
-                for (const auto& pd : cd.pages)
-                    if (pd.proto.constant == page)
-                        controls = &pd.controls;
-        for (const auto& cd : *controls)
-            if (cd.proto.id == control)
-                return cd.proto.callbackName;
-        return "(none)";
     }
 
     static std::vector<std::string> columnLabels(int panel, int control) {
