@@ -1,5 +1,7 @@
 #include "program/file_dialogs.h"
 
+#include "platform/os/c_locale.h"
+
 #include <atomic>
 #include <climits>
 
@@ -65,4 +67,8 @@ int MultiFileSelectPopupinThread(std::string_view /*defaultDirectory*/, std::str
         list = std::move(paths);
     }
     return status;
+}
+
+void showFileWriteError(const std::string& path) {
+    ui::messagePopup("File Error", os::formatC("Could not write the file %s", path.c_str()));
 }

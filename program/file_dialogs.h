@@ -39,3 +39,7 @@ int MultiFileSelectPopupinThread(std::string_view defaultDirectory, std::string_
                                  std::string_view fileTypeList, std::string_view title, int restrictDirectory,
                                  int restrictExtension, int allowOtherDirectories, int& count,
                                  std::vector<std::string>& list);
+
+// Tells the user that a file could not be written: "File Error" / "Could not write the file
+// <path>".
+void showFileWriteError(const std::string& path);

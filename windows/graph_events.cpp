@@ -40,6 +40,16 @@ double cursorX(int panel, int cursor) {
     return x;
 }
 
+// True when the panel is the plot panel of a spectrum window.
+bool spectrumWindowPanel(int panel) {
+    if (panel <= 0)
+        return false;
+    for (const SpectrumSlot& slot : gSpectrumSlots)
+        if (slot.panel == panel)
+            return true;
+    return false;
+}
+
 // True when (x, y) lies on the panel's area.
 bool insidePanel(int panel, int x, int y) {
     int width = 0;
@@ -141,6 +151,10 @@ void refreshCursorReadouts(int panel) {
 
 int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int eventData1,
                   int eventData2) {
+    // Other windows bind this callback to their graphs too (the petroleomics plots): a graph
+    // that belongs to no spectrum window leaves the spectrum windows and the slots alone.
+    if (!spectrumWindowPanel(panel))
+        return 0;
     const SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
         return 0;

@@ -4,6 +4,7 @@
 #include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/kendrick_commands.h"
+#include "formula/commands/petro_commands.h"
 #include "formula/commands/quick_calibration_commands.h"
 #include "formula/commands/series_assignment_commands.h"
 #include "platform/ui/callbacks.h"
@@ -16,4 +17,5 @@ void registerFormulaCommands() {
     registerHitAssignmentCallbacks();
     registerSeriesAssignmentCallbacks();
     registerQuickCalibrationCallbacks();
+    registerPetroCallbacks();
 }

@@ -743,7 +743,7 @@ int SaveKendrick(int namingMode, const std::string& sourcePath, SpectrumRecord& 
     }
 
     if (os::writeFileAtomically(path, kendrickReportText(record, layout, inputs)) != 0)
-        ui::messagePopup("File Error", os::formatC("Could not write the file %s", path.c_str()));
+        showFileWriteError(path);
     return 0;
 }
 

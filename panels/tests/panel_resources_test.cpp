@@ -254,10 +254,10 @@ TEST_F(PanelResources, ThePetroPanelHasItsFivePagesAndTables) {
         const char* callback;
         bool dimmed;
     } controls[] = {
-        {PETRO_PROCESS, "__Process Petro", "ProcessPetro_Callback", true},
-        {PETRO_MASSERROR, "Plo__t Error vs. Mass", "MassError_Callback", true},
-        {PETRO_SNERROR, "Pl__ot Error vs SN", "SNError_Callback", true},
-        {PETRO_NUMBERDENSITY, "Plot Number vs. Error", "NumberDensity_Callback", true},
+        {PETRO_PROCESS, "__Process Petro", "ProcessPetro_Callback", false},
+        {PETRO_MASSERROR, "Plo__t Error vs. Mass", "MassError_Callback", false},
+        {PETRO_SNERROR, "Pl__ot Error vs SN", "SNError_Callback", false},
+        {PETRO_NUMBERDENSITY, "Plot Number vs. Error", "NumberDensity_Callback", false},
         {PETRO_SAVE, "__Save...", "SavePetroCallback", true},
         {PETRO_MAKEEYECHART, "__Make Eye Chart", "CallEyePanel_Callback", true},
         {PETRO_LABEL, "Label", "PetroKendrickCallback", false},

@@ -37,10 +37,6 @@ const char* const kTrapPlateText =
     "Trap plate voltage at the time of detection was set to 0 volts./nCalibration "
     "not possible because of divide by zero error";
 
-void reportUnwritable(const std::string& path) {
-    ui::messagePopup("File Error", os::formatC("Could not write the file %s", path.c_str()));
-}
-
 // Asks for a file to write; true with path when one was chosen and, when it exists, the
 // user agreed to overwrite it.
 bool chooseFileToWrite(std::string& path, const char* title, const char* fileSpec) {
@@ -366,7 +362,7 @@ int Calibration_Callback(int panel, int control, int event, void* /*callbackData
         if (!chooseFileToWrite(path, "Select a file to save the theoretical masses", "*.ref"))
             return 0;
         if (writeReferenceMassFile(path, theoreticals) != 0)
-            reportUnwritable(path);
+            showFileWriteError(path);
         return 0;
     }
     case CALIBRATE_RECAL_SINGLE: {
@@ -417,7 +413,7 @@ int CalibrationSaveCalibrationAsCSV_callback(int panel, int control, int event, 
     const SpectrumRecord none;
     if (writeCalibrationText(path,
                              calibrationTableCsv(rows, walking, current != nullptr ? *current : none)) != 0)
-        reportUnwritable(path);
+        showFileWriteError(path);
     return 0;
 }
 

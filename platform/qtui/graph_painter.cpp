@@ -170,12 +170,15 @@ void drawMarkers(QPainter& painter, const ui::Plot& p, const GraphLayout& layout
         painter.setBrush(Qt::NoBrush);
         break;
     }
-    case ui::VAL_EMPTY_CIRCLE: {
+    case ui::VAL_EMPTY_CIRCLE:
+    case ui::VAL_SOLID_CIRCLE: {
+        const bool solid = style == ui::VAL_SOLID_CIRCLE;
         painter.setPen(QPen(color, 1));
-        painter.setBrush(Qt::NoBrush);
+        painter.setBrush(solid ? QBrush(color) : QBrush(Qt::NoBrush));
         const double r = 3.0 + (p.thickness - 1) * 0.5;
         for (const auto& q : pts)
             painter.drawEllipse(q, r, r);
+        painter.setBrush(Qt::NoBrush);
         break;
     }
     default: {

@@ -137,6 +137,7 @@ inline constexpr int VAL_NO_POINT = 0;
 inline constexpr int VAL_SOLID_SQUARE = 1;
 inline constexpr int VAL_SIMPLE_DOT = 2;
 inline constexpr int VAL_EMPTY_CIRCLE = 3;
+inline constexpr int VAL_SOLID_CIRCLE = 4;
 
 // Line styles of plots.
 inline constexpr int VAL_SOLID = 0;

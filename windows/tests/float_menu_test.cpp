@@ -210,6 +210,17 @@ TEST_F(FloatMenuTest, ClicksOutsideTheWindowAreIgnored) {
     EXPECT_NE(slot.viewStart, 1.0);
 }
 
+TEST_F(FloatMenuTest, GraphsOfOtherWindowsLeaveTheSpectrumWindowsAlone) {
+    // The petroleomics plot windows bind the same callback to their graphs.
+    SpectrumSlot& slot = open(0, window_test::transient());
+    const int plot = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
+    ASSERT_GT(plot, 0);
+    GraphCallback(plot, PLOTPANEL_GRAPH, ui::EVENT_RIGHT_CLICK, nullptr, 100, 100);
+    EXPECT_EQ(gRightDragPending, 0);
+    GraphCallback(plot, PLOTPANEL_GRAPH, ui::EVENT_RIGHT_MOUSE_UP, nullptr, 100, 300); // no menu, no zoom
+    EXPECT_DOUBLE_EQ(slot.viewStart, 1.0);
+}
+
 TEST_F(FloatMenuTest, CtrlClickReleasedZoomsToTheShownAxis) {
     SpectrumSlot& slot = open(0, window_test::transient());
     floatMenu(slot, FLOAT_MENU_XUNITS_POINT);

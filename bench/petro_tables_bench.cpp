@@ -1,0 +1,168 @@
+// The petroleomics tables (rows, class sums, folding of the 13C classes, the sort, the class,
+// DBE and carbon-number tables) on 100,000 Kendrick records, 50,000 in each block, in CH2
+// series of ten and about 300 classes: 150 heteroatom classes and their 13C classes. Beside
+// it, the bare sort of the same rows with the same order, the largest single step.
+//
+// A first run in a fresh process is measured apart:
+//   build/bench/petro_tables_bench --cold [runs]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cold_run.h"
+#include "formula/element_table.h"
+#include "formula/petro_tables.h"
+
+namespace {
+
+constexpr int kRecordsPerBlock = 50000;
+constexpr int kSeriesLength = 10;
+constexpr int kParentClasses = 150;
+
+struct ClassDef {
+    std::string text;
+    std::string c13Text;
+    int n, o, s;
+};
+
+std::vector<ClassDef> classes() {
+    std::vector<ClassDef> out;
+    for (int i = 0; i < kParentClasses; ++i) {
+        const int n = i % 3, o = (i / 3) % 10, s = (i / 30) % 5;
+        char pieces[3][8] = {};
+        if (n)
+            std::snprintf(pieces[0], sizeof pieces[0], "N%d ", n);
+        if (o)
+            std::snprintf(pieces[1], sizeof pieces[1], "O%d ", o);
+        if (s)
+            std::snprintf(pieces[2], sizeof pieces[2], "S%d ", s);
+        char text[32];
+        char c13[40];
+        if (n || o || s) {
+            std::snprintf(text, sizeof text, ",%s%s%s", pieces[0], pieces[1], pieces[2]);
+            std::snprintf(c13, sizeof c13, "%s13C1 ", text);
+        } else {
+            std::snprintf(text, sizeof text, ",HC");
+            std::snprintf(c13, sizeof c13, ",HC13C1 ");
+        }
+        out.push_back({text, c13, n, o, s});
+    }
+    return out;
+}
+
+SpectrumRecord makeRecord() {
+    LoadElementValues();
+    const std::vector<ClassDef> defs = classes();
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+    const auto next = [&state]() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53);
+    };
+    SpectrumRecord record;
+    for (const bool odd : {true, false}) {
+        auto block = sig::Array<KendrickRecord>::zeros(kRecordsPerBlock);
+        for (int i = 0; i < kRecordsPerBlock; i += kSeriesLength) {
+            const ClassDef& def = defs[static_cast<std::size_t>(next() * kParentClasses) % defs.size()];
+            const bool isotope = next() < 0.3;
+            const int dbe = static_cast<int>(next() * 15);
+            const double height = 1.0e5 + 1.0e6 * next();
+            for (int k = 0; k < kSeriesLength && i + k < kRecordsPerBlock; ++k) {
+                KendrickRecord& r = block[static_cast<std::size_t>(i + k)];
+                const int c = 10 + k;
+                r.series = i / kSeriesLength;
+                r.mz = 150.0 + 14.01565 * c + (odd ? 1.0 : 0.0) + next() * 0.01;
+                r.abundance = height * (isotope ? 0.15 : 1.0) * (1.0 - 0.05 * k);
+                r.relAbundance = r.abundance / 1.1e4;
+                r.resolvingPower = 4.0e5;
+                r.dbe = dbe;
+                r.hitCount = isotope ? -1 : 1;
+                r.ppmError = (next() - 0.5) * 0.6;
+                r.formula = isotope ? def.c13Text : def.text;
+                r.hits = sig::IntArray::zeros(KendrickRecord::kHitElementCount);
+                r.hits[0] = isotope ? c - 1 : c;
+                r.hits[1] = 2 * c + 2 - 2 * dbe;
+                r.hits[2] = def.n;
+                r.hits[3] = def.o;
+                r.hits[4] = def.s;
+                r.hits[6] = isotope ? 1 : 0;
+            }
+        }
+        (odd ? record.kendrickOdd : record.kendrickEven) = std::move(block);
+    }
+    record.kendrickOddCount = record.kendrickEvenCount = kRecordsPerBlock;
+    return record;
+}
+
+void BM_PetroTables(benchmark::State& state) {
+    const SpectrumRecord record = makeRecord();
+    PetroTables tables;
+    for (auto _ : state) {
+        tables = buildPetroTables(record);
+        benchmark::DoNotOptimize(tables);
+    }
+    state.counters["rows"] = static_cast<double>(tables.processed.size());
+    state.counters["class_rows"] = static_cast<double>(tables.classes.size());
+    state.counters["dbe_rows"] = static_cast<double>(tables.dbe.size());
+}
+BENCHMARK(BM_PetroTables)->Unit(benchmark::kMillisecond);
+
+// The bare sort of the finished rows, shuffled back into block order each time.
+void BM_BareSortOfTheRows(benchmark::State& state) {
+    const SpectrumRecord record = makeRecord();
+    std::vector<PetroRow> rows = processedPetroRows(record);
+    std::sort(rows.begin(), rows.end(), [](const PetroRow& a, const PetroRow& b) {
+        return a.odd != b.odd ? a.odd > b.odd : a.index < b.index;
+    });
+    const std::vector<PetroRow> blockOrder = rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows = blockOrder;
+        state.ResumeTiming();
+        std::stable_sort(rows.begin(), rows.end(), ProcessedCompare);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_BareSortOfTheRows)->Unit(benchmark::kMillisecond);
+
+// One cold run in this fresh process; prints "<ms> <rows> <classes>".
+int coldOnce() {
+    const SpectrumRecord record = makeRecord();
+    const auto t0 = std::chrono::steady_clock::now();
+    const PetroTables tables = buildPetroTables(record);
+    const auto t1 = std::chrono::steady_clock::now();
+    std::printf("%.3f %zu %zu\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                tables.processed.size(), tables.classes.size());
+    return 0;
+}
+
+int coldMain(int runs) {
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        std::string line;
+        if (!bench::runSelfOnce({"petro_tables_bench", "--cold-once"}, line)) {
+            std::fprintf(stderr, "cold run %d failed\n", r + 1);
+            return 1;
+        }
+        double ms = 0.0;
+        std::size_t rows = 0, classCount = 0;
+        if (std::sscanf(line.c_str(), "%lf %zu %zu", &ms, &rows, &classCount) != 3)
+            return 1;
+        std::printf("run %d: %.3f ms, %zu rows, %zu classes\n", r + 1, ms, rows, classCount);
+        times.push_back(ms);
+    }
+    std::printf("%d records, cold, median of %d fresh processes: %.3f ms\n", 2 * kRecordsPerBlock, runs,
+                bench::median(times));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::benchmarkMain(
+        argc, argv, 0, [](char**) { return coldOnce(); }, [](int runs) { return coldMain(runs); }, 5);
+}
