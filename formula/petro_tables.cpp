@@ -284,6 +284,9 @@ std::vector<DbeTableRow> ProcessDBENumData(std::span<const PetroRow> rows) {
     std::string lastText = rows[0].formula;
     int group = 0;
     std::array<double, kPetroIsotopeGroups> groupDbe{-1.0, -1.0, -1.0};
+    // The table row of the current class's first row; -1 while the class has none (a class
+    // without a text gets no row, and its isotope groups have nowhere to go).
+    std::ptrdiff_t classRow = 0;
 
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const PetroRow& row = rows[r];
@@ -299,8 +302,11 @@ std::vector<DbeTableRow> ProcessDBENumData(std::span<const PetroRow> rows) {
             lastText = T;
             group = 0;
             groupDbe.fill(-1.0);
-            if (!isNoClass(T))
+            classRow = -1;
+            if (!isNoClass(T)) {
+                classRow = static_cast<std::ptrdiff_t>(table.size());
                 table.push_back(classFirstRow(row));
+            }
             continue;
         }
         if (group == 0 && T == lastText) {
@@ -322,12 +328,14 @@ std::vector<DbeTableRow> ProcessDBENumData(std::span<const PetroRow> rows) {
             groupStarts = true;
             lastText = T;
         }
-        if (isNoClass(T) || group > kPetroIsotopeGroups)
+        if (isNoClass(T) || group > kPetroIsotopeGroups || classRow < 0)
             continue; // the table has columns for three groups: a fourth writes nothing
         const std::size_t g = static_cast<std::size_t>(group);
-        for (std::size_t k = table.size(); k-- > 0;) {
-            DbeTableRow& target = table[k];
-            if (k == 0 || std::fabs(target.value[13] - classG) <= kPetroGroupMatch) {
+        // From the last row up to the class's first row; rows of earlier classes are never
+        // written.
+        for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(table.size()); k-- > classRow;) {
+            DbeTableRow& target = table[static_cast<std::size_t>(k)];
+            if (k == classRow) {
                 // The class's first row: the group's class share and text.
                 if (groupStarts) {
                     target.value[3 * g + 2] = row.groupSum;

@@ -288,6 +288,35 @@ TEST_F(PetroTablesTest, DbeTableRules) {
             EXPECT_EQ(text.find("G4"), std::string::npos);
 }
 
+TEST_F(PetroTablesTest, IsotopeGroupsOfAClassWithoutARowWriteNothing) {
+    // The class that starts with a record without a hit has no row in the DBE table: a
+    // further text within its share is not written onto an earlier class's first row, and a
+    // class share below 1e-5 still finds its own first row.
+    auto row = [](const char* formula, double dbe, double seriesSum, double g) {
+        PetroRow r;
+        r.formula = formula;
+        r.dbe = dbe;
+        r.seriesSum = seriesSum;
+        r.groupSum = g;
+        r.groupIsoSum = g;
+        return r;
+    };
+    const std::vector<PetroRow> rows = {
+        row(",O2 ", 1, 0.5, 0.6),           row(",O2 ", 3, 0.1, 0.6),
+        row(",O2 13C1 ", 3, 0.05, 0.6),     row(",", 0, 0.2, 0.3),
+        row(",N1 O1 ", 3, 0.2, 0.3),        row(",S1 ", 2, 0.000004, 0.000004),
+        row(",S1 ", 4, 0.000003, 0.000004), row(",S1 13C1 ", 4, 0.000002, 0.000004),
+    };
+    const std::vector<DbeTableRow> dbe = ProcessDBENumData(rows);
+    ASSERT_EQ(dbe.size(), 3u);
+    EXPECT_EQ(dbe[0].text[6], ",O2 13C1 ");
+    EXPECT_DOUBLE_EQ(dbe[0].value[5], 0.6);
+    EXPECT_DOUBLE_EQ(dbe[1].value[4], 0.05); // the 13C series at DBE 3
+    EXPECT_EQ(dbe[2].text[3], ",S1 ");
+    EXPECT_EQ(dbe[2].text[6], ",S1 13C1 ");
+    EXPECT_DOUBLE_EQ(dbe[2].value[5], 0.000004);
+}
+
 TEST_F(PetroTablesTest, CarbonNumberRowsLeaveOutThe13CAnd34SClasses) {
     const PetroTables tables = buildPetroTables(fixture());
     ASSERT_EQ(tables.carbonRows.size(), 8u);
