@@ -1,7 +1,8 @@
 // The petroleomics tables (rows, class sums, folding of the 13C classes, the sort, the class,
 // DBE and carbon-number tables) on 100,000 Kendrick records, 50,000 in each block, in CH2
 // series of ten and about 300 classes: 150 heteroatom classes and their 13C classes. Beside
-// it, the bare sort of the same rows with the same order, the largest single step.
+// it, the bare sort of the same rows with the same order, the largest single step, and the
+// whole "__Process Petro" into the tables of a loaded "Petro Panels" (model only, no view).
 //
 // A first run in a fresh process is measured apart:
 //   build/bench/petro_tables_bench --cold [runs]
@@ -15,8 +16,19 @@
 #include <vector>
 
 #include "cold_run.h"
+#include "formula/commands/commands.h"
+#include "formula/commands/kendrick_commands.h"
+#include "formula/commands/petro_commands.h"
 #include "formula/element_table.h"
 #include "formula/petro_tables.h"
+#include "panels/panel_resources.h"
+#include "panels/petro.h"
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/model.h"
+#include "platform/ui/panels.h"
+#include "program/program_handles.h"
+#include "program/stand_ins.h"
 
 namespace {
 
@@ -128,6 +140,31 @@ void BM_BareSortOfTheRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareSortOfTheRows)->Unit(benchmark::kMillisecond);
+
+// "__Process Petro" into a fresh panel each time: the tables written column by column with
+// their bold cells and divider rows.
+void BM_ProcessPetroIntoThePanel(benchmark::State& state) {
+    thr::markUiThread();
+    panels::registerPanelResources();
+    registerFormulaCommands();
+    bindStandInCallbacks("petro.uir");
+    const SpectrumRecord record = makeRecord();
+    int processedRows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ui::resetModel();
+        gPetroPanel = ui::loadPanel(0, "petro.uir", PETRO);
+        int* pages[] = {&gCarbonNumPage, &gClassPage, &gDbeNumPage, &gProcessedPage, &gKendrickTablePage};
+        for (int i = 0; i < 5; ++i)
+            ui::getPanelHandleFromTabPage(gPetroPanel, PETRO_TAB, i, *pages[i]);
+        state.ResumeTiming();
+        ProcessPetrolData2(record);
+        ui::getNumTableRows(gProcessedPage, PROCESSED_TABLE, processedRows);
+    }
+    state.counters["rows"] = processedRows;
+    ui::resetModel();
+}
+BENCHMARK(BM_ProcessPetroIntoThePanel)->Unit(benchmark::kMillisecond);
 
 // One cold run in this fresh process; prints "<ms> <rows> <classes>".
 int coldOnce() {

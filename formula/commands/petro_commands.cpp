@@ -309,6 +309,7 @@ int ProcessPetro_Callback(int panel, int control, int event, void*, int, int) {
     if (!record)
         return 0;
     ui::setCtrlDimmed(panel, control, true);
+    const WaitCursorScope wait;
     ProcessPetrolData2(*record);
     if (loaded(gPetroPanel)) {
         for (int page = 0; page < 4; ++page)
