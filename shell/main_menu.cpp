@@ -2,12 +2,14 @@
 
 #include "peaks/commands/commands.h"
 #include "spectrum/commands/commands.h"
+#include "spectrum/commands/save_commands.h"
 #include "transform/commands/commands.h"
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 #include "program/stand_ins.h"
 #include "windows/graph_output.h"
+#include "windows/text_export.h"
 
 #include "spectrum/spectrum_state.h"
 
@@ -34,7 +36,7 @@ constexpr int kLastMenuItem = PARENTMENU_HELP_ABOUT;           // 125
 bool mainMenuCommandAvailable(int menuItem) {
     switch (menuItem) {
     // Readers and writers of other file formats, co-adding, the preferences
-    // panel, the text export, the script viewer and the isotope-cluster tools
+    // panel, the script viewer and the isotope-cluster tools
     // belong to parts of the program not built yet.
     case PARENTMENU_FILE_OPEN_ORVEX_LCMS:
     case PARENTMENU_FILE_OPEN_ORVEX_PEAK:
@@ -43,15 +45,9 @@ bool mainMenuCommandAvailable(int menuItem) {
     case PARENTMENU_FILE_ADDSPECT_ORVEX:
     case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
     case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
-    case PARENTMENU_FILE_SAVE_CSV:
-    case PARENTMENU_FILE_SAVE_BINARY:
-    case PARENTMENU_FILE_SAVE_BINARY2:
-    case PARENTMENU_FILE_SAVE_ORVEX_DAT:
-    case PARENTMENU_FILE_SAVE_ORVEX_NEW:
     case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
     case PARENTMENU_FILE_CHANGECAL_ORVEX:
     case PARENTMENU_FILE_PREFERENCE:
-    case PARENTMENU_PLOT:
     case PARENTMENU_VIEW_SCRIPT:
     case PARENTMENU_ANALYZE_MASS:
     // No command of the program stands behind these.
@@ -115,6 +111,25 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
     case PARENTMENU_FILE_SAVEASWAVEFILE:
         if (gCurrentSlot < 0)
             ui::messagePopup("Error saving file.", "No file is currently opened.");
+        break;
+    case PARENTMENU_FILE_SAVE_CSV:
+        SaveRawSpectrum(0, {}, 0);
+        break;
+    case PARENTMENU_FILE_SAVE_BINARY:
+        SaveRawSpectrum(0, {}, 1);
+        break;
+    case PARENTMENU_FILE_SAVE_BINARY2:
+        SaveRawSpectrum(0, {}, 2);
+        break;
+    case PARENTMENU_FILE_SAVE_ORVEX_DAT:
+    case PARENTMENU_FILE_SAVE_ORVEX_NEW: {
+        const SpectrumRecord copy = gCurrentRecord ? *gCurrentRecord : SpectrumRecord{};
+        SaveasORVEX(0, {}, copy, gCurrentSlot, menuItem == PARENTMENU_FILE_SAVE_ORVEX_DAT ? 0 : 1);
+        break;
+    }
+    case PARENTMENU_PLOT:
+        if (SpectrumSlot* slot = currentSlotOrRefuse())
+            Save_Data(*slot, gCurrentSlot);
         break;
     case PARENTMENU_FILE_CLOSE:
         closeWindowCommand();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <new>
@@ -506,6 +507,18 @@ int CopyExperimentScript(std::FILE* source, std::FILE* output, int /*flag*/) {
             break;
     }
     return 0;
+}
+
+std::string walkingCalibrationBlock(const SpectrumRecord& record, bool& complete) {
+    const std::int32_t regions = writableRegionCount(record);
+    const std::vector<double> values = walkingBlockValues(record, regions);
+    std::string bytes = walkingBlockText(record, regions);
+    const std::size_t textSize = bytes.size();
+    bytes.resize(textSize + values.size() * sizeof(double));
+    if (!values.empty())
+        std::memcpy(bytes.data() + textSize, values.data(), values.size() * sizeof(double));
+    complete = regions == record.walkRegionCount;
+    return bytes;
 }
 
 int appendWalkingCalibration(const SpectrumRecord& record, const std::string& path) {

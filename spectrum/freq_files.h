@@ -40,6 +40,11 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
 // spectrum (nothing written), 0 when every sample was written, -1 otherwise.
 int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputPath);
 
+// The walking-calibration block of the record as it is written into a file: the text,
+// then the region values as little-endian float64. complete is false when the record
+// declares more regions than it holds (only those held are in the block).
+std::string walkingCalibrationBlock(const SpectrumRecord& record, bool& complete);
+
 // Appends the walking-calibration block of the record to the file. 0, or -1 when not
 // every region value was written.
 int appendWalkingCalibration(const SpectrumRecord& record, const std::string& path);

@@ -54,9 +54,13 @@ int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std
     return writeQfdFile(std::move(record), outputPath, sourcePath, withWalking, recallPanel());
 }
 
-int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
+void showWalkingCalibrationRecallPanel(const SpectrumRecord& record) {
     if (recallPanel())
         recallPanel()(record);
+}
+
+int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
+    showWalkingCalibrationRecallPanel(record);
     return appendWalkingCalibration(record, path);
 }
 

@@ -43,3 +43,7 @@ void registerFrequencyFileCallbacks();
 // Shows the walking-calibration recall panel for a record before its walking block is
 // written; the peak-calibration code installs it. Empty by default.
 void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show);
+
+// Shows the recall panel for a record whose walking block is about to be written (nothing
+// while none is installed).
+void showWalkingCalibrationRecallPanel(const SpectrumRecord& record);

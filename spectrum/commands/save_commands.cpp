@@ -1,0 +1,140 @@
+#include "spectrum/commands/save_commands.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "spectrum/commands/frequency_file_commands.h"
+
+#include "program/file_dialogs.h"
+#include "program/spectrum_slots.h"
+
+#include "spectrum/dat_writer.h"
+#include "spectrum/raw_export.h"
+#include "spectrum/spectrum_state.h"
+
+#include "platform/os/c_locale.h"
+#include "platform/ui/popups.h"
+
+namespace {
+
+void show(const FileWriteResult& result) {
+    if (!result.ok() && result.hasMessage())
+        ui::messagePopup(result.title, result.text);
+}
+
+// The current record (gCurrentRecord) while a window is current, or nullptr after telling the user there is
+// none.
+const SpectrumRecord* currentRecordOrRefuse() {
+    SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot || slot->inUse == 0) {
+        ui::messagePopup(kWriteErrorTitle, kNoFileOpenText);
+        return nullptr;
+    }
+    return &commandRecord(*slot);
+}
+
+// Asks for an output file; false when none was chosen.
+bool askForFile(std::string& path, const char* title, const char* spec) {
+    return FileSelectPopupinThread(path, title, spec, spec, ui::VAL_SAVE_BUTTON) > 0 && !path.empty();
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+} // namespace
+
+void SaveasORVEX(int askFlag, const std::string& path, const SpectrumRecord& /*recordCopy*/, int slotIndex,
+                 int mode) {
+    if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount ||
+        gSpectrumSlots[static_cast<std::size_t>(slotIndex)].inUse == 0) {
+        ui::messagePopup(kWriteErrorTitle, kNoFileOpenText);
+        return;
+    }
+    const SpectrumRecord& record = gSpectrumSlots[static_cast<std::size_t>(slotIndex)].spectrum;
+    if (record.domain != kDomainTransient) {
+        ui::messagePopup(kWriteErrorTitle, kNotTimeDomainText);
+        return;
+    }
+    if (record.fileType != kFileTypeNative) {
+        ui::messagePopup(kWriteErrorTitle, kNotOrvexTypeText);
+        return;
+    }
+    std::string output = path;
+    if (askFlag == 0 && !askForFile(output, kSaveDatDialogTitle, "*.dat"))
+        return;
+    FileWriteResult result;
+    {
+        const WaitCursorScope wait;
+        result = saveTransientAsDat(record, output, mode, showWalkingCalibrationRecallPanel);
+    }
+    show(result);
+}
+
+void SaveRawSpectrum(int pathGiven, const std::string& path, int format) {
+    const SpectrumRecord* current = currentRecordOrRefuse();
+    if (!current)
+        return;
+    // The record's values as they are when the command starts.
+    const SpectrumRecord record = *current;
+    std::string output = pathGiven == 1 && format == 0 ? path : std::string();
+
+    FileWriteResult result;
+    switch (format) {
+    case 0: {
+        if (output.empty() && !askForFile(output, kSaveAsciiDialogTitle, "*.csv"))
+            return;
+        const WaitCursorScope wait;
+        result = writeCsvSpectrum(record, output);
+        break;
+    }
+    case 1: {
+        if (!askForFile(output, kSaveBinaryDialogTitle, "*.bin"))
+            return;
+        std::string answer;
+        if (ui::promptPopup(kScaleFactorTitle, kScaleFactorText, answer, 20) != 0)
+            return;
+        char* end = nullptr;
+        const double scale = os::strtodC(answer.c_str(), &end);
+        if (end == answer.c_str() || !std::isfinite(scale))
+            return;
+        const WaitCursorScope wait;
+        result = writeRawSpectrum(record, output, scale);
+        break;
+    }
+    case 2: {
+        if (!askForFile(output, kSaveBinaryDialogTitle, "*.bin"))
+            return;
+        output = binaryXYFileName(output);
+        if (fileExists(output) &&
+            ui::confirmPopup(kFileExistsTitle,
+                             os::formatC("The file %s exists. Overwrite this file?", output.c_str())) != 1)
+            return;
+        const WaitCursorScope wait;
+        result = writeBinaryXY(record, output);
+        break;
+    }
+    default:
+        return;
+    }
+    show(result);
+}
+
+int SaveWaveFileFormat() {
+    const SpectrumRecord* current = currentRecordOrRefuse();
+    if (!current)
+        return -1;
+    const SpectrumRecord record = *current;
+    std::string output;
+    if (!askForFile(output, "Save Wave File", "*.wav"))
+        return -1;
+    FileWriteResult result;
+    {
+        const WaitCursorScope wait;
+        result = writeWaveFile(record, output);
+    }
+    show(result);
+    return result.ok() ? 0 : -1;
+}
