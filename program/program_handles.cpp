@@ -46,6 +46,7 @@ int gMassErrorPlotPanel = kDefaultOnDemandHandle;
 int gNumberDensityPlotPanel = kDefaultOnDemandHandle;
 int gSnErrorPlotPanel = kDefaultOnDemandHandle;
 int gWalkCalPanel = kDefaultOnDemandHandle;
+int gHdHelperPanel = kDefaultOnDemandZeroHandle;
 int gBatchPanel = kDefaultOnDemandZeroHandle;
 int gQuietBatchPanel = kDefaultOnDemandZeroHandle;
 int gBatchQuiet = kDefaultBatchQuiet;
@@ -55,7 +56,7 @@ void resetOnDemandHandles() {
                         &gFormulaPanel, &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel,
                         &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gWalkCalPanel})
         *handle = kDefaultOnDemandHandle;
-    for (int* handle : {&gBatchPanel, &gQuietBatchPanel})
+    for (int* handle : {&gBatchPanel, &gQuietBatchPanel, &gHdHelperPanel})
         *handle = kDefaultOnDemandZeroHandle;
     gBatchQuiet = kDefaultBatchQuiet;
 }

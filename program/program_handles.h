@@ -70,6 +70,7 @@ extern int gMassErrorPlotPanel; // petroleomics error plots
 extern int gNumberDensityPlotPanel;
 extern int gSnErrorPlotPanel;
 extern int gWalkCalPanel;    // WALKCAL, -1 until the walking-calibration recall panel is shown
+extern int gHdHelperPanel;   // HDHELPER, the peak list's HD helper; 0 or less while not loaded
 extern int gBatchPanel;      // BATCH, 0 until the batch commands load it
 extern int gQuietBatchPanel; // the quiet-batch panel, 0 while no quiet run is going
 extern int gBatchQuiet;      // 1 while a quiet batch run is in progress (start-up clears it)

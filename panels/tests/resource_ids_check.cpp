@@ -79,6 +79,6 @@ static_assert(FLOAT_MENU_SHOW_TEXTLIST == 51 && FLOAT_MENU_HIDE_TEXTLIST == 52);
 // The Kendrick panel and the petroleomics resource. "Labels Off" of PETRO is served by the Kendrick
 // panel's callback, which knows the control by the number it has on KENDRICK, so the two buttons of
 // the pair carry the same numbers on both panels.
-static_assert(KENDRICK == 7);
+static_assert(KENDRICK == 8);
 static_assert(PETRO_KILL_LABEL == KENDRICK_KILL_LABEL && PETRO_LABEL == KENDRICK_LABEL);
 static_assert(PETRO == 1 && PPLOTPANEL == 2);

@@ -4,6 +4,7 @@
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/peaks_callbacks.h"
+#include "peaks/commands/profile_peaks.h"
 #include "peaks/commands/threshold_search_command.h"
 #include "peaks/peak_settings.h"
 #include "windows/panel_placement.h"
@@ -72,11 +73,11 @@ void peakSearchOptionsCommand() {
     SpectrumSlot* slot = currentSlotOrRefuse();
     if (!slot)
         return;
-    // The peak table of a peak-list window is the job of the peak-list reader,
-    // which this program does not have yet.
-    if (slot->xAxisMode == kAxisPeakList)
-        return;
     SpectrumRecord& record = slot->spectrum;
+    if (slot->xAxisMode == kAxisPeakList) {
+        FillInPeakPanel(record);
+        return;
+    }
     if (!peakDomain(record.domain)) {
         ui::messagePopup(kOperatorError, kNotMassDomain);
         return;
@@ -125,16 +126,16 @@ void findPeaksCommand() {
     SpectrumSlot* slot = currentSlotOrRefuse();
     if (!slot)
         return;
-    // Peak-list windows and spectra with their own x array have pickers of
-    // their own, which this program does not have yet.
-    if (slot->xAxisMode == kAxisPeakList)
-        return;
     SpectrumRecord& record = commandRecord(*slot);
+    if (slot->xAxisMode == kAxisPeakList) {
+        FillInPeakPanel(record);
+        return;
+    }
     if (!peakDomain(record.domain)) {
         ui::messagePopup(kOperatorError, kNotMassDomain);
         return;
     }
-    if (slot->xAxisMode != kAxisMz) {
+    if (slot->xAxisMode != kAxisMz && slot->xAxisMode != kAxisXArray) {
         if (slot->xAxisMode == kAxisFrequency)
             ui::messagePopup("Error Message", "Frequency domain peak finding not available now.");
         return;
@@ -160,7 +161,9 @@ void findPeaksCommand() {
     gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
     placePeakListPanel(gPeakList2Panel);
     enableKendrickButton(gPeakList2Panel);
-    record.peakCount = FindPeaksReborn(record, gPeakListPanel, gPeakList2Panel, gCurrentSlot);
+    record.peakCount = slot->xAxisMode == kAxisXArray
+                           ? FindPeaksProfile(record, gPeakListPanel, gPeakList2Panel)
+                           : FindPeaksReborn(record, gPeakListPanel, gPeakList2Panel, gCurrentSlot);
     if (record.peakCount > 0) {
         ui::displayPanel(gPeakList2Panel);
     } else {

@@ -10,8 +10,10 @@
 #include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/calibration_table.h"
 #include "peaks/commands/control_values.h"
+#include "peaks/commands/hd_helper.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/peak_settings.h"
+#include "peaks/profile_picker.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -69,10 +71,11 @@ double peakListScaleFactor() {
     return static_cast<double>(peaks_detail::readFloatControl(gPeakSearchPanel, ANALYZE_SCALE, 1.0f));
 }
 
-std::string peakRowText(int number, double mz, int mzDecimalsShown, double frequency,
-                        int frequencyDecimalsShown, double relAbundance, int relAbundanceDecimals,
-                        double scaledAbundance, int scaledAbundanceDecimals, double resolvingPower,
-                        double sn) {
+namespace {
+
+std::string rowText(int number, double mz, int mzDecimalsShown, double frequency, int frequencyDecimalsShown,
+                    double relAbundance, int relAbundanceDecimals, double scaledAbundance,
+                    int scaledAbundanceDecimals, double resolvingPower, const double* sn) {
     std::string text;
     auto field = [&text](int pixel, const std::string& value) {
         text += ui::listColumnCode(pixel, 'c');
@@ -84,8 +87,24 @@ std::string peakRowText(int number, double mz, int mzDecimalsShown, double frequ
     field(300, os::formatC("%.*f", clampDecimals(relAbundanceDecimals), relAbundance));
     field(410, os::formatC("%.*f", clampDecimals(scaledAbundanceDecimals), scaledAbundance));
     field(520, os::formatC("%.0f", resolvingPower));
-    field(600, os::formatC("%.4f", sn));
+    if (sn)
+        field(600, os::formatC("%.4f", *sn));
     return text;
+}
+
+} // namespace
+
+std::string peakRowText(int number, double mz, int mzDecimalsShown, double frequency,
+                        int frequencyDecimalsShown, double relAbundance, int relAbundanceDecimals,
+                        double scaledAbundance, int scaledAbundanceDecimals, double resolvingPower,
+                        double sn) {
+    return rowText(number, mz, mzDecimalsShown, frequency, frequencyDecimalsShown, relAbundance,
+                   relAbundanceDecimals, scaledAbundance, scaledAbundanceDecimals, resolvingPower, &sn);
+}
+
+std::string peakDisplayRowText(int number, double mz, double frequency, double abundance,
+                               double resolvingPower) {
+    return rowText(number, mz, 4, frequency, 2, abundance, 4, abundance, 4, resolvingPower, nullptr);
 }
 
 float referenceMaximum() {
@@ -207,8 +226,17 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
                           record->kendrickOddCount, record->kendrickEvenCount, 1);
         return 0;
     }
+    case PEAKLIST2_HDHELP: {
+        SpectrumRecord* record = currentSpectrumRecord();
+        if (record == nullptr)
+            return 0;
+        int rows = 0;
+        ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, rows);
+        HDHelp(rows, *record);
+        return 0;
+    }
     default:
-        // Labels and the HD helper are not part of this list's commands yet.
+        // Labels are not part of this list's commands yet.
         return 0;
     }
 }
@@ -362,8 +390,8 @@ void Update_Peaklist2(int panel, int slot) {
         const double number = columnValue(PEAKLIST_NUMBER, i, static_cast<double>(i + 1));
         ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
                            peakRowText(i + 1, mass, mz, columnValue(PEAKLIST_FREQUENCY, i, 0.0), 2,
-                                       a * 100.0 / reference, 4, scale * a, 4, mass / width,
-                                       columnValue(PEAKLIST_SN, i, 0.0)),
+                                       a * 100.0 / reference, 4, scale * a, 4,
+                                       peakResolvingPower(mass, width), columnValue(PEAKLIST_SN, i, 0.0)),
                            ui::Value(static_cast<int>(std::lround(number))));
     }
     ui::displayPanel(panel);

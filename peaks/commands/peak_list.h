@@ -19,6 +19,12 @@ std::string peakRowText(int number, double mz, int mzDecimals, double frequency,
                         double relAbundance, int relAbundanceDecimals, double scaledAbundance,
                         int scaledAbundanceDecimals, double resolvingPower, double sn);
 
+// The row of a peak list read back from a file, shown without picking: the number, m/z (4
+// decimals), frequency (2), the abundance in both abundance columns (4) and the resolving
+// power; no S/N column.
+std::string peakDisplayRowText(int number, double mz, double frequency, double abundance,
+                               double resolvingPower);
+
 // The 100 % reference of relative abundances: the current window's y maximum, or
 // gNoWindowMaxAbundance when no slot is current.
 float referenceMaximum();

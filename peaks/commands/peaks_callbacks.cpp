@@ -1,10 +1,12 @@
 #include "peaks/commands/peaks_callbacks.h"
 
 #include "peaks/commands/calibration_panel.h"
+#include "peaks/commands/hd_helper.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/process_macro.h"
+#include "peaks/commands/profile_peaks.h"
 #include "peaks/commands/walking_calibration_panel.h"
 #include "platform/ui/callbacks.h"
 
@@ -26,4 +28,6 @@ void registerPeaksCallbacks() {
     ui::registerMenuCallback("ProcessMacroCallback", ProcessMacroCallback);
     registerCalibrationCallbacks();
     registerWalkingCalibrationCallbacks();
+    registerProfilePeakCallbacks();
+    registerHdHelperCallbacks();
 }

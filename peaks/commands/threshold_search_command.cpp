@@ -5,6 +5,7 @@
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/peak_settings.h"
+#include "peaks/profile_picker.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -15,11 +16,6 @@
 #include "panels/roroziri.h"
 
 namespace {
-
-// Resolving power shown for a table width; -1.0 when the width could not be measured.
-double tableResolvingPower(double mz, double width) {
-    return width != 0.0 ? mz / width : -1.0;
-}
 
 // How the three forms of the search show their peaks.
 struct ListForm {
@@ -38,8 +34,7 @@ void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2
         append(PEAKLIST_ABUNDANCE, os::formatC("%f", 100.0 * peak.height / reference), peak.height);
         append(PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", scaleFactor * peak.height), peak.height);
         append(PEAKLIST_MZ, os::formatC("%f", peak.mz), peak.position);
-        append(PEAKLIST_RP, os::formatC("%f", tableResolvingPower(peak.mz, peak.tableWidth)),
-               peak.tableWidth);
+        append(PEAKLIST_RP, os::formatC("%f", peakResolvingPower(peak.mz, peak.tableWidth)), peak.tableWidth);
         append(PEAKLIST_FREQUENCY, os::formatC("%f", peak.frequency), peak.frequency);
         append(PEAKLIST_SN, os::formatC("%f", peak.sn), peak.sn);
     }
@@ -58,7 +53,7 @@ void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2
                            peakRowText(j + 1, peak.mz, mzDecimals, peak.frequency, frequencyDecimals,
                                        100.0 * peak.height / reference, abundanceDecimals,
                                        scaleFactor * peak.height, abundanceDecimals,
-                                       tableResolvingPower(peak.mz, peak.tableWidth), peak.sn),
+                                       peakResolvingPower(peak.mz, peak.tableWidth), peak.sn),
                            ui::Value(j + 1));
     }
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The peak picker of data sets that carry their own x axis (vendor mass lists and other
+// profile data): heights y against an ascending m/z array x.
+//
+// The window runs from the search start rounded to a whole m/z up to, not including, the
+// search end cut to a whole m/z. Runs are cut at the valleys of a three-point smoothed
+// height: a run rises while the smoothed height stays above the raw one and falls while it
+// drops. A run narrower than the minimum width, or whose rise tops out below the rise
+// threshold, gives no peak; otherwise its highest point is the apex candidate, which must
+// exceed the apex threshold and carry a downward parabola through it and its two
+// neighbours. The parabola gives the height and the m/z; the width is read at half the apex
+// sample.
+//
+// One pass over the window: every walk stays within its run.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+struct ProfilePickOptions {
+    double searchStart = 0.0; // m/z; the caller orders start and end
+    double searchEnd = 0.0;
+    float apexThreshold = 0.0f; // an apex must exceed it
+    float riseThreshold = 0.0f; // a run's rise must reach it
+    bool relative = false;      // both thresholds are percent of maxAbundance
+    float maxAbundance = 0.0f;  // the 100 % reference of relative thresholds
+    double minWidth = 0.0;      // points a run must span
+};
+
+struct ProfilePeak {
+    std::size_t apex = 0;  // index of the apex sample
+    double height = 0.0;   // parabola vertex height
+    double mz = 0.0;       // x of the vertex
+    double position = 0.0; // fractional index of the vertex
+    double fwhm = 0.0;     // |x[L] - x[R]| at half the apex sample; 0 when both lie on one point
+    double sn = 0.0;       // snArray at the apex scaled to the vertex height; -1.0 without an S/N array
+};
+
+// Resolving power m/z / FWHM; -1.0 when the width is 0 (both half-height points on one sample).
+double peakResolvingPower(double mz, double fwhm);
+
+// The peaks of y against x in the options' window, by ascending m/z. sn may be empty. No
+// peak when x holds fewer values than y or the window holds no point.
+std::vector<ProfilePeak> pickProfilePeaks(std::span<const float> y, std::span<const double> x,
+                                          std::span<const float> sn, const ProfilePickOptions& options);
