@@ -47,14 +47,23 @@ int gNumberDensityPlotPanel = kDefaultOnDemandHandle;
 int gSnErrorPlotPanel = kDefaultOnDemandHandle;
 int gWalkCalPanel = kDefaultOnDemandHandle;
 int gHdHelperPanel = kDefaultOnDemandZeroHandle;
+int gAcqPanel = kDefaultOnDemandHandle;
+int gAcqMenuBar = kDefaultOnDemandHandle;
+int gInstrumentPanel = kDefaultOnDemandHandle;
+int gDetectPage = kDefaultOnDemandHandle;
+int gExcitePage = kDefaultOnDemandHandle;
+int gTriggerPage = kDefaultOnDemandHandle;
+int gVoltagePage = kDefaultOnDemandHandle;
 int gBatchPanel = kDefaultOnDemandZeroHandle;
 int gQuietBatchPanel = kDefaultOnDemandZeroHandle;
 int gBatchQuiet = kDefaultBatchQuiet;
 
 void resetOnDemandHandles() {
-    for (int* handle : {&gKendrickPanel, &gKendrickTablePage, &gPeakListPanel, &gPeakList2Panel,
-                        &gFormulaPanel, &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel,
-                        &gMassErrorPlotPanel, &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gWalkCalPanel})
+    for (int* handle :
+         {&gKendrickPanel, &gKendrickTablePage, &gPeakListPanel, &gPeakList2Panel, &gFormulaPanel,
+          &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel, &gMassErrorPlotPanel,
+          &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gWalkCalPanel, &gAcqPanel, &gAcqMenuBar,
+          &gInstrumentPanel, &gDetectPage, &gExcitePage, &gTriggerPage, &gVoltagePage})
         *handle = kDefaultOnDemandHandle;
     for (int* handle : {&gBatchPanel, &gQuietBatchPanel, &gHdHelperPanel})
         *handle = kDefaultOnDemandZeroHandle;

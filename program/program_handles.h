@@ -74,6 +74,15 @@ extern int gHdHelperPanel;   // HDHELPER, the peak list's HD helper; 0 or less w
 extern int gBatchPanel;      // BATCH, 0 until the batch commands load it
 extern int gQuietBatchPanel; // the quiet-batch panel, 0 while no quiet run is going
 extern int gBatchQuiet;      // 1 while a quiet batch run is in progress (start-up clears it)
+// The experiment-script viewer, -1 until View > "Trevalon Experiment Script" loads it again
+// (its panels are discarded when it closes).
+extern int gAcqPanel;        // ACQ
+extern int gAcqMenuBar;      // its menu bar ACQMENU
+extern int gInstrumentPanel; // INSTRUMENT
+extern int gDetectPage;      // the one detection page the viewer keeps
+extern int gExcitePage;      // the pages EXCITATION, TRIGGER and VOLTAGE
+extern int gTriggerPage;
+extern int gVoltagePage;
 
 // Puts the handles of the panels loaded on demand (-1) and of the batch panels (0) to
 // their start-up values, and clears gBatchQuiet: the part of this header that start-up

@@ -1,7 +1,23 @@
 #include "scriptview/scriptview_state.h"
 
 int gAcquiredPoints = kDefaultAcquiredPoints;
+std::unique_ptr<ScriptRecord> gScript;
+int gDigitizerHp = kDefaultDigitizerFlag;
+int gDigitizerTek = kDefaultDigitizerFlag;
+int gDigitizerNi = kDefaultDigitizerFlag;
+int gBits160 = kDefaultBitsFlag;
+int gBits96 = kDefaultBitsFlag;
+int gBits32 = kDefaultBitsFlag;
+int gTrapIndexSet = kDefaultTrapIndexSet;
+double gScriptVersion = kDefaultScriptVersion;
+int gDisplayUnits = kDefaultDisplayUnits;
 
 void applyScriptviewDefaults() {
     gAcquiredPoints = kDefaultAcquiredPoints;
+    gScript.reset();
+    gDigitizerHp = gDigitizerTek = gDigitizerNi = kDefaultDigitizerFlag;
+    gBits160 = gBits96 = gBits32 = kDefaultBitsFlag;
+    gTrapIndexSet = kDefaultTrapIndexSet;
+    gScriptVersion = kDefaultScriptVersion;
+    gDisplayUnits = kDefaultDisplayUnits;
 }

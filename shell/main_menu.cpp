@@ -1,6 +1,7 @@
 #include "shell/main_menu.h"
 
 #include "peaks/commands/commands.h"
+#include "scriptview/commands/commands.h"
 #include "spectrum/commands/commands.h"
 #include "spectrum/commands/save_commands.h"
 #include "transform/commands/commands.h"
@@ -36,7 +37,7 @@ constexpr int kLastMenuItem = PARENTMENU_HELP_ABOUT;           // 125
 bool mainMenuCommandAvailable(int menuItem) {
     switch (menuItem) {
     // Readers and writers of other file formats, co-adding, the preferences
-    // panel, the script viewer and the isotope-cluster tools
+    // panel and the isotope-cluster tools
     // belong to parts of the program not built yet.
     case PARENTMENU_FILE_OPEN_ORVEX_LCMS:
     case PARENTMENU_FILE_OPEN_ORVEX_PEAK:
@@ -48,7 +49,6 @@ bool mainMenuCommandAvailable(int menuItem) {
     case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
     case PARENTMENU_FILE_CHANGECAL_ORVEX:
     case PARENTMENU_FILE_PREFERENCE:
-    case PARENTMENU_VIEW_SCRIPT:
     case PARENTMENU_ANALYZE_MASS:
     // No command of the program stands behind these.
     case PARENTMENU_ANALYZE_CHARGE:
@@ -164,6 +164,9 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         break;
     case PARENTMENU_ANALYZE_RECALIBRATE:
         ui::displayPanel(gRecalSpecPanel);
+        break;
+    case PARENTMENU_VIEW_SCRIPT:
+        viewScriptCommand();
         break;
     case PARENTMENU_VIEW_PHASE:
         // The item's own callback, reached by name like any other subsystem's command.

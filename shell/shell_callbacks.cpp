@@ -11,6 +11,7 @@
 #include "peaks/commands/commands.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/walking_calibration_panel.h"
+#include "scriptview/commands/commands.h"
 #include "spectrum/commands/commands.h"
 #include "spectrum/commands/frequency_file_commands.h"
 #include "transform/commands/commands.h"
@@ -36,6 +37,7 @@ void registerProgramCallbacks() {
     registerPeaksCommands();
     registerTransformCommands();
     registerFormulaCommands();
+    registerScriptviewCommands();
     // The peak list's Kendrick button runs the Kendrick analysis, and the Kendrick panel hands
     // its checked peaks to the calibration table through the calibration table's fillers.
     setKendrickAnalysis(KendrickCalculate);

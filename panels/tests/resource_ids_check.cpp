@@ -1,5 +1,6 @@
 // The ids of the compiled-in resources, as the program's code uses them. Checked when this file
 // compiles (it is part of the panels' test program): a changed id stops the build.
+#include "panels/ftmsacq.h"
 #include "panels/petro.h"
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
@@ -82,3 +83,10 @@ static_assert(FLOAT_MENU_SHOW_TEXTLIST == 51 && FLOAT_MENU_HIDE_TEXTLIST == 52);
 static_assert(KENDRICK == 8);
 static_assert(PETRO_KILL_LABEL == KENDRICK_KILL_LABEL && PETRO_LABEL == KENDRICK_LABEL);
 static_assert(PETRO == 1 && PPLOTPANEL == 2);
+
+// The experiment-script viewer's panels and the menu items of its "File", "Display Units" and
+// "Window" menus.
+static_assert(ACQ == 1 && INSTRUMENT == 2 && ACQMENU == 1);
+static_assert(ACQMENU_FILE_EXIT == 10 && ACQMENU_EDIT_UNITS_FREQUENCY == 34 && ACQMENU_EDIT_UNITS_MZ == 35);
+static_assert(ACQMENU_WINDOW_DETECTION == 42 && ACQMENU_WINDOW_EXCITATION == 43 &&
+              ACQMENU_WINDOW_TRIGGERS == 44 && ACQMENU_WINDOW_VOLTAGES == 45);

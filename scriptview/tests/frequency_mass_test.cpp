@@ -2,6 +2,7 @@
 #include "scriptview/frequency_mass.h"
 #include "scriptview/scriptview_state.h"
 
+#include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,26 @@ TEST(FreqToMass, ConvertsByTheCalibrationType) {
         EXPECT_EQ(massOf(f, calibrated(type, a, b), -3.0), -3.0) << type;
 }
 
+TEST(FreqToMass, QuadraticTypeEqualsTheCalibrationLaw) {
+    // The whole numerator over 2(B - f), as the spectrum windows convert the same record.
+    SpectrumRecord r = calibrated(kCalQuadratic, 1.0e8, 50.0, -2.0e6);
+    r.pointCount = 1000;
+    r.bandwidth = 1.0e6;
+    r.domain = kDomainFrequency;
+    for (int point : {100, 400, 900}) {
+        const double f = SPt_tofreq(point, r);
+        ASSERT_GT(f, 0.0);
+        EXPECT_DOUBLE_EQ(massOf(f, r), SPt_tomass(point, r)) << point;
+    }
+}
+
 TEST(FreqToMass, BrukerRecordsTakeTheBrukerForms) {
     SpectrumRecord r = calibrated(kCalTwoTerm, 1.0e8, 10.0, 0.0009);
     r.fileType = kFileTypeBruker;
     EXPECT_DOUBLE_EQ(massOf(1.0e5, r), 1.0e8 / (1.0e5 + 10.0)); // |C| below 0.001
+    r.calC = 0.001; // the threshold itself takes the quadratic form
+    EXPECT_DOUBLE_EQ(massOf(1.0e5, r),
+                     (-1.0e8 - std::sqrt(1.0e16 - 0.004 * (10.0 - 1.0e5))) / (2.0 * (10.0 - 1.0e5)));
     r.calC = 5.0;
     const double root = std::sqrt(1.0e16 - 20.0 * (10.0 - 1.0e5));
     EXPECT_DOUBLE_EQ(massOf(1.0e5, r), (-1.0e8 - root) / (2.0 * (10.0 - 1.0e5)));
