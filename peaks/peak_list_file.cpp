@@ -130,7 +130,8 @@ int writePeakListFile(const std::string& path, const SpectrumRecord& record, boo
                       const PeakListFileFormat& format) {
     if (path.empty())
         return -1;
-    return os::writeFileAtomically(path, peakListFileText(record, withSn, format));
+    // Never over the data file the list was picked from.
+    return os::writeFileAtomically(path, peakListFileText(record, withSn, format), record.path);
 }
 
 std::string peakListPathBesideData(const std::string& dataPath) {

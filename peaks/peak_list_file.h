@@ -27,7 +27,7 @@ struct PeakListFileFormat {
 std::string peakListFileText(const SpectrumRecord& record, bool withSn, const PeakListFileFormat& format);
 
 // Writes that file to path, replacing an existing file. Returns 0, or -1 when the file
-// cannot be written (nothing is changed then).
+// cannot be written or path names the record's own data file (nothing is changed then).
 int writePeakListFile(const std::string& path, const SpectrumRecord& record, bool withSn,
                       const PeakListFileFormat& format);
 

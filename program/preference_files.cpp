@@ -6,7 +6,9 @@
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -279,10 +281,16 @@ void applySetKey(const std::string& key, const std::string& value) {
         {"DECIMALSERR", &gDecimalsErr},
         {"DECIMALSABUN", &gDecimalsAbun},
     };
+    const int* decimals[] = {&gDecimalsMz, &gDecimalsFreq, &gDecimalsErr, &gDecimalsAbun};
     for (const IntKey& k : intKeys) {
         if (key == k.name) {
-            *k.variable = settings::leadingInt(value);
-            if (k.variable == &gTraceThickness && gTraceThickness < 1)
+            const int v = settings::leadingInt(value);
+            if (std::find(std::begin(decimals), std::end(decimals), k.variable) != std::end(decimals) &&
+                (v < 0 || v > kMaxDecimals))
+                return; // no number of decimals a list can show
+            *k.variable = v;
+            if (k.variable == &gTraceThickness &&
+                (gTraceThickness < 1 || gTraceThickness > kMaxTraceThickness))
                 gTraceThickness = 1;
             return;
         }

@@ -40,6 +40,10 @@ inline constexpr int kDefaultDecimalsMz = 7;
 inline constexpr int kDefaultDecimalsFreq = 5;
 inline constexpr int kDefaultDecimalsErr = 5;
 inline constexpr int kDefaultDecimalsAbun = 2;
+// The ranges of the preference page's controls; a set file with a value outside them is
+// read as follows: a thickness as 1 (as one below 1), a decimals line changes nothing.
+inline constexpr int kMaxTraceThickness = 10;
+inline constexpr int kMaxDecimals = 15;
 // Start-up leaves a reload pending: the first File > Preference... reads the files again.
 inline constexpr int kDefaultPreferenceReloadPending = 1;
 
@@ -64,7 +68,7 @@ extern std::string gToolPath;    // TOOL: the program File > Export to Graphyte 
 
 extern int gTraceColor;       // COLOR, 0xRRGGBB
 extern int gTraceStyle;       // LINESTYLE, 0-7
-extern int gTraceThickness;   // LINETHICK, pixels, at least 1
+extern int gTraceThickness;   // LINETHICK, pixels, 1 to kMaxTraceThickness
 extern int gPlotBgColor;      // BGCOLOR, 0xRRGGBB
 extern int gZoomPan;          // ZOOMPAN
 extern int gPreview;          // PREVIEW
@@ -117,6 +121,7 @@ extern ElementLimitSet gElementLimits2; // keys ending in 2: the single-formula 
 // Written by LoadPreferenceFileTXT; read by SavePreferenceTXT and, as the precision a
 // peak list falls back on, by the peak list's commands.
 
+// Each 0 to kMaxDecimals.
 extern int gDecimalsMz;   // DECIMALSMZ
 extern int gDecimalsFreq; // DECIMALSFREQ
 extern int gDecimalsErr;  // DECIMALSERR

@@ -13,6 +13,7 @@
 #include "platform/ui/popups.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,17 +54,16 @@ bool readLines(const std::string& path, std::vector<std::string>& lines) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         return false;
+    // Lines end in CR LF, LF or CR alone, whichever the editor that last saved the file wrote.
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool lastLine = end == std::string::npos;
-        if (lastLine)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = lastLine ? text.size() : end + 1;
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
     return true;
 }
@@ -93,7 +93,10 @@ int leadingInt(const std::string& text) {
 }
 
 double leadingDouble(const std::string& text) {
-    return os::strtodC(text.c_str(), nullptr);
+    // "inf", "nan" and numbers beyond double are no usable value: read as text that
+    // does not begin with a number.
+    const double value = os::strtodC(text.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 int writeLinesCrLf(const std::string& path, const std::vector<std::string>& lines) {
@@ -176,6 +179,9 @@ int ReadINI() {
                 gZipEnabled = 1;
             }
         } else if (key == "TEMP") {
+            // An empty value names no folder: it is read as a missing TEMP line.
+            if (value.empty())
+                continue;
             gTempFolder = value;
             if (!probeTempFolder(gTempFolder)) {
                 tempRefused = true;

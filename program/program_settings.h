@@ -81,9 +81,8 @@ int ReadINI();
 
 namespace settings {
 
-// Reads a text file into lines; a line ends at LF, and a CR right before the
-// LF (or at the end of the file) is dropped. False when the file cannot be
-// opened or read.
+// Reads a text file into lines; a line ends at CR LF, LF or a CR alone. False when
+// the file cannot be opened or read.
 bool readLines(const std::string& path, std::vector<std::string>& lines);
 
 // Splits a line at its first "=" into key (the text before) and value (the
@@ -100,7 +99,7 @@ bool splitLine(const std::string& line, std::string& key, std::string& value);
 int leadingInt(const std::string& text);
 
 // The leading decimal number of text in the "C" locale, 0.0 when text does
-// not begin with one.
+// not begin with one or the number is not finite ("inf", "nan", 1e999).
 double leadingDouble(const std::string& text);
 
 // Joins lines with CR LF after each and writes them to path through a

@@ -11,6 +11,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/popups.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -213,6 +214,13 @@ void updateFileList(const std::string& path) {
             }
             break;
         }
+        // The count cannot exceed the entries the file actually holds: a damaged or
+        // hand-edited NUMFILE (up to the largest integer) is bounded before it is raised.
+        int present = 0;
+        for (const std::string& entry : entries)
+            if (!entry.empty())
+                ++present;
+        n = std::clamp(n, 0, present);
         int found = -1;
         for (int k = 0; k < kRecentFileCount; ++k) {
             if (entries[k] == path) {

@@ -419,6 +419,16 @@ int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat
     return fail(sink, kNotValidFormatText);
 }
 
+std::string unzipErrorText(int code, const std::string& archivePath) {
+    if (code == kUnzipTooLarge)
+        return "Cannot unzip " + archivePath +
+               ": it unpacks to more than the largest data file the program reads.";
+    if (code == kUnzipNoSpace)
+        return "Cannot unzip " + archivePath + ": not enough free space in the TEMP folder " +
+               temporaryFolder() + ".";
+    return kUnzipErrorText;
+}
+
 namespace {
 
 // A data file opened for reading, positioned after its first line.
@@ -436,8 +446,8 @@ struct OpenedDataFile {
 int openDataFile(const std::string& path, OpenedDataFile& opened, DataFileExtras& extras, ReportSink& sink) {
     std::string readPath = path;
     if (gZipEnabled != 0 && isContainerName(path)) {
-        if (unpackToTemporary(path, opened.unpacked) != 0) {
-            sink.message(kUnzipErrorTitle, kUnzipErrorText);
+        if (const int rc = unpackToTemporary(path, opened.unpacked); rc != 0) {
+            sink.message(kUnzipErrorTitle, unzipErrorText(rc, path));
             return -1;
         }
         readPath = opened.unpacked.path();

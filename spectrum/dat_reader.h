@@ -32,6 +32,10 @@ inline constexpr const char* kBadBlockCountText = "Header Block Count Not Valid"
 inline constexpr const char* kCountTooLargeText = "Data Count Too Large";
 inline constexpr const char* kUnzipErrorTitle = "Error";
 inline constexpr const char* kUnzipErrorText = "Cannot unzip file!";
+// The text for a kUnzip code of unpacking archivePath into the temporary folder: a
+// container too large to be a data file and a temporary folder without room for it are
+// named as such; other failures are kUnzipErrorText.
+std::string unzipErrorText(int code, const std::string& archivePath);
 inline constexpr const char* kVoltageScaleTitle = "error";
 inline constexpr const char* kVoltageScaleText =
     "Experiment script error voltage scale was set to zero. Reset to 1.0.";

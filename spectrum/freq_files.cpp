@@ -2,6 +2,7 @@
 #include "spectrum/calibration_law.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,20 @@ void wholeSpectrumWindow(SpectrumRecord& record) {
     record.zoomValid = 1;
 }
 
+// A window read from a header always lies within the spectrum (startIndex + zoomCount <=
+// pointCount, at least one point), so that it can be shown and written back: a window
+// running past the last point ends there, one without a count (the file held every point)
+// runs to the last point, and one that begins beyond the last point is the whole spectrum.
+void keepWindowWithinSpectrum(SpectrumRecord& record) {
+    const std::int32_t n = std::max<std::int32_t>(0, record.pointCount);
+    if (record.startIndex < 0 || record.startIndex >= n) {
+        wholeSpectrumWindow(record);
+        return;
+    }
+    const std::int32_t left = n - record.startIndex;
+    record.zoomCount = record.zoomCount > 0 ? std::min(record.zoomCount, left) : left;
+}
+
 // "Datacount:", "Truncations:" and "Zerofills:" values that a reader turns back into the
 // record's point count. The count written is the transient's (the spectrum's count with
 // the truncations and zero fills undone); when no count does that exactly, the lines
@@ -366,6 +381,8 @@ int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& 
     record.domain = kDomainFrequencyFile;
     if (record.zoomValid != 1)
         ConvertFullQFDtoReducedQFD(record);
+    else
+        keepWindowWithinSpectrum(record);
     setCalibrantMassesFromRegionLaw(record);
     return 0;
 }
@@ -522,17 +539,28 @@ std::string walkingCalibrationBlock(const SpectrumRecord& record, bool& complete
 }
 
 int appendWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
-    hdr::FileHandle file(std::fopen(path.c_str(), "ab"));
-    if (!file)
+    // The file with its block is written whole under a temporary name and renamed over the
+    // old one, so a failed write (a full disk) leaves the file as it was.
+    // A missing file is made, holding the block alone.
+    hdr::FileHandle old(std::fopen(path.c_str(), "rb"));
+    if (!old && errno != ENOENT)
         return -1;
-    const std::int32_t regions = writableRegionCount(record);
-    const std::string text = walkingBlockText(record, regions);
-    const std::vector<double> values = walkingBlockValues(record, regions);
-    const bool textWritten = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    const bool valuesWritten = values.empty() || std::fwrite(values.data(), sizeof(double), values.size(),
-                                                             file.get()) == values.size();
-    const bool closed = std::fclose(file.release()) == 0;
-    return textWritten && valuesWritten && closed && regions == record.walkRegionCount ? 0 : -1;
+    os::AtomicFileWriter out;
+    if (out.open(path) != 0)
+        return -1;
+    std::vector<char> buffer(1 << 16);
+    bool copied = true;
+    for (std::size_t n; old && copied && (n = std::fread(buffer.data(), 1, buffer.size(), old.get())) > 0;)
+        copied = out.write(buffer.data(), n);
+    copied = copied && (!old || std::ferror(old.get()) == 0);
+    bool complete = false;
+    if (!copied || !out.write(walkingCalibrationBlock(record, complete))) {
+        out.discard();
+        return -1;
+    }
+    if (out.commit() != 0)
+        return -1;
+    return complete ? 0 : -1;
 }
 
 int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,

@@ -45,8 +45,9 @@ int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputP
 // declares more regions than it holds (only those held are in the block).
 std::string walkingCalibrationBlock(const SpectrumRecord& record, bool& complete);
 
-// Appends the walking-calibration block of the record to the file. 0, or -1 when not
-// every region value was written.
+// Appends the walking-calibration block of the record to the file: the file with the
+// block is written under a temporary name and renamed over it, so the file is unchanged
+// unless all of it was written. 0, or -1 when not every region value was written.
 int appendWalkingCalibration(const SpectrumRecord& record, const std::string& path);
 
 // Copies the header lines of an open source into an open output (lines end in CR LF):

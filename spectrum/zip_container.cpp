@@ -4,17 +4,25 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "platform/os/atomic_file.h"
+#include "platform/os/folders.h"
 #include "platform/os/launch.h"
 #include "platform/os/paths.h"
+#include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_state.h"
+
+static_assert(kMaxUnpackedEntryBytes >= static_cast<std::uint64_t>(kMaxPointCount) * sizeof(double),
+              "the largest data file the readers accept is unpacked");
 
 namespace {
 
@@ -92,23 +100,173 @@ int zip1(const std::string& sourcePath, const std::string& destinationFolder) {
         return kZipSourceNotOpened;
     if (entryClosed != ZIP_OK || archiveClosed != ZIP_OK)
         return kZipCloseFailed;
+    // The archive reaches the disk before its name does, and its name before the caller
+    // may remove the packed file.
+    if (os::syncFile(building.path()) != 0)
+        return kZipCloseFailed;
     if (std::rename(building.path().c_str(), archivePath.c_str()) != 0)
         return kZipArchiveNotCreated;
     building.release();
-    return 0;
+    return os::syncFolder(destinationFolder) == 0 ? 0 : kZipCloseFailed;
 }
 
 namespace {
 
-// Opens the archive's first entry, hands its bytes piece by piece to write (which opens
-// its output on the first call through open) and checks the CRC at the end. 0 or a kUnzip code.
+// What the central record of the archive's current entry declares.
+struct EntryInfo {
+    ZPOS64_T size = 0;           // unpacked bytes
+    ZPOS64_T compressedSize = 0; // packed bytes
+    uLong crc = 0;
+    bool wideSizes = false; // the sizes came from the entry's zip64 field
+};
+
+std::uint64_t littleEndian(const unsigned char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// The record's 32-bit size fields hold 0xFFFFFFFF when the true sizes are in the zip64
+// extra field (id 1). This minizip reads that field only where `unsigned long` has 32
+// bits, so on a 64-bit system it reports such an entry as 4 GiB long and then reads past
+// the end of its data. The field is read here instead. False when the sizes are unknown.
+bool readEntryInfo(unzFile archive, EntryInfo& entry) {
+    unz_file_info64 info{};
+    std::vector<unsigned char> extra(0xffff);
+    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()),
+                                nullptr, 0) != UNZ_OK)
+        return false;
+    constexpr ZPOS64_T kWide = 0xffffffffULL;
+    entry.size = info.uncompressed_size;
+    entry.compressedSize = info.compressed_size;
+    entry.crc = info.crc;
+    const bool wideSize = info.uncompressed_size == kWide;
+    const bool wideCompressed = info.compressed_size == kWide;
+    if (!wideSize && !wideCompressed)
+        return true;
+    const std::size_t length = std::min<std::size_t>(info.size_file_extra, extra.size());
+    for (std::size_t at = 0; at + 4 <= length;) {
+        const auto id = littleEndian(&extra[at], 2);
+        const auto fieldLength = static_cast<std::size_t>(littleEndian(&extra[at + 2], 2));
+        const std::size_t body = at + 4;
+        if (body + fieldLength > length)
+            return false;
+        if (id == 1) {
+            std::size_t p = body;
+            if (wideSize) {
+                if (p + 8 > body + fieldLength)
+                    return false;
+                entry.size = littleEndian(&extra[p], 8);
+                p += 8;
+            }
+            if (wideCompressed) {
+                if (p + 8 > body + fieldLength)
+                    return false;
+                entry.compressedSize = littleEndian(&extra[p], 8);
+            }
+            entry.wideSizes = true;
+            return true;
+        }
+        at = body + fieldLength;
+    }
+    return false;
+}
+
+// Refuses an entry larger than any data file the readers take, or than the free space of
+// the folder it is unpacked into, before anything is written. 0 or a kUnzip code.
+int roomFor(ZPOS64_T size, const std::string& folder) {
+    if (size > kMaxUnpackedEntryBytes)
+        return kUnzipTooLarge;
+    const std::optional<std::uint64_t> free = os::freeSpace(folder);
+    if (free && size > *free)
+        return kUnzipNoSpace;
+    return 0;
+}
+
+// Inflates an entry whose sizes minizip misreads (see readEntryInfo) straight from the
+// archive file, within the declared sizes, and checks its length and CRC.
+template <typename Write>
+int inflateWideEntry(const std::string& archivePath, unzFile archive, const EntryInfo& entry, Write&& write) {
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK)
+        return kUnzipNotOpened;
+    const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(archive);
+    unzCloseCurrentFile(archive);
+    if (method != Z_DEFLATED)
+        return kUnzipReadFailed;
+    FileHandle input(std::fopen(archivePath.c_str(), "rb"));
+    if (!input || fseeko(input.get(), static_cast<off_t>(dataStart), SEEK_SET) != 0)
+        return kUnzipNotOpened;
+
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return kUnzipReadFailed;
+    std::array<unsigned char, kChunk> in{};
+    std::array<unsigned char, kChunk> out{};
+    ZPOS64_T packedLeft = entry.compressedSize;
+    ZPOS64_T produced = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    int rc = 0;
+    bool ended = false;
+    while (!ended && rc == 0) {
+        if (stream.avail_in == 0) {
+            if (packedLeft == 0)
+                break;
+            const std::size_t want = static_cast<std::size_t>(std::min<ZPOS64_T>(in.size(), packedLeft));
+            const std::size_t got = std::fread(in.data(), 1, want, input.get());
+            if (got == 0) {
+                rc = kUnzipReadFailed;
+                break;
+            }
+            packedLeft -= got;
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<uInt>(got);
+        }
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        const int z = inflate(&stream, Z_NO_FLUSH);
+        if (z == Z_STREAM_END)
+            ended = true;
+        else if (z != Z_OK && z != Z_BUF_ERROR)
+            rc = kUnzipReadFailed;
+        const std::size_t n = out.size() - stream.avail_out;
+        produced += n;
+        if (produced > entry.size)
+            rc = kUnzipReadFailed; // more data than declared
+        else if (n > 0) {
+            crc = crc32(crc, out.data(), static_cast<uInt>(n));
+            if (!write(reinterpret_cast<const char*>(out.data()), n))
+                rc = kUnzipOutputNotCreated;
+        }
+    }
+    inflateEnd(&stream);
+    if (rc != 0)
+        return rc;
+    return ended && produced == entry.size && crc == entry.crc ? 0 : kUnzipCloseFailed;
+}
+
+// Opens the archive's first entry, checks its declared size against the limits of
+// folder, hands its bytes piece by piece to write (which opens its output on the first
+// call through open) and checks its length and CRC at the end. 0 or a kUnzip code.
 template <typename Open, typename Write>
-int extractFirstEntry(const std::string& archivePath, Open&& open, Write&& write) {
+int extractFirstEntry(const std::string& archivePath, const std::string& folder, Open&& open, Write&& write) {
     UnzHandle archive(unzOpen64(archivePath.c_str()));
     if (!archive)
         return kUnzipNotOpened;
     if (unzGoToFirstFile(archive.get()) != UNZ_OK)
         return kUnzipNoEntry;
+    EntryInfo entry;
+    if (!readEntryInfo(archive.get(), entry))
+        return kUnzipNotOpened;
+    if (const int rc = roomFor(entry.size, folder); rc != 0)
+        return rc;
+    if (entry.wideSizes) {
+        if (!open())
+            return kUnzipOutputNotCreated;
+        return inflateWideEntry(archivePath, archive.get(), entry, write);
+    }
     if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
         return kUnzipNotOpened;
     if (!open()) {
@@ -116,6 +274,7 @@ int extractFirstEntry(const std::string& archivePath, Open&& open, Write&& write
         return kUnzipOutputNotCreated;
     }
     std::array<char, kChunk> buffer{};
+    ZPOS64_T total = 0;
     for (;;) {
         const int n = unzReadCurrentFile(archive.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
         if (n < 0) {
@@ -124,12 +283,15 @@ int extractFirstEntry(const std::string& archivePath, Open&& open, Write&& write
         }
         if (n == 0)
             break;
+        total += static_cast<ZPOS64_T>(n);
         if (!write(buffer.data(), static_cast<std::size_t>(n))) {
             unzCloseCurrentFile(archive.get());
             return kUnzipOutputNotCreated;
         }
     }
-    if (unzCloseCurrentFile(archive.get()) != UNZ_OK)
+    // The library checks the CRC only when the data ran to the declared size.
+    const bool whole = total == entry.size;
+    if (unzCloseCurrentFile(archive.get()) != UNZ_OK || !whole)
         return kUnzipCloseFailed;
     if (unzClose(archive.release()) != UNZ_OK)
         return kUnzipCloseFailed;
@@ -143,7 +305,7 @@ int unzip1(const std::string& archivePath, const std::string& destinationFolder,
     // The output replaces an existing file only once the whole entry was read and checked.
     os::AtomicFileWriter output;
     const int rc = extractFirstEntry(
-        archivePath,
+        archivePath, destinationFolder.empty() ? std::string(".") : destinationFolder,
         [&] { return output.open(os::joinPath(destinationFolder, outputName), archivePath) == 0; },
         [&](const char* data, std::size_t size) { return output.write(data, size); });
     if (rc != 0)
@@ -158,7 +320,7 @@ int unpackToTemporary(const std::string& archivePath, os::TempFile& copy) {
     // The copy is a fresh file of this read alone, written in place.
     FileHandle output;
     int rc = extractFirstEntry(
-        archivePath,
+        archivePath, temporaryFolder(),
         [&] {
             output.reset(std::fopen(copy.path().c_str(), "wb"));
             return output != nullptr;
@@ -234,5 +396,6 @@ int packBeside(const std::string& path) {
         return -1;
     }
     std::remove(path.c_str());
+    os::syncFolder(folder);
     return 0;
 }

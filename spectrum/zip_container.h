@@ -1,6 +1,7 @@
 #pragma once
 // The ".Z" container: a zip archive holding one deflated entry named after the packed
 // file, made and unpacked with minizip.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ inline constexpr int kUnzipOutputNotCreated = -4;
 inline constexpr int kUnzipReadFailed = -5;  // the entry's data are damaged
 inline constexpr int kUnzipCloseFailed = -6; // closing the entry (CRC check) or the archive failed
 inline constexpr int kUnzipNoEntry = -7;
+inline constexpr int kUnzipTooLarge = -8; // the entry is larger than any data file the readers take
+inline constexpr int kUnzipNoSpace = -9;  // the destination has no room for the entry
+
+// The largest entry that is unpacked: the largest data file the readers accept (the
+// largest point count as float64 samples, 1 GiB) with room for its header.
+inline constexpr std::uint64_t kMaxUnpackedEntryBytes = (std::uint64_t{1} << 30) + (std::uint64_t{64} << 20);
 
 // Packs the file sourcePath into destinationFolder/<file name>.Z (one deflated entry,
 // level 9, named after the file, no time stamp). An existing archive of that name is
@@ -25,8 +32,9 @@ inline constexpr int kUnzipNoEntry = -7;
 int zip1(const std::string& sourcePath, const std::string& destinationFolder);
 
 // Extracts the first entry of the archive to destinationFolder/outputName, replacing an
-// existing file only when the whole entry was read and its CRC matched. 0 or one of the
-// kUnzip codes.
+// existing file only when the whole entry was read and its CRC matched. An entry that
+// declares more than kMaxUnpackedEntryBytes, or more than the destination's free space, is
+// refused before anything is written. 0 or one of the kUnzip codes.
 int unzip1(const std::string& archivePath, const std::string& destinationFolder,
            const std::string& outputName);
 
@@ -37,7 +45,8 @@ std::string containerPathFor(const std::string& sourcePath, const std::string& d
 bool isContainerName(std::string_view path);
 
 // Unpacks the archive's first entry into a new, uniquely named file in the temporary
-// folder; the file is removed when `copy` goes. 0, or a kUnzip code (copy not valid).
+// folder (with the limits of unzip1); the file is removed when `copy` goes. 0, or a kUnzip
+// code (copy not valid).
 int unpackToTemporary(const std::string& archivePath, os::TempFile& copy);
 
 // Checks that the archive's first entry holds exactly the source file: the same size and

@@ -10,8 +10,11 @@
 #include "platform/ui/graph.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
+#include "platform/ui/status_codes.h"
 
 #include "panels/plotting.h"
+
+#include <string>
 
 // File > Export to Graphyte.
 void exportToGraphyte() {
@@ -62,7 +65,8 @@ void printGraph() {
     ui::setCtrlBackColor(panel, graph, ui::VAL_WHITE);
     ui::setPlotAreaColor(panel, graph, ui::VAL_WHITE);
 
-    ui::printCtrl(panel, graph, "", true);
+    std::string printFile;
+    const int printed = ui::printCtrl(panel, graph, "", true, &printFile);
 
     ui::setPlotColor(panel, graph, slot->plotHandle, traceColor);
     ui::setPlotAreaColor(panel, graph, plotArea);
@@ -75,4 +79,7 @@ void printGraph() {
         ui::setAxisGrid(panel, graph, ui::AxisId::Y, true);
     }
     ui::displayPanel(panel);
+    // A print to a file that failed (a full disk) says so; the old file is left as it was.
+    if (printed < 0 && printed != ui::UIE_CANCELLED && !printFile.empty())
+        ui::messagePopup("Printing Error", "Could not write the file " + printFile + ".");
 }

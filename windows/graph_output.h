@@ -6,5 +6,6 @@
 void exportToGraphyte();
 
 // File > Print Graph: prints the current window's graph in black on white and puts
-// its colours back afterwards.
+// its colours back afterwards. A print to a file (PDF) that could not be written is
+// reported with the file's path.
 void printGraph();

@@ -742,7 +742,12 @@ int SaveKendrick(int namingMode, const std::string& sourcePath, SpectrumRecord& 
         }
     }
 
-    if (os::writeFileAtomically(path, kendrickReportText(record, layout, inputs)) != 0)
+    // Never over the data file the peaks were picked from.
+    if (os::sameFile(path, record.path)) {
+        ui::messagePopup("File Error", "The report was not written: " + path + " is the open data file.");
+        return 0;
+    }
+    if (os::writeFileAtomically(path, kendrickReportText(record, layout, inputs), record.path) != 0)
         showFileWriteError(path);
     return 0;
 }

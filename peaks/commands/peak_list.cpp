@@ -14,6 +14,7 @@
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/peak_settings.h"
 #include "peaks/profile_picker.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -156,6 +157,23 @@ void enableKendrickButton(int panel) {
         ui::setCtrlDimmed(panel, PEAKLIST2_KENDRICK, false);
 }
 
+namespace {
+
+// Writes the peak-list file and tells the user when it was not written: the open data file
+// is never replaced by its peak list, and a file that cannot be written (a full disk) is
+// named, so that a missing list is not taken for a saved one.
+void savePeakList(const std::string& path, const SpectrumRecord& record, bool withSn) {
+    if (os::sameFile(path, record.path)) {
+        ui::messagePopup(kPeakListSaveErrorTitle,
+                         "The peak list was not written: " + path + " is the open data file.");
+        return;
+    }
+    if (writePeakListFile(path, record, withSn) != 0)
+        ui::messagePopup(kPeakListSaveErrorTitle, "Could not write the peak list file " + path);
+}
+
+} // namespace
+
 int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
@@ -179,7 +197,7 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
             FileSelectPopupinThread(path, "Print Peaks To File", "*.pks", "*.pks", ui::VAL_SAVE_BUTTON);
         if (status <= 0 || path.empty())
             return 0;
-        writePeakListFile(path, *record, control == PEAKLIST2_SAVE_2);
+        savePeakList(path, *record, control == PEAKLIST2_SAVE_2);
         return 0;
     }
     case PEAKLIST2_SAVE2: {
@@ -188,7 +206,7 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
             return 0;
         const std::string path = peakListPathBesideData(record->path);
         if (!path.empty())
-            writePeakListFile(path, *record, false);
+            savePeakList(path, *record, false);
         return 0;
     }
     case PEAKLIST2_CALIBRATE: {

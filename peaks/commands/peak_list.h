@@ -50,9 +50,13 @@ PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record);
 std::string peakListFileText(const SpectrumRecord& record, bool withSn);
 int writePeakListFile(const std::string& path, const SpectrumRecord& record, bool withSn);
 
+// Title of the message of a peak-list save that wrote nothing.
+inline constexpr const char* kPeakListSaveErrorTitle = "File Error";
+
 // Commands of PEAKLIST2: exit, the three saves, Calibrate, Auto calibrate and Kendrick (the
-// installed Kendrick analysis); the label and HD helper buttons do nothing here. Returns 0,
-// or -1 when Auto calibrate cannot read its reference-mass file.
+// installed Kendrick analysis); the label and HD helper buttons do nothing here. A save
+// that wrote nothing says so, with the file's path. Returns 0, or -1 when Auto calibrate
+// cannot read its reference-mass file.
 int PeakList2Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // The Kendrick analysis that the Kendrick button runs, with the arguments (peak count,

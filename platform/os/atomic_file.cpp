@@ -7,7 +7,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +62,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 int AtomicFileWriter::open(const std::string& target, const std::string& beingRead) {
     discard();
+    failed_ = false;
     if (target.empty() || (!beingRead.empty() && sameFile(target, beingRead)))
         return -1;
     target_ = resolveTarget(target);
@@ -88,18 +92,46 @@ int AtomicFileWriter::open(const std::string& target, const std::string& beingRe
     return 0;
 }
 
+namespace {
+
+std::mutex gDiskSpaceMutex;
+std::optional<std::uint64_t> gDiskSpace; // the bytes a full disk of a test still takes
+
+// False, with errno ENOSPC, when a test's full disk has no room for size more bytes.
+bool roomOnTestDisk(std::size_t size) {
+    std::lock_guard<std::mutex> lock(gDiskSpaceMutex);
+    if (!gDiskSpace)
+        return true;
+    if (size > *gDiskSpace) {
+        *gDiskSpace = 0;
+        errno = ENOSPC;
+        return false;
+    }
+    *gDiskSpace -= size;
+    return true;
+}
+
+} // namespace
+
+void setDiskSpaceForTesting(std::optional<std::uint64_t> bytes) {
+    std::lock_guard<std::mutex> lock(gDiskSpaceMutex);
+    gDiskSpace = bytes;
+}
+
 bool AtomicFileWriter::write(const void* data, std::size_t size) {
-    if (!file_)
+    if (!file_ || failed_)
         return false;
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size)
-        return false;
-    return !std::ferror(file_);
+    if (size > 0 && (!roomOnTestDisk(size) || std::fwrite(data, 1, size, file_) != size))
+        failed_ = true;
+    if (std::ferror(file_))
+        failed_ = true;
+    return !failed_;
 }
 
 int AtomicFileWriter::commit() {
     if (!file_)
         return -1;
-    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
     ok = ok && fsync(fileno(file_)) == 0;
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;
@@ -107,7 +139,10 @@ int AtomicFileWriter::commit() {
     if (!ok)
         unlink(temp_.c_str());
     temp_.clear();
-    return ok ? 0 : -1;
+    if (!ok)
+        return -1;
+    const std::string folder = folderPart(target_);
+    return syncFolder(folder.empty() ? std::string(".") : folder);
 }
 
 void AtomicFileWriter::discard() {
@@ -119,6 +154,38 @@ void AtomicFileWriter::discard() {
         unlink(temp_.c_str());
         temp_.clear();
     }
+}
+
+namespace {
+
+std::function<void(const std::string&)>& syncObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
+int syncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return -1;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    if (syncObserver())
+        syncObserver()(path);
+    return synced ? 0 : -1;
+}
+
+} // namespace
+
+int syncFolder(const std::string& folder) {
+    return syncPath(folder.empty() ? std::string(".") : folder, O_DIRECTORY);
+}
+
+int syncFile(const std::string& path) {
+    return syncPath(path, 0);
+}
+
+void setSyncObserverForTesting(std::function<void(const std::string& path)> observer) {
+    syncObserver() = std::move(observer);
 }
 
 int writeFileAtomically(const std::string& target, std::string_view bytes, const std::string& beingRead) {

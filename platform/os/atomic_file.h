@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,21 +39,41 @@ public:
     bool write(const void* data, std::size_t size);
     bool write(std::string_view text) { return write(text.data(), text.size()); }
 
-    // Flushes, syncs and renames the file into place. 0 on success; -1 when
-    // anything failed, in which case the target is untouched and the
-    // temporary file removed.
+    // Flushes, syncs and renames the file into place, then syncs the folder so that
+    // the new name survives a crash. 0 on success; -1 when anything failed: before the
+    // rename the target is untouched and the temporary file removed.
     int commit();
     // Drops what was written; the target is untouched.
     void discard();
 
     // The file that commit() replaces (a symbolic link's own target).
     const std::string& targetPath() const { return target_; }
+    // The temporary file being written while open; another writer may fill it by this
+    // name before commit() (which syncs it whole) renames it into place.
+    const std::string& temporaryPath() const { return temp_; }
 
 private:
     std::string target_;
     std::string temp_;
     std::FILE* file_ = nullptr;
+    bool failed_ = false; // a write failed: commit replaces nothing
 };
+
+// Makes the entries of folder (a file just renamed into it, one just removed) reach the
+// disk, so that a crash cannot bring back the state before. 0, or -1 when the folder
+// cannot be opened or synced.
+int syncFolder(const std::string& folder);
+
+// Makes the bytes of the file at path reach the disk. 0, or -1.
+int syncFile(const std::string& path);
+
+// Tests of a full disk: from now on every AtomicFileWriter together takes at most bytes
+// more and then fails as a full disk does (errno ENOSPC); nullopt ends the fault.
+void setDiskSpaceForTesting(std::optional<std::uint64_t> bytes);
+
+// Tests: called with the path of every file and folder that syncFile and syncFolder (and
+// so every commit) sync, after the sync; an empty function removes it.
+void setSyncObserverForTesting(std::function<void(const std::string& path)> observer);
 
 // Writes bytes to target through an AtomicFileWriter. 0 on success, -1 on failure.
 int writeFileAtomically(const std::string& target, std::string_view bytes, const std::string& beingRead = {});

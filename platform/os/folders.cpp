@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace {
 
 std::mutex gOverrideMutex;
 std::string gProgramFolderOverride;
+std::optional<std::uint64_t> gFreeSpaceOverride;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -123,6 +125,24 @@ int runtimeFolder(std::string& folder) {
         (st.st_mode & 077) != 0)
         return -1;
     return 0;
+}
+
+std::optional<std::uint64_t> freeSpace(const std::string& folder) {
+    {
+        std::lock_guard<std::mutex> lock(gOverrideMutex);
+        if (gFreeSpaceOverride)
+            return gFreeSpaceOverride;
+    }
+    std::error_code ec;
+    const std::filesystem::space_info info = std::filesystem::space(folder, ec);
+    if (ec || info.available == static_cast<std::uintmax_t>(-1))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.available);
+}
+
+void overrideFreeSpace(std::optional<std::uint64_t> bytes) {
+    std::lock_guard<std::mutex> lock(gOverrideMutex);
+    gFreeSpaceOverride = bytes;
 }
 
 } // namespace os

@@ -3,6 +3,8 @@
 // the user's private runtime folder for locks and local sockets.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace os {
@@ -36,5 +38,12 @@ int makeFolders(const std::string& folder);
 
 // True when path names an existing folder.
 bool isFolder(const std::string& path);
+
+// Bytes that can still be written in the file system of folder; nullopt when unknown.
+std::optional<std::uint64_t> freeSpace(const std::string& folder);
+
+// Makes freeSpace() answer bytes for every folder from now on (tests of a full disk);
+// nullopt goes back to asking the file system.
+void overrideFreeSpace(std::optional<std::uint64_t> bytes);
 
 } // namespace os

@@ -1,5 +1,6 @@
 #include "platform/qtui/view.h"
 
+#include "platform/os/atomic_file.h"
 #include "platform/qtui/control_views.h"
 #include "platform/qtui/graph_painter.h"
 #include "platform/qtui/menu_views.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLayout>
@@ -32,6 +34,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <clocale>
 
 namespace qtui {
@@ -62,6 +65,34 @@ QString pdfPathFor(const std::string& title) {
         path = QDir(folder).filePath(base + QStringLiteral(" (%1).pdf").arg(n));
     return path;
 }
+
+// A PDF file written under a temporary name beside its target (with the target's
+// permissions) and renamed over it once the whole document reached the disk. The
+// temporary file goes unless committed.
+class PdfBeside {
+public:
+    bool begin(const QString& target) { return writer_.open(target.toStdString()) == 0; }
+    bool active() const { return writer_.isOpen(); }
+    QString temporaryPath() const { return QString::fromStdString(writer_.temporaryPath()); }
+
+    // The PDF writer reports no failed write: a document is whole when its last bytes hold
+    // the end-of-file mark. The commit syncs the file the printer wrote through the same name.
+    bool commit() {
+        QFile written(temporaryPath());
+        bool whole = written.open(QIODevice::ReadOnly) && written.size() >= 6 &&
+                     written.seek(std::max<qint64>(0, written.size() - 64)) &&
+                     written.readAll().contains("%%EOF");
+        written.close();
+        if (!whole) {
+            writer_.discard();
+            return false;
+        }
+        return writer_.commit() == 0;
+    }
+
+private:
+    os::AtomicFileWriter writer_;
+};
 
 } // namespace
 
@@ -457,7 +488,9 @@ int View::savePanelDisplayToFile(int panel, const std::string& path) {
     return file.commit() ? ui::UIE_OK : ui::UIE_FAILED;
 }
 
-int View::printCtrl(int panel, int control, const std::string& printFile, bool showDialog) {
+int View::printCtrl(int panel, int control, const std::string& printFile, bool showDialog,
+                    std::string& outputFile) {
+    outputFile.clear();
     const ui::Control* c = ui::findControl(panel, control);
     const ui::Panel* p = ui::findPanel(panel);
     if (!c || !p)
@@ -486,6 +519,16 @@ int View::printCtrl(int panel, int control, const std::string& printFile, bool s
     if (!c)
         return ui::UIE_BAD_CONTROL;
 
+    // A PDF file is written beside the chosen one under a temporary name and renamed over
+    // it only when complete, so a failed print (a full disk) leaves the old file as it was.
+    PdfBeside pdf;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        outputFile = printer.outputFileName().toStdString();
+        if (!pdf.begin(printer.outputFileName()))
+            return ui::UIE_FAILED;
+        printer.setOutputFileName(pdf.temporaryPath());
+    }
+
     QPainter painter;
     if (!painter.begin(&printer))
         return ui::UIE_FAILED;
@@ -504,7 +547,10 @@ int View::printCtrl(int panel, int control, const std::string& printFile, bool s
     } else if (QWidget* w = controlWidget(panel, control)) {
         w->render(&painter);
     }
-    return painter.end() ? ui::UIE_OK : ui::UIE_FAILED;
+    const bool painted = painter.end();
+    if (pdf.active())
+        return painted && pdf.commit() ? ui::UIE_OK : ui::UIE_FAILED;
+    return painted ? ui::UIE_OK : ui::UIE_FAILED;
 }
 
 } // namespace qtui

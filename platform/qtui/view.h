@@ -111,7 +111,8 @@ public:
 
     // ------------------------------------------------------------ pictures and printing
     int savePanelDisplayToFile(int panel, const std::string& path) override;
-    int printCtrl(int panel, int control, const std::string& printFile, bool showDialog) override;
+    int printCtrl(int panel, int control, const std::string& printFile, bool showDialog,
+                  std::string& outputFile) override;
 
     // Creates the window of a panel that is not shown yet (tab pages are made
     // by their tab control, the others as they are loaded).

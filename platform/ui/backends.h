@@ -28,8 +28,12 @@ public:
     // Writes a BMP picture of the panel's visible area; 0 or a negative status.
     virtual int savePanelDisplayToFile(int panel, const std::string& path) = 0;
     // Prints a control (a graph); to a file when printFile is not empty, with
-    // the print dialog when showDialog; 0 or a negative status.
-    virtual int printCtrl(int panel, int control, const std::string& printFile, bool showDialog) = 0;
+    // the print dialog when showDialog; 0 or a negative status. outputFile receives the
+    // file the print went to (a PDF file, also one chosen in the dialog), empty for a
+    // printer; a file is written under a temporary name and replaces the chosen one only
+    // when complete.
+    virtual int printCtrl(int panel, int control, const std::string& printFile, bool showDialog,
+                          std::string& outputFile) = 0;
 };
 
 // Not owned; nullptr removes. Return the previous backend.
@@ -37,6 +41,7 @@ LoopBackend* setLoopBackend(LoopBackend* backend);
 RenderBackend* setRenderBackend(RenderBackend* backend);
 
 int savePanelDisplayToFile(int panel, std::string_view path);
-int printCtrl(int panel, int control, std::string_view printFile, bool showDialog);
+int printCtrl(int panel, int control, std::string_view printFile, bool showDialog,
+              std::string* outputFile = nullptr);
 
 } // namespace ui

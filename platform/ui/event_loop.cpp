@@ -135,12 +135,17 @@ int savePanelDisplayToFile(int panel, std::string_view path) {
     return render ? render->savePanelDisplayToFile(panel, std::string(path)) : UIE_NO_DISPLAY;
 }
 
-int printCtrl(int panel, int control, std::string_view printFile, bool showDialog) {
+int printCtrl(int panel, int control, std::string_view printFile, bool showDialog, std::string* outputFile) {
+    std::string written;
     int status = UIE_OK;
-    if (!detail::control(panel, control, &status))
-        return status;
-    RenderBackend* render = state().render;
-    return render ? render->printCtrl(panel, control, std::string(printFile), showDialog) : UIE_NO_DISPLAY;
+    if (detail::control(panel, control, &status)) {
+        RenderBackend* render = state().render;
+        status = render ? render->printCtrl(panel, control, std::string(printFile), showDialog, written)
+                        : UIE_NO_DISPLAY;
+    }
+    if (outputFile)
+        *outputFile = written;
+    return status;
 }
 
 } // namespace ui

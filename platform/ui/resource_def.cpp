@@ -913,7 +913,20 @@ const MenuBarDef* ResourceDef::menuBar(std::string_view constant) const {
 bool parseResource(std::string_view name, std::string_view json, ResourceDef& out, std::string& error) {
     out = ResourceDef();
     try {
-        const nlohmann::json root = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+        // Panels, tab pages and menus nest a few levels; the readers above recurse once per
+        // level, so a deeper text is refused before any of them runs.
+        bool tooDeep = false;
+        const auto depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > kMaxResourceNesting)
+                tooDeep = true;
+            return !tooDeep;
+        };
+        const nlohmann::json root = nlohmann::json::parse(json.begin(), json.end(), depthCheck, false);
+        if (tooDeep) {
+            error = std::string(name) + ": nested more than " + std::to_string(kMaxResourceNesting) +
+                    " levels deep";
+            return false;
+        }
         if (root.is_discarded()) {
             error = std::string(name) + ": not valid JSON";
             return false;

@@ -101,6 +101,9 @@ struct ResourceDef {
     const MenuBarDef* menuBar(std::string_view constant) const;
 };
 
+// The deepest nesting of JSON values a resource may have (panels in tab pages, submenus).
+inline constexpr int kMaxResourceNesting = 64;
+
 // Reads a resource's JSON text. On failure returns false and describes the
 // fault in error (with the resource name and the panel, control or menu node).
 bool parseResource(std::string_view name, std::string_view json, ResourceDef& out, std::string& error);

@@ -204,6 +204,40 @@ TEST_F(PreferenceFilesTest, ThicknessBelowOneLoadsAsOne) {
     }
 }
 
+TEST_F(PreferenceFilesTest, ASetWithCrOnlyLineEndsLoads) {
+    gTraceColor = 77;
+    ASSERT_EQ(LoadPreferenceFileTXT(std::string(QV_TEST_DATA) + "/preference_cr_only.txt"), 1);
+    EXPECT_EQ(gTraceColor, 255);
+    EXPECT_EQ(gTraceThickness, 3);
+    EXPECT_EQ(gDecimalsMz, 4);
+}
+
+TEST_F(PreferenceFilesTest, ValuesOutOfRangeAreReadAsTheirKeysInvalidCase) {
+    // A thickness beyond the page's range loads as 1, like one below 1; decimals beyond
+    // 0 to 15 change nothing; numbers that are not finite read as no number (0).
+    gDecimalsMz = 9;
+    gDecimalsFreq = 8;
+    gDecimalsAbun = 6;
+    gMassRangeLeft = 5.0;
+    gMassRangeRight = 6.0;
+    gElementLimits1.massAccuracy = 3.0;
+    ASSERT_EQ(LoadPreferenceFileTXT(std::string(QV_TEST_DATA) + "/preference_out_of_range.txt"), 1);
+    EXPECT_EQ(gTraceThickness, 1);
+    EXPECT_EQ(gPrevTraceThickness, 1);
+    EXPECT_EQ(gDecimalsMz, 9);
+    EXPECT_EQ(gDecimalsFreq, 8);
+    EXPECT_EQ(gDecimalsErr, 15);
+    EXPECT_EQ(gDecimalsAbun, 6);
+    EXPECT_EQ(gMassRangeLeft, 0.0);
+    EXPECT_EQ(gMassRangeRight, 0.0);
+    EXPECT_EQ(gElementLimits1.massAccuracy, 0.0);
+
+    ASSERT_EQ(LoadPreferenceFileTXT(writeSet("thick.txt", {"LINETHICK=10"})), 1);
+    EXPECT_EQ(gTraceThickness, 10);
+    ASSERT_EQ(LoadPreferenceFileTXT(writeSet("thick.txt", {"LINETHICK=11"})), 1);
+    EXPECT_EQ(gTraceThickness, 1);
+}
+
 TEST_F(PreferenceFilesTest, LoadSkipsOddLinesIgnoresWrittenOnlyKeysAndKeepsWhatIsMissing) {
     gDecimalsMz = 11;
     gDecimalsAbun = 12;

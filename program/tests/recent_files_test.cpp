@@ -169,6 +169,32 @@ TEST_F(RecentFilesTest, StartUpReadsAnExistingListWithTooHighACount) {
     EXPECT_NE(gRecentSeparatorId, 0);
 }
 
+TEST_F(RecentFilesTest, TheCountIsBoundedByTheEntriesPresent) {
+    // A count far beyond the entries (up to the largest integer) must not overflow when
+    // the next open raises it, nor empty the list.
+    const struct {
+        std::string text;
+        std::string fixture;
+    } cases[] = {
+        {readFile(std::string(QV_TEST_DATA) + "/orvex_numfile_max.ini"), "orvex_numfile_max.ini"},
+        {listText(5, {"/d/old1.dat", "/d/old2.dat"}), "NUMFILE=5 with two entries"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        ASSERT_FALSE(c.text.empty());
+        writeFile(listFile(), c.text);
+        resetRecentFiles();
+        setRecentFilesMenuBar(bar_);
+        FileList();
+        updateFileList("/d/A.dat");
+        EXPECT_EQ(readFile(listFile()), listText(3, {"/d/A.dat", "/d/old1.dat", "/d/old2.dat"}));
+        EXPECT_EQ(gRecentItemCount, 3);
+        EXPECT_EQ(gRecentPaths[2], "/d/old2.dat");
+        updateFileList("/d/A.dat"); // the same file again keeps the count
+        EXPECT_EQ(readFile(listFile()), listText(3, {"/d/A.dat", "/d/old1.dat", "/d/old2.dat"}));
+    }
+}
+
 TEST_F(RecentFilesTest, EntriesOutOfOrderAreSkipped) {
     // Each line is compared with the next entry's key only.
     writeFile(listFile(), crlf({"NUMFILE=3", "FILE1=/a", "FILE9=/x", "FILE3=/c", "FILE4=", "FILE5="}));

@@ -73,6 +73,27 @@ TEST_F(ReadIniTest, LinesEndingInLfOnlyAreReadToo) {
     EXPECT_EQ(gFftSpeed, 0);
 }
 
+TEST_F(ReadIniTest, LinesEndingInCrOnlyAreReadToo) {
+    writeIni(readFile(std::string(QV_TEST_DATA) + "/roroziri_cr_only.ini"));
+    EXPECT_EQ(ReadINI(), 0);
+    EXPECT_EQ(gZipToolPath, "/bin/zipper");
+    EXPECT_EQ(gHighMass, 1500.5);
+    EXPECT_EQ(gAutoCalUnits, 0);
+    EXPECT_EQ(gFftSpeed, 0);
+}
+
+TEST_F(ReadIniTest, NonFiniteNumbersReadAsNoNumberAndAnEmptyTempAsNone) {
+    // Start-up goes on without a question: an empty TEMP names no folder to make.
+    writeIni(readFile(std::string(QV_TEST_DATA) + "/roroziri_odd_values.ini"));
+    EXPECT_EQ(ReadINI(), 0);
+    EXPECT_TRUE(popups().shown().empty());
+    EXPECT_EQ(gTempFolder, "");
+    EXPECT_EQ(gTempFolderRefused, 0);
+    EXPECT_EQ(gHighMass, 0.0);
+    EXPECT_EQ(gAutoCalMassErrorLimit, 0.0);
+    EXPECT_EQ(gZipToolPath, "/bin/zipper"); // the lines after are read
+}
+
 TEST_F(ReadIniTest, SwitchesAreOffOnlyForOffInUpperOrLowerCase) {
     struct Case {
         const char* value;

@@ -8,6 +8,7 @@
 
 #include "peaks/peak_settings.h"
 
+#include "platform/ui/backends.h"
 #include "platform/ui/ui.h"
 
 #include "panels/plotting.h"
@@ -15,6 +16,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 using program_test::ProgramTest;
 using program_test::writeTransient;
@@ -341,6 +344,47 @@ TEST_F(MainMenuTest, PrintingAGraphKeepsThePreferencesAndTheWindowsColours) {
     bool shown = false;
     ui::getPanelVisible(panel, shown);
     EXPECT_TRUE(shown);
+}
+
+// A display whose print goes to the file and with the status a case gives.
+class PrintOutcome : public ui::RenderBackend {
+public:
+    PrintOutcome(int status, std::string file) : status_(status), file_(std::move(file)) {}
+    int savePanelDisplayToFile(int, const std::string&) override { return ui::UIE_FAILED; }
+    int printCtrl(int, int, const std::string&, bool, std::string& outputFile) override {
+        outputFile = file_;
+        return status_;
+    }
+
+private:
+    int status_;
+    std::string file_;
+};
+
+TEST_F(MainMenuTest, APrintToAFileThatFailedSaysSoWithItsPath) {
+    openInSlot(0);
+    const struct {
+        int status;
+        std::string file;
+        bool told;
+    } cases[] = {
+        {ui::UIE_FAILED, "/full/graph.pdf", true}, // the PDF could not be written
+        {ui::UIE_OK, "/full/graph.pdf", false},
+        {ui::UIE_CANCELLED, "/full/graph.pdf", false},
+        {ui::UIE_FAILED, "", false}, // a printer: no file to name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        PrintOutcome outcome(c.status, c.file);
+        ui::RenderBackend* previous = ui::setRenderBackend(&outcome);
+        if (c.told)
+            popups().expectMessage("Printing Error", "Could not write the file " + c.file + ".");
+        menu(PARENTMENU_FILE_PRINT_HIRES);
+        ui::setRenderBackend(previous);
+        bool shown = false;
+        ui::getPanelVisible(slot(0).panel, shown);
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST_F(MainMenuTest, PeakCommandsRefuseSpectraTheyCannotPick) {

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/folders.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "spectrum/zip_container.h"
@@ -432,6 +435,44 @@ TEST_F(DatReaderTest, TheFormatOfTheFileIsReported) {
     EXPECT_EQ(read("f.dat"), -1);
     EXPECT_EQ(extras.format, DataFileFormat::Version40);
     expectOneMessage(kFileInputErrorTitle, kNoDataCountText);
+}
+
+TEST_F(DatReaderTest, ContainersAreCheckedBeforeTheyAreUnpacked) {
+    const std::string temp = folder / "temp";
+    std::filesystem::create_directory(temp);
+    gTempFolder = temp;
+    gZipEnabled = 1;
+    const std::string data = QV_TEST_DATA;
+
+    // An entry whose sizes are in its zip64 field (as archivers write entries of 2 GiB
+    // and more) is read with its true sizes.
+    ASSERT_EQ(readOrvexData(data + "/container_zip64_sizes.dat.Z", record, extras, sink), 0);
+    EXPECT_EQ(record.pointCount, 4);
+    EXPECT_EQ(record.samples[3], 4.0f);
+
+    // Too large to be a data file, or more than the TEMP folder can take: refused with
+    // the reason, and nothing is left in TEMP.
+    const struct {
+        const char* fixture;
+        std::optional<std::uint64_t> freeBytes;
+        std::string text;
+    } cases[] = {
+        {"container_declares_3gib.dat.Z", std::nullopt,
+         "Cannot unzip " + data +
+             "/container_declares_3gib.dat.Z: it unpacks to more than the largest data file the program "
+             "reads."},
+        {"container_zip64_sizes.dat.Z", 75,
+         "Cannot unzip " + data + "/container_zip64_sizes.dat.Z: not enough free space in the TEMP folder " +
+             temp + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        os::overrideFreeSpace(c.freeBytes);
+        EXPECT_EQ(readOrvexData(data + "/" + c.fixture, record, extras, sink), -1);
+        os::overrideFreeSpace(std::nullopt);
+        expectOneMessage(kUnzipErrorTitle, c.text);
+        EXPECT_TRUE(std::filesystem::is_empty(temp));
+    }
 }
 
 TEST_F(DatReaderTest, ContainerFailures) {

@@ -244,9 +244,59 @@ TEST_F(FrequencyFileTest, LargeCountRuleAndZoomWindowPlacement) {
     EXPECT_EQ(back.acquiredCount, 32000000);
     EXPECT_EQ(back.samples[33554430], 1.0f);
     EXPECT_EQ(back.samples[33554431], 2.0f); // values beyond the last point are dropped
+    EXPECT_EQ(back.startIndex, 33554430);
+    EXPECT_EQ(back.zoomCount, 2);
     EXPECT_EQ(frequencyFilePointCount(32000000, 1, 1), 16777216);
     EXPECT_EQ(frequencyFilePointCount(4096, 1, 3), 8192);
     EXPECT_EQ(frequencyFilePointCount(4096, 0, 40), -1);
+}
+
+TEST_F(FrequencyFileTest, AWindowReadIsKeptWithinTheSpectrumAndWrittenBackReadably) {
+    const std::string head = "Trevalon Frequency Datafile v1.1\n";
+    const std::string four = bytesOf(std::vector<float>{1, 2, 3, 4});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int32_t points, start, zoom;
+    };
+    const Case cases[] = {
+        {"qfd_start_beyond_count.qfd", readBytes(std::string(QV_TEST_DATA) + "/qfd_start_beyond_count.qfd"),
+         1, 0, 1},
+        {"window_past_the_end", head + "Datacount: 6\nZoomcount: 4\nStart Index: 4\nData:\n" + four, 6, 4, 2},
+        {"window_beyond_the_end", head + "Datacount: 6\nZoomcount: 4\nStart Index: 9\nData:\n" + four, 6, 0,
+         6},
+        {"start_without_count", head + "Datacount: 4\nStart Index: 1\nData:\n" + four, 4, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 0u);
+        writeBytes(folder / "in.qfd", c.bytes);
+        ASSERT_EQ(read(folder / "in.qfd"), 0);
+        EXPECT_EQ(back.pointCount, c.points);
+        EXPECT_EQ(back.startIndex, c.start);
+        EXPECT_EQ(back.zoomCount, c.zoom);
+        EXPECT_EQ(back.zoomValid, 1);
+
+        // What is saved from the window opens again.
+        const SpectrumRecord first = back;
+        ASSERT_EQ(writeQfdFile(first, folder / "out.qfd", folder / "in.qfd", 0), 0);
+        ASSERT_EQ(read(folder / "out.qfd"), 0);
+        EXPECT_EQ(back.pointCount, c.points);
+        EXPECT_GT(back.zoomCount, 0);
+        EXPECT_LE(back.startIndex + back.zoomCount, back.pointCount);
+    }
+}
+
+TEST_F(FrequencyFileTest, AWindowOfTheLargestCountIsAccepted) {
+    // Within the reader's limit: 134217728 points, from the count itself or from zero fills.
+    for (const char* name : {"qfd_huge_window.qfd", "qfd_huge_zero_fill.qfd"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(read(std::string(QV_TEST_DATA) + "/" + name), 0);
+        EXPECT_EQ(back.pointCount, kMaxPointCount);
+        EXPECT_EQ(back.samples.size(), static_cast<std::size_t>(kMaxPointCount));
+        EXPECT_LE(static_cast<std::int64_t>(back.startIndex) + back.zoomCount, back.pointCount);
+        back = SpectrumRecord{};
+    }
 }
 
 TEST_F(FrequencyFileTest, BadFilesAreRefused) {

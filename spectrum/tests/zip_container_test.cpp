@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/atomic_file.h"
+#include "platform/os/folders.h"
 #include "spectrum/tests/data_file_fixture.h"
 
 namespace {
@@ -128,6 +133,65 @@ TEST(ZipContainer, ErrorCodes) {
     // The archive itself is never the output.
     EXPECT_EQ(unzip1(folder / "a.dat.Z", folder.path(), "a.dat.Z"), kUnzipOutputNotCreated);
     EXPECT_FALSE(fs::exists(folder / "x"));
+}
+
+TEST(ZipContainer, AnEntryMustBeAsLongAsItDeclares) {
+    // The library checks the CRC only when the data reach the declared size; an entry
+    // that ends early is refused all the same, and replaces nothing.
+    fixture::ScratchFolder folder;
+    writeBytes(folder / "a.dat", sampleBytes(5000));
+    ASSERT_EQ(zip1(folder / "a.dat", folder.path()), 0);
+    std::string archive = readBytes(folder / "a.dat.Z");
+    const std::uint32_t declared = 6000;
+    for (std::size_t at = 0; (at = archive.find("PK", at)) != std::string::npos; at += 2) {
+        const bool local = archive.compare(at, 4, "PK\x03\x04") == 0;
+        const bool central = archive.compare(at, 4, "PK\x01\x02") == 0;
+        if (local || central)
+            std::memcpy(archive.data() + at + (local ? 22 : 24), &declared, 4);
+    }
+    writeBytes(folder / "long.Z", archive);
+    writeBytes(folder / "out", "kept");
+    EXPECT_EQ(unzip1(folder / "long.Z", folder.path(), "out"), kUnzipCloseFailed);
+    EXPECT_EQ(readBytes(folder / "out"), "kept");
+
+    // Declared beyond the largest data file, or beyond the destination's free space.
+    EXPECT_EQ(unzip1(std::string(QV_TEST_DATA) + "/container_declares_3gib.dat.Z", folder.path(), "out"),
+              kUnzipTooLarge);
+    os::overrideFreeSpace(4999);
+    EXPECT_EQ(unzip1(folder / "a.dat.Z", folder.path(), "out"), kUnzipNoSpace);
+    os::overrideFreeSpace(5000);
+    EXPECT_EQ(unzip1(folder / "a.dat.Z", folder.path(), "out"), 0);
+    os::overrideFreeSpace(std::nullopt);
+    EXPECT_EQ(readBytes(folder / "out"), sampleBytes(5000));
+}
+
+TEST(ZipContainer, PackingSyncsTheArchiveAndItsFolderBeforeTheFileGoes) {
+    fixture::ScratchFolder folder;
+    const std::string source = folder / "run.dat";
+    writeBytes(source, sampleBytes(4000));
+    struct Sync {
+        std::string path;
+        bool sourceThere;
+        bool archiveThere;
+    };
+    std::vector<Sync> synced;
+    os::setSyncObserverForTesting([&](const std::string& path) {
+        synced.push_back({path, fs::exists(source), fs::exists(folder / "run.dat.Z")});
+    });
+    const int rc = packBeside(source);
+    os::setSyncObserverForTesting({});
+    ASSERT_EQ(rc, 0);
+    EXPECT_FALSE(fs::exists(source));
+    // The archive's bytes under its temporary name, then the folder with the archive's
+    // name in it, both while the packed file is still there; the removal is synced last.
+    ASSERT_EQ(synced.size(), 3u);
+    EXPECT_EQ(fs::path(synced[0].path).parent_path(), fs::path(folder.path()));
+    EXPECT_FALSE(synced[0].archiveThere);
+    EXPECT_TRUE(synced[0].sourceThere);
+    EXPECT_EQ(fs::path(synced[1].path), fs::path(folder.path()));
+    EXPECT_TRUE(synced[1].archiveThere);
+    EXPECT_TRUE(synced[1].sourceThere);
+    EXPECT_FALSE(synced[2].sourceThere);
 }
 
 TEST(ZipContainer, NamesAndTemporaryCopies) {

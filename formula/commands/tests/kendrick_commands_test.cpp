@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <sstream>
 #include <string>
@@ -683,6 +684,19 @@ TEST_F(KendrickCommands, ReportThatCannotBeWrittenIsReported) {
     }
     if (fs::exists(folder / "locked"))
         fs::permissions(folder / "locked", fs::perms::owner_all);
+}
+
+TEST_F(KendrickCommands, ReportIsNeverWrittenOverTheOpenDataFile) {
+    SpectrumRecord& record = makeCurrent(kFourSeries);
+    ASSERT_EQ(analyse(record), 0);
+    record.path = (folder / "sample.dat").string();
+    std::ofstream(record.path) << "the data";
+    popups().expectFileSelect("Print Peaks To File", 1, record.path);
+    popups().expectMessage("File Error",
+                           "The report was not written: " + record.path + " is the open data file.");
+    EXPECT_EQ(press(KENDRICK_SAVE), 0);
+    std::ifstream in(record.path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the data");
 }
 
 TEST_F(KendrickCommands, ReportNamedAfterTheSourceFile) {

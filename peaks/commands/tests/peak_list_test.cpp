@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "peaks_ui_test.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "program/preference_files.h"
 #include "spectrum/calibration_law.h"
@@ -142,11 +144,62 @@ TEST_F(PeakList, SaveAsksForTheFileAndCancelWritesNothing) {
     popups().expectFileSelect("Print Peaks To File", ui::VAL_NO_FILE_SELECTED);
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
     EXPECT_FALSE(fs::exists(target));
-    // A folder that does not exist: nothing is written, nothing is said.
-    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED,
-                              (folder / "no" / "x.pks").string());
+    // A folder that does not exist: nothing is written, and the user is told so.
+    const std::string missing = (folder / "no" / "x.pks").string();
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, missing);
+    popups().expectMessage(kPeakListSaveErrorTitle, "Could not write the peak list file " + missing);
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
     EXPECT_FALSE(fs::exists(folder / "no"));
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST_F(PeakList, SavesOnAFullDiskSaySoAndKeepTheOldFile) {
+    SpectrumRecord& r = twoPeaks();
+    r.path = (folder / "sample.dat").string();
+    loadListPanels();
+    const std::string chosen = (folder / "list.pks").string();
+    const std::string beside = (folder / "sample.pks").string();
+    writeText(chosen, "old list");
+    writeText(beside, "old beside");
+    struct Case {
+        int control;
+        std::string path;
+        std::string old;
+    };
+    const Case cases[] = {{PEAKLIST2_SAVE, chosen, "old list"},
+                          {PEAKLIST2_SAVE_2, chosen, "old list"},
+                          {PEAKLIST2_SAVE2, beside, "old beside"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        os::setDiskSpaceForTesting(100); // less than the list
+        if (c.control != PEAKLIST2_SAVE2)
+            popups().expectFileSelect("Print Peaks To File", ui::VAL_EXISTING_FILE_SELECTED, c.path);
+        popups().expectMessage(kPeakListSaveErrorTitle, "Could not write the peak list file " + c.path);
+        ui::callCtrlCallback(gPeakList2Panel, c.control, ui::EVENT_COMMIT);
+        os::setDiskSpaceForTesting(std::nullopt);
+        EXPECT_EQ(peaks_test::readFileBytes(c.path), c.old);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+        << "no temporary left";
+}
+
+TEST_F(PeakList, SaveRefusesToWriteOverTheOpenDataFile) {
+    SpectrumRecord& r = twoPeaks();
+    r.path = (folder / "sample.dat").string();
+    writeText(r.path, "the data");
+    fs::create_symlink(r.path, folder / "other name.pks");
+    loadListPanels();
+    for (const std::string& chosen : {r.path, (folder / "other name.pks").string()}) {
+        SCOPED_TRACE(chosen);
+        popups().expectFileSelect("Print Peaks To File", ui::VAL_EXISTING_FILE_SELECTED, chosen);
+        popups().expectMessage(kPeakListSaveErrorTitle,
+                               "The peak list was not written: " + chosen + " is the open data file.");
+        ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
+        EXPECT_EQ(peaks_test::readFileBytes(r.path), "the data");
+    }
 }
 
 TEST_F(PeakList, SaveBesideTheDataReplacesTheExtension) {

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -79,6 +84,39 @@ TEST(AtomicFile, FailureMidwayLeavesTheOldFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+TEST(AtomicFile, TheNewNameReachesTheDiskWithItsFolder) {
+    // After the rename the folder is synced, so a crash cannot bring the old file back.
+    TestFolder tmp;
+    const std::string target = tmp / "list.pks";
+    std::ofstream(target) << "old";
+    std::vector<std::pair<std::string, std::string>> synced; // path, target's content then
+    os::setSyncObserverForTesting(
+        [&](const std::string& path) { synced.emplace_back(path, readAll(target)); });
+    const int rc = os::writeFileAtomically(target, "new");
+    os::setSyncObserverForTesting({});
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(synced.size(), 1u);
+    EXPECT_EQ(fs::path(synced[0].first), fs::path(tmp.path()));
+    EXPECT_EQ(synced[0].second, "new");
+}
+
+TEST(AtomicFile, AFullDiskOfATestFailsTheWriteAndKeepsTheOldFile) {
+    TestFolder tmp;
+    const std::string target = tmp / "list.pks";
+    std::ofstream(target) << "old";
+    os::setDiskSpaceForTesting(4);
+    os::AtomicFileWriter writer;
+    ASSERT_EQ(writer.open(target), 0);
+    EXPECT_TRUE(writer.write(std::string_view("1234")));
+    EXPECT_FALSE(writer.write(std::string_view("5")));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(writer.write(std::string_view(""))) << "a failed writer stays failed";
+    EXPECT_EQ(writer.commit(), -1);
+    os::setDiskSpaceForTesting(std::nullopt);
     EXPECT_EQ(readAll(target), "old");
     EXPECT_EQ(entries(tmp.path()), 1u);
 }

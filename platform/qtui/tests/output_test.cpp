@@ -1,5 +1,6 @@
 #include "view_fixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -55,6 +56,32 @@ TEST_F(Output, AGraphPrintsToAPdfFile) {
     const QString path = dir.filePath(QStringLiteral("graph.pdf"));
     ASSERT_EQ(ui::printCtrl(form, FORM_GRAPH, path.toStdString(), false), ui::UIE_OK);
     EXPECT_EQ(readFile(path).substr(0, 5), "%PDF-");
+}
+
+TEST_F(Output, APdfReplacesTheChosenFileOnlyWhenWhole) {
+    const int form = showForm();
+    ui::plotY(form, FORM_GRAPH, sig::DoubleArray::copyOf(std::vector<double>{1, 5, 2, 8, 3}), 5);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("graph.pdf"));
+    { std::ofstream(path.toStdString(), std::ios::binary) << "old print"; }
+    std::string written;
+    ASSERT_EQ(ui::printCtrl(form, FORM_GRAPH, path.toStdString(), false, &written), ui::UIE_OK);
+    EXPECT_EQ(written, path.toStdString());
+    const std::string pdf = readFile(path);
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+
+    // A target that cannot be replaced (a folder) and one in a folder that does not exist:
+    // the print fails, names its file, and leaves nothing beside it.
+    const QString folderTarget = dir.filePath(QStringLiteral("taken.pdf"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
+    for (const QString& target : {folderTarget, dir.filePath(QStringLiteral("no/such/graph.pdf"))}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(ui::printCtrl(form, FORM_GRAPH, target.toStdString(), false, &written), ui::UIE_FAILED);
+        EXPECT_EQ(written, target.toStdString());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+    EXPECT_EQ(readFile(path), pdf);
 }
 
 class Loop : public ViewTest {};

@@ -108,6 +108,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadResource{"not_json", "{\"panels\": [", "not valid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ResourceDef, NestingIsBoundedBeforeTheResourceIsRead) {
+    // Submenus and tab pages 2000 levels deep: refused with the reason, not read level
+    // by level into the stack.
+    const auto nested = [](const std::string& open, const std::string& close, const std::string& head,
+                           const std::string& tail, int levels) {
+        std::string text = head;
+        for (int i = 0; i < levels; ++i)
+            text += open;
+        for (int i = 0; i < levels; ++i)
+            text += close;
+        return text + tail;
+    };
+    const std::string menus =
+        nested(R"({"constant": "A", "submenu": {"items": [)", "]}}",
+               R"({"menuBars": [{"constant": "B", "menus": [{"constant": "M", "items": [)", "]}]}]}", 2000);
+    const std::string pages =
+        nested(R"({"constant": "P", "controls": [{"constant": "T", "kind": "tab", "pages": [)", "]}]}",
+               R"({"panels": [)", "]}", 2000);
+    for (const std::string& text : {menus, pages}) {
+        ui::ResourceDef def;
+        std::string error;
+        EXPECT_FALSE(ui::parseResource("deep.uir", text, def, error));
+        EXPECT_EQ(error, "deep.uir: nested more than 64 levels deep");
+    }
+    // A few levels, as the program's own resources have, are read.
+    ui::ResourceDef def;
+    std::string error;
+    EXPECT_TRUE(ui::parseResource(
+        "shallow.uir",
+        nested(R"({"constant": "A", "text": "a", "submenu": {"items": [)", "]}}",
+               R"({"menuBars": [{"constant": "B", "menus": [{"constant": "M", "items": [)", "]}]}]}", 8),
+        def, error))
+        << error;
+}
+
 TEST(ResourceDef, GivenPanelIdsAreKeptAndTheOthersTakeTheirAlphabeticalPlace) {
     ui::ResourceDef def;
     std::string error;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/atomic_file.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 #include "program/program_state.h"
@@ -182,6 +185,53 @@ TEST_F(FrequencyFileCommands, SavesThatWriteNothingSaySo) {
     PrephaseFrequency_callback(0, 0, nullptr, 0);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+// On a full disk every save of the File menu says so and leaves the file it would have
+// replaced as it was; so does the walking block added to an existing file.
+TEST_F(FrequencyFileCommands, SavesOnAFullDiskSaySoAndKeepTheOldFile) {
+    writeSourceTransient(folder / "run.dat");
+    SpectrumRecord r = spectrum(1024);
+    r.path = folder / "run.dat";
+    r.walkTerms = 2;
+    r.walkRegionCount = 2;
+    r.walkRegions = sig::Array<WalkingCalRegion>::zeros(2);
+    useSlot(r);
+    fs::create_directories(folder / "Walking Calibrated QFD");
+    fs::create_directories(folder / "Phased");
+    struct Case {
+        void (*command)(int, int, void*, int);
+        std::string output;
+    };
+    const Case cases[] = {
+        {PrephaseFrequency_callback, folder / "run.qfd"},
+        {PrephaseFrequency2_callback, folder / "Walking Calibrated QFD/run.wcd"},
+        {PrephaseFrequency_callback2, folder / "Phased/run.qfd"},
+    };
+    ::testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        fixture::writeBytes(c.output, "the old file");
+        os::setDiskSpaceForTesting(40); // the first line fits, the rest does not
+        popups().expectMessage(kSaveErrorTitle, "Unable to write the file " + c.output + ".");
+        c.command(0, 0, nullptr, 0);
+        os::setDiskSpaceForTesting(std::nullopt);
+        EXPECT_EQ(readBytes(c.output), "the old file");
+        for (const auto& entry : fs::directory_iterator(fs::path(c.output).parent_path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left";
+    }
+    ::testing::internal::GetCapturedStdout();
+
+    const std::string wcd = folder / "Walking Calibrated QFD/run.wcd";
+    os::setDiskSpaceForTesting(16);
+    EXPECT_EQ(StoreWalkingCalibration(r, wcd), -1);
+    os::setDiskSpaceForTesting(std::nullopt);
+    EXPECT_EQ(readBytes(wcd), "the old file");
+    ASSERT_EQ(StoreWalkingCalibration(r, wcd), 0);
+    const std::string grown = readBytes(wcd);
+    EXPECT_EQ(grown.substr(0, 12), "the old file");
+    EXPECT_EQ(grown.find("\n\nPeakPick Parameters\n"), 12u) << "the block follows the old bytes";
+    EXPECT_NE(grown.find("Walking Calibration Regions = 2\n"), std::string::npos);
 }
 
 } // namespace
