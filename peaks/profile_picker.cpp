@@ -1,7 +1,5 @@
 #include "peaks/profile_picker.h"
 
-#include "platform/analysis/fit.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -80,10 +78,14 @@ std::vector<ProfilePeak> pickProfilePeaks(std::span<const float> y, std::span<co
         // The parabola needs both neighbours inside the window.
         if (a <= first || a >= last)
             continue;
-        const double t3[3] = {-1.0, 0.0, 1.0};
-        const double h3[3] = {y[a - 1], y[a], y[a + 1]};
-        double c[3] = {};
-        if (ana::PolyFit(t3, h3, 3, 2, nullptr, c, nullptr) != ana::kNoError || !(c[2] < 0.0))
+        // The parabola through (-1, y[a-1]), (0, y[a]), (1, y[a+1]), written out: a
+        // general least-squares solver leaves rounding in the curvature of a flat top,
+        // which must come out exactly 0 (no peak).
+        const double before = y[a - 1];
+        const double at = y[a];
+        const double after = y[a + 1];
+        const double c[3] = {at, (after - before) / 2.0, (after + before) / 2.0 - at};
+        if (!(c[2] < 0.0))
             continue;
         ProfilePeak peak;
         peak.apex = a;
