@@ -16,6 +16,7 @@
 
 #include "formula/commands/kendrick_commands.h"
 #include "formula/element_table.h"
+#include "formula/tests/petro_fixture.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
@@ -29,54 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Rec {
-    const char* formula;
-    int series;
-    double mz;
-    double abundance;
-    double dbe;
-    std::vector<int> hits; // C H N O S P U1 U2
-    int hitCount = 1;
-    double ppmError = 0.0;
-};
-
-KendrickRecord make(const Rec& r) {
-    KendrickRecord k;
-    k.formula = r.formula;
-    k.series = r.series;
-    k.mz = r.mz;
-    k.abundance = r.abundance;
-    k.relAbundance = r.abundance;
-    k.dbe = r.dbe;
-    k.hitCount = r.hitCount;
-    k.ppmError = r.ppmError;
-    k.sn = r.abundance * 3.0;
-    if (!r.hits.empty()) {
-        k.hits = sig::IntArray::zeros(KendrickRecord::kHitElementCount);
-        for (std::size_t i = 0; i < r.hits.size(); ++i)
-            k.hits[i] = r.hits[i];
-    }
-    return k;
-}
-
-// Both blocks: O2 in both, its 13C class, HC and its 13C class, N1 O2, O2 S1 and its 34S
-// class, a record without a hit and a "No Hit" (the records of the engine's tests).
-const std::vector<Rec> kOdd = {
-    {",O2 ", 0, 256.24, 100, 1, {16, 32, 0, 2, 0, 0, 0, 0}, 1, 0.25},
-    {",O2 ", 0, 270.26, 50, 1, {17, 34, 0, 2, 0, 0, 0, 0}, 1, -0.5},
-    {",HC", 1, 282.33, 40, 0, {20, 42, 0, 0, 0, 0, 0, 0}, 1, 0.75},
-    {",", 2, 300.10, 10, 0, {}, 0, 1000.0},
-    {"No Hit", 3, 310.10, 5, 0, {0, 0, 0, 0, 0, 0, 0, 0}, 0, 1000.0},
-};
-const std::vector<Rec> kEven = {
-    {",O2 13C1 ", 0, 257.24, 17, 2, {15, 32, 0, 2, 0, 0, 1, 0}, -1, 1.0},
-    {",HC13C1 ", 1, 283.33, 8, 0, {19, 42, 0, 0, 0, 0, 1, 0}, -1, 0.1},
-    {",N1 O2 ", 2, 271.25, 30, 1.5, {16, 33, 1, 2, 0, 0, 0, 0}, 1, -0.2},
-    {",O2 S1 ", 3, 288.20, 20, 1, {16, 32, 0, 2, 1, 0, 0, 0}, 1, 0.3},
-    {",O2 34S1 ", 4, 290.20, 2, 1, {16, 32, 0, 2, 0, 0, 0, 1}, -1, 0.4},
-    {",O2 ", 5, 284.27, 25, 2, {18, 36, 0, 2, 0, 0, 0, 0}, 2, 0.05},
-};
 
 class PetroCommands : public formula_test::FormulaUiTest {
 protected:
@@ -94,15 +47,8 @@ protected:
 
         SpectrumSlot& slot = gSpectrumSlots[0];
         slot.inUse = 1;
+        slot.spectrum = petro_test::fixture();
         SpectrumRecord& r = slot.spectrum;
-        r.kendrickOdd = sig::Array<KendrickRecord>::zeros(kOdd.size());
-        r.kendrickEven = sig::Array<KendrickRecord>::zeros(kEven.size());
-        for (std::size_t i = 0; i < kOdd.size(); ++i)
-            r.kendrickOdd[i] = make(kOdd[i]);
-        for (std::size_t i = 0; i < kEven.size(); ++i)
-            r.kendrickEven[i] = make(kEven[i]);
-        r.kendrickOddCount = static_cast<std::int32_t>(kOdd.size());
-        r.kendrickEvenCount = static_cast<std::int32_t>(kEven.size());
         gCurrentSlot = 0;
         gCurrentRecord = &r;
 
@@ -163,7 +109,7 @@ protected:
     fs::path folder;
 };
 
-constexpr double kTotal = 307.0;
+constexpr double kTotal = petro_test::kFixtureTotal;
 
 TEST_F(PetroCommands, ProcessPetroFillsTheFourTablesAndShowsThem) {
     press(PETRO_PROCESS);
@@ -182,8 +128,8 @@ TEST_F(PetroCommands, ProcessPetroFillsTheFourTablesAndShowsThem) {
     // Processed: one row per record in the processed order, the 29 columns of row 1.
     const int p = gProcessedPage;
     ASSERT_EQ(rows(p, PROCESSED_TABLE), 11);
-    const double row1[] = {0, 256.24, 100, 100, 0, 256.24 / 1.0011177, 0,
-                           1, 256,    0,   0,   1, 150 / kTotal,       175 / kTotal};
+    const double row1[] = {0, 256.24, 100, 50, 500000, 256.24 / 1.0011177, -10,
+                           1, 256,    250, 0,  1,      150 / kTotal,       175 / kTotal};
     for (int c = 1; c <= 14; ++c)
         EXPECT_NEAR(number(p, PROCESSED_TABLE, 1, c), row1[c - 1], 1e-12) << c;
     EXPECT_EQ(text(p, PROCESSED_TABLE, 1, 15), ",O2 ");
