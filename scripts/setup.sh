@@ -10,6 +10,7 @@ packages=(
   locales-all  # a decimal-comma locale (de_DE.UTF-8) for the test that numbers in files keep the point
   dpkg-dev     # dpkg-shlibdeps, for the Debian package
   clang-format # the code style CI checks
+  clang libclang-rt-dev # the fuzz targets: clang and its libFuzzer (scripts/fuzz.sh)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,9 @@
 #   scripts/test.sh            the Release build (the shipped program and the benchmarks)
 #                              and its tests
 #   QV_SANITIZE_PASS=1 ...     then also a build with AddressSanitizer and
-#                              UndefinedBehaviorSanitizer (Debug) and the same tests
+#                              UndefinedBehaviorSanitizer (Debug) and the same tests,
+#                              and the fuzz targets (scripts/fuzz.sh), each run for
+#                              QV_FUZZ_SECONDS (15) from its seed corpus
 # Both builds treat warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,4 +26,6 @@ if [ "${QV_SANITIZE_PASS:-0}" = "1" ]; then
   echo "== build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_pass "$root/build-asan" -DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  echo "== fuzz targets (clang, libFuzzer), each from its seed corpus"
+  QV_FUZZ_JOBS=$jobs "$root/scripts/fuzz.sh" all "${QV_FUZZ_SECONDS:-15}"
 fi

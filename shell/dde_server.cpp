@@ -1,6 +1,8 @@
 #include "shell/dde_server.h"
 
 #include "platform/dde/server.h"
+#include "platform/dde/wire_format.h"
+#include "platform/os/folders.h"
 #include "platform/ui/popups.h"
 #include "program/screen_data.h"
 #include "program/shell_state.h"
@@ -16,11 +18,214 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <system_error>
 
 namespace {
+
+// Replies with more values than this are made and sent piece by piece by the
+// service, off the user-interface thread, from a snapshot of the values.
+constexpr int kStreamedValues = 8192;
+
+// The shortest text of a value ("inf ", "nan "; a number takes at least
+// "0.000000 ") and the room any value's text needs.
+constexpr std::size_t kShortestValueText = 4;
+constexpr std::size_t kValueTextRoom = 64;
+
+// True when count values cannot fit the largest reply the service carries,
+// whatever they are: such a reply is refused before anything is built.
+bool beyondReplyLimit(std::size_t count) {
+    return count > (dde::wire::kMaxReplyBytes - 1) / kShortestValueText;
+}
+
+// Rounds to the nearest float; values beyond the float range become infinite.
+float toSingle(double value) {
+    // Half a unit in the last place above FLT_MAX rounds to infinity.
+    const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
+    if (std::isfinite(value) && std::fabs(value) >= limit)
+        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// The text of one value into text (kValueTextRoom bytes): rounded to single
+// precision, six decimals, then a blank. Returns its length, or 0 when it
+// could not be written.
+std::size_t valueText(double value, char* text) {
+    const auto result = std::to_chars(text, text + kValueTextRoom - 1, static_cast<double>(toSingle(value)),
+                                      std::chars_format::fixed, 6);
+    if (result.ec != std::errc())
+        return 0;
+    *result.ptr = ' ';
+    return static_cast<std::size_t>(result.ptr - text) + 1;
+}
+
+// A reply of count values and its NUL, made piece by piece on the service's
+// thread. values() gives them in the order they are sent.
+class ValueTextSource : public dde::ReplySource {
+public:
+    explicit ValueTextSource(std::size_t count) : count_(count) {}
+
+    std::size_t size(const std::atomic<bool>& stop) override {
+        prepare();
+        std::size_t total = 1;
+        char text[kValueTextRoom];
+        for (std::size_t first = 0; first < count_; first += kBlock) {
+            if (stop.load(std::memory_order_relaxed))
+                return 0;
+            const std::size_t n = std::min(kBlock, count_ - first);
+            values(first, n, block_);
+            for (std::size_t i = 0; i < n; ++i)
+                total += valueText(block_[i], text);
+        }
+        return total;
+    }
+
+    std::size_t next(char* buffer, std::size_t capacity) override {
+        std::size_t written = 0;
+        while (written < capacity) {
+            if (pendingPos_ < pendingSize_) {
+                const std::size_t n = std::min(capacity - written, pendingSize_ - pendingPos_);
+                std::memcpy(buffer + written, pending_ + pendingPos_, n);
+                written += n;
+                pendingPos_ += n;
+            } else if (next_ < count_) {
+                const std::size_t inBlock = next_ % kBlock;
+                if (inBlock == 0)
+                    values(next_, std::min(kBlock, count_ - next_), block_);
+                pendingSize_ = valueText(block_[inBlock], pending_);
+                pendingPos_ = 0;
+                ++next_;
+            } else if (!nulSent_) {
+                buffer[written++] = '\0';
+                nulSent_ = true;
+            } else {
+                break;
+            }
+        }
+        return written;
+    }
+
+protected:
+    // Called once before the values are asked for.
+    virtual void prepare() {}
+    // The values first .. first + n - 1 in sending order (n <= kBlock).
+    virtual void values(std::size_t first, std::size_t n, double* out) = 0;
+
+    static constexpr std::size_t kBlock = 4096;
+
+private:
+    std::size_t count_;
+    std::size_t next_ = 0;
+    double block_[kBlock] = {};
+    char pending_[kValueTextRoom] = {};
+    std::size_t pendingSize_ = 0;
+    std::size_t pendingPos_ = 0;
+    bool nulSent_ = false;
+};
+
+// Values of a shared array (a snapshot the program no longer changes): first
+// to last or last to first, optionally relative to the largest of them and 0.0.
+template <class T> class ArrayValues : public ValueTextSource {
+public:
+    ArrayValues(sig::Array<T> array, std::size_t first, std::size_t count, bool forward, bool relative)
+        : ValueTextSource(count), array_(std::move(array)), first_(first), count_(count), forward_(forward),
+          relative_(relative) {}
+
+protected:
+    void prepare() override {
+        if (!relative_)
+            return;
+        float largest = 0.0f;
+        for (std::size_t k = 0; k < count_; ++k)
+            if (static_cast<float>(array_[first_ + k]) > largest)
+                largest = static_cast<float>(array_[first_ + k]);
+        largest_ = largest;
+    }
+
+    void values(std::size_t first, std::size_t n, double* out) override {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t k = first + i;
+            const T v = array_[first_ + (forward_ ? k : count_ - 1 - k)];
+            if (!relative_) {
+                out[i] = static_cast<double>(v);
+            } else {
+                const float f = static_cast<float>(v);
+                out[i] = static_cast<double>(largest_ > 0.0f ? f / largest_ * 100.0f : f);
+            }
+        }
+    }
+
+private:
+    sig::Array<T> array_;
+    std::size_t first_;
+    std::size_t count_;
+    bool forward_;
+    bool relative_;
+    float largest_ = 0.0f;
+};
+
+// The m/z of points lo .. lo + count - 1 by a copy of a record's calibration
+// law, highest point first.
+class MassValues : public ValueTextSource {
+public:
+    MassValues(const SpectrumRecord& record, std::int64_t lo, std::size_t count)
+        : ValueTextSource(count), record_(record), lo_(lo), count_(count) {}
+
+protected:
+    void values(std::size_t first, std::size_t n, double* out) override {
+        for (std::size_t i = 0; i < n; ++i)
+            points_[i] = static_cast<double>(lo_ + static_cast<std::int64_t>(count_ - 1 - (first + i)));
+        Pt_tomass(points_, out, static_cast<int>(n), record_);
+    }
+
+private:
+    SpectrumRecord record_;
+    std::int64_t lo_;
+    std::size_t count_;
+    double points_[kBlock] = {};
+};
+
+// Hands source to the service as the reply to item. 0, or -1 (with the
+// message) when the service refuses it.
+int sendSource(std::shared_ptr<dde::ReplySource> source, unsigned int conversation, const char* item) {
+    if (dde::ServerDDEWriteSource(conversation, item, dde::CF_TEXT, std::move(source)) == dde::DDE_NO_ERROR)
+        return 0;
+    ui::messagePopup("DDE Message", "ServerDDEWrite Error");
+    return -1;
+}
+
+// count values of a snapshot array from first, sent piece by piece. A reply
+// that cannot fit is refused at once: the client gets no reply.
+template <class T>
+int streamArray(sig::Array<T> array, std::size_t first, std::size_t count, bool forward, bool relative,
+                unsigned int conversation, const char* item) {
+    if (beyondReplyLimit(count))
+        return -1;
+    std::shared_ptr<dde::ReplySource> source;
+    try {
+        source = std::make_shared<ArrayValues<T>>(std::move(array), first, count, forward, relative);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return sendSource(std::move(source), conversation, item);
+}
+
+// The same for values the program may change later: they are copied first.
+template <class T>
+int streamCopy(const T* values, std::size_t count, bool forward, bool relative, unsigned int conversation,
+               const char* item) {
+    if (beyondReplyLimit(count))
+        return -1;
+    sig::Array<T> copy;
+    try {
+        copy = sig::Array<T>::copyOf(values, count);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return streamArray(std::move(copy), 0, count, forward, relative, conversation, item);
+}
 
 // Builds one reply text in gDdeReplyBuffer, growing the buffer when the text
 // needs more room than it has, and sends it with its NUL.
@@ -36,13 +241,12 @@ public:
 
     // The value rounded to single precision, six decimals, then a blank.
     void appendValue(double value) {
-        char text[64];
-        const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(toSingle(value)),
-                                          std::chars_format::fixed, 6);
-        if (result.ec != std::errc())
+        char text[kValueTextRoom];
+        const std::size_t size = valueText(value, text);
+        if (size == 0)
             ok_ = false;
         else
-            appendWithBlank(text, static_cast<std::size_t>(result.ptr - text));
+            appendWithBlank(text, size - 1);
     }
 
     int send(unsigned int conversation, const char* item) {
@@ -65,16 +269,6 @@ public:
     }
 
 private:
-    // Rounds to the nearest float; values beyond the float range become infinite.
-    static float toSingle(double value) {
-        // Half a unit in the last place above FLT_MAX rounds to infinity.
-        const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
-        if (std::isfinite(value) && std::fabs(value) >= limit)
-            return value < 0 ? -std::numeric_limits<float>::infinity()
-                             : std::numeric_limits<float>::infinity();
-        return static_cast<float>(value);
-    }
-
     bool reserve(std::size_t needed) {
         if (needed <= gDdeReplyBuffer.size())
             return true;
@@ -229,6 +423,19 @@ void serveScreenData(unsigned int handle, const char* item) {
         const std::int32_t n = range.count();
         DDE_Send_Int(&n, 1, handle, item);
     } else if (x) {
+        if (range.count() > kStreamedValues) {
+            if (beyondReplyLimit(static_cast<std::size_t>(range.count())))
+                return;
+            std::shared_ptr<dde::ReplySource> source;
+            try {
+                source =
+                    std::make_shared<MassValues>(record, range.lo, static_cast<std::size_t>(range.count()));
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            sendSource(std::move(source), handle, item);
+            return;
+        }
         sig::DoubleArray points = sig::DoubleArray::tryZeros(static_cast<std::size_t>(range.count()));
         sig::DoubleArray mz = sig::DoubleArray::tryZeros(static_cast<std::size_t>(range.count()));
         if (!points || !mz) {
@@ -263,6 +470,15 @@ void serveScreenView(unsigned int handle, const char* item) {
     // Falling or constant x goes out first to last, rising x last to first:
     // the largest x always comes first.
     const int order = n > 0 && !(gScreenX[n - 1] > gScreenX[0]) ? 1 : 0;
+    if (count > kStreamedValues) {
+        // The arrays are replaced, never changed, by the next drawing: the
+        // reply shares them as they stand now.
+        if (x)
+            streamArray(gScreenX, 0, n, order != 0, false, handle, item);
+        else
+            streamArray(gScreenY, 0, n, order != 0, false, handle, item);
+        return;
+    }
     if (x)
         DDE_Send_Data_Double(gScreenX.data(), count, handle, item, order);
     else
@@ -271,6 +487,8 @@ void serveScreenView(unsigned int handle, const char* item) {
 
 template <class T>
 int sendValues(const T* values, int count, unsigned int conversation, const char* item, int order) {
+    if (values && count > kStreamedValues)
+        return streamCopy(values, static_cast<std::size_t>(count), order != 0, false, conversation, item);
     ReplyText text;
     if (values) {
         for (int k = 0; k < count; ++k)
@@ -301,6 +519,8 @@ int DDE_Send_Data_Single(const float* values, int count, unsigned int conversati
 }
 
 int DDE_Send_Relative(const float* values, int count, unsigned int conversation, const char* item) {
+    if (values && count > kStreamedValues)
+        return streamCopy(values, static_cast<std::size_t>(count), false, true, conversation, item);
     ReplyText text;
     if (values && count >= 1) {
         float largest = 0.0f;
@@ -332,9 +552,27 @@ int DDE_Callback(unsigned int handle, const char* topicName, const char* itemNam
     return 1;
 }
 
-int RegisterDdeService(const std::string& folder) {
+int RegisterDdeService(const std::string& folder, int* status) {
     gDdeReplyBuffer.assign(kDdeReplyBufferSize, '\0');
-    return dde::registerServer(kDdeServiceName, DDE_Callback, nullptr, folder) == dde::DDE_NO_ERROR ? 0 : -1;
+    const int rc = dde::registerServer(kDdeServiceName, DDE_Callback, nullptr, folder);
+    if (status)
+        *status = rc;
+    return rc == dde::DDE_NO_ERROR ? 0 : -1;
+}
+
+std::string DdeServiceUnavailableText(int status) {
+    std::string reason;
+    std::string runtime;
+    if (status == dde::DDE_ERR_NO_RUNTIME_FOLDER) {
+        os::runtimeFolder(runtime);
+        reason = "The runtime folder " + runtime + " is missing, not yours or open to other users.";
+    } else if (status == dde::DDE_ERR_ALREADY_REGISTERED) {
+        reason = "Another running copy of the program serves it already.";
+    } else {
+        reason = std::string("Reason: ") + dde::statusText(status) + ".";
+    }
+    return std::string("The service \"") + kDdeServiceName +
+           "\" could not be started, so the plot assistant cannot connect to this program.\n" + reason;
 }
 
 void ReleaseDdeService() {

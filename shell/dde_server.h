@@ -17,6 +17,14 @@
 // Replies are text: an integer as "%i ", each value rounded to single
 // precision in fixed-point form with six decimals and one blank; nothing else.
 // A reply is built in gDdeReplyBuffer (program/shell_state.h) and sent with its NUL.
+// A reply of more than a few thousand values is not built here: the service
+// makes and sends it piece by piece off the user-interface thread, from a
+// snapshot of the values taken when the request is served (the screen arrays
+// shared as they stand, other values copied), so a long trace never holds the
+// interface. A reply beyond the largest reply the service carries is refused
+// without a message, and the client gets no reply: at once, before anything
+// is built, when its count alone rules it out; otherwise when its length,
+// measured off the user-interface thread, turns out too long.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +42,8 @@ int DDE_Callback(unsigned int handle, const char* topicName, const char* itemNam
                  int dataSize, void* dataPtr, void* callbackData);
 
 // Senders: each builds one reply and sends it for item on conversation. A
-// reply the run-time refuses to send shows "DDE Message" / "ServerDDEWrite Error".
+// reply the run-time refuses to send shows "DDE Message" / "ServerDDEWrite Error";
+// a reply too long for the service is refused without it (see above).
 // Return 0, or -1 when the reply was not sent.
 //
 // Integers, last to first.
@@ -50,7 +59,11 @@ int DDE_Send_Relative(const float* values, int count, unsigned int conversation,
 
 // Start-up: allocates the reply buffer and registers the service with
 // DDE_Callback. folder is where the service's socket goes (empty: the user's
-// runtime folder). Returns 0, or -1 when the service could not be registered.
-int RegisterDdeService(const std::string& folder = {});
+// runtime folder). Returns 0, or -1 when the service could not be registered;
+// status, when given, receives the run-time's status code.
+int RegisterDdeService(const std::string& folder = {}, int* status = nullptr);
+// The message that tells the user the service could not be registered (with
+// the status RegisterDdeService gave), so the plot assistant cannot connect.
+std::string DdeServiceUnavailableText(int status);
 // Shutdown: releases the reply buffer and unregisters the service.
 void ReleaseDdeService();

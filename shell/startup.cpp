@@ -254,7 +254,10 @@ void Initialize() {
     // Transform plans measured in earlier sessions, and the place to keep new ones.
     sig::useFftWisdomFile(gPrefFolder + "fftw-wisdom");
     HideBrokenControlOptions();
-    RegisterDdeService();
+    // Without the service the program works on, but the plot assistant
+    // cannot reach it: say so once.
+    if (int status = 0; RegisterDdeService({}, &status) != 0)
+        ui::messagePopup("DDE Message", DdeServiceUnavailableText(status));
     gSettingsSplashPanel = gTitlePanel;
     ReadINI();
     // Trace lines go to standard output, which no window shows.

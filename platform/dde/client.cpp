@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -58,12 +59,22 @@ int ClientConversation::connect(const std::string& service, const std::string& t
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return DDE_ERR_SYSTEM;
+    // A full listen queue (the server has every place taken) is waited out
+    // within the time-out rather than without limit.
     int rc;
     while ((rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
-           errno == EINTR) {
+           (errno == EINTR || errno == EAGAIN)) {
+        if (errno == EAGAIN) {
+            if (remainingMs(deadline) == 0) {
+                close(fd);
+                return DDE_ERR_TIMEOUT;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     if (rc != 0) {
         close(fd);
@@ -72,7 +83,7 @@ int ClientConversation::connect(const std::string& service, const std::string& t
     fd_ = fd;
     topic_ = topic;
     Answer answer;
-    rc = exchange(static_cast<std::uint32_t>(DDE_CONNECT), std::string(), 0, timeoutMs, answer);
+    rc = exchange(static_cast<std::uint32_t>(DDE_CONNECT), std::string(), 0, remainingMs(deadline), answer);
     if (rc == DDE_NO_ERROR && answer.status != wire::kStatusAnswered)
         rc = DDE_ERR_CONNECT_REFUSED;
     // A connection that the server closes before accepting, refused by its

@@ -3,14 +3,18 @@
 #include "platform/dde/wire_format.h"
 #include "platform/threads/ui_queue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,11 +30,19 @@ namespace dde {
 
 namespace {
 
-// More conversations at once than any client of the system opens; beyond it
-// new connections are closed at once so a runaway client cannot use up the
-// process's descriptors.
+using Clock = std::chrono::steady_clock;
+
+// More conversations at once than any client of the system opens. While that
+// many are open, further connections wait in the listen queue (their clients
+// wait within their own time-out) so a runaway client cannot use up the
+// process's descriptors, and the places are freed by the time-outs below.
 constexpr std::size_t kMaxConversations = 64;
 constexpr std::size_t kReadChunk = 4096;
+constexpr auto kHandshakeTimeout = std::chrono::milliseconds(kHandshakeTimeoutMs);
+constexpr auto kIdleTimeout = std::chrono::milliseconds(kIdleTimeoutMs);
+constexpr auto kStallTimeout = std::chrono::milliseconds(kStallTimeoutMs);
+// Size of one piece of a reply that a source makes.
+constexpr std::size_t kStreamPiece = 256 * 1024;
 
 std::atomic<unsigned int> gNextHandle{1};
 
@@ -47,7 +59,26 @@ struct ActiveRequest {
     std::string item;
     int format = 0;
     bool written = false;
-    std::vector<char> data;
+    std::vector<char> data;                          // bytes written since the last source
+    std::vector<std::shared_ptr<ReplySource>> parts; // the reply so far when a source was written
+    std::size_t byteCount = 0;                       // bytes of all plain writes
+};
+
+// Bytes written with ServerDDEWrite, as a part of a reply that has a source too.
+class BytesSource : public ReplySource {
+public:
+    explicit BytesSource(std::vector<char> bytes) : bytes_(std::move(bytes)) {}
+    std::size_t size(const std::atomic<bool>&) override { return bytes_.size(); }
+    std::size_t next(char* buffer, std::size_t capacity) override {
+        const std::size_t n = std::min(capacity, bytes_.size() - pos_);
+        std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    std::vector<char> bytes_;
+    std::size_t pos_ = 0;
 };
 
 std::mutex gActiveMutex;
@@ -59,6 +90,27 @@ void closeFd(int& fd) {
         fd = -1;
     }
 }
+
+struct Shared;
+
+// A reply made by sources on a thread of its own, handed to the listener one
+// piece at a time.
+struct Stream {
+    std::uint32_t sequence = 0;
+    std::uint32_t format = 0;
+    std::vector<std::shared_ptr<ReplySource>> parts;
+
+    std::mutex mutex;
+    std::condition_variable taken;
+    std::vector<char> ready; // a piece for the listener
+    bool hasReady = false;
+    bool finished = false; // no piece follows
+    bool broken = false;   // the frame could not be completed: the conversation must end
+    std::atomic<bool> stop{false};
+    std::thread worker;
+
+    void produce(const std::shared_ptr<Shared>& shared);
+};
 
 // What the listener and the posted calls share. The wake pipe lives as long
 // as the last posted call that may still write into it.
@@ -72,6 +124,7 @@ struct Shared {
         unsigned int handle;
         std::vector<char> frame;
         bool closeAfter;
+        std::shared_ptr<Stream> stream; // the reply, when it is made by sources
     };
     std::deque<Outgoing> outbox;
 
@@ -91,12 +144,13 @@ struct Shared {
         }
     }
 
-    void send(unsigned int handle, std::vector<char> frame, bool closeAfter) {
+    void send(unsigned int handle, std::vector<char> frame, bool closeAfter,
+              std::shared_ptr<Stream> stream = nullptr) {
         {
             std::lock_guard lock(mutex);
             if (!registered)
                 return;
-            outbox.push_back(Outgoing{handle, std::move(frame), closeAfter});
+            outbox.push_back(Outgoing{handle, std::move(frame), closeAfter, std::move(stream)});
         }
         wake();
     }
@@ -110,6 +164,74 @@ struct Shared {
 
 std::vector<char> noReplyFrame(std::uint32_t sequence) {
     return wire::encodeReply(sequence, wire::kStatusNoReply, 0, nullptr, 0);
+}
+
+// Runs on the stream's own thread: the length of every part, then the frame
+// piece by piece, each handed over once the listener has taken the last.
+void Stream::produce(const std::shared_ptr<Shared>& shared) {
+    auto handOver = [this, &shared](std::vector<char>& piece) {
+        std::unique_lock lock(mutex);
+        taken.wait(lock, [this] { return !hasReady || stop.load(); });
+        if (stop.load())
+            return false;
+        ready.swap(piece);
+        hasReady = true;
+        lock.unlock();
+        shared->wake();
+        piece.clear();
+        return true;
+    };
+    bool complete = false;
+    try {
+        std::vector<std::size_t> sizes;
+        std::size_t total = 0;
+        bool fits = true;
+        for (const auto& part : parts) {
+            const std::size_t n = part->size(stop);
+            if (stop.load())
+                break;
+            if (n > wire::kMaxReplyBytes - total) {
+                fits = false;
+                break;
+            }
+            sizes.push_back(n);
+            total += n;
+        }
+        if (!stop.load() && !fits) {
+            std::vector<char> frame = noReplyFrame(sequence);
+            complete = handOver(frame);
+        } else if (!stop.load()) {
+            std::vector<char> piece = wire::encodeReplyHeader(sequence, wire::kStatusAnswered, format, total);
+            bool going = true;
+            for (std::size_t i = 0; going && i < parts.size(); ++i) {
+                std::size_t left = sizes[i];
+                while (going && left > 0) {
+                    if (piece.size() >= kStreamPiece) {
+                        going = handOver(piece);
+                        continue;
+                    }
+                    const std::size_t old = piece.size();
+                    const std::size_t room = std::min(kStreamPiece - old, left);
+                    piece.resize(old + room);
+                    const std::size_t n = std::min(parts[i]->next(piece.data() + old, room), room);
+                    piece.resize(old + n);
+                    left -= n;
+                    if (n == 0)
+                        going = false; // shorter than it said
+                }
+                going = going && left == 0;
+            }
+            complete = going && (piece.empty() || handOver(piece));
+        }
+    } catch (const std::exception&) {
+        complete = false;
+    }
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+        broken = !complete;
+    }
+    shared->wake();
 }
 
 // Runs on the user-interface thread.
@@ -149,6 +271,17 @@ void serveRequest(const std::shared_ptr<Shared>& shared, unsigned int handle, co
     }
     std::vector<char> frame;
     try {
+        if (!done.parts.empty()) {
+            // Made and sent piece by piece from the listener's side.
+            auto stream = std::make_shared<Stream>();
+            stream->sequence = request.sequence;
+            stream->format = static_cast<std::uint32_t>(done.format);
+            stream->parts = std::move(done.parts);
+            if (!done.data.empty())
+                stream->parts.push_back(std::make_shared<BytesSource>(std::move(done.data)));
+            shared->send(handle, {}, false, std::move(stream));
+            return;
+        }
         frame = done.written ? wire::encodeReply(request.sequence, wire::kStatusAnswered,
                                                  static_cast<std::uint32_t>(done.format), done.data.data(),
                                                  done.data.size())
@@ -176,6 +309,24 @@ struct Connection {
     std::vector<char> in;
     std::vector<char> out;
     std::size_t outPos = 0;
+    std::shared_ptr<Stream> stream;                // a reply being made piece by piece
+    Clock::time_point lastActivity = Clock::now(); // bytes in or out, or a reply handed over
+
+    bool sending() const { return out.size() > outPos; }
+    // Connected, on its topic, with nothing under way and nothing half sent.
+    bool idle() const { return accepted && !busy && !stream && !sending() && in.empty(); }
+    // When the connection ends for silence, or max() when it waits for us.
+    Clock::time_point deadline(bool full) const {
+        if (sending())
+            return lastActivity + kStallTimeout;
+        if (busy || stream)
+            return Clock::time_point::max();
+        if (!connecting || !in.empty())
+            return lastActivity + kHandshakeTimeout;
+        if (full && idle())
+            return lastActivity + kIdleTimeout;
+        return Clock::time_point::max();
+    }
 };
 
 class Server {
@@ -218,6 +369,10 @@ private:
     void dispatch(Connection& c);
     void deliverOutbox();
     void closeConnection(std::size_t index);
+    void takePiece(Connection& c);
+    static void endStream(Connection& c);
+    int pollTimeoutMs() const;
+    void closeSilent();
 
     std::string service_;
     std::string path_;
@@ -234,16 +389,18 @@ void Server::run() {
     while (!shared_->stopping.load(std::memory_order_acquire)) {
         fds.clear();
         fds.push_back({shared_->wakeRead, POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});
+        // With every place taken, new connections stay in the listen queue.
+        const bool full = connections_.size() >= kMaxConversations;
+        fds.push_back({listenFd_, static_cast<short>(full ? 0 : POLLIN), 0});
         for (const Connection& c : connections_) {
             short events = 0;
-            if (c.out.size() > c.outPos)
+            if (c.sending())
                 events |= POLLOUT;
-            else if (!c.busy)
+            else if (!c.busy && !c.stream)
                 events |= POLLIN;
             fds.push_back({c.fd, events, 0});
         }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (poll(fds.data(), fds.size(), pollTimeoutMs()) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -267,19 +424,50 @@ void Server::run() {
         }
         if ((fds[0].revents & POLLIN) != 0)
             deliverOutbox();
+        closeSilent();
         if ((fds[1].revents & POLLIN) != 0)
             acceptOne();
     }
-    for (Connection& c : connections_)
+    for (Connection& c : connections_) {
+        endStream(c);
         closeFd(c.fd);
+    }
     connections_.clear();
 }
 
+// Until the first deadline of a connection, or without limit.
+int Server::pollTimeoutMs() const {
+    const bool full = connections_.size() >= kMaxConversations;
+    Clock::time_point first = Clock::time_point::max();
+    for (const Connection& c : connections_)
+        first = std::min(first, c.deadline(full));
+    if (first == Clock::time_point::max())
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60 * 1000));
+}
+
+// Ends the connections that stayed silent past their deadline: one that has
+// not finished its connect frame or a request frame, one that reads nothing
+// of its reply, and, while every place is taken, a conversation with nothing
+// to do. A conversation that is merely idle keeps its place otherwise: a
+// client may hold one open for its whole run and ask now and then.
+void Server::closeSilent() {
+    const bool full = connections_.size() >= kMaxConversations;
+    const Clock::time_point now = Clock::now();
+    for (std::size_t k = connections_.size(); k-- > 0;) {
+        if (connections_[k].deadline(full) <= now)
+            closeConnection(k);
+    }
+}
+
 void Server::acceptOne() {
+    if (connections_.size() >= kMaxConversations)
+        return;
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0)
         return;
-    if (connections_.size() >= kMaxConversations || !peerIsOwner(fd, getuid())) {
+    if (!peerIsOwner(fd, getuid())) {
         closeFd(fd);
         return;
     }
@@ -289,8 +477,59 @@ void Server::acceptOne() {
     connections_.push_back(std::move(c));
 }
 
+// Stops the thread making c's reply and lets the reply go.
+void Server::endStream(Connection& c) {
+    if (!c.stream)
+        return;
+    {
+        std::lock_guard lock(c.stream->mutex);
+        c.stream->stop.store(true);
+    }
+    c.stream->taken.notify_all();
+    if (c.stream->worker.joinable())
+        c.stream->worker.join();
+    c.stream.reset();
+}
+
+// Moves the next piece of c's reply into its output, or ends the reply when
+// no piece follows. Called when c has nothing left to send.
+void Server::takePiece(Connection& c) {
+    Stream& s = *c.stream;
+    bool done = false;
+    bool broken = false;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.hasReady) {
+            c.out.swap(s.ready);
+            c.outPos = 0;
+            s.hasReady = false;
+            // The client's time to read this piece starts now, however long it took to make.
+            c.lastActivity = Clock::now();
+        } else if (s.finished) {
+            done = true;
+            broken = s.broken;
+        }
+    }
+    if (c.sending()) {
+        s.taken.notify_all();
+        writeTo(c);
+        return;
+    }
+    if (!done)
+        return;
+    endStream(c);
+    if (broken) {
+        // Part of the frame may be out; the stream of frames cannot go on.
+        closeFd(c.fd);
+        return;
+    }
+    c.lastActivity = Clock::now();
+    dispatch(c);
+}
+
 void Server::closeConnection(std::size_t index) {
     Connection& c = connections_[index];
+    endStream(c);
     closeFd(c.fd);
     // The callback hears of the end of every conversation it accepted, or may
     // still accept (a connect that is with the user-interface thread now).
@@ -313,6 +552,7 @@ void Server::readFrom(Connection& c) {
         closeFd(c.fd);
         return;
     }
+    c.lastActivity = Clock::now();
     c.in.insert(c.in.end(), chunk, chunk + n);
     dispatch(c);
 }
@@ -329,11 +569,16 @@ void Server::writeTo(Connection& c) {
             return;
         }
         c.outPos += static_cast<std::size_t>(n);
+        c.lastActivity = Clock::now();
     }
     std::vector<char>().swap(c.out);
     c.outPos = 0;
     if (c.closeAfterSend) {
         closeFd(c.fd);
+        return;
+    }
+    if (c.stream) {
+        takePiece(c);
         return;
     }
     // Frames that arrived with the last one are waiting in the buffer.
@@ -342,7 +587,7 @@ void Server::writeTo(Connection& c) {
 
 // Takes the next whole frame of c, if any, and hands it on.
 void Server::dispatch(Connection& c) {
-    if (c.fd < 0 || c.busy || c.out.size() > c.outPos)
+    if (c.fd < 0 || c.busy || c.stream || c.sending())
         return;
     std::size_t frameBytes = 0;
     const wire::FrameState state = wire::peekFrame(c.in.data(), c.in.size(), wire::kRequestFixedBytes,
@@ -406,11 +651,33 @@ void Server::deliverOutbox() {
             c.closeAfterSend = o.closeAfter;
             c.out = std::move(o.frame);
             c.outPos = 0;
-            writeTo(c);
+            c.lastActivity = Clock::now();
+            if (o.stream) {
+                c.stream = std::move(o.stream);
+                try {
+                    c.stream->worker =
+                        std::thread([stream = c.stream.get(), shared = shared_] { stream->produce(shared); });
+                } catch (const std::system_error&) {
+                    c.stream.reset();
+                    closeFd(c.fd);
+                }
+            }
+            if (c.stream)
+                takePiece(c);
+            else if (c.fd >= 0)
+                writeTo(c);
             if (c.fd < 0)
                 closeConnection(k);
             break;
         }
+    }
+    // Pieces made since the last wake-up.
+    for (std::size_t k = connections_.size(); k-- > 0;) {
+        Connection& c = connections_[k];
+        if (c.stream && !c.sending() && c.fd >= 0)
+            takePiece(c);
+        if (c.fd < 0)
+            closeConnection(k);
     }
 }
 
@@ -525,7 +792,7 @@ int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, co
     ActiveRequest& active = it->second;
     if (!itemName || active.item != itemName || (active.written && active.format != dataFormat))
         return DDE_ERR_BAD_ARGUMENT;
-    if (static_cast<std::size_t>(dataSize) > wire::kMaxReplyBytes - active.data.size())
+    if (static_cast<std::size_t>(dataSize) > wire::kMaxReplyBytes - active.byteCount)
         return DDE_ERR_TOO_LARGE;
     try {
         const char* bytes = static_cast<const char*>(dataPtr);
@@ -533,9 +800,34 @@ int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, co
     } catch (const std::bad_alloc&) {
         return DDE_ERR_TOO_LARGE;
     }
+    active.byteCount += static_cast<std::size_t>(dataSize);
     active.written = true;
     active.format = dataFormat;
     return dataSize;
+}
+
+int ServerDDEWriteSource(unsigned int handle, const char* itemName, int dataFormat,
+                         std::shared_ptr<ReplySource> source) {
+    if (!source)
+        return DDE_ERR_BAD_ARGUMENT;
+    std::lock_guard lock(gActiveMutex);
+    auto it = gActiveRequests.find(handle);
+    if (it == gActiveRequests.end())
+        return DDE_ERR_NO_CONVERSATION;
+    ActiveRequest& active = it->second;
+    if (!itemName || active.item != itemName || (active.written && active.format != dataFormat))
+        return DDE_ERR_BAD_ARGUMENT;
+    try {
+        if (!active.data.empty())
+            active.parts.push_back(std::make_shared<BytesSource>(std::move(active.data)));
+        active.data.clear();
+        active.parts.push_back(std::move(source));
+    } catch (const std::bad_alloc&) {
+        return DDE_ERR_TOO_LARGE;
+    }
+    active.written = true;
+    active.format = dataFormat;
+    return DDE_NO_ERROR;
 }
 
 } // namespace dde

@@ -16,11 +16,24 @@
 
 #include "platform/dde/dde_codes.h"
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include <sys/types.h>
 
 namespace dde {
+
+// Time-outs of the listener, in milliseconds. A connection that has not sent
+// its whole connect frame, or the rest of a request frame it began, within
+// kHandshakeTimeoutMs of its last byte is closed, and so is one that reads
+// nothing of a pending reply for kStallTimeoutMs. While every place for a
+// conversation is taken, a conversation with nothing under way for
+// kIdleTimeoutMs is closed to make room; with places free it stays open.
+inline constexpr int kHandshakeTimeoutMs = 2000;
+inline constexpr int kIdleTimeoutMs = 5000;
+inline constexpr int kStallTimeoutMs = 30000;
 
 // Registers service with callback. folder is where its socket goes; empty
 // means the user's runtime folder. Returns DDE_NO_ERROR,
@@ -45,6 +58,31 @@ int unregisterServer(const std::string& service);
 // or DDE_ERR_TOO_LARGE.
 int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr,
                    int dataSize, int timeout);
+
+// A reply too large to build on the user-interface thread. The callback hands
+// the service a source that owns what it needs (a snapshot of the data, never
+// a pointer into state the program may change), and the service asks it for
+// the reply's length and then for its bytes, piece by piece, on a thread of
+// its own while the client reads: besides the source, one conversation holds
+// at most two pieces of its reply, and a client that stops reading is dropped
+// after kStallTimeoutMs. Both calls run on that one thread, size() first.
+class ReplySource {
+public:
+    virtual ~ReplySource() = default;
+    // The length of the reply in bytes. stop turns true when the
+    // conversation ends; the source should then return soon (with anything).
+    virtual std::size_t size(const std::atomic<bool>& stop) = 0;
+    // Writes the next bytes of the reply into buffer, at most capacity, and
+    // returns how many; together they make exactly size() bytes.
+    virtual std::size_t next(char* buffer, std::size_t capacity) = 0;
+};
+
+// ServerDDEWrite with the data coming from source, joined with the other
+// writes of the request in the order written. A reply whose length turns out
+// beyond the largest reply the transport carries reaches the client as no
+// reply. Returns DDE_NO_ERROR, DDE_ERR_NO_CONVERSATION or DDE_ERR_BAD_ARGUMENT.
+int ServerDDEWriteSource(unsigned int handle, const char* itemName, int dataFormat,
+                         std::shared_ptr<ReplySource> source);
 
 // True when the peer of the connected local socket fd runs as user owner.
 // The listener calls it with its own user id on every connection.

@@ -58,6 +58,17 @@ std::vector<char> encodeReply(std::uint32_t sequence, std::uint32_t status, std:
     return out;
 }
 
+std::vector<char> encodeReplyHeader(std::uint32_t sequence, std::uint32_t status, std::uint32_t format,
+                                    std::size_t dataSize) {
+    std::vector<char> out;
+    out.reserve(4 + kReplyFixedBytes);
+    putU32(out, static_cast<std::uint32_t>(kReplyFixedBytes + dataSize));
+    putU32(out, sequence);
+    putU32(out, status);
+    putU32(out, format);
+    return out;
+}
+
 FrameState peekFrame(const char* buffer, std::size_t size, std::uint32_t minBody, std::uint32_t maxBody,
                      std::size_t& frameBytes) {
     if (size < 4)

@@ -69,6 +69,11 @@ std::vector<char> encodeRequest(const Request& request);
 std::vector<char> encodeReply(std::uint32_t sequence, std::uint32_t status, std::uint32_t format,
                               const char* data, std::size_t size);
 
+// The fixed part of a reply frame (length field included) announcing dataSize
+// bytes of data that follow it.
+std::vector<char> encodeReplyHeader(std::uint32_t sequence, std::uint32_t status, std::uint32_t format,
+                                    std::size_t dataSize);
+
 enum class FrameState { Incomplete, Complete, Invalid };
 
 // Looks at the start of buffer: Complete when a whole frame is there (its size,

@@ -220,6 +220,123 @@ TEST_F(DdeServerTest, HundredThousandPointsArriveWhole) {
     EXPECT_EQ(gDdeReplyBuffer.size(), kDdeReplyBufferSize);
 }
 
+// Long replies are made piece by piece off the user-interface thread; their
+// texts are those of the short ones.
+TEST_F(DdeServerTest, LongRepliesHaveTheTextsOfShortOnes) {
+    constexpr int n = 50000;
+    std::vector<float> samples(n);
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) {
+        samples[static_cast<std::size_t>(i)] = static_cast<float>((i * 7919) % 1013) * 0.37f - 20.0f;
+        x[static_cast<std::size_t>(i)] = 10.0 + i * 0.001;
+    }
+    SpectrumRecord& record = openWindow(3, samples, 0.0, n - 1);
+    setScreen(x, samples);
+
+    std::vector<double> points(n);
+    std::vector<double> mz(n);
+    for (int i = 0; i < n; ++i)
+        points[static_cast<std::size_t>(i)] = i;
+    Pt_tomass(points.data(), mz.data(), n, record);
+    std::reverse(mz.begin(), mz.end());
+    const float largest = *std::max_element(samples.begin(), samples.end());
+    std::vector<float> relative;
+    for (int i = n - 1; i >= 0; --i)
+        relative.push_back(samples[static_cast<std::size_t>(i)] / largest * 100.0f);
+    const std::vector<double> xLargestFirst(x.rbegin(), x.rend());
+    const std::vector<float> yInThatOrder(samples.rbegin(), samples.rend());
+
+    const std::vector<Reply> replies = askAll({{"Screen_Data", "X Data"},
+                                               {"Screen_Data", "Y Data"},
+                                               {"Data", "Y and bandwidth:0,49999"},
+                                               {"Screen_View", "X Data"},
+                                               {"Screen_View", "Y Data"}});
+    EXPECT_EQ(replies[0], sent(valuesText(mz)));
+    EXPECT_EQ(replies[1], sent(valuesText(relative)));
+    EXPECT_EQ(replies[2], sent(valuesText(relative)) + sent("2500000.000000 "));
+    EXPECT_EQ(replies[3], sent(valuesText(xLargestFirst)));
+    EXPECT_EQ(replies[4], sent(valuesText(yInThatOrder)));
+}
+
+// A long reply holds the values as they stood when the request was served,
+// whatever the program does to them while the reply is on its way.
+TEST_F(DdeServerTest, LongRepliesComeFromASnapshot) {
+    constexpr int n = 200000;
+    std::vector<float> samples(n);
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) {
+        samples[static_cast<std::size_t>(i)] = static_cast<float>(i % 4093);
+        x[static_cast<std::size_t>(i)] = 5000.0 - i * 0.01;
+    }
+    SpectrumRecord& record = openWindow(0, samples, 0.0, n - 1);
+    setScreen(x, samples);
+    auto replies = std::async(std::launch::async, [this] {
+        dde::ClientConversation view;
+        dde::ClientConversation data;
+        EXPECT_EQ(view.connect(kDdeServiceName, "Screen_View", kWaitMs, folder_), dde::DDE_NO_ERROR);
+        EXPECT_EQ(data.connect(kDdeServiceName, "Screen_Data", kWaitMs, folder_), dde::DDE_NO_ERROR);
+        std::vector<Reply> out;
+        for (dde::ClientConversation* conv : {&view, &data}) {
+            dde::ClientReply reply;
+            EXPECT_EQ(conv->request("Y Data", dde::CF_TEXT, kWaitMs, reply), dde::DDE_NO_ERROR);
+            out.push_back(std::string(reply.data.begin(), reply.data.end()));
+        }
+        return out;
+    });
+    // Two connects, then one request after the other: once the first request
+    // has been served the display is redrawn, once the second has been the
+    // samples change in place.
+    std::size_t served = 0;
+    while (replies.wait_for(0s) != std::future_status::ready) {
+        thr::waitForPostedCalls(0.01);
+        const std::size_t before = served;
+        served += thr::runPostedCalls();
+        if (before < 3 && served >= 3)
+            setScreen({1.0, 2.0}, {3.0f, 4.0f});
+        if (before < 4 && served >= 4) {
+            for (std::size_t i = 0; i < record.samples.size(); ++i)
+                record.samples[i] = -1.0f;
+        }
+    }
+    const std::vector<Reply> got = replies.get();
+    EXPECT_EQ(got[0], sent(valuesText(samples)));
+    std::vector<float> relative;
+    for (int i = n - 1; i >= 0; --i)
+        relative.push_back(samples[static_cast<std::size_t>(i)] / 4092.0f * 100.0f);
+    EXPECT_EQ(got[1], sent(valuesText(relative)));
+}
+
+// A reply that cannot fit the largest reply the service carries is refused
+// without being built: the client gets no reply, the user no message, and the
+// conversation goes on.
+TEST_F(DdeServerTest, RepliesBeyondTheLimitAreRefusedWithoutAMessage) {
+    constexpr int n = 30000000; // "0.000000 " each: beyond 256 MiB
+    SpectrumSlot& s = gSpectrumSlots[5];
+    s.inUse = 1;
+    Set_Default_Parameters(s.spectrum);
+    s.spectrum.domain = kDomainFrequency;
+    s.spectrum.pointCount = n;
+    s.spectrum.samples = sig::FloatArray::zeros(n);
+    s.viewStart = 0.0;
+    s.viewEnd = n - 1;
+    gCurrentSlot = 5;
+    gCurrentRecord = &s.spectrum;
+    const std::vector<Reply> replies = whileProcessingEvents([this] {
+        std::vector<Reply> out;
+        dde::ClientConversation conv;
+        EXPECT_EQ(conv.connect(kDdeServiceName, "Screen_Data", kWaitMs, folder_), dde::DDE_NO_ERROR);
+        for (const char* item : {"Y Data", "X Data", "Count"}) {
+            dde::ClientReply reply;
+            const int rc = conv.request(item, dde::CF_TEXT, kWaitMs, reply);
+            out.push_back(rc == dde::DDE_NO_ERROR ? Reply(std::string(reply.data.begin(), reply.data.end()))
+                                                  : std::nullopt);
+        }
+        return out;
+    });
+    EXPECT_EQ(replies, (std::vector<Reply>{std::nullopt, std::nullopt, sent("30000000 ")}));
+    EXPECT_EQ(askOnce("Data", "Y:0,29999999"), std::nullopt);
+}
+
 TEST_F(DdeServerTest, ScreenDataServesTheDisplayedRange) {
     const std::vector<float> samples = {5.0f, -1.0f, 8.0f, 2.0f, 4.0f, 1.0f};
     SpectrumRecord& record = openWindow(4, samples, 4.9, 2.2); // points 2..4

@@ -3,6 +3,7 @@
 
 #include "program/screen_data.h"
 #include "program/window_state.h"
+#include "shell/dde_server.h"
 #include "windows/graph_events.h"
 #include "windows/spectrum_window.h"
 
@@ -17,6 +18,7 @@
 
 #include "batch/batch_state.h"
 
+#include "platform/dde/dde_codes.h"
 #include "platform/os/single_instance.h"
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
@@ -270,6 +272,18 @@ TEST_F(StartupTest, ARefusedTempFolderEndsTheRunWithAFailureStatus) {
     EXPECT_EQ(ui::runUserInterface(), -1);
     EXPECT_EQ(programExitStatus(-1), kTempFolderRefusedExitStatus);
     EXPECT_NE(kTempFolderRefusedExitStatus, 0);
+}
+
+TEST_F(StartupTest, AServiceThatCannotStartIsToldOnceAndTheProgramRunsOn) {
+    // Something that is not a socket holds the service's name: it is never replaced.
+    program_test::writeText(runtimeDir_ + "/" + kDdeServiceName + ".dde", "not a socket");
+    popups().expectMessage("DDE Message", ui::containing("the plot assistant cannot connect"));
+    start();
+    EXPECT_TRUE(popups().done());
+    EXPECT_GT(gMainPanel, 0);
+    // A runtime folder open to others is named in the message.
+    EXPECT_NE(DdeServiceUnavailableText(dde::DDE_ERR_NO_RUNTIME_FOLDER).find("The runtime folder /"),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, ASecondInstanceEndsAtOnceWithZero) {

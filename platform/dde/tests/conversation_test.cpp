@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -457,6 +460,281 @@ TEST_F(ConversationTest, MalformedFramesEndTheConversation) {
         const bool hungUp = onClientThread([&] { return serverHangsUp(path, bytes); });
         EXPECT_TRUE(hungUp) << name;
     }
+}
+
+// A raw connection to path that sends bytes (maybe none) and then stays
+// silent; -1 when the connection failed.
+int silentConnection(const std::string& path, const std::vector<char>& bytes) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (!bytes.empty())
+        (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+// True when the server closed fd (end of stream within ten seconds).
+bool closedByServer(int fd) {
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buffer[64];
+    ssize_t n;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    return n == 0;
+}
+
+TEST_F(ConversationTest, SilentClientsCannotLockOthersOut) {
+    script_.handle = [](unsigned int handle, const std::string& topic, const std::string& item, int xType) {
+        if (xType == dde::DDE_REQUESTDATA)
+            writeText(handle, item, topic + ":" + item);
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    auto served = [this](dde::ClientConversation& conv, const std::string& topic) {
+        return onClientThread([&] {
+            dde::ClientReply r;
+            if (!conv.isConnected() && conv.connect(service_, topic, kWaitMs, folder_) != dde::DDE_NO_ERROR)
+                return std::string("not connected");
+            const int rc = conv.request("Count", dde::CF_TEXT, kWaitMs, r);
+            return rc == dde::DDE_NO_ERROR ? r.text() : std::string(dde::statusText(rc));
+        });
+    };
+
+    // One conversation that stays open and idle, as the plot assistant keeps its own.
+    dde::ClientConversation kept;
+    ASSERT_EQ(served(kept, "Kept"), "Kept:Count");
+
+    // Every other place taken by connections that never finish a frame: some
+    // send nothing, some half a connect frame.
+    dde::wire::Request connect;
+    connect.transaction = dde::DDE_CONNECT;
+    connect.topic = "T";
+    const std::vector<char> frame = dde::wire::encodeRequest(connect);
+    const std::vector<char> half(frame.begin(), frame.begin() + 10);
+    std::vector<int> silent;
+    for (int i = 1; i < 64; ++i)
+        silent.push_back(silentConnection(socketFile(), i % 2 ? std::vector<char>{} : half));
+    ASSERT_EQ(std::count(silent.begin(), silent.end(), -1), 0);
+
+    // A client arriving now is served within its time-out, and the idle
+    // conversation keeps its place while the silent ones lose theirs.
+    dde::ClientConversation late;
+    EXPECT_EQ(served(late, "Late"), "Late:Count");
+    EXPECT_EQ(served(kept, "Kept"), "Kept:Count");
+    for (int fd : silent) {
+        EXPECT_TRUE(closedByServer(fd));
+        close(fd);
+    }
+
+    // Conversations that connect and then ask nothing take every place: with
+    // no place free, the longest idle make room for a newcomer.
+    std::vector<std::unique_ptr<dde::ClientConversation>> idle;
+    for (int i = 2; i < 64; ++i) {
+        idle.push_back(std::make_unique<dde::ClientConversation>());
+        ASSERT_EQ(onClientThread([&] { return idle.back()->connect(service_, "Idle", kWaitMs, folder_); }),
+                  dde::DDE_NO_ERROR);
+    }
+    dde::ClientConversation newcomer;
+    EXPECT_EQ(served(newcomer, "New"), "New:Count");
+}
+
+TEST_F(ConversationTest, AFullListenQueueIsWaitedOutOnlyWithinTheTimeOut) {
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    // Every place and the whole listen queue taken by connections that never send.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketFile().c_str());
+    std::vector<int> silent;
+    // Full when no connection gets in for a while: the listener takes no more.
+    for (int refusedInARow = 0; refusedInARow < 20 && silent.size() < 200;) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            silent.push_back(fd);
+            refusedInARow = 0;
+        } else {
+            close(fd);
+            ++refusedInARow;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    ASSERT_GT(silent.size(), 64u);
+    ASSERT_LT(silent.size(), 200u) << "the queue never filled";
+    dde::ClientConversation conv;
+    EXPECT_EQ(onClientThread([&] { return conv.connect(service_, "T", 300, folder_); }),
+              dde::DDE_ERR_TIMEOUT);
+    for (int fd : silent)
+        close(fd);
+}
+
+// A reply made piece by piece: size bytes of '0' + i % 10, then a NUL. size()
+// may wait until it is released; it counts the bytes handed out.
+class CountingSource : public dde::ReplySource {
+public:
+    explicit CountingSource(std::size_t size, std::size_t promised = 0)
+        : size_(size), promised_(promised ? promised : size + 1) {}
+
+    std::size_t size(const std::atomic<bool>& stop) override {
+        while (!released.load() && !stop.load())
+            std::this_thread::sleep_for(1ms);
+        return promised_;
+    }
+    std::size_t next(char* buffer, std::size_t capacity) override {
+        std::size_t n = 0;
+        while (n < capacity && made_ < size_ + 1) {
+            buffer[n++] = made_ < size_ ? static_cast<char>('0' + made_ % 10) : '\0';
+            ++made_;
+        }
+        given.store(given.load() + n);
+        return n;
+    }
+    static std::string expected(std::size_t size) {
+        std::string text(size, '0');
+        for (std::size_t i = 0; i < size; ++i)
+            text[i] = static_cast<char>('0' + i % 10);
+        return text;
+    }
+
+    std::atomic<bool> released{true};
+    std::atomic<std::size_t> given{0};
+
+private:
+    std::size_t size_;
+    std::size_t promised_;
+    std::size_t made_ = 0;
+};
+
+TEST_F(ConversationTest, SourcesAreMadeOffTheUiThreadAndJoinTheOtherWrites) {
+    auto slow = std::make_shared<CountingSource>(3 * 1024 * 1024 + 5);
+    slow->released = false;
+    std::map<std::string, std::shared_ptr<CountingSource>> sources = {
+        {"Slow", slow},
+        {"Beyond the limit",
+         std::make_shared<CountingSource>(10, std::size_t{dde::wire::kMaxReplyBytes} + 1)},
+        {"Short", std::make_shared<CountingSource>(100, 5000)},
+    };
+    std::atomic<bool> slowServed{false};
+    script_.handle = [&](unsigned int handle, const std::string&, const std::string& item, int xType) {
+        if (xType != dde::DDE_REQUESTDATA)
+            return 1;
+        if (item == "Slow")
+            slowServed = true;
+        if (item == "Joined") {
+            writeText(handle, item, "head");
+            EXPECT_EQ(dde::ServerDDEWriteSource(handle, item.c_str(), dde::CF_TEXT,
+                                                std::make_shared<CountingSource>(12)),
+                      dde::DDE_NO_ERROR);
+            writeText(handle, item, "tail");
+        } else if (sources.count(item)) {
+            EXPECT_EQ(dde::ServerDDEWriteSource(handle, "Other", dde::CF_TEXT, sources[item]),
+                      dde::DDE_ERR_BAD_ARGUMENT);
+            EXPECT_EQ(dde::ServerDDEWriteSource(handle, item.c_str(), dde::CF_TEXT, sources[item]),
+                      dde::DDE_NO_ERROR);
+        } else {
+            writeText(handle, item, "quick");
+        }
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    EXPECT_EQ(dde::ServerDDEWriteSource(4711, "Count", dde::CF_TEXT, slow), dde::DDE_ERR_NO_CONVERSATION);
+
+    // While the slow reply is still being measured, another conversation is
+    // served; then the slow reply arrives whole.
+    auto first = std::async(std::launch::async, [this] {
+        dde::ClientConversation conv;
+        dde::ClientReply r;
+        conv.connect(service_, "T", kWaitMs, folder_);
+        const int rc = conv.request("Slow", dde::CF_TEXT, kWaitMs, r);
+        return rc == dde::DDE_NO_ERROR ? r.text() : std::string(dde::statusText(rc));
+    });
+    const std::string other = onClientThread([&] {
+        while (!slowServed.load()) // the callback has handed the slow reply over
+            std::this_thread::sleep_for(1ms);
+        dde::ClientConversation conv;
+        dde::ClientReply r;
+        conv.connect(service_, "T", kWaitMs, folder_);
+        conv.request("Other", dde::CF_TEXT, kWaitMs, r);
+        slow->released = true;
+        return r.text();
+    });
+    EXPECT_EQ(other, "quick");
+    EXPECT_EQ(onClientThread([&] { return first.get(); }), CountingSource::expected(3 * 1024 * 1024 + 5));
+
+    struct Outcome {
+        int tooLong, joined, afterwards, shortSource;
+        std::string joinedText, afterwardsText;
+    };
+    const Outcome out = onClientThread([this] {
+        Outcome o{};
+        dde::ClientConversation conv;
+        dde::ClientReply r;
+        conv.connect(service_, "T", kWaitMs, folder_);
+        // Refused as no reply; the conversation goes on.
+        o.tooLong = conv.request("Beyond the limit", dde::CF_TEXT, kWaitMs, r);
+        o.joined = conv.request("Joined", dde::CF_TEXT, kWaitMs, r);
+        o.joinedText = std::string(r.data.begin(), r.data.end());
+        o.afterwards = conv.request("Count", dde::CF_TEXT, kWaitMs, r);
+        o.afterwardsText = r.text();
+        // A source that gives less than it promised ends the conversation.
+        o.shortSource = conv.request("Short", dde::CF_TEXT, kWaitMs, r);
+        return o;
+    });
+    EXPECT_EQ(out.tooLong, dde::DDE_ERR_NO_REPLY);
+    EXPECT_EQ(out.joined, dde::DDE_NO_ERROR);
+    EXPECT_EQ(out.joinedText,
+              std::string("head") + '\0' + CountingSource::expected(12) + '\0' + "tail" + '\0');
+    EXPECT_EQ(out.afterwards, dde::DDE_NO_ERROR);
+    EXPECT_EQ(out.afterwardsText, "quick");
+    EXPECT_EQ(out.shortSource, dde::DDE_ERR_DISCONNECTED);
+}
+
+TEST_F(ConversationTest, AClientThatDoesNotReadHoldsLittleAndIsLetGo) {
+    constexpr std::size_t kHuge = 200u * 1024u * 1024u;
+    auto huge = std::make_shared<CountingSource>(kHuge);
+    std::weak_ptr<CountingSource> watch = huge;
+    script_.handle = [&huge](unsigned int handle, const std::string&, const std::string& item, int xType) {
+        if (xType == dde::DDE_REQUESTDATA && huge)
+            dde::ServerDDEWriteSource(handle, item.c_str(), dde::CF_TEXT, std::move(huge));
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    dde::wire::Request connect;
+    connect.transaction = dde::DDE_CONNECT;
+    connect.topic = "T";
+    dde::wire::Request request = connect;
+    request.transaction = dde::DDE_REQUESTDATA;
+    request.sequence = 1;
+    request.item = "Everything";
+    std::vector<char> bytes = dde::wire::encodeRequest(connect);
+    const std::vector<char> second = dde::wire::encodeRequest(request);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    const int fd = silentConnection(socketFile(), bytes);
+    ASSERT_GE(fd, 0);
+
+    // Serve the request, then let the service make what it will while nobody reads.
+    std::size_t last = 0;
+    for (int still = 0, round = 0; still < 50 && round < 3000; ++round) {
+        thr::waitForPostedCalls(0.01);
+        thr::runPostedCalls();
+        const auto source = watch.lock();
+        const std::size_t now = source ? source->given.load() : 0;
+        still = now == last && now > 0 ? still + 1 : 0;
+        last = now;
+    }
+    // The socket's buffers and a piece or two, never the whole reply.
+    EXPECT_GT(last, 0u);
+    EXPECT_LT(last, std::size_t{16} * 1024 * 1024);
+
+    // Once the client is gone, the reply and its source go too.
+    close(fd);
+    for (int i = 0; i < 1000 && !watch.expired(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(ConversationTest, UnregisterEndsOpenConversations) {

@@ -1,0 +1,55 @@
+// The data-file readers: every DAT version, the unversioned layout, SED sets,
+// QFD and WCD frequency files, through the dispatcher of File > Open and the
+// one of the Dual command; with QV_FUZZ_CONTAINER the input is a ".Z"
+// container that the dispatcher unpacks first.
+#include "fuzz/fuzz_support.h"
+
+#include "spectrum/dat_reader.h"
+#include "spectrum/report_sink.h"
+#include "spectrum/spectrum_record.h"
+#include "spectrum/spectrum_state.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// What every accepted file must leave: as many samples as points.
+void checkRecord(const SpectrumRecord& record) {
+    if (record.pointCount < 0 || record.samples.size() != static_cast<std::size_t>(record.pointCount))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::answerPopupsQuietly();
+#ifdef QV_FUZZ_CONTAINER
+    gZipEnabled = 1;
+    gTempFolder = fuzz::scratchFolder();
+    const std::string path = fuzz::scratchFolder() + "/input.dat.Z";
+#else
+    const std::string path = fuzz::scratchFolder() + "/input.dat";
+#endif
+    if (!fuzz::writeFile(path, data, size))
+        return 0;
+    {
+        SpectrumRecord record;
+        DataFileExtras extras;
+        SilentSink sink;
+        if (readOrvexData(path, record, extras, sink) == 0)
+            checkRecord(record);
+    }
+#ifndef QV_FUZZ_CONTAINER
+    {
+        SpectrumRecord record;
+        DataFileExtras extras;
+        SilentSink sink;
+        if (readOrvexDataSed(path, record, "SED Data:", extras, sink) == 0)
+            checkRecord(record);
+    }
+#endif
+    return 0;
+}

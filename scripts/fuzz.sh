@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (in build-fuzz/, with
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs them from their
+# seed corpora.
+#   scripts/fuzz.sh TARGET SECONDS   runs one target that long, e.g. scripts/fuzz.sh data_file 600
+#   scripts/fuzz.sh all SECONDS      runs every target in turn (CI: 15 s each)
+# Targets: data_file z_container settings preferences recent_files dde_frame
+# reply_parser panel_resource. Inputs that reach new code are kept in
+# build-fuzz/corpus/TARGET (the seeds under fuzz/corpus/ are only read); an
+# input that crashes is left in build-fuzz/artifacts/ and the script fails.
+# QV_FUZZ_BUILD_DIR and QV_FUZZ_JOBS change the build folder and the jobs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+targets=(data_file z_container settings preferences recent_files dde_frame reply_parser panel_resource)
+if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 TARGET|all SECONDS   (targets: ${targets[*]})" >&2
+  exit 2
+fi
+if [ "$1" = all ]; then
+  chosen=("${targets[@]}")
+else
+  chosen=("$1")
+  if [[ " ${targets[*]} " != *" $1 "* ]]; then
+    echo "$0: unknown target $1 (targets: ${targets[*]})" >&2
+    exit 2
+  fi
+fi
+seconds=$2
+dir=${QV_FUZZ_BUILD_DIR:-$root/build-fuzz}
+jobs=${QV_FUZZ_JOBS:-$(nproc)}
+
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+build_targets=()
+for t in "${chosen[@]}"; do build_targets+=("${t}_fuzzer"); done
+cmake --build "$dir" -j "$jobs" --target "${build_targets[@]}"
+
+mkdir -p "$dir/artifacts"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=offscreen
+failed=0
+for t in "${chosen[@]}"; do
+  mkdir -p "$dir/corpus/$t"
+  log="$dir/artifacts/$t.log"
+  echo "== fuzz $t for $seconds s"
+  if "$dir/fuzz/${t}_fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -detect_leaks=0 \
+      -print_final_stats=1 -artifact_prefix="$dir/artifacts/$t-" \
+      "$dir/corpus/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
+    grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$log" | tail -2 || true
+  else
+    echo "fuzz: $t failed; its output:" >&2
+    tail -60 "$log" >&2
+    failed=1
+  fi
+done
+exit $failed
