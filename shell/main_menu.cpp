@@ -2,6 +2,7 @@
 
 #include "peaks/commands/commands.h"
 #include "scriptview/commands/commands.h"
+#include "spectrum/commands/calibration_change_commands.h"
 #include "spectrum/commands/commands.h"
 #include "spectrum/commands/save_commands.h"
 #include "transform/commands/commands.h"
@@ -41,13 +42,10 @@ bool mainMenuCommandAvailable(int menuItem) {
     // belong to parts of the program not built yet.
     case PARENTMENU_FILE_OPEN_ORVEX_LCMS:
     case PARENTMENU_FILE_OPEN_ORVEX_PEAK:
-    case PARENTMENU_FILE_OPEN_XCALIBUR:
-    case PARENTMENU_FILE_OPEN_BRUKER:
     case PARENTMENU_FILE_ADDSPECT_ORVEX:
     case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
     case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
     case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
-    case PARENTMENU_FILE_CHANGECAL_ORVEX:
     case PARENTMENU_FILE_PREFERENCE:
     case PARENTMENU_ANALYZE_MASS:
     // No command of the program stands behind these.
@@ -107,6 +105,15 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         break;
     case PARENTMENU_FILE_OPEN_TREVALONTRIPLE:
         openTripleFileCommand(callbackData, panel);
+        break;
+    case PARENTMENU_FILE_OPEN_XCALIBUR:
+        openXcaliburFileCommand(callbackData, panel);
+        break;
+    case PARENTMENU_FILE_OPEN_BRUKER:
+        openBrukerFolderCommand();
+        break;
+    case PARENTMENU_FILE_CHANGECAL_ORVEX:
+        Change_ORVEX_Calibration();
         break;
     case PARENTMENU_FILE_SAVEASWAVEFILE:
         if (gCurrentSlot < 0)

@@ -12,6 +12,7 @@
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/walking_calibration_panel.h"
 #include "scriptview/commands/commands.h"
+#include "spectrum/commands/calibration_change_commands.h"
 #include "spectrum/commands/commands.h"
 #include "spectrum/commands/frequency_file_commands.h"
 #include "transform/commands/commands.h"
@@ -47,4 +48,6 @@ void registerProgramCallbacks() {
     // walking block.
     setWalkingCalibrationRecallPanel(
         [](const SpectrumRecord& record) { FillWalkingCalibrationRecallPanel(record, 0); });
+    // The calibration panel's Recal buttons write their terms into copies of data files.
+    setCalibrationFileWriter(Change_ORVEX_Calibration_Go);
 }

@@ -28,6 +28,7 @@
 #include "program/stand_ins.h"
 #include "program/window_state.h"
 #include "windows/data_file_reading.h"
+#include "windows/vendor_file_reading.h"
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"
@@ -108,16 +109,13 @@ void removeMenuItems(std::initializer_list<int> items) {
             ui::discardMenuItem(gMainMenuBar, item);
 }
 
-// The readers of dropped files by gDragDropType; the Odyssey and Bruker
-// readers are not part of this program yet and refuse the file.
+// The readers of dropped files by gDragDropType.
 int readDroppedFile(int dropType, const std::string& path, SpectrumRecord& record, int slotIndex) {
     switch (dropType) {
     case 1:
-        ui::messagePopup(kFileInputErrorTitle, "Odyssey Data Files Are Not Supported Yet");
-        return -1;
+        return Get_Odyssey_Data(path, record);
     case 2:
-        ui::messagePopup(kFileInputErrorTitle, "Bruker Data Files Are Not Supported Yet");
-        return -1;
+        return Get_Bruker_Data(path, record);
     default:
         return Get_Orvex_Data(path, record, 0, slotIndex) < 0 ? -1 : 0;
     }
@@ -128,6 +126,9 @@ void openDroppedFile(const std::string& path) {
     const std::int32_t fileType = dropType == 2   ? kFileTypeBruker
                                   : dropType == 1 ? kFileTypeOdyssey
                                                   : kFileTypeNative;
+    // A Bruker record has no walking calibration.
+    if (dropType == 2 && gCalibrationPanel > 0)
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKING, 0);
     const CurrentWindowBefore before;
     const int index = takeNewSlot(fileType);
     if (index < 0)

@@ -8,6 +8,7 @@
 #include "windows/pan_zoom.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
+#include "windows/vendor_file_reading.h"
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"
@@ -341,6 +342,9 @@ void Open_LCMS_Data_file(const std::string& path) {
         if (record.fileType == kFileTypeNative) {
             record.samples.reset();
             Get_Orvex_Data(file, record);
+        } else if (record.fileType == kFileTypeOdyssey) {
+            record.samples.reset();
+            Get_Odyssey_Data(file, record);
         }
         record.path = file;
         return;

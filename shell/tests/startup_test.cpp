@@ -224,10 +224,10 @@ TEST_F(StartupTest, RemovesTheItemsNeverOfferedAndLeavesTheRunMenuEmpty) {
 
 TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
     start();
-    // A button whose command nobody registered is dimmed, whatever the resource says.
-    bool dimmed = false;
+    // The Recal buttons are offered: the calibration copies of data files stand behind them.
+    bool dimmed = true;
     ui::getCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, dimmed);
-    EXPECT_TRUE(dimmed);
+    EXPECT_FALSE(dimmed);
     for (int item :
          {PARENTMENU_FILE_OPEN_ORVEX_DAT, PARENTMENU_FILE_OPEN_TREVQFD_TREVQFD1, PARENTMENU_FILE_CLOSE,
           PARENTMENU_ANALYZE_PEAKS, PARENTMENU_FILE_PRINT, PARENTMENU_FILE_EXIT, PARENTMENU_PROCESS_GO,

@@ -27,6 +27,19 @@ void openDualFileCommand(void* callbackData, int panel);
 // recent-files entry.
 void openTripleFileCommand(void* callbackData, int panel);
 
+// File > Open > "Thermo Raw FIle": the file dialog, the read of one scan (the reader asks
+// which one when the file holds several) into a new window on the m/z axis, the
+// recent-files entry.
+void openXcaliburFileCommand(void* callbackData, int panel);
+
+// File > Open > "Bruker": the folder dialog, the read of the experiment folder into a new
+// window, the recent-files entry.
+void openBrukerFolderCommand();
+
+// Hides its panel on a commit event of control 4 or 5. No panel resource binds it.
+int BrukerManualGo_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                            int eventData2);
+
 // File > Close: closes the current window and ends phasing mode (gPhasingMode 0); the
 // highest-numbered window still open becomes current.
 void closeWindowCommand();

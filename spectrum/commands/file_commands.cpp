@@ -1,5 +1,6 @@
 #include "spectrum/commands/commands.h"
 
+#include "spectrum/commands/calibration_change_commands.h"
 #include "spectrum/commands/frequency_file_commands.h"
 #include "spectrum/commands/zip_commands.h"
 
@@ -307,5 +308,6 @@ int openRecentFileInNewWindow(const std::string& path) {
 
 void registerSpectrumCommands() {
     registerZipCallbacks();
+    registerCalibrationChangeCallbacks();
     registerFrequencyFileCallbacks();
 }

@@ -267,6 +267,43 @@ TEST_F(PlotMenuTest, TimeOnAChromatogramShowsTheScansTransient) {
     std::filesystem::remove_all(folder);
 }
 
+// A chromatogram of Odyssey scans reads the scan's transient with the Odyssey reader.
+TEST_F(PlotMenuTest, TimeOnAnOdysseyChromatogramReadsTheOdysseyScan) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("qv_window_odyssey_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string transientPath = (folder / "scan3.Z").string();
+    {
+        auto big32 = [](std::uint32_t v) {
+            return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                               static_cast<char>(v >> 8), static_cast<char>(v)};
+        };
+        const std::string section1 = "rument control script\n";
+        std::string header(64, '\0');
+        header.replace(8, 4, big32(static_cast<std::uint32_t>(section1.size())));
+        header.replace(16, 4, big32(16 * 4));
+        header.replace(52, 12, "Odyssey inst");
+        std::ofstream out(transientPath, std::ios::binary);
+        out << header << section1;
+        for (int i = 0; i < 16; ++i)
+            out << big32(i % 2 == 0 ? 0x3F800000u : 0xC0000000u); // 1.0, -2.0
+    }
+    gZipEnabled = 0;
+    SpectrumSlot& slot = openKind(kDomainChromatogram, 0);
+    slot.spectrum.fileType = kFileTypeOdyssey;
+    slot.spectrum.path = (folder / "scan3_Z.pks").string();
+    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_CHROMAT, nullptr, slot.panel);
+    slot.initialZoomPending = 0;
+
+    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_TIME, nullptr, slot.panel);
+    EXPECT_EQ(slot.spectrum.path, transientPath);
+    EXPECT_EQ(slot.spectrum.pointCount, 16);
+    ASSERT_EQ(slot.spectrum.samples.size(), 16u);
+    EXPECT_EQ(slot.spectrum.samples[1], -2.0f);
+    EXPECT_EQ(slot.spectrum.domain, kDomainTransient);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(PlotMenuTest, MenusSubmenusAndOtherIdsDoNothing) {
     SpectrumSlot& slot = openKind(kDomainFrequency, 0);
     const SpectrumSlot before = slot;
