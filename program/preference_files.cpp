@@ -40,6 +40,7 @@ int gPrevTraceStyle = kDefaultTraceStyle;
 int gPrevTraceThickness = kDefaultTraceThickness;
 int gPrevPlotBgColor = kDefaultPlotBgColor;
 int gPrevGridOn = kDefaultGridOn;
+int gPrevAddCursor = kDefaultAddCursor;
 
 ElementLimitSet gElementLimits1;
 ElementLimitSet gElementLimits2;
@@ -78,6 +79,7 @@ void resetPreferenceSettings() {
     gPrevTraceThickness = kDefaultTraceThickness;
     gPrevPlotBgColor = kDefaultPlotBgColor;
     gPrevGridOn = kDefaultGridOn;
+    gPrevAddCursor = kDefaultAddCursor;
     gElementLimits1 = ElementLimitSet{};
     gElementLimits2 = ElementLimitSet{};
     gDecimalsMz = kDefaultDecimalsMz;

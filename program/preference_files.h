@@ -91,6 +91,9 @@ extern int gPrevTraceStyle;
 extern int gPrevTraceThickness;
 extern int gPrevPlotBgColor;
 extern int gPrevGridOn;
+// The horizontal-cursor state of the current window when the preferences panel was shown;
+// written by showing the panel, read by its Cancel.
+extern int gPrevAddCursor;
 
 // ---------------------------------------------------------------- element limits
 
@@ -129,8 +132,8 @@ extern int gDecimalsAbun; // DECIMALSABUN
 
 // ---------------------------------------------------------------- reload
 
-// 1: the next File > Preference... reads the preference files again. For that command (not
-// part of this build yet), which is to read and clear it.
+// 1: the next File > Preference... reads the preference files again; that command
+// (windows/preferences_panel.cpp) reads and clears it.
 extern int gPreferenceReloadPending;
 
 // Puts every variable of this header back to its value before any file is

@@ -45,6 +45,7 @@ int gPetroHiddenPanel = kDefaultOnDemandHandle;
 int gMassErrorPlotPanel = kDefaultOnDemandHandle;
 int gNumberDensityPlotPanel = kDefaultOnDemandHandle;
 int gSnErrorPlotPanel = kDefaultOnDemandHandle;
+int gPrintSavePanel = kDefaultOnDemandHandle;
 int gWalkCalPanel = kDefaultOnDemandHandle;
 int gHdHelperPanel = kDefaultOnDemandZeroHandle;
 int gAcqPanel = kDefaultOnDemandHandle;
@@ -59,11 +60,16 @@ int gQuietBatchPanel = kDefaultOnDemandZeroHandle;
 int gBatchQuiet = kDefaultBatchQuiet;
 
 void resetOnDemandHandles() {
-    for (int* handle :
-         {&gKendrickPanel, &gKendrickTablePage, &gPeakListPanel, &gPeakList2Panel, &gFormulaPanel,
-          &gFormulaSinglePanel, &gPetroPanel, &gPetroHiddenPanel, &gMassErrorPlotPanel,
-          &gNumberDensityPlotPanel, &gSnErrorPlotPanel, &gWalkCalPanel, &gAcqPanel, &gAcqMenuBar,
-          &gInstrumentPanel, &gDetectPage, &gExcitePage, &gTriggerPage, &gVoltagePage})
+    for (int* handle : {&gKendrickPanel,      &gKendrickTablePage,
+                        &gPeakListPanel,      &gPeakList2Panel,
+                        &gFormulaPanel,       &gFormulaSinglePanel,
+                        &gPetroPanel,         &gPetroHiddenPanel,
+                        &gMassErrorPlotPanel, &gNumberDensityPlotPanel,
+                        &gSnErrorPlotPanel,   &gWalkCalPanel,
+                        &gAcqPanel,           &gAcqMenuBar,
+                        &gInstrumentPanel,    &gDetectPage,
+                        &gExcitePage,         &gTriggerPage,
+                        &gVoltagePage,        &gPrintSavePanel})
         *handle = kDefaultOnDemandHandle;
     for (int* handle : {&gBatchPanel, &gQuietBatchPanel, &gHdHelperPanel})
         *handle = kDefaultOnDemandZeroHandle;

@@ -69,6 +69,7 @@ extern int gPetroHiddenPanel;
 extern int gMassErrorPlotPanel; // petroleomics error plots
 extern int gNumberDensityPlotPanel;
 extern int gSnErrorPlotPanel;
+extern int gPrintSavePanel;  // PRINT of PrintSave.uir: the copy loaded last by Help > "Save panels as BMP"
 extern int gWalkCalPanel;    // WALKCAL, -1 until the walking-calibration recall panel is shown
 extern int gHdHelperPanel;   // HDHELPER, the peak list's HD helper; 0 or less while not loaded
 extern int gBatchPanel;      // BATCH, 0 until the batch commands load it

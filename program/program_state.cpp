@@ -1,5 +1,6 @@
 #include "program/program_state.h"
 
+#include "program/annotation_table.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
@@ -23,6 +24,7 @@ void applyProgramDefaults() {
     resetRecentFiles();
     ResetScreenArrays();
     resetWindowState();
+    resetAnnotationState();
 }
 
 void applyAllDefaults() {

@@ -5,10 +5,13 @@
 #include "platform/ui/controls.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "windows/preferences_panel.h"
 
 #include "panels/roroziri.h"
 
 void ApplyPreferences() {
+    fillGraphPreferencePage();
+    fillGeneralPreferencePage();
     applyElementLimitsToPages();
     if (gPeakPrefPage > 0) {
         ui::setCtrlVal(gPeakPrefPage, PEAKPREF_DECIMALSMZ, gDecimalsMz);

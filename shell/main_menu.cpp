@@ -11,6 +11,7 @@
 #include "program/spectrum_slots.h"
 #include "program/stand_ins.h"
 #include "windows/graph_output.h"
+#include "windows/preferences_panel.h"
 #include "windows/text_export.h"
 
 #include "spectrum/spectrum_state.h"
@@ -37,16 +38,14 @@ constexpr int kLastMenuItem = PARENTMENU_HELP_ABOUT;           // 125
 
 bool mainMenuCommandAvailable(int menuItem) {
     switch (menuItem) {
-    // Readers and writers of other file formats, co-adding, the preferences
-    // panel and the isotope-cluster tools
-    // belong to parts of the program not built yet.
+    // Readers and writers of other file formats, co-adding and the isotope-cluster
+    // tools belong to parts of the program not built yet.
     case PARENTMENU_FILE_OPEN_ORVEX_LCMS:
     case PARENTMENU_FILE_OPEN_ORVEX_PEAK:
     case PARENTMENU_FILE_ADDSPECT_ORVEX:
     case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
     case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
     case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
-    case PARENTMENU_FILE_PREFERENCE:
     case PARENTMENU_ANALYZE_MASS:
     // No command of the program stands behind these.
     case PARENTMENU_ANALYZE_CHARGE:
@@ -149,6 +148,9 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         break;
     case PARENTMENU_FILE_EXIT:
         ui::quitUserInterface(0);
+        break;
+    case PARENTMENU_FILE_PREFERENCE:
+        showPreferencesPanel();
         break;
     case PARENTMENU_VIEW_PAGE:
     case PARENTMENU_VIEW_PAGE_CUSTOM:

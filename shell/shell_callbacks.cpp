@@ -2,9 +2,11 @@
 
 #include "shell/main_menu.h"
 #include "shell/startup.h"
+#include "windows/preferences_panel.h"
 #include "windows/spectrum_window.h"
 
 #include "formula/commands/commands.h"
+#include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/kendrick_commands.h"
 #include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/calibration_table.h"
@@ -44,6 +46,9 @@ void registerProgramCallbacks() {
     setKendrickAnalysis(KendrickCalculate);
     setKendrickCalibrationHooks(
         {FillCalTable, OpenCalFile, AssignTheor_toCalPanel, FillCalTableNew, ApplyCalibration});
+    // Apply of the preferences panel reaches the calculators' element settings and the
+    // peak-search panel's precision controls.
+    setPreferencePanelHooks({SetElementsPreferences, ApplyPeaklistSettingsToAnalyzePanel});
     // The data-file writers show the walking-calibration recall panel before they store a
     // walking block.
     setWalkingCalibrationRecallPanel(

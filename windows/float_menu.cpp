@@ -4,6 +4,7 @@
 #include "windows/graph_events.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
+#include "windows/text_annotations.h"
 
 #include "spectrum/spectrum_record.h"
 #include "spectrum/spectrum_state.h"
@@ -25,16 +26,6 @@ constexpr int kUnwiredItems[] = {
     FLOAT_MENU_OPEN_SPECTRUM,
     FLOAT_MENU_SHOW_SIC,
     FLOAT_MENU_SHOW_TIC,
-    FLOAT_MENU_ADD_TEXT_PLOT,
-    FLOAT_MENU_REMOVE_TEXT_PLOT,
-    FLOAT_MENU_REMOVE_ALL_TEXT,
-    FLOAT_MENU_INSERTARROW,
-    FLOAT_MENU_INSERTARROW_LEFTARROW,
-    FLOAT_MENU_INSERTARROW_RIGHTARRO,
-    FLOAT_MENU_INSERTARROW_DOWNARROW,
-    FLOAT_MENU_INSERTARROW_UPARROW,
-    FLOAT_MENU_SHOW_TEXTLIST,
-    FLOAT_MENU_HIDE_TEXTLIST,
 };
 
 void zoomToStoredRange(SpectrumSlot& slot, void* callbackData) {
@@ -135,6 +126,27 @@ void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int pa
     case FLOAT_MENU_SET_CURSOR_ATT:
         if (slot)
             ui::setCursorMode(slot->panel, PLOTPANEL_GRAPH, 3, ui::CursorMode::Free);
+        break;
+    case FLOAT_MENU_ADD_TEXT_PLOT:
+        addTextCommand();
+        break;
+    case FLOAT_MENU_REMOVE_TEXT_PLOT:
+        removePreviousTextCommand();
+        break;
+    case FLOAT_MENU_REMOVE_ALL_TEXT:
+        removeAllTextCommand();
+        break;
+    case FLOAT_MENU_INSERTARROW_LEFTARROW:
+    case FLOAT_MENU_INSERTARROW_RIGHTARRO:
+    case FLOAT_MENU_INSERTARROW_DOWNARROW:
+    case FLOAT_MENU_INSERTARROW_UPARROW:
+        arrowCommand(menuItem);
+        break;
+    case FLOAT_MENU_SHOW_TEXTLIST:
+        openTextListPanel();
+        break;
+    case FLOAT_MENU_HIDE_TEXTLIST:
+        hideTextListPanel();
         break;
     case FLOAT_MENU_SET_CURSOR_DEFAULT:
         if (slot)

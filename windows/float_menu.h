@@ -14,5 +14,5 @@
 void FloatMenuCallback(int menuBar, int menuItem, void* callbackData, int panel);
 
 // Dims the items of the right-click menu bar whose commands this program does
-// not offer yet (scan windows and ion chromatograms of LC-MS runs, annotations).
+// not offer yet (scan windows and ion chromatograms of LC-MS runs).
 void dimUnwiredFloatItems(int menuBar);

@@ -9,7 +9,11 @@
 #include "windows/float_menu.h"
 #include "windows/graph_events.h"
 #include "windows/pan_zoom.h"
+#include "windows/panel_bitmaps.h"
+#include "windows/panel_layout.h"
 #include "windows/plot_menu.h"
+#include "windows/preferences_panel.h"
+#include "windows/text_annotations.h"
 
 #include "spectrum/calibration_law.h"
 
@@ -725,6 +729,9 @@ void SetGraphAttribute(int programOpened) {
     }
     if (programOpened == 0 && gProcessOrvexAuto != 0)
         processOpenedData();
+    // The preference's m/z range: a window opened for the user opens zoomed to it.
+    if (programOpened == 0 && gDoMassRange != 0 && currentSpectrumSlot())
+        doMassRange();
 }
 
 // ---------------------------------------------------------------- mouse
@@ -745,6 +752,10 @@ void registerSpectrumWindowCallbacks() {
     ui::registerControlCallback("ManualZoomCallback", ManualZoomCallback);
     ui::registerMenuCallback("PlotMenuCallback", PlotMenuCallback);
     ui::registerMenuCallback("FloatMenuCallback", FloatMenuCallback);
+    registerPanelLayoutCallbacks();
+    registerTextAnnotationCallbacks();
+    registerPreferencesPanelCallbacks();
+    registerPanelBitmapCallbacks();
     for (const char* name : kProvidedCommands)
         if (!ui::findMenuCallback(name))
             ui::registerMenuCallback(name, unwiredCommand);

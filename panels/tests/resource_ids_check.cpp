@@ -1,5 +1,6 @@
 // The ids of the compiled-in resources, as the program's code uses them. Checked when this file
 // compiles (it is part of the panels' test program): a changed id stops the build.
+#include "panels/PrintSave.h"
 #include "panels/ftmsacq.h"
 #include "panels/petro.h"
 #include "panels/plotting.h"
@@ -90,3 +91,7 @@ static_assert(ACQ == 1 && INSTRUMENT == 2 && ACQMENU == 1);
 static_assert(ACQMENU_FILE_EXIT == 10 && ACQMENU_EDIT_UNITS_FREQUENCY == 34 && ACQMENU_EDIT_UNITS_MZ == 35);
 static_assert(ACQMENU_WINDOW_DETECTION == 42 && ACQMENU_WINDOW_EXCITATION == 43 &&
               ACQMENU_WINDOW_TRIGGERS == 44 && ACQMENU_WINDOW_VOLTAGES == 45);
+
+// Help > "Save panels as BMP": the tool panel and the buttons its callbacks tell apart.
+static_assert(PRINT == 1 && PRINT_CAL == 2 && PRINT_CURSOR == 6 && PRINT_MAIN == 8 && PRINT_THRASHSETUP == 9);
+static_assert(PRINT_SNERROR == 28 && PRINT_AUTO == 29);

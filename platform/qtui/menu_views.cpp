@@ -189,7 +189,10 @@ void MenuBarView::fillMenu(QMenu* menu, int menuId) {
             sub->disconnect(this);
             const int bar = bar_;
             const int item = node.id;
-            connect(sub, &QMenu::aboutToShow, this, [bar, item] { callOnOpen(bar, item); });
+            // Queued: an item's callback may show a window, which must not happen inside Qt's
+            // opening of the submenu (the menus then pop up against a changed active window).
+            connect(
+                sub, &QMenu::aboutToShow, this, [bar, item] { callOnOpen(bar, item); }, Qt::QueuedConnection);
             fillMenu(sub, node.submenu);
             menu->addMenu(sub);
         } else {

@@ -11,6 +11,7 @@
 #include "windows/data_file_reading.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
+#include "windows/text_annotations.h"
 
 #include "spectrum/spectrum_state.h"
 #include "transform/fourier_transform.h"
@@ -217,6 +218,8 @@ void closeCurrentWindow() {
     }
     gPhasingMode = 0;
 
+    // The window's annotations leave the table and the listing with it.
+    dropWindowAnnotations(closing);
     if (slot->panel > 0) {
         ui::disableExtendedMouseEvents(slot->panel, PLOTPANEL_GRAPH);
         ui::deleteGraphPlot(slot->panel, PLOTPANEL_GRAPH, -1);

@@ -60,6 +60,24 @@ TEST_F(Menus, EachItemIsAnActionThatRunsItsMenuCallbackWithItsId) {
     EXPECT_EQ(open->text(), QStringLiteral("Open &Again\tCtrl+O"));
 }
 
+TEST_F(Menus, AnItemWithASubmenuHearsOfItsOpeningOnlyAfterQtHasOpenedIt) {
+    // Its callback may show a window (View > "Panel Layout" shows its dialog); doing so inside
+    // Qt's opening of the submenu crashed the menus.
+    const int form = showForm();
+    int bar = 0;
+    ui::getPanelMenuBar(form, bar);
+    ASSERT_EQ(ui::installMenuCallback(bar, BAR_FILE_RECENT, recordMenu, nullptr), 0);
+    QMenu* recent = view().menuAction(bar, BAR_FILE_RECENT)->menu();
+    ASSERT_NE(recent, nullptr);
+    calls().clear();
+    emit recent->aboutToShow();
+    EXPECT_TRUE(calls().empty());
+    settle();
+    ASSERT_EQ(calls().size(), 1u);
+    EXPECT_EQ(calls()[0].handle, bar);
+    EXPECT_EQ(calls()[0].id, BAR_FILE_RECENT);
+}
+
 TEST_F(Menus, ItemsInsertedAndDiscardedAtRunTimeAppearAndGo) {
     const int form = showForm();
     int bar = 0;

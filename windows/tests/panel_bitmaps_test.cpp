@@ -1,0 +1,190 @@
+// Help > "Save panels as BMP" and the high-resolution graph print, with the Qt view attached
+// on the offscreen platform so that pictures and prints are real files.
+#include "window_test_env.h"
+
+#include "program/program_handles.h"
+#include "windows/panel_bitmaps.h"
+
+#include "platform/qtui/view.h"
+
+#include "panels/PrintSave.h"
+#include "panels/roroziri.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+// Qt and the font libraries keep caches for the life of the process; the leak checker of the
+// sanitizer build is told not to count them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libfreetype\nleak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\n"
+           "leak:libglib\nleak:libdbus\n";
+}
+
+using window_test::WindowTest;
+
+namespace {
+
+std::unique_ptr<QApplication>& app() {
+    static std::unique_ptr<QApplication> instance;
+    return instance;
+}
+
+// The application goes when the tests are over, before static state is torn down.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { app().reset(); }
+};
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(std::make_unique<ApplicationEnvironment>().release());
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "qv_windows_tests";
+    static char* argv[] = {name, nullptr};
+    if (!app()) {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app() = std::make_unique<QApplication>(argc, argv);
+    }
+    return *app();
+}
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PanelBitmapTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        application();
+        ASSERT_TRUE(ui::testing::registerStubCallbacks("PrintSave.uir"));
+        ASSERT_TRUE(ui::testing::registerStubCallbacks("roroziri.uir"));
+        qtui::ViewOptions options;
+        options.dialogs = false;
+        qtui::attachView(application(), options);
+        folder_ = std::filesystem::temp_directory_path() / ("qv-bitmaps-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+
+    void TearDown() override {
+        qtui::detachView();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        WindowTest::TearDown();
+    }
+
+    static int openPrintPanel() {
+        OpenPrintsave_Callback(gMainMenuBar, PARENTMENU_HELP_PRINTSAVE, nullptr, gMainPanel);
+        return gPrintSavePanel;
+    }
+
+    void pressWithFile(int panel, int control, const std::string& path) {
+        popups().expectFileSelect("Select File to Save Panel Bitmap", ui::VAL_NEW_FILE_SELECTED, path);
+        ui::callCtrlCallback(panel, control, ui::EVENT_COMMIT);
+    }
+
+    std::string file(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(PanelBitmapTest, MainSavesTheCurrentWindowAsABitmapWhateverTheExtension) {
+    const SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    const int print = openPrintPanel();
+    ASSERT_GT(print, 0);
+    for (const char* name : {"window.bmp", "window.png"}) {
+        SCOPED_TRACE(name);
+        pressWithFile(print, PRINT_MAIN, file(name));
+        const std::string bytes = readAll(file(name));
+        ASSERT_GE(bytes.size(), 54u);
+        EXPECT_EQ(bytes.substr(0, 2), "BM");
+        EXPECT_EQ(le32(bytes, 2), bytes.size()); // the header's file size
+        int width = 0;
+        int height = 0;
+        ui::getPanelWidth(slot.panel, width);
+        ui::getPanelHeight(slot.panel, height);
+        EXPECT_EQ(static_cast<int>(le32(bytes, 18)), width);
+        EXPECT_EQ(static_cast<int>(le32(bytes, 22)), height);
+    }
+}
+
+TEST_F(PanelBitmapTest, ButtonsWithoutALoadedPanelAskButWriteNothing) {
+    open(0, window_test::magnitudeSpectrum());
+    const int print = openPrintPanel();
+    gKendrickPanel = -1;
+    for (int control : {PRINT_KENDRICK, PRINT_THRASHSETUP, PRINT_HDHELP, PRINT_STEALTH}) {
+        SCOPED_TRACE(control);
+        pressWithFile(print, control, file("none.bmp"));
+        EXPECT_FALSE(std::filesystem::exists(file("none.bmp")));
+    }
+    // Cancelling the dialog writes nothing either.
+    popups().expectFileSelect("Select File to Save Panel Bitmap", ui::VAL_NO_FILE_SELECTED);
+    ui::callCtrlCallback(print, PRINT_MAIN, ui::EVENT_COMMIT);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+TEST_F(PanelBitmapTest, AFailedSaveIsReportedWithItsPath) {
+    open(0, window_test::magnitudeSpectrum());
+    const int print = openPrintPanel();
+    // A folder that cannot be made: its parent is a plain file.
+    std::ofstream(file("plain")) << "x";
+    const std::string path = file("plain") + "/main.bmp";
+    popups().expectFileSelect("Select File to Save Panel Bitmap", ui::VAL_NEW_FILE_SELECTED, path);
+    popups().expectMessage("File Error", "Could not write the file " + path);
+    ui::callCtrlCallback(print, PRINT_MAIN, ui::EVENT_COMMIT);
+}
+
+TEST_F(PanelBitmapTest, ClosingOneCopyLeavesTheOtherWorking) {
+    open(0, window_test::magnitudeSpectrum());
+    const int first = openPrintPanel();
+    const int second = openPrintPanel();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(PRINT_CALLBACK(first, ui::EVENT_CLOSE, nullptr, 0, 0), 0);
+    EXPECT_EQ(ui::findPanel(first), nullptr);
+    ASSERT_NE(ui::findPanel(second), nullptr);
+    EXPECT_EQ(gPrintSavePanel, second);
+    pressWithFile(second, PRINT_MAIN, file("second.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(file("second.bmp")));
+}
+
+TEST_F(PanelBitmapTest, TheTitleIsLoadedForThePictureWhenNotLoaded) {
+    const int print = openPrintPanel();
+    gTitlePanel = 0;
+    pressWithFile(print, PRINT_TITLE, file("title.bmp"));
+    EXPECT_EQ(readAll(file("title.bmp")).substr(0, 2), "BM");
+    EXPECT_EQ(gTitlePanel, 0);
+}
+
+TEST_F(PanelBitmapTest, TheHighResolutionPrintReplacesFontsOnlyForThePrint) {
+    const SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    ui::Font font;
+    font.face = "Arial";
+    const int text = ui::plotText(slot.panel, PLOTPANEL_GRAPH, 1000.0, 10.0, "label", font);
+    const std::string pdf = file("graph.pdf");
+    EXPECT_EQ(PrintGraphHiRes(slot.panel, PLOTPANEL_GRAPH, pdf, {{"ARIAL", "Courier New"}}), 0);
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+    ui::Font after;
+    ui::getPlotFont(slot.panel, PLOTPANEL_GRAPH, text, after);
+    EXPECT_EQ(after.face, "Arial");
+    EXPECT_EQ(PrintGraphHiRes(slot.panel, PLOTPANEL_DPS, pdf), -10);
+}
+
+} // namespace
