@@ -11,6 +11,7 @@
 #include "peaks/commands/calibration_table.h"
 #include "peaks/commands/control_values.h"
 #include "peaks/commands/hd_helper.h"
+#include "peaks/commands/peak_labels.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/peak_settings.h"
 #include "peaks/profile_picker.h"
@@ -253,8 +254,13 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
         HDHelp(rows, *record);
         return 0;
     }
+    case PEAKLIST2_LABEL: {
+        int rows = 0;
+        ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, rows);
+        LabelPeaks(rows);
+        return 0;
+    }
     default:
-        // Labels are not part of this list's commands yet.
         return 0;
     }
 }

@@ -397,7 +397,7 @@ TEST_F(PeakList, RebuildsFromRecordsAndFromColumns) {
 TEST_F(PeakList, OtherButtonsAndEventsDoNothing) {
     twoPeaks();
     loadListPanels();
-    for (int control : {PEAKLIST2_LABEL, PEAKLIST2_KENDRICK}) {
+    for (int control : {PEAKLIST2_KENDRICK}) {
         bool dimmed = false;
         ui::getCtrlDimmed(gPeakList2Panel, control, dimmed);
         EXPECT_TRUE(dimmed) << control;
