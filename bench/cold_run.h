@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,6 +46,31 @@ inline bool runSelfOnce(const std::vector<std::string>& args, std::string& outpu
 template <typename T> T median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? T{} : v[v.size() / 2];
+}
+
+// Measures runs fresh processes of program: each runs "--cold-once" and prints one line,
+// "<milliseconds> <what was done>". Prints every run and the median for subject; 0, or 1
+// when a run failed or printed no time.
+inline int reportColdRuns(const char* program, int runs, const std::string& subject) {
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        std::string line;
+        if (!runSelfOnce({program, "--cold-once"}, line)) {
+            std::fprintf(stderr, "cold run %d failed\n", r + 1);
+            return 1;
+        }
+        char* end = nullptr;
+        const double ms = std::strtod(line.c_str(), &end);
+        if (end == line.c_str())
+            return 1;
+        std::string what(end);
+        what.erase(0, what.find_first_not_of(' '));
+        what.erase(what.find_last_not_of("\r\n ") + 1);
+        std::printf("run %d: %.3f ms%s%s\n", r + 1, ms, what.empty() ? "" : ", ", what.c_str());
+        times.push_back(ms);
+    }
+    std::printf("%s, cold, median of %d fresh processes: %.3f ms\n", subject.c_str(), runs, median(times));
+    return 0;
 }
 
 // The main of a benchmark that also measures cold: "--cold-once" followed by exactly

@@ -82,30 +82,13 @@ int coldOnce() {
         return 1;
     }
     const auto t1 = std::chrono::steady_clock::now();
-    std::printf("%.3f %d\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
+    std::printf("%.3f %d series\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
                 result.evenSeriesCount + result.oddSeriesCount);
     return 0;
 }
 
 int coldMain(int runs) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        std::string line;
-        if (!bench::runSelfOnce({"kendrick_bench", "--cold-once"}, line)) {
-            std::fprintf(stderr, "cold run %d failed\n", r + 1);
-            return 1;
-        }
-        double ms = 0.0;
-        int series = 0;
-        if (std::sscanf(line.c_str(), "%lf %d", &ms, &series) != 2) {
-            return 1;
-        }
-        std::printf("run %d: %.3f ms, %d series\n", r + 1, ms, series);
-        times.push_back(ms);
-    }
-    std::printf("%d peaks, cold, median of %d fresh processes: %.3f ms\n", kSeries * kMembers, runs,
-                bench::median(times));
-    return 0;
+    return bench::reportColdRuns("kendrick_bench", runs, std::to_string(kSeries * kMembers) + " peaks");
 }
 
 } // namespace

@@ -172,29 +172,14 @@ int coldOnce() {
     const auto t0 = std::chrono::steady_clock::now();
     const PetroTables tables = buildPetroTables(record);
     const auto t1 = std::chrono::steady_clock::now();
-    std::printf("%.3f %zu %zu\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
+    std::printf("%.3f %zu rows, %zu class rows\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
                 tables.processed.size(), tables.classes.size());
     return 0;
 }
 
 int coldMain(int runs) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        std::string line;
-        if (!bench::runSelfOnce({"petro_tables_bench", "--cold-once"}, line)) {
-            std::fprintf(stderr, "cold run %d failed\n", r + 1);
-            return 1;
-        }
-        double ms = 0.0;
-        std::size_t rows = 0, classCount = 0;
-        if (std::sscanf(line.c_str(), "%lf %zu %zu", &ms, &rows, &classCount) != 3)
-            return 1;
-        std::printf("run %d: %.3f ms, %zu rows, %zu classes\n", r + 1, ms, rows, classCount);
-        times.push_back(ms);
-    }
-    std::printf("%d records, cold, median of %d fresh processes: %.3f ms\n", 2 * kRecordsPerBlock, runs,
-                bench::median(times));
-    return 0;
+    return bench::reportColdRuns("petro_tables_bench", runs,
+                                 std::to_string(2 * kRecordsPerBlock) + " records");
 }
 
 } // namespace

@@ -126,30 +126,15 @@ int coldOnce() {
     const auto t0 = std::chrono::steady_clock::now();
     const SeriesAssignmentStatistics stats = runPass(record, searches);
     const auto t1 = std::chrono::steady_clock::now();
-    std::printf("%.3f %zu %d %d\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                gKendrickRanking.size(), searches, stats.numberAssigned);
+    std::printf("%.3f %zu series, %d searches, %d assigned\n",
+                std::chrono::duration<double, std::milli>(t1 - t0).count(), gKendrickRanking.size(), searches,
+                stats.numberAssigned);
     return 0;
 }
 
 int coldMain(int runs) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        std::string line;
-        if (!bench::runSelfOnce({"series_assignment_bench", "--cold-once"}, line)) {
-            std::fprintf(stderr, "cold run %d failed\n", r + 1);
-            return 1;
-        }
-        double ms = 0.0;
-        int series = 0, searches = 0, assigned = 0;
-        if (std::sscanf(line.c_str(), "%lf %d %d %d", &ms, &series, &searches, &assigned) != 4)
-            return 1;
-        std::printf("run %d: %.3f ms, %d series, %d searches, %d assigned\n", r + 1, ms, series, searches,
-                    assigned);
-        times.push_back(ms);
-    }
-    std::printf("%d peaks, cold, median of %d fresh processes: %.3f ms\n", 2 * kSeries * kMembers, runs,
-                bench::median(times));
-    return 0;
+    return bench::reportColdRuns("series_assignment_bench", runs,
+                                 std::to_string(2 * kSeries * kMembers) + " peaks");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // one of the Dual command; with QV_FUZZ_CONTAINER the input is a ".Z"
 // container that the dispatcher unpacks first.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/record_check.h"
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
@@ -13,16 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-// What every accepted file must leave: as many samples as points.
-void checkRecord(const SpectrumRecord& record) {
-    if (record.pointCount < 0 || record.samples.size() != static_cast<std::size_t>(record.pointCount))
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::answerPopupsQuietly();
@@ -40,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DataFileExtras extras;
         SilentSink sink;
         if (readOrvexData(path, record, extras, sink) == 0)
-            checkRecord(record);
+            fuzz::checkRecord(record);
     }
 #ifndef QV_FUZZ_CONTAINER
     {
@@ -48,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DataFileExtras extras;
         SilentSink sink;
         if (readOrvexDataSed(path, record, "SED Data:", extras, sink) == 0)
-            checkRecord(record);
+            fuzz::checkRecord(record);
     }
 #endif
     return 0;

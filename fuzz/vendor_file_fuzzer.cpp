@@ -2,6 +2,7 @@
 // Bruker experiment folder, its acqus text and its fid bytes split at the first
 // byte 0x01; otherwise it is an Odyssey file.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/record_check.h"
 
 #include "spectrum/bruker_folder.h"
 #include "spectrum/odyssey_file.h"
@@ -13,16 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-namespace {
-
-// What every accepted file must leave: as many samples as points.
-void checkRecord(const SpectrumRecord& record) {
-    if (record.pointCount < 0 || record.samples.size() != static_cast<std::size_t>(record.pointCount))
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::answerPopupsQuietly();
@@ -40,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !fuzz::writeFile(folder + "/fid", reinterpret_cast<const std::uint8_t*>(fid.data()), fid.size()))
         return 0;
     if (readBrukerData(folder, record, sink) == 0)
-        checkRecord(record);
+        fuzz::checkRecord(record);
 #else
     const std::string path = fuzz::scratchFolder() + "/input.odyssey";
     if (!fuzz::writeFile(path, data, size))
         return 0;
     if (readOdysseyData(path, record, sink) == 0)
-        checkRecord(record);
+        fuzz::checkRecord(record);
 #endif
     return 0;
 }

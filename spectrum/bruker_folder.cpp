@@ -61,18 +61,22 @@ std::string fixed(double value) {
     return os::formatC("%f", value);
 }
 
+// The five header lines every parameter file of the folder starts with.
+std::string parameterFileHeader() {
+    return "##TITLE= XMASS Parameter file\n"
+           "##JCAMPDX= 5.0\n"
+           "##DATATYPE= XMASS Parameter Values\n"
+           "##ORIGIN= ORVEX, VORLA & TXQ\n"
+           "##OWNER= jix\n";
+}
+
 std::string acquisitionFile(const SpectrumRecord& record, bool withVdZero) {
     const float a = static_cast<float>(record.calA);
     const float b = static_cast<float>(record.calB);
     const float ml2 = -b / a;
     const float frLow = a / 3000.0f + b / a;
     const float mwLow = a / (ml2 + static_cast<float>(record.bandwidth));
-    std::string text;
-    text += "##TITLE= XMASS Parameter file\n";
-    text += "##JCAMPDX= 5.0\n";
-    text += "##DATATYPE= XMASS Parameter Values\n";
-    text += "##ORIGIN= ORVEX, VORLA & TXQ\n";
-    text += "##OWNER= jix\n";
+    std::string text = parameterFileHeader();
     // Of the instrument's constant parameter lines only the two that readers depend on are
     // written: the byte order of `fid` and the linear calibration method.
     text += "##$BYTORDA= 1 \n";
@@ -90,12 +94,7 @@ std::string acquisitionFile(const SpectrumRecord& record, bool withVdZero) {
 }
 
 std::string processingFile(const SpectrumRecord& record) {
-    std::string text;
-    text += "##TITLE= XMASS Parameter file\n";
-    text += "##JCAMPDX= 5.0\n";
-    text += "##DATATYPE= XMASS Parameter Values\n";
-    text += "##ORIGIN= ORVEX, VORLA & TXQ\n";
-    text += "##OWNER= jix\n";
+    std::string text = parameterFileHeader();
     text += "##$BYTORDP= 1 \n";
     text += "##$REVERSE= yes \n";
     text += "##$SI= " + std::to_string(record.pointCount) + " \n";

@@ -780,18 +780,33 @@ int unregisterServer(const std::string& service) {
     return DDE_NO_ERROR;
 }
 
-int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr,
-                   int dataSize, int timeout) {
-    (void)timeout;
-    if (dataSize < 0 || (dataSize > 0 && !dataPtr))
-        return DDE_ERR_BAD_ARGUMENT;
-    std::lock_guard lock(gActiveMutex);
+namespace {
+
+// The request a reply may be written to: the conversation's active request for itemName,
+// in the format of what was written to it before. Call with gActiveMutex held.
+int writableRequest(unsigned int handle, const char* itemName, int dataFormat, ActiveRequest*& found) {
     auto it = gActiveRequests.find(handle);
     if (it == gActiveRequests.end())
         return DDE_ERR_NO_CONVERSATION;
     ActiveRequest& active = it->second;
     if (!itemName || active.item != itemName || (active.written && active.format != dataFormat))
         return DDE_ERR_BAD_ARGUMENT;
+    found = &active;
+    return DDE_NO_ERROR;
+}
+
+} // namespace
+
+int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr,
+                   int dataSize, int timeout) {
+    (void)timeout;
+    if (dataSize < 0 || (dataSize > 0 && !dataPtr))
+        return DDE_ERR_BAD_ARGUMENT;
+    std::lock_guard lock(gActiveMutex);
+    ActiveRequest* found = nullptr;
+    if (const int status = writableRequest(handle, itemName, dataFormat, found); status != DDE_NO_ERROR)
+        return status;
+    ActiveRequest& active = *found;
     if (static_cast<std::size_t>(dataSize) > wire::kMaxReplyBytes - active.byteCount)
         return DDE_ERR_TOO_LARGE;
     try {
@@ -811,12 +826,10 @@ int ServerDDEWriteSource(unsigned int handle, const char* itemName, int dataForm
     if (!source)
         return DDE_ERR_BAD_ARGUMENT;
     std::lock_guard lock(gActiveMutex);
-    auto it = gActiveRequests.find(handle);
-    if (it == gActiveRequests.end())
-        return DDE_ERR_NO_CONVERSATION;
-    ActiveRequest& active = it->second;
-    if (!itemName || active.item != itemName || (active.written && active.format != dataFormat))
-        return DDE_ERR_BAD_ARGUMENT;
+    ActiveRequest* found = nullptr;
+    if (const int status = writableRequest(handle, itemName, dataFormat, found); status != DDE_NO_ERROR)
+        return status;
+    ActiveRequest& active = *found;
     try {
         if (!active.data.empty())
             active.parts.push_back(std::make_shared<BytesSource>(std::move(active.data)));
