@@ -160,6 +160,11 @@ View::~View() {
         if (it->second.owned)
             it->second.owned->hide();
     panels_.clear();
+    // Discarded windows not yet deleted would otherwise hear of the activation changes the
+    // hiding above causes, after the view they report to is gone.
+    for (const QPointer<QWidget>& w : discarded_)
+        delete w.data();
+    discarded_.clear();
 }
 
 View& attachView(QApplication& app, const ViewOptions& options) {
@@ -357,20 +362,19 @@ void View::panelDiscarded(int panel) {
     blockedWhileBusy_.erase(panel);
     // Deleted once the event being handled is over: a callback of one of its
     // widgets may be the one discarding the panel.
+    QWidget* gone = nullptr;
     if (record.owned) {
-        record.owned->hide();
-        record.owned.release()->deleteLater();
-        return;
+        gone = record.owned.release();
+    } else if (record.window) {
+        QMdiSubWindow* sub = record.window->subWindow();
+        gone = sub ? static_cast<QWidget*>(sub) : record.window;
     }
-    if (!record.window)
+    if (!gone)
         return;
-    if (QMdiSubWindow* sub = record.window->subWindow()) {
-        sub->hide();
-        sub->deleteLater();
-    } else {
-        record.window->hide();
-        record.window->deleteLater();
-    }
+    gone->hide();
+    gone->deleteLater();
+    std::erase_if(discarded_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    discarded_.emplace_back(gone);
 }
 
 void View::menuBarLoaded(int menuBar) {

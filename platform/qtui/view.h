@@ -142,6 +142,9 @@ private:
     ui::RenderBackend* previousRender_ = nullptr;
 
     std::map<int, PanelRecord> panels_;
+    // Windows of discarded panels waiting for their deferred deletion: the view deletes the
+    // ones still there when it goes, so that none of them hears of an event after it.
+    std::vector<QPointer<QWidget>> discarded_;
     std::map<int, std::unique_ptr<MenuBarView>> menuBars_;
     std::vector<QEventLoop*> loops_;
     int syncDepth_ = 0;
