@@ -1,6 +1,7 @@
 // The open commands (File > Open, the recent-files entries) and File > Close: which window
 // is current after them, what a recent-files entry draws, and what Close ends.
 #include "spectrum/commands/commands.h"
+#include "spectrum/commands/tests/menu_window_test.h"
 
 #include <gtest/gtest.h>
 
@@ -40,33 +41,15 @@ std::string transientBytes(int count, int announced) {
                    bytesOf(fixture::rampSamples(static_cast<std::size_t>(count))), "Data:", "\r\n");
 }
 
-class OpenCommands : public ui::testing::UiTest {
+class OpenCommands : public spectrum_commands_test::MenuWindowTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        resetProgramState();
-        panels::registerPanelResources();
-        registerSpectrumWindowCallbacks();
-        registerSpectrumCommands();
-        ASSERT_TRUE(ui::testing::registerStubCallbacks("plotting.uir"));
-        ASSERT_TRUE(ui::testing::registerStubCallbacks("roroziri.uir"));
-        os::overrideProgramFolder(folder.path());
-        gMainPanel = ui::loadPanel(0, "plotting.uir", ATTRIBUTE);
-        ASSERT_GT(gMainPanel, 0);
-        gMainMenuBar = ui::loadMenuBar(gMainPanel, "roroziri.uir", PARENTMENU);
-        ASSERT_GT(gMainMenuBar, 0);
-        setRecentFilesMenuBar(gMainMenuBar);
+        MenuWindowTest::SetUp();
         setRecentFileOpener(openRecentFileInNewWindow);
         FileList();
         writeBytes(good, transientBytes(256, 256));
     }
-    void TearDown() override {
-        resetProgramState();
-        os::overrideProgramFolder("");
-        UiTest::TearDown();
-    }
 
-    static SpectrumSlot& slot(int index) { return gSpectrumSlots[static_cast<std::size_t>(index)]; }
     static void makeCurrent(int index) {
         gCurrentSlot = index;
         gCurrentRecord = &slot(index).spectrum;
@@ -95,7 +78,6 @@ protected:
         ui::userSelectMenuItem(gMainMenuBar, gRecentItemIds[0]);
     }
 
-    fixture::ScratchFolder folder;
     const std::string good = folder / "good.dat";
 };
 

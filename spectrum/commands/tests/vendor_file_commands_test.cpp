@@ -1,6 +1,7 @@
 // File > Open > "Bruker" and "Thermo Raw FIle", and the calibration-change panel CHANGECAL.
 #include "spectrum/commands/calibration_change_commands.h"
 #include "spectrum/commands/commands.h"
+#include "spectrum/commands/tests/menu_window_test.h"
 
 #include <gtest/gtest.h>
 
@@ -34,32 +35,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class VendorFileCommands : public ui::testing::UiTest {
+class VendorFileCommands : public spectrum_commands_test::MenuWindowTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        resetProgramState();
-        panels::registerPanelResources();
-        registerSpectrumWindowCallbacks();
-        registerSpectrumCommands();
-        ASSERT_TRUE(ui::testing::registerStubCallbacks("plotting.uir"));
-        ASSERT_TRUE(ui::testing::registerStubCallbacks("roroziri.uir"));
-        os::overrideProgramFolder(folder.path());
-        gMainPanel = ui::loadPanel(0, "plotting.uir", ATTRIBUTE);
-        ASSERT_GT(gMainPanel, 0);
-        gMainMenuBar = ui::loadMenuBar(gMainPanel, "roroziri.uir", PARENTMENU);
-        ASSERT_GT(gMainMenuBar, 0);
-        setRecentFilesMenuBar(gMainMenuBar);
+        MenuWindowTest::SetUp();
         FileList();
     }
-    void TearDown() override {
-        resetProgramState();
-        os::overrideProgramFolder("");
-        UiTest::TearDown();
-    }
-    static SpectrumSlot& slot(int index) { return gSpectrumSlots[static_cast<std::size_t>(index)]; }
-
-    fixture::ScratchFolder folder;
 };
 
 TEST_F(VendorFileCommands, BrukerFolderOpensIntoAWindow) {
