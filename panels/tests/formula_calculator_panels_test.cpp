@@ -22,6 +22,14 @@ struct Expected {
     ui::Value value;
 };
 
+// A button: its label, the callback the resource binds and whether it starts visible.
+struct Button {
+    int control;
+    const char* label;
+    const char* callback;
+    bool visible;
+};
+
 class FormulaCalculatorPanels : public ui::testing::UiTest {
 protected:
     void SetUp() override {
@@ -51,6 +59,17 @@ protected:
         bool v = false;
         ui::getCtrlVisible(panel, control, v);
         return v;
+    }
+
+    static void expectButtons(int panel, const char* resource, int panelId,
+                              const std::vector<Button>& buttons) {
+        for (const auto& b : buttons) {
+            std::string label;
+            ui::getCtrlLabel(panel, b.control, label);
+            EXPECT_EQ(label, b.label);
+            EXPECT_EQ(panels_test::callbackOf(resource, panelId, b.control), b.callback) << b.label;
+            EXPECT_EQ(visible(panel, b.control), b.visible) << b.label;
+        }
     }
 };
 
@@ -119,28 +138,17 @@ TEST_F(FormulaCalculatorPanels, SeriesCalculatorDefaults) {
                 {1, 1, 0, 0, 0, 0});
     expectControls(panel, expected);
 
-    const struct {
-        int control;
-        const char* label;
-        const char* callback;
-        bool visible;
-    } buttons[] = {
-        {MOLECAL_CALC_FORM, "__Calculate Formula", "calc_form", true},
-        {MOLECAL_CALC_NOHITS, "__Calculate No Hits Formula", "calc_form_nohits", false},
-        {MOLECAL_CONTINUE, "__Continue Batch Petro Analysis", "ContinueBatchPetro_callback", false},
-        {MOLECAL_QUIT, "__Quit", "quit_callback", true},
-        {MOLECAL_POS, "+", "set_charge", true},
-        {MOLECAL_NEU, "Neu", "set_charge", true},
-        {MOLECAL_NEG, "-", "set_charge", true},
-    };
-    for (const auto& b : buttons) {
-        std::string label;
-        ui::getCtrlLabel(panel, b.control, label);
-        EXPECT_EQ(label, b.label);
-        EXPECT_EQ(panels_test::callbackOf("Formula Calculator.uir", MOLECAL, b.control), b.callback)
-            << b.label;
-        EXPECT_EQ(visible(panel, b.control), b.visible) << b.label;
-    }
+    expectButtons(
+        panel, "Formula Calculator.uir", MOLECAL,
+        {
+            {MOLECAL_CALC_FORM, "__Calculate Formula", "calc_form", true},
+            {MOLECAL_CALC_NOHITS, "__Calculate No Hits Formula", "calc_form_nohits", false},
+            {MOLECAL_CONTINUE, "__Continue Batch Petro Analysis", "ContinueBatchPetro_callback", false},
+            {MOLECAL_QUIT, "__Quit", "quit_callback", true},
+            {MOLECAL_POS, "+", "set_charge", true},
+            {MOLECAL_NEU, "Neu", "set_charge", true},
+            {MOLECAL_NEG, "-", "set_charge", true},
+        });
     EXPECT_EQ(ui::findResource("Formula Calculator.uir")->panel(MOLECAL)->proto.callbackName,
               "molepanel_callback");
 }
@@ -224,31 +232,20 @@ TEST_F(FormulaCalculatorPanels, SinglePeakCalculatorDefaults) {
     ui::getNumListItems(panel, MOLECALUNO_FORMULA, lines);
     EXPECT_EQ(lines, 0);
 
-    const struct {
-        int control;
-        const char* label;
-        const char* callback;
-        bool visible;
-    } buttons[] = {
-        {MOLECALUNO_CALC_FORM, "__Calculate Formula", "calc_form_single", true},
-        {MOLECALUNO_UPDATE_KENDRICK, "__Update  Assignment", "update_kendrick_callback", false},
-        {MOLECALUNO_ASSIGN_NOHIT, "Assign __No Hit", "nohit_kendrick_callback", false},
-        {MOLECALUNO_CLOSE, "__Exit", "Close_calc_form_single", true},
-        {MOLECALUNO_RECAL, "Replace CalTable with Series", "RecalKendrick_callback", false},
-        {MOLECALUNO_RECAL_2, "__Make Cal List, Recal, & Apply", "RecalKendrick_callback", false},
-        {MOLECALUNO_RECAL_3, "Add Series to CalTable", "AddKendrickSeries_callback", false},
-        {MOLECALUNO_POS, "+", "set_charge2", true},
-        {MOLECALUNO_NEU, "Neu", "set_charge2", true},
-        {MOLECALUNO_NEG, "-", "set_charge2", true},
-    };
-    for (const auto& b : buttons) {
-        std::string label;
-        ui::getCtrlLabel(panel, b.control, label);
-        EXPECT_EQ(label, b.label);
-        EXPECT_EQ(panels_test::callbackOf("Formula Calculator2.uir", MOLECALUNO, b.control), b.callback)
-            << b.label;
-        EXPECT_EQ(visible(panel, b.control), b.visible) << b.label;
-    }
+    expectButtons(
+        panel, "Formula Calculator2.uir", MOLECALUNO,
+        {
+            {MOLECALUNO_CALC_FORM, "__Calculate Formula", "calc_form_single", true},
+            {MOLECALUNO_UPDATE_KENDRICK, "__Update  Assignment", "update_kendrick_callback", false},
+            {MOLECALUNO_ASSIGN_NOHIT, "Assign __No Hit", "nohit_kendrick_callback", false},
+            {MOLECALUNO_CLOSE, "__Exit", "Close_calc_form_single", true},
+            {MOLECALUNO_RECAL, "Replace CalTable with Series", "RecalKendrick_callback", false},
+            {MOLECALUNO_RECAL_2, "__Make Cal List, Recal, & Apply", "RecalKendrick_callback", false},
+            {MOLECALUNO_RECAL_3, "Add Series to CalTable", "AddKendrickSeries_callback", false},
+            {MOLECALUNO_POS, "+", "set_charge2", true},
+            {MOLECALUNO_NEU, "Neu", "set_charge2", true},
+            {MOLECALUNO_NEG, "-", "set_charge2", true},
+        });
     EXPECT_FALSE(visible(panel, MOLECALUNO_UPMASS));
     const ui::PanelDef* def = ui::findResource("Formula Calculator2.uir")->panel(MOLECALUNO);
     EXPECT_EQ(def->proto.callbackName, "molepanel_single_callback");

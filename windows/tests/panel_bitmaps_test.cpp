@@ -5,6 +5,7 @@
 #include "program/program_handles.h"
 #include "windows/panel_bitmaps.h"
 
+#include "platform/qtui/tests/test_application.h"
 #include "platform/qtui/view.h"
 
 #include "panels/PrintSave.h"
@@ -20,41 +21,10 @@
 #include <fstream>
 #include <memory>
 
-// Qt and the font libraries keep caches for the life of the process; the leak checker of the
-// sanitizer build is told not to count them.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libfreetype\nleak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\n"
-           "leak:libglib\nleak:libdbus\n";
-}
-
+using qtuitest::application;
 using window_test::WindowTest;
 
 namespace {
-
-std::unique_ptr<QApplication>& app() {
-    static std::unique_ptr<QApplication> instance;
-    return instance;
-}
-
-// The application goes when the tests are over, before static state is torn down.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { app().reset(); }
-};
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(std::make_unique<ApplicationEnvironment>().release());
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "qv_windows_tests";
-    static char* argv[] = {name, nullptr};
-    if (!app()) {
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app() = std::make_unique<QApplication>(argc, argv);
-    }
-    return *app();
-}
 
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;

@@ -1,5 +1,9 @@
-// The QApplication shared by the view's tests.
-#include "view_fixture.h"
+// The QApplication of the test programs that show real Qt windows.
+#include "platform/qtui/tests/test_application.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>

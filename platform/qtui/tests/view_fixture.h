@@ -6,6 +6,7 @@
 
 #include "panels/panel_resources.h"
 #include "platform/qtui/panel_window.h"
+#include "platform/qtui/tests/test_application.h"
 #include "platform/qtui/view.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
@@ -93,10 +94,6 @@ inline constexpr int FORM_NUM = 2, FORM_NAME = 3, FORM_GO = 4, FORM_BOX = 5, FOR
 inline constexpr int BAR = 1;
 inline constexpr int BAR_FILE = 2, BAR_FILE_OPEN = 3, BAR_FILE_CHECKED = 4, BAR_FILE_DIM = 5,
                      BAR_FILE_RECENT = 7, BAR_FILE_RECENT_SUBMENU = 8, BAR_FILE_RECENT_ONE = 9, BAR_HELP = 10;
-
-// The QApplication of the test program (made once, on the offscreen platform
-// unless another is set).
-QApplication& application();
 
 class ViewTest : public ui::testing::UiTest {
 protected:
