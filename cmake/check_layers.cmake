@@ -8,17 +8,32 @@
 # work only, so they never see panels, windows, the program object, the command
 # folders, the popups and controls of platform/ui and platform/qtui, or the shell.
 # Only apps/ may use shell/ (start-up, the main-menu dispatcher and the
-# conversation server sit above everything else).
+# conversation server sit above everything else). Inside platform/, the Qt view
+# (platform/qtui/) sits on the user-interface model (platform/ui/), which sits on
+# the rest of the run-time; the rest of the run-time uses neither.
 #
 # What is looked at: every *.h, *.hpp and *.cpp under a folder named in the
-# table below (build*/ and .git folders skipped), and in them every quoted
-# include (#include "..."). Angle includes are system headers and are ignored.
-# A quoted include is classified by its first folder(s):
+# table below (build*/ and .git folders skipped), and in them every include,
+# quoted (#include "...") or angle (#include <...>). An angle include counts
+# only when its first folder is one of the table's folders (<program/x.h>);
+# <vector> or <QtWidgets/QWidget> are system headers and are ignored.
+# An include is classified by its first folder(s):
 #   "transform/commands/x.h"  -> the transform commands layer
 #   "panels/x.h"              -> panels/ (also the generated panel headers)
-#   "platform/ui/x.h", "platform/qtui/x.h" -> the platform user-interface folders
+#   "platform/ui/x.h"         -> the user-interface model
+#   "platform/qtui/x.h"       -> the Qt view
 #   "view_fixture.h"          -> no folder: a header beside the file, allowed
 # An include whose first folder is not in the table is not ours and is allowed.
+#
+# Program-wide state: a header or source named <name>_state.h / <name>_state.cpp
+# directly in an engine folder or in spectrum/ (spectrum/spectrum_state.h, the
+# slot table; transform/transform_state.h, ...) belongs to the program layer
+# wherever it sits, so the engines and spectrum/ (and their tests) may not
+# include it. LAYER_STATE_TRANSITION below lists the files that still do.
+#
+# Every top-level folder holding *.h, *.hpp or *.cpp files must have a row in
+# the table (besides build*/, hidden folders and LAYER_NON_CODE_FOLDERS), so a
+# new folder cannot escape the check.
 #
 # Tests: a file under <folder>/tests/ follows <folder>'s rule; it may also use
 # the tests/ headers of the layers it may use, and platform/ui/ (the scripted
@@ -37,7 +52,8 @@ cmake_minimum_required(VERSION 3.20)
 #   commands         any subsystem's commands/ folder
 #   own-commands     the commands/ folder of the file's own subsystem only
 #   platform         platform/ without platform/ui/ and platform/qtui/
-#   platform-ui      platform/ui/ and platform/qtui/
+#   platform-ui      platform/ui/ and platform/qtui/ (as a row: platform/ui/ alone)
+#   platform-qtui    platform/qtui/ (as a row: the Qt view's own files)
 # Every layer may use itself (written out anyway, for reading).
 # ---------------------------------------------------------------------------
 set(LAYER_TABLE
@@ -55,10 +71,15 @@ set(LAYER_TABLE
   "scriptview : scriptview spectrum platform"
   "spectrum   : spectrum platform"
   "panels     : panels platform platform-ui"
-  "platform   : platform platform-ui"
+  # The run-time: the Qt view over the user-interface model over the rest.
+  "platform-qtui : platform-qtui platform-ui platform"
+  "platform-ui : platform-ui !platform-qtui platform"
+  "platform   : platform"
   # GRAPHYTE's library.
   "plotassist : plotassist platform platform-ui"
   "bench      : * !shell !apps"
+  # The libFuzzer targets: harnesses over readers and parsers of any layer.
+  "fuzz       : * !shell !apps"
 )
 
 # Subsystems whose <x>/commands/ folder forms the commands layer.
@@ -75,11 +96,58 @@ set(LAYER_ENGINES batch deconv formula transform peaks scriptview)
 set(LAYER_TEST_EXTRAS platform/ui/)
 
 # Single folders that may use more than their layer: "<folder> : <include prefix>".
-# The Qt view's tests and its demo show the program's real panel resources.
+# The Qt view's tests show the program's real panel resources.
 set(LAYER_FOLDER_EXTRAS
   "platform/qtui/tests/ : panels/"
-  "platform/qtui/demo/ : panels/"
 )
+
+# Folders where the program-wide state of a subsystem may sit beside its engine
+# (<folder>/<name>_state.h and .cpp), counted as the program layer.
+set(LAYER_STATE_FOLDERS batch deconv formula transform peaks scriptview spectrum)
+
+# Transitional: engine and spectrum/ files (tests included) that still include a
+# subsystem's state header today. Each entry is allowed that include and nothing
+# else; the list empties as the engines take their settings as options, and the
+# state pairs move to program/. An entry that no longer needs it is reported
+# (without failing) so it can be struck.
+set(LAYER_STATE_TRANSITION
+  formula/kendrick.cpp
+  formula/series_assignment.h
+  formula/tests/hit_assignment_test.cpp
+  formula/tests/kendrick_test.cpp
+  formula/tests/series_assignment_test.cpp
+  scriptview/script_reader.cpp
+  scriptview/tests/frequency_mass_test.cpp
+  scriptview/tests/script_reader_test.cpp
+  spectrum/calibration_copy.cpp
+  spectrum/dat_reader.cpp
+  spectrum/dat_writer.cpp
+  spectrum/freq_files.cpp
+  spectrum/odyssey_file.cpp
+  spectrum/sed_set.cpp
+  spectrum/tests/calibration_copy_test.cpp
+  spectrum/tests/dat_writer_test.cpp
+  spectrum/tests/data_file_fixture.h
+  spectrum/tests/fuzz_vendor_readers_test.cpp
+  spectrum/tests/odyssey_file_test.cpp
+  spectrum/tests/sed_set_test.cpp
+  spectrum/tests/spectrum_record_test.cpp
+  spectrum/zip_container.cpp
+  transform/apodization.cpp
+  transform/excitation_script.cpp
+  transform/phase_model.cpp
+  transform/split_views.cpp
+  transform/tests/excitation_script_test.cpp
+  transform/tests/half_apod_test.cpp
+  transform/tests/phase_model_test.cpp
+  transform/tests/split_views_test.cpp
+  transform/tests/transform_test_support.h
+  transform/threaded_phase.cpp
+)
+
+# Top-level folders that hold no code of any layer (build*/ and hidden folders
+# are skipped anyway). Any other top-level folder with sources needs a row.
+set(LAYER_NON_CODE_FOLDERS cmake data scripts)
 
 # ---------------------------------------------------------------------------
 
@@ -104,7 +172,19 @@ endforeach()
 # Top-level folders that hold files of some layer ("commands" lives inside the
 # subsystems, "platform-ui" inside platform/).
 set(LAYER_FOLDERS "${LAYER_NAMES}")
-list(REMOVE_ITEM LAYER_FOLDERS commands)
+list(REMOVE_ITEM LAYER_FOLDERS commands platform-ui platform-qtui)
+
+# layer_is_state_file(<path relative to the root> <out>): TRUE for a subsystem's
+# program-wide state (<state folder>/<name>_state.h or .cpp, not in tests/).
+function(layer_is_state_file path out)
+  set(state FALSE)
+  if(path MATCHES "^([^/]+)/[^/]+_state\\.(h|hpp|cpp)$")
+    if(CMAKE_MATCH_1 IN_LIST LAYER_STATE_FOLDERS)
+      set(state TRUE)
+    endif()
+  endif()
+  set(${out} "${state}" PARENT_SCOPE)
+endfunction()
 
 # layer_classify(<path relative to the root> <out-kind> <out-owner> <out-test>)
 # Kind is a layer name, "platform-ui", or "" when the path is in no layer (no
@@ -138,8 +218,13 @@ function(layer_classify path out_kind out_owner out_test)
     if(d0 IN_LIST LAYER_COMMAND_OWNERS AND d1 STREQUAL "commands")
       set(kind commands)
       set(owner "${d0}")
+    elseif(d0 STREQUAL "platform" AND d1 STREQUAL "qtui")
+      set(kind platform-qtui)
     elseif(d0 STREQUAL "platform" AND d1 IN_LIST LAYER_PLATFORM_UI_FOLDERS)
       set(kind platform-ui)
+    elseif(NOT test AND d0 IN_LIST LAYER_STATE_FOLDERS AND n EQUAL 1
+           AND path MATCHES "/[^/]+_state\\.(h|hpp|cpp)$")
+      set(kind program)
     elseif(d0 IN_LIST LAYER_FOLDERS)
       set(kind "${d0}")
     endif()
@@ -162,6 +247,8 @@ function(layer_may_use layer own kind owner out)
     endif()
   elseif(kind IN_LIST uses)
     set(ok TRUE)
+  elseif(kind STREQUAL "platform-qtui" AND "platform-ui" IN_LIST uses)
+    set(ok TRUE)                  # "platform-ui" in a use list covers the Qt view too
   endif()
   if("!${kind}" IN_LIST uses)
     set(ok FALSE)
@@ -195,6 +282,12 @@ function(layer_describe kind owner out)
     set(text "shell/ (start-up, dispatcher, conversation server)")
   elseif(kind STREQUAL "plotassist")
     set(text "plotassist/ (GRAPHYTE's library)")
+  elseif(kind STREQUAL "platform-ui")
+    set(text "platform/ui/ (the user-interface model)")
+  elseif(kind STREQUAL "platform-qtui")
+    set(text "platform/qtui/ (the Qt view)")
+  elseif(kind STREQUAL "platform")
+    set(text "platform/ (the run-time below the user interface)")
   else()
     set(text "${kind}/")
   endif()
@@ -215,19 +308,33 @@ endforeach()
 list(FILTER files EXCLUDE REGEX "(^|/)(build[^/]*|\\.git)/")
 list(SORT files)
 
-set(include_regex "(^|\n)[ \t]*#[ \t]*include[ \t]*\"[^\"\n]*\"")
 set(bad 0)
 set(checked 0)
 
+# Top-level folders with sources that the table does not know.
+file(GLOB top_entries RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+list(SORT top_entries)
+foreach(entry IN LISTS top_entries)
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${entry}" OR entry MATCHES "^(build|\\.)"
+     OR entry IN_LIST LAYER_FOLDERS OR entry IN_LIST LAYER_NON_CODE_FOLDERS)
+    continue()
+  endif()
+  file(GLOB_RECURSE stray RELATIVE "${SOURCE_DIR}"
+    "${SOURCE_DIR}/${entry}/*.h" "${SOURCE_DIR}/${entry}/*.hpp" "${SOURCE_DIR}/${entry}/*.cpp")
+  if(stray)
+    list(GET stray 0 first_stray)
+    message("layers: ${entry}/ holds sources (${first_stray}) but has no row in the layer table")
+    math(EXPR bad "${bad} + 1")
+  endif()
+endforeach()
+
+set(include_regex "(^|\n)[ \t]*#[ \t]*include[ \t]*(\"[^\"\n]*\"|<[^>\n]*>)")
+set(state_used "")
+
 foreach(file IN LISTS files)
   layer_classify("${file}" layer own in_tests)
-  if(layer STREQUAL "" OR layer STREQUAL "platform-ui")
-    # platform/ui/ and platform/qtui/ files are platform/ files.
-    if(layer STREQUAL "platform-ui")
-      set(layer platform)
-    else()
-      continue()
-    endif()
+  if(layer STREQUAL "")
+    continue()
   endif()
   math(EXPR checked "${checked} + 1")
 
@@ -251,12 +358,14 @@ foreach(file IN LISTS files)
     string(REGEX REPLACE "[^\n]" "" newlines "${passed}")
     string(LENGTH "${newlines}" count)
     math(EXPR line "${line} + ${count}")
-    string(REGEX MATCH "\"([^\"]*)\"" _ "${directive}")
-    set(header "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "(\"([^\"]*)\"|<([^>]*)>)$" _ "${directive}")
+    set(written "${CMAKE_MATCH_1}")
+    set(header "${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
 
-    # "./x.h" and "../x.h" are taken relative to the including file.
+    # "./x.h" and "../x.h" are taken relative to the including file. An angle
+    # include counts only through its first folder (classified below).
     set(target "${header}")
-    if(target MATCHES "^\\.\\.?/")
+    if(written MATCHES "^\"" AND target MATCHES "^\\.\\.?/")
       get_filename_component(target "${SOURCE_DIR}/${file_dir}/${target}" ABSOLUTE)
       file(RELATIVE_PATH target "${SOURCE_DIR}" "${target}")
     endif()
@@ -282,17 +391,25 @@ foreach(file IN LISTS files)
       layer_folder_extra("${file}" "${target}" ok)
     endif()
 
+    layer_is_state_file("${target}" target_is_state)
+    if(NOT ok AND target_is_state AND file IN_LIST LAYER_STATE_TRANSITION)
+      set(ok TRUE)                # transitional, see LAYER_STATE_TRANSITION
+      list(APPEND state_used "${file}")
+    endif()
+
     set(why "")
     if(NOT ok)
       # The folder used, as written: "program/", "peaks/commands/", "platform/qtui/".
       if(kind STREQUAL "commands")
         set(kind_text "${owner}/commands/")
-      elseif(kind STREQUAL "platform-ui")
+      elseif(kind MATCHES "^platform-")
         string(REGEX MATCH "^platform/[^/]+/" kind_text "${target}")
       else()
         set(kind_text "${kind}/")
       endif()
-      if(kind STREQUAL "shell")
+      if(target_is_state)
+        set(why "${layer_text} may not use ${target} (a subsystem's program-wide state, program layer: engines take options and records)")
+      elseif(kind STREQUAL "shell")
         set(why "only apps/ may use shell/; nothing calls upward into start-up, the dispatcher or the conversation server")
       elseif(kind STREQUAL "commands" AND layer STREQUAL "commands")
         set(why "${layer_text} may not use ${kind_text} (another subsystem's commands)")
@@ -308,10 +425,16 @@ foreach(file IN LISTS files)
     endif()
 
     if(NOT why STREQUAL "")
-      message("layers: ${file}:${line} includes \"${header}\": ${why}")
+      message("layers: ${file}:${line} includes ${written}: ${why}")
       math(EXPR bad "${bad} + 1")
     endif()
   endforeach()
+endforeach()
+
+foreach(entry IN LISTS LAYER_STATE_TRANSITION)
+  if(NOT entry IN_LIST state_used)
+    message("layers: note: ${entry} no longer includes a state header; strike it from LAYER_STATE_TRANSITION")
+  endif()
 endforeach()
 
 # ---------------------------------------------------------------------------
@@ -354,9 +477,6 @@ foreach(list_file IN LISTS cmake_lists)
       continue()                  # a program or tool: apps/, tests, generators
     endif()
     layer_classify("${LIBRARY_DIR_${owner_lib}}/x.cpp" layer own _)
-    if(layer STREQUAL "platform-ui")
-      set(layer platform)
-    endif()
     set(section DEPS)
     foreach(arg IN LISTS args)
       if(arg MATCHES "^(DEPS|TEST_DEPS|OBJECTS|EXCLUDE|PUBLIC|PRIVATE|INTERFACE)$")
