@@ -50,38 +50,16 @@ PanelBox panelBox(int panel) {
     return box;
 }
 
-// First and last data point of the noise window.
-struct PointRange {
-    std::size_t lo = 0;
-    std::size_t hi = 0;
-};
-
-// The data points between graph cursors 1 and 2 of the spectrum window, in either order,
-// each position truncated toward zero and the range clamped to the samples held. Empty
-// when a cursor cannot be read or the clamped range holds fewer than two points.
-std::optional<PointRange> noiseWindow(const SpectrumSlot& slot, const SpectrumRecord& record) {
+// The noise window between graph cursors 1 and 2 of the spectrum window, on the m/z axis;
+// empty when a cursor cannot be read.
+std::optional<RoadNoiseWindow> cursorWindow(const SpectrumSlot& slot) {
     double mz[2] = {0.0, 0.0};
     for (int cursor = 1; cursor <= 2; ++cursor) {
         double y = 0.0;
         if (ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, cursor, mz[cursor - 1], y) != ui::UIE_OK)
             return std::nullopt;
     }
-    double points[2] = {0.0, 0.0};
-    for (int i = 0; i < 2; ++i) {
-        Mass_topt(&mz[i], &points[i], 1, record);
-        if (!std::isfinite(points[i]))
-            return std::nullopt;
-    }
-    const std::size_t held =
-        std::min(static_cast<std::size_t>(std::max(record.pointCount, 0)), record.samples.size());
-    if (held < 2)
-        return std::nullopt;
-    const double last = static_cast<double>(held - 1);
-    const double lo = std::clamp(std::trunc(std::min(points[0], points[1])), 0.0, last);
-    const double hi = std::clamp(std::trunc(std::max(points[0], points[1])), 0.0, last);
-    if (hi - lo + 1.0 < 2.0)
-        return std::nullopt;
-    return PointRange{static_cast<std::size_t>(lo), static_cast<std::size_t>(hi)};
+    return RoadNoiseWindow{RoadWindowUnit::Mz, mz[0], mz[1]};
 }
 
 bool peakSearchPossible(const SpectrumSlot& slot, const SpectrumRecord& record) {
@@ -146,8 +124,10 @@ void ProcessMacroCallback(int /*menuBar*/, int /*menuItem*/, void* callbackData,
             return;
     }
 
-    const std::optional<PointRange> window = noiseWindow(*slot, record);
-    if (!window) {
+    const std::optional<RoadNoiseWindow> cursors = cursorWindow(*slot);
+    std::size_t first = 0;
+    std::size_t last = 0;
+    if (!cursors || !roadNoiseWindowPoints(record, *cursors, first, last)) {
         ui::messagePopup(kNoiseWindowTitle, kNoiseWindowText);
         return;
     }
@@ -155,8 +135,8 @@ void ProcessMacroCallback(int /*menuBar*/, int /*menuItem*/, void* callbackData,
         plotMenu(slot->menuBar, PLOTMENU_ZOOM_IN, callbackData, panel);
 
     // The noise of the window becomes the S/N reference of the record and the thresholds.
-    const float* noise = record.samples.data() + window->lo;
-    const std::size_t n = window->hi - window->lo + 1;
+    const float* noise = record.samples.data() + first;
+    const std::size_t n = last - first + 1;
     const double m = sig::mean(noise, n);
     const double s = sig::stdDev(noise, n);
     record.snOverride = 1;

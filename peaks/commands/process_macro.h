@@ -12,18 +12,13 @@
 // leaves what was done. While it runs the program is busy (ui::BusyGuard): events are
 // processed between the steps, but no window closes and no other command starts.
 
-// What the macro says when the noise window between the cursors holds fewer than two points
-// of the data, and when the Kendrick analysis gives no series to calibrate from.
-inline constexpr const char* kNoiseWindowTitle = "Operator Error";
-inline constexpr const char* kNoiseWindowText =
-    "Place graph cursors 1 and 2 on a stretch of noise of at least two data points of the spectrum.";
-inline constexpr const char* kNoSeriesTitle = "Process Macro";
-inline constexpr const char* kNoSeriesText = "No Kendrick series found to calibrate from.";
+// The road itself, and what it says when a step fails (kNoiseWindowTitle, kNoSeriesTitle, ...).
+#include "batch/process_road.h"
 
 // Thresholds from the noise: the abundance threshold stands this many standard deviations
 // above the mean, the noise threshold this share of it.
-inline constexpr double kMacroThresholdSigmas = 6.0;
-inline constexpr double kMacroNoiseThresholdShare = 0.7;
+inline constexpr double kMacroThresholdSigmas = kDefaultRoadThresholdSigmas;
+inline constexpr double kMacroNoiseThresholdShare = kDefaultRoadNoiseThresholdShare;
 // Gap between the main window and the peak-list and calibration panels, pixels.
 inline constexpr int kMacroPanelGap = 50;
 

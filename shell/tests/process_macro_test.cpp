@@ -2,7 +2,13 @@
 // cursors to an applied calibration from the most abundant CH2 series.
 #include "program_test_env.h"
 
+#include "batch/process_road.h"
+#include "formula/commands/formula_calculator_commands.h"
+#include "formula/commands/formula_calculator_panels.h"
+#include "formula/commands/hit_assignment_commands.h"
+#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/process_macro.h"
+#include "peaks/peak_settings.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "spectrum/calibration_law.h"
 #include "windows/spectrum_window.h"
@@ -10,6 +16,7 @@
 #include "platform/signal/vector_stats.h"
 #include "platform/ui/ui.h"
 
+#include "panels/Formula Calculator2.h"
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
 
@@ -199,6 +206,86 @@ TEST_F(ProcessMacroRun, StopsWithoutASeries) {
     EXPECT_EQ(r.calA, a);
     EXPECT_LT(gFormulaSinglePanel, 0);
     EXPECT_FALSE(ui::isBusy());
+}
+
+// The macro shows what the headless road computes: run on a copy of the same spectrum with
+// the settings of the panels the macro reads, the road gives the peaks, the calibration table,
+// the terms and the RMS of the calibration panel, and the record's new law.
+TEST_F(ProcessMacroRun, ShowsWhatTheRoadComputes) {
+    SpectrumSlot& slot = seriesSpectrum();
+    cursorsAtPoints(slot, 400000.5, 300000.5);
+    SpectrumRecord copy = slot.spectrum;
+
+    // The settings the macro's steps take from their panels: the cursors, the peak-search
+    // settings as its search leaves them, a fresh peak list's and Kendrick panel's values
+    // and a fresh single-peak calculator with the element preferences applied.
+    RoadOptions options;
+    double y = 0.0;
+    options.noiseWindow.unit = RoadWindowUnit::Mz;
+    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, options.noiseWindow.from, y);
+    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, options.noiseWindow.to, y);
+    const int list = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    const int kendrick = ui::loadPanel(0, "roroziri.uir", KENDRICK);
+    const int calculator = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    ASSERT_GT(list, 0);
+    ASSERT_GT(kendrick, 0);
+    ASSERT_GT(calculator, 0);
+    options.kendrick.tolerancePpm = ui::ctrlDouble(list, PEAKLIST2_KENFIT);
+    options.kendrick.upperFraction = ui::ctrlDouble(list, PEAKLIST2_ABUNHI) / 100.0;
+    options.kendrick.lowerFraction = ui::ctrlDouble(list, PEAKLIST2_ABUNLO) / 100.0;
+    RoadQuickCalibrationOptions& quick = options.quickCalibration;
+    quick.minSeries = ui::ctrlInt(kendrick, KENDRICK_MINSERIES);
+    quick.lowMass = ui::ctrlDouble(kendrick, KENDRICK_LOWMASS);
+    quick.highMass = ui::ctrlDouble(kendrick, KENDRICK_HIMASS);
+    quick.mzDecimals = ui::ctrlInt(gPeakSearchPanel, ANALYZE_PRECISIONMZ);
+    const int single = gFormulaSinglePanel;
+    gFormulaSinglePanel = calculator;
+    UseElementsPreferences(calculator);
+    quick.formula = readSinglePeakCalculatorSettings(calculator);
+    quick.sortByError = ui::ctrlInt(calculator, MOLECALUNO_SORT) != 0;
+    quick.upMass = ui::ctrlDouble(calculator, MOLECALUNO_UPMASS);
+    quick.hitAssignment = hitAssignmentOptionsFromPanels();
+    gFormulaSinglePanel = single;
+    for (int panel : {list, kendrick, calculator})
+        ui::discardPanel(panel);
+
+    runMacro();
+    SpectrumRecord& r = slot.spectrum;
+    options.peakSearch = thresholdSearchOptionsFromSettings();
+
+    RecordingSink sink;
+    const RoadResult road = runProcessRoad(copy, options, sink);
+    ASSERT_EQ(road.failedStep, RoadStep::None);
+    EXPECT_TRUE(sink.messages.empty());
+
+    EXPECT_EQ(copy.snBaseline, r.snBaseline);
+    EXPECT_EQ(copy.snSigma, r.snSigma);
+    EXPECT_FLOAT_EQ(static_cast<float>(road.peakThreshold),
+                    static_cast<float>(ui::ctrlDouble(gPeakSearchPanel, ANALYZE_FPRELTHRESD)));
+    ASSERT_EQ(copy.peakCount, r.peakCount);
+    for (int i = 0; i < r.peakCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(copy.peaks[k].frequency, r.peaks[k].frequency) << "peak " << i;
+        EXPECT_EQ(copy.peaks[k].mz, r.peaks[k].mz) << "peak " << i;
+    }
+
+    const std::vector<CalibrationRow> table = readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE);
+    ASSERT_EQ(table.size(), road.calibrants.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].number, road.calibrants[i].number);
+        EXPECT_EQ(table[i].frequency, road.calibrants[i].frequency);
+        EXPECT_EQ(table[i].theoretical, road.calibrants[i].theoretical);
+        EXPECT_DOUBLE_EQ(table[i].measured, road.calibrants[i].measured);
+        EXPECT_NEAR(table[i].errorPpm, road.calibrants[i].errorPpm, 1e-9);
+    }
+    EXPECT_EQ(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_ATERM), road.calA);
+    EXPECT_EQ(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_BTERM), road.calB);
+    EXPECT_NEAR(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_RMS), road.rms, 1e-12);
+    EXPECT_EQ(copy.calType, r.calType);
+    EXPECT_EQ(copy.calA, r.calA);
+    EXPECT_EQ(copy.calB, r.calB);
+    EXPECT_EQ(copy.calibrantCount, r.calibrantCount);
 }
 
 } // namespace

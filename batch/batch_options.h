@@ -1,0 +1,91 @@
+#pragma once
+// Options of the batch engines: what one run of the processing road (process_road.h) takes,
+// by value, so that a batch worker runs on its own copy. Each field says what it means, its
+// valid range and where Spectrum > "Process Macro" takes it from.
+#include "formula/formula_search.h"
+#include "formula/hit_assignment.h"
+#include "formula/kendrick.h"
+#include "peaks/peak_settings.h"
+#include "transform/processing_options.h"
+
+// ---------------------------------------------------------------- defaults
+
+// Thresholds from the noise: the abundance threshold stands this many standard deviations
+// above the mean, the noise threshold this share of it.
+inline constexpr double kDefaultRoadThresholdSigmas = 6.0;
+inline constexpr double kDefaultRoadNoiseThresholdShare = 0.7;
+// Smallest number of members of the series the quick calibration starts from
+// (KENDRICK_MINSERIES of a fresh Kendrick panel).
+inline constexpr int kDefaultRoadMinSeries = 4;
+// Mass accuracy of the candidate search and of the ladder match, ppm: 10 on a spectrum that
+// carries no applied calibration, 2 on one recalibrated from a filled calibration table.
+inline constexpr double kDefaultRoadMassAccuracyPpm = 10.0;
+// Caps of user elements 1 and 2 when the chosen candidate is assigned.
+inline constexpr int kDefaultRoadUserElementCap = 10000;
+// m/z decimals of the Kendrick list whose text the series search reads (ANALYZE_PRECISIONMZ).
+inline constexpr int kDefaultRoadMzDecimals = 5;
+
+// ---------------------------------------------------------------- options
+
+// How the noise window is given.
+enum class RoadWindowUnit {
+    Mz,    // from and to are m/z values of the record's calibration (graph cursors on the m/z axis)
+    Point, // from and to are (fractional) data points
+};
+
+struct RoadNoiseWindow {
+    RoadWindowUnit unit = RoadWindowUnit::Mz;
+    // The two ends, in either order. Each is turned into a data point, truncated toward zero
+    // and clamped to the samples held; the window must then hold at least two points.
+    double from = 0.0;
+    double to = 0.0;
+};
+
+// The quick calibration from the most abundant CH2 series.
+struct RoadQuickCalibrationOptions {
+    // Series search over the Kendrick list (the Kendrick panel's Find Abund): runs of at
+    // least minSeries members (>= 1); with lowMass > 1 and highMass > lowMass only the members
+    // inside [lowMass, highMass] count (KENDRICK_LOWMASS, KENDRICK_HIMASS; -1 for none).
+    int minSeries = kDefaultRoadMinSeries;
+    double lowMass = -1.0;
+    double highMass = -1.0;
+    int mzDecimals = kDefaultRoadMzDecimals; // 0..15, decimals of the list's m/z text
+    // Candidate formulas of the series' first member (the single-peak calculator MOLECALUNO
+    // as a fresh one shows them, with the element preferences applied).
+    FormulaSearchSettings formula = singlePeakCalculatorDefaults();
+    // Mass accuracy, ppm (> 0), of the candidate search and of matching the CH2 ladder to the
+    // series (MOLECALUNO_MASS_ACCURACY). A value for which the 1 Da question would be asked
+    // (formulaToleranceNeedsWarning) is the caller's to ask about before the run.
+    double massAccuracyPpm = kDefaultRoadMassAccuracyPpm;
+    // The candidate taken: the one of smallest absolute ppm error when sortByError is on
+    // (MOLECALUNO_SORT), else the first one enumerated.
+    bool sortByError = true;
+    // The ladder stops at min(upMass, the record's pick end m/z) (MOLECALUNO_UPMASS).
+    double upMass = 2000.0;
+    int userCap1 = kDefaultRoadUserElementCap; // caps of user elements 1 and 2 (>= 0)
+    int userCap2 = kDefaultRoadUserElementCap;
+    // What writing the chosen composition into the Kendrick series takes (the calculators).
+    HitAssignmentOptions hitAssignment;
+};
+
+// Every setting of one run of the processing road.
+struct RoadOptions {
+    // 1. Transform of a transient (Spectrum > Process with the processing options); a record
+    //    that is a spectrum already is left as it is.
+    ProcessingOptions processing;
+    // 2. The stretch of noise whose mean and standard deviation become the record's S/N
+    //    reference (graph cursors 1 and 2 of the spectrum window).
+    RoadNoiseWindow noiseWindow;
+    // 3. Thresholds: abundance threshold mean + thresholdSigmas × sigma (> 0), noise
+    //    threshold mean + noiseThresholdShare × thresholdSigmas × sigma (share 0..1).
+    double thresholdSigmas = kDefaultRoadThresholdSigmas;
+    double noiseThresholdShare = kDefaultRoadNoiseThresholdShare;
+    // 4. The threshold search (Peak Search Options panel and the peak settings): range,
+    //    minimum width, relative thresholds, notches. The search is by abundance (bySn is
+    //    ignored) with the thresholds of step 3, in single precision as the settings hold them.
+    ThresholdSearchOptions peakSearch;
+    // 5. Kendrick series of the peaks (PEAKLIST2_KENFIT, _ABUNHI, _ABUNLO of the peak list).
+    KendrickSettings kendrick;
+    // 6.-8. Quick calibration from the most abundant series, its fit and the new law.
+    RoadQuickCalibrationOptions quickCalibration;
+};
