@@ -1,19 +1,24 @@
-# What `cmake --install` puts in place: the two programs and the default roroziri.ini in a
-# program folder of their own, links to the programs in bin/, the shipped data, a desktop
+# What `cmake --install` puts in place, each file named: the two programs and the default
+# roroziri.ini in a program folder of their own, links to the programs in bin/, a desktop
 # entry and an icon for each program, and the AppStream metainfo. Nothing else is
-# installed: no tests, benchmarks, generators or stand-ins.
+# installed: no tests, benchmarks, generators or stand-ins, and not the build-tree marker
+# that the build writes beside the programs.
 #
 #   <prefix>/libexec/quorvane/quorvane, graphyte, roroziri.ini   the program folder
 #   <prefix>/bin/quorvane -> ../libexec/quorvane/quorvane          relative links
 #   <prefix>/bin/graphyte -> ../libexec/quorvane/graphyte
-#   <prefix>/share/quorvane/                                      data/, when the tree has it
 #   <prefix>/share/applications/quorvane.desktop, graphyte.desktop
 #   <prefix>/share/icons/hicolor/scalable/apps/quorvane.svg, graphyte.svg
 #   <prefix>/share/metainfo/com.trevalonanalysis.Quorvane.metainfo.xml
 #
-# The programs find roroziri.ini (and orvex.ini, while that folder can be written) beside
-# their real executable, and Quorvane starts GRAPHYTE from the same folder, so both stay
-# together there; the links in bin/ only make them reachable by name.
+# No <prefix>/share/quorvane/: the programs read no data file at run time. The element
+# table is compiled in (data/element_values.inc); the rest of data/ (the NIST table it is
+# made from, its README) serves the build and the tests only.
+#
+# The programs read roroziri.ini beside their real executable, and Quorvane starts
+# GRAPHYTE from the same folder, so both stay together there; the links in bin/ only make
+# them reachable by name. The installed programs write nothing there: without the
+# build-tree marker they keep orvex.ini in the user's preference folder.
 include(GNUInstallDirs)
 
 set(QV_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/quorvane")
@@ -32,10 +37,6 @@ foreach(_qv_program quorvane graphyte)
   file(CREATE_LINK "${_qv_bin_to_programs}/${_qv_program}" "${_qv_links}/${_qv_program}" SYMBOLIC)
   install(FILES "${_qv_links}/${_qv_program}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endforeach()
-
-if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/data")
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/" DESTINATION "${CMAKE_INSTALL_DATADIR}/quorvane")
-endif()
 
 install(FILES "${PROJECT_SOURCE_DIR}/apps/quorvane/quorvane.desktop"
               "${PROJECT_SOURCE_DIR}/apps/graphyte/graphyte.desktop"

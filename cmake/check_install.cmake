@@ -1,7 +1,8 @@
 # The install check (test qv_install, registered by cmake/Install.cmake): installs the build
 # under a scratch DESTDIR with prefix /usr and fails unless exactly the shipped files are
-# there (the shipped data under <datadir>/quorvane/ aside) and bin/ holds relative links
-# that reach the programs. So no test, benchmark, generator or stand-in is ever installed.
+# there and bin/ holds relative links that reach the programs. So no test, benchmark,
+# generator, stand-in, source-tree file or build-tree marker is ever installed, and the
+# installed program folder is never taken for a build tree.
 #
 #   cmake -DBINARY_DIR=<build> -DSCRATCH=<folder> -DBINDIR=bin -DLIBEXECDIR=libexec
 #         -DDATADIR=share -P check_install.cmake
@@ -35,7 +36,6 @@ set(_expected
 list(SORT _expected)
 
 file(GLOB_RECURSE _found LIST_DIRECTORIES false RELATIVE "${_root}" "${_root}/*")
-list(FILTER _found EXCLUDE REGEX "^${DATADIR}/quorvane/")
 list(SORT _found)
 if(NOT _found STREQUAL _expected)
   list(JOIN _found "\n  " _f)

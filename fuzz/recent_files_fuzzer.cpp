@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "platform/os/folders.h"
+#include "platform/os/testing.h"
 #include "program/recent_files.h"
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::answerPopupsQuietly();
     static const bool once = [] {
+        // A build tree's folder, so the list stays in the scratch folder.
+        os::testing::markBuildTree(fuzz::scratchFolder());
         os::overrideProgramFolder(fuzz::scratchFolder());
         return true;
     }();

@@ -28,11 +28,12 @@ RecentFileOpener gOpener;
 // The list file chosen at load; empty until chosen.
 std::string gListPath;
 
-// Beside the program when its folder can be written (probed without touching any file
-// there), else in the preference folder, which is created when missing.
+// Beside the program when it runs from a build tree whose folder can be written (probed
+// without touching any file there); an installed program, whoever runs it, keeps the list
+// in the preference folder, which is created when missing.
 std::string chooseListPath() {
     const std::string programFolder = os::programFolder();
-    if (os::folderWritable(programFolder))
+    if (os::isBuildTree(programFolder) && os::folderWritable(programFolder))
         return os::joinPath(programFolder, "orvex.ini");
     const std::string prefFolder = gPrefFolder.empty() ? os::preferenceFolder() : gPrefFolder;
     os::makeFolders(prefFolder);

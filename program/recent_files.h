@@ -1,8 +1,9 @@
 // The recent-files list: the last five files opened into spectrum windows.
 //
-// The list lives in orvex.ini in the program folder when that folder can be
-// written, otherwise (an installed program) in the preference folder; the
-// choice is made once, when the list is first loaded. Six lines:
+// The list lives in orvex.ini in the program folder when the program runs from a
+// build tree (os::isBuildTree) whose folder can be written, otherwise (an installed
+// program, for every user) in the preference folder; the choice is made once, when
+// the list is first loaded. Six lines:
 //   NUMFILE=<entries in use, 0 to 5>
 //   FILE1=<path> ... FILE5=<path>   most recent first; unused entries empty
 // and is shown at the foot of the File menu of the main menu bar as numbered
@@ -51,8 +52,8 @@ void resetRecentFiles();
 // The path of orvex.ini: the one chosen at load, or chosen now when none is yet.
 std::string recentFilesPath();
 
-// Start-up: chooses where orvex.ini lives (beside the program when its folder can be
-// written, else in the preference folder), creates it with no entries when it does not
+// Start-up: chooses where orvex.ini lives (beside the program in a writable build tree,
+// else in the preference folder), creates it with no entries when it does not
 // exist there, otherwise builds the menu entries from it.
 void FileList();
 

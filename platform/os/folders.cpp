@@ -67,6 +67,12 @@ void overrideProgramFolder(const std::string& folder) {
     gProgramFolderOverride = folder.empty() ? folder : withoutTrailingSeparators(folder);
 }
 
+bool isBuildTree(const std::string& folder) {
+    struct stat st {};
+    return !folder.empty() && stat(joinPath(folder, kBuildTreeMarker).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 std::string preferenceFolder() {
     // Only an absolute XDG_DATA_HOME counts; a relative or empty one is ignored.
     std::string base = environment("XDG_DATA_HOME");

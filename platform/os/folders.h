@@ -17,6 +17,15 @@ std::string programFolder();
 // installs); an empty folder goes back to the executable's folder.
 void overrideProgramFolder(const std::string& folder);
 
+// The file that marks a build's output folder. The build writes it beside the programs
+// it makes; installing copies the programs and their shipped files by name, never this
+// one, so an installed program's folder does not hold it.
+inline constexpr const char* kBuildTreeMarker = "quorvane-build-tree";
+
+// True when folder holds the build marker: the programs there run from a build tree,
+// not from an installation. Whether the folder can be written plays no part.
+bool isBuildTree(const std::string& folder);
+
 // The preference folder, with a trailing separator:
 // $XDG_DATA_HOME/Trevalon Analysis/, by default ~/.local/share/Trevalon Analysis/.
 std::string preferenceFolder();

@@ -4,8 +4,11 @@
 // temporary folder, not under the program's own.
 #pragma once
 
+#include "platform/os/folders.h"
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,14 @@ inline std::string makeScratchFolder(std::string_view prefix) {
     if (mkdtemp(name.data()) == nullptr)
         return {};
     return name.data();
+}
+
+// Marks folder as a build's output folder, as the build marks the folder of its programs,
+// so a program folder pointed there keeps its files beside the programs. True when the
+// marker is there afterwards.
+inline bool markBuildTree(const std::string& folder) {
+    std::ofstream(std::filesystem::path(folder) / kBuildTreeMarker) << "build tree\n";
+    return isBuildTree(folder);
 }
 
 // A fresh folder for one test, removed with everything in it afterwards. The

@@ -116,12 +116,36 @@ TEST_F(RecentFilesTest, MostRecentComesFirstAndReopeningMovesToTheHead) {
     EXPECT_EQ(readFile(listFile()), listText(4, {"/d/b.dat", "/d/B.dat", "/d/C.dat", "/d/A.dat"}));
 }
 
-TEST_F(RecentFilesTest, AWritableProgramFolderKeepsTheListBesideTheProgram) {
-    FileList();
-    updateFileList("/d/A.dat");
-    EXPECT_EQ(recentFilesPath(), listFile());
-    EXPECT_EQ(readFile(listFile()), listText(1, {"/d/A.dat"}));
-    EXPECT_FALSE(std::filesystem::exists(prefFolder() + "orvex.ini"));
+TEST_F(RecentFilesTest, OnlyAWritableBuildTreeKeepsTheListBesideTheProgram) {
+    // An installed program's folder holds no build marker; root can write it all the same.
+    const std::string installed = root_ + "/installed";
+    std::filesystem::create_directories(installed);
+    // A folder under a regular file cannot be written, even by root.
+    writeFile(root_ + "/plain", "");
+    const struct {
+        const char* name;
+        std::string programFolder;
+        bool besideTheProgram;
+    } cases[] = {
+        {"a marked build folder", programDir_, true},
+        {"an unmarked writable folder", installed, false},
+        {"a folder that cannot be written", root_ + "/plain/program", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(prefFolder() + "orvex.ini");
+        resetRecentFiles();
+        setRecentFilesMenuBar(bar_);
+        os::overrideProgramFolder(c.programFolder);
+        FileList();
+        updateFileList("/d/A.dat");
+        const std::string beside = c.programFolder + "/orvex.ini";
+        const std::string expected = c.besideTheProgram ? beside : prefFolder() + "orvex.ini";
+        EXPECT_EQ(recentFilesPath(), expected);
+        EXPECT_EQ(readFile(expected), listText(1, {"/d/A.dat"}));
+        EXPECT_EQ(std::filesystem::exists(beside), c.besideTheProgram);
+        EXPECT_EQ(std::filesystem::exists(prefFolder() + "orvex.ini"), !c.besideTheProgram);
+    }
 }
 
 TEST_F(RecentFilesTest, AnUnwritableProgramFolderKeepsTheListInThePreferenceFolder) {

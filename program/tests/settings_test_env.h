@@ -1,6 +1,6 @@
 // Shared set-up of the settings tests: a fresh folder that stands for the
-// program folder, XDG_DATA_HOME pointed into it (so the preference folder is
-// never the real one), the program's state at its values before start-up
+// program folder of a build tree (it holds the build marker), XDG_DATA_HOME pointed into it (so the
+// preference folder is never the real one), the program's state at its values before start-up
 // (resetProgramState, before and after each test), and a scripted responder
 // answering every popup (popups()).
 #pragma once
@@ -54,6 +54,7 @@ protected:
         programDir_ = root_ + "/program";
         dataHome_ = root_ + "/data";
         std::filesystem::create_directories(programDir_);
+        ASSERT_TRUE(os::testing::markBuildTree(programDir_));
         if (const char* old = std::getenv("XDG_DATA_HOME")) {
             hadXdg_ = true;
             oldXdg_ = old;

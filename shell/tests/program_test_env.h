@@ -1,5 +1,6 @@
 // Shared set-up of the start-up and main-menu tests: a fresh folder standing
-// for the program folder (with a roroziri.ini whose TEMP folder exists), the
+// for the program folder of a build tree (with a roroziri.ini whose TEMP folder
+// exists, and the build marker), the
 // preference and runtime folders pointed into it, the program's state put back
 // to its state before start-up (resetProgramState, before and after each test),
 // the panel resources and the program's callbacks registered, and popups
@@ -72,6 +73,7 @@ protected:
         tempDir_ = root_ + "/tmp";
         for (const std::string& folder : {programDir_, dataHome_, tempDir_})
             std::filesystem::create_directories(folder);
+        ASSERT_TRUE(os::testing::markBuildTree(programDir_));
         ASSERT_EQ(mkdir(runtimeDir_.c_str(), 0700), 0);
         saveEnv("XDG_DATA_HOME", dataHome_);
         saveEnv("XDG_RUNTIME_DIR", runtimeDir_);

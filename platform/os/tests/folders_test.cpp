@@ -22,6 +22,24 @@ TEST(Folders, ProgramFolderIsTheExecutablesFolderUnlessOverridden) {
     EXPECT_EQ(os::programFolder(), os::folderPart(exe));
 }
 
+TEST(Folders, OnlyAFolderHoldingTheMarkerFileIsABuildTree) {
+    TestFolder tmp;
+    EXPECT_FALSE(os::isBuildTree(tmp.path()));
+    EXPECT_FALSE(os::isBuildTree(""));
+    // A folder of the marker's name is no marker.
+    ASSERT_EQ(os::makeFolders(tmp / os::kBuildTreeMarker), 0);
+    EXPECT_FALSE(os::isBuildTree(tmp.path()));
+    const std::string marked = tmp / "bin";
+    ASSERT_EQ(os::makeFolders(marked), 0);
+    std::ofstream(marked + "/" + os::kBuildTreeMarker) << "build tree\n";
+    EXPECT_TRUE(os::isBuildTree(marked));
+    EXPECT_TRUE(os::isBuildTree(marked + "/"));
+}
+
+TEST(Folders, TheBuildMarksTheFolderOfItsPrograms) {
+    EXPECT_TRUE(os::isBuildTree(QV_BUILD_PROGRAM_FOLDER));
+}
+
 TEST(Folders, PreferenceFolderIsCreatedUnderXdgDataHome) {
     TestFolder tmp;
     const std::string data = tmp / "deep/data";

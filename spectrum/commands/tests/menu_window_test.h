@@ -8,6 +8,7 @@
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
 #include "platform/os/folders.h"
+#include "platform/os/testing.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/testing.h"
@@ -31,6 +32,7 @@ protected:
         registerSpectrumCommands();
         ASSERT_TRUE(ui::testing::registerStubCallbacks("plotting.uir"));
         ASSERT_TRUE(ui::testing::registerStubCallbacks("roroziri.uir"));
+        ASSERT_TRUE(os::testing::markBuildTree(folder.path())); // orvex.ini stays in it
         os::overrideProgramFolder(folder.path());
         gMainPanel = ui::loadPanel(0, "plotting.uir", ATTRIBUTE);
         ASSERT_GT(gMainPanel, 0);

@@ -9,6 +9,8 @@
 #include "panels/panel_resources.h"
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
+#include "platform/os/folders.h"
+#include "platform/os/testing.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/testing.h"
 #include "program/program_handles.h"
@@ -35,11 +37,15 @@ protected:
         registerSpectrumCommands();
         ASSERT_TRUE(ui::testing::registerStubCallbacks("plotting.uir"));
         ASSERT_TRUE(ui::testing::registerStubCallbacks("roroziri.uir"));
+        // The recent-files list of the opened files stays in the scratch folder.
+        ASSERT_TRUE(os::testing::markBuildTree(folder.path()));
+        os::overrideProgramFolder(folder.path());
         gMainPanel = ui::loadPanel(0, "plotting.uir", ATTRIBUTE);
         ASSERT_GT(gMainPanel, 0);
     }
     void TearDown() override {
         resetProgramState();
+        os::overrideProgramFolder("");
         UiTest::TearDown();
     }
 
