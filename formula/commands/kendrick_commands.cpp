@@ -10,7 +10,7 @@
 #include "formula/commands/formula_calculator_panels.h"
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
