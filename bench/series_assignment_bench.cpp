@@ -63,7 +63,8 @@ SpectrumRecord makeRecord() {
     SpectrumRecord record;
     record.peaks = sig::Array<PeakRecord>::copyOf(peaks.data(), peaks.size());
     record.peakCount = static_cast<std::int32_t>(peaks.size());
-    runKendrickAnalysis(record, KendrickSettings{});
+    KendrickSeries series;
+    runKendrickAnalysis(record, KendrickSettings{}, series);
     return record;
 }
 
@@ -87,11 +88,12 @@ SpectrumRecord freshCopy(const SpectrumRecord& source) {
     return record;
 }
 
-SeriesAssignmentStatistics runPass(SpectrumRecord& record, int& searches) {
+SeriesAssignmentStatistics runPass(SpectrumRecord& record, std::vector<KendrickGroupRank>& ranking,
+                                   int& searches) {
     SilentSink sink;
     searches = 0;
     return runSeriesAssignment(
-        record, seriesAssignmentDefaults(),
+        record, seriesAssignmentDefaults(), ranking,
         [&searches](const SeriesMemberSearch& q, SpectrumRecord& r) {
             ++searches;
             return searchMember(q, r);
@@ -103,15 +105,16 @@ void BM_SeriesAssignment(benchmark::State& state) {
     const SpectrumRecord source = makeRecord();
     int searches = 0;
     SeriesAssignmentStatistics stats;
+    std::vector<KendrickGroupRank> ranking;
     for (auto _ : state) {
         state.PauseTiming();
         SpectrumRecord record = freshCopy(source);
         state.ResumeTiming();
-        stats = runPass(record, searches);
+        stats = runPass(record, ranking, searches);
         benchmark::DoNotOptimize(stats);
     }
     state.counters["peaks"] = source.kendrickOddCount + source.kendrickEvenCount;
-    state.counters["series"] = static_cast<double>(gKendrickRanking.size());
+    state.counters["series"] = static_cast<double>(ranking.size());
     state.counters["searches"] = searches;
     state.counters["assigned"] = stats.numberAssigned;
     state.counters["rms_ppm"] = stats.rmsError;
@@ -123,11 +126,12 @@ int coldOnce() {
     const SpectrumRecord source = makeRecord();
     SpectrumRecord record = freshCopy(source);
     int searches = 0;
+    std::vector<KendrickGroupRank> ranking;
     const auto t0 = std::chrono::steady_clock::now();
-    const SeriesAssignmentStatistics stats = runPass(record, searches);
+    const SeriesAssignmentStatistics stats = runPass(record, ranking, searches);
     const auto t1 = std::chrono::steady_clock::now();
     std::printf("%.3f %zu series, %d searches, %d assigned\n",
-                std::chrono::duration<double, std::milli>(t1 - t0).count(), gKendrickRanking.size(), searches,
+                std::chrono::duration<double, std::milli>(t1 - t0).count(), ranking.size(), searches,
                 stats.numberAssigned);
     return 0;
 }

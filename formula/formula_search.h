@@ -31,14 +31,13 @@
 #include <string>
 #include <vector>
 
+#include "formula/formula_options.h"
 #include "spectrum/kendrick_record.h"
 
 // ---------------------------------------------------------------- constants
 
 // The electron mass of the formula assignment.
 inline constexpr double kFormulaElectronMass = 0.00054858;
-// Number of user-defined elements of the calculators.
-inline constexpr int kFormulaUserElementCount = 6;
 // Symbol given to a user element whose symbol is empty.
 inline constexpr const char* kFormulaUnnamedSymbol = "??";
 // Longest user-element symbol kept in a FormulaHit (the record's 8-character field).
@@ -46,49 +45,7 @@ inline constexpr std::size_t kFormulaSymbolLength = 7;
 
 // ---------------------------------------------------------------- settings
 
-// Count limits of one element; a maximum of -1 means "derive from the mass" (for hydrogen:
-// no upper limit).
-struct FormulaElementLimits {
-    std::int32_t min = 0;
-    std::int32_t max = -1;
-};
-
-// One user-defined element of a calculator panel.
-struct FormulaUserElement {
-    std::string symbol;   // element text; empty becomes "??"
-    double mass = 0.0;    // exact mass
-    std::int32_t min = 0; // count limits; max -1 = derive from the mass
-    std::int32_t max = 0;
-    std::int32_t valence = 0; // used only in the DBE
-    // The isotope box. Series calculator: off forces the element's count to 0. Single-peak
-    // calculator: the element is searched either way; the mark makes elements 1 and 2 count
-    // in the isotope term of the score, counts for "Only 1 isotope per structure" and for
-    // the label code.
-    bool isotope = false;
-};
-
-// Everything the searches read from a calculator panel. The commands fill it from the
-// panel at every call; the two factories give the panels' resource defaults.
-struct FormulaSearchSettings {
-    FormulaElementLimits carbon{0, -1};
-    FormulaElementLimits hydrogen{0, -1};
-    FormulaElementLimits nitrogen{0, 5};
-    FormulaElementLimits oxygen{0, 25};
-    FormulaElementLimits sulfur{0, 3};
-    FormulaElementLimits phosphorus{0, 0};
-    std::array<FormulaUserElement, kFormulaUserElementCount> user{};
-    double maxDbe = 100.0;             // "Max DBE"
-    std::int32_t maxIterations = 1000; // "Max Iterations": 0 or less = no limit
-    bool allowRadicals = false;        // "Allow Radicals": accept half-integral DBE
-    std::int32_t showAll = 0;          // "Show All Combos": above 0 = accept every candidate
-    bool onlyOneIsotope = false;       // "Only 1 isotope per structure"
-    bool topDown = true;               // "Isotope assigned top down only" (series calculator only)
-    std::int32_t positive = 0;         // the "+" button: electron term -m(e-), DBE +0.5
-    std::int32_t negative = 1;         // the "-" button (read when "+" is off): +m(e-), DBE -0.5
-    double massErrorConstant = 50.0;   // "Mass Error Constant": weight of |ppm error|
-    double heteroConstant = 80.0;      // "Hetero Constant": weight of each heteroatom
-    double isotopeConstant = 70.0;     // "Isotope Constant": weight of user elements 1 and 2
-};
+// The settings of a search: FormulaSearchSettings (formula/formula_options.h).
 
 // Resource defaults of the series calculator MOLECAL: C 0/-1, H 0/-1, N 0/5, O 0/25,
 // S 0/3, P 0/0; user elements "13C" 13.003354838 (0..2, valence 4, isotope on), "34S"

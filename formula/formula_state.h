@@ -1,19 +1,19 @@
 #pragma once
-// The formula subsystem's state: where the single-peak formula calculator opens and two
-// switches of the calculator that start-up sets. Each global starts at the default
-// written beside it; applyFormulaDefaults() puts them all back (start-up, test fixtures).
-// The two calculators' panel handles are kept with the program's other panel handles.
+// The formula subsystem's state: where the single-peak formula calculator opens, two
+// switches of the calculator that start-up sets, and what the last Kendrick analysis and
+// series formula assignment left for the commands that follow them. Each global starts at
+// its start-up value (formula/formula_options.h); applyFormulaDefaults() puts them all back
+// (start-up, test fixtures). The two calculators' panel handles are kept with the
+// program's other panel handles.
+//
+// The formula engines read and write none of these: they return their series tables,
+// ranking and tolerance, and the commands (formula/commands/) store them here.
 #include <cstdint>
 #include <vector>
 
+#include "formula/formula_options.h"
+
 struct KendrickGroupRank; // formula/hit_assignment.h
-
-// ---------------------------------------------------------------- start-up values
-
-inline constexpr int kDefaultFormulaSinglePanelTop = 60;   // pixels from the top of the screen
-inline constexpr int kDefaultFormulaSinglePanelLeft = 100; // pixels from the left of the screen
-inline constexpr int kDefaultFormulaDebug = 0;
-inline constexpr int kDefaultFormulaCopyUpperMass = 0;
 
 // ---------------------------------------------------------------- state
 
@@ -33,7 +33,7 @@ extern int gFormulaCopyUpperMass;
 // Kendrick series tables of the spectrum analysed last (formula/kendrick.h): entry j of
 // a start table is the index of the first record of series j in the sorted block, the last
 // entry the index of the block's last record; an empty block has {0, -1}. The counts are
-// the numbers of series of the blocks. Written by each Kendrick analysis.
+// the numbers of series of the blocks. Written by the commands from each Kendrick analysis.
 extern std::vector<std::int32_t> gKendrickEvenSeriesStart;
 extern std::vector<std::int32_t> gKendrickOddSeriesStart;
 extern std::int32_t gKendrickEvenSeriesCount;
@@ -41,18 +41,18 @@ extern std::int32_t gKendrickOddSeriesCount;
 
 // The largest DBE a formula search assigned since the Kendrick analysis last set it to 0.
 extern int gMaxDbe;
-inline constexpr int kDefaultMaxDbe = 0;
 
 // The ranking of the CH2 series built by the last ordinary series formula assignment
-// (formula/series_assignment.h), in ranking order; empty when there is none. It indexes
-// the record's Kendrick blocks: dropped (dropKendrickRanking) by every Kendrick analysis
-// and whenever the Kendrick arrays are released.
+// (formula/series_assignment.h), in ranking order; empty when there is none. Written by
+// the series assignment commands; it indexes the record's Kendrick blocks: dropped
+// (dropKendrickRanking) by the commands with every Kendrick analysis (runKendrickAnalysis
+// of formula/commands/kendrick_commands.h) and whenever the Kendrick arrays are released.
 extern std::vector<KendrickGroupRank> gKendrickRanking;
 // Drops gKendrickRanking (a new Kendrick analysis, the Kendrick arrays released).
 void dropKendrickRanking();
-// Tolerance in ppm of the last series formula assignment.
+// Tolerance in ppm of the last series formula assignment. Written by the series
+// assignment commands.
 extern double gFormulaTolerancePpm;
-inline constexpr double kDefaultFormulaTolerancePpm = 1.0;
 
 // ---------------------------------------------------------------- defaults
 

@@ -12,8 +12,8 @@
 // Nothing here reads a panel: the commands pass the user-element masses and symbols and
 // whether over-limit errors are reported, read from the calculator panels at each call.
 // The diagnostics (carbon counts outside 2 to 10000, errors over the ppm limit) are trace
-// lines: they go to the sink as messages with an empty title, which the commands write to
-// the standard output and never show as popups. The assignment stands in either case.
+// lines: they go to the sink as messages with an empty title, which the commands write as
+// trace lines (os::trace) and never show as popups. The assignment stands in either case.
 //
 // Masses come from gElementTable (the table is filled on first use when start-up has not
 // done it yet).
@@ -72,14 +72,8 @@ void BuildFormula(std::string& elements, const FormulaHit& hit, std::string& kla
 
 // ---------------------------------------------------------------- assignment
 
-// What assign_single_hit and CalculateTheorMass take from the calculator panels.
-struct HitAssignmentOptions {
-    // Exact masses of user elements 1 to 6 (MOLECAL_USER_MASS_1.. while the series
-    // calculator is loaded, else MOLECALUNO's).
-    std::array<double, kFormulaUserElementCount> userMasses{};
-    // Over-limit errors are traced unless "Ignore Overlimit" is on.
-    bool reportOverlimit = true;
-};
+// What assign_single_hit and CalculateTheorMass take from the calculator panels:
+// HitAssignmentOptions (formula/formula_options.h).
 
 // Theoretical m/z of the record's hits (12 counts: C, H, N, O, S, P, user elements 1 to
 // 6): the counts times the masses of 12C, 1H, 14N, 16O, 32S, 31P and the user masses, minus

@@ -6,7 +6,6 @@
 #include <limits>
 #include <numeric>
 
-#include "formula/formula_state.h"
 #include "platform/os/c_locale.h"
 
 // ---------------------------------------------------------------- conventions
@@ -350,12 +349,9 @@ KendrickSettings settingsOf(double tolerancePpm, double upperFraction, double lo
 }
 } // namespace
 
-int SortKendrick2(SpectrumRecord& record, double tolerancePpm, double upperFraction, double lowerFraction,
-                  double ch2Step) {
-    const KendrickSettings s = settingsOf(tolerancePpm, upperFraction, lowerFraction, ch2Step);
-    gKendrickEvenSeriesCount = growKendrickSeries(evenBlock(record), s);
-    gKendrickOddSeriesCount = growKendrickSeries(oddBlock(record), s);
-    return 0;
+void growKendrickRecord(SpectrumRecord& record, const KendrickSettings& settings, KendrickSeries& series) {
+    series.evenSeriesCount = growKendrickSeries(evenBlock(record), settings);
+    series.oddSeriesCount = growKendrickSeries(oddBlock(record), settings);
 }
 
 void AssignKendrickEven(SpectrumRecord& record, std::span<double> pool, std::int32_t seed,
@@ -431,9 +427,9 @@ void sortKendrickBlock(std::span<KendrickRecord> block) {
     }
 }
 
-void Set_KMD_series_by_flag(const SpectrumRecord& record) {
-    gKendrickOddSeriesStart = kendrickSeriesTable(oddBlock(record));
-    gKendrickEvenSeriesStart = kendrickSeriesTable(evenBlock(record));
+void setKendrickSeriesTables(const SpectrumRecord& record, KendrickSeries& series) {
+    series.oddSeriesStart = kendrickSeriesTable(oddBlock(record));
+    series.evenSeriesStart = kendrickSeriesTable(evenBlock(record));
 }
 
 // ---------------------------------------------------------------- the analysis
@@ -486,7 +482,7 @@ int analyseKendrick(std::span<const PeakRecord> peaks, const KendrickSettings& s
     return 0;
 }
 
-int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings) {
+int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings, KendrickSeries& series) {
     const std::size_t n =
         std::min<std::size_t>(record.peaks.size(), static_cast<std::size_t>(std::max(record.peakCount, 0)));
     KendrickResult result;
@@ -497,11 +493,10 @@ int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings
     record.kendrickOdd = result.odd;
     record.kendrickEvenCount = static_cast<std::int32_t>(result.even.size());
     record.kendrickOddCount = static_cast<std::int32_t>(result.odd.size());
-    gKendrickEvenSeriesStart = std::move(result.evenSeriesStart);
-    gKendrickOddSeriesStart = std::move(result.oddSeriesStart);
-    gKendrickEvenSeriesCount = result.evenSeriesCount;
-    gKendrickOddSeriesCount = result.oddSeriesCount;
-    dropKendrickRanking(); // the ranking indexed the blocks just replaced
+    series.evenSeriesStart = std::move(result.evenSeriesStart);
+    series.oddSeriesStart = std::move(result.oddSeriesStart);
+    series.evenSeriesCount = result.evenSeriesCount;
+    series.oddSeriesCount = result.oddSeriesCount;
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formula/formula_options.h"
 #include "spectrum/kendrick_record.h"
 #include "spectrum/peak_record.h"
 #include "spectrum/spectrum_record.h"
@@ -29,7 +30,6 @@
 // ---------------------------------------------------------------- constants
 
 inline constexpr double kKendrickFactor = 1.0011177;          // m/z / factor = Kendrick mass
-inline constexpr double kKendrickCh2Step = 14.01565006446;    // exact CH2 mass, 12C + 2 x 1H
 inline constexpr double kKendrickUnassignedPpmError = 1000.0; // ppmError of an unassigned record
 
 // The trace line the commands write when the blocks cannot be allocated.
@@ -38,15 +38,7 @@ inline constexpr std::string_view kKendrickAllocationErrorText =
 
 // ---------------------------------------------------------------- settings
 
-// How the series are grown. The commands fill it from the peak-list panel (KENFIT, ABUNHI,
-// ABUNLO, percentages divided by 100), the calibration panel, or the defaults below for any
-// other caller.
-struct KendrickSettings {
-    double tolerancePpm = 1.0;         // mass window of one CH2 step, ppm of the target m/z
-    double upperFraction = 0.5;        // abundance may exceed the previous member's by this fraction
-    double lowerFraction = 0.5;        // abundance may fall below the previous member's by this fraction
-    double ch2Step = kKendrickCh2Step; // step between neighbouring members, m/z
-};
+// How the series are grown: KendrickSettings (formula/formula_options.h).
 
 // ---------------------------------------------------------------- conventions
 
@@ -101,11 +93,21 @@ struct KendrickResult {
 int analyseKendrick(std::span<const PeakRecord> peaks, const KendrickSettings& settings,
                     KendrickResult& result);
 
+// The series tables and counts of a record's two blocks, as the analysis returns them (see
+// KendrickResult). The commands keep them in the series globals of formula/formula_state.h.
+struct KendrickSeries {
+    KendrickSeriesTable evenSeriesStart{0, -1};
+    KendrickSeriesTable oddSeriesStart{0, -1};
+    std::int32_t evenSeriesCount = 0;
+    std::int32_t oddSeriesCount = 0;
+};
+
 // Runs analyseKendrick on the record's peak list (its first peakCount peaks) and installs
-// the result: the record's kendrickEven/kendrickOdd and their counts, the four series
-// globals of formula_state.h. Returns 0, or -1 when the blocks cannot be allocated; then
-// the record's blocks and counts and the globals stay as they were.
-int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings);
+// the result: the record's kendrickEven/kendrickOdd and their counts; the series tables
+// and counts go to `series`. Returns 0, or -1 when the blocks cannot be allocated; then
+// the record's blocks and counts and `series` stay as they were. (The command of the same
+// name, formula/commands/kendrick_commands.h, keeps the series in the program's state.)
+int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings, KendrickSeries& series);
 
 // ---------------------------------------------------------------- steps on a record
 
@@ -124,10 +126,10 @@ void growOneKendrickSeries(std::span<KendrickRecord> block, std::span<double> po
                            std::int32_t series, const KendrickSettings& settings);
 
 // The record forms of the above: growth of the record's even block, then its odd block
-// (kendrickEvenCount / kendrickOddCount records), setting gKendrickEvenSeriesCount and
-// gKendrickOddSeriesCount. Returns 0.
-int SortKendrick2(SpectrumRecord& record, double tolerancePpm, double upperFraction, double lowerFraction,
-                  double ch2Step = kKendrickCh2Step);
+// (kendrickEvenCount / kendrickOddCount records), setting the series counts of `series`
+// (its tables stay). SortKendrick2 (formula/commands/kendrick_commands.h) is this with
+// the program's series counts.
+void growKendrickRecord(SpectrumRecord& record, const KendrickSettings& settings, KendrickSeries& series);
 // One series of the record's even (odd) block; pool holds kendrickEvenCount
 // (kendrickOddCount) values.
 void AssignKendrickEven(SpectrumRecord& record, std::span<double> pool, std::int32_t seed,
@@ -145,8 +147,10 @@ void sortKendrickBlock(std::span<KendrickRecord> block);
 
 // The series table of a sorted block (see KendrickSeriesTable).
 KendrickSeriesTable kendrickSeriesTable(std::span<const KendrickRecord> sortedBlock);
-// Sets gKendrickOddSeriesStart and gKendrickEvenSeriesStart from the record's sorted blocks.
-void Set_KMD_series_by_flag(const SpectrumRecord& record);
+// Sets the series tables of `series` from the record's sorted blocks (its counts stay).
+// Set_KMD_series_by_flag (formula/commands/kendrick_commands.h) is this with the
+// program's series tables.
+void setKendrickSeriesTables(const SpectrumRecord& record, KendrickSeries& series);
 
 // ---------------------------------------------------------------- the Kendrick table (KENDRICK2_TABLE)
 

@@ -262,8 +262,7 @@ std::vector<KendrickGroupRank> RankKendrickGroups(std::span<const KendrickRecord
 }
 
 std::vector<KendrickGroupRank> rankKendrickGroups(const SpectrumRecord& record) {
-    return RankKendrickGroups(blockOf(record, true), gKendrickOddSeriesCount, blockOf(record, false),
-                              gKendrickEvenSeriesCount);
+    return RankKendrickGroups(blockOf(record, true), 0, blockOf(record, false), 0);
 }
 
 std::int32_t seriesSearchIndex(std::span<const KendrickRecord> block, const KendrickGroupRank& group,
@@ -328,13 +327,6 @@ SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
     }
     sink.progress(groupCount, groupCount);
     return seriesAssignmentStatistics(record);
-}
-
-SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
-                                               const SeriesAssignmentSettings& settings,
-                                               const SeriesMemberSearchFn& searchMember, ReportSink& sink) {
-    gFormulaTolerancePpm = settings.isotope.tolerancePpm;
-    return runSeriesAssignment(record, settings, gKendrickRanking, searchMember, sink);
 }
 
 // ---------------------------------------------------------------- isotope confirmation

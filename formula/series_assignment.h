@@ -9,10 +9,11 @@
 // into the whole series) and show the returned statistics. Trace lines go to the sink as
 // messages with an empty title, as in hit_assignment.h.
 //
-// The ranking of the last ordinary pass is kept in gKendrickRanking (formula_state.h): the
-// no-hits pass, the isotope confirmation and the petroleomics tables read it. It indexes
-// the record's Kendrick blocks, so it is dropped (dropKendrickRanking) whenever those
-// blocks are rebuilt or released.
+// A pass works on a ranking its caller owns. The commands keep the ranking of the last
+// ordinary pass in gKendrickRanking (formula/formula_state.h): the no-hits pass, the
+// isotope confirmation and the petroleomics tables read it. It indexes the record's
+// Kendrick blocks, so it is dropped (dropKendrickRanking) whenever those blocks are
+// rebuilt or released.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,7 +22,6 @@
 #include <vector>
 
 #include "formula/formula_search.h"
-#include "formula/formula_state.h"
 #include "formula/hit_assignment.h"
 #include "spectrum/kendrick_record.h"
 #include "spectrum/report_sink.h"
@@ -48,44 +48,8 @@ inline constexpr std::int32_t kIsotopeCarbonTraceMax = 250;
 
 // ---------------------------------------------------------------- settings
 
-// Which pass runs.
-enum class SeriesPass {
-    // calcform3: rebuilds gKendrickRanking and searches every group not yet assigned; with
-    // top-down on it stores each positive result and confirms the group's isotope partners.
-    Ordinary,
-    // calcform4: works on the existing gKendrickRanking (none: assigns nothing), skips
-    // groups with last - first below minNumber, searches with top-down override 1, stores
-    // every positive result, confirms nothing.
-    NoHits
-};
-
-// What the isotope confirmation reads besides the record and the ranking.
-struct IsotopeConfirmationSettings {
-    double tolerancePpm = 1.0; // MOLECAL_MASS_ACCURACY
-    std::int32_t positive = 0; // MOLECAL_POS
-    // MOLECAL's user elements: masses (user 1 = 13C, user 2 = 34S give the partner offsets;
-    // all six go to CalculateTheorMass) and whether over-limit errors are traced.
-    HitAssignmentOptions assignment{};
-    // MOLECAL's six user-element symbols (an empty one becomes "??").
-    std::array<std::string, kFormulaUserElementCount> userSymbols{};
-    // Spectrum whose samples give the noise for a missing S/N (the current slot's record);
-    // null: the record being assigned.
-    const SpectrumRecord* noiseRecord = nullptr;
-    // When set, replaces CalculateNoise(noise record, mz, 5.0, &width): returns the noise
-    // level and writes the width (tests, callers with their own noise estimate).
-    std::function<double(double mz, double* width)> noise{};
-};
-
-// Everything one pass reads from the calculator panel (and PETRO_MINLIMIT).
-struct SeriesAssignmentSettings {
-    SeriesPass pass = SeriesPass::Ordinary;
-    bool topDown = true;        // MOLECAL_TOPDOWN (ordinary pass only)
-    double assignmentSn = 10.0; // MOLECAL_ASSIGN_SN, "Assignment SN"
-    std::int32_t minNumber = 2; // PETRO_MINLIMIT, "Min Number" (no-hits pass only)
-    // Tolerance, polarity, user elements, symbols and noise source; tolerancePpm and
-    // positive are also what the member search is given.
-    IsotopeConfirmationSettings isotope{};
-};
+// Which pass runs and what it reads: SeriesPass, IsotopeConfirmationSettings and
+// SeriesAssignmentSettings (formula/formula_options.h).
 
 // Fills the settings from MOLECAL's resource defaults (seriesCalculatorDefaults): 1 ppm,
 // negative mode, top-down on, Assignment SN 10, Min Number 2, user masses and symbols of
@@ -152,17 +116,14 @@ std::vector<KendrickGroupRank> RankKendrickGroups(std::span<const KendrickRecord
                                                   std::int32_t oddSeriesCount,
                                                   std::span<const KendrickRecord> even,
                                                   std::int32_t evenSeriesCount);
-// The same on a record's blocks (kendrickOddCount / kendrickEvenCount records, the series
-// counts gKendrickOddSeriesCount / gKendrickEvenSeriesCount).
+// The same on a record's blocks (kendrickOddCount / kendrickEvenCount records; no series
+// counts are needed).
 std::vector<KendrickGroupRank> rankKendrickGroups(const SpectrumRecord& record);
 
 // The record the pass searches for a group: from the group's first record upwards, the
 // first whose sn is at least assignmentSn; none before the most abundant record: that one.
 std::int32_t seriesSearchIndex(std::span<const KendrickRecord> block, const KendrickGroupRank& group,
                                double assignmentSn);
-
-// dropKendrickRanking() (formula_state.h, included here) drops gKendrickRanking: a new
-// Kendrick analysis does it; the commands do it when the Kendrick arrays are released.
 
 // ---------------------------------------------------------------- the pass
 
@@ -176,10 +137,8 @@ SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
                                                const SeriesAssignmentSettings& settings,
                                                std::vector<KendrickGroupRank>& ranking,
                                                const SeriesMemberSearchFn& searchMember, ReportSink& sink);
-// The same on gKendrickRanking; also sets gFormulaTolerancePpm to the pass's tolerance.
-SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
-                                               const SeriesAssignmentSettings& settings,
-                                               const SeriesMemberSearchFn& searchMember, ReportSink& sink);
+// (The command of the same name without a ranking, formula/commands/
+// series_assignment_commands.h, runs it on the program's ranking.)
 
 // ---------------------------------------------------------------- isotope confirmation
 

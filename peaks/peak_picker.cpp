@@ -41,11 +41,6 @@ std::int64_t toIndex(double x, std::int64_t lo, std::int64_t hi, std::int64_t na
     return static_cast<std::int64_t>(x);
 }
 
-// The two search settings stored with a pick are single-precision values widened to double.
-double widen(float value) {
-    return static_cast<double>(value);
-}
-
 // Point of an m/z for the S/N windows: the nearest integer to f(m) / hzppt, with the law
 // written as 2 B |V| / (sqrt(A^2 + 4 B |V| m) - A). Where that form has no value (B or V
 // zero) the law is taken in its other form. NaN when the m/z has no frequency.
@@ -191,12 +186,12 @@ std::int64_t firstSnWindow(double mz, double start, double end, std::int64_t cou
 
 std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int64_t firstPoint,
                                           std::int64_t lastPoint, std::int64_t* countOut,
-                                          PeakIndexLists& lists, double tp, double tn, int region) {
+                                          PeakIndexLists& lists, double tp, double tn, int region,
+                                          double minWidth) {
     std::vector<std::int64_t>& list = regionList(lists, region);
     const std::size_t before = list.size();
     const SampleView y = samplesOf(record);
-    findSmoothedRiseApexes(y, firstPoint, std::min(lastPoint, y.size() - 1), tp, tn, widen(gPeakMinWidth),
-                           list);
+    findSmoothedRiseApexes(y, firstPoint, std::min(lastPoint, y.size() - 1), tp, tn, minWidth, list);
     const auto found = static_cast<std::int64_t>(list.size() - before);
     if (countOut != nullptr)
         *countOut = found;
@@ -217,12 +212,12 @@ std::int64_t FindPeakIndexScaledAbundance(const SpectrumRecord& record, std::int
 
 std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t firstPoint,
                                   std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
-                                  double tp, double tn, int region) {
+                                  double tp, double tn, int region, double minWidth) {
     std::vector<std::int64_t>& list = regionList(lists, region);
     const std::size_t before = list.size();
     std::int64_t scan = firstPoint;
-    for (std::int64_t a; (a = FindPeakIndexScaledAbundance(record, scan, firstPoint, lastPoint, tp, tn,
-                                                           widen(gPeakMinWidth))) >= 0;)
+    for (std::int64_t a;
+         (a = FindPeakIndexScaledAbundance(record, scan, firstPoint, lastPoint, tp, tn, minWidth)) >= 0;)
         list.push_back(a);
     const auto found = static_cast<std::int64_t>(list.size() - before);
     if (countOut != nullptr)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "peaks/exclude_notches.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_options.h"
 #include "spectrum/spectrum_record.h"
 
 // Apex indexes found in each search region, in ascending order.
@@ -29,18 +29,7 @@ struct SnWindow {
     double noiseWidth = 0.0;
 };
 
-// Settings of one pick.
-struct PeakPickOptions {
-    double startMz = 0.0;                   // low m/z
-    double endMz = 0.0;                     // high m/z
-    double peakThreshold = 0.0;             // an apex must exceed it (sample units)
-    double noiseThreshold = 0.0;            // a candidate's rise must reach it (sample units)
-    double minWidth = kDefaultPeakMinWidth; // minimum candidate width in points
-    bool useExclude = false;                // leave the notches out
-    std::vector<ExcludeNotch> notches;
-    bool simpleFinder = false;   // apexes by the simple three-point test instead of the smoothed rise
-    bool windowSnAlways = false; // S/N from the 3-m/z windows even when the record gives its own noise
-};
+// The settings of one pick: PeakPickOptions (peaks/peaks_options.h).
 
 // The whole pick on a record: search range (stored in the record's pick fields), regions
 // around the notches, apexes, parabola fit, relative abundance, S/N, width and resolving
@@ -48,12 +37,13 @@ struct PeakPickOptions {
 int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options);
 
 // Smoothed-rise finder on the region [firstPoint, lastPoint] with peak threshold tp, noise
-// threshold tn and gPeakMinWidth (the one setting read here: this signature has no
-// options; pickPeaks takes the width from its options instead): appends the accepted apexes to lists[region]
-// (the table grows to hold it) and returns their number, also stored through countOut.
+// threshold tn and minimum candidate width minWidth (points; the commands pass
+// gPeakMinWidth): appends the accepted apexes to lists[region] (the table grows to hold
+// it) and returns their number, also stored through countOut.
 std::int64_t FindTrevPeakIndexesOldAndNew(const SpectrumRecord& record, std::int64_t firstPoint,
                                           std::int64_t lastPoint, std::int64_t* countOut,
-                                          PeakIndexLists& lists, double tp, double tn, int region);
+                                          PeakIndexLists& lists, double tp, double tn, int region,
+                                          double minWidth);
 
 // The same smoothed-rise finder one apex at a time: scans the region [regionStart,
 // regionEnd] from scanPosition with thresholds tp and tn and minimum width minWidth until
@@ -66,10 +56,10 @@ std::int64_t FindPeakIndexScaledAbundance(const SpectrumRecord& record, std::int
                                           double tn, double minWidth);
 
 // FindTrevPeakIndexesOldAndNew made of FindPeakIndexScaledAbundance calls: the same
-// arguments, the same apexes (with gPeakMinWidth).
+// arguments, the same apexes.
 std::int64_t FindTrevPeakIndexes2(const SpectrumRecord& record, std::int64_t firstPoint,
                                   std::int64_t lastPoint, std::int64_t* countOut, PeakIndexLists& lists,
-                                  double tp, double tn, int region);
+                                  double tp, double tn, int region, double minWidth);
 
 // Simple finder: every point of the region (ends excluded) above tp whose neighbours lie
 // above tn and below it.

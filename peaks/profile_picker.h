@@ -16,15 +16,7 @@
 #include <span>
 #include <vector>
 
-struct ProfilePickOptions {
-    double searchStart = 0.0; // m/z; the caller orders start and end
-    double searchEnd = 0.0;
-    float apexThreshold = 0.0f; // an apex must exceed it
-    float riseThreshold = 0.0f; // a run's rise must reach it
-    bool relative = false;      // both thresholds are percent of maxAbundance
-    float maxAbundance = 0.0f;  // the 100 % reference of relative thresholds
-    double minWidth = 0.0;      // points a run must span
-};
+#include "peaks/peaks_options.h"
 
 struct ProfilePeak {
     std::size_t apex = 0;  // index of the apex sample

@@ -90,8 +90,8 @@ double tableWidth(const SampleView& y, std::int64_t from, std::int64_t apex, con
         ++r;
     if (k < 1 || k >= points || r < 1 || r >= points)
         return 0.0;
-    const double left = Interp_midmass(k, h, record, 0);
-    const double right = Interp_midmass(r, h, record, 0);
+    const double left = interpolatedMidMass(k, h, record);
+    const double right = interpolatedMidMass(r, h, record);
     return std::fabs(right - left);
 }
 
@@ -103,7 +103,7 @@ void dropPeaks(SpectrumRecord& record) {
 
 } // namespace
 
-double Interp_midmass(std::int64_t i, double h, const SpectrumRecord& record, int /*slot*/) {
+double interpolatedMidMass(std::int64_t i, double h, const SpectrumRecord& record) {
     const std::int64_t points = record.pointCount > 0
                                     ? static_cast<std::int64_t>(std::min(
                                           record.samples.size(), static_cast<std::size_t>(record.pointCount)))

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_options.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
@@ -48,4 +48,5 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
 
 // m/z where the straight line through samples i-1 and i reaches level h: SPt_tomass of
 // (i-1) + (h - y[i-1]) / (y[i] - y[i-1]). i is kept within 1 .. the last sample.
-double Interp_midmass(std::int64_t i, double h, const SpectrumRecord& record, int slot);
+// (Interp_midmass, peaks/commands/threshold_search_command.h, is this for a slot's record.)
+double interpolatedMidMass(std::int64_t i, double h, const SpectrumRecord& record);

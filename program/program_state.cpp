@@ -12,7 +12,7 @@
 #include "batch/batch_state.h"
 #include "deconv/deconv_state.h"
 #include "formula/formula_state.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "scriptview/scriptview_state.h"
 #include "spectrum/spectrum_state.h"
 #include "transform/processing_options.h"

@@ -7,7 +7,7 @@
 // default written once beside it, and one apply function that puts them all back:
 //   spectrum    spectrum/spectrum_state.h          applySpectrumDefaults()
 //   transform   transform/processing_options.h     applyTransformDefaults()
-//   peaks       peaks/peak_settings.h              applyPeaksDefaults()
+//   peaks       peaks/peaks_state.h                applyPeaksDefaults()
 //   formula     formula/formula_state.h            applyFormulaDefaults()
 //   deconv      deconv/deconv_state.h              applyDeconvDefaults()
 //   batch       batch/batch_state.h                applyBatchDefaults()

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <span>
 #include <string>
@@ -15,6 +14,7 @@
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -298,12 +298,11 @@ void runHook(const std::function<void(SpectrumRecord&)>& hook, SpectrumRecord& r
 }
 
 void trace(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+    os::trace("%s", text);
 }
 
 // Dividers out, old formulas out, formulas and errors in, dividers back. With `traced` each
-// step is reported on the standard output.
+// step is reported as a trace line.
 void refreshKendrickViews(SpectrumRecord& record, bool traced) {
     runHook(gHooks.removeDividers, record);
     if (traced)

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <span>
 
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -116,8 +116,7 @@ void waitForStep(int calculator) {
 
 void TraceSink::message(std::string_view title, std::string_view text) {
     if (title.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        os::trace("%.*s", static_cast<int>(text.size()), text.data());
         return;
     }
     ui::messagePopup(title, text);

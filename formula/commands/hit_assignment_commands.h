@@ -25,8 +25,8 @@ void registerHitAssignmentCallbacks();
 
 // ---------------------------------------------------------------- the calculators' values
 
-// The sink of the assignment's trace lines: a message with an empty title is written to the
-// standard output as it stands; any other message is shown as a popup.
+// The sink of the assignment's trace lines: a message with an empty title is a trace line,
+// written as it stands (os::trace); any other message is shown as a popup.
 class TraceSink final : public ReportSink {
 public:
     void message(std::string_view title, std::string_view text) override;

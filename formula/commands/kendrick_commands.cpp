@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -10,9 +9,10 @@
 #include "formula/commands/formula_calculator_panels.h"
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/trace.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/events.h"
@@ -596,8 +596,7 @@ int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int pa
         static_cast<std::size_t>(std::clamp<int>(peakCount, 0, static_cast<int>(record.peaks.size())));
     KendrickResult result;
     if (analyseKendrick(std::span<const PeakRecord>(record.peaks.data(), n), settings, result) != 0) {
-        std::printf("%s\n", std::string(kKendrickAllocationErrorText).c_str());
-        std::fflush(stdout);
+        os::trace("%s\n", std::string(kKendrickAllocationErrorText).c_str());
         ui::delay(4.0);
         ui::setWaitCursor(false);
         return -1;
@@ -719,10 +718,9 @@ int SaveKendrick(int namingMode, const std::string& sourcePath, SpectrumRecord& 
         path = kendrickReportPathForMode(sourcePath, namingMode);
         if (pathWritten != nullptr)
             *pathWritten = path;
-        std::printf("Petroken - Original filename %s, length = %lld\n", sourcePath.c_str(),
-                    static_cast<long long>(sourcePath.size()));
-        std::printf("Petroken - Newfilename = %s\n", path.c_str());
-        std::fflush(stdout);
+        os::trace("Petroken - Original filename %s, length = %lld\n", sourcePath.c_str(),
+                  static_cast<long long>(sourcePath.size()));
+        os::trace("Petroken - Newfilename = %s\n", path.c_str());
     }
 
     KendrickReportInputs inputs;
@@ -811,4 +809,47 @@ void SelectPL_fromKendrick() {
         if (peak >= 0 && peak < held)
             ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, peak, true);
     }
+}
+
+// ---------------------------------------------------------------- the series state
+
+namespace {
+
+void keepKendrickSeries(KendrickSeries series) {
+    gKendrickEvenSeriesStart = std::move(series.evenSeriesStart);
+    gKendrickOddSeriesStart = std::move(series.oddSeriesStart);
+    gKendrickEvenSeriesCount = series.evenSeriesCount;
+    gKendrickOddSeriesCount = series.oddSeriesCount;
+}
+
+} // namespace
+
+int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings) {
+    KendrickSeries series;
+    if (runKendrickAnalysis(record, settings, series) != 0)
+        return -1;
+    keepKendrickSeries(std::move(series));
+    dropKendrickRanking(); // the ranking indexed the blocks just replaced
+    return 0;
+}
+
+int SortKendrick2(SpectrumRecord& record, double tolerancePpm, double upperFraction, double lowerFraction,
+                  double ch2Step) {
+    KendrickSettings settings;
+    settings.tolerancePpm = tolerancePpm;
+    settings.upperFraction = upperFraction;
+    settings.lowerFraction = lowerFraction;
+    settings.ch2Step = ch2Step;
+    KendrickSeries series;
+    growKendrickRecord(record, settings, series);
+    gKendrickEvenSeriesCount = series.evenSeriesCount;
+    gKendrickOddSeriesCount = series.oddSeriesCount;
+    return 0;
+}
+
+void Set_KMD_series_by_flag(const SpectrumRecord& record) {
+    KendrickSeries series;
+    setKendrickSeriesTables(record, series);
+    gKendrickOddSeriesStart = std::move(series.oddSeriesStart);
+    gKendrickEvenSeriesStart = std::move(series.evenSeriesStart);
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/formula_options.h"
 #include "spectrum/spectrum_record.h"
 
 // Handles of the first four pages of PETRO's tab control, taken by every analysis together
@@ -27,6 +28,21 @@ extern int gCarbonNumPage; // CARBONNUM
 extern int gClassPage;     // CLASS
 extern int gDbeNumPage;    // DBENUM
 extern int gProcessedPage; // PROCESSED
+
+// ---------------------------------------------------------------- the series state
+
+// runKendrickAnalysis (formula/kendrick.h) keeping its series tables and counts in the
+// series globals of formula/formula_state.h; the ranking of the series assignment
+// (gKendrickRanking) is dropped, as it indexed the blocks just replaced. Returns 0, or -1
+// when the blocks cannot be allocated; then the record and the globals stay as they were.
+int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings);
+// growKendrickRecord (formula/kendrick.h) with the given settings, setting
+// gKendrickEvenSeriesCount and gKendrickOddSeriesCount. Returns 0.
+int SortKendrick2(SpectrumRecord& record, double tolerancePpm, double upperFraction, double lowerFraction,
+                  double ch2Step = kKendrickCh2Step);
+// Sets gKendrickOddSeriesStart and gKendrickEvenSeriesStart from the record's sorted blocks
+// (setKendrickSeriesTables, formula/kendrick.h).
+void Set_KMD_series_by_flag(const SpectrumRecord& record);
 
 // ---------------------------------------------------------------- the analysis
 

@@ -3,6 +3,7 @@
 #include "formula/commands/kendrick_commands.h"
 #include "formula/petro_tables.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -32,8 +33,7 @@ bool loaded(int panel) {
 }
 
 void trace(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    os::trace("%s", text.c_str());
 }
 
 // Seconds since the last call, for the step times of the trace.

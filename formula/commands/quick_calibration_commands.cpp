@@ -8,7 +8,7 @@
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/kendrick_commands.h"
 #include "formula/quick_calibration.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"

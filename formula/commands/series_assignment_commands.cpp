@@ -386,3 +386,12 @@ void registerSeriesAssignmentCallbacks() {
     ui::registerControlCallback("ContinueBatchPetro_callback", ContinueBatchPetro_callback);
     setFormulaPanelHooks(viewHooks());
 }
+
+// ---------------------------------------------------------------- the pass on the program's ranking
+
+SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
+                                               const SeriesAssignmentSettings& settings,
+                                               const SeriesMemberSearchFn& searchMember, ReportSink& sink) {
+    gFormulaTolerancePpm = settings.isotope.tolerancePpm;
+    return runSeriesAssignment(record, settings, gKendrickRanking, searchMember, sink);
+}

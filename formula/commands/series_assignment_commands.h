@@ -16,6 +16,14 @@
 #include "formula/series_assignment.h"
 #include "spectrum/spectrum_record.h"
 
+// ---------------------------------------------------------------- the pass on the program's ranking
+
+// runSeriesAssignment (formula/series_assignment.h) on gKendrickRanking; also sets
+// gFormulaTolerancePpm to the pass's tolerance.
+SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
+                                               const SeriesAssignmentSettings& settings,
+                                               const SeriesMemberSearchFn& searchMember, ReportSink& sink);
+
 // ---------------------------------------------------------------- the passes
 
 // The ordinary pass, for event 1 only (any other event: nothing). unused is not read;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "formula/element_table.h"
-#include "formula/formula_state.h"
 #include "formula/kendrick.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <map>
 #include <vector>
 
-#include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "platform/os/c_locale.h"
 #include "spectrum/calibration_law.h"
@@ -255,31 +254,30 @@ TEST(KendrickGrowth, ValuesThatSeedNothingBecomeSeriesOfTheirOwnAfterTheGrownOne
 }
 
 TEST(KendrickGrowth, EmptyListAndAnalysisOfARecord) {
-    applyFormulaDefaults();
     SpectrumRecord record;
-    gKendrickOddSeriesStart = {0, 3, 9};
-    gKendrickOddSeriesCount = 2;
-    ASSERT_EQ(runKendrickAnalysis(record, KendrickSettings{}), 0);
+    KendrickSeries series;
+    series.oddSeriesStart = {0, 3, 9};
+    series.oddSeriesCount = 2;
+    ASSERT_EQ(runKendrickAnalysis(record, KendrickSettings{}, series), 0);
     EXPECT_EQ(record.kendrickEvenCount, 0);
     EXPECT_EQ(record.kendrickOddCount, 0);
-    EXPECT_EQ(gKendrickEvenSeriesStart, (KendrickSeriesTable{0, -1}));
-    EXPECT_EQ(gKendrickOddSeriesStart, (KendrickSeriesTable{0, -1}));
-    EXPECT_EQ(gKendrickOddSeriesCount, 0);
+    EXPECT_EQ(series.evenSeriesStart, (KendrickSeriesTable{0, -1}));
+    EXPECT_EQ(series.oddSeriesStart, (KendrickSeriesTable{0, -1}));
+    EXPECT_EQ(series.oddSeriesCount, 0);
     EXPECT_TRUE(kendrickListLines(record, 4).empty());
     EXPECT_TRUE(kendrickTableRows(record).empty());
 
-    // A record with peaks: its blocks, counts and the globals describe it.
+    // A record with peaks: its blocks, counts and the series describe it.
     const std::vector<PeakRecord> peaks = {peak(500.0, 10.0), peak(500.0 + kStep, 20.0), peak(501.0, 5.0)};
     record.peaks = sig::Array<PeakRecord>::copyOf(peaks.data(), peaks.size());
     record.peakCount = 3;
-    ASSERT_EQ(runKendrickAnalysis(record, KendrickSettings{}), 0);
+    ASSERT_EQ(runKendrickAnalysis(record, KendrickSettings{}, series), 0);
     EXPECT_EQ(record.kendrickEvenCount + record.kendrickOddCount, 3);
     EXPECT_EQ(static_cast<std::size_t>(record.kendrickOddCount), record.kendrickOdd.size());
-    expectConsistent({record.kendrickOdd.data(), record.kendrickOdd.size()}, gKendrickOddSeriesStart,
-                     gKendrickOddSeriesCount);
-    expectConsistent({record.kendrickEven.data(), record.kendrickEven.size()}, gKendrickEvenSeriesStart,
-                     gKendrickEvenSeriesCount);
-    applyFormulaDefaults();
+    expectConsistent({record.kendrickOdd.data(), record.kendrickOdd.size()}, series.oddSeriesStart,
+                     series.oddSeriesCount);
+    expectConsistent({record.kendrickEven.data(), record.kendrickEven.size()}, series.evenSeriesStart,
+                     series.evenSeriesCount);
 }
 
 // ---------------------------------------------------------------- list and table

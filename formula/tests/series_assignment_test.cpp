@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "formula/formula_state.h"
 #include "formula/kendrick.h"
 
 namespace {
@@ -61,9 +60,8 @@ struct FakeSearch {
 
 class SeriesAssignmentTest : public ::testing::Test {
 protected:
-    void SetUp() override { applyFormulaDefaults(); }
-    void TearDown() override { applyFormulaDefaults(); }
     SilentSink sink;
+    std::vector<KendrickGroupRank> ranking; // the caller's ranking that the passes work on
 };
 
 // ---------------------------------------------------------------- ranking
@@ -124,7 +122,7 @@ TEST_F(SeriesAssignmentTest, OrdinaryPassSearchesInRankingOrderAndStoresHits) {
     search.result = 3;
     SeriesAssignmentSettings settings = seriesAssignmentDefaults();
     settings.isotope.tolerancePpm = 0.7;
-    runSeriesAssignment(record, settings, search.fn(), sink);
+    runSeriesAssignment(record, settings, ranking, search.fn(), sink);
     ASSERT_EQ(search.calls.size(), 4u);
     // even 1 (90), then the 70s: odd 0, odd 1, even 0.
     const std::pair<int, int> want[] = {{0, 2}, {1, 1}, {1, 3}, {0, 0}};
@@ -136,10 +134,9 @@ TEST_F(SeriesAssignmentTest, OrdinaryPassSearchesInRankingOrderAndStoresHits) {
         EXPECT_EQ(search.calls[k].userCap1, 10000);
     }
     EXPECT_DOUBLE_EQ(search.calls[1].mz, 215.0); // max of the odd series: nothing before it at S/N 10
-    ASSERT_EQ(gKendrickRanking.size(), 4u);
-    for (const auto& g : gKendrickRanking)
+    ASSERT_EQ(ranking.size(), 4u);
+    for (const auto& g : ranking)
         EXPECT_EQ(g.hitCount, 3);
-    EXPECT_DOUBLE_EQ(gFormulaTolerancePpm, 0.7);
 }
 
 TEST_F(SeriesAssignmentTest, NoHitsPassSkipsShortSeriesAndAfterTopDownOffSearchesAgain) {
@@ -151,40 +148,37 @@ TEST_F(SeriesAssignmentTest, NoHitsPassSkipsShortSeriesAndAfterTopDownOffSearche
     SeriesAssignmentSettings settings = seriesAssignmentDefaults();
     settings.topDown = false;
     FakeSearch first;
-    runSeriesAssignment(record, settings, first.fn(), sink);
+    runSeriesAssignment(record, settings, ranking, first.fn(), sink);
     EXPECT_EQ(first.calls.size(), 4u);
-    for (const auto& g : gKendrickRanking)
+    for (const auto& g : ranking)
         EXPECT_EQ(g.hitCount, 0); // top-down off records nothing in the ranking
 
     settings.pass = SeriesPass::NoHits;
     settings.minNumber = 2;
     FakeSearch again;
-    runSeriesAssignment(record, settings, again.fn(), sink);
+    runSeriesAssignment(record, settings, ranking, again.fn(), sink);
     ASSERT_EQ(again.calls.size(), 2u); // the series of three and four members
     EXPECT_EQ(again.calls[0].index, 3);
     EXPECT_EQ(again.calls[1].index, 6);
     EXPECT_EQ(again.calls[0].topDownOverride, 1);
-    EXPECT_EQ(gKendrickRanking[2].hitCount, 1);
+    EXPECT_EQ(ranking[2].hitCount, 1);
 
     FakeSearch third; // every series now has a hit count
-    runSeriesAssignment(record, settings, third.fn(), sink);
+    runSeriesAssignment(record, settings, ranking, third.fn(), sink);
     EXPECT_TRUE(third.calls.empty());
 }
 
-TEST_F(SeriesAssignmentTest, NoHitsPassWithoutRankingAssignsNothingAndAnalysisDropsRanking) {
+TEST_F(SeriesAssignmentTest, NoHitsPassWithoutRankingAssignsNothing) {
     SpectrumRecord record = tiedRecord();
     SeriesAssignmentSettings settings = seriesAssignmentDefaults();
     settings.pass = SeriesPass::NoHits;
     FakeSearch search;
-    runSeriesAssignment(record, settings, search.fn(), sink);
+    runSeriesAssignment(record, settings, ranking, search.fn(), sink);
     EXPECT_TRUE(search.calls.empty());
 
     settings.pass = SeriesPass::Ordinary;
-    runSeriesAssignment(record, settings, search.fn(), sink);
-    EXPECT_FALSE(gKendrickRanking.empty());
-    SpectrumRecord fresh;
-    ASSERT_EQ(runKendrickAnalysis(fresh, KendrickSettings{}), 0);
-    EXPECT_TRUE(gKendrickRanking.empty());
+    runSeriesAssignment(record, settings, ranking, search.fn(), sink);
+    EXPECT_FALSE(ranking.empty());
 }
 
 TEST_F(SeriesAssignmentTest, DeclinedSearchRecordsNothing) {
@@ -409,12 +403,14 @@ TEST_F(SeriesAssignmentTest, EndToEndSeriesAndItsC13PartnerSeries) {
     }
     record.peaks = sig::Array<PeakRecord>::copyOf(peaks.data(), peaks.size());
     record.peakCount = static_cast<std::int32_t>(peaks.size());
-    ASSERT_EQ(runKendrickAnalysis(record, KendrickSettings{}), 0);
+    KendrickSeries series;
+    ASSERT_EQ(runKendrickAnalysis(record, KendrickSettings{}, series), 0);
     ASSERT_EQ(record.kendrickOddCount, 9);
     ASSERT_EQ(record.kendrickEvenCount, 9);
 
     int calls = 0;
-    const auto stats = runSeriesAssignment(record, seriesAssignmentDefaults(), realSearch(calls), sink);
+    const auto stats =
+        runSeriesAssignment(record, seriesAssignmentDefaults(), ranking, realSearch(calls), sink);
     EXPECT_EQ(calls, 1); // the partner series is not searched again
     for (std::size_t i = 0; i < 9; ++i) {
         const KendrickRecord& mono = record.kendrickOdd[i];
@@ -436,10 +432,10 @@ TEST_F(SeriesAssignmentTest, EndToEndSeriesAndItsC13PartnerSeries) {
         partnerMarks += record.kendrickEven[i].c13Mark == -99 ? 1 : 0;
     EXPECT_EQ(partnerMarks, 1);
     EXPECT_EQ(record.kendrickEven[4].c13Mark, -99);
-    ASSERT_EQ(gKendrickRanking.size(), 2u);
-    EXPECT_EQ(gKendrickRanking[0].odd, 1);
-    EXPECT_EQ(gKendrickRanking[0].hitCount, 1);
-    EXPECT_EQ(gKendrickRanking[1].hitCount, -1);
+    ASSERT_EQ(ranking.size(), 2u);
+    EXPECT_EQ(ranking[0].odd, 1);
+    EXPECT_EQ(ranking[0].hitCount, 1);
+    EXPECT_EQ(ranking[1].hitCount, -1);
 
     EXPECT_EQ(stats.numberAssigned, 18);
     EXPECT_NEAR(stats.rmsError, std::sqrt(9 * 0.09 / 18.0), 0.02);

@@ -1,7 +1,6 @@
 #include "peaks/commands/calibration_panel.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "peaks/commands/walking_calibration_panel.h"
 #include "platform/analysis/sorting.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -500,8 +500,7 @@ int ABRecalculate_callback(int panel, int control, int event, void* /*callbackDa
     const SpectrumRecord* record = currentSpectrumRecord();
     if (record == nullptr)
         return 0;
-    std::fputs(abRecalculateTrace(*record).c_str(), stdout);
-    std::fflush(stdout);
+    os::trace("%s", abRecalculateTrace(*record).c_str());
     return 0;
 }
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "peaks/commands/peak_list.h"
 #include "platform/analysis/sorting.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/trace.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/graph.h"
@@ -402,9 +402,8 @@ int UseCalTableToCheckPeakListTable(int tablePanel, int table, int listPanel, in
             continue;
         if (ui::checkListItem(listPanel, list, row.number - 1, true) == ui::UIE_OK)
             ++checked;
-        std::printf("Calibrant peak %i checked in the peak list\n", row.number);
+        os::trace("Calibrant peak %i checked in the peak list\n", row.number);
     }
-    std::printf("%i peaks checked\n", checked);
-    std::fflush(stdout);
+    os::trace("%i peaks checked\n", checked);
     return 0;
 }

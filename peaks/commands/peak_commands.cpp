@@ -6,7 +6,7 @@
 #include "peaks/commands/peaks_callbacks.h"
 #include "peaks/commands/profile_peaks.h"
 #include "peaks/commands/threshold_search_command.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "windows/panel_placement.h"
 
 #include "program/program_handles.h"

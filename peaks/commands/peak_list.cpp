@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -13,10 +12,11 @@
 #include "peaks/commands/hd_helper.h"
 #include "peaks/commands/peak_labels.h"
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "peaks/profile_picker.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/trace.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
@@ -320,10 +320,9 @@ void traceRegions(const SpectrumRecord& record, int regionCount, int walkTerms) 
         std::clamp(regionCount + 2 - walkTerms, 0, static_cast<int>(record.walkRegions.size()));
     for (int r = 0; r < traced; ++r) {
         const WalkingCalRegion& region = record.walkRegions[static_cast<std::size_t>(r)];
-        std::printf("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", r, region.termA, r,
-                    region.termB, r, region.freq1, r, region.freq2);
+        os::trace("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", r, region.termA, r,
+                  region.termB, r, region.freq1, r, region.freq2);
     }
-    std::fflush(stdout);
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "peaks/commands/peak_picker_commands.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "peaks/commands/control_values.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/trace.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/events.h"
@@ -42,19 +42,18 @@ PeakPickOptions readPickOptions(int optionsPanel, bool simpleFinder) {
 }
 
 void tracePickStart(const SpectrumRecord& record, const PeakPickOptions& options) {
-    std::printf("initMz = %f. finalMz = %f.\n", options.startMz, options.endMz);
-    std::printf("NewTrevPeakPick:1817 overRideThrashNoiseCalculation = %i.\n", record.snOverride);
+    os::trace("initMz = %f. finalMz = %f.\n", options.startMz, options.endMz);
+    os::trace("NewTrevPeakPick:1817 overRideThrashNoiseCalculation = %i.\n", record.snOverride);
 }
 
 void tracePickEnd(const SpectrumRecord& record) {
-    std::printf("oldSchoolIndex = %i. newSchoolIndex = %i. \n", static_cast<int>(record.pickFirstIndex),
-                static_cast<int>(record.pickLastIndex));
+    os::trace("oldSchoolIndex = %i. newSchoolIndex = %i. \n", static_cast<int>(record.pickFirstIndex),
+              static_cast<int>(record.pickLastIndex));
     const int shown = std::min(record.peakCount, 10);
     for (int k = 0; k < shown; ++k) {
         const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
-        std::printf("peak %i freq = %f, abund = %f, and mz = %f.\n", k, p.frequency, p.abundance, p.mz);
+        os::trace("peak %i freq = %f, abund = %f, and mz = %f.\n", k, p.frequency, p.abundance, p.mz);
     }
-    std::fflush(stdout);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "peaks/commands/control_values.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "peaks/commands/peak_list.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "peaks/profile_picker.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/callbacks.h"

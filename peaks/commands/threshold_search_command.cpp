@@ -4,7 +4,7 @@
 
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "peaks/profile_picker.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
@@ -93,4 +93,8 @@ int FindPeaks(SpectrumRecord& record, int listPanel, int list2Panel, int /*slot*
 
 int FindPeaksNew(SpectrumRecord& record, int listPanel, int list2Panel, int /*slot*/) {
     return searchAndList(record, listPanel, list2Panel, false, ListForm{false, false});
+}
+
+double Interp_midmass(std::int64_t i, double h, const SpectrumRecord& record, int /*slot*/) {
+    return interpolatedMidMass(i, h, record);
 }

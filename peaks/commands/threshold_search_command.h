@@ -2,10 +2,12 @@
 // The threshold search of Find Peaks run on the current spectrum with the peak-search
 // settings and the notches of the Peak Search Options panel, its peaks listed in the
 // peak-list panels. The search itself is searchPeaksByThresholds (peaks/threshold_search.h).
+#include <cstdint>
+
 #include "peaks/threshold_search.h"
 #include "spectrum/spectrum_record.h"
 
-// Searches record with the settings of peaks/peak_settings.h and the notches of the
+// Searches record with the settings of peaks/peaks_state.h and the notches of the
 // options panel (ordered by start m/z; the panel's search buttons check them before);
 // listPanel and list2Panel are freshly loaded PEAKLIST and PEAKLIST2 panels, filled with
 // the peaks by ascending m/z. Returns the number of peaks, which also becomes the record's
@@ -25,3 +27,6 @@ int FindPeaks(SpectrumRecord& record, int listPanel, int list2Panel, int slot);
 // An unfinished form of the same search, which no command runs: it fills the hidden
 // columns of PEAKLIST and the record's peak list, and shows no rows in PEAKLIST2.
 int FindPeaksNew(SpectrumRecord& record, int listPanel, int list2Panel, int slot);
+
+// interpolatedMidMass (peaks/threshold_search.h) on the record of a slot; slot is not used.
+double Interp_midmass(std::int64_t i, double h, const SpectrumRecord& record, int slot);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "peaks/noise.h"
-#include "peaks/peak_settings.h"
 #include "peaks_test_support.h"
 #include "spectrum/calibration_law.h"
 
@@ -166,21 +165,19 @@ TEST(PeakPicker, SmoothedRiseFinderCases) {
         const SpectrumRecord r = smallSpectrum(c.y);
         PeakIndexLists lists;
         std::int64_t count = -1;
-        gPeakMinWidth = c.minWidth;
         const auto last = static_cast<std::int64_t>(c.y.size()) - 1;
-        FindTrevPeakIndexesOldAndNew(r, 0, last, &count, lists, c.tp, c.tn, 2);
+        FindTrevPeakIndexesOldAndNew(r, 0, last, &count, lists, c.tp, c.tn, 2, c.minWidth);
         ASSERT_EQ(lists.size(), 3u) << c.name;
         EXPECT_EQ(lists[2], c.apexes) << c.name;
         EXPECT_EQ(count, static_cast<std::int64_t>(c.apexes.size())) << c.name;
         // The finder that takes one apex at a time finds the same.
         PeakIndexLists single;
         count = -1;
-        FindTrevPeakIndexes2(r, 0, last, &count, single, c.tp, c.tn, 1);
+        FindTrevPeakIndexes2(r, 0, last, &count, single, c.tp, c.tn, 1, c.minWidth);
         ASSERT_EQ(single.size(), 2u) << c.name;
         EXPECT_EQ(single[1], c.apexes) << c.name;
         EXPECT_EQ(count, static_cast<std::int64_t>(c.apexes.size())) << c.name;
     }
-    applyPeaksDefaults();
 }
 
 TEST(PeakPicker, OneApexAtATimeWalksTheSameScan) {
@@ -190,7 +187,7 @@ TEST(PeakPicker, OneApexAtATimeWalksTheSameScan) {
     const auto first = static_cast<std::int64_t>(pointOfMz(r, 520.0));
     const auto last = static_cast<std::int64_t>(pointOfMz(r, 380.0));
     PeakIndexLists lists;
-    FindTrevPeakIndexesOldAndNew(r, first, last, nullptr, lists, 13.0, 11.0, 0);
+    FindTrevPeakIndexesOldAndNew(r, first, last, nullptr, lists, 13.0, 11.0, 0, kDefaultPeakMinWidth);
     ASSERT_GE(lists[0].size(), 3u); // the lines and some noise
 
     std::vector<std::int64_t> apexes;

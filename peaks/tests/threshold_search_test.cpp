@@ -1,7 +1,5 @@
 #include "peaks/threshold_search.h"
 
-#include "peaks/peak_settings.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,42 +31,10 @@ ThresholdSearchOptions abundanceSearch(double start, double end) {
     return o;
 }
 
-TEST(ThresholdSearch, OptionsOfTheStartUpSettingsAreTheDefaultOptions) {
-    resetPeakSearchSettings();
-    const ThresholdSearchOptions fromSettings = thresholdSearchOptionsFromSettings();
-    const ThresholdSearchOptions defaults;
-    EXPECT_EQ(fromSettings.startMz, defaults.startMz);
-    EXPECT_EQ(fromSettings.endMz, defaults.endMz);
-    EXPECT_EQ(fromSettings.minWidth, defaults.minWidth);
-    EXPECT_EQ(fromSettings.bySn, defaults.bySn);
-    EXPECT_EQ(fromSettings.peakThreshold, defaults.peakThreshold);
-    EXPECT_EQ(fromSettings.noiseThreshold, defaults.noiseThreshold);
-    EXPECT_EQ(fromSettings.relative, defaults.relative);
-    EXPECT_EQ(fromSettings.snRatio, defaults.snRatio);
-    EXPECT_EQ(fromSettings.shoulderThreshold, defaults.shoulderThreshold);
-    EXPECT_EQ(fromSettings.snWidth, defaults.snWidth);
-    EXPECT_EQ(fromSettings.snFullWidth, defaults.snFullWidth);
-    EXPECT_TRUE(fromSettings.notches.empty());
-
-    gPeakSearchStart = 300.0f;
-    gPeakRelThreshold = 0.06f;
-    gPeakSearchBySn = 1;
-    const ThresholdSearchOptions changed = thresholdSearchOptionsFromSettings();
-    EXPECT_EQ(changed.startMz, 300.0);
-    EXPECT_EQ(changed.peakThreshold, static_cast<double>(0.06f));
-    EXPECT_TRUE(changed.bySn);
-    resetPeakSearchSettings();
-}
-
 TEST(ThresholdSearch, SearchesWithItsOptionsAloneAndReturnsWhatTheListsShow) {
-    // Settings that would find nothing: the search must not read them.
-    gPeakRelThreshold = 1e9f;
-    gPeakSearchStart = 1.0f;
-    gPeakSearchEnd = 2.0f;
     SpectrumRecord r = threeLines();
     RecordingSink sink;
     const ThresholdSearchResult result = searchPeaksByThresholds(r, abundanceSearch(300.0, 700.0), sink);
-    resetPeakSearchSettings();
 
     EXPECT_TRUE(sink.messages.empty());
     ASSERT_EQ(result.peaks.size(), 2u);
@@ -169,10 +135,10 @@ TEST(ThresholdSearch, ReportsProgressAtEachNoiseEstimateAndStopsWhenAsked) {
 
 TEST(ThresholdSearch, InterpolatesTheMzOfALevelBetweenTwoSamples) {
     const SpectrumRecord r = peaks_test::smallSpectrum({0, 10, 30, 10, 0, 0, 0, 0});
-    EXPECT_DOUBLE_EQ(Interp_midmass(2, 20.0, r, 0), SPt_tomass(1.5, r));
+    EXPECT_DOUBLE_EQ(interpolatedMidMass(2, 20.0, r), SPt_tomass(1.5, r));
     // Indexes outside the samples are kept inside.
-    EXPECT_DOUBLE_EQ(Interp_midmass(0, 5.0, r, 0), SPt_tomass(0.5, r));
-    EXPECT_TRUE(std::isfinite(Interp_midmass(99, 5.0, r, 0)));
+    EXPECT_DOUBLE_EQ(interpolatedMidMass(0, 5.0, r), SPt_tomass(0.5, r));
+    EXPECT_TRUE(std::isfinite(interpolatedMidMass(99, 5.0, r)));
 }
 
 } // namespace

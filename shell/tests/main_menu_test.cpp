@@ -6,7 +6,7 @@
 
 #include "transform/processing_options.h"
 
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 
 #include "platform/ui/backends.h"
 #include "platform/ui/ui.h"

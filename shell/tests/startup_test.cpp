@@ -10,7 +10,7 @@
 #include "transform/processing_options.h"
 
 #include "peaks/commands/calibration_panel.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 
 #include "deconv/deconv_state.h"
 

@@ -11,7 +11,7 @@
 #include "formula/element_table.h"
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"

@@ -18,7 +18,7 @@
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "panels/panel_resources.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/testing.h"

@@ -12,7 +12,7 @@
 #include "formula/commands/kendrick_commands.h"
 #include "formula/element_table.h"
 #include "formula/kendrick.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"

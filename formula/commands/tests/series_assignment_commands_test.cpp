@@ -359,4 +359,28 @@ TEST_F(SeriesAssignmentCommands, ClosingTheKendrickPanelWithTheCalculatorDropsTh
     EXPECT_EQ(gSpectrumSlots[0].spectrum.kendrickOddCount, 0);
 }
 
+// The forms on the program's state: the pass keeps its ranking and tolerance, and a new
+// Kendrick analysis keeps its series and drops the ranking, which indexed the old blocks.
+TEST_F(SeriesAssignmentCommands, PassOnTheProgramsRankingAndAnalysisThatDropsIt) {
+    SpectrumRecord& record = analyse(series(0));
+    SeriesAssignmentSettings settings = seriesAssignmentDefaults();
+    settings.isotope.tolerancePpm = 0.7;
+    settings.topDown = true;
+    SilentSink sink;
+    const SeriesMemberSearchFn hit = [](const SeriesMemberSearch&, SpectrumRecord&) { return 3; };
+    runSeriesAssignment(record, settings, hit, sink);
+    ASSERT_FALSE(gKendrickRanking.empty());
+    for (const KendrickGroupRank& g : gKendrickRanking)
+        EXPECT_EQ(g.hitCount, 3);
+    EXPECT_DOUBLE_EQ(gFormulaTolerancePpm, 0.7);
+
+    SpectrumRecord fresh;
+    ASSERT_EQ(runKendrickAnalysis(fresh, KendrickSettings{}), 0);
+    EXPECT_TRUE(gKendrickRanking.empty());
+    EXPECT_EQ(gKendrickOddSeriesStart, (KendrickSeriesTable{0, -1}));
+    EXPECT_EQ(gKendrickEvenSeriesStart, (KendrickSeriesTable{0, -1}));
+    EXPECT_EQ(gKendrickOddSeriesCount, 0);
+    EXPECT_EQ(gKendrickEvenSeriesCount, 0);
+}
+
 } // namespace

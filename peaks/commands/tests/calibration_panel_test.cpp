@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "peaks_ui_test.h"
+#include "platform/os/trace.h"
 #include "platform/ui/graph.h"
 #include "program/program_settings.h"
 #include "spectrum/calibration_law.h"
@@ -608,9 +609,9 @@ TEST_F(CalibrationPanel, RecalButtonsNeedAFileWriter) {
 
 TEST_F(CalibrationPanel, ABRecalculateTracesAndResetsTheButton) {
     fourPeaks();
-    ::testing::internal::CaptureStdout();
+    const os::TraceCapture capture;
     EXPECT_EQ(press(gPeakList2Panel, PEAKLIST2_ABRECALC), 0);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     EXPECT_NE(out.find("Line 0 File Aterm"), std::string::npos);
     EXPECT_NE(out.find("Line 2 File Aterm"), std::string::npos);
 }

@@ -10,7 +10,7 @@
 #include "panels/panel_resources.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/peaks_callbacks.h"
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"

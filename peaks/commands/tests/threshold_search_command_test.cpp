@@ -294,4 +294,10 @@ TEST_F(ThresholdSearch, TheUnfinishedFormFillsTheColumnsAndShowsNoRows) {
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_NUMBER, 1), 2.0);
 }
 
+TEST(InterpMidmass, IsTheInterpolationOfTheSlotsRecord) {
+    const SpectrumRecord r = peaks_test::smallSpectrum({0, 10, 30, 10, 0, 0, 0, 0});
+    for (const int slot : {0, 7})
+        EXPECT_DOUBLE_EQ(Interp_midmass(2, 20.0, r, slot), interpolatedMidMass(2, 20.0, r));
+}
+
 } // namespace

@@ -1,4 +1,4 @@
-#include "peaks/peak_settings.h"
+#include "peaks/peaks_state.h"
 
 float gPeakSearchStart = kDefaultPeakSearchStart;
 float gPeakSearchEnd = kDefaultPeakSearchEnd;

@@ -1,0 +1,81 @@
+#pragma once
+// The options of the peak engines: what a threshold search, a New PeakPick and a profile
+// pick read, by value, each member with its meaning and valid range, and the start-up
+// values of the peak-search settings (peaks/peaks_state.h) they are built from.
+//
+// The engines take these structs as arguments and read no setting: a command builds them
+// from the settings and the panels, a batch worker runs on its own copy.
+#include <vector>
+
+#include "peaks/exclude_notches.h"
+
+// ---------------------------------------------------------------- start-up values
+
+inline constexpr float kDefaultPeakSearchStart = 0.0f;      // m/z, 0 = not chosen (see kPeakSearchStartUnset)
+inline constexpr float kDefaultPeakSearchEnd = 0.0f;        // m/z, 0 = not chosen
+inline constexpr float kDefaultPeakMinWidth = 3.0f;         // points, >= 0
+inline constexpr float kDefaultPeakRelThreshold = 20.0f;    // sample units or percent, >= 0
+inline constexpr float kDefaultPeakNoiseThreshold = 5.0f;   // sample units or percent, >= 0
+inline constexpr int kDefaultPeakRelative = 0;              // 0 absolute, 1 percent of the maximum
+inline constexpr float kDefaultPeakSnRatioThreshold = 0.0f; // S/N, >= 0
+inline constexpr float kDefaultPeakSnWidth = 5.0f;          // m/z, > 0
+inline constexpr float kDefaultShoulderThreshold = 2.0f;    // S/N, >= 0
+inline constexpr int kDefaultPeakSnFullWidth = 0;           // 0 or 1
+inline constexpr int kDefaultPeakSearchBySn = 0;            // 0 or 1
+inline constexpr float kDefaultNoWindowMaxAbundance = -1.0f; // y units; -1 = none known
+inline constexpr double kDefaultPeakSearchTime =
+    0.0; // timer seconds (gPeakSearchStartTime, gPeakSearchEndTime)
+
+// Value below which gPeakSearchStart (and gPeakSearchEnd) counts as never set.
+inline constexpr float kPeakSearchStartUnset = 1e-8f;
+
+// ---------------------------------------------------------------- threshold search
+
+// Everything a threshold search (searchPeaksByThresholds) reads, by value: a batch worker
+// runs the search on its own copy. Each member starts at the start-up value of its setting.
+struct ThresholdSearchOptions {
+    double startMz = kDefaultPeakSearchStart; // search range in m/z, either order; > 0
+    double endMz = kDefaultPeakSearchEnd;
+    double minWidth = kDefaultPeakMinWidth;             // minimum candidate width, points, >= 0
+    bool bySn = kDefaultPeakSearchBySn != 0;            // thresholds from S/N instead of abundance
+    double peakThreshold = kDefaultPeakRelThreshold;    // abundance search: apex threshold, >= 0
+    double noiseThreshold = kDefaultPeakNoiseThreshold; // abundance search: rise threshold, >= 0
+    bool relative = kDefaultPeakRelative != 0;          // both in percent (0 to 100) of the region's maximum
+    double snRatio = kDefaultPeakSnRatioThreshold;      // S/N search: apex S/N, >= 0
+    double shoulderThreshold = kDefaultShoulderThreshold; // rise S/N when the noise is estimated, >= 0
+    double snWidth = kDefaultPeakSnWidth;                 // m/z width of a noise estimate, > 0
+    bool snFullWidth = kDefaultPeakSnFullWidth != 0;      // one estimate over each whole region
+    std::vector<ExcludeNotch> notches;                    // left out of the range (none: the whole range)
+    // The earlier form of the search (FindPeaks): on a spectrum whose frequency falls as
+    // the point rises (detect mode 3) the points of each region are swapped, so that the
+    // region is searched instead of refused. Set by the caller, never by the settings.
+    bool swapReversedRegions = false;
+};
+
+// ---------------------------------------------------------------- New PeakPick
+
+// Settings of one New PeakPick (pickPeaks).
+struct PeakPickOptions {
+    double startMz = 0.0;                   // low m/z, > 0
+    double endMz = 0.0;                     // high m/z, > startMz
+    double peakThreshold = 0.0;             // an apex must exceed it (sample units), >= 0
+    double noiseThreshold = 0.0;            // a candidate's rise must reach it (sample units), >= 0
+    double minWidth = kDefaultPeakMinWidth; // minimum candidate width in points, >= 0
+    bool useExclude = false;                // leave the notches out
+    std::vector<ExcludeNotch> notches;
+    bool simpleFinder = false;   // apexes by the simple three-point test instead of the smoothed rise
+    bool windowSnAlways = false; // S/N from the 3-m/z windows even when the record gives its own noise
+};
+
+// ---------------------------------------------------------------- profile pick
+
+// Settings of one pick of profile data (pickProfilePeaks).
+struct ProfilePickOptions {
+    double searchStart = 0.0; // m/z; the caller orders start and end (start <= end)
+    double searchEnd = 0.0;
+    float apexThreshold = 0.0f; // an apex must exceed it, >= 0
+    float riseThreshold = 0.0f; // a run's rise must reach it, >= 0
+    bool relative = false;      // both thresholds are percent (0 to 100) of maxAbundance
+    float maxAbundance = 0.0f;  // the 100 % reference of relative thresholds, > 0 when relative
+    double minWidth = 0.0;      // points a run must span, >= 0
+};
