@@ -67,9 +67,8 @@ bool highFrequencyOf(std::string_view line, double& out) {
     return true;
 }
 
-const std::string& pathOf(const SpectrumRecord* record) {
-    static const std::string kNone;
-    return record ? record->path : kNone;
+std::string pathOf(const SpectrumRecord* record) {
+    return record ? record->path : std::string();
 }
 
 // Reads the script of the file at path. False when the file ends (or cannot be opened) before
