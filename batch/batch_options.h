@@ -5,8 +5,8 @@
 #include "formula/formula_search.h"
 #include "formula/hit_assignment.h"
 #include "formula/kendrick.h"
-#include "peaks/peak_settings.h"
-#include "transform/processing_options.h"
+#include "peaks/peaks_options.h"
+#include "transform/transform_options.h"
 
 // ---------------------------------------------------------------- defaults
 

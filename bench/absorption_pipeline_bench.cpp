@@ -20,9 +20,9 @@
 
 #include "transform/absorption_pipeline.h"
 #include "transform/commands/commands.h"
+#include "transform/commands/excitation_commands.h"
 #include "transform/commands/transform_callbacks.h"
-#include "transform/excitation_script.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/program_handles.h"
 #include "program/stand_ins.h"
@@ -132,13 +132,14 @@ StageTimes stagesOnce() {
     t.script = msSince(t0);
     t0 = std::chrono::steady_clock::now();
     // As the command does: the companion only receives the dispersion.
-    preparePipelineTransients(data, nullptr, options, sink);
+    preparePipelineTransients(data, nullptr, options, HalfWindowExcitation{});
     t.prepare = msSince(t0);
     t0 = std::chrono::steady_clock::now();
-    phasedTransformPair(data, &companion, 0, false);
+    phasedTransformPair(data, &companion, 0, false, options.timeFft);
     t.transform = msSince(t0);
     t0 = std::chrono::steady_clock::now();
-    const AbsorptionOutcome out = phaseAbsorption(data, &companion, params, options, gWorkerCount);
+    const AbsorptionOutcome out =
+        phaseAbsorption(data, &companion, params, options, gWorkerCount, gPhaseSearchWorkspace);
     benchmark::DoNotOptimize(out.score);
     t.phase = msSince(t0);
     t0 = std::chrono::steady_clock::now();

@@ -11,7 +11,7 @@
 #include "transform/commands/absorption_phasing_commands.h"
 #include "transform/excitation_script.h"
 #include "transform/phase_search.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/program_handles.h"
 #include "windows/float_menu.h"
@@ -72,7 +72,7 @@ void BM_NewPhasing2Defaults(benchmark::State& state) {
         slot.spectrum = f.record();
         slot.xAxisMode = kAxisTime;
         state.ResumeTiming();
-        const int rc = NewPhasing2(1, 1, kPhaseByConstantSearch, 1, kPhaseApodHann, 1, 0, 1.0, 0, 0, 0, 0.0);
+        const int rc = NewPhasing2(1, 1, kPhaseByConstantSearch, 1, kHalfHann, 1, 0, 1.0, 0, 0, 0, 0.0);
         benchmark::DoNotOptimize(rc);
     }
     state.counters["threads"] = thr::processorCount();
@@ -103,14 +103,14 @@ void BM_NewPhasing2Stages(benchmark::State& state) {
             return std::chrono::duration<double, std::milli>(b - a).count();
         };
         AbsorptionPhasingOptions dcOnly = options;
-        dcOnly.apodization = kPhaseApodNone;
+        dcOnly.apodization = kHalfNone;
         dcOnly.zeroFills = 0;
         AbsorptionPhasingOptions windowOnly = options;
         windowOnly.removeDc = false;
         windowOnly.zeroFills = 0;
         AbsorptionPhasingOptions fillOnly = options;
         fillOnly.removeDc = false;
-        fillOnly.apodization = kPhaseApodNone;
+        fillOnly.apodization = kHalfNone;
         auto t0 = Clock::now();
         prepareTransientForPhasing(r, dcOnly, sink);
         auto ta = Clock::now();
@@ -118,7 +118,7 @@ void BM_NewPhasing2Stages(benchmark::State& state) {
         auto tb = Clock::now();
         prepareTransientForPhasing(r, fillOnly, sink);
         auto t1 = Clock::now();
-        const int n = transformForAbsorption(r);
+        const int n = transformForAbsorption(r, false);
         auto t2 = Clock::now();
         const double df = r.bandwidth / n;
         const PhasingBand band = excitationBand(excitation, 1.0, df, n);
@@ -137,7 +137,8 @@ void BM_NewPhasing2Stages(benchmark::State& state) {
         searchBand.phase = phase.data();
         searchBand.count = band.end - band.start;
         searchBand.threshold = phaseSearchThreshold(searchBand.re, searchBand.im, searchBand.count);
-        const PhaseSearchResult found = searchConstantPhase(searchBand, options.workerCount);
+        const PhaseSearchResult found =
+            searchConstantPhase(searchBand, options.workerCount, gPhaseSearchWorkspace);
         auto t4 = Clock::now();
         formStartReferencedAbsorption(model, found.constant, r.phasedRe.data(), r.phasedIm.data(),
                                       static_cast<std::size_t>(n), r.samples.data());

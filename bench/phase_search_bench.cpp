@@ -106,8 +106,9 @@ void runSearch(benchmark::State& state, const Band& data) {
     const PhaseSearchBand band = data.band();
     const int workers = static_cast<int>(state.range(0));
     PhaseSearchResult result;
+    PhaseSearchWorkspace workspace;
     for (auto _ : state) {
-        result = searchConstantPhase(band, workers);
+        result = searchConstantPhase(band, workers, workspace);
         benchmark::DoNotOptimize(result);
     }
     state.counters["degrees"] = result.degrees;

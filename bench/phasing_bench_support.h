@@ -18,6 +18,8 @@
 #include "panels/panel_resources.h"
 #include "panels/plotting.h"
 
+#include "platform/os/trace.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -137,6 +139,7 @@ public:
 
 private:
     int saved_ = -1;
+    os::TraceSilence silence_; // the engines' trace lines, which go to standard error
 };
 
 inline double peakResidentMb() {

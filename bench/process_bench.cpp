@@ -36,7 +36,7 @@
 #include "spectrum/spectrum_record.h"
 #include "transform/fourier_transform.h"
 #include "transform/processing_chain.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -30,7 +30,7 @@ inline constexpr int kDefaultSettingsSplashPanel = 0;
 // WINZIP and TEMP set gZipToolPath, gZipEnabled and gTempFolder, which the data-file
 // readers below this library hold (spectrum/spectrum_state.h); FFTSPEED sets gFftSpeed
 // (time every FFT), a processing option of the transform subsystem
-// (transform/processing_options.h).
+// (transform/transform_state.h).
 
 // HIGHMASS: highest m/z shown when a window first switches to m/z (0: no limit). Read by
 // the window's m/z units (windows/plot_menu.cpp).

@@ -15,7 +15,7 @@
 #include "peaks/peaks_state.h"
 #include "scriptview/scriptview_state.h"
 #include "spectrum/spectrum_state.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 void applyProgramDefaults() {
     resetProgramSettings();

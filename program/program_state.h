@@ -6,7 +6,7 @@
 // Each subsystem keeps its globals in one state header, each global with its start-up
 // default written once beside it, and one apply function that puts them all back:
 //   spectrum    spectrum/spectrum_state.h          applySpectrumDefaults()
-//   transform   transform/processing_options.h     applyTransformDefaults()
+//   transform   transform/transform_state.h        applyTransformDefaults()
 //   peaks       peaks/peaks_state.h                applyPeaksDefaults()
 //   formula     formula/formula_state.h            applyFormulaDefaults()
 //   deconv      deconv/deconv_state.h              applyDeconvDefaults()

@@ -34,7 +34,7 @@
 #include "spectrum/spectrum_record.h"
 #include "spectrum/spectrum_state.h"
 
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "peaks/peaks_state.h"
 

@@ -1,5 +1,7 @@
 #include "transform/absorption_phasing.h"
 
+#include "platform/os/trace.h"
+
 #include "transform/apodization.h"
 #include "transform/baseline_roll.h"
 #include "transform/phase_model.h"
@@ -35,7 +37,7 @@ bool excitationComplete(const PhasingExcitation& excitation) {
 }
 
 void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingOptions& options,
-                                ReportSink& sink) {
+                                ReportSink& /*sink*/) {
     const std::size_t n = heldSampleCount(record);
     if (options.removeDc && n > 0) {
         float* x = record.samples.data();
@@ -47,14 +49,14 @@ void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingO
             x[i] -= mean;
     }
     switch (options.apodization) {
-    case kPhaseApodNone:
-        std::printf("No Apod\n");
+    case kHalfNone:
+        os::trace("No Apod\n");
         break;
-    case kPhaseApodHann:
-    case kPhaseApodHamming:
-    case kPhaseApodBlackmanHarris:
+    case kHalfHann:
+    case kHalfHamming:
+    case kHalfBlackmanHarris:
         // The falling half of the chosen window from the first sample.
-        HalfApod(&record, options.apodization, 0, sink);
+        HalfApodFrom(&record, options.apodization, 0.0, 0.0);
         break;
     default:
         break;
@@ -63,10 +65,10 @@ void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingO
         Zerofill(record, options.zeroFills);
 }
 
-int transformForAbsorption(SpectrumRecord& record) {
+int transformForAbsorption(SpectrumRecord& record, bool timeFft) {
     if (heldSampleCount(record) == 0)
         return 0;
-    Fourier_Transform_Phased(&record, 0);
+    Fourier_Transform_Phased(&record, 0, timeFft);
     const int n = record.pointCount;
     record.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(std::max(n, 0)));
     record.domain = kDomainFrequency;
@@ -167,10 +169,10 @@ void correctAbsorptionRoll(SpectrumRecord& record, bool rollInterpolation) {
 AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
                                                    const PhasingExcitation& excitation,
                                                    const AbsorptionPhasingOptions& options,
-                                                   ReportSink& sink) {
+                                                   PhaseSearchWorkspace& workspace, ReportSink& sink) {
     AbsorptionPhasingResult result;
     prepareTransientForPhasing(record, options, sink);
-    const int n = transformForAbsorption(record);
+    const int n = transformForAbsorption(record, options.timeFft);
     result.pointCount = n;
     if (n <= 0)
         return result;
@@ -202,10 +204,10 @@ AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
             result.delay += options.dTerm;
         result.firstOrder = 2.0 * std::numbers::pi * result.delay;
         model.delay = result.delay;
-        std::printf("2. 1Aterm = %e, Bterm = %e, Cterm = %e Points = %i, hzppt = %f, sweeprate = %f.\n",
-                    result.secondOrder, result.firstOrder, 0.0, n, df, rate);
-        std::printf(" tdelay = %f, usedelayf = %f. excite time = %f. Score Points = %i\n", excitation.delay,
-                    options.storedDelayCorrection, excitation.exciteTime, width);
+        os::trace("2. 1Aterm = %e, Bterm = %e, Cterm = %e Points = %i, hzppt = %f, sweeprate = %f.\n",
+                  result.secondOrder, result.firstOrder, 0.0, n, df, rate);
+        os::trace(" tdelay = %f, usedelayf = %f. excite time = %f. Score Points = %i\n", excitation.delay,
+                  options.storedDelayCorrection, excitation.exciteTime, width);
 
         // The search needs the phase of the band only; the absorption forms it again point by
         // point, so no curve over the whole spectrum is kept.
@@ -220,7 +222,7 @@ AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
         searchBand.threshold = result.threshold;
         searchBand.sweepRate = rate;
         searchBand.delay = result.delay;
-        const PhaseSearchResult found = searchConstantPhase(searchBand, options.workerCount);
+        const PhaseSearchResult found = searchConstantPhase(searchBand, options.workerCount, workspace);
         result.degrees = found.degrees;
         result.score = found.score;
         result.negativeScore = found.negScore;
@@ -232,8 +234,8 @@ AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
                        (options.useDTerm ? options.dTerm : options.storedDelayCorrection);
         result.firstOrder = 2.0 * std::numbers::pi * result.delay;
         model.delay = result.delay;
-        std::printf("1. Aterm = %e, Bterm = %e, Cterm = %e, datapts = %i, hzppt = %f\n", result.secondOrder,
-                    result.firstOrder, 0.0, n, df);
+        os::trace("1. Aterm = %e, Bterm = %e, Cterm = %e, datapts = %i, hzppt = %f\n", result.secondOrder,
+                  result.firstOrder, 0.0, n, df);
         formStartReferencedAbsorption(model, constant, re, im, count, absorption);
         scoreAbsorption(absorption, band.start, band.end, result.threshold, result.score,
                         result.negativeScore);

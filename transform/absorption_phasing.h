@@ -15,19 +15,10 @@
 // candidate scoring of the constant search (phase_search.h).
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
+#include "transform/phase_search.h"
+#include "transform/transform_options.h"
 
 #include <cstddef>
-
-// How the constant term is found (`method`, the "Phase Calculation Method" ring).
-inline constexpr int kPhaseByConstantSearch = 0; // "Constant Term Iteration"
-inline constexpr int kPhaseAnalytical120 = 1;    // analytical constant of the 120-degree cell
-inline constexpr int kPhaseAnalytical90 = 2;     // analytical constant of the 90-degree cell
-
-// Apodisation choices ("Apodization" ring): none, or the half windows of HalfApod.
-inline constexpr int kPhaseApodNone = 0;
-inline constexpr int kPhaseApodHann = 1;
-inline constexpr int kPhaseApodHamming = 2;
-inline constexpr int kPhaseApodBlackmanHarris = 3;
 
 // The excitation as the script gives it: the chirp's end (high) and start (low) frequencies in
 // Hz, its sweep rate magnitude in Hz/us, the delay between excitation and detection in s and
@@ -42,24 +33,6 @@ struct PhasingExcitation {
 
 // Whether the excitation can be phased: none of high, low, sweep rate and delay is exactly 0.
 bool excitationComplete(const PhasingExcitation& excitation);
-
-struct AbsorptionPhasingOptions {
-    bool removeDc = true;         // subtract the mean of the transient first
-    int apodization = 1;          // kPhaseApod*; other values: no window
-    int zeroFills = 1;            // doublings of the transient (0 none)
-    int method = 0;               // kPhaseBy*/kPhaseAnalytical*
-    double harmonic = 1.0;        // h: 1, or 3 at the third harmonic
-    bool reversePolarity = false; // reverses the sign of the analytical constant
-    bool rollInterpolation = true;
-    // Added to the delay: the record's stored correction (relativeX, s) when it is used, and
-    // the D term (s) when useDTerm is set. The analytical methods take the D term in place of
-    // the stored correction when both are given.
-    double storedDelayCorrection = 0.0;
-    bool useDTerm = false;
-    double dTerm = 0.0;
-    // Worker slots of the constant search (gWorkerCount).
-    int workerCount = 1;
-};
 
 // The excitation band in points of the transformed record: start .. end - 1 are scored.
 struct PhasingBand {
@@ -84,14 +57,15 @@ struct AbsorptionPhasingResult {
 // ---------------------------------------------------------------- stages
 
 // Steps before the transform: the DC offset (mean of the pointCount samples), the half window
-// of the apodisation choice from the first sample (HalfApod), and the zero fills.
+// of the apodisation choice from the first sample (HalfApodFrom), and the zero fills. None of
+// these steps reports anything to the sink today.
 void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingOptions& options,
                                 ReportSink& sink);
 
-// The phased transform (scaled); samples become a new array of N floats that the absorption
-// fills, and the record a frequency-domain record of N points. Returns N (0 when the record
-// held no samples).
-int transformForAbsorption(SpectrumRecord& record);
+// The phased transform (scaled, its time traced with timeFft); samples become a new array of N
+// floats that the absorption fills, and the record a frequency-domain record of N points.
+// Returns N (0 when the record held no samples).
+int transformForAbsorption(SpectrumRecord& record, bool timeFft);
 
 // The band of the excitation in a spectrum of pointCount points at hzPerPoint, at harmonic h:
 // an upward sweep (high > low) covers floor(h low / df) .. ceil(h high / df), a downward one
@@ -137,7 +111,9 @@ void correctAbsorptionRoll(SpectrumRecord& record, bool rollInterpolation);
 // Runs every stage on the record with the excitation given (which must be complete):
 // phaseScoreThreshold is written; when the record holds no stored phase parameters the
 // second-, first- and zero-order phase, zeroOrderDegrees and bestPhaseScore too; then phased
-// := 1 and phasedDatacount := pointCount. Trace lines go to standard output.
+// := 1 and phasedDatacount := pointCount. Trace lines go to os::trace. The constant search
+// runs in the caller's workspace.
 AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
                                                    const PhasingExcitation& excitation,
-                                                   const AbsorptionPhasingOptions& options, ReportSink& sink);
+                                                   const AbsorptionPhasingOptions& options,
+                                                   PhaseSearchWorkspace& workspace, ReportSink& sink);

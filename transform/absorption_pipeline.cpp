@@ -1,5 +1,7 @@
 #include "transform/absorption_pipeline.h"
 
+#include "platform/os/trace.h"
+
 #include "transform/apodization.h"
 #include "transform/baseline_roll.h"
 #include "transform/fourier_transform.h"
@@ -206,7 +208,7 @@ void zeroAroundExcitation(SpectrumRecord& data, SpectrumRecord* companion, const
 }
 
 void preparePipelineTransients(SpectrumRecord& data, SpectrumRecord* companion,
-                               const PipelineOptions& options, ReportSink& sink) {
+                               const PipelineOptions& options, const HalfWindowExcitation& excitation) {
     if (options.truncations > 0 && !options.inverse) {
         Truncate(data, options.truncations);
         if (companion)
@@ -217,17 +219,17 @@ void preparePipelineTransients(SpectrumRecord& data, SpectrumRecord* companion,
     if (!options.apodizeFirst || options.inverse)
         return;
     switch (options.apodization) {
-    case 0:
-        std::printf("No Apod\n");
+    case kHalfNone:
+        os::trace("No Apod\n");
         break;
     case kHalfHann:
     case kHalfHamming:
     case kHalfBlackmanHarris:
-        HalfApod(&data, options.apodization, options.excludeExcite, sink);
+        HalfApodFrom(&data, options.apodization, excitation.exciteTime, excitation.bandwidth);
         if (companion)
-            HalfApod(companion, options.apodization, options.excludeExcite, sink);
+            HalfApodFrom(companion, options.apodization, excitation.exciteTime, excitation.bandwidth);
         if (options.apodization == kHalfHamming)
-            std::printf("Half Hamming Apod3\n");
+            os::trace("Half Hamming Apod3\n");
         break;
     default:
         break;
@@ -241,19 +243,19 @@ void preparePipelineTransients(SpectrumRecord& data, SpectrumRecord* companion,
 
 // ---------------------------------------------------------------- transform modes
 
-void magnitudeTransforms(SpectrumRecord& data, SpectrumRecord* companion) {
-    Fourier_Transform(&data);
+void magnitudeTransforms(SpectrumRecord& data, SpectrumRecord* companion, bool timeFft) {
+    Fourier_Transform(&data, timeFft);
     data.domain = kDomainFrequency;
     if (companion) {
-        Fourier_Transform(companion);
+        Fourier_Transform(companion, timeFft);
         companion->domain = kDomainFrequency;
     }
 }
 
 void divideByCompanion(SpectrumRecord& data, SpectrumRecord& companion, const PipelineOptions& options) {
     const std::int32_t n = data.pointCount;
-    Fourier_Transform_Phased(&data, options.inverse);
-    Fourier_Transform_Phased(&companion, options.inverse);
+    Fourier_Transform_Phased(&data, options.inverse, options.timeFft);
+    Fourier_Transform_Phased(&companion, options.inverse, options.timeFft);
     data.domain = kDomainFrequency;
     companion.domain = kDomainFrequency;
     const std::size_t m2 = std::min({static_cast<std::size_t>(std::max(n / 2, 0)), data.phasedRe.size(),
@@ -319,7 +321,7 @@ bool phaseParametersFromRecord(const SpectrumRecord& record, const PipelineOptio
         return true;
     }
     if (record.dataStorageMode == 1) {
-        std::printf("datacollection mode = 1");
+        os::trace("datacollection mode = 1");
         params.extraPoint = 0;
         params.jobSweepRate = 0.0;
         params.jobDelay = 0.0;
@@ -334,10 +336,11 @@ bool phaseParametersSufficient(const PhaseParameters& params) {
            params.delay != 0.0;
 }
 
-int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed) {
+int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
+                        bool timeFft) {
     if (pointsHeld(data) == 0)
         return 0;
-    Fourier_Transform_Phased(&data, unscaled);
+    Fourier_Transform_Phased(&data, unscaled, timeFft);
     const int n = std::max(data.pointCount, 0);
     const auto count = static_cast<std::size_t>(n);
     const auto fresh = [count, zeroed] {
@@ -362,7 +365,8 @@ double PhaseCurve::at(std::size_t point) const {
 }
 
 AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companion, PhaseParameters params,
-                                  const PipelineOptions& options, int workerCount) {
+                                  const PipelineOptions& options, int workerCount,
+                                  PhaseSearchWorkspace& workspace) {
     AbsorptionOutcome out;
     const int n = data.pointCount;
     const auto count = static_cast<std::size_t>(std::max(n, 0));
@@ -405,7 +409,7 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
     // The extra-point offset and the threshold.
     double extra = 0.0;
     if (options.special) {
-        std::printf("findme later./n");
+        os::trace("findme later./n");
         extra += data.relativeX;
     }
     if (params.extraPoint)
@@ -445,8 +449,8 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
             curve.linear = 2.0 * pi * (params.delay + params.exciteTime - extra);
             curve.offset = sign * pi / 4.0;
         }
-        std::printf("1. Aterm = %e, Bterm = %e, Cterm = %e, datapts = %i, hzppt = %f\n", quadratic,
-                    2.0 * pi * (params.delay + extra), pi / 4.0, n, df);
+        os::trace("1. Aterm = %e, Bterm = %e, Cterm = %e, datapts = %i, hzppt = %f\n", quadratic,
+                  2.0 * pi * (params.delay + extra), pi / 4.0, n, df);
         runOffset = pi / 4.0;
         out.degrees = 0;
     } else if (options.manual && !zeroPhase) {
@@ -485,7 +489,7 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
             curve.reference = fs;
             curve.linear = 2.0 * pi * (params.delay + params.exciteTime - extra);
         }
-        std::printf(
+        os::trace(
             "2. 1Aterm = %e, Bterm = %e, Cterm = %e Points = %i, hzppt = %f, sweeprate = %f, tdelay = %f, "
             "usedelayf = %f\n",
             quadratic, 2.0 * pi * (params.exciteTime + params.delay - extra), params.initialConstant, n, df,
@@ -495,16 +499,16 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
 
     if (search) {
         if (options.debug) {
-            std::printf("hzppt = %f\n", df);
-            std::printf("Testfit = %f\n", out.threshold);
-            std::printf("Initpoint = %i. Finalpoint = %i\n", b0, b1);
+            os::trace("hzppt = %f\n", df);
+            os::trace("Testfit = %f\n", out.threshold);
+            os::trace("Initpoint = %i. Finalpoint = %i\n", b0, b1);
             const char* const lines[] = {
                 "phase at point 0     equals %f\n", "phase at point 10000 equals %f\n",
                 "phase at point 20000 equals %f\n", "phase at point 30000 equals %f\n"};
             for (int j = 0; j < 4; ++j) {
                 const int point = b0 + 10000 * j;
                 if (point < n)
-                    std::printf(lines[j], curve.at(static_cast<std::size_t>(point)));
+                    os::trace(lines[j], curve.at(static_cast<std::size_t>(point)));
             }
         }
         const auto width = static_cast<std::size_t>(b1 - b0);
@@ -522,7 +526,7 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
         band.threshold = out.threshold;
         band.sweepRate = params.jobSweepRate;
         band.delay = params.jobDelay;
-        const PhaseSearchResult found = searchConstantPhase(band, workerCount);
+        const PhaseSearchResult found = searchConstantPhase(band, workerCount, workspace);
         out.degrees = found.degrees;
         out.score = found.score;
         out.negScore = found.negScore;
@@ -546,7 +550,7 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
     return out;
 }
 
-void prePhaseToTimeDomain(SpectrumRecord& data, PhaseParameters params, const PipelineOptions& /*options*/) {
+void prePhaseToTimeDomain(SpectrumRecord& data, PhaseParameters params, const PipelineOptions& options) {
     const int n = data.pointCount;
     const auto count = static_cast<std::size_t>(std::max(n, 0));
     if (n <= 0 || data.phasedRe.size() < count || data.phasedIm.size() < count)
@@ -561,7 +565,7 @@ void prePhaseToTimeDomain(SpectrumRecord& data, PhaseParameters params, const Pi
         extra = data.relativeX;
     else if (params.extraPoint)
         extra = 0.75 / data.bandwidth;
-    std::printf("use_delayf3 = %f\n", extra);
+    os::trace("use_delayf3 = %f\n", extra);
 
     PhaseCurve curve;
     curve.hzPerPoint = data.bandwidth / static_cast<double>(n);
@@ -582,7 +586,7 @@ void prePhaseToTimeDomain(SpectrumRecord& data, PhaseParameters params, const Pi
             im[i] = static_cast<float>(m * c + r * s);
         }
     });
-    InvFourier_Transform_Phased(&data);
+    InvFourier_Transform_Phased(&data, options.timeFft);
     data.domain = kDomainTransient;
     data.dataStorageMode = 1;
 }

@@ -13,63 +13,21 @@
 //
 // Phase curves are evaluated point by point from their terms; no curve over the whole spectrum
 // is kept. Per-point loops over long spectra are split over threads of their own. Trace lines
-// go to standard output. Nothing here knows a panel: the command reads the options and shows
+// go to os::trace. Nothing here knows a panel: the command reads the options and shows
 // the results (transform/commands/phasing_pipeline.h).
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
+#include "transform/phase_search.h"
+#include "transform/transform_options.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// Transform modes ("Process Control" value).
-inline constexpr int kPipelineNoTransform = 0;      // "None"
-inline constexpr int kPipelineMagnitude = 1;        // "FFT (magnitude)"
-inline constexpr int kPipelineAbsorption = 2;       // "FFT (absorption)"
-inline constexpr int kPipelineComplexDivision = 3;  // "FFT - Complex Division" (both items)
-inline constexpr int kPipelineTransferFunction = 4; // no ring item
 
 // Results of a run.
 inline constexpr int kPipelineDone = 0;
 inline constexpr int kPipelineBatchStop = 1;      // "B": ended after the absorption transform
 inline constexpr int kPipelineSkipTooLarge = -4;  // "Skip Data Points" above half the transient
 inline constexpr int kPipelineInsufficient = -15; // no usable phase parameters
-
-// The options of one run, as the phasing panel holds them; the defaults are the panel's.
-struct PipelineOptions {
-    int subtractBackground = 0;            // "Subtract Background File"
-    int removeDc = 1;                      // "Zero DC Offset"
-    int apodization = 1;                   // "Apodization": 0 none, 1 Hanning, 2 Hamming, 3 Blackman-Harris
-    int processMode = kPipelineAbsorption; // "Process Control"
-    int truncations = 0;                   // "Truncations": halvings of the transient
-    int zeroFills = 1;                     // "Zerofills": doublings after the window
-    int excludeExcite = 0;                 // "Exclude Excite from Apod": passed to the half window
-    int autoZeroData = 0;                  // "Auto Zero Data File"
-    int autoZeroExcite = 0;                // "Auto Zero Excite File"
-    int analyticalOnly = 0;                // "Analytical Solution Only"
-    int rollCorrect = 1;                   // "Correct Baseline Roll": gap filling of the roll corrections
-    int zoomToExcitation = 1;              // "Zoom to Excite Conditions"
-    int closePanel = 1;                    // "Close Panel ?"
-    int thirdHarmonic = 0;                 // "Phase 3 Omega"
-    int dispersion = 1;                    // "Display Dispersion Data": the companion takes part
-    int apodizeFirst = 1;                  // "Apodize Before Phasing": half window and zero fill
-    double extraDataMs = 0.0;              // "Extra Time (ms)" after the excitation, data transient
-    double extraExciteMs = 0.0;            // "Extra Time (ms)" before the end of the excitation, companion
-    int batch = 0;                         // "B": stop after the absorption transform
-    int manual = 0;                        // "M": whole-spectrum band, no curve, manual-phasing panels
-    int tarsksPolarity = 0;                // "Tarsk's Polarity": reverses the analytical constant's sign
-    int tarsksWay = 1;                     // "Tarsk's Algorithm": start-referenced curve with the duration
-    int inverse = 0;                       // "I": pre-phase and transform back to the time domain
-    int special = 0;                       // "Special": the record's relativeX joins the extra-point offset
-    int debug = 0;                         // "Debug": trace lines of the search
-    int alwaysAsk = 0;                     // "T2": always prompt for the phase parameters
-    int simple = 0;                        // "Simple": the simple phasing instead
-    int test = 0;                          // "T": prompt when the parameters are insufficient; zoom to them
-    double scoreHigh = -1.0;               // "Score Freq Range": carried by the search jobs, not used
-    double scoreLow = -1.0;
-    std::int64_t skipPoints = 0; // "Skip Data Points"
-    int iterateC = 1;            // "Iterate C ": passed to the simple phasing
-    int showPhase = 0;           // "Show Phase"
-};
 
 // ---------------------------------------------------------------- time domain
 
@@ -102,15 +60,16 @@ void zeroAroundExcitation(SpectrumRecord& data, SpectrumRecord* companion, const
 
 // Truncation (unless "I"), DC offset of the data transient, and (with "Apodize Before Phasing",
 // unless "I") the half window and the zero fills, the companion (when given) truncated,
-// windowed and filled alike.
+// windowed and filled alike. The half windows leave the excitation given alone (HalfApodFrom;
+// a zero excitation windows from the first sample).
 void preparePipelineTransients(SpectrumRecord& data, SpectrumRecord* companion,
-                               const PipelineOptions& options, ReportSink& sink);
+                               const PipelineOptions& options, const HalfWindowExcitation& excitation);
 
 // ---------------------------------------------------------------- transform modes
 
-// Magnitude spectra of the data and the companion (Fourier_Transform); both become frequency
-// domain.
-void magnitudeTransforms(SpectrumRecord& data, SpectrumRecord* companion);
+// Magnitude spectra of the data and the companion (Fourier_Transform, timed with timeFft); both
+// become frequency domain.
+void magnitudeTransforms(SpectrumRecord& data, SpectrumRecord* companion, bool timeFft);
 
 // Complex division: the phased transforms of both records (unscaled with "I"); the data's
 // spectrum divided by the companion's over m2 = n/2 points; the quotient's real part becomes
@@ -157,8 +116,9 @@ bool phaseParametersSufficient(const PhaseParameters& params);
 // The phased transform of the data (unscaled with "I") into phasedRe/phasedIm, N points; the
 // data's samples (and the companion's, whose pointCount becomes N) replaced by new arrays of N
 // floats, zeroed when zeroed is set (else for the caller to fill); both frequency domain.
-// Returns N.
-int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed);
+// The transform's time is traced with timeFft. Returns N.
+int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
+                        bool timeFft);
 
 // A phase curve: phi(f) = quadratic (quadScale f - reference)^2 - linear linScale f + offset,
 // f = i hzPerPoint; 0 everywhere when flat.
@@ -193,9 +153,11 @@ struct AbsorptionOutcome {
 // The band, threshold, phase curve and constant of the run, the absorption into the data's
 // samples and the dispersion into the companion's (N points each, after phasedTransformPair),
 // and, for a record without stored parameters, the stored zero-order phase: the displayed
-// constant plus 45 degrees. workerCount is that of the constant search.
+// constant plus 45 degrees. workerCount is that of the constant search, which runs in the
+// caller's workspace.
 AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companion, PhaseParameters params,
-                                  const PipelineOptions& options, int workerCount);
+                                  const PipelineOptions& options, int workerCount,
+                                  PhaseSearchWorkspace& workspace);
 
 // "I": rotates the spectrum by the end-referenced curve plus a quarter turn and transforms it
 // back: the data becomes a transient of 2N points (domain 0, dataStorageMode 1).

@@ -3,10 +3,6 @@
 #include "platform/signal/vector_math.h"
 #include "platform/signal/windows.h"
 #include "platform/threads/parallel_ranges.h"
-#include "transform/excitation_script.h"
-#include "transform/processing_options.h"
-
-#include "spectrum/spectrum_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,19 +171,4 @@ int HalfApodFrom(SpectrumRecord* record, int kind, double exciteTime, double ban
         return 0;
     }
     return applyHalfWindow(record->samples.data(), n, kind, excitationSamples(exciteTime, bandwidth));
-}
-
-int HalfApod(SpectrumRecord* record, int kind, int flag, ReportSink& sink) {
-    if (kind != kHalfHann && kind != kHalfHamming && kind != kHalfBlackmanHarris) {
-        return -1;
-    }
-    double exciteTime = 0.0;
-    double bandwidth = 0.0;
-    // Half Hann ignores the flag; the others read the excitation only while a set is phased.
-    if (flag && kind != kHalfHann && gPhaseSlot >= 0 && gPhaseSlot < kSpectrumSlotCount) {
-        exciteTime = GetExciteTime(gPhaseSlot, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, sink);
-        bandwidth = gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)].spectrum.bandwidth;
-    }
-    // A failed read gives -1.0, which excitationSamples turns into the first sample.
-    return HalfApodFrom(record, kind, exciteTime, bandwidth);
 }

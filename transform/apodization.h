@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
+#include "transform/transform_options.h"
 
-// Applies the chain's window `kind` (kApodize*, processing_options.h) to x[0..n):
+// Applies the chain's window `kind` (a value of kChainApodizationRing, transform_options.h) to
+// x[0..n):
 //   0 none; 1 quarter sine (QuarterSineWin); 2 Hamming; 3 Hann; 4 half Hann; 5 half Hamming;
 //   6 Kaiser with alpha 6.0; any other kind: none.
 // Hann, Hamming and Kaiser are the platform's windows (platform/signal/windows.h), on the
@@ -25,12 +26,12 @@ void applyApodization(float* x, std::size_t n, int kind);
 // factor and the product are computed in double, the result stored as float.
 void QuarterSineWin(float* x, int n);
 
-// Half windows of HalfApod (the falling half of a window, 1 at or near i = 0):
-inline constexpr int kHalfHann = 1;    // w[i] = 0.5 (1 - cos((n + i) * 2 pi/(2n - 1)))
-inline constexpr int kHalfHamming = 2; // w(i) = 0.54 + 0.46 cos(pi i/(n-1))
-inline constexpr int kHalfBlackmanHarris =
-    3; // w(i) = 0.424 + 0.497 cos(pi i/(n-1)) + 0.079 cos(2 pi i/(n-1))
-
+// Half windows of HalfApod (the falling half of a window, 1 at or near i = 0), by their value
+// in kHalfApodizationRing (transform_options.h):
+//   kHalfHann            w[i] = 0.5 (1 - cos((n + i) * 2 pi/(2n - 1)))
+//   kHalfHamming         w(i) = 0.54 + 0.46 cos(pi i/(n-1))
+//   kHalfBlackmanHarris  w(i) = 0.424 + 0.497 cos(pi i/(n-1)) + 0.079 cos(2 pi i/(n-1))
+//
 // Applies half window `kind` to x[start..n) (start clamped to 0 .. n), evaluated at i itself,
 // not at i - start. Half Hann works in single precision (the angle factor computed in double
 // and rounded to float, then the float angle, cosine, 1 - c and 0.5 x in float) over all n
@@ -44,20 +45,13 @@ int applyHalfWindow(float* x, std::size_t n, int kind, std::int64_t start);
 // not-a-number, starts at the first sample).
 std::int64_t excitationSamples(double exciteTime, double bandwidth);
 
-// HalfApod with its excitation start given: applies half window `kind` to the record's
-// transient (its first acquiredCount samples, or pointCount when that is 0), leaving the
-// samples taken during an excitation of exciteTime seconds at bandwidth Hz unchanged for
-// kinds 2 and 3 (see excitationSamples; exciteTime 0 windows from the first sample).
-// Returns 0, or -1 for a kind other than 1, 2 and 3 (samples untouched).
+// The engine of HalfApod (transform/commands/apodization_commands.h), its excitation start
+// given: applies half window `kind` to the record's transient (its first acquiredCount
+// samples, or pointCount when that is 0), leaving the samples taken during an excitation of
+// exciteTime seconds at bandwidth Hz unchanged for kinds 2 and 3 (see excitationSamples;
+// exciteTime 0 windows from the first sample). Returns 0, or -1 for a kind other than 1, 2
+// and 3 (samples untouched).
 int HalfApodFrom(SpectrumRecord* record, int kind, double exciteTime, double bandwidth);
-
-// Applies half window `kind` to the record's transient as HalfApodFrom does. With flag set,
-// kinds 2 and 3 leave the excitation period untouched: its duration is the excitation
-// event's time that GetExciteTime reads from the script of the window being phased
-// (gPhaseSlot), at that window's bandwidth; the window starts at the first sample when no
-// phasing set is open or the script gives no duration (its message then goes to sink).
-// Kind 1 does not use the flag. Returns 0, or -1 for a kind other than 1, 2 and 3.
-int HalfApod(SpectrumRecord* record, int kind, int flag, ReportSink& sink);
 
 // Samples of the record that both its pointCount and its array cover.
 std::size_t heldSampleCount(const SpectrumRecord& record);

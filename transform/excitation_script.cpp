@@ -1,12 +1,11 @@
 #include "transform/excitation_script.h"
 
-#include "transform/processing_options.h"
+#include "platform/os/trace.h"
 
 #include "scriptview/frequency_mass.h"
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/header_text.h"
-#include "spectrum/spectrum_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,16 +67,8 @@ bool highFrequencyOf(std::string_view line, double& out) {
     return true;
 }
 
-// The record of a window slot, or null for a slot outside the table.
-const SpectrumRecord* slotRecord(int slot) {
-    if (slot < 0 || slot >= kSpectrumSlotCount)
-        return nullptr;
-    return &gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum;
-}
-
-const std::string& pathOf(const SpectrumRecord* record) {
-    static const std::string kNone;
-    return record ? record->path : kNone;
+std::string pathOf(const SpectrumRecord* record) {
+    return record ? record->path : std::string();
 }
 
 // Reads the script of the file at path. False when the file ends (or cannot be opened) before
@@ -139,7 +130,7 @@ bool scanScript(const std::string& path, Scan scan, bool printBandwidth, ScriptV
         } else if (valueOf(line, "dbandwidth:", value)) {
             v.detectionBandwidth = value;
             if (printBandwidth)
-                std::printf("dband_width = %f\n", value);
+                os::trace("dband_width = %f\n", value);
         } else if (hdr::containsNoCase(line, "Data:")) {
             return true;
         }
@@ -147,14 +138,14 @@ bool scanScript(const std::string& path, Scan scan, bool printBandwidth, ScriptV
 }
 
 // The typed values of the manual excitation, as a scan of a chirp script would give them.
-ScriptValues manualValues() {
+ScriptValues manualValues(const ManualExcitationValues& typed) {
     ScriptValues v;
     v.mode = "chirp";
-    v.low = gManualExcitationValues.lowFrequency;
-    v.high = gManualExcitationValues.highFrequency;
-    v.sweepRate = gManualExcitationValues.sweepRate;
-    v.delay = gManualExcitationValues.delayMs * 0.001;
-    v.detectionBandwidth = gManualExcitationValues.detectionBandwidth;
+    v.low = typed.lowFrequency;
+    v.high = typed.highFrequency;
+    v.sweepRate = typed.sweepRate;
+    v.delay = typed.delayMs * 0.001;
+    v.detectionBandwidth = typed.detectionBandwidth;
     v.loops = 1.0;
     return v;
 }
@@ -184,21 +175,21 @@ struct Outputs {
     }
 };
 
-// GetExciteTime and GetExciteTime4: manual says whether the manual excitation may replace
-// the script, trace whether the file's opening and closing are traced.
-double exciteTimeToDetection(int slot, const Outputs& out, int durationFromSweep, bool manual, bool trace,
-                             ReportSink& sink) {
+// GetExciteTime and GetExciteTime4: manual, when given, is the excitation source that may
+// replace the script; trace whether the file's opening and closing are traced.
+double exciteTimeToDetection(const SpectrumRecord* record, const Outputs& out, int durationFromSweep,
+                             const ExcitationSource* manual, bool trace, ReportSink& sink) {
     ScriptValues v;
-    if (manual && gManualExcitation) {
-        v = manualValues();
+    if (manual && manual->useManual) {
+        v = manualValues(manual->manual);
     } else {
         if (trace)
-            std::printf("OpenFile in GetExciteTime\n");
-        const bool read = scanScript(pathOf(slotRecord(slot)), Scan::ToDetection, true, v);
+            os::trace("OpenFile in GetExciteTime\n");
+        const bool read = scanScript(pathOf(record), Scan::ToDetection, true, v);
         if (!read)
             reportNoDataMarker(sink);
         if (trace)
-            std::printf("CloseFile in GetExciteTime\n");
+            os::trace("CloseFile in GetExciteTime\n");
         if (!read)
             return kNoScriptDuration;
     }
@@ -213,9 +204,10 @@ double exciteTimeToDetection(int slot, const Outputs& out, int durationFromSweep
 }
 
 // The scan of GetExciteTime2 and GetExciteTime3. False (after the message) without "Data:".
-bool readToDataMarker(const std::string& path, ScriptValues& v, ReportSink& sink) {
-    if (gManualExcitation) {
-        v = manualValues();
+bool readToDataMarker(const std::string& path, const ExcitationSource& source, ScriptValues& v,
+                      ReportSink& sink) {
+    if (source.useManual) {
+        v = manualValues(source.manual);
         return true;
     }
     if (!scanScript(path, Scan::ToDataMarker, false, v)) {
@@ -227,23 +219,25 @@ bool readToDataMarker(const std::string& path, ScriptValues& v, ReportSink& sink
 
 } // namespace
 
-double GetExciteTime(int slot, double* finalFrequency, double* initialFrequency, double* sweepRate,
-                     double* delay, double* detectionBandwidth, int durationFromSweep, int quiet,
-                     ReportSink& sink) {
+double GetExciteTimeFrom(const SpectrumRecord* record, double* finalFrequency, double* initialFrequency,
+                         double* sweepRate, double* delay, double* detectionBandwidth, int durationFromSweep,
+                         int quiet, const ExcitationSource& source, ReportSink& sink) {
     const Outputs out{finalFrequency, initialFrequency, sweepRate, delay, detectionBandwidth};
-    return exciteTimeToDetection(slot, out, durationFromSweep, true, quiet == 0, sink);
+    return exciteTimeToDetection(record, out, durationFromSweep, &source, quiet == 0, sink);
 }
 
-double GetExciteTime4(int slot, double* finalFrequency, double* initialFrequency, double* sweepRate,
-                      double* delay, double* detectionBandwidth, int durationFromSweep, ReportSink& sink) {
+double GetExciteTime4From(const SpectrumRecord* record, double* finalFrequency, double* initialFrequency,
+                          double* sweepRate, double* delay, double* detectionBandwidth, int durationFromSweep,
+                          ReportSink& sink) {
     const Outputs out{finalFrequency, initialFrequency, sweepRate, delay, detectionBandwidth};
-    return exciteTimeToDetection(slot, out, durationFromSweep, false, false, sink);
+    return exciteTimeToDetection(record, out, durationFromSweep, nullptr, false, sink);
 }
 
-double GetExciteTime2(int slot, double* finalFrequency, double* initialFrequency, double* sweepRate,
-                      double* delay, double* detectionBandwidth, ReportSink& sink) {
+double GetExciteTime2From(const SpectrumRecord* record, double* finalFrequency, double* initialFrequency,
+                          double* sweepRate, double* delay, double* detectionBandwidth,
+                          const ExcitationSource& source, ReportSink& sink) {
     ScriptValues v;
-    if (!readToDataMarker(pathOf(slotRecord(slot)), v, sink))
+    if (!readToDataMarker(pathOf(record), source, v, sink))
         return kNoScriptDuration;
     if (!v.chirp())
         return 0.0;
@@ -252,9 +246,9 @@ double GetExciteTime2(int slot, double* finalFrequency, double* initialFrequency
     return v.sweepDuration();
 }
 
-double GetExciteTime3(SpectrumRecord& record, ReportSink& sink) {
+double GetExciteTime3From(SpectrumRecord& record, const ExcitationSource& source, ReportSink& sink) {
     ScriptValues v;
-    if (!readToDataMarker(record.path, v, sink))
+    if (!readToDataMarker(record.path, source, v, sink))
         return kNoScriptDuration;
     if (!v.chirp())
         return 0.0;
@@ -267,9 +261,8 @@ double GetExciteTime3(SpectrumRecord& record, ReportSink& sink) {
     return duration;
 }
 
-int GetExciteMaxMinfromScript(double* largerMz, double* smallerMz, int slot, int useGiven,
-                              double lowFrequency, double highFrequency, ReportSink& sink) {
-    const SpectrumRecord* record = slotRecord(slot);
+int GetExciteMaxMinfromScriptFrom(double* largerMz, double* smallerMz, const SpectrumRecord* record,
+                                  int useGiven, double lowFrequency, double highFrequency, ReportSink& sink) {
     double band[2] = {1.0, 1.0}; // low, high
     if (useGiven) {
         band[0] = lowFrequency;

@@ -6,20 +6,24 @@
 //
 // Keys are found anywhere in a line without regard to case; the value is the number right
 // behind the key (leading blanks allowed, trailing text ignored); a later occurrence
-// overwrites an earlier one. The file read is the `path` of the window's record (the slot
-// table, spectrum/spectrum_state.h). While gManualExcitation is set (transform/processing_
-// options.h) GetExciteTime, GetExciteTime2 and GetExciteTime3 read no file and take the
-// typed values of gManualExcitationValues instead.
+// overwrites an earlier one. The file read is the `path` of the record given (none: a file
+// that cannot be opened). While the excitation source says so (ExcitationSource::useManual,
+// transform_options.h) the readers of GetExciteTime, GetExciteTime2 and GetExciteTime3 read
+// no file and take its typed values instead.
+//
+// These are the engines of the readers that take a window slot and read the program's manual
+// excitation (GetExciteTime, ... in transform/commands/excitation_commands.h), which keep their
+// names and arguments there.
 //
 // A script that ends before the scan stops (no "Data:" line), or a file that cannot be
 // opened, is reported to the sink as
 // "File Input Error" / "No Data Marker Found"; the readers then return -1.0 (-1) and write no
 // output. A script whose excitation is not a chirp leaves the outputs unchanged; for a chirp
 // every output supplied is written, a value the script does not give as 0. Every output
-// pointer may be null. Trace lines go to standard output. Everything here runs on the
-// user-interface thread.
+// pointer may be null. Trace lines go to os::trace.
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
+#include "transform/transform_options.h"
 
 // Result of the GetExciteTime family when the script ends before the scan stops.
 inline constexpr double kNoScriptDuration = -1.0;
@@ -33,31 +37,33 @@ inline constexpr double kNoScriptDuration = -1.0;
 // bandwidth (read only when it comes before the "detect:" line). Unless quiet is set the
 // opening and closing of the file are traced. Returns -1.0 when the file ends before a
 // "detect:" or "Data:" line.
-double GetExciteTime(int slot, double* finalFrequency, double* initialFrequency, double* sweepRate,
-                     double* delay, double* detectionBandwidth, int durationFromSweep, int quiet,
-                     ReportSink& sink);
+double GetExciteTimeFrom(const SpectrumRecord* record, double* finalFrequency, double* initialFrequency,
+                         double* sweepRate, double* delay, double* detectionBandwidth, int durationFromSweep,
+                         int quiet, const ExcitationSource& source, ReportSink& sink);
 
 // As GetExciteTime, but the duration of a chirp is always computed from the sweep (0.0 for
 // another mode, and for a sweep rate of 0); the scan goes on past the detection line to
 // "Data:", so values after it count too (the delay is no longer changed there); nothing is
 // traced; the outputs are written only when finalFrequency is supplied.
-double GetExciteTime2(int slot, double* finalFrequency, double* initialFrequency, double* sweepRate,
-                      double* delay, double* detectionBandwidth, ReportSink& sink);
+double GetExciteTime2From(const SpectrumRecord* record, double* finalFrequency, double* initialFrequency,
+                          double* sweepRate, double* delay, double* detectionBandwidth,
+                          const ExcitationSource& source, ReportSink& sink);
 
-// As GetExciteTime2 on the record's own path; for a chirp it stores exciteDuration,
+// As GetExciteTime2From on the record's own path; for a chirp it stores exciteDuration,
 // finalFrequency, initialFrequency, sweepRate and phaseDelay in the record (the detection
 // bandwidth is read but not stored) and returns the duration.
-double GetExciteTime3(SpectrumRecord& record, ReportSink& sink);
+double GetExciteTime3From(SpectrumRecord& record, const ExcitationSource& source, ReportSink& sink);
 
-// As GetExciteTime without the manual excitation and without trace lines other than the
+// As GetExciteTimeFrom without the manual excitation and without trace lines other than the
 // detection bandwidth's.
-double GetExciteTime4(int slot, double* finalFrequency, double* initialFrequency, double* sweepRate,
-                      double* delay, double* detectionBandwidth, int durationFromSweep, ReportSink& sink);
+double GetExciteTime4From(const SpectrumRecord* record, double* finalFrequency, double* initialFrequency,
+                          double* sweepRate, double* delay, double* detectionBandwidth, int durationFromSweep,
+                          ReportSink& sink);
 
 // The excitation band as m/z: the low and high frequency given (useGiven nonzero) or read
 // from the script ("lowfreq:", "highfreq:"/"hifreq:", 1.0 Hz when absent) are converted with
 // Freq_tomass and the calibration of the window's record; the larger m/z goes to largerMz,
-// the smaller to smallerMz. Returns 0, or -1 without a "Data:" line (or without a window in
-// that slot) and writes nothing then.
-int GetExciteMaxMinfromScript(double* largerMz, double* smallerMz, int slot, int useGiven,
-                              double lowFrequency, double highFrequency, ReportSink& sink);
+// the smaller to smallerMz. Returns 0, or -1 without a "Data:" line (or without a record)
+// and writes nothing then.
+int GetExciteMaxMinfromScriptFrom(double* largerMz, double* smallerMz, const SpectrumRecord* record,
+                                  int useGiven, double lowFrequency, double highFrequency, ReportSink& sink);

@@ -1,8 +1,9 @@
 #include "transform/fourier_transform.h"
 
+#include "platform/os/trace.h"
+
 #include "platform/os/memory.h"
 #include "platform/signal/vector_math.h"
-#include "transform/processing_options.h"
 
 #include <algorithm>
 #include <chrono>
@@ -121,8 +122,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
     }
     if (timed) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("The FFT took %f  seconds\n", took.count());
-        std::fflush(stdout);
+        os::trace("The FFT took %f  seconds\n", took.count());
     }
     record.samples.reset();
     const std::size_t half = fftLength / 2;
@@ -142,7 +142,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
     return 0;
 }
 
-void Fourier_Transform(SpectrumRecord* record) {
+void Fourier_Transform(SpectrumRecord* record, bool timeFft) {
     if (!record || record->pointCount <= 0) {
         return;
     }
@@ -159,5 +159,5 @@ void Fourier_Transform(SpectrumRecord* record) {
     const std::size_t held = std::min(record->samples.size(), count);
     std::copy(record->samples.begin(), record->samples.begin() + held, work.get());
     std::fill(work.get() + held, work.get() + fftLength, 0.0f);
-    transformInPlace(*record, work, fftLength, gFftSpeed != 0);
+    transformInPlace(*record, work, fftLength, timeFft);
 }

@@ -19,10 +19,10 @@
 
 // Replaces the record's transient by its magnitude spectrum (layouts above) and sets
 // pointCount to the number of magnitude values; domain and Hz per point are left to the
-// caller. A record without samples (pointCount <= 0) is left unchanged. When gFftSpeed
-// (processing_options.h) is set, the real transform's time goes to standard output as
+// caller. A record without samples (pointCount <= 0) is left unchanged. With timeFft (the
+// FFTSPEED setting, gFftSpeed) the real transform's time is traced as
 // "The FFT took %f  seconds\n".
-void Fourier_Transform(SpectrumRecord* record);
+void Fourier_Transform(SpectrumRecord* record, bool timeFft);
 
 // The number of halvings that bring n to 1: log2 n for a power of two, the whole part of
 // log2 n otherwise; -1 for n < 1, which has no such number.
@@ -31,8 +31,8 @@ int Log_2_N(int n);
 // The transform behind Fourier_Transform, on data already in place: work holds the
 // transform's input, fftLength values (fftLength = sig::fftLengthFor of the data's length, the
 // data zero-padded up to it) followed, for a real transform, by 2 spare floats. The record's
-// detectMode chooses the transform. When timed, the real transform's time goes to standard
-// output as Fourier_Transform writes it. The record's old samples are dropped before the result
+// detectMode chooses the transform. When timed, the real transform's time is traced as
+// Fourier_Transform traces it. The record's old samples are dropped before the result
 // is made, so that the two never need memory at the same time; work is released once the
 // result is in the record. Returns 0; -1 when the transform could not run (record and work
 // untouched); -2 when the memory for the result could not be had after the transform (the

@@ -1,11 +1,11 @@
 #include "transform/phase_model.h"
 
+#include "platform/os/trace.h"
+
 #include "platform/analysis/complex_vector.h"
 #include "platform/signal/fft.h"
 #include "platform/signal/inplace_fft.h"
-#include "spectrum/spectrum_state.h"
 #include "transform/fourier_transform.h"
-#include "transform/processing_options.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,12 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 void printFftTime(Clock::time_point start) {
     const std::chrono::duration<double> took = Clock::now() - start;
-    std::printf("The FFT took %f  seconds\n", took.count());
-    std::fflush(stdout);
-}
-
-bool validSlot(int slot) {
-    return slot >= 0 && slot < kSpectrumSlotCount;
+    os::trace("The FFT took %f  seconds\n", took.count());
 }
 
 // The real FFT of count values of input (zero-padded to the next power of two M) in the
@@ -168,23 +163,24 @@ std::size_t phasedPointCount(std::size_t count) {
     return sig::fftLengthFor(count) / 2;
 }
 
-void Fourier_Transform_Phased(SpectrumRecord* record, int unscaled) {
-    transformRecord(record, unscaled != 0, gFftSpeed != 0);
+void Fourier_Transform_Phased(SpectrumRecord* record, int unscaled, bool timeFft) {
+    transformRecord(record, unscaled != 0, timeFft);
 }
 
 void Fourier_Transform_Phased2(SpectrumRecord* record) {
     transformRecord(record, false, false);
 }
 
-void Fourier_Transform_Phased_Alternate(const float* input, float* re, float* im, int count, int unscaled) {
+void Fourier_Transform_Phased_Alternate(const float* input, float* re, float* im, int count, int unscaled,
+                                        bool timeFft) {
     if (!input || !re || !im || count <= 0) {
         return;
     }
     const std::size_t n = static_cast<std::size_t>(count);
-    phasedTransform(input, n, n, re, im, unscaled != 0, gFftSpeed != 0);
+    phasedTransform(input, n, n, re, im, unscaled != 0, timeFft);
 }
 
-void InvFourier_Transform_Phased(SpectrumRecord* record) {
+void InvFourier_Transform_Phased(SpectrumRecord* record, bool timeFft) {
     if (!record || record->pointCount <= 0) {
         return;
     }
@@ -198,9 +194,8 @@ void InvFourier_Transform_Phased(SpectrumRecord* record) {
         out[2 * k] = record->phasedRe[k];
         out[2 * k + 1] = record->phasedIm[k];
     }
-    std::printf("Performing Intel Real InvFFT with data count = %i\n", static_cast<int>(length));
-    std::fflush(stdout);
-    const bool timed = gFftSpeed != 0;
+    os::trace("Performing Intel Real InvFFT with data count = %i\n", static_cast<int>(length));
+    const bool timed = timeFft;
     const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
     if (!sig::fftRealInverse(out.data(), out.data(), length, sig::RealLayout::Perm)) {
         return;
@@ -208,8 +203,7 @@ void InvFourier_Transform_Phased(SpectrumRecord* record) {
     if (timed) {
         printFftTime(start);
     }
-    std::printf("Finished ReFFT\n");
-    std::fflush(stdout);
+    os::trace("Finished ReFFT\n");
     record->samples = out;
     record->pointCount = static_cast<std::int32_t>(length);
 }
@@ -219,8 +213,9 @@ int DoDivision(double* xRe, double* xIm, const double* yRe, const double* yIm, i
     return 1;
 }
 
-int TryNIAA(const float* data, int dataSlot, const float* excitation, int excitationSlot, int n, double dt) {
-    if (!data || !excitation || !validSlot(dataSlot) || !validSlot(excitationSlot) || n < 2) {
+int TryNIAAFrom(const float* data, SpectrumRecord& dataRecord, const float* excitation,
+                SpectrumRecord& excitationRecord, int n, double dt) {
+    if (!data || !excitation || n < 2) {
         return -1;
     }
     const std::size_t count = static_cast<std::size_t>(n);
@@ -233,8 +228,6 @@ int TryNIAA(const float* data, int dataSlot, const float* excitation, int excita
                               nullptr) != ana::kNoError) {
         return -1;
     }
-    SpectrumRecord& dataRecord = gSpectrumSlots[static_cast<std::size_t>(dataSlot)].spectrum;
-    SpectrumRecord& excitationRecord = gSpectrumSlots[static_cast<std::size_t>(excitationSlot)].spectrum;
     sig::FloatArray magnitudes = sig::FloatArray::uninitialized(half);
     sig::FloatArray phases = sig::FloatArray::uninitialized(half);
     std::transform(magnitude.begin(), magnitude.end(), magnitudes.begin(),
@@ -248,14 +241,11 @@ int TryNIAA(const float* data, int dataSlot, const float* excitation, int excita
     return 0;
 }
 
-int FlipPhasedData(int slotA, int slotB) {
-    if (!validSlot(slotA) || !validSlot(slotB)) {
-        return 0;
-    }
-    const std::int32_t count = gSpectrumSlots[static_cast<std::size_t>(slotA)].spectrum.pointCount;
+int FlipPhasedDataFrom(SpectrumRecord& a, SpectrumRecord& b) {
+    const std::int32_t count = a.pointCount;
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-    for (int slot : {slotA, slotB}) {
-        sig::FloatArray& samples = gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum.samples;
+    for (SpectrumRecord* record : {&a, &b}) {
+        sig::FloatArray& samples = record->samples;
         const std::size_t reach = std::min(n, samples.size());
         for (std::size_t i = 0; i < reach; ++i) {
             samples[i] = -samples[i];
@@ -264,11 +254,8 @@ int FlipPhasedData(int slotA, int slotB) {
     return 0;
 }
 
-int Time_topt(int slot, double t) {
-    if (!validSlot(slot)) {
-        return 0;
-    }
-    const double bandwidth = gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum.bandwidth;
+int Time_toptFrom(const SpectrumRecord& record, double t) {
+    const double bandwidth = record.bandwidth;
     return static_cast<int>(std::lround(std::ceil(2.0 * t * bandwidth)));
 }
 

@@ -71,40 +71,45 @@ std::size_t phasedPointCount(std::size_t count);
 // Phased forward transform: the unnormalised real FFT of the record's samples (pointCount of
 // them, zero-padded to the next power of two M) into phasedRe and phasedIm, N = M/2 values
 // each, scaled by s = 500000/N (single precision), or 1 when unscaled is not 0; pointCount
-// becomes N. samples are left untouched. When gFftSpeed is set the transform's time goes to
-// standard output as "The FFT took %f  seconds\n". A record without samples is left alone.
-void Fourier_Transform_Phased(SpectrumRecord* record, int unscaled);
+// becomes N. samples are left untouched. With timeFft (the FFTSPEED setting) the transform's
+// time is traced as "The FFT took %f  seconds\n". A record without samples is left alone.
+void Fourier_Transform_Phased(SpectrumRecord* record, int unscaled, bool timeFft);
 
 // The same, always scaled, without the timing line.
 void Fourier_Transform_Phased2(SpectrumRecord* record);
 
 // The phased transform of count values of input into the caller's arrays, which receive
-// phasedPointCount(count) values each; changes no record.
-void Fourier_Transform_Phased_Alternate(const float* input, float* re, float* im, int count, int unscaled);
+// phasedPointCount(count) values each; changes no record. timeFft as for
+// Fourier_Transform_Phased.
+void Fourier_Transform_Phased_Alternate(const float* input, float* re, float* im, int count, int unscaled,
+                                        bool timeFft);
 
 // Inverse of the phased transform: from the N pairs of phasedRe/phasedIm, samples become the
 // 2N values of the unnormalised inverse real FFT and pointCount 2N (forward with scale s then
-// inverse gives the transient times s*2N). Prints "Performing Intel Real InvFFT with data count
-// = %i\n" before and "Finished ReFFT\n" after, and the timing line when gFftSpeed is set. A
-// record whose halves hold fewer than pointCount values is left alone.
-void InvFourier_Transform_Phased(SpectrumRecord* record);
+// inverse gives the transient times s*2N). Traces "Performing Intel Real InvFFT with data count
+// = %i\n" before and "Finished ReFFT\n" after, and the timing line with timeFft. A record
+// whose halves hold fewer than pointCount values is left alone.
+void InvFourier_Transform_Phased(SpectrumRecord* record, bool timeFft);
 
 // x := x / y element by element over n complex values (re and im arrays). Returns 1.
 int DoDivision(double* xRe, double* xIm, const double* yRe, const double* yIm, int n);
 
+// The engines of TryNIAA, FlipPhasedData and Time_topt, which take window slots and keep their
+// names and arguments in transform/commands/phase_model_commands.h.
+//
 // Transfer function of the data (response) against the excitation (stimulus), n samples dt
-// apart: the data window's samples become the n/2 magnitudes, the excitation window's the n/2
-// phases (rad), both windows' pointCount n/2. Returns 0; -1 (nothing changed) for a slot out of
-// range, fewer than 2 samples or dt not positive.
-int TryNIAA(const float* data, int dataSlot, const float* excitation, int excitationSlot, int n, double dt);
+// apart: the data record's samples become the n/2 magnitudes, the excitation record's the n/2
+// phases (rad), both records' pointCount n/2. Returns 0; -1 (nothing changed) for fewer than 2
+// samples or dt not positive.
+int TryNIAAFrom(const float* data, SpectrumRecord& dataRecord, const float* excitation,
+                SpectrumRecord& excitationRecord, int n, double dt);
 
-// Negates the samples of both windows over the first window's pointCount (each window only as
+// Negates the samples of both records over the first record's pointCount (each record only as
 // far as its samples reach). Returns 0.
-int FlipPhasedData(int slotA, int slotB);
+int FlipPhasedDataFrom(SpectrumRecord& a, SpectrumRecord& b);
 
-// The sample index of time t (s) in a window: round(ceil(2*t*bandwidth)); 0 for a slot out of
-// range.
-int Time_topt(int slot, double t);
+// The sample index of time t (s) in a record: round(ceil(2*t*bandwidth)).
+int Time_toptFrom(const SpectrumRecord& record, double t);
 
 // Does nothing. Returns 0.
 int CheckforFlip();

@@ -1,5 +1,7 @@
 #include "transform/phase_parameters.h"
 
+#include "platform/os/trace.h"
+
 #include "transform/threaded_phase.h"
 
 #include <algorithm>
@@ -62,11 +64,12 @@ PhaseBandIndexes excitationBandIndexes(double initialHz, double finalHz, double 
 }
 
 PhaseSearchResult iteratePhaseParameters(SpectrumRecord& record, const PhaseParameterInputs& inputs,
-                                         int workerCount, const PhaseScorer& scorer) {
+                                         int workerCount, PhaseSearchWorkspace& workspace,
+                                         const PhaseScorer& scorer) {
     double rate = inputs.sweepRateHzPerUs;
     if (inputs.mode == kPhaseParamUseTime) {
         rate = bandSweepRate(inputs.initialHz, inputs.finalHz, inputs.exciteTimeS);
-        std::printf("Sweeprate 345 is %f\n", rate);
+        os::trace("Sweeprate 345 is %f\n", rate);
     }
 
     record.hasPhaseParameters = 0;
@@ -96,7 +99,7 @@ PhaseSearchResult iteratePhaseParameters(SpectrumRecord& record, const PhasePara
         }
     }
 
-    const PhaseSearchResult result = threadedPhaseSearch(record, workerCount, scorer);
+    const PhaseSearchResult result = threadedPhaseSearch(record, workerCount, workspace, scorer);
 
     record.phaseCurve.reset();
     record.phased = 1;

@@ -81,11 +81,13 @@ PhaseBandIndexes excitationBandIndexes(double initialHz, double finalHz, double 
 // band in bandStartIndex / bandEndIndex, builds its phase curve over the band,
 //   phase(i) = pi / (SR 10^6) (f - final)^2 - 2 pi (delay - t_f) f,  f = i h,
 // (0 elsewhere, and everywhere for a zero sweep rate), searches the constant over the band
-// (threadedPhaseSearch), releases the curve and marks the record phased with pointCount points.
-// The record's samples are not touched. The caller makes sure the record holds both phased
-// halves. In Use Time mode the sweep rate is derived from the time and traced.
+// (threadedPhaseSearch, in the caller's workspace), releases the curve and marks the record
+// phased with pointCount points. The record's samples are not touched. The caller makes sure
+// the record holds both phased halves. In Use Time mode the sweep rate is derived from the time
+// and traced.
 PhaseSearchResult iteratePhaseParameters(SpectrumRecord& record, const PhaseParameterInputs& inputs,
-                                         int workerCount, const PhaseScorer& scorer = ScorePhase0);
+                                         int workerCount, PhaseSearchWorkspace& workspace,
+                                         const PhaseScorer& scorer = ScorePhase0);
 
 // ---------------------------------------------------------------- the Thermo file
 

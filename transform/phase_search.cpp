@@ -58,10 +58,14 @@ template <bool LinearNeg> int scoreJob(PhaseWorkerRecord* record, int flag) {
     const BandScores scores =
         scoreBand<LinearNeg>(record->absorption0.data(), record->dispersion0.data(),
                              record->absorption0.size(), record->constant, record->threshold);
+    PhaseSearchWorkspace* workspace = record->workspace;
+    if (!workspace) {
+        return 0;
+    }
     const std::size_t slot = static_cast<std::size_t>(record->resultIndex);
-    gPhaseScores[slot] = scores.pos;
-    gPhaseNegScores[slot] = scores.neg;
-    gWorkerBusy[static_cast<std::size_t>(flag)].store(0, std::memory_order_release);
+    workspace->scores[slot] = scores.pos;
+    workspace->negScores[slot] = scores.neg;
+    workspace->workerBusy[static_cast<std::size_t>(flag)].store(0, std::memory_order_release);
     return 0;
 }
 
@@ -142,25 +146,25 @@ void prepareScoredBand(PhaseWorkerRecord& record, const float* re, const float* 
 }
 
 // Record of worker slot k: record 0 for slot 0, record k + 6 for the others.
-PhaseWorkerRecord& slotRecord(int slot) {
-    return gPhaseWorkerData[static_cast<std::size_t>(slot == 0 ? 0 : slot + 6)];
+PhaseWorkerRecord& slotRecord(PhaseSearchWorkspace& ws, int slot) {
+    return ws.workerData[static_cast<std::size_t>(slot == 0 ? 0 : slot + 6)];
 }
 
-std::atomic<int>& slotFlag(int slot) {
-    return gWorkerBusy[static_cast<std::size_t>(slot)];
+std::atomic<int>& slotFlag(PhaseSearchWorkspace& ws, int slot) {
+    return ws.workerBusy[static_cast<std::size_t>(slot)];
 }
 
-void clearScores() {
-    gPhaseScores.fill(0.0);
-    gPhaseNegScores.fill(0.0);
+void clearScores(PhaseSearchWorkspace& ws) {
+    ws.scores.fill(0.0);
+    ws.negScores.fill(0.0);
 }
 
-// Scores candidates 0 .. count-1 of gPhaseCandidates (but the skipped one) on the slots:
+// Scores candidates 0 .. count-1 of the workspace's candidates (but the skipped one) on the slots:
 // each free slot takes the next candidate, in slot order; then the scheduler waits for the
 // oldest job still out. A slot is free once its job has cleared its flag, or once the pool has
 // run the job (a job that left its flag set frees its slot that way). Ends when every candidate
 // is scored and every slot is free, so no job of the stage runs on after it.
-void dispatchStage(int count, int skipped, int slots, const PhaseScorer& scorer) {
+void dispatchStage(PhaseSearchWorkspace& ws, int count, int skipped, int slots, const PhaseScorer& scorer) {
     thr::ThreadPool& pool = thr::defaultPool();
     std::array<int, kPhaseSearchSlotCount> task{};         // pool task id of the slot's job, 0 when none
     std::array<long, kPhaseSearchSlotCount> scheduledAt{}; // order in which the jobs went out
@@ -170,7 +174,7 @@ void dispatchStage(int count, int skipped, int slots, const PhaseScorer& scorer)
     for (;;) {
         for (int k = 0; k < slots && remaining > 0; ++k) {
             const std::size_t at = static_cast<std::size_t>(k);
-            if (slotFlag(k).load(std::memory_order_acquire) != 0) {
+            if (slotFlag(ws, k).load(std::memory_order_acquire) != 0) {
                 continue;
             }
             if (task[at] != 0) {
@@ -179,12 +183,12 @@ void dispatchStage(int count, int skipped, int slots, const PhaseScorer& scorer)
             if (next == skipped) {
                 ++next;
             }
-            PhaseWorkerRecord* record = &slotRecord(k);
-            record->constant = gPhaseCandidates[static_cast<std::size_t>(next)];
+            PhaseWorkerRecord* record = &slotRecord(ws, k);
+            record->constant = ws.candidates[static_cast<std::size_t>(next)];
             record->resultIndex = next;
-            slotFlag(k).store(1, std::memory_order_release);
+            slotFlag(ws, k).store(1, std::memory_order_release);
             const int id = pool.schedule([&scorer, record] { scorer(record); });
-            gPhaseWorkerIds[at] = id;
+            ws.workerIds[at] = id;
             task[at] = id > 0 ? id : 0;
             scheduledAt[at] = ++sequence;
             if (id <= 0) {
@@ -196,7 +200,7 @@ void dispatchStage(int count, int skipped, int slots, const PhaseScorer& scorer)
         int oldest = -1;
         for (int k = 0; k < slots; ++k) {
             const std::size_t at = static_cast<std::size_t>(k);
-            if (task[at] != 0 && slotFlag(k).load(std::memory_order_acquire) == 0) {
+            if (task[at] != 0 && slotFlag(ws, k).load(std::memory_order_acquire) == 0) {
                 pool.wait(task[at], thr::WaitMode::Block); // cleared its flag: finishing
                 task[at] = 0;
             }
@@ -209,12 +213,12 @@ void dispatchStage(int count, int skipped, int slots, const PhaseScorer& scorer)
             const std::size_t at = static_cast<std::size_t>(oldest);
             pool.wait(task[at], thr::WaitMode::Block);
             task[at] = 0;
-            slotFlag(oldest).store(0, std::memory_order_release);
+            slotFlag(ws, oldest).store(0, std::memory_order_release);
             continue;
         }
         // No job is out: a slot still flagged was scored on this thread and is free.
         for (int k = 0; k < slots; ++k) {
-            slotFlag(k).store(0, std::memory_order_release);
+            slotFlag(ws, k).store(0, std::memory_order_release);
         }
         if (remaining == 0) {
             return;
@@ -230,22 +234,36 @@ struct Best {
 
 // Candidates first, first + step, ... (count of them, the one at index `skipped` not scored);
 // the best so far is replaced by a strictly greater score, in index order.
-void runStage(Best& best, int first, int step, int count, int skipped, int slots, const PhaseScorer& scorer) {
+void runStage(PhaseSearchWorkspace& ws, Best& best, int first, int step, int count, int skipped, int slots,
+              const PhaseScorer& scorer) {
     for (int i = 0; i < count; ++i) {
-        gPhaseCandidates[static_cast<std::size_t>(i)] = std::numbers::pi * (first + step * i) / 180.0;
+        ws.candidates[static_cast<std::size_t>(i)] = std::numbers::pi * (first + step * i) / 180.0;
     }
-    dispatchStage(count, skipped, slots, scorer);
+    dispatchStage(ws, count, skipped, slots, scorer);
     for (int i = 0; i < count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        if (gPhaseScores[at] > best.score) {
+        if (ws.scores[at] > best.score) {
             best.degrees = first + step * i;
-            best.score = gPhaseScores[at];
-            best.neg = gPhaseNegScores[at];
+            best.score = ws.scores[at];
+            best.neg = ws.negScores[at];
         }
     }
 }
 
 } // namespace
+
+void PhaseSearchWorkspace::reset() {
+    for (PhaseWorkerRecord& record : workerData) {
+        record = PhaseWorkerRecord{};
+    }
+    for (std::atomic<int>& busy : workerBusy) {
+        busy.store(kDefaultWorkerBusy, std::memory_order_release);
+    }
+    workerIds.fill(kDefaultPhaseWorkerId);
+    candidates.fill(kDefaultPhaseCandidate);
+    scores.fill(kDefaultPhaseScore);
+    negScores.fill(kDefaultPhaseScore);
+}
 
 double phaseSearchThreshold(const float* re, const float* im, int count) {
     if (!re || !im || count <= 0) {
@@ -337,16 +355,17 @@ int FreePhase_struct(PhaseWorkerRecord* record) {
     return 0;
 }
 
-PhaseSearchResult searchConstantPhase(const PhaseSearchBand& band, int workerCount,
+PhaseSearchResult searchConstantPhase(const PhaseSearchBand& band, int workerCount, PhaseSearchWorkspace& ws,
                                       const PhaseScorer& scorer) {
     const int slots = std::clamp(workerCount, 1, kPhaseSearchSlotCount);
 
-    clearScores();
+    clearScores(ws);
     PhaseWorkerRecord prepared;
     prepareScoredBand(prepared, band.re, band.im, band.phase, band.count, band.threshold, slots);
     for (int k = 0; k < slots; ++k) {
-        PhaseWorkerRecord& record = slotRecord(k);
+        PhaseWorkerRecord& record = slotRecord(ws, k);
         record = PhaseWorkerRecord{};
+        record.workspace = &ws;
         record.pointCount = std::max(band.count, 0);
         record.threshold = band.threshold;
         record.busyIndex = k;
@@ -354,18 +373,18 @@ PhaseSearchResult searchConstantPhase(const PhaseSearchBand& band, int workerCou
         record.delay = band.delay;
         record.absorption0 = prepared.absorption0; // shared, read-only while the search runs
         record.dispersion0 = prepared.dispersion0;
-        slotFlag(k).store(0, std::memory_order_release);
+        slotFlag(ws, k).store(0, std::memory_order_release);
     }
 
     Best best;
-    runStage(best, -180, 36, 10, -1, slots, scorer);
-    clearScores();
-    runStage(best, best.degrees - 32, 4, 17, 8, slots, scorer);
-    clearScores();
-    runStage(best, best.degrees - 4, 1, 9, 4, slots, scorer);
+    runStage(ws, best, -180, 36, 10, -1, slots, scorer);
+    clearScores(ws);
+    runStage(ws, best, best.degrees - 32, 4, 17, 8, slots, scorer);
+    clearScores(ws);
+    runStage(ws, best, best.degrees - 4, 1, 9, 4, slots, scorer);
 
     for (int k = 0; k < slots; ++k) {
-        slotRecord(k) = PhaseWorkerRecord{};
+        slotRecord(ws, k) = PhaseWorkerRecord{};
     }
 
     PhaseSearchResult result;

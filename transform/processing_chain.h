@@ -1,6 +1,6 @@
 #pragma once
 // The processing chain of Spectrum > Process: a time-domain transient becomes a spectrum in
-// place, following one run's processing options (processing_options.h):
+// place, following one run's processing options (transform_options.h):
 //   1. records of domain 1, 2 or 5 (spectra already) are returned unchanged;
 //   2. truncation by truncateCount halvings, unless windowMode is 1;
 //   3. the window length L: acquiredCount when not 0, else pointCount;
@@ -25,7 +25,7 @@
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/periodogram.h"
-#include "transform/processing_options.h"
+#include "transform/transform_options.h"
 
 #include <cstddef>
 #include <optional>

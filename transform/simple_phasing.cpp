@@ -1,5 +1,7 @@
 #include "transform/simple_phasing.h"
 
+#include "platform/os/trace.h"
+
 #include "transform/baseline_roll.h"
 #include "transform/phase_model.h"
 
@@ -94,7 +96,7 @@ std::vector<TrialScore> scoreAllTrials(const float* re, const float* im, const d
             },
             kMaxLoopThreads);
         for (int m = firstTrial; m < lastTrial; ++m)
-            std::printf("m = %i\n", m);
+            os::trace("m = %i\n", m);
     };
     int from = kFirstTrial;
     for (int at : kProgressTrials) {
@@ -103,7 +105,6 @@ std::vector<TrialScore> scoreAllTrials(const float* re, const float* im, const d
         from = at;
     }
     runTrials(from, kFirstTrial + kTrialCount);
-    std::fflush(stdout);
     return scores;
 }
 
@@ -116,11 +117,10 @@ void traceReferencePhases(const SimplePhase& model, double constant, double h, i
         const double fk = static_cast<double>(k) * h;
         const double phase = model.at(fk);
         const double theoretical = model.sweepRate > 0.0 ? phase + kPi / 4.0 : phase - kPi / 4.0;
-        std::printf("Frequency %.6f and is located at datapoint %i. Iterated Phase is %.6f. Theoretical "
-                    "Phase is %.6f.\n",
-                    fk, static_cast<int>(k), phase + constant, theoretical);
+        os::trace("Frequency %.6f and is located at datapoint %i. Iterated Phase is %.6f. Theoretical "
+                  "Phase is %.6f.\n",
+                  fk, static_cast<int>(k), phase + constant, theoretical);
     }
-    std::fflush(stdout);
 }
 
 } // namespace

@@ -25,23 +25,17 @@
 //     minima below 1.0, gaps filled, no smoothing, no clamp, float baseline.
 //
 // The record then holds the spectrum (samples, pointCount n, frequency domain, phased) and no
-// longer refers to the phased halves. Trace lines go to standard output. The trials report
+// longer refers to the phased halves. Trace lines go to os::trace. The trials report
 // progress to the sink at -100, 0 and 100 degrees, where the caller may keep its windows
 // responsive; no message is ever reported.
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
+#include "transform/transform_options.h"
 
 #include <cstddef>
 
 // C index when no constant search ran, or the search found no trial above T.
 inline constexpr int kNoConstantTrial = 361;
-
-struct SimplePhasingOptions {
-    bool rollCorrection = false;   // "Correct Baseline Roll"
-    bool alternativeModel = false; // "Tarsk's Algorithm": start-referenced, delay + excitation duration
-    bool iterateC = false;         // search the constant over whole degrees
-    int acquiredPoints = 0;        // P of the truncation; 0 = no script read, nothing is cut
-};
 
 struct SimplePhasingResult {
     bool phased = false;     // false: fewer than two transient points, the record is unchanged

@@ -2,28 +2,10 @@
 
 #include "transform/apodization.h"
 
-#include "spectrum/spectrum_state.h"
-
 #include <cstddef>
 #include <new>
 
 namespace {
-
-bool slotInUse(int slot) {
-    return slot >= 0 && slot < kSpectrumSlotCount &&
-           gSpectrumSlots[static_cast<std::size_t>(slot)].inUse != 0;
-}
-
-// The first slot not in use; -1 (after the warning) when all are taken.
-int firstFreeSlot(ReportSink& sink) {
-    for (int k = 0; k < kSpectrumSlotCount; ++k) {
-        if (gSpectrumSlots[static_cast<std::size_t>(k)].inUse == 0) {
-            return k;
-        }
-    }
-    sink.message(kSplitWarningTitle, kSplitWarningText);
-    return -1;
-}
 
 // m values with value i = source[first + step * i] where it exists, 0 elsewhere. Empty when
 // the memory cannot be had.
@@ -83,53 +65,35 @@ void storeHalves(SpectrumRecord& c, SpectrumRecord& fresh, std::int32_t domain, 
 
 } // namespace
 
-int splitQuadratureSpectrum(int current, ReportSink& sink) {
-    if (!slotInUse(current)) {
-        return -1;
-    }
-    const int k = firstFreeSlot(sink);
-    if (k < 0) {
-        return -1;
-    }
-    SpectrumRecord& c = gSpectrumSlots[static_cast<std::size_t>(current)].spectrum;
+bool splitQuadratureRecord(SpectrumRecord& c, SpectrumRecord& fresh) {
     const std::int32_t m = c.pointCount > 0 ? c.pointCount / 2 : 0;
     const std::int64_t q = m;
     bool okPositive = false, okNegative = false;
     sig::FloatArray lower = gather(c, q, -1, static_cast<std::size_t>(m), okPositive);
     sig::FloatArray upper = gather(c, q, 1, static_cast<std::size_t>(m), okNegative);
     if (!okPositive || !okNegative) {
-        return -1;
+        return false;
     }
 
-    storeHalves(c, gSpectrumSlots[static_cast<std::size_t>(k)].spectrum, kDomainFrequency, m, 0,
-                {"--Positive Ions", lower}, {"--Negative Ions", upper});
-    return k;
+    storeHalves(c, fresh, kDomainFrequency, m, 0, {"--Positive Ions", lower}, {"--Negative Ions", upper});
+    return true;
 }
 
-int splitComplexTransient(int current, ReportSink& sink) {
-    if (!slotInUse(current)) {
-        return -1;
-    }
-    SpectrumRecord& c = gSpectrumSlots[static_cast<std::size_t>(current)].spectrum;
-    if (c.domain != kDomainTransient || c.detectMode != 2) {
-        sink.message(kSplitComplexErrorTitle, kSplitComplexErrorText);
-        return -1;
-    }
-    const int k = firstFreeSlot(sink);
-    if (k < 0) {
-        return -1;
-    }
+bool isSplittableComplexTransient(const SpectrumRecord& record) {
+    return record.domain == kDomainTransient && record.detectMode == 2;
+}
+
+bool splitComplexRecord(SpectrumRecord& c, SpectrumRecord& fresh) {
     const std::int32_t m = c.pointCount > 0 ? c.pointCount / 2 : 0;
     bool okReal = false, okImaginary = false;
     sig::FloatArray real = gather(c, 0, 2, static_cast<std::size_t>(m), okReal);
     sig::FloatArray imaginary = gather(c, 1, 2, static_cast<std::size_t>(m), okImaginary);
     if (!okReal || !okImaginary) {
-        return -1;
+        return false;
     }
 
-    SpectrumRecord& fresh = gSpectrumSlots[static_cast<std::size_t>(k)].spectrum;
     storeHalves(c, fresh, kDomainTransient, m, c.referenceFrequency != 0.0 ? 1 : 0, {"--real part", real},
                 {"--imaginary part", imaginary});
     fresh.referenceFrequency = c.referenceFrequency;
-    return k;
+    return true;
 }

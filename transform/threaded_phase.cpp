@@ -1,12 +1,10 @@
 #include "transform/threaded_phase.h"
 
-#include "spectrum/spectrum_state.h"
-#include "transform/processing_options.h"
-
 #include <algorithm>
 #include <cstddef>
 
-PhaseSearchResult threadedPhaseSearch(SpectrumRecord& record, int workerCount, const PhaseScorer& scorer) {
+PhaseSearchResult threadedPhaseSearch(SpectrumRecord& record, int workerCount,
+                                      PhaseSearchWorkspace& workspace, const PhaseScorer& scorer) {
     record.hasPhaseParameters = 0;
     record.initialConstant = 0.0;
 
@@ -27,12 +25,5 @@ PhaseSearchResult threadedPhaseSearch(SpectrumRecord& record, int workerCount, c
     band.threshold = record.phaseScoreThreshold;
     band.sweepRate = record.sweepRate;
     band.delay = record.phaseDelay;
-    return searchConstantPhase(band, workerCount, scorer);
-}
-
-int ThreadedPhase() {
-    if (gPhaseSlot < 0 || gPhaseSlot >= kSpectrumSlotCount)
-        return 0;
-    threadedPhaseSearch(gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)].spectrum, gWorkerCount);
-    return 0;
+    return searchConstantPhase(band, workerCount, workspace, scorer);
 }

@@ -7,11 +7,10 @@
 // Clears the record's hasPhaseParameters and initialConstant, then searches the constant over
 // points bandStartIndex .. bandEndIndex - 1 of phasedRe, phasedIm and phaseCurve (clipped to
 // what the record holds; an empty band still runs every job, each scoring 0), with the record's
-// phaseScoreThreshold as stored and its sweep rate and delay as the jobs' copies. Nothing is
-// applied to the record; the result is the search's best constant.
+// phaseScoreThreshold as stored and its sweep rate and delay as the jobs' copies, in the
+// caller's workspace. Nothing is applied to the record; the result is the search's best
+// constant. ThreadedPhase (transform/commands/phase_model_commands.h) runs it on the phase
+// window.
 PhaseSearchResult threadedPhaseSearch(SpectrumRecord& record, int workerCount,
+                                      PhaseSearchWorkspace& workspace,
                                       const PhaseScorer& scorer = ScorePhase0);
-
-// threadedPhaseSearch on the phase window (gPhaseSlot) with gWorkerCount slots; nothing
-// without a phase window. Returns 0.
-int ThreadedPhase();

@@ -95,7 +95,7 @@ bool excitationBand(int first, const DataFileExtras& extras, double& larger, dou
     if (extras.unpackedCopy && extras.unpackedCopy->valid())
         record.path = extras.unpackedCopy->path();
     PopupSink sink;
-    const int rc = GetExciteMaxMinfromScript(&larger, &smaller, first, 0, 0.0, 0.0, sink);
+    const int rc = GetExciteMaxMinfromScriptFrom(&larger, &smaller, &record, 0, 0.0, 0.0, sink);
     record.path = std::move(path);
     return rc == 0;
 }

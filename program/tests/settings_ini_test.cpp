@@ -7,7 +7,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/resource_registry.h"
 #include "spectrum/spectrum_state.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include <filesystem>
 

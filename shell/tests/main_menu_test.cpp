@@ -4,7 +4,7 @@
 #include "spectrum/calibration_law.h"
 #include "windows/spectrum_window.h"
 
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "peaks/peaks_state.h"
 

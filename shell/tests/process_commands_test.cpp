@@ -5,7 +5,7 @@
 
 #include "transform/commands/process_panel.h"
 #include "transform/commands/split_commands.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/program_handles.h"
 #include "shell/main_menu.h"

@@ -7,7 +7,7 @@
 #include "windows/graph_events.h"
 #include "windows/spectrum_window.h"
 
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "peaks/commands/calibration_panel.h"
 #include "peaks/peaks_state.h"

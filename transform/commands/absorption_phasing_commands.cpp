@@ -1,11 +1,13 @@
 #include "transform/commands/absorption_phasing_commands.h"
 
+#include "platform/os/trace.h"
+
 #include "transform/absorption_phasing.h"
 #include "transform/commands/commands.h"
+#include "transform/commands/excitation_commands.h"
 #include "transform/commands/phasing_set.h"
-#include "transform/excitation_script.h"
 #include "transform/phase_search.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
@@ -119,15 +121,17 @@ int NewPhasing2(int zoomToExcitation, int rollInterpolation, int method, int zer
     options.reversePolarity = reversePolarity != 0;
     options.rollInterpolation = rollInterpolation != 0;
     if (useStoredDelay) {
-        std::printf("findme later./n");
+        os::trace("findme later./n");
         options.storedDelayCorrection = record.relativeX;
     }
     options.useDTerm = useDTerm != 0;
     options.dTerm = dTerm;
     options.workerCount = gWorkerCount;
+    options.timeFft = gFftSpeed != 0;
 
     makeCurrent(slot);
-    const AbsorptionPhasingResult result = phaseTransientToAbsorption(record, excitation, options, sink);
+    const AbsorptionPhasingResult result =
+        phaseTransientToAbsorption(record, excitation, options, gPhaseSearchWorkspace, sink);
 
     char text[96];
     const int panel = window->panel;

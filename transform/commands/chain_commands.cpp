@@ -2,7 +2,7 @@
 
 #include "transform/apodization.h"
 #include "transform/processing_chain.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/popup_sink.h"
 

@@ -1,5 +1,7 @@
 #include "transform/commands/manual_phase_panel.h"
 
+#include "platform/os/trace.h"
+
 #include "transform/commands/phasing_set.h"
 #include "transform/manual_phasing.h"
 
@@ -115,8 +117,8 @@ void recalculate(int panel, int control) {
 
     const std::size_t count = static_cast<std::size_t>(record.pointCount);
     const double hzPerPoint = record.bandwidth / static_cast<double>(count);
-    std::printf("3. Aterm = %e, Bterm = %e, Cterm = %e, datcount = %i, hzppt = %f\n", settings.secondOrder,
-                settings.firstOrder, settings.constant, record.pointCount, hzPerPoint);
+    os::trace("3. Aterm = %e, Bterm = %e, Cterm = %e, datcount = %i, hzppt = %f\n", settings.secondOrder,
+              settings.firstOrder, settings.constant, record.pointCount, hzPerPoint);
 
     // Traces are written in place unless another holder shares them (a copied record).
     if (record.samples.size() != count || record.samples.useCount() > 1)

@@ -1,7 +1,7 @@
 #include "transform/commands/phase_commands.h"
 
-#include "transform/excitation_script.h"
-#include "transform/processing_options.h"
+#include "transform/commands/excitation_commands.h"
+#include "transform/transform_state.h"
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"

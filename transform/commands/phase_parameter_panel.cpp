@@ -1,7 +1,7 @@
 #include "transform/commands/phase_parameter_panel.h"
 
 #include "transform/phase_parameters.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
@@ -129,7 +129,8 @@ void iterate(int panel) {
     inputs.bandwidthHz = ui::ctrlDouble(panel, PHASEMAN_BANDWIDTH) * 1000.0;
     inputs.sweepRateHzPerUs = ui::ctrlDouble(panel, PHASEMAN_SWEEP);
 
-    const PhaseSearchResult found = iteratePhaseParameters(*record, inputs, gWorkerCount);
+    const PhaseSearchResult found =
+        iteratePhaseParameters(*record, inputs, gWorkerCount, gPhaseSearchWorkspace);
     ui::setCtrlVal(panel, PHASEMAN_CCALC, found.constant);
 
     const int index = gPhaseSlot;

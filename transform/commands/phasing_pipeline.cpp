@@ -1,13 +1,17 @@
 #include "transform/commands/phasing_pipeline.h"
 
+#include "platform/os/trace.h"
+
 #include "transform/absorption_pipeline.h"
+#include "transform/commands/apodization_commands.h"
 #include "transform/commands/commands.h"
+#include "transform/commands/excitation_commands.h"
 #include "transform/commands/phase_commands.h"
+#include "transform/commands/phase_model_commands.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/simple_phase.h"
-#include "transform/excitation_script.h"
 #include "transform/phase_model.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/file_dialogs.h"
 #include "program/popup_sink.h"
@@ -89,6 +93,7 @@ PipelineOptions readOptions(int panel) {
     o.skipPoints = ui::ctrlInt(panel, PHASE_SKIPPOINTS);
     o.iterateC = ui::ctrlInt(panel, PHASE_ITERATEC);
     o.showPhase = ui::ctrlInt(panel, PHASE_SHOWPHASE);
+    o.timeFft = gFftSpeed != 0;
     return o;
 }
 
@@ -185,7 +190,7 @@ void showAbsorptionResults(const SpectrumSlot& window, const AbsorptionOutcome& 
         std::vector<double> phase(static_cast<std::size_t>(r.bandEnd - r.bandStart));
         for (std::size_t j = 0; j < phase.size(); ++j)
             phase[j] = r.curve.at(static_cast<std::size_t>(r.bandStart) + j);
-        std::printf(
+        os::trace(
             "\nInit phase value = %lf. Final Phase value = %lf, difference phase = %lf. Number of points = "
             "%i\n\n",
             phase.front(), phase.back(), std::fabs(phase.back() - phase.front()),
@@ -319,7 +324,7 @@ int absorptionMode(SpectrumSlot& phased, SpectrumSlot* companion, const Pipeline
     makeCurrent(gPhaseSlot);
     // The traces are written whole by the output, except where a run keeps them empty.
     const bool keepsZeros = o.batch || o.manual;
-    phasedTransformPair(data, dispersion, o.inverse, keepsZeros);
+    phasedTransformPair(data, dispersion, o.inverse, keepsZeros, o.timeFft);
     if (o.batch)
         return endEarly(kPipelineBatchStop);
     if (o.inverse) {
@@ -330,7 +335,8 @@ int absorptionMode(SpectrumSlot& phased, SpectrumSlot* companion, const Pipeline
         ui::setCtrlVal(gPhaseOptionsPanel, PHASE_INVERSE, 0);
         return kPipelineDone;
     }
-    const AbsorptionOutcome outcome = phaseAbsorption(data, dispersion, params, o, gWorkerCount);
+    const AbsorptionOutcome outcome =
+        phaseAbsorption(data, dispersion, params, o, gWorkerCount, gPhaseSearchWorkspace);
     if (outcome.manualOnly) {
         showManualPhasingPanels();
         return endEarly(kPipelineDone);
@@ -445,11 +451,20 @@ int PhasingCallback(int /*panel*/, int control, int event, void* /*callbackData*
     }
     // In the absorption mode the companion only receives the dispersion: its transient is
     // replaced whole by the phased transform, so it is not windowed or filled first.
-    preparePipelineTransients(data, absorption ? nullptr : other, o, sink);
+    SpectrumRecord* windowedCompanion = absorption ? nullptr : other;
+    HalfWindowExcitation excitation;
+    if (o.apodizeFirst && !o.inverse) {
+        // The script is read once for each transient that is windowed, as the window of each
+        // looks up the excitation it leaves alone.
+        excitation = halfApodExcitation(o.apodization, o.excludeExcite, sink);
+        if (windowedCompanion)
+            halfApodExcitation(o.apodization, o.excludeExcite, sink);
+    }
+    preparePipelineTransients(data, windowedCompanion, o, excitation);
 
     switch (o.processMode) {
     case kPipelineMagnitude:
-        magnitudeTransforms(data, other);
+        magnitudeTransforms(data, other, o.timeFft);
         phased->xAxisMode = kAxisFrequency;
         if (companion)
             companion->xAxisMode = kAxisFrequency;

@@ -1,7 +1,7 @@
 #include "transform/commands/phasing_set.h"
 
 #include "transform/commands/commands.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"

@@ -5,7 +5,7 @@
 #include "transform/commands/split_commands.h"
 #include "transform/commands/transform_callbacks.h"
 #include "transform/processing_chain.h"
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"

@@ -24,6 +24,21 @@ SpectrumSlot& slotAt(int index) {
     return gSpectrumSlots[static_cast<std::size_t>(index)];
 }
 
+bool slotInUse(int slot) {
+    return slot >= 0 && slot < kSpectrumSlotCount && slotAt(slot).inUse != 0;
+}
+
+// The first slot not in use; -1 (after the warning) when all are taken.
+int firstFreeSlot(ReportSink& sink) {
+    for (int k = 0; k < kSpectrumSlotCount; ++k) {
+        if (slotAt(k).inUse == 0) {
+            return k;
+        }
+    }
+    sink.message(kSplitWarningTitle, kSplitWarningText);
+    return -1;
+}
+
 // The window side shared by both commands, once the data step has filled the current slot
 // and the free slot `added`: the current window takes its record's new title, the new slot
 // gets its window (opened while it is the current slot), and each window in turn, as the
@@ -51,6 +66,32 @@ void switchWalkingCalibrationOff() {
 }
 
 } // namespace
+
+int splitQuadratureSpectrum(int current, ReportSink& sink) {
+    if (!slotInUse(current)) {
+        return -1;
+    }
+    const int k = firstFreeSlot(sink);
+    if (k < 0 || !splitQuadratureRecord(slotAt(current).spectrum, slotAt(k).spectrum)) {
+        return -1;
+    }
+    return k;
+}
+
+int splitComplexTransient(int current, ReportSink& sink) {
+    if (!slotInUse(current)) {
+        return -1;
+    }
+    if (!isSplittableComplexTransient(slotAt(current).spectrum)) {
+        sink.message(kSplitComplexErrorTitle, kSplitComplexErrorText);
+        return -1;
+    }
+    const int k = firstFreeSlot(sink);
+    if (k < 0 || !splitComplexRecord(slotAt(current).spectrum, slotAt(k).spectrum)) {
+        return -1;
+    }
+    return k;
+}
 
 void Split_Panels() {
     switchWalkingCalibrationOff();

@@ -6,6 +6,22 @@
 // new window, retitle the current one and redraw both. Both run on the user-interface
 // thread and leave the new window's slot current (its window is displayed last, so its
 // focus event also makes its record the current record).
+#include "spectrum/report_sink.h"
+
+// The data steps of the two commands on window slots (split_views.h holds the records' part):
+// they fill the current slot's record and the record of the first free slot, and leave opening
+// and redrawing the windows to the caller (the new slot is not yet marked in use).
+//
+// splitQuadratureRecord on slot `current` and the first free slot. Returns the new slot's
+// index; -1 for a current slot that is not in use (nothing changes), or after the "Warning"
+// message when all slots are in use (nothing changes).
+int splitQuadratureSpectrum(int current, ReportSink& sink);
+
+// splitComplexRecord on slot `current` and the first free slot. Returns the new slot's index;
+// -1 for a current slot that is not in use, after the "Error" message for anything but a
+// time-domain quadrature transient, or after the "Warning" message when all slots are in use
+// (in each case nothing changes).
+int splitComplexTransient(int current, ReportSink& sink);
 
 // Splits the current slot's quadrature magnitude spectrum: the current window keeps the
 // negative frequencies ("--Positive Ions"), a new window in the first free slot gets the

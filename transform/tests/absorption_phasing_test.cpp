@@ -6,6 +6,8 @@
 #include "transform/apodization.h"
 #include "transform/tests/transform_test_support.h"
 
+#include "platform/os/trace.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,10 @@ using transform_test::EngineTest;
 using transform_test::transientRecord;
 using transform_test::valuesOf;
 
-class AbsorptionPhasing : public EngineTest {};
+class AbsorptionPhasing : public EngineTest {
+protected:
+    PhaseSearchWorkspace workspace;
+};
 
 constexpr double kBandwidth = 1.0e6;
 
@@ -62,7 +67,7 @@ std::vector<float> modelTransient(int n, const PhasingExcitation& e, double cons
 
 AbsorptionPhasingOptions untouchedTransform() {
     AbsorptionPhasingOptions o;
-    o.apodization = kPhaseApodNone;
+    o.apodization = kHalfNone;
     o.zeroFills = 0;
     o.workerCount = 4;
     return o;
@@ -73,7 +78,7 @@ TEST_F(AbsorptionPhasing, TheSearchFindsTheConstantOfATransientBuiltFromThePhase
         SCOPED_TRACE(constant);
         SpectrumRecord r = transientRecord(modelTransient(8192, chirp(), constant), kBandwidth);
         const AbsorptionPhasingResult result =
-            phaseTransientToAbsorption(r, chirp(), untouchedTransform(), sink);
+            phaseTransientToAbsorption(r, chirp(), untouchedTransform(), workspace, sink);
         EXPECT_NEAR(result.degrees, constant, 1.0);
         EXPECT_EQ(r.pointCount, 4096);
         EXPECT_EQ(r.domain, kDomainFrequency);
@@ -98,7 +103,8 @@ TEST_F(AbsorptionPhasing, StoredPhaseParametersAreKept) {
     r.firstOrderPhase = 0.5;
     r.secondOrderPhase = -2.5;
     r.bestPhaseScore = 7.0;
-    const AbsorptionPhasingResult result = phaseTransientToAbsorption(r, chirp(), untouchedTransform(), sink);
+    const AbsorptionPhasingResult result =
+        phaseTransientToAbsorption(r, chirp(), untouchedTransform(), workspace, sink);
     EXPECT_NEAR(result.degrees, 20.0, 1.0);
     EXPECT_DOUBLE_EQ(r.zeroOrderPhase, 0.25);
     EXPECT_EQ(r.zeroOrderDegrees, 14);
@@ -156,22 +162,22 @@ TEST_F(AbsorptionPhasing, IncompleteExcitation) {
 
 TEST_F(AbsorptionPhasing, EveryHalfWindowOfTheRingIsApplied) {
     const std::vector<float> ones(64, 1.0f);
-    for (const int kind : {kPhaseApodNone, kPhaseApodHann, kPhaseApodHamming, kPhaseApodBlackmanHarris, 7}) {
+    for (const int kind : {kHalfNone, kHalfHann, kHalfHamming, kHalfBlackmanHarris, 7}) {
         SCOPED_TRACE(kind);
         SpectrumRecord r = transientRecord(ones);
         AbsorptionPhasingOptions o;
         o.removeDc = false;
         o.zeroFills = 0;
         o.apodization = kind;
-        testing::internal::CaptureStdout();
+        os::TraceCapture trace;
         prepareTransientForPhasing(r, o, sink);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, kind == kPhaseApodNone ? "No Apod\n" : "");
+        const std::string out = trace.text();
+        EXPECT_EQ(out, kind == kHalfNone ? "No Apod\n" : "");
         std::vector<float> expected = ones;
-        if (kind >= kPhaseApodHann && kind <= kPhaseApodBlackmanHarris)
+        if (kind >= kHalfHann && kind <= kHalfBlackmanHarris)
             applyHalfWindow(expected.data(), expected.size(), kind, 0);
         EXPECT_EQ(valuesOf(r), expected);
-        if (kind == kPhaseApodHamming || kind == kPhaseApodBlackmanHarris) {
+        if (kind == kHalfHamming || kind == kHalfBlackmanHarris) {
             EXPECT_LT(valuesOf(r).back(), 0.5f);
         }
     }

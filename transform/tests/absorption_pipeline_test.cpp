@@ -18,7 +18,10 @@ using transform_test::EngineTest;
 using transform_test::transientRecord;
 using transform_test::valuesOf;
 
-class AbsorptionPipeline : public EngineTest {};
+class AbsorptionPipeline : public EngineTest {
+protected:
+    PhaseSearchWorkspace workspace;
+};
 
 std::vector<float> ramp(std::size_t n) {
     std::vector<float> x(n);
@@ -94,9 +97,9 @@ TEST_F(AbsorptionPipeline, ExcitationZeroingTakesTheExtraTimesInMilliseconds) {
 TEST_F(AbsorptionPipeline, DefaultsTransformA2To20TransientAt2To21Points) {
     SpectrumRecord r = transientRecord(transform_test::testSignal(std::size_t{1} << 20));
     const PipelineOptions defaults;
-    preparePipelineTransients(r, nullptr, defaults, sink);
+    preparePipelineTransients(r, nullptr, defaults, HalfWindowExcitation{});
     EXPECT_EQ(r.pointCount, 1 << 21);
-    EXPECT_EQ(phasedTransformPair(r, nullptr, 0, false), 1 << 20);
+    EXPECT_EQ(phasedTransformPair(r, nullptr, 0, false, false), 1 << 20);
     EXPECT_EQ(r.domain, kDomainFrequency);
 }
 
@@ -120,7 +123,7 @@ TEST_F(AbsorptionPipeline, PreparationFollowsApodizeFirstAndI) {
         o.apodizeFirst = c.apodizeFirst;
         o.inverse = c.inverse;
         o.truncations = c.truncations;
-        preparePipelineTransients(r, nullptr, o, sink);
+        preparePipelineTransients(r, nullptr, o, HalfWindowExcitation{});
         ASSERT_EQ(r.pointCount, c.points);
         if (!c.windowed) {
             // DC removal only: every sample keeps its distance from the mean.
@@ -192,7 +195,7 @@ TEST_F(AbsorptionPipeline, StoredConstantPhasesWithoutSearchAndKeepsTheZeroOrder
         r.zeroOrderDegrees = 72;
         PhaseParameters p;
         ASSERT_TRUE(phaseParametersFromRecord(r, PipelineOptions{}, p));
-        const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, PipelineOptions{}, 2);
+        const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, PipelineOptions{}, 2, workspace);
         EXPECT_EQ(out.degrees, 29);
         EXPECT_EQ(out.shift, initial != 0.0);
         EXPECT_TRUE(out.formed);
@@ -221,7 +224,7 @@ TEST_F(AbsorptionPipeline, ChirpBandAtTheFirstAndThirdHarmonic) {
         p.delay = 0.0001;
         PipelineOptions o;
         o.thirdHarmonic = c.thirdHarmonic;
-        const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, o, 2);
+        const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, o, 2, workspace);
         EXPECT_EQ(out.hzPerPoint, 0.5);
         EXPECT_EQ(out.bandStart, c.start);
         EXPECT_EQ(out.bandEnd, c.end);
@@ -242,7 +245,7 @@ TEST_F(AbsorptionPipeline, StoredZeroOrderPhaseIsTheFoundConstantPlus45Degrees) 
     r.dataStorageMode = 1;
     PhaseParameters p;
     ASSERT_TRUE(phaseParametersFromRecord(r, PipelineOptions{}, p));
-    const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, PipelineOptions{}, 2);
+    const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, PipelineOptions{}, 2, workspace);
     EXPECT_EQ(out.degrees, 132);
     EXPECT_EQ(out.bandStart, 0);
     EXPECT_EQ(out.bandEnd, 1024);
@@ -261,7 +264,7 @@ TEST_F(AbsorptionPipeline, AnalyticalSolutionShiftsByAQuarterTurnAndStores45) {
     p.delay = 0.0001;
     PipelineOptions o;
     o.analyticalOnly = 1;
-    const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, o, 2);
+    const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, o, 2, workspace);
     EXPECT_EQ(out.degrees, 0);
     EXPECT_TRUE(out.shift);
     EXPECT_EQ(r.zeroOrderDegrees, 45);
@@ -275,7 +278,7 @@ TEST_F(AbsorptionPipeline, ManualSwitchLeavesEmptyTraces) {
     p.finalFrequency = 400000.0;
     PipelineOptions o;
     o.manual = 1;
-    const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, o, 2);
+    const AbsorptionOutcome out = phaseAbsorption(r, nullptr, p, o, 2, workspace);
     EXPECT_FALSE(out.formed);
     EXPECT_EQ(out.score, -1.0);
     EXPECT_EQ(out.degrees, -1);
@@ -288,7 +291,7 @@ TEST_F(AbsorptionPipeline, PrePhasingLeavesATransientThatTheNextRunTakesAsPrePha
     SpectrumRecord r = transientRecord(transform_test::testSignal(256));
     PipelineOptions o;
     o.inverse = 1;
-    ASSERT_EQ(phasedTransformPair(r, nullptr, 1, false), 128);
+    ASSERT_EQ(phasedTransformPair(r, nullptr, 1, false, false), 128);
     PhaseParameters p;
     p.initialFrequency = 100000.0;
     p.finalFrequency = 400000.0;

@@ -1,6 +1,6 @@
 #include "transform/apodization.h"
 
-#include "transform/processing_options.h"
+#include "transform/transform_options.h"
 #include "transform_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,12 @@
 // bandwidth from a data file's header, and the excitation band as m/z.
 #include "transform/excitation_script.h"
 
-#include "transform/processing_options.h"
 #include "transform/tests/script_file.h"
 #include "transform/tests/transform_test_support.h"
 
 #include "scriptview/frequency_mass.h"
 
-#include "spectrum/spectrum_state.h"
+#include "platform/os/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,6 @@ namespace {
 using transform_test::chirpScript;
 using transform_test::ScriptFile;
 
-constexpr int kSlot = 3;
 // What an output holds before a reader runs: a value no script gives.
 constexpr double kUnset = -7.0;
 const std::string kNoDataMarker = "File Input Error|No Data Marker Found";
@@ -39,22 +37,25 @@ struct Outputs {
     }
 };
 
-class ExcitationScript : public transform_test::SlotEngineTest {
+class ExcitationScript : public transform_test::EngineTest {
 protected:
-    // Puts the script's file behind the window of kSlot.
-    static SpectrumRecord& useScript(const ScriptFile& file) {
-        SpectrumRecord& record = gSpectrumSlots[kSlot].spectrum;
-        Set_Default_Parameters(record);
-        record.path = file.path();
-        return record;
+    // Puts the script's file behind the window's record.
+    SpectrumRecord& useScript(const ScriptFile& file) {
+        Set_Default_Parameters(window);
+        window.path = file.path();
+        return window;
     }
 
     double exciteTime(Outputs& o, int fromSweep, int quiet = 1) {
-        return GetExciteTime(kSlot, &o.high, &o.low, &o.rate, &o.delay, &o.bandwidth, fromSweep, quiet, sink);
+        return GetExciteTimeFrom(&window, &o.high, &o.low, &o.rate, &o.delay, &o.bandwidth, fromSweep, quiet,
+                                 source, sink);
     }
     double exciteTime2(Outputs& o) {
-        return GetExciteTime2(kSlot, &o.high, &o.low, &o.rate, &o.delay, &o.bandwidth, sink);
+        return GetExciteTime2From(&window, &o.high, &o.low, &o.rate, &o.delay, &o.bandwidth, source, sink);
     }
+
+    SpectrumRecord window;
+    ExcitationSource source; // the script, unless a test types the values
 };
 
 TEST_F(ExcitationScript, GetExciteTimeStopsAtTheDetectionEvent) {
@@ -88,11 +89,12 @@ TEST_F(ExcitationScript, GetExciteTime2And3ReadOnToTheDataMarker) {
 
     // Without the first output nothing is written.
     Outputs rest;
-    EXPECT_DOUBLE_EQ(
-        GetExciteTime2(kSlot, nullptr, &rest.low, &rest.rate, &rest.delay, &rest.bandwidth, sink), 0.006);
+    EXPECT_DOUBLE_EQ(GetExciteTime2From(&window, nullptr, &rest.low, &rest.rate, &rest.delay, &rest.bandwidth,
+                                        source, sink),
+                     0.006);
     EXPECT_TRUE(rest.untouched());
 
-    EXPECT_DOUBLE_EQ(GetExciteTime3(record, sink), 0.006);
+    EXPECT_DOUBLE_EQ(GetExciteTime3From(record, source, sink), 0.006);
     EXPECT_DOUBLE_EQ(record.exciteDuration, 0.006);
     EXPECT_EQ(record.finalFrequency, 1000000.0);
     EXPECT_EQ(record.initialFrequency, 100000.0);
@@ -102,7 +104,7 @@ TEST_F(ExcitationScript, GetExciteTime2And3ReadOnToTheDataMarker) {
     // GetExciteTime4 is GetExciteTime without the manual excitation.
     Outputs four;
     EXPECT_DOUBLE_EQ(
-        GetExciteTime4(kSlot, &four.high, &four.low, &four.rate, &four.delay, &four.bandwidth, 1, sink),
+        GetExciteTime4From(&window, &four.high, &four.low, &four.rate, &four.delay, &four.bandwidth, 1, sink),
         0.006);
     EXPECT_NEAR(four.delay, 0.0001, 1e-15);
     EXPECT_EQ(four.bandwidth, 0.0);
@@ -173,15 +175,15 @@ TEST_F(ExcitationScript, NoDataMarkerOrNoFileGivesMinusOneAndTheMessage) {
         Outputs o;
         EXPECT_EQ(exciteTime(o, 1), kNoScriptDuration);
         EXPECT_EQ(exciteTime2(o), kNoScriptDuration);
-        EXPECT_EQ(GetExciteTime4(kSlot, &o.high, &o.low, &o.rate, &o.delay, &o.bandwidth, 0, sink),
+        EXPECT_EQ(GetExciteTime4From(&window, &o.high, &o.low, &o.rate, &o.delay, &o.bandwidth, 0, sink),
                   kNoScriptDuration);
         SpectrumRecord copy = record;
-        EXPECT_EQ(GetExciteTime3(copy, sink), kNoScriptDuration);
+        EXPECT_EQ(GetExciteTime3From(copy, source, sink), kNoScriptDuration);
         EXPECT_EQ(copy.exciteDuration, record.exciteDuration);
         EXPECT_TRUE(o.untouched());
         double larger = kUnset;
         double smaller = kUnset;
-        EXPECT_EQ(GetExciteMaxMinfromScript(&larger, &smaller, kSlot, 0, 0.0, 0.0, sink), -1);
+        EXPECT_EQ(GetExciteMaxMinfromScriptFrom(&larger, &smaller, &window, 0, 0.0, 0.0, sink), -1);
         EXPECT_EQ(larger, kUnset);
         EXPECT_EQ(smaller, kUnset);
         EXPECT_EQ(takeMessages(), std::vector<std::string>(5, kNoDataMarker));
@@ -211,7 +213,7 @@ TEST_F(ExcitationScript, AZeroSweepRateGivesNoSweepDuration) {
     Outputs o2;
     EXPECT_EQ(exciteTime2(o2), 0.0);
     EXPECT_EQ(o2.rate, 0.0);
-    EXPECT_EQ(GetExciteTime3(record, sink), 0.0);
+    EXPECT_EQ(GetExciteTime3From(record, source, sink), 0.0);
     EXPECT_EQ(record.exciteDuration, 0.0);
 }
 
@@ -229,12 +231,12 @@ TEST_F(ExcitationScript, ALongLineDoesNotDisturbTheLinesAfterIt) {
 TEST_F(ExcitationScript, TheManualExcitationReplacesTheScriptExceptForGetExciteTime4) {
     const ScriptFile file(chirpScript());
     useScript(file);
-    gManualExcitation = 1;
-    gManualExcitationValues.lowFrequency = 200000.0;
-    gManualExcitationValues.highFrequency = 500000.0;
-    gManualExcitationValues.sweepRate = 100.0;
-    gManualExcitationValues.delayMs = 2.5;
-    gManualExcitationValues.detectionBandwidth = 750000.0;
+    source.useManual = true;
+    source.manual.lowFrequency = 200000.0;
+    source.manual.highFrequency = 500000.0;
+    source.manual.sweepRate = 100.0;
+    source.manual.delayMs = 2.5;
+    source.manual.detectionBandwidth = 750000.0;
     Outputs o;
     EXPECT_EQ(exciteTime(o, 0), 0.0); // no event time without a script
     EXPECT_EQ(o.low, 200000.0);
@@ -247,7 +249,7 @@ TEST_F(ExcitationScript, TheManualExcitationReplacesTheScriptExceptForGetExciteT
 
     Outputs four;
     EXPECT_DOUBLE_EQ(
-        GetExciteTime4(kSlot, &four.high, &four.low, &four.rate, &four.delay, &four.bandwidth, 0, sink),
+        GetExciteTime4From(&window, &four.high, &four.low, &four.rate, &four.delay, &four.bandwidth, 0, sink),
         0.002);
     EXPECT_EQ(four.low, 100000.0);
 }
@@ -256,14 +258,13 @@ TEST_F(ExcitationScript, TheTraceLinesFollowTheQuietFlag) {
     const ScriptFile file(chirpScript());
     useScript(file);
     Outputs o;
-    ::testing::internal::CaptureStdout();
+    os::TraceCapture trace;
     exciteTime(o, 0, 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "OpenFile in GetExciteTime\nCloseFile in GetExciteTime\n");
-    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(trace.text(), "OpenFile in GetExciteTime\nCloseFile in GetExciteTime\n");
+    trace.clear();
     exciteTime(o, 0, 1);
     exciteTime2(o);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(trace.text(), "");
 }
 
 TEST_F(ExcitationScript, TheExcitationBandAsMz) {
@@ -271,7 +272,7 @@ TEST_F(ExcitationScript, TheExcitationBandAsMz) {
     SpectrumRecord& record = useScript(file);
     double larger = 0.0;
     double smaller = 0.0;
-    ASSERT_EQ(GetExciteMaxMinfromScript(&larger, &smaller, kSlot, 0, 0.0, 0.0, sink), 0);
+    ASSERT_EQ(GetExciteMaxMinfromScriptFrom(&larger, &smaller, &window, 0, 0.0, 0.0, sink), 0);
     const double band[2] = {100000.0, 1000000.0};
     double mz[2] = {0.0, 0.0};
     Freq_tomass(band, mz, 2, record);
@@ -280,7 +281,7 @@ TEST_F(ExcitationScript, TheExcitationBandAsMz) {
     EXPECT_NEAR(larger, 475.0297375319523, 1e-9);
 
     // Frequencies given: low = high gives two equal m/z values.
-    ASSERT_EQ(GetExciteMaxMinfromScript(&larger, &smaller, kSlot, 1, 250000.0, 250000.0, sink), 0);
+    ASSERT_EQ(GetExciteMaxMinfromScriptFrom(&larger, &smaller, &window, 1, 250000.0, 250000.0, sink), 0);
     EXPECT_EQ(larger, smaller);
     const double f = 250000.0;
     Freq_tomass(&f, mz, 1, record);

@@ -1,8 +1,8 @@
 #include "transform/fourier_transform.h"
 
+#include "platform/os/trace.h"
 #include "platform/signal/fft.h"
 #include "platform/signal/inplace_fft.h"
-#include "transform/processing_options.h"
 #include "transform_test_support.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST(FourierTransform, RealTransientGivesSignedDcThenScaledMagnitudes) {
         const std::vector<float> x = testSignal(n, -3.0);
         const auto ref = naiveRealDft(x);
         SpectrumRecord r = transientRecord(x);
-        Fourier_Transform(&r);
+        Fourier_Transform(&r, false);
         ASSERT_EQ(r.pointCount, static_cast<std::int32_t>(n / 2));
         ASSERT_EQ(r.samples.size(), n / 2);
         const double s = 1.0e6 / static_cast<double>(n);
@@ -113,7 +113,7 @@ TEST(FourierTransform, QuadratureDataPutNegativeFrequenciesFirst) {
         const auto ref = naiveDft(z);
         SpectrumRecord r = transientRecord(v);
         r.detectMode = 2;
-        Fourier_Transform(&r);
+        Fourier_Transform(&r, false);
         ASSERT_EQ(r.pointCount, static_cast<std::int32_t>(pairs));
         ASSERT_EQ(r.samples.size(), pairs);
         const double s = 1.0e6 / static_cast<double>(pairs);
@@ -139,7 +139,7 @@ TEST(FourierTransform, SmallExamplesGiveExactLayouts) {
             x[j] = static_cast<float>(v / 8.0);
         }
         SpectrumRecord r = transientRecord(x);
-        Fourier_Transform(&r);
+        Fourier_Transform(&r, false);
         const std::vector<float> got = valuesOf(r);
         const std::vector<float> want = {2 * 125000.0f, 5 * 125000.0f, 1 * 125000.0f, 10 * 125000.0f};
         ASSERT_EQ(got.size(), want.size());
@@ -156,7 +156,7 @@ TEST(FourierTransform, SmallExamplesGiveExactLayouts) {
         const auto ref = naiveDft(z);
         SpectrumRecord r = transientRecord(w);
         r.detectMode = 2;
-        Fourier_Transform(&r);
+        Fourier_Transform(&r, false);
         const std::vector<float> got = valuesOf(r);
         ASSERT_EQ(got.size(), 4u);
         const int bins[4] = {2, 3, 0, 1};
@@ -164,7 +164,7 @@ TEST(FourierTransform, SmallExamplesGiveExactLayouts) {
             EXPECT_NEAR(got[i], std::abs(ref[bins[i]]) * 250000.0, 0.1) << i;
         SpectrumRecord impulse = transientRecord(v);
         impulse.detectMode = 2;
-        Fourier_Transform(&impulse);
+        Fourier_Transform(&impulse, false);
         for (float m : valuesOf(impulse))
             EXPECT_EQ(m, 250000.0f);
     }
@@ -176,7 +176,7 @@ TEST(FourierTransform, LengthsThatAreNotPowersOfTwoAreZeroPadded) {
     padded.resize(16, 0.0f);
     const auto ref = naiveRealDft(padded);
     SpectrumRecord r = transientRecord(x);
-    Fourier_Transform(&r);
+    Fourier_Transform(&r, false);
     ASSERT_EQ(r.pointCount, 8);
     for (std::size_t k = 1; k < 8; ++k)
         EXPECT_NEAR(r.samples[k], std::abs(ref[k]) * 1e6 / 16, 1e-5 * 1e6);
@@ -184,7 +184,7 @@ TEST(FourierTransform, LengthsThatAreNotPowersOfTwoAreZeroPadded) {
     // 10 quadrature values (5 pairs) become 8 pairs.
     SpectrumRecord q = transientRecord(testSignal(10));
     q.detectMode = 2;
-    Fourier_Transform(&q);
+    Fourier_Transform(&q, false);
     EXPECT_EQ(q.pointCount, 8);
     EXPECT_EQ(q.samples.size(), 8u);
 }
@@ -192,15 +192,15 @@ TEST(FourierTransform, LengthsThatAreNotPowersOfTwoAreZeroPadded) {
 TEST(FourierTransform, RecordsWithoutDataAreLeftAlone) {
     SpectrumRecord r;
     r.pointCount = 0;
-    Fourier_Transform(&r);
+    Fourier_Transform(&r, false);
     EXPECT_EQ(r.pointCount, 0);
     EXPECT_TRUE(r.samples.empty());
-    Fourier_Transform(nullptr);
+    Fourier_Transform(nullptr, false);
 
     // pointCount larger than the array: the missing samples count as zeros.
     SpectrumRecord shortArray = transientRecord({1, 1, 1, 1});
     shortArray.pointCount = 8;
-    Fourier_Transform(&shortArray);
+    Fourier_Transform(&shortArray, false);
     ASSERT_EQ(shortArray.pointCount, 4);
     EXPECT_FLOAT_EQ(shortArray.samples[0], 4.0f * 125000.0f);
 }
@@ -209,34 +209,29 @@ TEST(FourierTransform, KeepsACopyOfTheRecordIntact) {
     const std::vector<float> x = testSignal(64);
     SpectrumRecord r = transientRecord(x);
     const SpectrumRecord before = r; // shares the sample array
-    Fourier_Transform(&r);
+    Fourier_Transform(&r, false);
     EXPECT_EQ(valuesOf(before), x);
     EXPECT_FALSE(r.samples.sharesWith(before.samples));
 }
 
 TEST(FourierTransform, TimingLineOnlyForRealTransformsWhenAsked) {
-    const int saved = gFftSpeed;
-    gFftSpeed = 1;
     SpectrumRecord real = transientRecord(testSignal(32));
-    testing::internal::CaptureStdout();
-    Fourier_Transform(&real);
-    const std::string timed = testing::internal::GetCapturedStdout();
+    os::TraceCapture trace;
+    Fourier_Transform(&real, true);
+    const std::string timed = trace.text();
     EXPECT_EQ(timed.rfind("The FFT took ", 0), 0u) << timed;
     EXPECT_NE(timed.find("  seconds\n"), std::string::npos) << timed;
     EXPECT_EQ(std::count(timed.begin(), timed.end(), '\n'), 1);
 
+    trace.clear();
     SpectrumRecord quad = transientRecord(testSignal(32));
     quad.detectMode = 2;
-    testing::internal::CaptureStdout();
-    Fourier_Transform(&quad);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Fourier_Transform(&quad, true);
+    EXPECT_EQ(trace.text(), "");
 
-    gFftSpeed = 0;
     SpectrumRecord quiet = transientRecord(testSignal(32));
-    testing::internal::CaptureStdout();
-    Fourier_Transform(&quiet);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    gFftSpeed = saved;
+    Fourier_Transform(&quiet, false);
+    EXPECT_EQ(trace.text(), "");
 }
 
 TEST(FourierTransform, PlansAreMadeSafelyFromManyThreadsAlongsideThePlatformFfts) {
@@ -248,7 +243,7 @@ TEST(FourierTransform, PlansAreMadeSafelyFromManyThreadsAlongsideThePlatformFfts
             for (int e = 3; e < 12; ++e) {
                 const std::size_t n = (std::size_t(1) << e) + 2 * static_cast<std::size_t>(t + 1) * (e % 2);
                 SpectrumRecord r = transientRecord(std::vector<float>(n, 1.0f));
-                Fourier_Transform(&r);
+                Fourier_Transform(&r, false);
                 const std::size_t len = sig::fftLengthFor(n);
                 if (r.samples.size() != len / 2 ||
                     std::fabs(r.samples[0] - 1.0e6f * float(n) / float(len)) > 1.0f) {

@@ -14,7 +14,7 @@
 #include "spectrum/spectrum_record.h"
 #include "transform/absorption_pipeline.h"
 #include "transform/processing_chain.h"
-#include "transform/processing_options.h"
+#include "transform/transform_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "transform/phase_model.h"
 
-#include "spectrum/spectrum_state.h"
-#include "transform/processing_options.h"
+#include "platform/os/trace.h"
 #include "transform_test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@
 namespace {
 
 using transform_test::EngineTest;
-using transform_test::SlotEngineTest;
 using transform_test::testSignal;
 using transform_test::transientRecord;
 
@@ -35,7 +33,7 @@ TEST_F(PhasedTransform, ConstantTransientGivesTheZeroFrequencyTermOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unscaled);
         SpectrumRecord r = transientRecord(std::vector<float>(8, 1.0f));
-        Fourier_Transform_Phased(&r, c.unscaled);
+        Fourier_Transform_Phased(&r, c.unscaled, false);
         EXPECT_EQ(r.pointCount, 4);
         EXPECT_EQ(reOf(r), (std::vector<float>{8 * c.s, 0, 0, 0}));
         EXPECT_EQ(imOf(r), (std::vector<float>{0, 0, 0, 0}));
@@ -53,7 +51,7 @@ TEST_F(PhasedTransform, AlternatingTransientPutsTheNyquistTermInImZero) {
     EXPECT_EQ(imOf(scaled), (std::vector<float>{8 * 125000.0f, 0, 0, 0}));
 
     std::vector<float> re(4), im(4);
-    Fourier_Transform_Phased_Alternate(x.data(), re.data(), im.data(), 8, 1);
+    Fourier_Transform_Phased_Alternate(x.data(), re.data(), im.data(), 8, 1, false);
     EXPECT_EQ(re, (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ(im, (std::vector<float>{8, 0, 0, 0}));
 }
@@ -63,12 +61,11 @@ TEST_F(PhasedTransform, ForwardThenInverseGivesTheInputTimesTwiceNTimesScale) {
     for (int unscaled : {1, 0}) {
         SCOPED_TRACE(unscaled);
         SpectrumRecord r = transientRecord(x);
-        Fourier_Transform_Phased(&r, unscaled);
+        Fourier_Transform_Phased(&r, unscaled, false);
         const double s = unscaled ? 1.0 : 500000.0 / 32;
-        testing::internal::CaptureStdout();
-        InvFourier_Transform_Phased(&r);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Performing Intel Real InvFFT with data count = 64\nFinished ReFFT\n");
+        os::TraceCapture trace;
+        InvFourier_Transform_Phased(&r, false);
+        EXPECT_EQ(trace.text(), "Performing Intel Real InvFFT with data count = 64\nFinished ReFFT\n");
         ASSERT_EQ(r.pointCount, 64);
         for (int i = 0; i < 64; ++i)
             EXPECT_NEAR(r.samples[i], x[i] * s * 64, 1e-5 * s * 64) << i;
@@ -76,24 +73,28 @@ TEST_F(PhasedTransform, ForwardThenInverseGivesTheInputTimesTwiceNTimesScale) {
 }
 
 TEST_F(PhasedTransform, TimingLineOnlyWhenAskedFor) {
-    gFftSpeed = 1;
     SpectrumRecord r = transientRecord(std::vector<float>(8, 1.0f));
-    testing::internal::CaptureStdout();
-    Fourier_Transform_Phased(&r, 0);
-    const std::string timed = testing::internal::GetCapturedStdout();
+    std::string timed;
+    {
+        os::TraceCapture trace;
+        Fourier_Transform_Phased(&r, 0, true);
+        timed = trace.text();
+    }
     EXPECT_EQ(timed.rfind("The FFT took ", 0), 0u) << timed;
     EXPECT_TRUE(timed.ends_with("  seconds\n")) << timed;
 
     SpectrumRecord quiet = transientRecord(std::vector<float>(8, 1.0f));
-    testing::internal::CaptureStdout();
+    SpectrumRecord untimed = transientRecord(std::vector<float>(8, 1.0f));
+    os::TraceCapture trace;
     Fourier_Transform_Phased2(&quiet);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Fourier_Transform_Phased(&untimed, 0, false);
+    EXPECT_EQ(trace.text(), "");
 }
 
 TEST_F(PhasedTransform, LengthThatIsNoPowerOfTwoIsZeroPadded) {
     const std::vector<float> x = testSignal(12);
     SpectrumRecord r = transientRecord(x);
-    Fourier_Transform_Phased(&r, 1);
+    Fourier_Transform_Phased(&r, 1, false);
     ASSERT_EQ(r.pointCount, 8);
     std::vector<float> padded = x;
     padded.resize(16, 0.0f);
@@ -173,39 +174,6 @@ TEST(PhaseModel, PhaseFollowsTheReferenceConvention) {
     fillPhaseCurve(m, 1000.0, curve.data(), curve.size());
     m.constant = 0.0;
     EXPECT_DOUBLE_EQ(curve[2], phaseAt(m, 2000.0));
-}
-
-class PhasedWindows : public SlotEngineTest {};
-
-TEST_F(PhasedWindows, FlipNegatesBothWindowsOverTheFirstCount) {
-    gSpectrumSlots[2].spectrum = transientRecord({1, -2, 3});
-    gSpectrumSlots[5].spectrum = transientRecord({4, 5}); // shorter: only its own samples
-    EXPECT_EQ(FlipPhasedData(2, 5), 0);
-    EXPECT_EQ(transform_test::valuesOf(gSpectrumSlots[2].spectrum), (std::vector<float>{-1, 2, -3}));
-    EXPECT_EQ(transform_test::valuesOf(gSpectrumSlots[5].spectrum), (std::vector<float>{-4, -5}));
-}
-
-TEST_F(PhasedWindows, TimeToPointAndTransferFunction) {
-    gSpectrumSlots[1].spectrum.bandwidth = 1.0e6;
-    EXPECT_EQ(Time_topt(1, 0.001), 2000);
-    EXPECT_EQ(Time_topt(1, 1.2e-6), 3); // ceil(2.4)
-    EXPECT_EQ(CheckforFlip(), 0);
-
-    // The response is the stimulus times 2: magnitude 2 and phase 0 where the stimulus has power.
-    std::vector<float> stimulus = testSignal(16, 0.5);
-    std::vector<float> response(16);
-    for (int i = 0; i < 16; ++i)
-        response[i] = 2.0f * stimulus[i];
-    ASSERT_EQ(TryNIAA(response.data(), 3, stimulus.data(), 4, 16, 1e-6), 0);
-    const SpectrumRecord& data = gSpectrumSlots[3].spectrum;
-    const SpectrumRecord& excitation = gSpectrumSlots[4].spectrum;
-    ASSERT_EQ(data.pointCount, 8);
-    ASSERT_EQ(excitation.pointCount, 8);
-    for (int k = 0; k < 8; ++k) {
-        EXPECT_NEAR(data.samples[k], 2.0f, 1e-4) << k;
-        EXPECT_NEAR(excitation.samples[k], 0.0f, 1e-4) << k;
-    }
-    EXPECT_EQ(TryNIAA(response.data(), 3, stimulus.data(), kSpectrumSlotCount, 16, 1e-6), -1);
 }
 
 TEST(PhaseModel, DivisionReplacesTheNumerator) {

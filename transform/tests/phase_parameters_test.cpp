@@ -2,7 +2,6 @@
 // constant iteration of a phased record and the instrument's phase-parameter file.
 #include "transform/phase_parameters.h"
 
-#include "transform/processing_options.h"
 #include "transform_test_support.h"
 
 #include <gtest/gtest.h>
@@ -92,10 +91,8 @@ SpectrumRecord phasedRecord(const PhaseParameterInputs& in, double rate, double 
 
 class PhaseIteration : public EngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        gWorkerCount = 2;
-    }
+    static constexpr int kWorkers = 2;
+    PhaseSearchWorkspace workspace;
 };
 
 TEST_F(PhaseIteration, FindsTheConstantWithTheRecordsTimeCorrection) {
@@ -123,7 +120,7 @@ TEST_F(PhaseIteration, FindsTheConstantWithTheRecordsTimeCorrection) {
         r.initialConstant = 0.4;
         const std::vector<float> before(r.samples.begin(), r.samples.end());
 
-        const PhaseSearchResult found = iteratePhaseParameters(r, in, gWorkerCount);
+        const PhaseSearchResult found = iteratePhaseParameters(r, in, kWorkers, workspace);
 
         EXPECT_EQ(found.degrees, 60) << k.relativeX << " " << k.useDelayF;
         EXPECT_DOUBLE_EQ(found.constant, c);
@@ -152,7 +149,7 @@ TEST_F(PhaseIteration, UseTimeDerivesTheSweepRate) {
     in.sweepRateHzPerUs = 999.0; // not read in this mode
     in.bandwidthHz = 1.0e6;
     SpectrumRecord r = phasedRecord(in, 100.0, 0.0, -1.0);
-    const PhaseSearchResult found = iteratePhaseParameters(r, in, gWorkerCount);
+    const PhaseSearchResult found = iteratePhaseParameters(r, in, kWorkers, workspace);
     EXPECT_DOUBLE_EQ(r.sweepRate, 100.0);
     EXPECT_EQ(found.degrees, -57); // -1 rad to the whole degree
 }

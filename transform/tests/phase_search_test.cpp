@@ -1,6 +1,5 @@
 #include "transform/phase_search.h"
 
-#include "transform/processing_options.h"
 #include "transform_test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +31,9 @@ public:
                 std::lock_guard lock(mutex_);
                 seen_.push_back(d);
             }
-            gPhaseScores[r->resultIndex] = score_(d);
-            gPhaseNegScores[r->resultIndex] = 0.5 * score_(d);
-            gWorkerBusy[r->busyIndex].store(0, std::memory_order_release);
+            r->workspace->scores[r->resultIndex] = score_(d);
+            r->workspace->negScores[r->resultIndex] = 0.5 * score_(d);
+            r->workspace->workerBusy[r->busyIndex].store(0, std::memory_order_release);
             return 0;
         };
     }
@@ -100,12 +99,14 @@ SyntheticBand syntheticBand(int n, double constantDegrees) {
     return s;
 }
 
-class PhaseSearch : public EngineTest {};
+class PhaseSearch : public EngineTest {
+protected:
+    PhaseSearchWorkspace ws;
+};
 
 TEST_F(PhaseSearch, ScoresThirtyFourCandidatesInTheTextsOrder) {
-    gWorkerCount = 1;
     TableScorer table([](int d) { return 1000.0 - std::abs(d - 50); });
-    const PhaseSearchResult r = searchConstantPhase(PhaseSearchBand{}, gWorkerCount, table.scorer());
+    const PhaseSearchResult r = searchConstantPhase(PhaseSearchBand{}, 1, ws, table.scorer());
     // coarse best 36; fine 4 .. 68, where 48 and 52 tie and the earlier (48) wins; finest 44 .. 52.
     EXPECT_EQ(table.seen(), concat(grid(-180, 36, 10, -1), grid(4, 4, 17, 8), grid(44, 1, 9, 4)));
     EXPECT_EQ(r.degrees, 50);
@@ -130,7 +131,8 @@ TEST_F(PhaseSearch, ChoiceRules) {
         SCOPED_TRACE(c.what);
         for (int workers : {1, 4}) {
             TableScorer table(c.score);
-            EXPECT_EQ(searchConstantPhase(PhaseSearchBand{}, workers, table.scorer()).degrees, c.expected);
+            EXPECT_EQ(searchConstantPhase(PhaseSearchBand{}, workers, ws, table.scorer()).degrees,
+                      c.expected);
             ASSERT_EQ(table.seen().size(), 34u);
             if (!c.fine.empty() && workers == 1) {
                 EXPECT_EQ(std::vector<int>(table.seen().begin() + 10, table.seen().begin() + 26), c.fine);
@@ -144,10 +146,8 @@ TEST_F(PhaseSearch, FindsTheConstantTheBandWasBuiltWith) {
     const PhaseSearchBand band = s.band();
     EXPECT_NEAR(band.threshold, 0.05 * 1000, 1.0);
 
-    gWorkerCount = 1;
-    const PhaseSearchResult one = searchConstantPhase(band, gWorkerCount);
-    gWorkerCount = 4;
-    const PhaseSearchResult four = searchConstantPhase(band, gWorkerCount);
+    const PhaseSearchResult one = searchConstantPhase(band, 1, ws);
+    const PhaseSearchResult four = searchConstantPhase(band, 4, ws);
     EXPECT_EQ(one.degrees, 37);
     EXPECT_EQ(four.degrees, one.degrees);
     EXPECT_EQ(four.score, one.score);
@@ -165,8 +165,8 @@ TEST_F(PhaseSearch, FindsTheConstantTheBandWasBuiltWith) {
 
     // The search leaves its records empty and its flags clear.
     for (int k : {0, 7, 8, 9})
-        EXPECT_TRUE(gPhaseWorkerData[k].absorption0.empty()) << k;
-    for (const auto& busy : gWorkerBusy)
+        EXPECT_TRUE(ws.workerData[k].absorption0.empty()) << k;
+    for (const auto& busy : ws.workerBusy)
         EXPECT_EQ(busy.load(), 0);
 }
 
@@ -180,25 +180,26 @@ TEST_F(PhaseSearch, ScorersAndTheirFlags) {
     EXPECT_EQ(r.absorption0.size(), 2u); // 0.25 can never pass T
     r.resultIndex = 3;
     r.busyIndex = 0;
+    r.workspace = &ws;
 
-    gWorkerBusy[0] = 1;
+    ws.workerBusy[0] = 1;
     EXPECT_EQ(ScorePhase0(&r), 0);
-    EXPECT_EQ(gWorkerBusy[0].load(), 0);
-    EXPECT_DOUBLE_EQ(gPhaseScores[3], 4.0);
-    EXPECT_DOUBLE_EQ(gPhaseNegScores[3], 1.0);
+    EXPECT_EQ(ws.workerBusy[0].load(), 0);
+    EXPECT_DOUBLE_EQ(ws.scores[3], 4.0);
+    EXPECT_DOUBLE_EQ(ws.negScores[3], 1.0);
 
     const std::vector<std::pair<std::function<int(PhaseWorkerRecord*)>, int>> fixedFlags = {
         {ScorePhase1, 1}, {ScorePhase2, 2}, {ScorePhase3, 3}, {ScorePhase4, 4},
         {ScorePhase5, 5}, {ScorePhase6, 6}, {ScorePhase7, 7}};
     for (const auto& [score, flag] : fixedFlags) {
         SCOPED_TRACE(flag);
-        gWorkerBusy[0] = 1;
-        gWorkerBusy[flag] = 1;
+        ws.workerBusy[0] = 1;
+        ws.workerBusy[flag] = 1;
         score(&r);
-        EXPECT_EQ(gWorkerBusy[flag].load(), 0);
-        EXPECT_EQ(gWorkerBusy[0].load(), 1); // busyIndex is not looked at
-        EXPECT_DOUBLE_EQ(gPhaseScores[3], 4.0);
-        EXPECT_DOUBLE_EQ(gPhaseNegScores[3], flag == 1 ? -2 * t : 4 * t * t);
+        EXPECT_EQ(ws.workerBusy[flag].load(), 0);
+        EXPECT_EQ(ws.workerBusy[0].load(), 1); // busyIndex is not looked at
+        EXPECT_DOUBLE_EQ(ws.scores[3], 4.0);
+        EXPECT_DOUBLE_EQ(ws.negScores[3], flag == 1 ? -2 * t : 4 * t * t);
     }
 }
 
@@ -214,7 +215,7 @@ TEST_F(PhaseSearch, ThresholdDropAndJobRecords) {
     window.phasedRe = sig::FloatArray::copyOf(re, 3);
     window.phasedIm = sig::FloatArray::copyOf(im, 3);
     const double curve[] = {0.1, 0.2, 0.3};
-    PhaseWorkerRecord& r = gPhaseWorkerData[0];
+    PhaseWorkerRecord& r = ws.workerData[0];
     EXPECT_EQ(InitializeThreadData(&r, 2, 0.25, 5, 0, 150.0, 0.001, 1, 3, &window, curve), 0);
     EXPECT_EQ(r.pointCount, 2);
     EXPECT_EQ(std::vector<float>(r.reData.begin(), r.reData.end()), (std::vector<float>{0.0f, -1.0f}));

@@ -1,9 +1,9 @@
 #include "transform/processing_chain.h"
 
+#include "platform/os/trace.h"
 #include "spectrum/signal_utils.h"
 #include "transform/apodization.h"
 #include "transform/fourier_transform.h"
-#include "transform/processing_options.h"
 #include "transform_test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ SpectrumRecord stepByStep(SpectrumRecord r, const ProcessingOptions& options) {
     applyApodization(r.samples.data(), windowLength(r), options.apodization);
     if (options.zeroFillCount > 0)
         Zerofill(r, options.zeroFillCount);
-    Fourier_Transform(&r);
+    Fourier_Transform(&r, false);
     return r;
 }
 
@@ -279,9 +279,9 @@ TEST_F(ProcessTransient, TimesTheRealFftWhenTheOptionsAsk) {
     for (bool timed : {false, true}) {
         options.timeFft = timed;
         SpectrumRecord r = transientRecord(testSignal(32));
-        testing::internal::CaptureStdout();
+        os::TraceCapture trace;
         run(r);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = trace.text();
         EXPECT_EQ(out.rfind("The FFT took ", 0) == 0, timed) << out;
     }
 }

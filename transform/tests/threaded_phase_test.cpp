@@ -1,7 +1,6 @@
 // The constant search over the stored band of a phased record.
 #include "transform/threaded_phase.h"
 
-#include "transform/processing_options.h"
 #include "transform_test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +11,13 @@
 
 namespace {
 
-using transform_test::SlotEngineTest;
+using transform_test::EngineTest;
 
-class ThreadedPhaseSearch : public SlotEngineTest {
+constexpr int kWorkers = 3;
+
+class ThreadedPhaseSearch : public EngineTest {
 protected:
-    void SetUp() override {
-        SlotEngineTest::SetUp();
-        gWorkerCount = 3;
-    }
+    PhaseSearchWorkspace workspace;
 
     // 256 points whose absorption peaks at constant c over points 20 .. 119 of the curve.
     static SpectrumRecord record(double c) {
@@ -46,7 +44,7 @@ protected:
 
 TEST_F(ThreadedPhaseSearch, FindsTheConstantOverTheStoredBand) {
     SpectrumRecord r = record(-100.0 * std::numbers::pi / 180.0);
-    const PhaseSearchResult found = threadedPhaseSearch(r, gWorkerCount);
+    const PhaseSearchResult found = threadedPhaseSearch(r, kWorkers, workspace);
     EXPECT_EQ(found.degrees, -100);
     EXPECT_GT(found.score, 0.0);
     EXPECT_EQ(r.hasPhaseParameters, 0);
@@ -70,24 +68,13 @@ TEST_F(ThreadedPhaseSearch, AnEmptyBandRunsEveryJobScoringZero) {
                 ++scored;
             return ScorePhase0(job);
         };
-        const PhaseSearchResult found = threadedPhaseSearch(r, gWorkerCount, counting);
+        const PhaseSearchResult found = threadedPhaseSearch(r, kWorkers, workspace, counting);
         EXPECT_EQ(jobs.load(), 34) << c.start;
         EXPECT_EQ(scored.load(), 0) << c.start;
         EXPECT_EQ(found.score, 0.0);
         EXPECT_EQ(found.degrees, 0);
         EXPECT_EQ(r.hasPhaseParameters, 0);
     }
-}
-
-TEST_F(ThreadedPhaseSearch, RunsOnThePhaseWindow) {
-    SpectrumRecord& r = gSpectrumSlots[3].spectrum;
-    r = record(0.5);
-    EXPECT_EQ(ThreadedPhase(), 0);
-    EXPECT_EQ(r.hasPhaseParameters, 1) << "no phase window";
-    gPhaseSlot = 3;
-    EXPECT_EQ(ThreadedPhase(), 0);
-    EXPECT_EQ(r.hasPhaseParameters, 0);
-    EXPECT_EQ(r.initialConstant, 0.0);
 }
 
 } // namespace

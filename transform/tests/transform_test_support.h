@@ -5,8 +5,6 @@
 
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
-#include "transform/processing_options.h"
 
 #include <cmath>
 #include <complex>
@@ -16,17 +14,15 @@
 
 namespace transform_test {
 
-// Engine tests: the transform subsystem's state at its defaults (applyTransformDefaults),
-// and a sink that keeps what the engine reports. Every message must be taken by the test
-// (takeMessages); any left at the end fails it, as an unexpected popup would.
+// Engine tests: a sink that keeps what the engine reports. Every message must be taken by the
+// test (takeMessages); any left at the end fails it, as an unexpected popup would. The engines
+// keep no state, so there is nothing to reset.
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { applyTransformDefaults(); }
     void TearDown() override {
         for (const RecordingSink::Message& left : sink.messages) {
             ADD_FAILURE() << "message not expected: " << left.title << " / " << left.text;
         }
-        applyTransformDefaults();
     }
     // The messages reported since the last call, as "title|text", in order.
     std::vector<std::string> takeMessages() {
@@ -38,20 +34,6 @@ protected:
         return out;
     }
     RecordingSink sink;
-};
-
-// Engine tests that use the window slots: the spectrum subsystem's state (the slots) at its
-// defaults too, before and after each test.
-class SlotEngineTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        applySpectrumDefaults();
-    }
-    void TearDown() override {
-        applySpectrumDefaults();
-        EngineTest::TearDown();
-    }
 };
 
 inline SpectrumRecord transientRecord(const std::vector<float>& samples, double bandwidth = 1.0e6) {

@@ -4,8 +4,8 @@
 #include "transform/commands/chain_commands.h"
 
 #include "transform/processing_chain.h"
-#include "transform/processing_options.h"
 #include "transform/tests/transform_test_support.h"
+#include "transform/transform_state.h"
 
 #include "program/program_state.h"
 

@@ -2,9 +2,9 @@
 // phase-optimisation panel.
 #include "transform/commands/phase_commands.h"
 
-#include "transform/processing_options.h"
 #include "transform/tests/script_file.h"
 #include "transform/tests/transform_test_support.h"
+#include "transform/transform_state.h"
 
 #include "program/program_state.h"
 

@@ -1,9 +1,10 @@
 // HalfApod with the excitation flag: the excitation period of the window being phased, read
 // from its experiment script, stays unwindowed.
 #include "transform/apodization.h"
+#include "transform/commands/apodization_commands.h"
 
+#include "slot_test_support.h"
 #include "transform/tests/script_file.h"
-#include "transform/tests/transform_test_support.h"
 
 #include "spectrum/spectrum_state.h"
 

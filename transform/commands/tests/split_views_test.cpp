@@ -1,7 +1,8 @@
+#include "transform/commands/split_commands.h"
 #include "transform/split_views.h"
 
+#include "slot_test_support.h"
 #include "spectrum/spectrum_state.h"
-#include "transform_test_support.h"
 
 #include <gtest/gtest.h>
 

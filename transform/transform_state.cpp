@@ -1,4 +1,4 @@
-#include "transform/processing_options.h"
+#include "transform/transform_state.h"
 
 #include "platform/threads/thread_pool.h"
 
@@ -49,25 +49,14 @@ int gBackgroundSlot = kDefaultBackgroundSlot;
 int gManualExcitation = kDefaultManualExcitation;
 ManualExcitationValues gManualExcitationValues;
 
-std::array<PhaseWorkerRecord, kPhaseWorkerRecordCount> gPhaseWorkerData;
-std::array<std::atomic<int>, kPhaseWorkerRecordCount> gWorkerBusy{};
-std::array<int, kPhaseSearchSlotCount> gPhaseWorkerIds{};
-std::array<double, kPhaseCandidateCount> gPhaseCandidates{};
-std::array<double, kPhaseCandidateCount> gPhaseScores{};
-std::array<double, kPhaseCandidateCount> gPhaseNegScores{};
-
-void resetPhaseSearchState() {
-    for (PhaseWorkerRecord& record : gPhaseWorkerData) {
-        record = PhaseWorkerRecord{};
-    }
-    for (std::atomic<int>& busy : gWorkerBusy) {
-        busy.store(kDefaultWorkerBusy, std::memory_order_release);
-    }
-    gPhaseWorkerIds.fill(kDefaultPhaseWorkerId);
-    gPhaseCandidates.fill(kDefaultPhaseCandidate);
-    gPhaseScores.fill(kDefaultPhaseScore);
-    gPhaseNegScores.fill(kDefaultPhaseScore);
+ExcitationSource currentExcitationSource() {
+    ExcitationSource source;
+    source.useManual = gManualExcitation != 0;
+    source.manual = gManualExcitationValues;
+    return source;
 }
+
+PhaseSearchWorkspace gPhaseSearchWorkspace;
 
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
@@ -77,5 +66,5 @@ void applyTransformDefaults() {
     gBackgroundSlot = kDefaultBackgroundSlot;
     gManualExcitation = kDefaultManualExcitation;
     gManualExcitationValues = ManualExcitationValues{};
-    resetPhaseSearchState();
+    gPhaseSearchWorkspace.reset();
 }

@@ -1,0 +1,236 @@
+#pragma once
+// The options of the transform subsystem's engines, each with its start-up default, its
+// meaning and its valid range beside it: the processing chain (Spectrum > Process), the
+// absorption-mode pipeline of a phasing set, the one-pass absorption phasing, the simple
+// phasing and the excitation values typed in place of a script's. A default-constructed
+// options value holds the start-up defaults. The program-wide values these are read from
+// (gApodization, gFftSpeed, ...) are in transform/transform_state.h.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+// ---------------------------------------------------------------- apodisation windows
+
+// Every apodisation window of the program, one name each. The value of a window is its value
+// in the "Apodization" ring of Processing Options (kChainApodizationRing); the half windows of
+// the phasing panels have a ring numbering of their own (kHalfApodizationRing), which is also
+// the `kind` that HalfApod takes.
+enum class Apodization : int {
+    None = 0,               // no window ("BoxCar" in window mode)
+    QuarterSine = 1,        // QuarterSineWin
+    Hamming = 2,            // whole Hamming window
+    Hann = 3,               // whole Hann window
+    HalfHann = 4,           // falling half of a Hann window
+    HalfHamming = 5,        // falling half of a Hamming window
+    Kaiser = 6,             // Kaiser window, shape kKaiserBeta
+    HalfBlackmanHarris = 7, // falling half of a Blackman-Harris window (phasing panels only)
+};
+
+// One item of an apodisation ring: the window, the item's label and its value.
+struct ApodizationRingItem {
+    Apodization window;
+    std::string_view label;
+    int value;
+};
+
+// "Apodization" ring of Processing Options (roroziri.uir, PROCESS_APODIZE), in item order;
+// `gApodization` and ProcessingOptions::apodization hold these values.
+inline constexpr std::array<ApodizationRingItem, 7> kChainApodizationRing{{
+    {Apodization::None, "None", static_cast<int>(Apodization::None)},
+    {Apodization::QuarterSine, "Quarter Sine", static_cast<int>(Apodization::QuarterSine)},
+    {Apodization::Hamming, "Hamming", static_cast<int>(Apodization::Hamming)},
+    {Apodization::Hann, "Hann", static_cast<int>(Apodization::Hann)},
+    {Apodization::HalfHann, "Half Hann", static_cast<int>(Apodization::HalfHann)},
+    {Apodization::HalfHamming, "Half Hamming", static_cast<int>(Apodization::HalfHamming)},
+    {Apodization::Kaiser, "Kaiser", static_cast<int>(Apodization::Kaiser)},
+}};
+
+// "Apodization" ring of the phasing panels (phase.uir, PHASE_APOD and PHASE2_APOD), in item
+// order; PipelineOptions::apodization, AbsorptionPhasingOptions::apodization and HalfApod's
+// kind hold these values.
+inline constexpr std::array<ApodizationRingItem, 4> kHalfApodizationRing{{
+    {Apodization::None, "None", 0},
+    {Apodization::HalfHann, "Hanning", 1},
+    {Apodization::HalfHamming, "Hamming", 2},
+    {Apodization::HalfBlackmanHarris, "Blackman-Harris", 3},
+}};
+
+// The value of a window in the chain's ring.
+constexpr int chainApodizationValue(Apodization window) {
+    return static_cast<int>(window);
+}
+
+// The value of a window in the phasing panels' ring; -1 for a window that ring does not offer.
+constexpr int halfApodizationValue(Apodization window) {
+    for (const ApodizationRingItem& item : kHalfApodizationRing) {
+        if (item.window == window) {
+            return item.value;
+        }
+    }
+    return -1;
+}
+
+// The ring values under the names the chain and HalfApod use.
+inline constexpr int kApodizeNone = chainApodizationValue(Apodization::None);
+inline constexpr int kApodizeQuarterSine = chainApodizationValue(Apodization::QuarterSine);
+inline constexpr int kApodizeHamming = chainApodizationValue(Apodization::Hamming);
+inline constexpr int kApodizeHann = chainApodizationValue(Apodization::Hann);
+inline constexpr int kApodizeHalfHann = chainApodizationValue(Apodization::HalfHann);
+inline constexpr int kApodizeHalfHamming = chainApodizationValue(Apodization::HalfHamming);
+inline constexpr int kApodizeKaiser = chainApodizationValue(Apodization::Kaiser);
+
+inline constexpr int kHalfNone = halfApodizationValue(Apodization::None);
+inline constexpr int kHalfHann = halfApodizationValue(Apodization::HalfHann);
+inline constexpr int kHalfHamming = halfApodizationValue(Apodization::HalfHamming);
+inline constexpr int kHalfBlackmanHarris = halfApodizationValue(Apodization::HalfBlackmanHarris);
+
+// Shape parameter (beta) of the Kaiser window.
+inline constexpr double kKaiserBeta = 6.0;
+
+// ---------------------------------------------------------------- processing chain
+
+// Transforms (`gTransformType`, the index of the "Transform" ring).
+inline constexpr int kTransformNone = 0;         // "None": the record stays a transient
+inline constexpr int kTransformFftMagnitude = 1; // "FFT/Magnitude"
+inline constexpr int kTransformLomb = 2;         // "Non-linear/Lomb": periodogram of unevenly sampled data
+inline constexpr int kTransformFftKeepZoom = 3;  // FFT that leaves hzppt and startIndex alone (no ring item)
+
+// Start-up defaults of the chain's options.
+inline constexpr int kDefaultTruncateCount = 0;
+inline constexpr int kDefaultBaselineOption = 1;
+inline constexpr int kDefaultApodization = kApodizeHann;
+inline constexpr int kDefaultZeroFillCount = 1;
+inline constexpr int kDefaultTransformType = kTransformFftMagnitude;
+inline constexpr int kDefaultProcessWindowMode = 0;
+inline constexpr int kDefaultFftSpeed = 0;
+
+// One run's options of the chain's engine (processing_chain.h).
+struct ProcessingOptions {
+    int truncateCount = kDefaultTruncateCount;  // halvings of the point count, done first (>= 0)
+    int apodization = kDefaultApodization;      // window, a value of kChainApodizationRing (others: none)
+    int zeroFillCount = kDefaultZeroFillCount;  // doublings of the point count after the window (>= 0)
+    int transformType = kDefaultTransformType;  // transform, kTransform* (others: none)
+    int windowMode = kDefaultProcessWindowMode; // 1 "Window Between Cursors": no truncation; 0 otherwise
+    bool timeFft = kDefaultFftSpeed != 0;       // trace the real FFT's time (the FFTSPEED setting)
+};
+
+// ---------------------------------------------------------------- phasing searches
+
+// Start-up defaults of the phase optimiser's frequency window, Hz (> 0, low below high).
+inline constexpr int kDefaultPhaseOptFreqLow = 300000;
+inline constexpr int kDefaultPhaseOptFreqHigh = 1800000;
+
+// Window holding the background transient of "Subtract Background File"; -1 when none.
+inline constexpr int kDefaultBackgroundSlot = -1;
+
+// ---------------------------------------------------------------- excitation values
+
+// Excitation values typed by the user in place of those of the data file's experiment script.
+struct ManualExcitationValues {
+    double lowFrequency = 0.0;       // chirp start frequency, Hz (>= 0)
+    double highFrequency = 0.0;      // chirp end frequency, Hz (>= 0)
+    double sweepRate = 0.0;          // sweep rate magnitude, Hz/us (> 0 for a sweep duration)
+    double delayMs = 0.0;            // total delay from excitation end to detection, ms (>= 0)
+    double detectionBandwidth = 0.0; // Hz (>= 0)
+    int splitPoint = 0;              // data point used in place of a test frequency (>= 0)
+};
+inline constexpr int kDefaultManualExcitation = 0;
+
+// Where the script readers of excitation_script.h take the excitation from.
+struct ExcitationSource {
+    bool useManual = kDefaultManualExcitation != 0; // the typed values instead of the file's script
+    ManualExcitationValues manual;                  // the typed values; read only with useManual
+};
+
+// ---------------------------------------------------------------- absorption-mode pipeline
+
+// Transform modes ("Process Control" value).
+inline constexpr int kPipelineNoTransform = 0;      // "None"
+inline constexpr int kPipelineMagnitude = 1;        // "FFT (magnitude)"
+inline constexpr int kPipelineAbsorption = 2;       // "FFT (absorption)"
+inline constexpr int kPipelineComplexDivision = 3;  // "FFT - Complex Division" (both items)
+inline constexpr int kPipelineTransferFunction = 4; // no ring item
+
+// The options of one run of the absorption-mode pipeline (absorption_pipeline.h), as the
+// "Phasing the Data" panel holds them; the defaults are the panel's. Switches are 0 or 1.
+struct PipelineOptions {
+    int subtractBackground = 0;            // "Subtract Background File"
+    int removeDc = 1;                      // "Zero DC Offset"
+    int apodization = kHalfHann;           // "Apodization": a value of kHalfApodizationRing (others: none)
+    int processMode = kPipelineAbsorption; // "Process Control": kPipeline*
+    int truncations = 0;                   // "Truncations": halvings of the transient (>= 0)
+    int zeroFills = 1;                     // "Zerofills": doublings after the window (>= 0)
+    int excludeExcite = 0;                 // "Exclude Excite from Apod": passed to the half window
+    int autoZeroData = 0;                  // "Auto Zero Data File"
+    int autoZeroExcite = 0;                // "Auto Zero Excite File"
+    int analyticalOnly = 0;                // "Analytical Solution Only"
+    int rollCorrect = 1;                   // "Correct Baseline Roll": gap filling of the roll corrections
+    int zoomToExcitation = 1;              // "Zoom to Excite Conditions"
+    int closePanel = 1;                    // "Close Panel ?"
+    int thirdHarmonic = 0;                 // "Phase 3 Omega"
+    int dispersion = 1;                    // "Display Dispersion Data": the companion takes part
+    int apodizeFirst = 1;                  // "Apodize Before Phasing": half window and zero fill
+    double extraDataMs = 0.0;              // "Extra Time (ms)" after the excitation, data transient (>= 0)
+    double extraExciteMs = 0.0;            // "Extra Time (ms)" before the end of the excitation, companion
+    int batch = 0;                         // "B": stop after the absorption transform
+    int manual = 0;                        // "M": whole-spectrum band, no curve, manual-phasing panels
+    int tarsksPolarity = 0;                // "Tarsk's Polarity": reverses the analytical constant's sign
+    int tarsksWay = 1;                     // "Tarsk's Algorithm": start-referenced curve with the duration
+    int inverse = 0;                       // "I": pre-phase and transform back to the time domain
+    int special = 0;                       // "Special": the record's relativeX joins the extra-point offset
+    int debug = 0;                         // "Debug": trace lines of the search
+    int alwaysAsk = 0;                     // "T2": always prompt for the phase parameters
+    int simple = 0;                        // "Simple": the simple phasing instead
+    int test = 0;                          // "T": prompt when the parameters are insufficient; zoom to them
+    double scoreHigh = -1.0;               // "Score Freq Range": carried by the search jobs, not used
+    double scoreLow = -1.0;
+    std::int64_t skipPoints = 0;          // "Skip Data Points" (0 .. half the transient)
+    int iterateC = 1;                     // "Iterate C ": passed to the simple phasing
+    int showPhase = 0;                    // "Show Phase"
+    bool timeFft = kDefaultFftSpeed != 0; // trace the FFTs' times (the FFTSPEED setting)
+};
+
+// The excitation that the half window of "Exclude Excite from Apod" leaves alone: its duration
+// and the bandwidth of the window being phased. A duration of 0 or below (or not a number)
+// windows from the first sample.
+struct HalfWindowExcitation {
+    double exciteTime = 0.0; // s
+    double bandwidth = 0.0;  // Hz (>= 0)
+};
+
+// ---------------------------------------------------------------- one-pass absorption phasing
+
+// How the constant term is found (`method`, the "Phase Calculation Method" ring).
+inline constexpr int kPhaseByConstantSearch = 0; // "Constant Term Iteration"
+inline constexpr int kPhaseAnalytical120 = 1;    // analytical constant of the 120-degree cell
+inline constexpr int kPhaseAnalytical90 = 2;     // analytical constant of the 90-degree cell
+
+// The options of phaseTransientToAbsorption (absorption_phasing.h).
+struct AbsorptionPhasingOptions {
+    bool removeDc = true;         // subtract the mean of the transient first
+    int apodization = kHalfHann;  // a value of kHalfApodizationRing; other values: no window
+    int zeroFills = 1;            // doublings of the transient (0 none, >= 0)
+    int method = 0;               // kPhaseBy*/kPhaseAnalytical*
+    double harmonic = 1.0;        // h: 1, or 3 at the third harmonic
+    bool reversePolarity = false; // reverses the sign of the analytical constant
+    bool rollInterpolation = true;
+    // Added to the delay: the record's stored correction (relativeX, s) when it is used, and
+    // the D term (s) when useDTerm is set. The analytical methods take the D term in place of
+    // the stored correction when both are given.
+    double storedDelayCorrection = 0.0;
+    bool useDTerm = false;
+    double dTerm = 0.0;
+    // Worker slots of the constant search (gWorkerCount; 1 .. 8 are used).
+    int workerCount = 1;
+    bool timeFft = kDefaultFftSpeed != 0; // trace the FFT's time (the FFTSPEED setting)
+};
+
+// ---------------------------------------------------------------- simple phasing
+
+// The options of simplePhaseTransient (simple_phasing.h).
+struct SimplePhasingOptions {
+    bool rollCorrection = false;   // "Correct Baseline Roll"
+    bool alternativeModel = false; // "Tarsk's Algorithm": start-referenced, delay + excitation duration
+    bool iterateC = false;         // search the constant over whole degrees
+    int acquiredPoints = 0;        // P of the truncation (>= 0); 0 = no script read, nothing is cut
+};

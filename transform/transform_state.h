@@ -1,0 +1,80 @@
+#pragma once
+// The transform subsystem's program-wide state: the options of the processing chain
+// (Spectrum > Process), kept as program-wide ints, the settings of the phasing searches and
+// the workspace of the constant-phase search that the commands run. Each global starts at the
+// default written beside it (transform_options.h); applyTransformDefaults() puts every one
+// back (start-up, test fixtures), setDefaultProcessingOptions() the chain's options alone.
+// Afterwards the Processing Options panel (transform/commands/process_panel.cpp) writes the
+// six panel options and the settings file writes gFftSpeed; every later run of the chain, in
+// windows and batch drivers alike, reads them through currentProcessingOptions(). The engines
+// never read these: the commands turn them into options and pass them.
+#include "transform/phase_search.h"
+#include "transform/transform_options.h"
+
+// Written by the Processing Options panel's OK (gProcessWindowMode also by its window switch),
+// read by the Process commands and the panel when it opens.
+extern int gTruncateCount;     // halvings of the point count, done first (>= 0)
+extern int gBaselineOption;    // "Baseline Correct" box, kept for the panel; DC removal always runs
+extern int gApodization;       // window, a value of kChainApodizationRing
+extern int gZeroFillCount;     // doublings of the point count after the window (>= 0)
+extern int gTransformType;     // transform, kTransform*
+extern int gProcessWindowMode; // 1 "Window Between Cursors": suppresses the truncation
+// Written by the settings file (FFTSPEED) and by the preference set's CHECKFFT when a window
+// applies it; read by the commands that run an FFT: when not 0 the real transform's time is
+// traced.
+extern int gFftSpeed;
+
+// The options the globals above hold now.
+ProcessingOptions currentProcessingOptions();
+
+// Puts the six panel options and gFftSpeed back to their start-up defaults.
+void setDefaultProcessingOptions();
+
+// ---------------------------------------------------------------- phasing searches
+
+// Written at start-up only. gWorkerCount is read by the commands that run the constant-phase
+// search (phase_search.h); the phase optimiser that reads its frequency window is not part of
+// this build yet.
+//
+// Number of phase-search workers (defaultWorkerCount()), for the constant-phase search to
+// spread its trials over.
+extern int gWorkerCount;
+// Frequency window of the phase optimiser, Hz.
+extern int gPhaseOptFreqLow;
+extern int gPhaseOptFreqHigh;
+
+// The worker count for a machine with the given number of processors: twice the processors
+// (at least 1 counted), at most 4.
+int phaseWorkerCountFor(int processors);
+// Start-up default of gWorkerCount: phaseWorkerCountFor(the processors this process may
+// run on).
+int defaultWorkerCount();
+
+// ---------------------------------------------------------------- absorption-mode phasing
+
+// Window holding the background transient that Subtract Background File takes off the
+// phased data over the excitation; -1 when none is open.
+extern int gBackgroundSlot;
+
+// gManualExcitation is the state of the manual-excitation box of the phase optimiser; while
+// it is 0 (start-up, and whenever the box cannot be read) the script readers read the file
+// and gManualExcitationValues is not used.
+extern int gManualExcitation;
+extern ManualExcitationValues gManualExcitationValues;
+
+// The excitation source the two globals above give, for the script readers.
+ExcitationSource currentExcitationSource();
+
+// ---------------------------------------------------------------- constant-phase search
+
+// The workspace of the constant-phase searches that the commands run (the phase-parameter
+// panel, the phasing pipeline, the one-pass absorption phasing), on the user-interface thread,
+// one at a time. Between searches its records hold no arrays.
+extern PhaseSearchWorkspace gPhaseSearchWorkspace;
+
+// ---------------------------------------------------------------- defaults
+
+// Puts every global of this header to its start-up default: the chain's options
+// (setDefaultProcessingOptions()), the settings of the phasing searches and the workspace of
+// the constant-phase search.
+void applyTransformDefaults();
