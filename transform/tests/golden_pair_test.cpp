@@ -245,14 +245,14 @@ TEST(GoldenPair, AbsorptionSpectrumAndPeaks) {
     SpectrumRecord r = readTransient("absorption", true);
     ASSERT_EQ(r.hasPhaseParameters, 1);
     PipelineOptions o; // the phasing panel's defaults: half window, one zero fill
-    RecordingSink sink;
-    preparePipelineTransients(r, nullptr, o, sink);
-    EXPECT_TRUE(sink.messages.empty());
+    // The transient carries no experiment script, so the half window has no excitation.
+    preparePipelineTransients(r, nullptr, o, HalfWindowExcitation{});
     PhaseParameters params;
     ASSERT_TRUE(phaseParametersFromRecord(r, o, params));
     ASSERT_EQ(params.kind, PhaseRunKind::StoredPhase);
-    phasedTransformPair(r, nullptr, 0, false);
-    const AbsorptionOutcome out = phaseAbsorption(r, nullptr, params, o, 2);
+    phasedTransformPair(r, nullptr, 0, false, false);
+    PhaseSearchWorkspace workspace;
+    const AbsorptionOutcome out = phaseAbsorption(r, nullptr, params, o, 2, workspace);
     ASSERT_TRUE(out.formed);
     pick(r);
     expectPeaksAtTheLines(r);
