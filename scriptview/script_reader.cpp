@@ -1,6 +1,5 @@
 #include "scriptview/script_reader.h"
 
-
 #include "spectrum/data_file_common.h"
 #include "spectrum/header_text.h"
 #include "spectrum/zip_container.h"
@@ -576,7 +575,8 @@ ScriptReadResult readExperiment(const std::string& path, double version, int pro
     return result;
 }
 
-ScriptReadResult readScript(const std::string& path, double version, int probe, const ScriptReadContext& context) {
+ScriptReadResult readScript(const std::string& path, double version, int probe,
+                            const ScriptReadContext& context) {
     if (context.reader.zipEnabled && isContainerName(path)) {
         os::TempFile unpacked; // removed on every path out
         if (unpackToTemporary(path, context.reader, unpacked) != 0) {

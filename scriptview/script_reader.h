@@ -62,7 +62,8 @@ inline constexpr const char* kBadIniTitle = "Bad INI";
 // afterwards; a container that cannot be unpacked gives "Error" / "Cannot unzip file!".
 // Then as readExperiment (the script's path is the container's). LoadOrvexScript
 // (scriptview/commands) runs it with the program's state.
-ScriptReadResult readScript(const std::string& path, double version, int probe, const ScriptReadContext& context);
+ScriptReadResult readScript(const std::string& path, double version, int probe,
+                            const ScriptReadContext& context);
 
 // Probe (probe != 0) or full read of the file at path, starting from the version given.
 // The probe sets the version from the first line and the digitizer and bit-count flags; a

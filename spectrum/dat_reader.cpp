@@ -459,7 +459,8 @@ int readOrvexDataSedAs(hdr::FileHandle file, SpectrumRecord& record, DualReader 
 }
 
 int readOrvexDataSed(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker,
-                     const ReaderSettings& settings, DataFileExtras& extras, ReportSink& sink, int sedSetRoom) {
+                     const ReaderSettings& settings, DataFileExtras& extras, ReportSink& sink,
+                     int sedSetRoom) {
     extras = DataFileExtras{};
     record.path = path;
     extras.phasingMode = 0;
@@ -467,8 +468,8 @@ int readOrvexDataSed(const std::string& path, SpectrumRecord& record, std::strin
     if (openDataFile(path, settings, opened, extras, sink) != 0)
         return -1;
     if (opened.swift) {
-        const int rc = readOrvexDataAs(std::move(opened.file), record, DataFileFormat::Version30, extras, sink,
-                                       sedSetRoom);
+        const int rc = readOrvexDataAs(std::move(opened.file), record, DataFileFormat::Version30, extras,
+                                       sink, sedSetRoom);
         return keepCopyOfSet(rc, opened, extras);
     }
     DualReader reader = DualReader::Version40;

@@ -184,8 +184,8 @@ FileWriteResult saveTransientAsDat(const SpectrumRecord& record, const std::stri
 
     const bool walking = isWalkingSaveMode(mode);
     std::string header;
-    FileWriteResult result =
-        copyHeaderText(record.path, outputPath, 0, record, record.pointCount, walking ? 0 : 1, settings, header);
+    FileWriteResult result = copyHeaderText(record.path, outputPath, 0, record, record.pointCount,
+                                            walking ? 0 : 1, settings, header);
     if (!result.ok())
         return result;
 

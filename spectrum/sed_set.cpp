@@ -70,7 +70,8 @@ int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& 
     if (room < 0)
         return 0;
     result.count = 1;
-    if (readFurtherSignal(file.get(), first, header, header.secondMarker, room, result, sink) && header.triple)
+    if (readFurtherSignal(file.get(), first, header, header.secondMarker, room, result, sink) &&
+        header.triple)
         readFurtherSignal(file.get(), first, header, kThirdBlockMarker, room, result, sink);
     return 0;
 }

@@ -288,8 +288,8 @@ void startAtHighMass() {
 int readDual(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker) {
     PopupSink sink;
     DataFileExtras extras;
-    const int rc =
-        readOrvexDataSed(path, record, unversionedMarker, currentReaderSettings(), extras, sink, sedSetRoom(record));
+    const int rc = readOrvexDataSed(path, record, unversionedMarker, currentReaderSettings(), extras, sink,
+                                    sedSetRoom(record));
     finishRead(rc, record, extras, sink);
     if (rc == 0 && extras.format == DataFileFormat::Frequency)
         startAtHighMass();

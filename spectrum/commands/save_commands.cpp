@@ -68,7 +68,8 @@ void SaveasORVEX(int askFlag, const std::string& path, const SpectrumRecord& /*r
     FileWriteResult result;
     {
         const WaitCursorScope wait;
-        result = saveTransientAsDat(record, output, mode, currentReaderSettings(), showWalkingCalibrationRecallPanel);
+        result = saveTransientAsDat(record, output, mode, currentReaderSettings(),
+                                    showWalkingCalibrationRecallPanel);
     }
     show(result);
 }

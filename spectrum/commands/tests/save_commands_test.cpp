@@ -42,7 +42,7 @@ protected:
         SpectrumSlot& slot = gSpectrumSlots[0];
         DataFileExtras extras;
         RecordingSink sink;
-        EXPECT_EQ(readOrvexData(source, slot.spectrum, extras, sink), 0);
+        EXPECT_EQ(readOrvexData(source, slot.spectrum, ReaderSettings{}, extras, sink), 0);
         slot.inUse = 1;
         gCurrentSlot = 0;
         gCurrentRecord = &slot.spectrum;
