@@ -4,9 +4,9 @@
 // archiving commands. Each global starts at the default written beside it;
 // applySpectrumDefaults() puts every one back (start-up, test fixtures).
 //
-// All of it is written on the user-interface thread. The readers' settings, which change
-// only at start-up, are also read by readers that run in batch workers; the rest belongs to
-// the user-interface thread alone.
+// All of it belongs to the user-interface thread. The readers of spectrum/ read none of it:
+// the commands hand them the readers' settings (currentReaderSettings()) and put what a
+// read reports (the phasing mode, the signals of an SED set) into the state themselves.
 #include <array>
 #include <cstdint>
 #include <string>
