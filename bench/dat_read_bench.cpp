@@ -33,7 +33,6 @@
 #include "platform/os/memory.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 #include "platform/os/testing.h"
@@ -48,11 +47,12 @@ struct Files {
     std::string plain;
     std::string zipped;
     std::uintmax_t bytes = 0;
+    ReaderSettings settings; // ".Z" unpacked into the scratch folder
 
     Files() {
         make();
-        gZipEnabled = 1;
-        gTempFolder = folder;
+        settings.zipEnabled = 1;
+        settings.tempFolder = folder;
     }
     explicit Files(bool plainOnly) { make(plainOnly); }
     void make(bool plainOnly = false) {
@@ -93,7 +93,7 @@ void readFile(benchmark::State& state, const std::string& path) {
         SpectrumRecord record;
         DataFileExtras extras;
         SilentSink sink;
-        if (readOrvexData(path, record, extras, sink) != 0)
+        if (readOrvexData(path, record, files().settings, extras, sink) != 0)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(record.samples.data());
     }
@@ -148,7 +148,7 @@ int coldOnce(const std::string& mode, const std::string& path) {
         SpectrumRecord record;
         DataFileExtras extras;
         SilentSink sink;
-        if (readOrvexData(path, record, extras, sink) != 0)
+        if (readOrvexData(path, record, ReaderSettings{}, extras, sink) != 0)
             return 1;
         benchmark::DoNotOptimize(record.samples.data());
     } else {

@@ -20,7 +20,6 @@
 #include "spectrum/dat_reader.h"
 #include "spectrum/dat_writer.h"
 #include "spectrum/report_sink.h"
-#include "spectrum/spectrum_state.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ struct Source {
         Set_Default_Parameters(record);
         DataFileExtras extras;
         SilentSink sink;
-        if (readOrvexData(path, record, extras, sink) != 0)
+        if (readOrvexData(path, record, ReaderSettings{}, extras, sink) != 0)
             std::abort();
     }
     ~Source() {
@@ -65,7 +64,8 @@ void BM_SaveTransientAsDat(benchmark::State& state) {
     Source& s = source();
     const std::string output = s.folder + "/copy.dat";
     for (auto _ : state) {
-        const FileWriteResult result = saveTransientAsDat(s.record, output, kSaveDatWithMarker);
+        const FileWriteResult result =
+            saveTransientAsDat(s.record, output, kSaveDatWithMarker, ReaderSettings{});
         if (!result.ok())
             state.SkipWithError(result.text.c_str());
     }

@@ -283,7 +283,7 @@ int coldOnce(const std::string& mode, std::size_t n, const std::string& path) {
         SpectrumRecord record;
         DataFileExtras extras;
         const auto t0 = std::chrono::steady_clock::now();
-        if (readOrvexData(path, record, extras, sink) != 0 || record.samples.size() != n)
+        if (readOrvexData(path, record, ReaderSettings{}, extras, sink) != 0 || record.samples.size() != n)
             return 1;
         const double readMs = msSince(t0);
         const auto t1 = std::chrono::steady_clock::now();

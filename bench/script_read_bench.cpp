@@ -9,7 +9,6 @@
 #include <string>
 
 #include "scriptview/script_reader.h"
-#include "scriptview/scriptview_state.h"
 #include "scriptview/wave_memory.h"
 
 #include "platform/os/testing.h"
@@ -81,10 +80,10 @@ void BM_ReadLargeScript(benchmark::State& state) {
     SilentSink sink;
     ScriptReadContext context{sink, nullptr, {}};
     for (auto _ : state) {
-        double version = 4.0;
-        if (LoadOrvexScript(scriptFile().path, version, 0, context) != 0)
+        const ScriptReadResult result = readScript(scriptFile().path, 4.0, 0, context);
+        if (result.status != 0)
             state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(gScript.get());
+        benchmark::DoNotOptimize(result.script.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(scriptFile().bytes));
@@ -96,13 +95,13 @@ BENCHMARK(BM_ReadLargeScript)->Unit(benchmark::kMillisecond);
 void BM_CheckWaveMemory(benchmark::State& state) {
     SilentSink sink;
     ScriptReadContext context{sink, nullptr, {}};
-    double version = 4.0;
-    if (LoadOrvexScript(scriptFile().path, version, 0, context) != 0) {
+    ScriptReadResult result = readScript(scriptFile().path, 4.0, 0, context);
+    if (result.status != 0 || !result.script) {
         state.SkipWithError("read failed");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(Check_Total_Mem_Use(*gScript, sink).available);
+        benchmark::DoNotOptimize(Check_Total_Mem_Use(*result.script, sink).available);
 }
 BENCHMARK(BM_CheckWaveMemory)->Unit(benchmark::kMicrosecond);
 

@@ -18,7 +18,6 @@
 #include "spectrum/bruker_folder.h"
 #include "spectrum/odyssey_file.h"
 #include "spectrum/report_sink.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/os/testing.h"
 #include "platform/signal/array.h"
@@ -43,7 +42,6 @@ struct Files {
         folder = os::testing::makeScratchFolder("qv-vendor-bench");
         if (folder.empty())
             std::abort();
-        gZipEnabled = 0;
         std::string samples(std::size_t{kSamples} * 4, '\0');
         for (std::uint32_t i = 0; i < kSamples; ++i) {
             const float v = static_cast<float>((i * 7) % 1013) - 506.0f;
@@ -93,7 +91,7 @@ void BM_ReadOdysseyFile(benchmark::State& state) {
     for (auto _ : state) {
         SpectrumRecord record;
         SilentSink sink;
-        if (readOdysseyData(files().odyssey, record, sink) != 0)
+        if (readOdysseyData(files().odyssey, record, ReaderSettings{}, sink) != 0)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(record.samples.data());
     }

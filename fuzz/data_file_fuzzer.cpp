@@ -8,7 +8,6 @@
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +16,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::answerPopupsQuietly();
+    ReaderSettings settings;
 #ifdef QV_FUZZ_CONTAINER
-    gZipEnabled = 1;
-    gTempFolder = fuzz::scratchFolder();
+    settings.zipEnabled = 1;
+    settings.tempFolder = fuzz::scratchFolder();
     const std::string path = fuzz::scratchFolder() + "/input.dat.Z";
 #else
     const std::string path = fuzz::scratchFolder() + "/input.dat";
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SpectrumRecord record;
         DataFileExtras extras;
         SilentSink sink;
-        if (readOrvexData(path, record, extras, sink) == 0)
+        if (readOrvexData(path, record, settings, extras, sink) == 0)
             fuzz::checkRecord(record);
     }
 #ifndef QV_FUZZ_CONTAINER
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SpectrumRecord record;
         DataFileExtras extras;
         SilentSink sink;
-        if (readOrvexDataSed(path, record, "SED Data:", extras, sink) == 0)
+        if (readOrvexDataSed(path, record, "SED Data:", settings, extras, sink) == 0)
             fuzz::checkRecord(record);
     }
 #endif

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::scratchFolder() + "/input.odyssey";
     if (!fuzz::writeFile(path, data, size))
         return 0;
-    if (readOdysseyData(path, record, sink) == 0)
+    if (readOdysseyData(path, record, ReaderSettings{}, sink) == 0)
         fuzz::checkRecord(record);
 #endif
     return 0;

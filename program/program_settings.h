@@ -27,8 +27,9 @@ inline constexpr int kDefaultSettingsSplashPanel = 0;
 // Each holds the value of one key and starts at its default above, the value before the
 // file is read. ReadINI writes them at start-up.
 //
-// WINZIP and TEMP set gZipToolPath, gZipEnabled and gTempFolder, which the data-file
-// readers below this library hold (spectrum/spectrum_state.h); FFTSPEED sets gFftSpeed
+// WINZIP and TEMP set gZipToolPath, gZipEnabled and gTempFolder, the spectrum subsystem's
+// settings that the commands hand to the data-file readers (spectrum/spectrum_state.h,
+// currentReaderSettings()); FFTSPEED sets gFftSpeed
 // (time every FFT), a processing option of the transform subsystem
 // (transform/transform_state.h).
 

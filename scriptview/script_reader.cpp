@@ -1,10 +1,7 @@
 #include "scriptview/script_reader.h"
 
-#include "scriptview/scriptview_state.h"
-
-#include "spectrum/dat_reader.h"
+#include "spectrum/data_file_common.h"
 #include "spectrum/header_text.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 #include "platform/os/temp_file.h"
@@ -106,12 +103,13 @@ std::string labelOf(std::string_view line) {
 }
 
 struct EventReader {
-    ScriptReadContext& context;
+    const ScriptReadContext& context;
     double version;
+    ScriptReaderFlags& flags;
 
     void newDetection(ScriptEvent& e) {
         DetectRecord d;
-        if (gDigitizerHp)
+        if (flags.digitizerHp)
             d.bandwidth = hpBandwidth(1);
         e.detection = d;
         e.time = detectionTime(*e.detection);
@@ -158,20 +156,20 @@ struct EventReader {
                 d->bandwidth = realAt(line, "dbandwidth:");
                 if (context.current && std::fabs(d->bandwidth - context.current->bandwidth) < 0.0002 &&
                     version <= 3.0)
-                    gDigitizerHp = 0;
+                    flags.digitizerHp = 0;
                 else
-                    gDigitizerTek = 0;
+                    flags.digitizerTek = 0;
             }
             if (has(line, "dhpbandwidth:")) {
                 d->hpBandwidthCode = static_cast<std::int16_t>(intAt(line, "dhpbandwidth:"));
-                if (gDigitizerHp)
+                if (flags.digitizerHp)
                     d->bandwidth =
                         hpBandwidth(d->hpBandwidthCode) * (d->mode == kDetectDHeterodyne ? 2.0 : 1.0);
             }
             // "msms_datacount:" holds "datacount:" too; it is the excitation's key alone.
             if (has(line, "datacount:") && !has(line, "msms_datacount:")) {
                 d->pointCount = intAt(line, "datacount:");
-                if (gDigitizerHp)
+                if (flags.digitizerHp)
                     d->bandwidth = hpBandwidth(d->hpBandwidthCode);
                 e.time = detectionTime(*d);
             }
@@ -294,7 +292,8 @@ bool Read_Tables(ScriptLines& lines, ScriptRecord& script) {
     return true;
 }
 
-bool Read_Events(ScriptLines& lines, ScriptRecord& script, EventReader& reader) {
+bool Read_Events(ScriptLines& lines, ScriptRecord& script, EventReader& reader,
+                 std::optional<int>& acquiredPoints) {
     ScriptEvent working; // label and time carry over from event to event
     std::string line;
     for (MajorLoop& loop : script.loops)
@@ -318,7 +317,7 @@ bool Read_Events(ScriptLines& lines, ScriptRecord& script, EventReader& reader) 
                 event = working;
                 event.name = std::move(name);
                 if (event.detection) {
-                    gAcquiredPoints = event.detection->pointCount;
+                    acquiredPoints = event.detection->pointCount;
                     script.detectionRead = true;
                     script.lastDataCount = event.detection->pointCount;
                 }
@@ -344,7 +343,7 @@ bool readLabels(ScriptLines& lines, std::array<std::string, N>& labels, std::siz
     return true;
 }
 
-bool Read_Ini_Data(ScriptLines& lines, ScriptRecord& script, ReportSink& sink) {
+bool Read_Ini_Data(ScriptLines& lines, ScriptRecord& script, ReportSink& sink, ScriptReaderFlags& flags) {
     std::string line;
     for (;;) {
         if (!lines.next(line)) {
@@ -376,10 +375,10 @@ bool Read_Ini_Data(ScriptLines& lines, ScriptRecord& script, ReportSink& sink) {
     script.voltageLabels = voltages;
     script.voltageLabelsRead = true;
     if (more && has(line, "Trap DAC:")) {
-        if (!gTrapIndexSet) {
+        if (!flags.trapIndexSet) {
             script.trapIndex =
                 hdr::parseInt(hdr::behind(line, hdr::find(line, "Trap DAC:"), "Trap DAC:")) - 1;
-            gTrapIndexSet = 1;
+            flags.trapIndexSet = 1;
         }
         more = lines.next(line);
     }
@@ -409,19 +408,19 @@ bool Read_Ini_Data(ScriptLines& lines, ScriptRecord& script, ReportSink& sink) {
     return true;
 }
 
-void probeDigitizer(ScriptLines& lines) {
+void probeDigitizer(ScriptLines& lines, ScriptReaderFlags& flags) {
     std::string line;
     while (lines.next(line)) {
         if (has(line, "Digitizer:")) {
             if (has(line, "HP_DIGITIZER")) {
-                gDigitizerHp = 1;
-                gDigitizerTek = gDigitizerNi = 0;
+                flags.digitizerHp = 1;
+                flags.digitizerTek = flags.digitizerNi = 0;
             } else if (has(line, "TEK_DIGITIZER")) {
-                gDigitizerTek = 1;
-                gDigitizerHp = gDigitizerNi = 0;
+                flags.digitizerTek = 1;
+                flags.digitizerHp = flags.digitizerNi = 0;
             } else if (has(line, "NI_DIGITIZER")) {
-                gDigitizerNi = 1;
-                gDigitizerHp = gDigitizerTek = 0;
+                flags.digitizerNi = 1;
+                flags.digitizerHp = flags.digitizerTek = 0;
             }
             return;
         }
@@ -430,15 +429,15 @@ void probeDigitizer(ScriptLines& lines) {
     }
 }
 
-void probeBits(ScriptLines& lines) {
+void probeBits(ScriptLines& lines, ScriptReaderFlags& flags) {
     std::string line;
     while (lines.next(line)) {
         if (has(line, "Number of Bits:")) {
             const int bits = hdr::parseInt(std::string_view(line).substr(line.find(':') + 1));
             if (bits == 160 || bits == 96 || bits == 32) {
-                gBits160 = bits == 160;
-                gBits96 = bits == 96;
-                gBits32 = bits == 32;
+                flags.bits160 = bits == 160;
+                flags.bits96 = bits == 96;
+                flags.bits32 = bits == 32;
             }
             return;
         }
@@ -448,7 +447,7 @@ void probeBits(ScriptLines& lines) {
 }
 
 // The count line: "expcount:", or the older "Trap DAC =" form before it. False when neither.
-bool readCountLine(ScriptLines& lines, ScriptRecord& script) {
+bool readCountLine(ScriptLines& lines, ScriptRecord& script, ScriptReaderFlags& flags) {
     std::string line;
     if (!lines.next(line))
         return false;
@@ -456,7 +455,7 @@ bool readCountLine(ScriptLines& lines, ScriptRecord& script) {
         if (!has(line, "Trap DAC ="))
             return false;
         script.trapIndex = intAt(line, "Trap DAC =") - 1;
-        gTrapIndexSet = 1;
+        flags.trapIndexSet = 1;
         lines.next(line); // "Process Count =", not used
         do {
             if (!lines.next(line))
@@ -485,17 +484,24 @@ double scriptVersionOf(const std::string& firstLine) {
     return v == std::string::npos ? 0.0 : hdr::parseReal(std::string_view(firstLine).substr(v + 1));
 }
 
-int Open_Experiment(const std::string& path, double& version, int probe, ScriptReadContext& context) {
+namespace {
+
+// The read of Open_Experiment into result (status, version, flags already set).
+void readExperimentInto(const std::string& path, int probe, const ScriptReadContext& context,
+                        ScriptReadResult& result) {
     ReportSink& sink = context.sink;
+    double& version = result.version;
+    ScriptReaderFlags& flags = result.flags;
+    result.status = -1;
     hdr::FileHandle file = hdr::openForReading(path);
     std::string readPath = path;
     if (!file) {
         readPath = context.browse ? context.browse() : std::string();
         if (readPath.empty())
-            return -1;
+            return;
         file = hdr::openForReading(readPath);
         if (!file)
-            return -1;
+            return;
     }
     ScriptLines lines(file.get());
     std::string line;
@@ -505,56 +511,82 @@ int Open_Experiment(const std::string& path, double& version, int probe, ScriptR
         if (!read || (!has(line, kDataMarkers[0]) && !has(line, kDataMarkers[1]))) {
             sink.message(kScriptFileErrorTitle, kNotValidExperiment);
             version = -1.0;
-            return -1;
+            return;
         }
         if (probe) {
             version = scriptVersionOf(line);
             if (version > 3.0)
-                probeDigitizer(lines);
+                probeDigitizer(lines, flags);
             lines.rewind();
-            probeBits(lines);
-            return 0;
+            probeBits(lines, flags);
+            result.status = 0;
+            return;
         }
         if (!lines.next(line) ||
             (!has(line, "Begin Experiment Sequence") && !has(line, "Global Parameters"))) {
             sink.message(kScriptFileErrorTitle, kNotValidExperiment);
-            return -1;
+            return;
         }
     }
-    gScript = std::make_unique<ScriptRecord>();
-    ScriptRecord& script = *gScript;
-    gTrapIndexSet = 0;
-    if (!readCountLine(lines, script)) {
+    result.script = std::make_unique<ScriptRecord>();
+    ScriptRecord& script = *result.script;
+    flags.trapIndexSet = 0;
+    if (!readCountLine(lines, script, flags)) {
         sink.message(kScriptFileErrorTitle, "Invalid TRAP DAC");
-        return -1;
+        return;
     }
-    if (!Read_Sequence(lines, script, sink))
-        return failRead(sink, "Error reading sequence");
-    if (!Read_Loops(lines, script))
-        return failRead(sink, "Error reading loops");
-    if (!Read_Tables(lines, script))
-        return failRead(sink, "Error reading tables");
-    EventReader reader{context, version};
-    if (!Read_Events(lines, script, reader))
-        return failRead(sink, "Error reading events");
+    if (!Read_Sequence(lines, script, sink)) {
+        failRead(sink, "Error reading sequence");
+        return;
+    }
+    if (!Read_Loops(lines, script)) {
+        failRead(sink, "Error reading loops");
+        return;
+    }
+    if (!Read_Tables(lines, script)) {
+        failRead(sink, "Error reading tables");
+        return;
+    }
+    EventReader reader{context, version, flags};
+    if (!Read_Events(lines, script, reader, result.acquiredPoints)) {
+        failRead(sink, "Error reading events");
+        return;
+    }
     if (version > 3.0)
-        Read_Ini_Data(lines, script, sink);
+        Read_Ini_Data(lines, script, sink, flags);
     script.currentTable = 0;
     script.path = field(readPath);
-    return 0;
+    result.status = 0;
 }
 
-int LoadOrvexScript(const std::string& path, double& version, int probe, ScriptReadContext& context) {
-    if (gZipEnabled && isContainerName(path)) {
+ScriptReadResult startResult(double version, const ScriptReadContext& context) {
+    ScriptReadResult result;
+    result.version = version;
+    result.flags = context.flags;
+    return result;
+}
+
+} // namespace
+
+ScriptReadResult readExperiment(const std::string& path, double version, int probe,
+                                const ScriptReadContext& context) {
+    ScriptReadResult result = startResult(version, context);
+    readExperimentInto(path, probe, context, result);
+    return result;
+}
+
+ScriptReadResult readScript(const std::string& path, double version, int probe,
+                            const ScriptReadContext& context) {
+    if (context.reader.zipEnabled && isContainerName(path)) {
         os::TempFile unpacked; // removed on every path out
-        if (unpackToTemporary(path, unpacked) != 0) {
+        if (unpackToTemporary(path, context.reader, unpacked) != 0) {
             context.sink.message("Error", "Cannot unzip file!");
-            return -1;
+            return startResult(version, context);
         }
-        const int result = Open_Experiment(unpacked.path(), version, probe, context);
-        if (result == 0 && gScript && !probe)
-            gScript->path = field(path); // the container, not its copy that goes now
+        ScriptReadResult result = readExperiment(unpacked.path(), version, probe, context);
+        if (result.status == 0 && result.script && !probe)
+            result.script->path = field(path); // the container, not its copy that goes now
         return result;
     }
-    return Open_Experiment(path, version, probe, context);
+    return readExperiment(path, version, probe, context);
 }

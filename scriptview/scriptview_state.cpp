@@ -12,6 +12,18 @@ int gTrapIndexSet = kDefaultTrapIndexSet;
 double gScriptVersion = kDefaultScriptVersion;
 int gDisplayUnits = kDefaultDisplayUnits;
 
+ScriptReaderFlags currentScriptReaderFlags() {
+    ScriptReaderFlags flags;
+    flags.digitizerHp = gDigitizerHp;
+    flags.digitizerTek = gDigitizerTek;
+    flags.digitizerNi = gDigitizerNi;
+    flags.bits160 = gBits160;
+    flags.bits96 = gBits96;
+    flags.bits32 = gBits32;
+    flags.trapIndexSet = gTrapIndexSet;
+    return flags;
+}
+
 void applyScriptviewDefaults() {
     gAcquiredPoints = kDefaultAcquiredPoints;
     gScript.reset();

@@ -14,7 +14,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/paths.h"
 
-#include "spectrum/dat_reader.h"
+#include "spectrum/data_file_common.h"
 #include "spectrum/header_text.h"
 
 namespace {

@@ -11,11 +11,10 @@
 #include "platform/os/paths.h"
 #include "platform/os/temp_file.h"
 
-#include "spectrum/dat_reader.h"
+#include "spectrum/data_file_common.h"
 #include "spectrum/header_text.h"
 #include "spectrum/odyssey_file.h"
 #include "spectrum/scratch_folder.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 namespace {
@@ -96,15 +95,15 @@ std::string shortestDecimal(double value) {
 }
 
 int changeOrvexCalibration(const std::string& source, const std::string& output, double a, double b,
-                           ReportSink& sink) {
-    const bool container = gZipEnabled != 0 && isContainerName(source);
+                           const ReaderSettings& settings, ReportSink& sink) {
+    const bool container = settings.zipEnabled != 0 && isContainerName(source);
     std::string readPath = source;
     std::string writePath = output;
     os::TempFile unpacked;
     ScratchFolder packing;
     if (container) {
-        if (unpackToTemporary(source, unpacked) != 0 ||
-            !packing.create(temporaryFolder(), "qv-calibration-")) {
+        if (unpackToTemporary(source, settings, unpacked) != 0 ||
+            !packing.create(temporaryFolder(settings), "qv-calibration-")) {
             sink.message(kUnzipErrorTitle, kUnzipErrorText);
             return -1;
         }
@@ -192,14 +191,14 @@ int changeOrvexCalibration(const std::string& source, const std::string& output,
 }
 
 int changeOdysseyCalibration(const std::string& source, const std::string& output, double a, double b,
-                             ReportSink& sink) {
-    const bool container = gZipEnabled != 0 && isContainerName(source);
+                             const ReaderSettings& settings, ReportSink& sink) {
+    const bool container = settings.zipEnabled != 0 && isContainerName(source);
     std::string readPath = source;
     std::string writePath = output;
     ScratchFolder unpackFolder;
     if (container) {
-        if (!unpackFolder.create(temporaryFolder(), "qv-odyssey-") ||
-            unzipWithArchiver(source, unpackFolder.path()) != 0) {
+        if (!unpackFolder.create(temporaryFolder(settings), "qv-odyssey-") ||
+            unzipWithArchiver(source, unpackFolder.path(), settings) != 0) {
             sink.message(kUnzipErrorTitle, kUnzipErrorText);
             return -1;
         }
@@ -248,7 +247,7 @@ int changeOdysseyCalibration(const std::string& source, const std::string& outpu
     }
     if (container) {
         int status = 0;
-        if (os::runProgram({gZipToolPath, "-min", "-a", writePath + ".Z", writePath}, status) != 0 ||
+        if (os::runProgram({settings.zipToolPath, "-min", "-a", writePath + ".Z", writePath}, status) != 0 ||
             status != 0) {
             sink.message(kUnzipErrorTitle, kZipErrorText);
             return -1;

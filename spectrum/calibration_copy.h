@@ -7,6 +7,7 @@
 #include <string>
 
 #include "spectrum/report_sink.h"
+#include "spectrum/spectrum_options.h"
 
 inline constexpr const char* kWrongParametersTitle = "Wrong Parameters";
 inline constexpr const char* kWrongParametersText = "Please specify the paremeters before picking files";
@@ -24,19 +25,20 @@ bool calibrationTermsGiven(double a, double b);
 std::string shortestDecimal(double value);
 
 // The copy of a DAT file (first non-empty line "ORVEX Data File", "Trevalon Data File" or
-// "ORVEX SWIFT File") at output with the new terms. A ".Z" source (while gZipEnabled is
-// set) is unpacked into a temporary copy, and its copy becomes the container of the
+// "ORVEX SWIFT File") at output with the new terms. A ".Z" source (while the settings'
+// zipEnabled is set) is unpacked into a temporary copy, and its copy becomes the container of the
 // source's name less ".Z" plus ".new" in the source's folder; output is then not used.
 // After the marker line come the "Data Points:" float32 values; a source whose data are
 // laid out otherwise (int16 or float64 storage, several scans, an SED set, the large
 // counts 16000000 and 32000000) keeps everything after the marker. 0, or -1 after a
 // message with no copy left.
 int changeOrvexCalibration(const std::string& source, const std::string& output, double a, double b,
-                           ReportSink& sink);
+                           const ReaderSettings& settings, ReportSink& sink);
 
 // The Odyssey twin: a copy of the Odyssey file with "Calib_Type" set to 1 and the five
-// values of its "Calib_Coefficient_Table" block set to A, B, 0, 0, 0. A ".Z" source is
-// unpacked with the external archiver, and its copy (the source's name less ".Z" plus
-// ".new") is packed again with it. 0, or -1 after a message.
+// values of its "Calib_Coefficient_Table" block set to A, B, 0, 0, 0. A ".Z" source (while
+// the settings' zipEnabled is set) is unpacked with the settings' external archiver, and
+// its copy (the source's name less ".Z" plus ".new") is packed again with it. 0, or -1
+// after a message.
 int changeOdysseyCalibration(const std::string& source, const std::string& output, double a, double b,
-                             ReportSink& sink);
+                             const ReaderSettings& settings, ReportSink& sink);

@@ -6,6 +6,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "platform/os/trace.h"
+
 // The law is written once, in two steps that every conversion composes:
 //
 //   point <-> frequency   by the detect mode (FrequencyAxis, frequencyOfPoint, pointOfFrequency)
@@ -185,8 +187,8 @@ void listWalkingRegions(const SpectrumRecord& record, const Law& law) {
                                         0LL, static_cast<long long>(law.regionCount));
     for (int k = 0; k < static_cast<int>(listed); ++k) {
         const WalkingCalRegion& region = law.regions[k];
-        std::printf("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", k, region.termA, k,
-                    region.termB, k, region.freq1, k, region.freq2);
+        os::trace("A%i = %f, B%i = %f, startfreq[%i] = %f, endfreq[%i] = %f\n", k, region.termA, k,
+                  region.termB, k, region.freq1, k, region.freq2);
     }
 }
 

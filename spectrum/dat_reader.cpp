@@ -1,11 +1,8 @@
 #include "spectrum/dat_reader.h"
 
-#include "platform/os/memory.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -13,8 +10,6 @@
 #include "platform/os/temp_file.h"
 #include "spectrum/freq_files.h"
 #include "spectrum/phase_block.h"
-#include "spectrum/sed_set.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 namespace {
@@ -35,6 +30,8 @@ struct TransientRead {
     BlockLayout layout;
     // The Dual reader this read stands for; none for the plain readers.
     std::optional<DualReader> dual;
+    // Further signals of an SED set the caller can take (readSedSet).
+    int sedSetRoom = kNoSedSetRoom;
 
     // The version 4 Dual readers leave out a few keys of their plain twin.
     bool dualVersion4() const {
@@ -137,19 +134,19 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
             read.dual == DualReader::Version40SedData || read.dual == DualReader::Version40SedData2;
         if (neverASet) {
             layout.sedMode = 0;
-            gPhasingMode = 0;
+            read.extras.phasingMode = 0;
             record.phased = 0;
         } else if (v4 && !read.dual && hdr::contains(rest, "SED2")) {
             layout.sedMode = 2;
-            gPhasingMode = 0;
+            read.extras.phasingMode = 0;
             record.phased = 0;
         } else if (hdr::contains(rest, "SED")) {
             layout.sedMode = 1;
-            gPhasingMode = 1;
+            read.extras.phasingMode = 1;
             record.phased = 1;
         } else {
             layout.sedMode = 0;
-            gPhasingMode = 0;
+            read.extras.phasingMode = 0;
             record.phased = 0;
         }
     } else if (v34 && has("Voltage Scale:")) {
@@ -284,14 +281,14 @@ int readVersion3or4(hdr::FileHandle file, TransientRead& read) {
     // A header that declared a set may have started the phasing state; a failed read
     // leaves none.
     if (readHeader(file.get(), read) != 0) {
-        gPhasingMode = 0;
+        read.extras.phasingMode = 0;
         return -1;
     }
     const BlockLayout& layout = read.layout;
     const bool v4 = read.version == DataFileFormat::Version40;
     if (const char* error = readSampleBlock(file.get(), record, layout.storageType, layout.voltageScale,
                                             record.acquiredCount)) {
-        gPhasingMode = 0;
+        read.extras.phasingMode = 0;
         return fail(read.sink, error);
     }
     if (layout.sedMode != 0) {
@@ -303,7 +300,7 @@ int readVersion3or4(hdr::FileHandle file, TransientRead& read) {
         // behind the next line holding "Data:".
         set.secondMarker = v4 && !read.dual ? "SED Data:" : "Data:";
         SedSetResult& result = read.extras.sedSet.emplace();
-        return readSedSet(std::move(file), record, set, result, read.sink);
+        return readSedSet(std::move(file), record, set, read.sedSetRoom, result, read.sink);
     }
     if (layout.storageType == kStorageInt16 || v4)
         record.dataLoaded = 1;
@@ -323,93 +320,21 @@ int readFloat32Transient(hdr::FileHandle file, TransientRead& read) {
 
 } // namespace
 
-int Get_Next_Line(std::FILE* file, std::string& line) {
-    int skipped = 0;
-    return Get_Next_LineExt(file, line, skipped);
-}
-
-int Get_Next_LineExt(std::FILE* file, std::string& line, int& skipped) {
-    skipped = 0;
-    for (;;) {
-        const int n = hdr::readRawLine(file, line);
-        if (n != 0)
-            return n;
-        ++skipped;
-    }
-}
-
-void setPointCountWithLargeRule(SpectrumRecord& record, std::int32_t value) {
-    if (value == 32000000) {
-        record.pointCount = 33554432;
-        record.acquiredCount = 32000000;
-    } else if (value == 16000000) {
-        record.pointCount = 16777216;
-        record.acquiredCount = 16000000;
-    } else {
-        record.pointCount = value;
-        record.acquiredCount = 0;
-    }
-}
-
-const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storageType, float voltageScale,
-                            std::int32_t acquiredCount) try {
-    const std::int32_t count = record.pointCount;
-    if (count <= 0)
-        return kNoDataCountText;
-    if (count > kMaxPointCount)
-        return kCountTooLargeText;
-    if (storageType == kStorageFloat64) {
-        if (!hdr::holds(file, count, 8))
-            return kTruncatedBlockText;
-        sig::DoubleArray values = sig::DoubleArray::uninitialized(static_cast<std::size_t>(count));
-        os::prepareForWrite(values.data(), values.size() * sizeof(double));
-        if (!hdr::readFloat64(file, values.data(), count))
-            return kTruncatedBlockText;
-        sig::FloatArray samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(count));
-        os::prepareForWrite(samples.data(), samples.size() * sizeof(float));
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<float>(values[i]);
-        record.data64 = std::move(values);
-        record.samples = std::move(samples);
-        return nullptr;
-    }
-    // Only the acquired values are stored when fewer than the point count.
-    const std::int32_t stored = (acquiredCount > 0 && acquiredCount < count) ? acquiredCount : count;
-    const std::int64_t size = storageType == kStorageInt16 ? 2 : 4;
-    if (!hdr::holds(file, stored, size))
-        return kTruncatedBlockText;
-    sig::FloatArray samples = stored < count
-                                  ? sig::FloatArray::tryZeros(static_cast<std::size_t>(count))
-                                  : sig::FloatArray::uninitialized(static_cast<std::size_t>(count));
-    if (samples.empty())
-        return kCountTooLargeText;
-    if (stored == count)
-        os::prepareForWrite(samples.data(), samples.size() * sizeof(float));
-    const bool read = storageType == kStorageInt16
-                          ? hdr::readInt16Scaled(file, samples.data(), stored, voltageScale)
-                          : hdr::readFloat32(file, samples.data(), stored);
-    if (!read)
-        return kTruncatedBlockText;
-    record.samples = std::move(samples);
-    return nullptr;
-} catch (const std::bad_alloc&) {
-    return kCountTooLargeText;
-}
-
 int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format,
-                    DataFileExtras& extras, ReportSink& sink) {
+                    DataFileExtras& extras, ReportSink& sink, int sedSetRoom) {
     extras.format = format;
     switch (format) {
     case DataFileFormat::Frequency:
+        extras.phasingMode = 0;
         return readFrequencyData(std::move(file), record, sink);
     case DataFileFormat::Version30:
     case DataFileFormat::Version40: {
-        TransientRead read{record, format, extras, sink, {}, std::nullopt};
+        TransientRead read{record, format, extras, sink, {}, std::nullopt, sedSetRoom};
         return readVersion3or4(std::move(file), read);
     }
     case DataFileFormat::Version20:
     case DataFileFormat::Unversioned: {
-        TransientRead read{record, format, extras, sink, {}, std::nullopt};
+        TransientRead read{record, format, extras, sink, {}, std::nullopt, sedSetRoom};
         return readFloat32Transient(std::move(file), read);
     }
     case DataFileFormat::None:
@@ -419,13 +344,13 @@ int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat
     return fail(sink, kNotValidFormatText);
 }
 
-std::string unzipErrorText(int code, const std::string& archivePath) {
+std::string unzipErrorText(int code, const std::string& archivePath, const ReaderSettings& settings) {
     if (code == kUnzipTooLarge)
         return "Cannot unzip " + archivePath +
                ": it unpacks to more than the largest data file the program reads.";
     if (code == kUnzipNoSpace)
         return "Cannot unzip " + archivePath + ": not enough free space in the TEMP folder " +
-               temporaryFolder() + ".";
+               temporaryFolder(settings) + ".";
     return kUnzipErrorText;
 }
 
@@ -439,15 +364,16 @@ struct OpenedDataFile {
     os::TempFile unpacked; // the unpacked copy of a ".Z" container, gone with the read
 };
 
-// Unpacks a container (while gZipEnabled is set), opens the file and recognises its first
-// line. 0, or -1 after the message ("Cannot unzip file!"; a file that cannot be opened or
-// names no known format: "Not Valid ORVEX Data File Format", with extras.format
-// NotDataFile).
-int openDataFile(const std::string& path, OpenedDataFile& opened, DataFileExtras& extras, ReportSink& sink) {
+// Unpacks a container (while the settings' zipEnabled is set), opens the file and
+// recognises its first line. 0, or -1 after the message ("Cannot unzip file!"; a file that
+// cannot be opened or names no known format: "Not Valid ORVEX Data File Format", with
+// extras.format NotDataFile).
+int openDataFile(const std::string& path, const ReaderSettings& settings, OpenedDataFile& opened,
+                 DataFileExtras& extras, ReportSink& sink) {
     std::string readPath = path;
-    if (gZipEnabled != 0 && isContainerName(path)) {
-        if (const int rc = unpackToTemporary(path, opened.unpacked); rc != 0) {
-            sink.message(kUnzipErrorTitle, unzipErrorText(rc, path));
+    if (settings.zipEnabled != 0 && isContainerName(path)) {
+        if (const int rc = unpackToTemporary(path, settings, opened.unpacked); rc != 0) {
+            sink.message(kUnzipErrorTitle, unzipErrorText(rc, path, settings));
             return -1;
         }
         readPath = opened.unpacked.path();
@@ -489,24 +415,26 @@ int keepCopyOfSet(int rc, OpenedDataFile& opened, DataFileExtras& extras) {
 
 } // namespace
 
-int readOrvexData(const std::string& path, SpectrumRecord& record, DataFileExtras& extras, ReportSink& sink) {
+int readOrvexData(const std::string& path, SpectrumRecord& record, const ReaderSettings& settings,
+                  DataFileExtras& extras, ReportSink& sink, int sedSetRoom) {
     extras = DataFileExtras{};
     record.path = path;
-    gPhasingMode = 0;
+    extras.phasingMode = 0;
     InitializeRephase(record);
     OpenedDataFile opened;
-    if (openDataFile(path, opened, extras, sink) != 0)
+    if (openDataFile(path, settings, opened, extras, sink) != 0)
         return -1;
-    const int rc = readOrvexDataAs(std::move(opened.file), record, opened.format, extras, sink);
+    const int rc = readOrvexDataAs(std::move(opened.file), record, opened.format, extras, sink, sedSetRoom);
     return keepCopyOfSet(rc, opened, extras);
 }
 
 int readOrvexDataSedAs(hdr::FileHandle file, SpectrumRecord& record, DualReader reader,
-                       DataFileExtras& extras, ReportSink& sink) {
+                       DataFileExtras& extras, ReportSink& sink, int sedSetRoom) {
     DataFileFormat format = DataFileFormat::Version40;
     switch (reader) {
     case DualReader::Frequency:
         extras.format = DataFileFormat::Frequency;
+        extras.phasingMode = 0;
         return readFrequencyDataDual(std::move(file), record, sink);
     case DualReader::Version20:
         format = DataFileFormat::Version20;
@@ -524,23 +452,24 @@ int readOrvexDataSedAs(hdr::FileHandle file, SpectrumRecord& record, DualReader 
         break;
     }
     extras.format = format;
-    TransientRead read{record, format, extras, sink, {}, reader};
+    TransientRead read{record, format, extras, sink, {}, reader, sedSetRoom};
     if (format == DataFileFormat::Version30 || format == DataFileFormat::Version40)
         return readVersion3or4(std::move(file), read);
     return readFloat32Transient(std::move(file), read);
 }
 
 int readOrvexDataSed(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker,
-                     DataFileExtras& extras, ReportSink& sink) {
+                     const ReaderSettings& settings, DataFileExtras& extras, ReportSink& sink,
+                     int sedSetRoom) {
     extras = DataFileExtras{};
     record.path = path;
-    gPhasingMode = 0;
+    extras.phasingMode = 0;
     OpenedDataFile opened;
-    if (openDataFile(path, opened, extras, sink) != 0)
+    if (openDataFile(path, settings, opened, extras, sink) != 0)
         return -1;
     if (opened.swift) {
-        const int rc =
-            readOrvexDataAs(std::move(opened.file), record, DataFileFormat::Version30, extras, sink);
+        const int rc = readOrvexDataAs(std::move(opened.file), record, DataFileFormat::Version30, extras,
+                                       sink, sedSetRoom);
         return keepCopyOfSet(rc, opened, extras);
     }
     DualReader reader = DualReader::Version40;
@@ -561,6 +490,6 @@ int readOrvexDataSed(const std::string& path, SpectrumRecord& record, std::strin
     default:
         break;
     }
-    const int rc = readOrvexDataSedAs(std::move(opened.file), record, reader, extras, sink);
+    const int rc = readOrvexDataSedAs(std::move(opened.file), record, reader, extras, sink, sedSetRoom);
     return keepCopyOfSet(rc, opened, extras);
 }

@@ -18,35 +18,22 @@
 
 #include "platform/os/temp_file.h"
 
+#include "spectrum/data_file_common.h"
 #include "spectrum/header_text.h"
 #include "spectrum/report_sink.h"
+#include "spectrum/sed_set.h"
+#include "spectrum/spectrum_options.h"
 #include "spectrum/spectrum_record.h"
 
-// Message titles and texts of the readers.
-inline constexpr const char* kFileInputErrorTitle = "File Input Error";
-inline constexpr const char* kNotValidFormatText = "Not Valid ORVEX Data File Format";
-inline constexpr const char* kNoDataMarkerText = "No Data Marker Found";
-inline constexpr const char* kNoDataCountText = "No Data Count Specified";
-inline constexpr const char* kTruncatedBlockText = "Data Block Shorter Than Data Count";
-inline constexpr const char* kBadBlockCountText = "Header Block Count Not Valid";
-inline constexpr const char* kCountTooLargeText = "Data Count Too Large";
-inline constexpr const char* kUnzipErrorTitle = "Error";
-inline constexpr const char* kUnzipErrorText = "Cannot unzip file!";
-// The text for a kUnzip code of unpacking archivePath into the temporary folder: a
-// container too large to be a data file and a temporary folder without room for it are
-// named as such; other failures are kUnzipErrorText.
-std::string unzipErrorText(int code, const std::string& archivePath);
+// The text for a kUnzip code of unpacking archivePath into the temporary folder of the
+// settings: a container too large to be a data file and a temporary folder without room
+// for it are named as such; other failures are kUnzipErrorText.
+std::string unzipErrorText(int code, const std::string& archivePath, const ReaderSettings& settings);
+
+// The message of a version 3 or 4 header whose voltage scale is zero.
 inline constexpr const char* kVoltageScaleTitle = "error";
 inline constexpr const char* kVoltageScaleText =
     "Experiment script error voltage scale was set to zero. Reset to 1.0.";
-
-// Largest point count a file may declare (512 MiB of float32 samples).
-inline constexpr std::int32_t kMaxPointCount = 1 << 27;
-
-// Storage types of the sample blocks ("Storage Type:").
-inline constexpr int kStorageFloat32 = 0;
-inline constexpr int kStorageInt16 = 1;
-inline constexpr int kStorageFloat64 = 2;
 
 // What a data file's first line declared it to be.
 enum class DataFileFormat {
@@ -57,16 +44,6 @@ enum class DataFileFormat {
     Version40,   // "ORVEX Data File v4", "Trevalon Data File v4"
     Unversioned, // the DAT magic without a known version
     Frequency,   // "Trevalon Frequency Datafile v1" (QFD, WCD)
-};
-
-// The slots of an SED set (a file holding two or three signals) as the read left them.
-struct SedSetResult {
-    // The slots whose records hold a signal, in file order; the first is the slot the
-    // caller claimed. -1 past count.
-    std::array<int, 3> slots{-1, -1, -1};
-    int count = 0;
-    int storageType = kStorageFloat32; // of every block of the set
-    bool triple = false;               // the header declared three signals
 };
 
 // Longest comment text a reader keeps.
@@ -88,23 +65,25 @@ struct DataFileExtras {
     std::optional<std::int32_t> phasedIntercept;
     // Present when the header declared an SED set and the first signal was read.
     std::optional<SedSetResult> sedSet;
+    // The phasing mode the read leaves for the program (gPhasingMode of the commands): 1
+    // while a set read in dual mode owns the data, 0 otherwise. Every read that starts
+    // from a path decides it, and so do a header's collection mode, a failed version 3 or
+    // 4 read and a frequency file; absent when the read left it as it was.
+    std::optional<int> phasingMode;
     // The unpacked copy of a ".Z" container that held an SED set: kept while the set's
     // windows are prepared, which read the excitation band from the file.
     std::shared_ptr<os::TempFile> unpackedCopy;
 };
 
-// Reads lines until one is not empty; returns its length (> 0), or hdr::kEndOfFile /
-// hdr::kReadError. Accepts LF and CR LF line ends.
-int Get_Next_Line(std::FILE* file, std::string& line);
-// As Get_Next_Line, and stores the number of empty lines skipped.
-int Get_Next_LineExt(std::FILE* file, std::string& line, int& skipped);
-
-// Reads the data file at path into the record of a slot the caller has claimed and reset:
-// unpacks a ".Z" container (while gZipEnabled is set) into a temporary copy that goes when
-// the read ends, recognises the first line and reads the file with the reader of its
-// format. Messages go to the sink. An unversioned file does not state its detect mode and
-// reference frequency; the caller asks the user for them. 0 on success, -1 after a message.
-int readOrvexData(const std::string& path, SpectrumRecord& record, DataFileExtras& extras, ReportSink& sink);
+// Reads the data file at path into the record (of a slot the caller has claimed and
+// reset): unpacks a ".Z" container (while the settings' zipEnabled is set) into a temporary
+// copy that goes when the read ends, recognises the first line and reads the file with the
+// reader of its format. Messages go to the sink. An unversioned file does not state its
+// detect mode and reference frequency; the caller asks the user for them. sedSetRoom is
+// the number of further signals of an SED set the caller can place (see readSedSet).
+// 0 on success, -1 after a message.
+int readOrvexData(const std::string& path, SpectrumRecord& record, const ReaderSettings& settings,
+                  DataFileExtras& extras, ReportSink& sink, int sedSetRoom = kNoSedSetRoom);
 
 // The readers of File > Open > "Dual Trevalon File...", which expect the first signal of a
 // set behind a line holding "SED:" (the header keys and differences of each are in
@@ -121,35 +100,22 @@ enum class DualReader {
 };
 
 // Reads the data file at path as the Dual dispatcher does: as readOrvexData (path into
-// the record, gPhasingMode 0, ".Z" unpacked, first line recognised) but with the Dual
+// the record, phasing mode 0, ".Z" unpacked, first line recognised) but with the Dual
 // readers; the record's re-phase arrays are left alone. A file without a version hands its
 // block to the unversioned reader behind unversionedMarker: "SED Data:" or "SED Data2:".
 // A SWIFT file is read by the plain version 3 reader. 0, or -1 after a message.
 int readOrvexDataSed(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker,
-                     DataFileExtras& extras, ReportSink& sink);
+                     const ReaderSettings& settings, DataFileExtras& extras, ReportSink& sink,
+                     int sedSetRoom = kNoSedSetRoom);
 
 // One Dual reader, given the file positioned after its first line: resets the record, reads
 // header and blocks, closes the file. 0, or -1 after a message.
 int readOrvexDataSedAs(hdr::FileHandle file, SpectrumRecord& record, DualReader reader,
-                       DataFileExtras& extras, ReportSink& sink);
+                       DataFileExtras& extras, ReportSink& sink, int sedSetRoom = kNoSedSetRoom);
 
 // The reader of one format, given the file positioned after its first line: resets the
 // record, reads header and samples, and closes the file on every path. format is one of
 // the readable formats (Version20 to Frequency) and is stored in extras. 0, or -1 after a
 // message.
 int readOrvexDataAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format,
-                    DataFileExtras& extras, ReportSink& sink);
-
-// Applies a "Data Points:" (or "Datacount:") value with the large-count rule: 32000000
-// gives 33554432 points of which 32000000 are stored, 16000000 gives 16777216 with
-// 16000000; any other value is the point count with all points stored.
-void setPointCountWithLargeRule(SpectrumRecord& record, std::int32_t value);
-
-// Reads the sample block at the file position into the record: record.pointCount values
-// of the storage type (int16 multiplied by voltageScale), or, when acquiredCount is
-// greater than 0 and smaller than the point count, that many values into the start of a
-// zero-filled array (not for float64). Float64 values go into data64 and, converted,
-// into samples. The record's arrays change only when the whole block was read.
-// Returns nullptr on success, or the text of the reader's message.
-const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storageType, float voltageScale,
-                            std::int32_t acquiredCount);
+                    DataFileExtras& extras, ReportSink& sink, int sedSetRoom = kNoSedSetRoom);

@@ -6,10 +6,9 @@
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/temp_file.h"
-#include "spectrum/dat_reader.h"
+#include "spectrum/data_file_common.h"
 #include "spectrum/freq_files.h"
 #include "spectrum/header_text.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 namespace {
@@ -126,15 +125,15 @@ int Write_Orvex_Data_v20(std::FILE* source, std::string& output, int twoTrace, c
 
 FileWriteResult copyHeaderText(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
                                const SpectrumRecord& record, int pointCount, int markerFlag,
-                               std::string& header) {
+                               const ReaderSettings& settings, std::string& header) {
     header.clear();
     if (sourcePath == outputPath || os::sameFile(sourcePath, outputPath))
         return FileWriteResult::failure(kSameFileTitle, kSameFileText);
 
     os::TempFile unpacked;
     std::string readPath = sourcePath;
-    if (gZipEnabled != 0 && isContainerName(sourcePath)) {
-        if (unpackToTemporary(sourcePath, unpacked) != 0)
+    if (settings.zipEnabled != 0 && isContainerName(sourcePath)) {
+        if (unpackToTemporary(sourcePath, settings, unpacked) != 0)
             return FileWriteResult::failure(kUnzipErrorTitle, kUnzipErrorText);
         readPath = unpacked.path();
     }
@@ -162,11 +161,12 @@ FileWriteResult copyHeaderText(const std::string& sourcePath, const std::string&
     return {};
 }
 
-FileWriteResult CopyHeader(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
-                           const SpectrumRecord& record, int pointCount, int markerFlag) {
+FileWriteResult writeHeaderCopy(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
+                                const SpectrumRecord& record, int pointCount, int markerFlag,
+                                const ReaderSettings& settings) {
     std::string header;
     FileWriteResult result =
-        copyHeaderText(sourcePath, outputPath, twoTrace, record, pointCount, markerFlag, header);
+        copyHeaderText(sourcePath, outputPath, twoTrace, record, pointCount, markerFlag, settings, header);
     if (!result.ok())
         return result;
     if (os::writeFileAtomically(outputPath, header, sourcePath) != 0)
@@ -175,6 +175,7 @@ FileWriteResult CopyHeader(const std::string& sourcePath, const std::string& out
 }
 
 FileWriteResult saveTransientAsDat(const SpectrumRecord& record, const std::string& outputPath, int mode,
+                                   const ReaderSettings& settings,
                                    const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock) {
     if (record.domain != kDomainTransient)
         return FileWriteResult::failure(kWriteErrorTitle, kNotTimeDomainText);
@@ -183,8 +184,8 @@ FileWriteResult saveTransientAsDat(const SpectrumRecord& record, const std::stri
 
     const bool walking = isWalkingSaveMode(mode);
     std::string header;
-    FileWriteResult result =
-        copyHeaderText(record.path, outputPath, 0, record, record.pointCount, walking ? 0 : 1, header);
+    FileWriteResult result = copyHeaderText(record.path, outputPath, 0, record, record.pointCount,
+                                            walking ? 0 : 1, settings, header);
     if (!result.ok())
         return result;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "spectrum/file_write_result.h"
+#include "spectrum/spectrum_options.h"
 #include "spectrum/spectrum_record.h"
 
 // Texts of the writers' refusals (titled kWriteErrorTitle unless given).
@@ -42,22 +43,27 @@ int Write_Orvex_Data_v30(std::FILE* source, std::string& output, int twoTrace, c
 int Write_Orvex_Data_v20(std::FILE* source, std::string& output, int twoTrace, const SpectrumRecord& record,
                          int pointCount, int markerFlag);
 
-// Makes the copy of the source header (unpacking a ".Z" source first) in header. The source
+// Makes the copy of the source header (unpacking a ".Z" source first, as the settings say)
+// in header. The source
 // is refused when it is the output file itself (under any spelling), cannot be unpacked, has
 // no known version or no data marker. A source without the DAT magic gives -1 without a
 // message. A version 2.0 source is always copied in ordinary mode.
 FileWriteResult copyHeaderText(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
                                const SpectrumRecord& record, int pointCount, int markerFlag,
-                               std::string& header);
+                               const ReaderSettings& settings, std::string& header);
 
-// Writes outputPath holding only the copied header (see copyHeaderText).
-FileWriteResult CopyHeader(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
-                           const SpectrumRecord& record, int pointCount, int markerFlag);
+// Writes outputPath holding only the copied header (see copyHeaderText). CopyHeader
+// (spectrum/commands) writes it with the program's reader settings.
+FileWriteResult writeHeaderCopy(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
+                                const SpectrumRecord& record, int pointCount, int markerFlag,
+                                const ReaderSettings& settings);
 
 // Saves the record's transient as a DAT file: the header of the record's source file
 // (record.path) copied for the mode, in a walking mode followed by the walking-calibration
 // block (beforeWalkingBlock, when given, is called just before it is written) and a marker
 // line of its own, then the pointCount samples. Only a time-domain record of the program's own file type is
-// saved. outputPath is replaced only when the whole file was written.
+// saved; a ".Z" source is unpacked as the settings say. outputPath is replaced only when
+// the whole file was written.
 FileWriteResult saveTransientAsDat(const SpectrumRecord& record, const std::string& outputPath, int mode,
+                                   const ReaderSettings& settings,
                                    const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock = {});

@@ -18,8 +18,7 @@
 #include "platform/os/c_locale.h"
 #include "platform/os/paths.h"
 #include "platform/os/temp_file.h"
-#include "spectrum/dat_reader.h"
-#include "spectrum/spectrum_state.h"
+#include "spectrum/data_file_common.h"
 #include "spectrum/zip_container.h"
 
 namespace {
@@ -352,7 +351,6 @@ void setCalibrantMassesFromRegionLaw(SpectrumRecord& record) {
 int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink) {
     Set_Default_Parameters(record);
     record.domain = kDomainFrequency;
-    gPhasingMode = 0;
     record.dataLoaded = 0;
     record.zoomValid = 0;
     record.startIndex = 0;
@@ -404,7 +402,6 @@ bool dualFrequencyKey(std::string_view line) {
 
 int readFrequencyDataDual(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink) {
     Set_Default_Parameters(record);
-    gPhasingMode = 0;
     record.calType = kCalTwoTerm;
     record.domain = kDomainFrequency;
 
@@ -564,7 +561,8 @@ int appendWalkingCalibration(const SpectrumRecord& record, const std::string& pa
 }
 
 int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
-                 int withWalking, const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock) {
+                 int withWalking, const ReaderSettings& settings, int phasingMode,
+                 const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock) {
     if (record.domain != kDomainFrequency && record.domain != kDomainFrequencyFile)
         return -2;
     if (record.zoomValid == 0)
@@ -587,7 +585,8 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
         // The header of a source in a ".Z" container is read from an unpacked copy.
         os::TempFile unpacked;
         std::string readPath = sourcePath;
-        if (gZipEnabled != 0 && isContainerName(sourcePath) && unpackToTemporary(sourcePath, unpacked) == 0) {
+        if (settings.zipEnabled != 0 && isContainerName(sourcePath) &&
+            unpackToTemporary(sourcePath, settings, unpacked) == 0) {
             readPath = unpacked.path();
         }
         if (hdr::FileHandle source = hdr::openForReading(readPath)) {
@@ -604,7 +603,7 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
     p += os::formatC("Zoomcount: %d\r\n", record.zoomCount);
     p += os::formatC("Start Index: %d\r\n", record.startIndex);
     p += calibrationAndPhaseLines(record);
-    p += os::formatC("Phased: %d\r\n", record.rephased != 0 ? 1 : gPhasingMode);
+    p += os::formatC("Phased: %d\r\n", record.rephased != 0 ? 1 : phasingMode);
     out.write(p);
 
     if (record.rephased != 0) {
@@ -641,7 +640,7 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
     return written ? 0 : -1;
 }
 
-int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputPath) {
+int writeVersion10QfdFile(const SpectrumRecord& record, const std::string& outputPath, int phasingMode) {
     if (record.domain != kDomainFrequency && record.domain != kDomainFrequencyFile)
         return -2;
     const std::int32_t count = std::max(0, record.pointCount);
@@ -653,7 +652,7 @@ int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputP
     p += "Datatype: FREQUENCY_DOMAIN\r\n";
     p += os::formatC("Datacount: %d\r\n", count);
     p += calibrationAndPhaseLines(record);
-    p += os::formatC("Phased: %d\r\n", gPhasingMode);
+    p += os::formatC("Phased: %d\r\n", phasingMode);
     p += "\r\n\r\nData:\r\n";
 
     os::AtomicFileWriter out;

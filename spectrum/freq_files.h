@@ -12,13 +12,15 @@
 
 #include "spectrum/header_text.h"
 #include "spectrum/report_sink.h"
+#include "spectrum/spectrum_options.h"
 #include "spectrum/spectrum_record.h"
 
 // Reads a QFD or WCD file, positioned after its first line, into the record. Closes the
-// file. 0, or -1 after a message to the sink.
+// file. 0, or -1 after a message to the sink. A frequency file leaves phasing mode 0 (the
+// caller's DataFileExtras say so).
 int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink);
 
-// The frequency-file reader of the Dual command: phasing mode 0, calibration type 0; only the
+// The frequency-file reader of the Dual command: as readFrequencyData, calibration type 0; only the
 // keys of the collection, the point count, bandwidth, calibration, trap voltage, phase and
 // "Phased: " lines are read; a line beginning with "Data:" ends the header; then one
 // float32 block of the point count (or the acquired count). No zoom window, truncation,
@@ -26,19 +28,24 @@ int readFrequencyData(hdr::FileHandle file, SpectrumRecord& record, ReportSink& 
 int readFrequencyDataDual(hdr::FileHandle file, SpectrumRecord& record, ReportSink& sink);
 
 // Writes a QFD file from a private copy of a record (with the walking block when
-// withWalking is set), replacing outputPath only when the whole file was written.
-// beforeWalkingBlock, when given, is called with the copy just before its walking block
-// is written. -2 when the record is not a frequency-domain spectrum (nothing written), 0
-// when the data block was written completely, -1 otherwise.
+// withWalking is set), replacing outputPath only when the whole file was written. The
+// header of the source file is copied first (a ".Z" source unpacked as the settings say);
+// "Phased:" is 1 for a re-phased record and phasingMode (the program's phasing mode, 0 or
+// 1) otherwise. beforeWalkingBlock, when given, is called with the copy just before its
+// walking block is written. -2 when the record is not a frequency-domain spectrum (nothing
+// written), 0 when the data block was written completely, -1 otherwise.
 int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
-                 int withWalking, const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock = {});
+                 int withWalking, const ReaderSettings& settings, int phasingMode,
+                 const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock = {});
 
 // Writes the older frequency-file layout (version 1.0) from a record: the header texts,
-// the axis and phase parameters and all pointCount samples, replacing outputPath only
-// when the whole file was written. The two optimized phase terms are written in exponent
-// form so that their small values survive. -2 when the record is not a frequency-domain
-// spectrum (nothing written), 0 when every sample was written, -1 otherwise.
-int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputPath);
+// the axis and phase parameters ("Phased:" is phasingMode, 0 or 1) and all pointCount
+// samples, replacing outputPath only when the whole file was written. The two optimized
+// phase terms are written in exponent form so that their small values survive. -2 when
+// the record is not a frequency-domain spectrum (nothing written), 0 when every sample was
+// written, -1 otherwise. StoreQFDFileRephase (spectrum/commands) writes it with the
+// program's phasing mode.
+int writeVersion10QfdFile(const SpectrumRecord& record, const std::string& outputPath, int phasingMode);
 
 // The walking-calibration block of the record as it is written into a file: the text,
 // then the region values as little-endian float64. complete is false when the record

@@ -8,10 +8,9 @@
 #include "platform/os/paths.h"
 #include "platform/os/temp_file.h"
 
-#include "spectrum/dat_reader.h"
+#include "spectrum/data_file_common.h"
 #include "spectrum/header_text.h"
 #include "spectrum/scratch_folder.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 namespace {
@@ -197,15 +196,16 @@ bool readEntry(std::FILE* file, std::int64_t fileSize, const OdysseyLayout& layo
 
 // ---------------------------------------------------------------- the reader
 
-int readOdysseyData(const std::string& path, SpectrumRecord& record, ReportSink& sink) {
+int readOdysseyData(const std::string& path, SpectrumRecord& record, const ReaderSettings& settings,
+                    ReportSink& sink) {
     std::string readPath = path;
     os::TempFile unpacked;
     ScratchFolder archiverFolder;
-    if (gZipEnabled != 0 && isContainerName(path)) {
-        if (unpackToTemporary(path, unpacked) == 0) {
+    if (settings.zipEnabled != 0 && isContainerName(path)) {
+        if (unpackToTemporary(path, settings, unpacked) == 0) {
             readPath = unpacked.path();
-        } else if (archiverFolder.create(temporaryFolder(), "qv-odyssey-") &&
-                   unzipWithArchiver(path, archiverFolder.path()) == 0) {
+        } else if (archiverFolder.create(temporaryFolder(settings), "qv-odyssey-") &&
+                   unzipWithArchiver(path, archiverFolder.path(), settings) == 0) {
             readPath = os::joinPath(archiverFolder.path(), nameLessContainerSuffix(path));
         } else {
             sink.message(kUnzipErrorTitle, kUnzipErrorText);
@@ -216,7 +216,7 @@ int readOdysseyData(const std::string& path, SpectrumRecord& record, ReportSink&
     Set_Default_Parameters(record);
     hdr::FileHandle file = hdr::openForReading(readPath);
     if (!file && readPath == path && !nameLessContainerSuffix(path).empty())
-        file = hdr::openForReading(os::joinPath(temporaryFolder(), nameLessContainerSuffix(path)));
+        file = hdr::openForReading(os::joinPath(temporaryFolder(settings), nameLessContainerSuffix(path)));
     if (!file) {
         sink.message(kOdysseyNotFoundTitle, kOdysseyNotFoundText);
         return -1;

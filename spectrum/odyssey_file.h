@@ -10,6 +10,7 @@
 #include <string>
 
 #include "spectrum/report_sink.h"
+#include "spectrum/spectrum_options.h"
 #include "spectrum/spectrum_record.h"
 
 inline constexpr const char* kOdysseyErrorTitle = "Open Odyssey File Error";
@@ -64,10 +65,11 @@ struct OdysseyEntry {
 
 // Reads the file at path into the record: resets it to the acquisition defaults, then
 // sets pointCount, samples and the parameters the file gives. The caller sets fileType.
-// A ".Z" container (while gZipEnabled is set) is unpacked into a temporary copy first,
-// with minizip and then with the external archiver; the copy goes on every path.
-// 0 on success, -1 after a message.
-int readOdysseyData(const std::string& path, SpectrumRecord& record, ReportSink& sink);
+// A ".Z" container (while the settings' zipEnabled is set) is unpacked into a temporary
+// copy first, with minizip and then with the settings' external archiver; the copy goes
+// on every path. 0 on success, -1 after a message.
+int readOdysseyData(const std::string& path, SpectrumRecord& record, const ReaderSettings& settings,
+                    ReportSink& sink);
 
 // Swaps the two 4-byte halves of the 8 bytes at value in place and returns them as a double.
 double Flip_double(void* value);

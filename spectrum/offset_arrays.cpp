@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/os/trace.h"
+
 namespace {
 
 // Number of indexes in lo..hi: hi - lo + 1, or -1 when the range runs backwards by more
@@ -77,10 +79,10 @@ bool within(long lo, long hi, long from, long to) {
 } // namespace
 
 void nrerror(const char* message) {
-    std::fputs("Numerical Recipes run-time error...\n", stderr);
-    std::fputs(message != nullptr ? message : "", stderr);
-    std::fputs("\n", stderr);
-    std::fputs("...now exiting to system...\n", stderr);
+    os::trace("Numerical Recipes run-time error...\n");
+    os::trace("%s", message != nullptr ? message : "");
+    os::trace("\n");
+    os::trace("...now exiting to system...\n");
 }
 
 FloatVector vector(long nl, long nh) {

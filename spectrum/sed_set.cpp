@@ -4,40 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "spectrum/spectrum_state.h"
-
 namespace {
-
-SpectrumSlot& slotAt(int index) {
-    return gSpectrumSlots[static_cast<std::size_t>(index)];
-}
-
-// The slot whose record is `record`: the current slot first, as every caller claims and
-// makes current the slot it reads into; -1 for a record outside the slot table.
-int slotOfRecord(const SpectrumRecord& record) {
-    if (gCurrentSlot >= 0 && gCurrentSlot < kSpectrumSlotCount && &slotAt(gCurrentSlot).spectrum == &record)
-        return gCurrentSlot;
-    for (int i = 0; i < kSpectrumSlotCount; ++i)
-        if (&slotAt(i).spectrum == &record)
-            return i;
-    return -1;
-}
-
-// The first slot not in use that holds no signal of this set yet (the set's windows are
-// opened only after the read, so its slots are not marked in use while it runs); -1 when
-// none.
-int claimSlot(const SedSetResult& set) {
-    for (int i = 0; i < kSpectrumSlotCount; ++i) {
-        if (slotAt(i).inUse != 0)
-            continue;
-        bool taken = false;
-        for (int j = 0; j < set.count; ++j)
-            taken = taken || set.slots[static_cast<std::size_t>(j)] == i;
-        if (!taken)
-            return i;
-    }
-    return -1;
-}
 
 // Reads lines up to and including the next one holding marker (any case); false at the
 // end of the file.
@@ -49,34 +16,31 @@ bool skipToMarker(std::FILE* file, std::string_view marker) {
     return false;
 }
 
-// Claims, prepares and fills the slot of one further signal. Returns the slot, or -1 after
-// the message that stops the set read (the claimed slot is left free).
-int readFurtherSignal(std::FILE* file, SpectrumRecord& first, const SedSetHeader& header,
-                      std::string_view marker, SedSetResult& set, ReportSink& sink) {
-    const int index = claimSlot(set);
-    if (index < 0) {
-        sink.message(kTooManyFilesTitle, kTooManyFilesText);
-        return -1;
+// Reads one further signal into the result. False when the set read stops here (after
+// the message of a missing marker or a short block; without one when there is no room).
+bool readFurtherSignal(std::FILE* file, SpectrumRecord& first, const SedSetHeader& header,
+                       std::string_view marker, int room, SedSetResult& set, ReportSink& sink) {
+    if (set.count - 1 >= room) {
+        set.outOfRoom = true;
+        return false;
     }
-    SpectrumSlot& slot = slotAt(index);
-    prepareSedSetSlot(slot, first);
-    SpectrumRecord& record = slot.spectrum;
     if (!skipToMarker(file, marker)) {
         sink.message(kFileInputErrorTitle, kNoDataMarkerText);
-        return -1;
+        return false;
     }
     // Further blocks always hold the full point count.
+    SpectrumRecord record;
+    record.pointCount = first.pointCount;
     if (const char* error = readSampleBlock(file, record, header.storageType, header.voltageScale, 0)) {
         sink.message(kFileInputErrorTitle, error);
-        return -1;
+        return false;
     }
-    // A float64 block keeps its float32 copy in its own window; the float64 values belong
-    // to the first record.
+    // The float64 values belong to the first record.
     if (header.storageType == kStorageFloat64)
         first.data64Second = std::move(record.data64);
-    record.data64.reset();
-    set.slots[static_cast<std::size_t>(set.count++)] = index;
-    return index;
+    set.furtherSamples[static_cast<std::size_t>(set.count - 1)] = std::move(record.samples);
+    ++set.count;
+    return true;
 }
 
 } // namespace
@@ -98,22 +62,16 @@ void prepareSedSetSlot(SpectrumSlot& slot, const SpectrumRecord& first) {
     TransferParametersfromSpectrum(first, record);
 }
 
-int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& header, SedSetResult& result,
-               ReportSink& sink) {
+int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& header, int room,
+               SedSetResult& result, ReportSink& sink) {
     result = SedSetResult{};
     result.storageType = header.storageType;
     result.triple = header.triple;
-    const int firstSlot = slotOfRecord(first);
-    if (firstSlot < 0)
+    if (room < 0)
         return 0;
-    result.slots[0] = firstSlot;
     result.count = 1;
-    gPhaseSlot = firstSlot;
-
-    const int second = readFurtherSignal(file.get(), first, header, header.secondMarker, result, sink);
-    gPhaseCompanionSlot = second;
-    if (second >= 0 && header.triple)
-        readFurtherSignal(file.get(), first, header, kThirdBlockMarker, result, sink);
-    gCurrentSlot = firstSlot;
+    if (readFurtherSignal(file.get(), first, header, header.secondMarker, room, result, sink) &&
+        header.triple)
+        readFurtherSignal(file.get(), first, header, kThirdBlockMarker, room, result, sink);
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "spectrum/spectrum_state.h"
 
-#include "platform/os/folders.h"
-
 namespace {
 
 std::array<SpectrumSlot, kSpectrumSlotCount> emptySlotTable() {
@@ -32,8 +30,12 @@ std::string gTempFolder = kDefaultTempFolder;
 
 int gZipStopFlag = kDefaultZipStopFlag;
 
-std::string temporaryFolder() {
-    return gTempFolder.empty() ? os::tempFolder() : gTempFolder;
+ReaderSettings currentReaderSettings() {
+    ReaderSettings settings;
+    settings.zipEnabled = gZipEnabled;
+    settings.zipToolPath = gZipToolPath;
+    settings.tempFolder = gTempFolder;
+    return settings;
 }
 
 void applySpectrumDefaults() {

@@ -4,13 +4,14 @@
 // archiving commands. Each global starts at the default written beside it;
 // applySpectrumDefaults() puts every one back (start-up, test fixtures).
 //
-// All of it is written on the user-interface thread. The readers' settings, which change
-// only at start-up, are also read by readers that run in batch workers; the rest belongs to
-// the user-interface thread alone.
+// All of it belongs to the user-interface thread. The readers of spectrum/ read none of it:
+// the commands hand them the readers' settings (currentReaderSettings()) and put what a
+// read reports (the phasing mode, the signals of an SED set) into the state themselves.
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "spectrum/spectrum_options.h"
 #include "spectrum/spectrum_record.h"
 
 // ---------------------------------------------------------------- start-up values
@@ -39,7 +40,7 @@ SpectrumSlot emptySpectrumSlot();
 // on a window's data and by the conversation server.
 extern std::array<SpectrumSlot, kSpectrumSlotCount> gSpectrumSlots;
 // The refusal when every slot is in use, shown by the commands that take a slot and by the
-// reader of SED sets when a further signal finds none.
+// commands that place an SED set read into the table when a further signal finds none.
 inline constexpr const char* kTooManyFilesTitle = "Warning";
 inline constexpr const char* kTooManyFilesText = "Too many files open, close some files and reload.";
 
@@ -53,27 +54,29 @@ extern SpectrumRecord* gCurrentRecord;
 // ---------------------------------------------------------------- phasing set
 
 // Slot of the first signal of an SED set (the slot being read), -1 when none. Written by the
-// reader of SED sets and by File > Close of either slot of the set; read by File > Close.
+// commands that place a set read into the slot table and by File > Close of either slot of
+// the set; read by File > Close.
 extern int gPhaseSlot;
 // Slot of the second signal, -1 when none. Written and read as gPhaseSlot.
 extern int gPhaseCompanionSlot;
 // 1 while a phasing set owns the current data: Spectrum > Process then phases the set.
-// Written by the data-file readers (every read clears or sets it) and by File > Close; read
-// by Spectrum > Process.
+// Written by the commands that read a data file (from what the read reports: every read
+// clears or sets it) and by File > Close; read by Spectrum > Process and the frequency-file
+// writers' commands.
 extern int gPhasingMode;
 
 // ---------------------------------------------------------------- readers' settings
 
 // ".Z" handling: on while the WINZIP setting is not empty; gZipToolPath is that setting (an
 // external archiver), gTempFolder the TEMP setting (no trailing separator). Written by the
-// settings file at start-up (ReadINI); read by the readers and the archiving code.
+// settings file at start-up (ReadINI); read through currentReaderSettings() by the commands
+// that call the readers and the archiving code.
 extern int gZipEnabled;
 extern std::string gZipToolPath;
 extern std::string gTempFolder;
 
-// The folder for temporary copies: the TEMP setting, or the system's temporary folder while
-// the setting is empty.
-std::string temporaryFolder();
+// The readers' options as the settings above give them.
+ReaderSettings currentReaderSettings();
 
 // ---------------------------------------------------------------- archiving
 

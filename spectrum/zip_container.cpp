@@ -18,8 +18,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/launch.h"
 #include "platform/os/paths.h"
-#include "spectrum/dat_reader.h"
-#include "spectrum/spectrum_state.h"
+#include "spectrum/data_file_common.h"
 
 static_assert(kMaxUnpackedEntryBytes >= static_cast<std::uint64_t>(kMaxPointCount) * sizeof(double),
               "the largest data file the readers accept is unpacked");
@@ -313,14 +312,19 @@ int unzip1(const std::string& archivePath, const std::string& destinationFolder,
     return output.commit() == 0 ? 0 : kUnzipOutputNotCreated;
 }
 
-int unpackToTemporary(const std::string& archivePath, os::TempFile& copy) {
-    copy = os::TempFile::create(temporaryFolder(), "qv-unpacked-", "");
+std::string temporaryFolder(const ReaderSettings& settings) {
+    return settings.tempFolder.empty() ? os::tempFolder() : settings.tempFolder;
+}
+
+int unpackToTemporary(const std::string& archivePath, const ReaderSettings& settings, os::TempFile& copy) {
+    const std::string folder = temporaryFolder(settings);
+    copy = os::TempFile::create(folder, "qv-unpacked-", "");
     if (!copy.valid())
         return kUnzipOutputNotCreated;
     // The copy is a fresh file of this read alone, written in place.
     FileHandle output;
     int rc = extractFirstEntry(
-        archivePath, temporaryFolder(),
+        archivePath, folder,
         [&] {
             output.reset(std::fopen(copy.path().c_str(), "wb"));
             return output != nullptr;
@@ -377,11 +381,12 @@ int verifyContainer(const std::string& archivePath, const std::string& sourcePat
     return read == size ? 0 : -1;
 }
 
-int unzipWithArchiver(const std::string& archivePath, const std::string& folder) {
-    if (gZipToolPath.empty())
+int unzipWithArchiver(const std::string& archivePath, const std::string& folder,
+                      const ReaderSettings& settings) {
+    if (settings.zipToolPath.empty())
         return -1;
     int status = 0;
-    if (os::runProgram({gZipToolPath, "-min", "-e", archivePath, folder}, status) != 0)
+    if (os::runProgram({settings.zipToolPath, "-min", "-e", archivePath, folder}, status) != 0)
         return -1;
     return status == 0 ? 0 : -1;
 }

@@ -7,6 +7,8 @@
 
 #include "platform/os/temp_file.h"
 
+#include "spectrum/spectrum_options.h"
+
 // Results of zip1.
 inline constexpr int kZipNoSource = -1;          // no source path given
 inline constexpr int kZipNoDestination = -2;     // no destination folder given
@@ -44,19 +46,24 @@ std::string containerPathFor(const std::string& sourcePath, const std::string& d
 // True when the name ends in ".z" or ".Z" (a dot second to last, then z in any case).
 bool isContainerName(std::string_view path);
 
+// The folder for temporary copies: the settings' folder, or the system's temporary folder
+// while that is empty.
+std::string temporaryFolder(const ReaderSettings& settings);
+
 // Unpacks the archive's first entry into a new, uniquely named file in the temporary
-// folder (with the limits of unzip1); the file is removed when `copy` goes. 0, or a kUnzip
-// code (copy not valid).
-int unpackToTemporary(const std::string& archivePath, os::TempFile& copy);
+// folder of the settings (with the limits of unzip1); the file is removed when `copy`
+// goes. 0, or a kUnzip code (copy not valid).
+int unpackToTemporary(const std::string& archivePath, const ReaderSettings& settings, os::TempFile& copy);
 
 // Checks that the archive's first entry holds exactly the source file: the same size and
 // CRC, and data that read back whole. 0 when it does, -1 otherwise.
 int verifyContainer(const std::string& archivePath, const std::string& sourcePath);
 
-// Unpacks an archive into folder with the external archiver named by the WINZIP setting,
+// Unpacks an archive into folder with the external archiver of the settings (zipToolPath),
 // started from an argument vector (path, "-min", "-e", archive, folder) and waited for.
-// 0 when it ran and ended with status 0; -1 otherwise, and always while WINZIP is empty.
-int unzipWithArchiver(const std::string& archivePath, const std::string& folder);
+// 0 when it ran and ended with status 0; -1 otherwise, and always while no archiver is set.
+int unzipWithArchiver(const std::string& archivePath, const std::string& folder,
+                      const ReaderSettings& settings);
 
 // Packs the file into "<file>.Z" beside it and removes the file once the archive reads
 // back equal to it. On failure the file stays and no new archive is left. 0 or -1.

@@ -1,5 +1,6 @@
 #include "windows/data_file_reading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -79,6 +80,74 @@ void askDetectMode(SpectrumRecord& record) {
 
 SpectrumSlot& slotAt(int index) {
     return gSpectrumSlots[static_cast<std::size_t>(index)];
+}
+
+// The slot whose record is `record`: the current slot first, as every caller claims and
+// makes current the slot it reads into; -1 for a record outside the slot table.
+int slotOfRecord(const SpectrumRecord& record) {
+    if (gCurrentSlot >= 0 && gCurrentSlot < kSpectrumSlotCount && &slotAt(gCurrentSlot).spectrum == &record)
+        return gCurrentSlot;
+    for (int i = 0; i < kSpectrumSlotCount; ++i)
+        if (&slotAt(i).spectrum == &record)
+            return i;
+    return -1;
+}
+
+// The first slot not in use that holds none of the first `placed` signals of the set (the
+// set's windows are opened only after it is placed, so its slots are not marked in use
+// yet); -1 when none.
+int claimSlot(const SedSetResult& set, int placed) {
+    for (int i = 0; i < kSpectrumSlotCount; ++i) {
+        if (slotAt(i).inUse != 0)
+            continue;
+        bool taken = false;
+        for (int j = 0; j < placed; ++j)
+            taken = taken || set.slots[static_cast<std::size_t>(j)] == i;
+        if (!taken)
+            return i;
+    }
+    return -1;
+}
+
+// The further signals of an SED set that a read into `record` can place: one per free
+// slot, at most kMaxSedSetRoom; kNoSedSetRoom for a record outside the slot table, which
+// keeps the first signal of a set alone.
+int sedSetRoom(const SpectrumRecord& record) {
+    const int first = slotOfRecord(record);
+    if (first < 0)
+        return kNoSedSetRoom;
+    int free = 0;
+    for (int i = 0; i < kSpectrumSlotCount; ++i)
+        if (i != first && slotAt(i).inUse == 0)
+            ++free;
+    return std::min(free, kMaxSedSetRoom);
+}
+
+// Puts what a read reported into the program's state: the phasing mode the read decided,
+// and the signals of an SED set. The first signal's slot becomes gPhaseSlot and the
+// current slot; each further signal goes into a free slot prepared as a new window
+// (gPhaseCompanionSlot is the second's, -1 when none was read); a set that found no room
+// for a further signal ends with the refusal "Too many files open, ...".
+void placeReadResults(SpectrumRecord& record, DataFileExtras& extras, ReportSink& sink) {
+    if (extras.phasingMode)
+        gPhasingMode = *extras.phasingMode;
+    if (!extras.sedSet || extras.sedSet->count < 1)
+        return;
+    SedSetResult& set = *extras.sedSet;
+    const int first = slotOfRecord(record);
+    set.slots[0] = first;
+    gPhaseSlot = first;
+    for (int i = 1; i < set.count; ++i) {
+        const int index = claimSlot(set, i);
+        SpectrumSlot& slot = slotAt(index);
+        prepareSedSetSlot(slot, record);
+        slot.spectrum.samples = std::move(set.furtherSamples[static_cast<std::size_t>(i - 1)]);
+        set.slots[static_cast<std::size_t>(i)] = index;
+    }
+    gPhaseCompanionSlot = set.count > 1 ? set.slots[1] : -1;
+    if (set.outOfRoom)
+        sink.message(kTooManyFilesTitle, kTooManyFilesText);
+    gCurrentSlot = first;
 }
 
 // SetGraphAttribute acts on the current window.
@@ -165,10 +234,12 @@ void openSedSetWindows(const SedSetResult& set, const DataFileExtras& extras) {
                 gCurrentRecord = &firstSlot.spectrum;
 }
 
-// Everything the user sees after a reader has run: the questions of an unversioned
+// Everything after a reader has run: what it reported placed into the program's state,
+// then what the user sees: the questions of an unversioned
 // file, the panels, the windows of an SED set, and the end of a quiet batch run when the
 // file was no data file.
-int finishRead(int rc, SpectrumRecord& record, const DataFileExtras& extras) {
+int finishRead(int rc, SpectrumRecord& record, DataFileExtras& extras, ReportSink& sink) {
+    placeReadResults(record, extras, sink);
     if (rc == 0 && extras.format == DataFileFormat::Unversioned)
         askDetectMode(record);
     showDataFileExtras(extras, rc == 0);
@@ -185,15 +256,15 @@ int finishRead(int rc, SpectrumRecord& record, const DataFileExtras& extras) {
 int readAs(hdr::FileHandle file, SpectrumRecord& record, DataFileFormat format) {
     PopupSink sink;
     DataFileExtras extras;
-    const int rc = readOrvexDataAs(std::move(file), record, format, extras, sink);
-    return finishRead(rc, record, extras);
+    const int rc = readOrvexDataAs(std::move(file), record, format, extras, sink, sedSetRoom(record));
+    return finishRead(rc, record, extras, sink);
 }
 
 int readDualAs(hdr::FileHandle file, SpectrumRecord& record, DualReader reader) {
     PopupSink sink;
     DataFileExtras extras;
-    const int rc = readOrvexDataSedAs(std::move(file), record, reader, extras, sink);
-    return finishRead(rc, record, extras);
+    const int rc = readOrvexDataSedAs(std::move(file), record, reader, extras, sink, sedSetRoom(record));
+    return finishRead(rc, record, extras, sink);
 }
 
 // After a frequency file read by the Dual command: a window waiting for its first zoom on
@@ -217,8 +288,9 @@ void startAtHighMass() {
 int readDual(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker) {
     PopupSink sink;
     DataFileExtras extras;
-    const int rc = readOrvexDataSed(path, record, unversionedMarker, extras, sink);
-    finishRead(rc, record, extras);
+    const int rc = readOrvexDataSed(path, record, unversionedMarker, currentReaderSettings(), extras, sink,
+                                    sedSetRoom(record));
+    finishRead(rc, record, extras, sink);
     if (rc == 0 && extras.format == DataFileFormat::Frequency)
         startAtHighMass();
     return rc;
@@ -245,8 +317,8 @@ void showDataFileExtras(const DataFileExtras& extras, bool readSucceeded) {
 int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int /*mode*/, int /*slot*/) {
     PopupSink sink;
     DataFileExtras extras;
-    const int rc = readOrvexData(path, record, extras, sink);
-    return finishRead(rc, record, extras);
+    const int rc = readOrvexData(path, record, currentReaderSettings(), extras, sink, sedSetRoom(record));
+    return finishRead(rc, record, extras, sink);
 }
 
 int Get_Orvex_Data_v20(hdr::FileHandle file, SpectrumRecord& record) {

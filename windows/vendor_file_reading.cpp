@@ -17,7 +17,7 @@ int Get_Bruker_Data(const std::string& folder, SpectrumRecord& record) {
 
 int Get_Odyssey_Data(const std::string& path, SpectrumRecord& record) {
     PopupSink sink;
-    return readOdysseyData(path, record, sink);
+    return readOdysseyData(path, record, currentReaderSettings(), sink);
 }
 
 int Get_Xcalibur_Data(const std::string& path, SpectrumRecord& record, int scan) {

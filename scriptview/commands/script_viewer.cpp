@@ -1,6 +1,7 @@
 #include "scriptview/commands/script_viewer.h"
 
 #include "scriptview/commands/commands.h"
+#include "scriptview/commands/script_loading.h"
 
 #include "program/file_dialogs.h"
 #include "program/popup_sink.h"

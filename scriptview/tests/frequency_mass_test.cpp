@@ -1,6 +1,5 @@
-// Frequencies of an experiment script as m/z, and the script viewer's state.
+// Frequencies of an experiment script as m/z.
 #include "scriptview/frequency_mass.h"
-#include "scriptview/scriptview_state.h"
 
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
@@ -84,12 +83,6 @@ TEST(FreqToMass, ConvertsArraysInPlaceAndIgnoresEmptyCounts) {
     EXPECT_DOUBLE_EQ(values[2], 250.0);
     Freq_tomass(values, values, 0, r);
     EXPECT_DOUBLE_EQ(values[0], 1000.0);
-}
-
-TEST(ScriptviewState, AcquiredPointsStartAtZero) {
-    gAcquiredPoints = 8192;
-    applyScriptviewDefaults();
-    EXPECT_EQ(gAcquiredPoints, 0);
 }
 
 } // namespace

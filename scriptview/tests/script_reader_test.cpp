@@ -1,11 +1,9 @@
 // The experiment-script reader: the probe, the full read into the script records, the event
 // keys, the label section and every failure, over scripts written as text.
 #include "scriptview/script_reader.h"
-#include "scriptview/scriptview_state.h"
 
 #include "scriptview/tests/script_fixture.h"
 
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 #include "platform/os/testing.h"
@@ -14,7 +12,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,15 +24,7 @@ using script_fixture::twoLoopHeader;
 
 class ScriptReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        applyScriptviewDefaults();
-        applySpectrumDefaults();
-        ASSERT_FALSE(folder.path().empty());
-    }
-    void TearDown() override {
-        applyScriptviewDefaults();
-        applySpectrumDefaults();
-    }
+    void SetUp() override { ASSERT_FALSE(folder.path().empty()); }
 
     std::string write(const std::string& text, const std::string& name = "run.dat") {
         const std::string path = folder.path() + "/" + name;
@@ -41,7 +33,20 @@ protected:
     }
     int read(const std::string& text, double version = 4.0, int probe = 0) {
         lastVersion = version;
-        return LoadOrvexScript(write(text), lastVersion, probe, context);
+        return load(write(text), lastVersion, probe);
+    }
+    // Reads path as the viewer's commands do: from the flags kept here, keeping what the
+    // read returns (the script of a read that began, the flags, the acquired points).
+    int load(const std::string& path, double& version, int probe) {
+        context.flags = flags;
+        ScriptReadResult result = readScript(path, version, probe, context);
+        version = result.version;
+        flags = result.flags;
+        if (result.acquiredPoints)
+            acquiredPoints = *result.acquiredPoints;
+        if (result.script)
+            script = std::move(result.script);
+        return result.status;
     }
     // The full read of a version 3 data file whose only event has the given lines.
     const ScriptEvent& oneEvent(const std::vector<std::string>& eventLines) {
@@ -60,13 +65,16 @@ protected:
         lines.insert(lines.end(), eventLines.begin(), eventLines.end());
         lines.push_back("endevent:");
         EXPECT_EQ(read(joined(lines), 3.0), 0);
-        return gScript->loops.at(0).tables.at(0).events.at(0);
+        return script->loops.at(0).tables.at(0).events.at(0);
     }
 
     os::testing::ScratchFolder folder{"qv-script-test"};
     RecordingSink sink;
     ScriptReadContext context{sink, nullptr, {}};
     double lastVersion = 0.0;
+    ScriptReaderFlags flags;
+    std::unique_ptr<ScriptRecord> script;
+    int acquiredPoints = 0;
 };
 
 TEST_F(ScriptReaderTest, ProbeReadsVersionDigitizerAndBits) {
@@ -88,26 +96,26 @@ TEST_F(ScriptReaderTest, ProbeReadsVersionDigitizerAndBits) {
     };
     for (const Digitizer& d : {Digitizer{"HP_DIGITIZER", 1, 0, 0}, Digitizer{"TEK_DIGITIZER", 0, 1, 0},
                                Digitizer{"NI_DIGITIZER", 0, 0, 1}, Digitizer{"OTHER", 1, 1, 0}}) {
-        gDigitizerHp = 1, gDigitizerTek = 1, gDigitizerNi = 0;
-        gBits160 = 1;
+        flags.digitizerHp = 1, flags.digitizerTek = 1, flags.digitizerNi = 0;
+        flags.bits160 = 1;
         EXPECT_EQ(read(joined(twoLoopHeader(d.name)), 3.0, 1), 0);
-        EXPECT_EQ(gDigitizerHp, d.hp) << d.name;
-        EXPECT_EQ(gDigitizerTek, d.tek) << d.name;
-        EXPECT_EQ(gDigitizerNi, d.ni) << d.name;
-        EXPECT_EQ(gBits96, 1);
-        EXPECT_EQ(gBits160, 0);
+        EXPECT_EQ(flags.digitizerHp, d.hp) << d.name;
+        EXPECT_EQ(flags.digitizerTek, d.tek) << d.name;
+        EXPECT_EQ(flags.digitizerNi, d.ni) << d.name;
+        EXPECT_EQ(flags.bits96, 1);
+        EXPECT_EQ(flags.bits160, 0);
     }
     // A probe reads no script.
-    EXPECT_EQ(gScript, nullptr);
+    EXPECT_EQ(script, nullptr);
     EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST_F(ScriptReaderTest, FullReadBuildsTheHierarchyAndLabels) {
-    gDigitizerHp = 0, gDigitizerTek = 0, gDigitizerNi = 1;
+    flags.digitizerHp = 0, flags.digitizerTek = 0, flags.digitizerNi = 1;
     ASSERT_EQ(read(joined(twoLoopHeader(), "\r\n")), 0);
     EXPECT_TRUE(sink.messages.empty());
-    ASSERT_NE(gScript, nullptr);
-    const ScriptRecord& s = *gScript;
+    ASSERT_NE(script, nullptr);
+    const ScriptRecord& s = *script;
     EXPECT_EQ(s.experimentName, "demo");
     EXPECT_EQ(s.experimentCount, 3);
     ASSERT_EQ(s.loops.size(), 2u);
@@ -129,7 +137,7 @@ TEST_F(ScriptReaderTest, FullReadBuildsTheHierarchyAndLabels) {
     EXPECT_EQ(detect.detection->mode, kDetectDHeterodyne);
     EXPECT_DOUBLE_EQ(detect.detection->referenceFrequency, 150000.0);
     EXPECT_DOUBLE_EQ(detect.time, 262144 / (2.0 * 500000.0));
-    EXPECT_EQ(gAcquiredPoints, 262144);
+    EXPECT_EQ(acquiredPoints, 262144);
     EXPECT_EQ(s.lastDataCount, 262144);
     EXPECT_DOUBLE_EQ(s.lastEventTime, detect.time);
     // Labels, with the fallbacks of the lines the file leaves out, and the trap index.
@@ -142,7 +150,7 @@ TEST_F(ScriptReaderTest, FullReadBuildsTheHierarchyAndLabels) {
     EXPECT_EQ(s.triggerLabels[16], "Trigger 17");
     EXPECT_EQ(s.triggerLabels[23], "Trigger 24");
     EXPECT_EQ(s.trapIndex, 1);
-    EXPECT_EQ(gTrapIndexSet, 1);
+    EXPECT_EQ(flags.trapIndexSet, 1);
     EXPECT_EQ(s.currentTable, 0);
 }
 
@@ -156,13 +164,13 @@ TEST_F(ScriptReaderTest, LabelSectionWithAllFourteenVoltagesAndTwentyFourTrigger
         digitizer = lines.insert(digitizer,
                                  "Trigger " + std::to_string(i) + ": \"Gate \"" + std::to_string(i) + "\"");
     ASSERT_EQ(read(joined(lines)), 0);
-    EXPECT_EQ(gScript->voltageLabels[8], "Rod 9");
-    EXPECT_EQ(gScript->voltageLabels[13], "Rod 14");
-    EXPECT_EQ(gScript->triggerLabels[16], "Gate \"17"); // first to last quote
-    EXPECT_EQ(gScript->trapIndex, 1);
+    EXPECT_EQ(script->voltageLabels[8], "Rod 9");
+    EXPECT_EQ(script->voltageLabels[13], "Rod 14");
+    EXPECT_EQ(script->triggerLabels[16], "Gate \"17"); // first to last quote
+    EXPECT_EQ(script->trapIndex, 1);
     // Version 3.0 reads no label section.
     ASSERT_EQ(read(joined(lines), 3.0), 0);
-    EXPECT_FALSE(gScript->voltageLabelsRead);
+    EXPECT_FALSE(script->voltageLabelsRead);
 }
 
 TEST_F(ScriptReaderTest, EventKeys) {
@@ -197,7 +205,7 @@ TEST_F(ScriptReaderTest, EventKeys) {
 }
 
 TEST_F(ScriptReaderTest, HpBandwidthCodeAndDataCount) {
-    gDigitizerHp = 1;
+    flags.digitizerHp = 1;
     const ScriptEvent& e = oneEvent({"detect:", "dmode: dheterodyne", "dhpbandwidth:3"});
     EXPECT_DOUBLE_EQ(e.detection->bandwidth, 2560000.0);
     const ScriptEvent& f = oneEvent({"detect:", "dmode: dheterodyne", "dhpbandwidth:3", "datacount:1024"});
@@ -211,14 +219,14 @@ TEST_F(ScriptReaderTest, DigitizerRuleOfTheDetectionBandwidth) {
     SpectrumRecord current;
     current.bandwidth = 1000000.0;
     context.current = &current;
-    gDigitizerHp = 1, gDigitizerTek = 1;
+    flags.digitizerHp = 1, flags.digitizerTek = 1;
     oneEvent({"detect:", "dbandwidth:1000000.0001"}); // equal within 0.0002 Hz, version 3.0
-    EXPECT_EQ(gDigitizerHp, 0);
-    EXPECT_EQ(gDigitizerTek, 1);
-    gDigitizerHp = 1, gDigitizerTek = 1;
+    EXPECT_EQ(flags.digitizerHp, 0);
+    EXPECT_EQ(flags.digitizerTek, 1);
+    flags.digitizerHp = 1, flags.digitizerTek = 1;
     oneEvent({"detect:", "dbandwidth:200000"});
-    EXPECT_EQ(gDigitizerHp, 1);
-    EXPECT_EQ(gDigitizerTek, 0);
+    EXPECT_EQ(flags.digitizerHp, 1);
+    EXPECT_EQ(flags.digitizerTek, 0);
 }
 
 TEST_F(ScriptReaderTest, FilterAndMsmsDataCountAreReadWhole) {
@@ -226,31 +234,31 @@ TEST_F(ScriptReaderTest, FilterAndMsmsDataCountAreReadWhole) {
     EXPECT_DOUBLE_EQ(oneEvent({"detect:", "dfilter:500000"}).detection->filterFrequency, 500000.0);
     EXPECT_DOUBLE_EQ(oneEvent({"detect:"}).detection->filterFrequency, 500000.0);
     // "msms_datacount:" is the excitation's key: the detection's count and time and
-    // gAcquiredPoints stay as they were.
+    // acquiredPoints stay as they were.
     const ScriptEvent& e = oneEvent({"detect:", "datacount:8192", "excite:", "msms_datacount:4096"});
     EXPECT_EQ(e.excitation->msms.dataCount, 4096);
     EXPECT_EQ(e.detection->pointCount, 8192);
-    EXPECT_EQ(gAcquiredPoints, 8192);
+    EXPECT_EQ(acquiredPoints, 8192);
     EXPECT_DOUBLE_EQ(e.time, 0.0005); // the excitation's time, set after the detection's
     const ScriptEvent& d = oneEvent({"excite:", "detect:", "datacount:8192", "msms_datacount:4096"});
     EXPECT_DOUBLE_EQ(d.time, 8192 / (2.0 * 500000.0));
 }
 
 TEST_F(ScriptReaderTest, LabelTimeAndVoltageMarksCarryOver) {
-    gDigitizerNi = 1;
+    flags.digitizerNi = 1;
     ASSERT_EQ(read(joined(twoLoopHeader())), 0);
-    const auto& t = gScript->loops[1].tables[0].events; // pulse, excite
-    const auto& d = gScript->loops[1].tables[1].events; // delay, detect
+    const auto& t = script->loops[1].tables[0].events; // pulse, excite
+    const auto& d = script->loops[1].tables[1].events; // delay, detect
     EXPECT_EQ(t[0].label, "Pulse");
     // First event of every table: all 14 set marks; later ones only what they state.
     for (const ScriptEvent* first :
-         std::initializer_list<const ScriptEvent*>{&gScript->loops[0].tables[0].events[0], &t[0], &d[0]})
+         std::initializer_list<const ScriptEvent*>{&script->loops[0].tables[0].events[0], &t[0], &d[0]})
         for (auto mark : first->voltageSet)
             EXPECT_EQ(mark, 1);
     EXPECT_FLOAT_EQ(t[0].voltages[1], -1.5f);
     for (auto mark : t[1].voltageSet)
         EXPECT_EQ(mark, 0);
-    EXPECT_EQ(gScript->loops[0].tables[0].events[0].triggers[1], 1);
+    EXPECT_EQ(script->loops[0].tables[0].events[0].triggers[1], 1);
     EXPECT_EQ(t[0].triggers[1], 0); // triggers start at 0 in every event
 
     // No "label:" keeps the previous event's label, no timing key its time, across tables.
@@ -276,7 +284,7 @@ TEST_F(ScriptReaderTest, LabelTimeAndVoltageMarksCarryOver) {
                                       "trig:1,1",
                                       "endevent:"};
     ASSERT_EQ(read(joined(carry), 3.0), 0);
-    const ScriptEvent& second = gScript->loops[0].tables[1].events[0];
+    const ScriptEvent& second = script->loops[0].tables[1].events[0];
     EXPECT_EQ(second.label, "First");
     EXPECT_DOUBLE_EQ(second.time, 0.25);
     EXPECT_EQ(second.name, "two");
@@ -286,21 +294,21 @@ TEST_F(ScriptReaderTest, ScriptFilesAndTheOldCountLine) {
     const std::vector<std::string> body = {
         "experiment:seq", "L:2", "endexperiment:", "loop:",  "T:1",      "endloop:",
         "table:",         "e",   "endtable:",      "time:1", "endevent:"};
-    std::vector<std::string> script = {"ORVEX Experiment Sequence", "expcount: 4"};
-    script.insert(script.end(), body.begin(), body.end());
+    std::vector<std::string> sequence = {"ORVEX Experiment Sequence", "expcount: 4"};
+    sequence.insert(sequence.end(), body.begin(), body.end());
     // A script file goes straight to the full read, even when probed; the version stays.
-    ASSERT_EQ(read(joined(script), 2.5, 1), 0);
+    ASSERT_EQ(read(joined(sequence), 2.5, 1), 0);
     EXPECT_DOUBLE_EQ(lastVersion, 2.5);
-    EXPECT_EQ(gScript->experimentCount, 4);
+    EXPECT_EQ(script->experimentCount, 4);
     // The older count line: "Trap DAC =", one more line, then lines up to "expcount:".
     std::vector<std::string> old = {
         "ORVEX Data File v2", "Global Parameters", "Trap DAC = 3", "Process Count = 1", "junk",
         "expcount: 6"};
     old.insert(old.end(), body.begin(), body.end());
     ASSERT_EQ(read(joined(old), 2.0), 0);
-    EXPECT_EQ(gScript->experimentCount, 6);
-    EXPECT_EQ(gScript->trapIndex, 2);
-    EXPECT_EQ(gTrapIndexSet, 1);
+    EXPECT_EQ(script->experimentCount, 6);
+    EXPECT_EQ(script->trapIndex, 2);
+    EXPECT_EQ(flags.trapIndexSet, 1);
 }
 
 TEST_F(ScriptReaderTest, FailuresShowTheirMessages) {
@@ -378,12 +386,12 @@ TEST_F(ScriptReaderTest, MissingFileIsOfferedForBrowsing) {
         ++asked;
         return std::string();
     };
-    EXPECT_EQ(LoadOrvexScript(folder.path() + "/gone.dat", version, 0, context), -1);
+    EXPECT_EQ(load(folder.path() + "/gone.dat", version, 0), -1);
     EXPECT_EQ(asked, 1);
     const std::string other = write(joined(twoLoopHeader()), "other.dat");
     context.browse = [&] { return other; };
-    EXPECT_EQ(LoadOrvexScript(folder.path() + "/gone.dat", version, 0, context), 0);
-    EXPECT_EQ(gScript->loops.size(), 2u);
+    EXPECT_EQ(load(folder.path() + "/gone.dat", version, 0), 0);
+    EXPECT_EQ(script->loops.size(), 2u);
     EXPECT_TRUE(sink.messages.empty());
 }
 
@@ -400,9 +408,9 @@ TEST_F(ScriptReaderTest, AbsurdInputEndsInAMessage) {
     lines.insert(std::find(lines.begin(), lines.end(), std::string("datacount:262144")),
                  "dhpbandwidth:32767");
     ASSERT_EQ(read(joined(lines)), 0);
-    EXPECT_EQ(gScript->loops[1].count, 2147483647);
-    EXPECT_EQ(gScript->loops[0].tables[0].count, -2147483648);
-    EXPECT_EQ(gScript->loops[1].tables[0].events[0].label.size(), kScriptTextLength);
+    EXPECT_EQ(script->loops[1].count, 2147483647);
+    EXPECT_EQ(script->loops[0].tables[0].count, -2147483648);
+    EXPECT_EQ(script->loops[1].tables[0].events[0].label.size(), kScriptTextLength);
     // Long lines anywhere, and every prefix of the file, end in a result, never a crash.
     std::string text = joined(lines);
     for (std::size_t cut = 0; cut < text.size(); cut += 97) {
@@ -421,28 +429,28 @@ TEST_F(ScriptReaderTest, AbsurdInputEndsInAMessage) {
 
 TEST_F(ScriptReaderTest, ContainersAreReadFromAUniqueUnpackedCopy) {
     os::testing::ScratchFolder temp("qv-script-temp");
-    gTempFolder = temp.path();
+    context.reader.tempFolder = temp.path();
     const std::string plain = write(joined(twoLoopHeader()), "run7.dat");
     ASSERT_EQ(zip1(plain, folder.path()), 0);
     const std::string packed = containerPathFor(plain, folder.path());
     std::filesystem::remove(plain);
     double version = 4.0;
-    gZipEnabled = 1;
-    ASSERT_EQ(LoadOrvexScript(packed, version, 0, context), 0);
-    EXPECT_EQ(gScript->loops.size(), 2u);
+    context.reader.zipEnabled = 1;
+    ASSERT_EQ(load(packed, version, 0), 0);
+    EXPECT_EQ(script->loops.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(temp.path())); // the copy went with the read
-    EXPECT_EQ(gScript->path, packed);
+    EXPECT_EQ(script->path, packed);
     // A container that cannot be unpacked.
     const std::string broken = write("not a container", "bad.Z");
-    EXPECT_EQ(LoadOrvexScript(broken, version, 0, context), -1);
+    EXPECT_EQ(load(broken, version, 0), -1);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].title, "Error");
     EXPECT_EQ(sink.messages[0].text, "Cannot unzip file!");
     EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
     // With containers disabled the container itself fails the first-line check.
-    gZipEnabled = 0;
+    context.reader.zipEnabled = 0;
     sink.messages.clear();
-    EXPECT_EQ(LoadOrvexScript(packed, version, 0, context), -1);
+    EXPECT_EQ(load(packed, version, 0), -1);
     EXPECT_EQ(sink.messages.at(0).text, kNotValidExperiment);
 }
 

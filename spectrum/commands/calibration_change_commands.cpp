@@ -7,6 +7,7 @@
 #include "program/popup_sink.h"
 
 #include "spectrum/calibration_copy.h"
+#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
@@ -97,12 +98,12 @@ int ChangeCal2Callback(int panel, int control, int event, void* /*callbackData*/
 
 int Change_ORVEX_Calibration_Go(const std::string& source, const std::string& output, double a, double b) {
     PopupSink sink;
-    return changeOrvexCalibration(source, output, a, b, sink);
+    return changeOrvexCalibration(source, output, a, b, currentReaderSettings(), sink);
 }
 
 int Change_Odyssey_Calibration_Go(const std::string& source, const std::string& output, double a, double b) {
     PopupSink sink;
-    return changeOdysseyCalibration(source, output, a, b, sink);
+    return changeOdysseyCalibration(source, output, a, b, currentReaderSettings(), sink);
 }
 
 void registerCalibrationChangeCallbacks() {

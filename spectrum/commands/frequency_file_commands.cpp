@@ -9,6 +9,7 @@
 #include "spectrum/spectrum_state.h"
 
 #include "platform/os/paths.h"
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/popups.h"
 
@@ -51,7 +52,12 @@ void saveCurrentWindow(const std::string& output, int withWalking, bool inSubfol
 
 int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
                  int withWalking) {
-    return writeQfdFile(std::move(record), outputPath, sourcePath, withWalking, recallPanel());
+    return writeQfdFile(std::move(record), outputPath, sourcePath, withWalking, currentReaderSettings(),
+                        gPhasingMode, recallPanel());
+}
+
+int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputPath) {
+    return writeVersion10QfdFile(record, outputPath, gPhasingMode);
 }
 
 void showWalkingCalibrationRecallPanel(const SpectrumRecord& record) {
@@ -76,8 +82,7 @@ void PrephaseFrequency_callback2(int /*menuBar*/, int /*menuItem*/, void* /*call
         return;
     const std::string& source = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].spectrum.path;
     const std::string output = phasedQfdFileName(source);
-    std::printf("Storing Phased Data Results in file location %s\n", output.c_str());
-    std::fflush(stdout);
+    os::trace("Storing Phased Data Results in file location %s\n", output.c_str());
     saveCurrentWindow(output, 0, true);
 }
 

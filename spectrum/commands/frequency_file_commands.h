@@ -10,9 +10,15 @@
 // Writes a QFD file from a private copy of a record (with the walking block when
 // withWalking is set, after showing the recall panel), replacing outputPath only when
 // the whole file was written. -2 when the record is not a frequency-domain spectrum
-// (nothing written), 0 when the data block was written completely, -1 otherwise.
+// (nothing written), 0 when the data block was written completely, -1 otherwise. The
+// program's reader settings and phasing mode apply (writeQfdFile).
 int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
                  int withWalking);
+
+// Writes the older frequency-file layout (version 1.0) from a record with the program's
+// phasing mode (writeVersion10QfdFile). -2 when the record is not a frequency-domain
+// spectrum, 0 when every sample was written, -1 otherwise.
+int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputPath);
 
 // Shows the recall panel, then appends the walking-calibration block of the record to
 // the file. 0, or -1 when not every region value was written.
@@ -25,7 +31,7 @@ void PrephaseFrequency_callback(int menuBar, int menuItem, void* callbackData, i
 // in the folder "Walking Calibrated QFD" beside its source.
 void PrephaseFrequency2_callback(int menuBar, int menuItem, void* callbackData, int panel);
 // The QFD file of the current window in the folder "Phased" beside its source; the path
-// is also printed to standard output. No menu item offers it; it is registered under its
+// is also written as a trace line. No menu item offers it; it is registered under its
 // name for a panel or menu that binds it.
 void PrephaseFrequency_callback2(int menuBar, int menuItem, void* callbackData, int panel);
 // These three save commands tell the user, titled kSaveErrorTitle, when nothing was

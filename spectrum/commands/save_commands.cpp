@@ -68,9 +68,16 @@ void SaveasORVEX(int askFlag, const std::string& path, const SpectrumRecord& /*r
     FileWriteResult result;
     {
         const WaitCursorScope wait;
-        result = saveTransientAsDat(record, output, mode, showWalkingCalibrationRecallPanel);
+        result = saveTransientAsDat(record, output, mode, currentReaderSettings(),
+                                    showWalkingCalibrationRecallPanel);
     }
     show(result);
+}
+
+FileWriteResult CopyHeader(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
+                           const SpectrumRecord& record, int pointCount, int markerFlag) {
+    return writeHeaderCopy(sourcePath, outputPath, twoTrace, record, pointCount, markerFlag,
+                           currentReaderSettings());
 }
 
 void SaveRawSpectrum(int pathGiven, const std::string& path, int format) {

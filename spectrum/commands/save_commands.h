@@ -6,6 +6,7 @@
 // writers' messages. User-interface thread only.
 #include <string>
 
+#include "spectrum/file_write_result.h"
 #include "spectrum/spectrum_record.h"
 
 // Texts of the commands.
@@ -24,6 +25,11 @@ inline constexpr const char* kFileExistsTitle = "File exists";
 // samples. Refusals and failures are shown as messages.
 void SaveasORVEX(int askFlag, const std::string& path, const SpectrumRecord& recordCopy, int slotIndex,
                  int mode);
+
+// Writes outputPath holding only the header of sourcePath copied for a record of
+// pointCount samples (writeHeaderCopy, with the program's reader settings).
+FileWriteResult CopyHeader(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
+                           const SpectrumRecord& record, int pointCount, int markerFlag);
 
 // Writes the whole current spectrum: format 0 the CSV text (pathGiven 1: to path, without
 // a dialog), 1 the raw float32 file (after the scale-factor prompt), 2 the binary XY file

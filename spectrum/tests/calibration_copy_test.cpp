@@ -3,7 +3,6 @@
 #include "spectrum/calibration_copy.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/odyssey_file.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 #include "spectrum/tests/vendor_file_fixture.h"
@@ -18,13 +17,9 @@ constexpr double kB = -3379711463.376564;
 class CalibrationCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gZipEnabled = 0;
-        gZipToolPath.clear();
-        gTempFolder = folder.path();
-    }
-    void TearDown() override {
-        gZipEnabled = 0;
-        gTempFolder.clear();
+        settings.zipEnabled = 0;
+        settings.zipToolPath.clear();
+        settings.tempFolder = folder.path();
     }
     std::string write(const std::string& name, const std::string& bytes) {
         const std::string path = folder / name;
@@ -32,6 +27,7 @@ protected:
         return path;
     }
     fixture::ScratchFolder folder;
+    ReaderSettings settings;
 };
 
 std::string blockOf(std::size_t n) {
@@ -67,7 +63,7 @@ TEST_F(CalibrationCopyTest, HeaderLinesRewrittenAndDataCopiedByteForByte) {
                                block + "trailing bytes";
     const std::string path = write("run.dat", source);
     RecordingSink sink;
-    ASSERT_EQ(changeOrvexCalibration(path, path + ".new", kA, kB, sink), 0);
+    ASSERT_EQ(changeOrvexCalibration(path, path + ".new", kA, kB, settings, sink), 0);
     EXPECT_TRUE(sink.messages.empty());
     const std::string copy = fixture::readBytes(path + ".new");
     EXPECT_EQ(copy, "\r\nORVEX Data File v4.0\r\n"
@@ -87,10 +83,10 @@ TEST_F(CalibrationCopyTest, CopyReadsBackWithTheNewTerms) {
                                                                 "Source Coeff0: 1", "Source Coeff1: 2"},
                                                                blockOf(8)));
     RecordingSink sink;
-    ASSERT_EQ(changeOrvexCalibration(path, path + ".new", kA, kB, sink), 0);
+    ASSERT_EQ(changeOrvexCalibration(path, path + ".new", kA, kB, settings, sink), 0);
     SpectrumRecord record;
     DataFileExtras extras;
-    ASSERT_EQ(readOrvexData(path + ".new", record, extras, sink), 0);
+    ASSERT_EQ(readOrvexData(path + ".new", record, settings, extras, sink), 0);
     EXPECT_EQ(record.calA, kA);
     EXPECT_EQ(record.calB, kB);
     EXPECT_EQ(record.pointCount, 8);
@@ -110,7 +106,7 @@ TEST_F(CalibrationCopyTest, OtherDataLayoutsKeepEverythingAfterTheMarker) {
         const std::string header = "ORVEX Data File v4.0\nData Points: 4\n" + line + "\nData:\n";
         const std::string path = write("layout.dat", header + tail);
         RecordingSink sink;
-        ASSERT_EQ(changeOrvexCalibration(path, path + ".new", kA, kB, sink), 0);
+        ASSERT_EQ(changeOrvexCalibration(path, path + ".new", kA, kB, settings, sink), 0);
         const std::string copy = fixture::readBytes(path + ".new");
         ASSERT_GE(copy.size(), tail.size());
         EXPECT_EQ(copy.substr(copy.size() - tail.size()), tail);
@@ -135,7 +131,7 @@ TEST_F(CalibrationCopyTest, RefusalsLeaveNoCopy) {
         SCOPED_TRACE(c.what);
         const std::string path = write("bad.dat", c.bytes);
         RecordingSink sink;
-        EXPECT_EQ(changeOrvexCalibration(path, path + ".new", kA, kB, sink), -1);
+        EXPECT_EQ(changeOrvexCalibration(path, path + ".new", kA, kB, settings, sink), -1);
         ASSERT_EQ(sink.messages.size(), 1u);
         EXPECT_EQ(sink.messages[0].title, "File Input Error");
         EXPECT_EQ(sink.messages[0].text, c.text);
@@ -148,7 +144,7 @@ TEST_F(CalibrationCopyTest, CopyOverItsOwnSourceIsRefused) {
     const std::string bytes = fixture::datFile("ORVEX Data File v4.0", {"Data Points: 2"}, blockOf(2));
     const std::string path = write("same.dat", bytes);
     RecordingSink sink;
-    EXPECT_EQ(changeOrvexCalibration(path, path, kA, kB, sink), -1);
+    EXPECT_EQ(changeOrvexCalibration(path, path, kA, kB, settings, sink), -1);
     EXPECT_EQ(fixture::readBytes(path), bytes);
 }
 
@@ -158,11 +154,11 @@ TEST_F(CalibrationCopyTest, ContainerSourceGivesTheContainerOfItsNewCopy) {
         write("run", fixture::datFile("ORVEX Data File v4.0", {"Data Points: 4", "Source Coeff0: 1"}, block));
     ASSERT_EQ(zip1(path, folder.path()), 0);
     fs::remove(path);
-    gZipEnabled = 1;
+    settings.zipEnabled = 1;
     const std::string archive = path + ".Z";
     const std::string archiveBytes = fixture::readBytes(archive);
     RecordingSink sink;
-    ASSERT_EQ(changeOrvexCalibration(archive, archive + ".new", kA, kB, sink), 0);
+    ASSERT_EQ(changeOrvexCalibration(archive, archive + ".new", kA, kB, settings, sink), 0);
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_FALSE(fs::exists(archive + ".new"));
     EXPECT_FALSE(fs::exists(folder / "run.new")) << "the unpacked copy is removed";
@@ -183,10 +179,10 @@ TEST_F(CalibrationCopyTest, OdysseyTwinSetsTypeAndCoefficients) {
     const std::string bytes = file.build();
     const std::string path = write("run.odyssey", bytes);
     RecordingSink sink;
-    ASSERT_EQ(changeOdysseyCalibration(path, path + ".new", kA, kB, sink), 0);
+    ASSERT_EQ(changeOdysseyCalibration(path, path + ".new", kA, kB, settings, sink), 0);
     EXPECT_EQ(fixture::readBytes(path), bytes);
     SpectrumRecord record;
-    ASSERT_EQ(readOdysseyData(path + ".new", record, sink), 0);
+    ASSERT_EQ(readOdysseyData(path + ".new", record, settings, sink), 0);
     EXPECT_EQ(record.calType, kCalTwoTerm);
     EXPECT_EQ(record.calA, kA);
     EXPECT_EQ(record.calB, kB);
@@ -195,7 +191,7 @@ TEST_F(CalibrationCopyTest, OdysseyTwinSetsTypeAndCoefficients) {
     EXPECT_EQ(record.samples[1], 2.0f);
 
     const std::string notOdyssey = write("plain.odyssey", "plain text");
-    EXPECT_EQ(changeOdysseyCalibration(notOdyssey, notOdyssey + ".new", kA, kB, sink), -1);
+    EXPECT_EQ(changeOdysseyCalibration(notOdyssey, notOdyssey + ".new", kA, kB, settings, sink), -1);
     EXPECT_EQ(sink.messages.back().text, "This is NOT an Odyssey Data File");
     EXPECT_FALSE(fs::exists(notOdyssey + ".new"));
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/trace.h"
+
 namespace {
 
 constexpr double kA = 47536770.867829;
@@ -403,11 +405,14 @@ TEST_F(WalkingLawTest, RegionCountBeyondTheTableUsesTheRegionsThatExist) {
 
 TEST_F(WalkingLawTest, OtherTermCountsUseInclusiveSpansAndListTheRegions) {
     record.walkTerms = 3;
-    testing::internal::CaptureStdout();
     const double points[2] = {200000.0, 150000.0};
     double masses[2] = {0.0, 0.0};
-    Pt_tomass(points, masses, 2, record);
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    {
+        const os::TraceCapture trace;
+        Pt_tomass(points, masses, 2, record);
+        out = trace.text();
+    }
     EXPECT_EQ(masses[0], regionLaw(region(0), 200000.0, 1.0)); // no exact-calibrant test
     EXPECT_EQ(masses[1], regionLaw(region(1), 150000.0, 1.0));
 

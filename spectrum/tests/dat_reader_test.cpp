@@ -25,7 +25,7 @@ class DatReaderTest : public ::testing::Test {
 protected:
     int read(const std::string& name) {
         record = SpectrumRecord{};
-        return readOrvexData(folder / name, record, extras, sink);
+        return readOrvexData(folder / name, record, settings, extras, sink);
     }
     void write(const std::string& name, const std::string& bytes) { writeBytes(folder / name, bytes); }
     // The one message the sink holds; fails the test when it holds another count.
@@ -38,7 +38,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().text; }
 
     fixture::ScratchFolder folder;
-    fixture::SpectrumDefaults spectrumDefaults;
+    ReaderSettings settings;
     SpectrumRecord record;
     DataFileExtras extras;
     RecordingSink sink;
@@ -101,8 +101,8 @@ TEST_P(DatRoundTrip, ReadsHeaderCalibrationAndSamples) {
     write("run.dat", datFile(c.firstLine, lines, block, "Data:", c.eol));
     std::string name = "run.dat";
     if (c.zipped) {
-        gZipEnabled = 1;
-        gTempFolder = folder.path();
+        settings.zipEnabled = 1;
+        settings.tempFolder = folder.path();
         ASSERT_EQ(zip1(folder / "run.dat", folder.path()), 0);
         std::filesystem::remove(folder / "run.dat");
         name = "run.dat.Z";
@@ -393,10 +393,10 @@ TEST_F(DatReaderTest, BadFilesAreRefusedWithTheirMessage) {
         const sig::FloatArray before = sig::FloatArray::zeros(3);
         record = SpectrumRecord{};
         record.samples = before;
-        EXPECT_EQ(readOrvexData(folder / "bad.dat", record, extras, sink), -1);
+        EXPECT_EQ(readOrvexData(folder / "bad.dat", record, settings, extras, sink), -1);
         expectOneMessage(c.title, c.text);
         EXPECT_TRUE(record.samples.sharesWith(before)) << "the arrays stay as they were";
-        EXPECT_EQ(gPhasingMode, 0);
+        EXPECT_EQ(extras.phasingMode, 0);
     }
     EXPECT_EQ(read("missing.dat"), -1);
     expectOneMessage(kFileInputErrorTitle, kNotValidFormatText);
@@ -440,13 +440,13 @@ TEST_F(DatReaderTest, TheFormatOfTheFileIsReported) {
 TEST_F(DatReaderTest, ContainersAreCheckedBeforeTheyAreUnpacked) {
     const std::string temp = folder / "temp";
     std::filesystem::create_directory(temp);
-    gTempFolder = temp;
-    gZipEnabled = 1;
+    settings.tempFolder = temp;
+    settings.zipEnabled = 1;
     const std::string data = QV_TEST_DATA;
 
     // An entry whose sizes are in its zip64 field (as archivers write entries of 2 GiB
     // and more) is read with its true sizes.
-    ASSERT_EQ(readOrvexData(data + "/container_zip64_sizes.dat.Z", record, extras, sink), 0);
+    ASSERT_EQ(readOrvexData(data + "/container_zip64_sizes.dat.Z", record, settings, extras, sink), 0);
     EXPECT_EQ(record.pointCount, 4);
     EXPECT_EQ(record.samples[3], 4.0f);
 
@@ -468,7 +468,7 @@ TEST_F(DatReaderTest, ContainersAreCheckedBeforeTheyAreUnpacked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         os::overrideFreeSpace(c.freeBytes);
-        EXPECT_EQ(readOrvexData(data + "/" + c.fixture, record, extras, sink), -1);
+        EXPECT_EQ(readOrvexData(data + "/" + c.fixture, record, settings, extras, sink), -1);
         os::overrideFreeSpace(std::nullopt);
         expectOneMessage(kUnzipErrorTitle, c.text);
         EXPECT_TRUE(std::filesystem::is_empty(temp));
@@ -476,14 +476,14 @@ TEST_F(DatReaderTest, ContainersAreCheckedBeforeTheyAreUnpacked) {
 }
 
 TEST_F(DatReaderTest, ContainerFailures) {
-    gTempFolder = folder.path();
+    settings.tempFolder = folder.path();
     write("run.dat.Z", "this is no zip archive");
-    gZipEnabled = 1;
+    settings.zipEnabled = 1;
     EXPECT_EQ(read("run.dat.Z"), -1);
     expectOneMessage(kUnzipErrorTitle, kUnzipErrorText);
     EXPECT_EQ(extras.format, DataFileFormat::None) << "a container that does not unpack is not judged";
     // With ".Z" handling off the container is read as it is and has no magic.
-    gZipEnabled = 0;
+    settings.zipEnabled = 0;
     EXPECT_EQ(read("run.dat.Z"), -1);
     expectOneMessage(kFileInputErrorTitle, kNotValidFormatText);
     EXPECT_EQ(folder.entryCount(), 1u);

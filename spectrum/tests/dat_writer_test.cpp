@@ -13,7 +13,6 @@
 
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "spectrum/zip_container.h"
 
@@ -27,15 +26,16 @@ using fixture::writeBytes;
 
 class DatWriter : public ::testing::Test {
 protected:
-    fixture::SpectrumDefaults defaults;
+    // The reader settings of the reads and writes; the extras of the last read().
+    ReaderSettings settings;
+    DataFileExtras lastExtras;
 
     // Reads path through the transient reader; the read must succeed without a message.
     SpectrumRecord read(const std::string& path) {
         SpectrumRecord r;
         Set_Default_Parameters(r);
-        DataFileExtras extras;
         RecordingSink sink;
-        EXPECT_EQ(readOrvexData(path, r, extras, sink), 0) << path;
+        EXPECT_EQ(readOrvexData(path, r, settings, lastExtras, sink), 0) << path;
         for (const auto& m : sink.messages)
             ADD_FAILURE() << m.title << ": " << m.text;
         return r;
@@ -71,7 +71,7 @@ TEST_F(DatWriter, Version4CopyOfACoAddedTransient) {
     r.expcount = 8;
 
     const std::string output = folder / "copy.dat";
-    const FileWriteResult result = saveTransientAsDat(r, output, kSaveDatWithMarker);
+    const FileWriteResult result = saveTransientAsDat(r, output, kSaveDatWithMarker, settings);
     ASSERT_TRUE(result.ok()) << result.text;
     const std::string bytes = readBytes(output);
     EXPECT_EQ(headerOf(bytes), "Trevalon Data File v4.00\r\n"
@@ -99,7 +99,7 @@ TEST_F(DatWriter, OneScanKeepsItsDetectionTime) {
                                bytesOf(ramp(4)), "Data:", "\r\n"));
     SpectrumRecord r = read(source);
     ASSERT_EQ(r.expcount, 1);
-    ASSERT_TRUE(saveTransientAsDat(r, folder / "copy.dat", kSaveDatNew).ok());
+    ASSERT_TRUE(saveTransientAsDat(r, folder / "copy.dat", kSaveDatNew, settings).ok());
     EXPECT_NE(readBytes(folder / "copy.dat").find("\r\nData Detected at (seconds): 12.5\r\n"),
               std::string::npos);
 }
@@ -115,7 +115,7 @@ TEST_F(DatWriter, Version3CopyKeepsItsFirstLine) {
     SpectrumRecord r = read(source);
     r.expcount = 3;
     r.dataStorageMode = 2;
-    ASSERT_TRUE(saveTransientAsDat(r, folder / "copy.dat", kSaveDatWithMarker).ok());
+    ASSERT_TRUE(saveTransientAsDat(r, folder / "copy.dat", kSaveDatWithMarker, settings).ok());
     EXPECT_EQ(headerOf(readBytes(folder / "copy.dat")), "ORVEX Data File v3.0\r\n"
                                                         "expcount:3\r\n"
                                                         "\r\n\r\n"
@@ -164,20 +164,19 @@ TEST_F(DatWriter, CopiesReadBackWithTheRecordsSamples) {
         Set_Default_Parameters(r);
         DataFileExtras extras;
         RecordingSink sink;
-        ASSERT_EQ(readOrvexData(source, r, extras, sink), 0);
-        gPhasingMode = 0;
+        ASSERT_EQ(readOrvexData(source, r, settings, extras, sink), 0);
         if (c.truncateTo > 0) {
             r.pointCount = c.truncateTo;
             r.samples = sig::FloatArray::copyOf(r.samples.data(), static_cast<std::size_t>(c.truncateTo));
         }
         const std::string output = folder / "copy.dat";
-        ASSERT_TRUE(saveTransientAsDat(r, output, kSaveDatWithMarker).ok());
+        ASSERT_TRUE(saveTransientAsDat(r, output, kSaveDatWithMarker, settings).ok());
         const std::string bytes = readBytes(output);
         EXPECT_NE(headerOf(bytes).find("Storage Type: float\r\n"), std::string::npos) << headerOf(bytes);
         EXPECT_EQ(bytes.find("Collection Mode:"), std::string::npos);
         const SpectrumRecord back = read(output);
         // Read back as one signal, not as the first of a set.
-        EXPECT_EQ(gPhasingMode, 0);
+        EXPECT_EQ(lastExtras.phasingMode, 0);
         EXPECT_EQ(back.phased, 0);
         EXPECT_EQ(back.pointCount, r.pointCount);
         EXPECT_EQ(samplesOf(back), samplesOf(r));
@@ -193,7 +192,7 @@ TEST_F(DatWriter, TheInt16CopyHoldsTheScaledValues) {
                datFile("Trevalon Data File v4.00",
                        {"Data Points: 4", "Storage Type: int", "Voltage Scale: 0.5"}, bytesOf(raw)));
     const SpectrumRecord r = read(folder / "i.dat");
-    ASSERT_TRUE(saveTransientAsDat(r, folder / "copy.dat", kSaveDatWithMarker).ok());
+    ASSERT_TRUE(saveTransientAsDat(r, folder / "copy.dat", kSaveDatWithMarker, settings).ok());
     EXPECT_EQ(samplesOf(read(folder / "copy.dat")), (std::vector<float>{1.0f, -2.0f, 3.0f, 50.0f}));
 }
 
@@ -204,13 +203,13 @@ TEST_F(DatWriter, AContainerSourceGivesAnUncompressedCopy) {
     fs::create_directory(folder / "packed");
     ASSERT_EQ(zip1(plain, folder / "packed"), 0);
     const std::string container = folder / "packed/z.dat.Z";
-    gZipEnabled = 1;
-    gTempFolder = folder.path();
+    settings.zipEnabled = 1;
+    settings.tempFolder = folder.path();
     const SpectrumRecord r = read(container);
     ASSERT_EQ(r.path, container);
 
     const std::string output = folder / "copy.dat";
-    ASSERT_TRUE(saveTransientAsDat(r, output, kSaveDatWithMarker).ok());
+    ASSERT_TRUE(saveTransientAsDat(r, output, kSaveDatWithMarker, settings).ok());
     EXPECT_EQ(readBytes(output), readBytes(plain));
 }
 
@@ -266,7 +265,7 @@ TEST_F(DatWriter, RefusalsWriteNothing) {
         rec.domain = c.domain;
         rec.fileType = c.fileType;
         const std::size_t entries = folder.entryCount();
-        const FileWriteResult result = saveTransientAsDat(rec, c.output, kSaveDatWithMarker);
+        const FileWriteResult result = saveTransientAsDat(rec, c.output, kSaveDatWithMarker, settings);
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.title, c.title);
         EXPECT_EQ(result.text, c.text);
@@ -294,7 +293,7 @@ TEST_F(DatWriter, WalkingModesPutTheWalkingBlockIntoTheHeader) {
         int hooked = 0;
         const std::string output = folder / "walk.dat";
         const FileWriteResult result =
-            saveTransientAsDat(r, output, mode, [&](const SpectrumRecord&) { ++hooked; });
+            saveTransientAsDat(r, output, mode, settings, [&](const SpectrumRecord&) { ++hooked; });
         ASSERT_TRUE(result.ok());
         EXPECT_EQ(hooked, 1);
         const std::string bytes = readBytes(output);
@@ -317,11 +316,11 @@ TEST_F(DatWriter, CopyHeaderWritesTheHeaderAlone) {
     SpectrumRecord r;
     Set_Default_Parameters(r);
     r.dataStorageMode = 1;
-    ASSERT_TRUE(CopyHeader(source, folder / "h2.dat", 0, r, 4, 1).ok());
+    ASSERT_TRUE(writeHeaderCopy(source, folder / "h2.dat", 0, r, 4, 1, settings).ok());
     EXPECT_EQ(readBytes(folder / "h2.dat"),
               "ORVEX Data File v3\r\ndatacount:4\r\nStorage Type: float\r\nData:\r\n");
     // Without the marker flag the version 3 writer leaves the marker out.
-    ASSERT_TRUE(CopyHeader(source, folder / "h3.dat", 0, r, 4, 0).ok());
+    ASSERT_TRUE(writeHeaderCopy(source, folder / "h3.dat", 0, r, 4, 0, settings).ok());
     EXPECT_EQ(readBytes(folder / "h3.dat"), "ORVEX Data File v3\r\ndatacount:4\r\nStorage Type: float\r\n");
 }
 

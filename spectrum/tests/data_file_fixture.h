@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/spectrum_state.h"
-
 #include "platform/os/testing.h"
+#include "spectrum/spectrum_record.h"
 
 namespace fixture {
 
@@ -176,15 +175,5 @@ inline std::string dualFloat32SedFile(std::size_t n) {
     f.signals = {sedSignal(0, n), sedSignal(1, n)};
     return f.bytes();
 }
-
-// The spectrum subsystem's state (the readers' settings, the phasing state they set, the
-// slots) at its start-up values for the life of the guard, and again after it.
-class SpectrumDefaults {
-public:
-    SpectrumDefaults() { applySpectrumDefaults(); }
-    ~SpectrumDefaults() { applySpectrumDefaults(); }
-    SpectrumDefaults(const SpectrumDefaults&) = delete;
-    SpectrumDefaults& operator=(const SpectrumDefaults&) = delete;
-};
 
 } // namespace fixture

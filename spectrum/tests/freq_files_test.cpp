@@ -26,10 +26,9 @@ protected:
     int read(const std::string& path) {
         back = SpectrumRecord{};
         DataFileExtras extras;
-        return readOrvexData(path, back, extras, sink);
+        return readOrvexData(path, back, ReaderSettings{}, extras, sink);
     }
     fixture::ScratchFolder folder;
-    fixture::SpectrumDefaults spectrumDefaults;
     SpectrumRecord back;
     RecordingSink sink;
 };
@@ -39,7 +38,7 @@ TEST_F(FrequencyFileTest, ExcitationBandIsStoredAndExpandedOnReading) {
     SpectrumRecord r = spectrum(65536);
     r.initialFrequency = 100000.0;
     r.finalFrequency = 400000.0;
-    ASSERT_EQ(writeQfdFile(r, folder / "run.qfd", folder / "run.dat", 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "run.qfd", folder / "run.dat", 0, ReaderSettings{}, 0), 0);
 
     const std::string bytes = readBytes(folder / "run.qfd");
     EXPECT_EQ(
@@ -94,7 +93,7 @@ TEST_F(FrequencyFileTest, PointCountAndAxisSurviveTruncationAndZeroFill) {
         r.zerofills = p.zerofills;
         r.initialFrequency = 250000.0;
         r.finalFrequency = 125000.0;
-        ASSERT_EQ(writeQfdFile(r, folder / "p.qfd", folder / "none.dat", 0), 0);
+        ASSERT_EQ(writeQfdFile(r, folder / "p.qfd", folder / "none.dat", 0, ReaderSettings{}, 0), 0);
         ASSERT_EQ(read(folder / "p.qfd"), 0);
         EXPECT_EQ(back.pointCount, 4096);
         EXPECT_DOUBLE_EQ(back.hzppt, r.bandwidth / 4096);
@@ -107,7 +106,7 @@ TEST_F(FrequencyFileTest, PointCountAndAxisSurviveTruncationAndZeroFill) {
 
 TEST_F(FrequencyFileTest, UnknownBandKeepsTheWholeSpectrum) {
     SpectrumRecord r = spectrum(1000); // no excitation frequencies
-    ASSERT_EQ(writeQfdFile(r, folder / "w.qfd", folder / "none.dat", 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "w.qfd", folder / "none.dat", 0, ReaderSettings{}, 0), 0);
     ASSERT_EQ(read(folder / "w.qfd"), 0);
     ASSERT_EQ(back.pointCount, 1000);
     EXPECT_EQ(back.startIndex, 0);
@@ -129,10 +128,10 @@ TEST_F(FrequencyFileTest, QfdMadeFromAQfdTakesItsOwnLines) {
     r.initialFrequency = 100000.0;
     r.finalFrequency = 400000.0;
     r.truncations = 1;
-    ASSERT_EQ(writeQfdFile(r, folder / "first.qfd", folder / "run.dat", 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "first.qfd", folder / "run.dat", 0, ReaderSettings{}, 0), 0);
 
     SpectrumRecord whole = spectrum(2048); // own lines: Start Index 0, no truncation
-    ASSERT_EQ(writeQfdFile(whole, folder / "second.qfd", folder / "first.qfd", 0), 0);
+    ASSERT_EQ(writeQfdFile(whole, folder / "second.qfd", folder / "first.qfd", 0, ReaderSettings{}, 0), 0);
     const std::string bytes = readBytes(folder / "second.qfd");
     EXPECT_NE(bytes.find("Start Index: 6553"), std::string::npos) << "the earlier header is nested";
     ASSERT_EQ(read(folder / "second.qfd"), 0);
@@ -150,11 +149,11 @@ TEST_F(FrequencyFileTest, RephaseSectionsRoundTrip) {
     r.rephaseStarts = sig::IntArray::copyOf(std::vector<std::int32_t>{0, 100, 200});
     r.rephaseEnds = sig::IntArray::copyOf(std::vector<std::int32_t>{99, 199, 511});
     r.rephaseDTerms = sig::DoubleArray::copyOf(std::vector<double>{0.5, -1.25, 1e-9});
-    ASSERT_EQ(writeQfdFile(r, folder / "r.qfd", folder / "none.dat", 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "r.qfd", folder / "none.dat", 0, ReaderSettings{}, 0), 0);
 
     // The header of a re-phased file is copied up to its "Rephased: 1" line only.
     SpectrumRecord again = spectrum(512);
-    ASSERT_EQ(writeQfdFile(again, folder / "again.qfd", folder / "r.qfd", 0), 0);
+    ASSERT_EQ(writeQfdFile(again, folder / "again.qfd", folder / "r.qfd", 0, ReaderSettings{}, 0), 0);
     const std::string nested = readBytes(folder / "again.qfd");
     EXPECT_NE(nested.find("Rephased: 1\r\nEnd Previous Header Information"), std::string::npos);
 
@@ -172,7 +171,7 @@ TEST_F(FrequencyFileTest, RephaseSectionsRoundTrip) {
 TEST_F(FrequencyFileTest, TransientsAreNotWrittenAsFrequencyFiles) {
     SpectrumRecord r = spectrum(16);
     r.domain = kDomainTransient;
-    EXPECT_EQ(writeQfdFile(r, folder / "t.qfd", folder / "none.dat", 0), -2);
+    EXPECT_EQ(writeQfdFile(r, folder / "t.qfd", folder / "none.dat", 0, ReaderSettings{}, 0), -2);
     EXPECT_FALSE(fs::exists(folder / "t.qfd"));
 }
 
@@ -185,8 +184,7 @@ TEST_F(FrequencyFileTest, OlderLayoutWriterKeepsTheSpectrumAndItsPhase) {
     r.secondOrderPhase = 3.1415926e-8; // pi / (R x 10^6) of a 100 Hz/us sweep
     r.firstOrderPhase = 6.2831853e-5;
     r.samples = sig::FloatArray::copyOf(r.samples.data(), 4000); // fewer samples than points
-    gPhasingMode = 1;
-    ASSERT_EQ(StoreQFDFileRephase(r, folder / "old.qfd"), 0);
+    ASSERT_EQ(writeVersion10QfdFile(r, folder / "old.qfd", 1), 0);
 
     const std::string bytes = readBytes(folder / "old.qfd");
     const std::string head =
@@ -214,10 +212,10 @@ TEST_F(FrequencyFileTest, OlderLayoutWriterKeepsTheSpectrumAndItsPhase) {
     EXPECT_EQ(back.samples[4000], 0.0f);
 
     r.domain = kDomainTransient;
-    EXPECT_EQ(StoreQFDFileRephase(r, folder / "t.qfd"), -2);
+    EXPECT_EQ(writeVersion10QfdFile(r, folder / "t.qfd", 1), -2);
     EXPECT_FALSE(fs::exists(folder / "t.qfd"));
     r.domain = kDomainFrequencyFile;
-    EXPECT_EQ(StoreQFDFileRephase(r, folder / "old.qfd/inside.qfd"), -1); // a path under a file
+    EXPECT_EQ(writeVersion10QfdFile(r, folder / "old.qfd/inside.qfd", 1), -1); // a path under a file
 }
 
 TEST_F(FrequencyFileTest, OlderLayoutIsReducedToItsBand) {
@@ -279,7 +277,7 @@ TEST_F(FrequencyFileTest, AWindowReadIsKeptWithinTheSpectrumAndWrittenBackReadab
 
         // What is saved from the window opens again.
         const SpectrumRecord first = back;
-        ASSERT_EQ(writeQfdFile(first, folder / "out.qfd", folder / "in.qfd", 0), 0);
+        ASSERT_EQ(writeQfdFile(first, folder / "out.qfd", folder / "in.qfd", 0, ReaderSettings{}, 0), 0);
         ASSERT_EQ(read(folder / "out.qfd"), 0);
         EXPECT_EQ(back.pointCount, c.points);
         EXPECT_GT(back.zoomCount, 0);

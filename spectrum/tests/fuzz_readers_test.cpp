@@ -64,7 +64,7 @@ std::vector<std::string> validInputs(const fixture::ScratchFolder& folder) {
     r.walkTerms = 2;
     r.walkRegions = sig::Array<WalkingCalRegion>::zeros(2);
     fixture::writeBytes(folder / "source.dat", inputs[1]);
-    writeQfdFile(r, folder / "made.qfd", folder / "source.dat", 1);
+    writeQfdFile(r, folder / "made.qfd", folder / "source.dat", 1, ReaderSettings{}, 0);
     inputs.push_back(fixture::readBytes(folder / "made.qfd"));
     inputs.push_back("Trevalon Frequency Datafile v1.0\nGlobalParameters\nDatacount: 16\nTruncations: 1\n"
                      "Zerofills: 2\nScoreArray DataPoints as Int32: 2\nA Array as Real64:\n" +
@@ -160,8 +160,8 @@ void expectConsistent(const SpectrumRecord& r) {
 
 TEST(FuzzReaders, MutatedFilesAreReadOrRefusedSafely) {
     fixture::ScratchFolder folder;
-    fixture::SpectrumDefaults spectrumDefaults;
-    gTempFolder = folder.path();
+    ReaderSettings settings;
+    settings.tempFolder = folder.path();
     const std::vector<std::string> inputs = validInputs(folder);
 
     // Every valid input reads without a message (the SED file is refused by design); the
@@ -171,7 +171,7 @@ TEST(FuzzReaders, MutatedFilesAreReadOrRefusedSafely) {
         SpectrumRecord record;
         DataFileExtras extras;
         RecordingSink sink;
-        const int rc = readOrvexData(folder / "valid.dat", record, extras, sink);
+        const int rc = readOrvexData(folder / "valid.dat", record, settings, extras, sink);
         if (i == 3)
             continue;
         EXPECT_EQ(rc, 0) << "input " << i;
@@ -191,8 +191,8 @@ TEST(FuzzReaders, MutatedFilesAreReadOrRefusedSafely) {
         fixture::writeBytes(folder / "fuzz.dat", bytes);
         std::string path = folder / "fuzz.dat";
         // Now and then the input travels in a container, itself sometimes damaged.
-        gZipEnabled = round % 10 == 0 ? 1 : 0;
-        if (gZipEnabled != 0) {
+        settings.zipEnabled = round % 10 == 0 ? 1 : 0;
+        if (settings.zipEnabled != 0) {
             ASSERT_EQ(zip1(path, folder.path()), 0);
             path += ".Z";
             if (round % 20 == 0)
@@ -201,7 +201,7 @@ TEST(FuzzReaders, MutatedFilesAreReadOrRefusedSafely) {
         SpectrumRecord record;
         DataFileExtras extras;
         RecordingSink sink;
-        const int rc = readOrvexData(path, record, extras, sink);
+        const int rc = readOrvexData(path, record, settings, extras, sink);
         SCOPED_TRACE("round " + std::to_string(round));
         if (rc == 0) {
             ++read;

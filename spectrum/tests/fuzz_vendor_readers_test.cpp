@@ -6,7 +6,6 @@
 
 #include "spectrum/bruker_folder.h"
 #include "spectrum/odyssey_file.h"
-#include "spectrum/spectrum_state.h"
 
 #include "spectrum/tests/vendor_file_fixture.h"
 
@@ -76,7 +75,7 @@ template <typename Read> void fuzz(const std::string& valid, int rounds, std::ui
 
 TEST(FuzzVendorReaders, DamagedOdysseyFiles) {
     fixture::ScratchFolder folder;
-    gZipEnabled = 0;
+    const ReaderSettings settings; // ".Z" handling off
     fixture::OdysseyFile file;
     file.data = fixture::OdysseyFile::samples(fixture::rampSamples(64));
     file.params = {fixture::odysseyFloat("Signal_Bandwidth", 2.0e6f), fixture::odysseyInt("Calib_Type", 3),
@@ -86,7 +85,7 @@ TEST(FuzzVendorReaders, DamagedOdysseyFiles) {
     fuzz(file.build(), 3000, 20261217,
          [&](const std::string& bytes, SpectrumRecord& record, RecordingSink& sink) {
              fixture::writeBytes(path, bytes);
-             return readOdysseyData(path, record, sink);
+             return readOdysseyData(path, record, settings, sink);
          });
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "spectrum/odyssey_file.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 #include "spectrum/tests/vendor_file_fixture.h"
@@ -14,24 +13,20 @@ using fixture::OdysseyFile;
 class OdysseyFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gZipEnabled = 0;
-        gZipToolPath.clear();
-        gTempFolder = folder.path();
-    }
-    void TearDown() override {
-        gZipEnabled = 0;
-        gZipToolPath.clear();
-        gTempFolder.clear();
+        settings.zipEnabled = 0;
+        settings.zipToolPath.clear();
+        settings.tempFolder = folder.path();
     }
 
     // Writes bytes as a file and reads it.
     int read(const std::string& bytes, SpectrumRecord& record, RecordingSink& sink) {
         const std::string path = folder / "run.odyssey";
         fixture::writeBytes(path, bytes);
-        return readOdysseyData(path, record, sink);
+        return readOdysseyData(path, record, settings, sink);
     }
 
     fixture::ScratchFolder folder;
+    ReaderSettings settings;
 };
 
 TEST_F(OdysseyFileTest, ReadsSamplesAndTheParameterTable) {
@@ -167,7 +162,7 @@ TEST_F(OdysseyFileTest, DamagedFilesAreRefused) {
 TEST_F(OdysseyFileTest, MissingFileIsReported) {
     SpectrumRecord record;
     RecordingSink sink;
-    EXPECT_EQ(readOdysseyData(folder / "absent.odyssey", record, sink), -1);
+    EXPECT_EQ(readOdysseyData(folder / "absent.odyssey", record, settings, sink), -1);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].title, "Error");
     EXPECT_EQ(sink.messages[0].text, "Can not find the file!");
@@ -180,11 +175,11 @@ TEST_F(OdysseyFileTest, ContainerIsUnpackedIntoATemporaryCopyThatGoes) {
     fixture::writeBytes(path, file.build());
     ASSERT_EQ(zip1(path, folder.path()), 0);
     std::filesystem::remove(path);
-    gZipEnabled = 1;
+    settings.zipEnabled = 1;
     const std::size_t before = folder.entryCount();
     SpectrumRecord record;
     RecordingSink sink;
-    ASSERT_EQ(readOdysseyData(path + ".Z", record, sink), 0);
+    ASSERT_EQ(readOdysseyData(path + ".Z", record, settings, sink), 0);
     EXPECT_EQ(record.samples[0], 4.0f);
     EXPECT_EQ(folder.entryCount(), before);
 
@@ -192,7 +187,7 @@ TEST_F(OdysseyFileTest, ContainerIsUnpackedIntoATemporaryCopyThatGoes) {
     fixture::writeBytes(folder / "bad.Z", "not a zip");
     SpectrumRecord untouched;
     untouched.bandwidth = 5.0;
-    EXPECT_EQ(readOdysseyData(folder / "bad.Z", untouched, sink), -1);
+    EXPECT_EQ(readOdysseyData(folder / "bad.Z", untouched, settings, sink), -1);
     EXPECT_EQ(sink.messages.back().text, "Cannot unzip file!");
     EXPECT_EQ(untouched.bandwidth, 5.0);
     EXPECT_EQ(folder.entryCount(), before + 1);
@@ -213,12 +208,12 @@ TEST_F(OdysseyFileTest, ArchiverUnpacksWhatMinizipCannot) {
     fs::permissions(archiver, fs::perms::owner_all);
     const std::string archive = folder / "scan two.Z";
     fixture::writeBytes(archive, "not a zip archive");
-    gZipEnabled = 1;
-    gZipToolPath = archiver;
+    settings.zipEnabled = 1;
+    settings.zipToolPath = archiver;
     const std::size_t before = folder.entryCount();
     SpectrumRecord record;
     RecordingSink sink;
-    ASSERT_EQ(readOdysseyData(archive, record, sink), 0);
+    ASSERT_EQ(readOdysseyData(archive, record, settings, sink), 0);
     EXPECT_TRUE(sink.messages.empty());
     ASSERT_EQ(record.pointCount, 2);
     EXPECT_EQ(record.samples[1], 7.0f);

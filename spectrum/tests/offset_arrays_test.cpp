@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/trace.h"
+
 namespace {
 
 // Fills every index of lo..hi with a value of its own, then checks that each kept it.
@@ -184,11 +186,10 @@ TEST(OffsetArrays, FailuresAreReportedAndGiveNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        testing::internal::CaptureStderr();
+        const os::TraceCapture trace;
         const bool empty = c.allocate();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("Numerical Recipes run-time error...\n") + c.text +
-                      "\n...now exiting to system...\n");
+        EXPECT_EQ(trace.text(), std::string("Numerical Recipes run-time error...\n") + c.text +
+                                    "\n...now exiting to system...\n");
         EXPECT_TRUE(empty);
     }
 }

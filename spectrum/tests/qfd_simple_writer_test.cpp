@@ -20,7 +20,6 @@ using fixture::readBytes;
 class SimpleQfdWriter : public ::testing::Test {
 protected:
     fixture::ScratchFolder folder;
-    fixture::SpectrumDefaults spectrumDefaults;
     const std::vector<float> samples = {1.5f, -2.25f, 3.0f, 0.0f, 1e-7f, -4e6f, 7.0f, 8.125f};
 };
 
@@ -49,7 +48,7 @@ TEST_F(SimpleQfdWriter, FileReadsBackThroughTheFrequencyReader) {
     SpectrumRecord back;
     DataFileExtras extras;
     RecordingSink sink;
-    ASSERT_EQ(readOrvexData(folder / "run.qfd", back, extras, sink), 0);
+    ASSERT_EQ(readOrvexData(folder / "run.qfd", back, ReaderSettings{}, extras, sink), 0);
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_EQ(back.domain, kDomainFrequencyFile);
     EXPECT_EQ(back.pointCount, 8);

@@ -1,5 +1,5 @@
-// Reading SED sets into the slot table: where the values of each signal go, the slots and
-// the phasing state a set leaves, and where a set read stops.
+// Reading SED sets: where the values of each signal go, the room the caller gives for the
+// further signals, the phasing mode a set reports, and where a set read stops.
 #include "spectrum/sed_set.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "spectrum/dat_reader.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 
 namespace {
@@ -22,19 +21,22 @@ constexpr std::size_t kPoints = 64;
 
 class SedSetRead : public ::testing::Test {
 protected:
-    // Reads the file into slot 0, made current as the open commands make it.
-    int read(const SedFile& file, int into = 0) {
+    // Reads the file with room for room further signals.
+    int read(const SedFile& file, int room = kMaxSedSetRoom) {
         fixture::writeBytes(path(), file.bytes());
-        gCurrentSlot = into;
-        return readOrvexData(path(), slot(into).spectrum, extras, sink);
+        return readOrvexData(path(), first, ReaderSettings{}, extras, sink, room);
     }
     int readDual(const SedFile& file) {
         fixture::writeBytes(path(), file.bytes());
-        gCurrentSlot = 0;
-        return readOrvexDataSed(path(), slot(0).spectrum, "SED Data:", extras, sink);
+        return readOrvexDataSed(path(), first, "SED Data:", ReaderSettings{}, extras, sink, kMaxSedSetRoom);
     }
     std::string path() const { return folder / "set.dat"; }
-    static SpectrumSlot& slot(int i) { return gSpectrumSlots[static_cast<std::size_t>(i)]; }
+    // The samples of further signal k (1 the second, 2 the third) as a record holds them.
+    SpectrumRecord further(int k) const {
+        SpectrumRecord r;
+        r.samples = extras.sedSet->furtherSamples[static_cast<std::size_t>(k - 1)];
+        return r;
+    }
     static void expectSamples(const SpectrumRecord& r, const std::vector<double>& v, double scale = 1.0) {
         ASSERT_EQ(r.samples.size(), v.size());
         for (std::size_t i = 0; i < v.size(); ++i)
@@ -47,8 +49,8 @@ protected:
         return t;
     }
 
-    fixture::SpectrumDefaults defaults;
     fixture::ScratchFolder folder;
+    SpectrumRecord first;
     DataFileExtras extras;
     RecordingSink sink;
 };
@@ -61,38 +63,26 @@ struct StorageCase {
 
 class DualSetStorage : public SedSetRead, public ::testing::WithParamInterface<StorageCase> {};
 
-// Each signal lands in its own slot; float64 values stay in the first record (the second
-// block's in data64Second), and a float64 set is not left in phasing mode by the read's
-// windows step, but the header's dual mode is 1 for every storage.
-TEST_P(DualSetStorage, EachSignalFillsItsOwnSlot) {
+// Each further signal comes back with its own samples; float64 values stay in the first
+// record (the second block's in data64Second), and the header's dual mode reports phasing
+// mode 1 for every storage.
+TEST_P(DualSetStorage, EachSignalIsReadIntoItsOwnSamples) {
     const StorageCase c = GetParam();
     SedFile f;
     f.storage = c.storage;
     f.voltageScale = c.scale;
     f.signals = {sedSignal(0, kPoints), sedSignal(1, kPoints)};
-    slot(1).inUse = 1; // a window already open: the companion takes the next free slot
     ASSERT_EQ(read(f), 0);
     EXPECT_TRUE(sink.messages.empty()) << ::testing::PrintToString(texts());
-    EXPECT_EQ(gPhaseSlot, 0);
-    EXPECT_EQ(gPhaseCompanionSlot, 2);
-    EXPECT_EQ(gCurrentSlot, 0);
-    EXPECT_EQ(gPhasingMode, c.phasingMode);
+    EXPECT_EQ(extras.phasingMode, c.phasingMode);
+    EXPECT_EQ(first.phased, 1);
     ASSERT_TRUE(extras.sedSet);
     EXPECT_EQ(extras.sedSet->count, 2);
-    EXPECT_EQ(extras.sedSet->slots[1], 2);
-    const SpectrumRecord& first = slot(0).spectrum;
-    const SpectrumRecord& second = slot(2).spectrum;
+    EXPECT_FALSE(extras.sedSet->outOfRoom);
+    EXPECT_EQ(extras.sedSet->slots[1], -1); // placed by the caller
     expectSamples(first, sedSignal(0, kPoints), c.scale);
-    expectSamples(second, sedSignal(1, kPoints), c.scale);
-    EXPECT_EQ(second.pointCount, static_cast<int>(kPoints));
-    EXPECT_DOUBLE_EQ(second.calA, first.calA);
-    EXPECT_DOUBLE_EQ(second.trapVoltage, 1.5);
-    EXPECT_EQ(second.path, path());
-    EXPECT_EQ(second.phased, 1);
-    EXPECT_EQ(second.parentSlot, -1);
-    EXPECT_EQ(slot(2).initialZoomPending, 1);
-    EXPECT_EQ(slot(2).inUse, 0); // the window is opened by the caller
-    EXPECT_TRUE(second.data64.empty());
+    expectSamples(further(1), sedSignal(1, kPoints), c.scale);
+    EXPECT_TRUE(extras.sedSet->furtherSamples[1].empty());
     if (c.storage == SedStorage::Float64) {
         ASSERT_EQ(first.data64.size(), kPoints);
         ASSERT_EQ(first.data64Second.size(), kPoints);
@@ -107,6 +97,33 @@ INSTANTIATE_TEST_SUITE_P(Storage, DualSetStorage,
                                            StorageCase{SedStorage::Int16, 0.5, 1},
                                            StorageCase{SedStorage::Float64, 1.0, 1}));
 
+// A further signal prepared for its slot takes the header fields of the first and no phase.
+TEST(SedSetSlot, PreparedSlotStartsAsANewWindowWithTheFirstSignalsHeader) {
+    SpectrumRecord first;
+    first.pointCount = 64;
+    first.calA = 1.25e8;
+    first.trapVoltage = 1.5;
+    first.path = "/data/set.dat";
+    SpectrumSlot slot;
+    slot.spectrum.parentSlot = 4;
+    slot.spectrum.zeroOrderPhase = 0.3;
+    slot.spectrum.data64 = sig::DoubleArray::zeros(2);
+    slot.panOffset = 7.0;
+    prepareSedSetSlot(slot, first);
+    EXPECT_EQ(slot.initialZoomPending, 1);
+    EXPECT_EQ(slot.panOffset, 0.0);
+    EXPECT_EQ(slot.inUse, 0); // the window is opened by the caller
+    const SpectrumRecord& second = slot.spectrum;
+    EXPECT_EQ(second.pointCount, 64);
+    EXPECT_DOUBLE_EQ(second.calA, first.calA);
+    EXPECT_DOUBLE_EQ(second.trapVoltage, 1.5);
+    EXPECT_EQ(second.path, first.path);
+    EXPECT_EQ(second.phased, 1);
+    EXPECT_EQ(second.parentSlot, -1);
+    EXPECT_EQ(second.zeroOrderPhase, 0.0);
+    EXPECT_TRUE(second.data64.empty());
+}
+
 TEST_F(SedSetRead, Version3ReadsSed2AsADualSet) {
     SedFile f;
     f.firstLine = "ORVEX Data File v3";
@@ -115,13 +132,12 @@ TEST_F(SedSetRead, Version3ReadsSed2AsADualSet) {
     ASSERT_EQ(read(f), 0);
     ASSERT_TRUE(extras.sedSet);
     EXPECT_EQ(extras.sedSet->count, 2);
-    EXPECT_EQ(gPhasingMode, 1);
-    EXPECT_EQ(gPhaseCompanionSlot, 1);
-    expectSamples(slot(1).spectrum, sedSignal(1, kPoints));
-    EXPECT_TRUE(slot(2).spectrum.samples.empty());
+    EXPECT_EQ(extras.phasingMode, 1);
+    expectSamples(further(1), sedSignal(1, kPoints));
+    EXPECT_TRUE(extras.sedSet->furtherSamples[1].empty());
 }
 
-TEST_F(SedSetRead, Version4Sed2FillsThreeSlotsAndKeepsTheLastFloat64Block) {
+TEST_F(SedSetRead, Version4Sed2ReadsThreeSignalsAndKeepsTheLastFloat64Block) {
     SedFile f;
     f.collectionMode = "SED2";
     f.storage = SedStorage::Float64;
@@ -130,23 +146,19 @@ TEST_F(SedSetRead, Version4Sed2FillsThreeSlotsAndKeepsTheLastFloat64Block) {
     ASSERT_TRUE(extras.sedSet);
     EXPECT_EQ(extras.sedSet->count, 3);
     EXPECT_TRUE(extras.sedSet->triple);
-    EXPECT_EQ(gPhasingMode, 0);
-    EXPECT_EQ(slot(0).spectrum.phased, 0);
-    EXPECT_EQ(gPhaseCompanionSlot, 1);
-    expectSamples(slot(2).spectrum, sedSignal(2, kPoints));
-    const SpectrumRecord& first = slot(0).spectrum;
+    EXPECT_EQ(extras.phasingMode, 0);
+    EXPECT_EQ(first.phased, 0);
+    expectSamples(further(1), sedSignal(1, kPoints));
+    expectSamples(further(2), sedSignal(2, kPoints));
     ASSERT_EQ(first.data64Second.size(), kPoints);
     EXPECT_DOUBLE_EQ(first.data64Second[7], sedSignal(2, kPoints)[7]);
-    EXPECT_TRUE(slot(1).spectrum.data64.empty());
-    EXPECT_TRUE(slot(2).spectrum.data64.empty());
 }
 
-// Where a set read stops: what was read stays, the slot claimed for the missing signal
-// stays free, and the read itself succeeds.
+// Where a set read stops: what was read stays, and the read itself succeeds.
 struct StopCase {
     const char* name;
     std::string (*file)();
-    int companion;
+    int count;
     std::string message;
 };
 
@@ -175,37 +187,43 @@ class SetReadStops : public SedSetRead, public ::testing::WithParamInterface<Sto
 TEST_P(SetReadStops, KeepsWhatWasRead) {
     const StopCase c = GetParam();
     fixture::writeBytes(path(), c.file());
-    gCurrentSlot = 0;
-    ASSERT_EQ(readOrvexData(path(), slot(0).spectrum, extras, sink), 0);
+    ASSERT_EQ(readOrvexData(path(), first, ReaderSettings{}, extras, sink, kMaxSedSetRoom), 0);
     EXPECT_EQ(texts(), std::vector<std::string>{c.message});
     ASSERT_TRUE(extras.sedSet);
-    EXPECT_EQ(extras.sedSet->count, c.companion < 0 ? 1 : 2);
-    EXPECT_EQ(gPhaseSlot, 0);
-    EXPECT_EQ(gPhaseCompanionSlot, c.companion);
-    EXPECT_EQ(gCurrentSlot, 0);
-    expectSamples(slot(0).spectrum, sedSignal(0, kPoints));
+    EXPECT_EQ(extras.sedSet->count, c.count);
+    EXPECT_FALSE(extras.sedSet->outOfRoom);
+    expectSamples(first, sedSignal(0, kPoints));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, SetReadStops,
-                         ::testing::Values(StopCase{"NoSecondMarker", noSecondMarker, -1,
+                         ::testing::Values(StopCase{"NoSecondMarker", noSecondMarker, 1,
                                                     "File Input Error / No Data Marker Found"},
-                                           StopCase{"ShortSecondBlock", shortSecondBlock, -1,
+                                           StopCase{"ShortSecondBlock", shortSecondBlock, 1,
                                                     std::string("File Input Error / ") + kTruncatedBlockText},
-                                           StopCase{"NoThirdMarker", noThirdMarker, 1,
+                                           StopCase{"NoThirdMarker", noThirdMarker, 2,
                                                     "File Input Error / No Data Marker Found"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SedSetRead, NoFreeSlotForTheSecondSignal) {
-    for (int i = 0; i < kSpectrumSlotCount; ++i)
-        slot(i).inUse = i == 31 ? 0 : 1;
+// The room the caller gives: a signal past it stops the read without a message (the caller
+// refuses it), and a record of no window keeps the first signal alone.
+TEST_F(SedSetRead, FurtherSignalsBeyondTheRoomAreNotRead) {
     SedFile f;
-    f.signals = {sedSignal(0, kPoints), sedSignal(1, kPoints)};
-    ASSERT_EQ(read(f, 31), 0);
-    EXPECT_EQ(texts(),
-              std::vector<std::string>{"Warning / Too many files open, close some files and reload."});
-    EXPECT_EQ(gPhaseSlot, 31);
-    EXPECT_EQ(gPhaseCompanionSlot, -1);
-    EXPECT_EQ(gCurrentSlot, 31);
+    f.collectionMode = "SED2";
+    f.signals = {sedSignal(0, kPoints), sedSignal(1, kPoints), sedSignal(2, kPoints)};
+    const struct {
+        int room;
+        int count;
+        bool outOfRoom;
+    } cases[] = {{0, 1, true}, {1, 2, true}, {2, 3, false}, {kNoSedSetRoom, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        ASSERT_EQ(read(f, c.room), 0);
+        EXPECT_TRUE(sink.messages.empty()) << ::testing::PrintToString(texts());
+        ASSERT_TRUE(extras.sedSet);
+        EXPECT_EQ(extras.sedSet->count, c.count);
+        EXPECT_EQ(extras.sedSet->outOfRoom, c.outOfRoom);
+        expectSamples(first, sedSignal(0, kPoints));
+    }
 }
 
 // The Dual readers: the first signal behind "SED:", the second behind the next "Data:".
@@ -215,9 +233,10 @@ TEST_F(SedSetRead, DualReaderFindsTheFirstSignalBehindSed) {
     f.secondMarker = "Data:";
     f.signals = {sedSignal(0, kPoints), sedSignal(1, kPoints)};
     ASSERT_EQ(readDual(f), 0);
-    EXPECT_EQ(gPhasingMode, 1);
-    EXPECT_EQ(gPhaseCompanionSlot, 1);
-    expectSamples(slot(1).spectrum, sedSignal(1, kPoints));
+    EXPECT_EQ(extras.phasingMode, 1);
+    ASSERT_TRUE(extras.sedSet);
+    EXPECT_EQ(extras.sedSet->count, 2);
+    expectSamples(further(1), sedSignal(1, kPoints));
 }
 
 TEST_F(SedSetRead, DualReaderRefusesAFileWithoutSedMarker) {
@@ -237,10 +256,10 @@ TEST_F(SedSetRead, Version30DualReaderKeepsTheWholePartOfTheOptimizedConstant) {
     f.extraLines = {"Phase Parameters:", "Optimized Constant: 2.75"};
     f.signals = {sedSignal(0, kPoints)};
     ASSERT_EQ(readDual(f), 0);
-    EXPECT_DOUBLE_EQ(slot(0).spectrum.optimizedConstant, 2.0);
-    EXPECT_DOUBLE_EQ(slot(0).spectrum.zeroOrderPhase, 2.75);
+    EXPECT_DOUBLE_EQ(first.optimizedConstant, 2.0);
+    EXPECT_DOUBLE_EQ(first.zeroOrderPhase, 2.75);
     EXPECT_FALSE(extras.sedSet);
-    EXPECT_EQ(gPhasingMode, 0);
+    EXPECT_EQ(extras.phasingMode, 0);
 }
 
 // The Dual readers that never read a set: one float32 block behind their own marker line
@@ -267,15 +286,16 @@ TEST_F(SedSetRead, SingleBlockDualReaders) {
         SCOPED_TRACE(c.name);
         fixture::writeBytes(path(),
                             fixture::datFile(c.firstLine, c.header, fixture::bytesOf(values), c.marker));
-        gPhasingMode = 1;
-        ASSERT_EQ(readOrvexDataSed(path(), slot(0).spectrum, "SED Data:", extras, sink), 0);
+        extras.phasingMode = 1;
+        ASSERT_EQ(
+            readOrvexDataSed(path(), first, "SED Data:", ReaderSettings{}, extras, sink, kMaxSedSetRoom), 0);
         EXPECT_TRUE(sink.messages.empty());
-        const SpectrumRecord& r = slot(0).spectrum;
+        const SpectrumRecord& r = first;
         ASSERT_EQ(r.samples.size(), 4u);
         EXPECT_FLOAT_EQ(r.samples[3], 4.0f);
         EXPECT_EQ(r.domain, c.domain);
         EXPECT_EQ(r.calType, kCalTwoTerm);
-        EXPECT_EQ(gPhasingMode, 0);
+        EXPECT_EQ(extras.phasingMode, 0);
         EXPECT_FALSE(extras.sedSet);
     }
 }
@@ -289,17 +309,17 @@ TEST_F(SedSetRead, SedDataReaderReadsOneBlock) {
     f.signals = {sedSignal(0, kPoints)};
     fixture::writeBytes(path(), f.bytes());
     hdr::FileHandle file = hdr::openForReading(path());
-    std::string first;
-    ASSERT_GT(Get_Next_Line(file.get(), first), 0);
-    gPhasingMode = 1;
-    gCurrentSlot = 0;
-    ASSERT_EQ(
-        readOrvexDataSedAs(std::move(file), slot(0).spectrum, DualReader::Version40SedData, extras, sink), 0);
-    EXPECT_EQ(gPhasingMode, 0);
-    EXPECT_EQ(slot(0).spectrum.phased, 0);
-    EXPECT_DOUBLE_EQ(slot(0).spectrum.firstOrderPhase, 3.0);
+    std::string firstLine;
+    ASSERT_GT(Get_Next_Line(file.get(), firstLine), 0);
+    extras.phasingMode = 1;
+    ASSERT_EQ(readOrvexDataSedAs(std::move(file), first, DualReader::Version40SedData, extras, sink,
+                                 kMaxSedSetRoom),
+              0);
+    EXPECT_EQ(extras.phasingMode, 0);
+    EXPECT_EQ(first.phased, 0);
+    EXPECT_DOUBLE_EQ(first.firstOrderPhase, 3.0);
     EXPECT_FALSE(extras.sedSet);
-    expectSamples(slot(0).spectrum, sedSignal(0, kPoints));
+    expectSamples(first, sedSignal(0, kPoints));
 }
 
 // Writes a dual float32 SED file of 4096 points per signal to the path in

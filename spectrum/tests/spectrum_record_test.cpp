@@ -1,7 +1,5 @@
 #include "spectrum/spectrum_record.h"
 
-#include "spectrum/spectrum_state.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,16 +144,6 @@ TEST(SpectrumRecordTest, CopiesShareArraysAndReleasingOneReferenceKeepsTheOther)
     EXPECT_TRUE(copy.peaks.sharesWith(record.peaks));
     record.samples.reset();
     EXPECT_EQ(copy.samples.size(), 4u);
-}
-
-TEST(SpectrumRecordTest, SlotTableStartsFreeWithNoCurrentSlot) {
-    EXPECT_EQ(gSpectrumSlots.size(), 32u);
-    for (const SpectrumSlot& slot : gSpectrumSlots) {
-        EXPECT_EQ(slot.inUse, 0);
-        EXPECT_TRUE(slot.spectrum.samples.empty());
-    }
-    EXPECT_EQ(gCurrentSlot, -1);
-    EXPECT_EQ(gCurrentRecord, nullptr);
 }
 
 } // namespace

@@ -202,27 +202,27 @@ TEST(ZipContainer, NamesAndTemporaryCopies) {
     EXPECT_EQ(containerPathFor("/d/run7.dat", "/e"), "/e/run7.dat.Z");
 
     fixture::ScratchFolder folder;
-    fixture::SpectrumDefaults spectrumDefaults;
-    gTempFolder = folder / "temp";
-    fs::create_directory(gTempFolder);
+    ReaderSettings settings;
+    settings.tempFolder = folder / "temp";
+    fs::create_directory(settings.tempFolder);
     writeBytes(folder / "a.dat", "payload");
     ASSERT_EQ(zip1(folder / "a.dat", folder.path()), 0);
     {
         os::TempFile copy;
-        ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", copy), 0);
+        ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", settings, copy), 0);
         EXPECT_EQ(readBytes(copy.path()), "payload");
-        EXPECT_EQ(fs::path(copy.path()).parent_path(), fs::path(gTempFolder));
+        EXPECT_EQ(fs::path(copy.path()).parent_path(), fs::path(settings.tempFolder));
     }
-    EXPECT_TRUE(fs::is_empty(gTempFolder));
+    EXPECT_TRUE(fs::is_empty(settings.tempFolder));
 }
 
 TEST(ZipContainer, ExternalArchiverRunsOnlyWhenSet) {
-    fixture::SpectrumDefaults spectrumDefaults;
-    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp"), -1);
-    gZipToolPath = "/bin/true";
-    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp"), 0);
-    gZipToolPath = "/bin/false";
-    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp"), -1);
+    ReaderSettings settings;
+    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp", settings), -1);
+    settings.zipToolPath = "/bin/true";
+    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp", settings), 0);
+    settings.zipToolPath = "/bin/false";
+    EXPECT_EQ(unzipWithArchiver("a.Z", "/tmp", settings), -1);
 }
 
 } // namespace

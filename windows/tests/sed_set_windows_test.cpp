@@ -83,6 +83,28 @@ TEST_F(SedSetWindows, Version4Sed2Float64OpensThreeWindowsOutOfPhasingMode) {
     EXPECT_EQ(slotAt(1).xAxisMode, kAxisMz);
 }
 
+// A further signal goes into the first free slot, as a new window with the header fields
+// of the first signal.
+TEST_F(SedSetWindows, FurtherSignalTakesTheNextFreeSlot) {
+    slotAt(1).inUse = 1; // a slot in use without a window of its own here
+    ASSERT_EQ(read(set(SedStorage::Float32, 2)), 0);
+    EXPECT_EQ(windows(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(gPhasingMode, 1);
+    EXPECT_EQ(gPhaseSlot, 0);
+    EXPECT_EQ(gPhaseCompanionSlot, 2);
+    EXPECT_EQ(gCurrentSlot, 0);
+    const SpectrumRecord& first = slotAt(0).spectrum;
+    const SpectrumRecord& second = slotAt(2).spectrum;
+    ASSERT_EQ(second.samples.size(), kPoints);
+    EXPECT_FLOAT_EQ(second.samples[5], static_cast<float>(sedSignal(1, kPoints)[5]));
+    EXPECT_EQ(second.pointCount, static_cast<int>(kPoints));
+    EXPECT_DOUBLE_EQ(second.calA, first.calA);
+    EXPECT_DOUBLE_EQ(second.trapVoltage, 1.5);
+    EXPECT_EQ(second.path, path());
+    EXPECT_EQ(second.parentSlot, -1);
+    EXPECT_TRUE(second.data64.empty());
+}
+
 TEST_F(SedSetWindows, AllOtherSlotsInUseLeaveOneWindow) {
     for (int i = 0; i < 31; ++i)
         slotAt(i).inUse = 1;

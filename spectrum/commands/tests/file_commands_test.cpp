@@ -148,7 +148,7 @@ TEST_F(OpenCommands, ARecentFilesEntryOpensItsFileWithoutChangingTheAxis) {
 
 TEST_F(OpenCommands, ARecentFrequencyFileIsDrawnOnItsOwnAxis) {
     SpectrumRecord r = fixture::spectrum(4096);
-    ASSERT_EQ(writeQfdFile(r, folder / "run.qfd", good, 0), 0);
+    ASSERT_EQ(writeQfdFile(r, folder / "run.qfd", good, 0, ReaderSettings{}, 0), 0);
     openThroughRecentEntry(folder / "run.qfd");
     ASSERT_EQ(slot(0).inUse, 1);
     EXPECT_EQ(slot(0).spectrum.domain, kDomainFrequencyFile);

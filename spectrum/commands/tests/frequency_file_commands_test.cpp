@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/atomic_file.h"
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 #include "program/program_state.h"
@@ -41,7 +42,7 @@ protected:
         back = SpectrumRecord{};
         DataFileExtras extras;
         RecordingSink sink;
-        const int rc = readOrvexData(path, back, extras, sink);
+        const int rc = readOrvexData(path, back, ReaderSettings{}, extras, sink);
         EXPECT_TRUE(sink.messages.empty());
         return rc;
     }
@@ -135,14 +136,28 @@ TEST_F(FrequencyFileCommands, SaveCommandsOnTheCurrentWindow) {
     EXPECT_EQ(PrephaseFrequency_callback3(), -1);
 }
 
+// The older layout is written with the program's phasing mode.
+TEST_F(FrequencyFileCommands, OlderLayoutStatesThePhasingMode) {
+    SpectrumRecord r = spectrum(256);
+    for (int mode : {0, 1}) {
+        gPhasingMode = mode;
+        const std::string output = folder / ("old" + std::to_string(mode) + ".qfd");
+        ASSERT_EQ(StoreQFDFileRephase(r, output), 0);
+        EXPECT_NE(readBytes(output).find("Phased: " + std::to_string(mode) + "\r\n"), std::string::npos);
+    }
+}
+
 TEST_F(FrequencyFileCommands, PhasedSaveGoesIntoThePhasedFolder) {
     writeSourceTransient(folder / "run.dat");
     SpectrumRecord r = spectrum(2048);
     r.path = folder / "run.dat";
     useSlot(r);
-    ::testing::internal::CaptureStdout();
-    PrephaseFrequency_callback2(0, 0, nullptr, 0);
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed;
+    {
+        const os::TraceCapture trace;
+        PrephaseFrequency_callback2(0, 0, nullptr, 0);
+        printed = trace.text();
+    }
     const std::string output = folder / "Phased/run.qfd";
     EXPECT_EQ(printed, "Storing Phased Data Results in file location " + output + "\n");
     ASSERT_EQ(read(output), 0);
@@ -170,7 +185,7 @@ TEST_F(FrequencyFileCommands, SavesThatWriteNothingSaySo) {
         {PrephaseFrequency2_callback, folder / "blocker/Walking Calibrated QFD/run.wcd"},
         {PrephaseFrequency_callback2, folder / "blocker/Phased/run.qfd"},
     };
-    ::testing::internal::CaptureStdout();
+    const os::TraceSilence quiet; // the phased save's trace line
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         popups().expectMessage(kSaveErrorTitle, "Unable to write the file " + c.output + ".");
@@ -183,7 +198,6 @@ TEST_F(FrequencyFileCommands, SavesThatWriteNothingSaySo) {
     gSpectrumSlots[0].spectrum.path = folder / "run.dat";
     popups().expectMessage(kSaveErrorTitle, "Only a processed Frequency domain file can be processed.");
     PrephaseFrequency_callback(0, 0, nullptr, 0);
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(folder.entryCount(), 1u);
 }
 
@@ -208,7 +222,7 @@ TEST_F(FrequencyFileCommands, SavesOnAFullDiskSaySoAndKeepTheOldFile) {
         {PrephaseFrequency2_callback, folder / "Walking Calibrated QFD/run.wcd"},
         {PrephaseFrequency_callback2, folder / "Phased/run.qfd"},
     };
-    ::testing::internal::CaptureStdout();
+    const os::TraceSilence quiet; // the phased save's trace line
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         fixture::writeBytes(c.output, "the old file");
@@ -220,7 +234,6 @@ TEST_F(FrequencyFileCommands, SavesOnAFullDiskSaySoAndKeepTheOldFile) {
         for (const auto& entry : fs::directory_iterator(fs::path(c.output).parent_path()))
             EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left";
     }
-    ::testing::internal::GetCapturedStdout();
 
     const std::string wcd = folder / "Walking Calibrated QFD/run.wcd";
     os::setDiskSpaceForTesting(16);

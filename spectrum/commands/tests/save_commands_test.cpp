@@ -15,6 +15,7 @@
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
+#include "spectrum/zip_container.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         SpectrumSlot& slot = gSpectrumSlots[0];
         DataFileExtras extras;
         RecordingSink sink;
-        EXPECT_EQ(readOrvexData(source, slot.spectrum, extras, sink), 0);
+        EXPECT_EQ(readOrvexData(source, slot.spectrum, ReaderSettings{}, extras, sink), 0);
         slot.inUse = 1;
         gCurrentSlot = 0;
         gCurrentRecord = &slot.spectrum;
@@ -67,6 +68,21 @@ TEST_F(SaveCommands, SaveAsDatAsksForTheFileAndWritesTheCopy) {
     popups().expectFileSelect(kSaveDatDialogTitle, ui::VAL_NO_FILE_SELECTED);
     saveDat();
     EXPECT_EQ(folder.entryCount(), 2u);
+}
+
+// CopyHeader reads a ".Z" source as the WINZIP setting says.
+TEST_F(SaveCommands, CopyHeaderUnpacksAContainerWhileZipIsOn) {
+    fs::create_directory(folder / "packed");
+    ASSERT_EQ(zip1(source, folder / "packed"), 0);
+    const std::string container = folder / "packed/run.dat.Z";
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    const std::string output = folder / "header.dat";
+    EXPECT_FALSE(CopyHeader(container, output, 0, r, 4, 1).ok()); // no DAT magic in the archive
+    gZipEnabled = 1;
+    gTempFolder = folder.path();
+    ASSERT_TRUE(CopyHeader(container, output, 0, r, 4, 1).ok());
+    EXPECT_EQ(readBytes(output).rfind("Trevalon Data File v4.00\r\n", 0), 0u);
 }
 
 TEST_F(SaveCommands, SaveAsDatRefusals) {

@@ -79,7 +79,7 @@ TEST_F(ArchivingCommands, ChosenFilesArePackedAndOriginalsRemoved) {
 
     os::TempFile copy;
     gTempFolder = folder.path();
-    ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", copy), 0);
+    ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", currentReaderSettings(), copy), 0);
     EXPECT_EQ(readBytes(copy.path()), sampleBytes(5000));
 }
 
