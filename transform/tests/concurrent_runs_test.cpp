@@ -10,6 +10,7 @@
 
 #include "spectrum/calibration_law.h"
 #include "spectrum/dat_reader.h"
+#include "spectrum/spectrum_options.h"
 #include "spectrum/tests/data_file_fixture.h"
 
 #include "platform/os/trace.h"
@@ -80,7 +81,7 @@ RunResult runRoad(const std::string& path) {
     SpectrumRecord transient;
     Set_Default_Parameters(transient);
     DataFileExtras extras;
-    out.readStatus = readOrvexData(path, transient, extras, sink);
+    out.readStatus = readOrvexData(path, transient, ReaderSettings{}, extras, sink);
     if (out.readStatus != 0)
         return out;
 

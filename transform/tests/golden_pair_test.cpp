@@ -10,6 +10,7 @@
 // amplitudes do. expectPeaksAtTheLines checks the line positions again on every run.
 #include "peaks/peak_picker.h"
 #include "spectrum/dat_reader.h"
+#include "spectrum/spectrum_options.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/absorption_pipeline.h"
@@ -150,7 +151,7 @@ SpectrumRecord readTransient(const std::string& name, bool phased) {
     SpectrumRecord r;
     DataFileExtras extras;
     RecordingSink sink;
-    EXPECT_EQ(readOrvexData(path.string(), r, extras, sink), 0);
+    EXPECT_EQ(readOrvexData(path.string(), r, ReaderSettings{}, extras, sink), 0);
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_EQ(r.pointCount, static_cast<std::int32_t>(kPoints));
     return r;
