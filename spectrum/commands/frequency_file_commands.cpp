@@ -10,14 +10,10 @@
 
 #include "platform/os/paths.h"
 #include "platform/ui/callbacks.h"
+#include "platform/ui/events.h"
 #include "platform/ui/popups.h"
 
 namespace {
-
-std::function<void(const SpectrumRecord&)>& recallPanel() {
-    static std::function<void(const SpectrumRecord&)> show;
-    return show;
-}
 
 bool currentSlotInUse() {
     return gCurrentSlot >= 0 && gCurrentSlot < kSpectrumSlotCount &&
@@ -51,12 +47,13 @@ void saveCurrentWindow(const std::string& output, int withWalking, bool inSubfol
 
 int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
                  int withWalking) {
-    return writeQfdFile(std::move(record), outputPath, sourcePath, withWalking, recallPanel());
+    return writeQfdFile(std::move(record), outputPath, sourcePath, withWalking,
+                        showWalkingCalibrationRecallPanel);
 }
 
 void showWalkingCalibrationRecallPanel(const SpectrumRecord& record) {
-    if (recallPanel())
-        recallPanel()(record);
+    if (const ui::CtrlCallbackFn show = ui::findControlCallback(kWalkingCalibrationRecallCallback))
+        show(0, 0, ui::EVENT_COMMIT, const_cast<SpectrumRecord*>(&record), 0, 0);
 }
 
 int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
@@ -112,8 +109,4 @@ void registerFrequencyFileCallbacks() {
     ui::registerMenuCallback("PrephaseFrequency_callback", PrephaseFrequency_callback);
     ui::registerMenuCallback("PrephaseFrequency2_callback", PrephaseFrequency2_callback);
     ui::registerMenuCallback("PrephaseFrequency_callback2", PrephaseFrequency_callback2);
-}
-
-void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show) {
-    recallPanel() = std::move(show);
 }
