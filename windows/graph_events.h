@@ -37,6 +37,9 @@ void writeCrossReadout(int panel);
 // Writes every cursor read-out of a window for its cursors where they stand: the zoom
 // read-outs for cursors 1 and 2, CROSS, and HEIGHT when the horizontal cursor is on.
 void refreshCursorReadouts(int panel);
+// After code moved the cursors of the spectrum window panel: the read-outs of the current
+// window, as the graph's value-changed event writes them. Nothing for any other panel.
+void refreshCurrentWindowReadouts(int panel);
 
 // ---------------------------------------------------------------- callbacks
 
@@ -55,9 +58,14 @@ int ManualZoomRange(int panel, int control, int event, void* callbackData, int e
 // current window's cursors 1 and 2 through the panel's Zoom button. Returns 0.
 int CurrentZoom_callback(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
+// What it does: every window in use zoomed to the current window's cursors 1 and 2, written
+// into the exact-zoom panel's limits first (applyManualZoom with Zoom, window by window).
+void zoomAllToCurrentCursors();
 
 // On commit, every window in use shows its stored range. Returns 0.
 int ZoomFull_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What it does: every window in use shows its stored range; the current window stays current.
+void zoomAllFull();
 
 // Switches the current window of an LC-MS run between a scan's transient (time
 // or point axis: "<stem>_Z.pks" becomes "<stem>.Z") and the scan's peak list.

@@ -516,7 +516,7 @@ int doMassRange() {
     checkMassRange(left, right);
     ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 1, left, y1);
     ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 2, right, y2);
-    GraphCallback(panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    refreshCurrentWindowReadouts(panel);
     {
         const MassRangeOverride clipped(left, right);
         gMassRangeZoomPending = 1;
