@@ -245,20 +245,31 @@ void layoutSpectrumWindow(int panel) {
     ui::setCtrlTop(panel, PLOTPANEL_DECORATION, y0 - 29);
 }
 
+void makeWindowCurrent(int panel) {
+    for (int i = 0; i < kSpectrumSlotCount; ++i) {
+        SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
+        if (slot.panel == panel) {
+            gCurrentSlot = i;
+            gCurrentRecord = &slot.spectrum;
+            ui::enableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH, kMouseEventInterval);
+        } else if (slot.panel > 0) {
+            ui::disableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH);
+        }
+    }
+}
+
+void relayoutCurrentWindow() {
+    if (SpectrumSlot* slot = currentSpectrumSlot()) {
+        layoutSpectrumWindow(slot->panel);
+        Update_Display(*slot, gCurrentSlot);
+    }
+}
+
 int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/,
                         int /*eventData2*/) {
     switch (event) {
     case ui::EVENT_GOT_FOCUS:
-        for (int i = 0; i < kSpectrumSlotCount; ++i) {
-            SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
-            if (slot.panel == panel) {
-                gCurrentSlot = i;
-                gCurrentRecord = &slot.spectrum;
-                ui::enableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH, kMouseEventInterval);
-            } else if (slot.panel > 0) {
-                ui::disableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH);
-            }
-        }
+        makeWindowCurrent(panel);
         break;
     case ui::EVENT_LOST_FOCUS:
         for (const SpectrumSlot& slot : gSpectrumSlots)
@@ -266,10 +277,7 @@ int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*even
                 ui::disableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH);
         break;
     case ui::EVENT_PANEL_SIZE:
-        if (SpectrumSlot* slot = currentSpectrumSlot()) {
-            layoutSpectrumWindow(slot->panel);
-            Update_Display(*slot, gCurrentSlot);
-        }
+        relayoutCurrentWindow();
         break;
     default:
         break;

@@ -48,6 +48,11 @@ int GraphCallback(int panel, int control, int event, void* callbackData, int eve
 
 // Panel callback of a spectrum window. Returns 0.
 int Plot_Panel_Callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// What a window's focus does: the window of panel becomes current (its slot and record) and
+// alone takes the graph's extended mouse events.
+void makeWindowCurrent(int panel);
+// What a resize does: the current window's controls laid out for its size and redrawn.
+void relayoutCurrentWindow();
 
 // Callback of a window's zoom read-out: clears the current window's pan step;
 // on a left double-click shows the exact-zoom panel filled with the ordered
