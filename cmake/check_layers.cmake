@@ -51,6 +51,9 @@ cmake_minimum_required(VERSION 3.20)
 #   !<layer>         ... except that layer
 #   commands         any subsystem's commands/ folder
 #   own-commands     the commands/ folder of the file's own subsystem only
+#   lower-commands   the commands/ folders of the file's own subsystem and of the
+#                    subsystems below it, in the order of LAYER_COMMAND_OWNERS
+#                    (commands are ordered like their engines)
 #   platform         platform/ without platform/ui/ and platform/qtui/
 #   platform-ui      platform/ui/ and platform/qtui/ (as a row: platform/ui/ alone)
 #   platform-qtui    platform/qtui/ (as a row: the Qt view's own files)
@@ -59,7 +62,7 @@ cmake_minimum_required(VERSION 3.20)
 set(LAYER_TABLE
   "apps       : *"
   "shell      : shell commands windows program batch deconv formula transform peaks scriptview spectrum panels platform platform-ui"
-  "commands   : own-commands windows program batch deconv formula transform peaks scriptview spectrum panels platform platform-ui"
+  "commands   : lower-commands windows program batch deconv formula transform peaks scriptview spectrum panels platform platform-ui"
   "windows    : windows program batch deconv formula transform peaks scriptview spectrum panels platform platform-ui"
   "program    : program batch deconv formula transform peaks scriptview spectrum panels platform platform-ui"
   # The engines, in order; each sees only the engines below it.
@@ -244,6 +247,12 @@ function(layer_may_use layer own kind owner out)
   if(kind STREQUAL "commands")
     if("commands" IN_LIST uses OR ("own-commands" IN_LIST uses AND owner STREQUAL own))
       set(ok TRUE)
+    elseif("lower-commands" IN_LIST uses)
+      list(FIND LAYER_COMMAND_OWNERS "${own}" own_at)
+      list(FIND LAYER_COMMAND_OWNERS "${owner}" used_at)
+      if(own_at GREATER -1 AND used_at GREATER_EQUAL own_at)
+        set(ok TRUE)
+      endif()
     endif()
   elseif(kind IN_LIST uses)
     set(ok TRUE)
@@ -412,7 +421,7 @@ foreach(file IN LISTS files)
       elseif(kind STREQUAL "shell")
         set(why "only apps/ may use shell/; nothing calls upward into start-up, the dispatcher or the conversation server")
       elseif(kind STREQUAL "commands" AND layer STREQUAL "commands")
-        set(why "${layer_text} may not use ${kind_text} (another subsystem's commands)")
+        set(why "${layer_text} may not use ${kind_text} (the commands of a subsystem above its own)")
       elseif(layer IN_LIST LAYER_ENGINES)
         set(why "${layer_text} may not use ${kind_text} (engines do numeric work only; nothing calls upward)")
       elseif(layer STREQUAL "spectrum")

@@ -7,6 +7,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/temp_file.h"
 #include "platform/ui/callbacks.h"
+#include "platform/ui/events.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/model.h"
 #include "platform/ui/popups.h"
@@ -24,7 +25,6 @@ std::int32_t gRecentSeparatorId = 0;
 namespace {
 
 int gMenuBar = 0;
-RecentFileOpener gOpener;
 // The list file chosen at load; empty until chosen.
 std::string gListPath;
 
@@ -98,10 +98,6 @@ int recentFilesMenuBar() {
     return gMenuBar;
 }
 
-void setRecentFileOpener(RecentFileOpener opener) {
-    gOpener = std::move(opener);
-}
-
 void resetRecentFiles() {
     gRecentItemIds.fill(0);
     for (std::string& p : gRecentPaths)
@@ -109,7 +105,6 @@ void resetRecentFiles() {
     gRecentItemCount = 0;
     gRecentSeparatorId = 0;
     gMenuBar = 0;
-    gOpener = {};
     gListPath.clear();
 }
 
@@ -261,10 +256,11 @@ void openFileList(int /*menuBar*/, int menuItem, void* /*callbackData*/, int /*p
         ui::messagePopup("File Not Found", "File could not be found. Please check the file and try again.");
         return;
     }
-    if (!gOpener) {
-        ui::reportError("openFileList: no opener of recent files is installed");
+    const ui::CtrlCallbackFn opener = ui::findControlCallback(kRecentFileOpenerCallback);
+    if (opener == nullptr) {
+        ui::reportError("openFileList: no opener of recent files is registered");
         return;
     }
-    if (gOpener(path) == 0)
+    if (opener(0, 0, ui::EVENT_COMMIT, &path, 0, 0) == 0)
         updateFileList(path);
 }

@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 inline constexpr int kRecentFileCount = 5;
@@ -37,16 +36,16 @@ extern std::int32_t gRecentSeparatorId;                        // separator belo
 void setRecentFilesMenuBar(int menuBar);
 int recentFilesMenuBar();
 
-// Opens path into a new spectrum window as File > Open > DAT file does, without
-// a file dialog: takes a free slot (warning when none is free), reads the
-// file and shows its window. Returns 0 when the window was opened, anything
-// else when not (the reader or the slot rule has told the user).
-using RecentFileOpener = std::function<int(const std::string& path)>;
-// The main menu installs its opener at start-up; an empty function removes it.
-void setRecentFileOpener(RecentFileOpener opener);
+// Opening a file into a spectrum window belongs to the commands, above program/, so the
+// entries reach the opener by name: the control callback registered under this name opens
+// the file whose path comes as callbackData (a const std::string*) into a new spectrum window
+// as File > Open > DAT file does, without a file dialog: takes a free slot (warning when none
+// is free), reads the file and shows its window. It returns 0 when the window was opened,
+// anything else when not (the reader or the slot rule has told the user).
+inline constexpr const char* kRecentFileOpenerCallback = "OpenRecentFile_callback";
 
-// Forgets the entries, the menu bar, the opener and the list file chosen: the state
-// before start-up. The menu items of the entries are left to their menu bar.
+// Forgets the entries, the menu bar and the list file chosen: the state before start-up. The menu items of
+// the entries are left to their menu bar.
 void resetRecentFiles();
 
 // The path of orvex.ini: the one chosen at load, or chosen now when none is yet.

@@ -278,12 +278,6 @@ int SetupPreferences() {
         CreatePreferenceINI(gPrefFolder);
     }
     setRecentFilesMenuBar(gMainMenuBar);
-    setRecentFileOpener([](const std::string& path) {
-        const int result = openRecentFileInNewWindow(path);
-        // A set of signals read again may have opened a phasing set.
-        updatePhasingCommands();
-        return result;
-    });
     FileList();
     LoadPreferenceFileTXT(gPrefSetPath);
     // The set onto the preference pages; the peak-list decimals also reach the peak-search

@@ -62,7 +62,7 @@ void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int pa
         break;
     case FLOAT_MENU_INALL: {
         WaitCursorScope wait;
-        CurrentZoom_callback(gManualZoomPanel, MANUALZOOM_CURRENT, ui::EVENT_COMMIT, nullptr, 0, 0);
+        zoomAllToCurrentCursors();
         break;
     }
     case FLOAT_MENU_LAST:
@@ -70,7 +70,7 @@ void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int pa
             zoomLast(*slot, callbackData);
         break;
     case FLOAT_MENU_ZOOMFULLALL:
-        ZoomFull_callback(gManualZoomPanel, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+        zoomAllFull();
         break;
     case FLOAT_MENU_ZOOMFULLDISPLAY:
     case FLOAT_MENU_FULL_DISPLAY:

@@ -150,6 +150,13 @@ void refreshCursorReadouts(int panel) {
 
 // ---------------------------------------------------------------- graph
 
+void refreshCurrentWindowReadouts(int panel) {
+    if (!spectrumWindowPanel(panel))
+        return;
+    if (const SpectrumSlot* slot = currentSpectrumSlot())
+        refreshCursorReadouts(slot->panel);
+}
+
 int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int eventData1,
                   int eventData2) {
     // Other windows bind this callback to their graphs too (the petroleomics plots): a graph
@@ -238,20 +245,31 @@ void layoutSpectrumWindow(int panel) {
     ui::setCtrlTop(panel, PLOTPANEL_DECORATION, y0 - 29);
 }
 
+void makeWindowCurrent(int panel) {
+    for (int i = 0; i < kSpectrumSlotCount; ++i) {
+        SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
+        if (slot.panel == panel) {
+            gCurrentSlot = i;
+            gCurrentRecord = &slot.spectrum;
+            ui::enableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH, kMouseEventInterval);
+        } else if (slot.panel > 0) {
+            ui::disableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH);
+        }
+    }
+}
+
+void relayoutCurrentWindow() {
+    if (SpectrumSlot* slot = currentSpectrumSlot()) {
+        layoutSpectrumWindow(slot->panel);
+        Update_Display(*slot, gCurrentSlot);
+    }
+}
+
 int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/,
                         int /*eventData2*/) {
     switch (event) {
     case ui::EVENT_GOT_FOCUS:
-        for (int i = 0; i < kSpectrumSlotCount; ++i) {
-            SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
-            if (slot.panel == panel) {
-                gCurrentSlot = i;
-                gCurrentRecord = &slot.spectrum;
-                ui::enableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH, kMouseEventInterval);
-            } else if (slot.panel > 0) {
-                ui::disableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH);
-            }
-        }
+        makeWindowCurrent(panel);
         break;
     case ui::EVENT_LOST_FOCUS:
         for (const SpectrumSlot& slot : gSpectrumSlots)
@@ -259,10 +277,7 @@ int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*even
                 ui::disableExtendedMouseEvents(slot.panel, PLOTPANEL_GRAPH);
         break;
     case ui::EVENT_PANEL_SIZE:
-        if (SpectrumSlot* slot = currentSpectrumSlot()) {
-            layoutSpectrumWindow(slot->panel);
-            Update_Display(*slot, gCurrentSlot);
-        }
+        relayoutCurrentWindow();
         break;
     default:
         break;
@@ -292,9 +307,14 @@ int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*call
                          int /*eventData1*/, int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    zoomAllToCurrentCursors();
+    return 0;
+}
+
+void zoomAllToCurrentCursors() {
     const SpectrumSlot* current = currentSpectrumSlot();
     if (!current)
-        return 0;
+        return;
     ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, cursorX(current->panel, 1));
     ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, cursorX(current->panel, 2));
     for (int i = 0; i < kSpectrumSlotCount; ++i) {
@@ -302,28 +322,30 @@ int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*call
             continue;
         const int previous = gCurrentSlot;
         gCurrentSlot = i;
-        ManualZoomCallback(gManualZoomPanel, MANUALZOOM_ZOOM, ui::EVENT_COMMIT, nullptr, 0, 0);
+        applyManualZoom(gManualZoomPanel, true, nullptr);
         gCurrentSlot = previous;
     }
-    return 0;
 }
 
 int ZoomFull_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
+    if (event == ui::EVENT_COMMIT)
+        zoomAllFull();
+    return 0;
+}
+
+void zoomAllFull() {
     const int previous = gCurrentSlot;
-    if (event == ui::EVENT_COMMIT) {
-        for (int i = 0; i < kSpectrumSlotCount; ++i) {
-            SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
-            if (slot.inUse == 0)
-                continue;
-            gCurrentSlot = i;
-            WaitCursorScope wait;
-            showStoredRange(slot);
-            Update_Display(slot, i);
-        }
+    for (int i = 0; i < kSpectrumSlotCount; ++i) {
+        SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
+        if (slot.inUse == 0)
+            continue;
+        gCurrentSlot = i;
+        WaitCursorScope wait;
+        showStoredRange(slot);
+        Update_Display(slot, i);
     }
     gCurrentSlot = previous;
-    return 0;
 }
 
 // ---------------------------------------------------------------- LC-MS scans

@@ -37,6 +37,9 @@ void writeCrossReadout(int panel);
 // Writes every cursor read-out of a window for its cursors where they stand: the zoom
 // read-outs for cursors 1 and 2, CROSS, and HEIGHT when the horizontal cursor is on.
 void refreshCursorReadouts(int panel);
+// After code moved the cursors of the spectrum window panel: the read-outs of the current
+// window, as the graph's value-changed event writes them. Nothing for any other panel.
+void refreshCurrentWindowReadouts(int panel);
 
 // ---------------------------------------------------------------- callbacks
 
@@ -45,6 +48,11 @@ int GraphCallback(int panel, int control, int event, void* callbackData, int eve
 
 // Panel callback of a spectrum window. Returns 0.
 int Plot_Panel_Callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// What a window's focus does: the window of panel becomes current (its slot and record) and
+// alone takes the graph's extended mouse events.
+void makeWindowCurrent(int panel);
+// What a resize does: the current window's controls laid out for its size and redrawn.
+void relayoutCurrentWindow();
 
 // Callback of a window's zoom read-out: clears the current window's pan step;
 // on a left double-click shows the exact-zoom panel filled with the ordered
@@ -55,9 +63,14 @@ int ManualZoomRange(int panel, int control, int event, void* callbackData, int e
 // current window's cursors 1 and 2 through the panel's Zoom button. Returns 0.
 int CurrentZoom_callback(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
+// What it does: every window in use zoomed to the current window's cursors 1 and 2, written
+// into the exact-zoom panel's limits first (applyManualZoom with Zoom, window by window).
+void zoomAllToCurrentCursors();
 
 // On commit, every window in use shows its stored range. Returns 0.
 int ZoomFull_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What it does: every window in use shows its stored range; the current window stays current.
+void zoomAllFull();
 
 // Switches the current window of an LC-MS run between a scan's transient (time
 // or point axis: "<stem>_Z.pks" becomes "<stem>.Z") and the scan's peak list.

@@ -94,7 +94,7 @@ int MoveGraph(int panel, int control, int event, void* /*callbackData*/, int /*e
     slot.panOffset = step;
 
     WaitCursorScope wait;
-    GraphCallback(slot.panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    refreshCurrentWindowReadouts(slot.panel);
     SetPanelData(panel, low, high);
     return 0;
 }
@@ -120,11 +120,14 @@ int ManualZoomCallback(int panel, int control, int event, void* callbackData, in
     }
     if (control != MANUALZOOM_OK && control != MANUALZOOM_ZOOM)
         return 0;
+    return applyManualZoom(panel, control == MANUALZOOM_ZOOM, callbackData);
+}
+
+int applyManualZoom(int panel, bool zoom, void* callbackData) {
     SpectrumSlot* current = currentSpectrumSlot();
     if (!current)
         return 0;
     SpectrumSlot& slot = *current;
-    const bool zoom = control == MANUALZOOM_ZOOM;
 
     if (zoom) {
         WaitCursorScope wait;
@@ -164,7 +167,7 @@ int ManualZoomCallback(int panel, int control, int event, void* callbackData, in
     }
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, left, y1);
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, right, y2);
-    GraphCallback(slot.panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    refreshCurrentWindowReadouts(slot.panel);
 
     if (zoom)
         PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, callbackData, slot.panel);
@@ -214,7 +217,7 @@ int Zoomexact(double mz1, double mz2, int slot, int slotIndex) {
         ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, lower);
     }
     ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, upper);
-    ManualZoomCallback(gManualZoomPanel, MANUALZOOM_ZOOM, ui::EVENT_COMMIT, nullptr, 0, 0);
+    applyManualZoom(gManualZoomPanel, true, nullptr);
     FloatMenuCallback(0, FLOAT_MENU_FULL_SET, nullptr, current.panel);
     return 0;
 }

@@ -5,8 +5,7 @@
 //
 // Exact zoom from other code: write the low limit into MANUALZOOM_LEFT_CURSOR
 // and the high limit into MANUALZOOM_RIGHT_CURSOR of gManualZoomPanel, make the
-// window current, then call ManualZoomCallback(gManualZoomPanel,
-// MANUALZOOM_ZOOM, EVENT_COMMIT, nullptr, 0, 0).
+// window current, then call applyManualZoom(gManualZoomPanel, true, nullptr).
 
 // Callback of the pan buttons MOVE_LEFT and MOVE_RIGHT of a window: on
 // commit, moves the current window's view by one pan step towards lower or
@@ -23,6 +22,9 @@ int SetPanelData(int panel, double x1, double x2);
 // (ordered and kept inside the x axis, the fields corrected); Zoom first shows
 // the stored range and then zooms in to the two limits. Returns 0.
 int ManualZoomCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What OK (zoom false) and Zoom (zoom true) do with the limits of the exact-zoom panel panel;
+// callbackData goes on to the window's Zoom In. Returns 0.
+int applyManualZoom(int panel, bool zoom, void* callbackData);
 
 // Zooms the window of slotIndex to an m/z range (callers pass the larger m/z first): makes
 // it the current window and clears its pending first zoom, converts the two m/z values into

@@ -88,7 +88,7 @@ int SetPanelLayout(int rows, int columns) {
             ui::setPanelSize(panel, layout.cellHeight, layout.cellWidth);
             if (place.placed)
                 ui::setPanelPos(panel, place.top, place.left);
-            Plot_Panel_Callback(panel, ui::EVENT_PANEL_SIZE, nullptr, 0, 0);
+            relayoutCurrentWindow();
             if (place.placed) {
                 ui::setActivePanel(panel);
                 ui::processSystemEvents();

@@ -286,7 +286,7 @@ void PlotMenuCallback(int menuBar, int menuItem, void* callbackData, int /*panel
         zoomIn(slot, callbackData);
         break;
     case PLOTMENU_ZOOM_INALL:
-        CurrentZoom_callback(gManualZoomPanel, MANUALZOOM_CURRENT, ui::EVENT_COMMIT, nullptr, 0, 0);
+        zoomAllToCurrentCursors();
         break;
     case PLOTMENU_ZOOM_LAST:
         std::swap(slot.viewStart, slot.prevStart);

@@ -26,7 +26,12 @@
 
 namespace {
 
-PreferencePanelHooks gHooks;
+// Runs the action that a command subsystem registered under name for panel; nothing when
+// none is registered.
+void callNamedAction(const char* name, int panel) {
+    if (const ui::CtrlCallbackFn action = ui::findControlCallback(name))
+        action(panel, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+}
 
 bool loaded(int panel) {
     return panel > 0;
@@ -213,8 +218,7 @@ void fillPetroAndPeaklistPages() {
 }
 
 void applyPeaklistToAnalyze() {
-    if (gHooks.applyPeaklistToAnalyze)
-        gHooks.applyPeaklistToAnalyze();
+    callNamedAction(kApplyPeaklistToAnalyzeCallback, 0);
 }
 
 void setDropReaderRadios(int dropType) {
@@ -313,10 +317,8 @@ void applyPreferences() {
     gAutoLoad = ui::ctrlInt(gSettingsPrefPage, SETTINGS_DEFAULTLOAD);
     gAutoSave = ui::ctrlInt(gSettingsPrefPage, SETTINGS_AUTOSAVE);
     // 7. The calculators' element settings onto the Petro pages.
-    if (gHooks.setElementsPreferences) {
-        gHooks.setElementsPreferences(gFormulaPanel);
-        gHooks.setElementsPreferences(gFormulaSinglePanel);
-    }
+    callNamedAction(kSetElementsPreferencesCallback, gFormulaPanel);
+    callNamedAction(kSetElementsPreferencesCallback, gFormulaSinglePanel);
     // 8. Decimals.
     decimalsFromPage();
     applyPeaklistToAnalyze();
@@ -392,10 +394,6 @@ void savePreferenceSet() {
 }
 
 } // namespace
-
-void setPreferencePanelHooks(PreferencePanelHooks hooks) {
-    gHooks = std::move(hooks);
-}
 
 // ---------------------------------------------------------------- fills
 
@@ -518,7 +516,7 @@ int doMassRange() {
     checkMassRange(left, right);
     ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 1, left, y1);
     ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 2, right, y2);
-    GraphCallback(panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    refreshCurrentWindowReadouts(panel);
     {
         const MassRangeOverride clipped(left, right);
         gMassRangeZoomPending = 1;

@@ -7,19 +7,17 @@
 // The pages are only the editor: a fill copies the variables onto them, Apply copies them
 // back and acts on them, Cancel puts the current window back as it was when the panel was
 // shown and leaves the variables. User-interface thread only.
-#include <functional>
 #include <string>
 
-// What the panel asks of the calculators and the peak-search panel, which other parts of the
-// program own; the shell sets them at start-up. Unset hooks are skipped.
-struct PreferencePanelHooks {
-    // Copies a calculator's element settings onto its Petro page (formula calculator panel or
-    // single-formula calculator panel); a panel that is not loaded changes nothing.
-    std::function<int(int panel)> setElementsPreferences;
-    // Copies the four decimals into the precision controls of the peak-search panel.
-    std::function<void()> applyPeaklistToAnalyze;
-};
-void setPreferencePanelHooks(PreferencePanelHooks hooks);
+// What the panel asks of the calculators and the peak-search panel, which belong to the
+// commands above the windows: they register control callbacks under these names, and the
+// panel calls them by name (one that is not registered is skipped).
+// Copies the element settings of the calculator given as panel (formula calculator panel or
+// single-formula calculator panel) onto its Petro page; a panel that is not loaded changes
+// nothing.
+inline constexpr const char* kSetElementsPreferencesCallback = "SetElementsPreferences_callback";
+// Copies the four decimals into the precision controls of the peak-search panel.
+inline constexpr const char* kApplyPeaklistToAnalyzeCallback = "ApplyPeaklistSettingsToAnalyzePanel_callback";
 
 // ---------------------------------------------------------------- fills
 

@@ -677,7 +677,7 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
         gTraceStyleReset = 0;
 
     snapCrossCursor(panel);
-    GraphCallback(panel, PLOTPANEL_GRAPH, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    refreshCurrentWindowReadouts(panel);
     // GraphCallback writes the read-outs of the current window; a window redrawn while
     // another is current gets its own.
     const SpectrumSlot* current = currentSpectrumSlot();

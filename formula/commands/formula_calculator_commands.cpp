@@ -1,5 +1,6 @@
 #include "formula/commands/formula_calculator_commands.h"
 
+#include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/formula_state.h"
 
@@ -48,8 +49,6 @@ constexpr int kErrorColumn = 1;
 constexpr int kClassColumn = 60;
 constexpr int kElementsColumn = 260;
 constexpr int kDbeColumn = 540;
-
-FormulaCalculatorHooks gHooks;
 
 bool panelLoaded(int panel) {
     return panel > 0 && ui::findPanel(panel) != nullptr;
@@ -361,8 +360,8 @@ int calc_form_single(int /*panel*/, int /*control*/, int event, void* /*callback
         gMaxDbe = maxDbe;
 
     ui::setWaitCursor(true);
-    if (saveElements != 0 && gHooks.setElementsPreferences)
-        gHooks.setElementsPreferences(panel);
+    if (saveElements != 0)
+        SetElementsPreferences(panel);
     // The list mode reads no Kendrick record; without a current spectrum an empty one serves.
     SpectrumRecord none;
     SpectrumSlot* slot = currentSpectrumSlot();
@@ -382,8 +381,4 @@ int calc_form_single(int /*panel*/, int /*control*/, int event, void* /*callback
 
 void registerFormulaCalculatorCallbacks() {
     ui::registerControlCallback("calc_form_single", calc_form_single);
-}
-
-void setFormulaCalculatorHooks(FormulaCalculatorHooks hooks) {
-    gHooks = std::move(hooks);
 }

@@ -13,7 +13,6 @@
 //
 // Everything runs on the user-interface thread.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "formula/formula_search.h"
@@ -84,13 +83,3 @@ int calc_form_single(int panel, int control, int event, void* callbackData, int 
 
 // Binds calc_form_single by name.
 void registerFormulaCalculatorCallbacks();
-
-// ---------------------------------------------------------------- hooks
-
-// Copying the calculator's limits to its preference page belongs to the preferences
-// commands; they install the copy here. Without it "Save panel settings" copies nothing.
-struct FormulaCalculatorHooks {
-    // (panel handle): the panel's values into its preference page.
-    std::function<int(int)> setElementsPreferences;
-};
-void setFormulaCalculatorHooks(FormulaCalculatorHooks hooks);

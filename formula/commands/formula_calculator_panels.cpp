@@ -11,6 +11,7 @@
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/kendrick_commands.h"
+#include "formula/commands/series_assignment_commands.h"
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "platform/os/c_locale.h"
@@ -26,6 +27,7 @@
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 #include "spectrum/spectrum_state.h"
+#include "windows/preferences_panel.h"
 
 #include "panels/Formula Calculator.h"
 #include "panels/Formula Calculator2.h"
@@ -33,8 +35,6 @@
 #include "panels/roroziri.h"
 
 namespace {
-
-FormulaPanelHooks gHooks;
 
 constexpr std::string_view kPolarityTitle = "Possible Request to Change Trevalon File Polarity";
 constexpr std::string_view kToNegativeText =
@@ -280,7 +280,7 @@ int recordFromPetro(SpectrumRecord& record, int& arrayFlag, int& index) {
     arrayFlag = roundToInt(flag);
     int first = 0;
     int last = -1;
-    if (!gHooks.rankedSeries || !gHooks.rankedSeries(arrayFlag, roundToInt(series), first, last))
+    if (!rankedSeriesRange(arrayFlag, roundToInt(series), first, last))
         return 0;
     const std::span<KendrickRecord> block = kendrickBlock(record, arrayFlag);
     index = 0;
@@ -292,11 +292,6 @@ int recordFromPetro(SpectrumRecord& record, int& arrayFlag, int& index) {
 
 // ---------------------------------------------------------------- refreshing the views
 
-void runHook(const std::function<void(SpectrumRecord&)>& hook, SpectrumRecord& record) {
-    if (hook)
-        hook(record);
-}
-
 void trace(const char* text) {
     os::trace("%s", text);
 }
@@ -304,19 +299,19 @@ void trace(const char* text) {
 // Dividers out, old formulas out, formulas and errors in, dividers back. With `traced` each
 // step is reported as a trace line.
 void refreshKendrickViews(SpectrumRecord& record, bool traced) {
-    runHook(gHooks.removeDividers, record);
+    removeKendrickDividers(record);
     if (traced)
         trace("Cleared assigned to kendrick array.\n");
     remove_formulas_frompanel(record);
     if (traced)
         trace("Cleared remove formulas from panel.\n");
-    runHook(gHooks.displayFormula, record);
+    display_formula(0, 0.0, record);
     if (traced)
         trace("Cleared display formulas.\n");
-    runHook(gHooks.displayError, record);
+    display_error(record);
     if (traced)
         trace("Cleared display errors.\n");
-    runHook(gHooks.insertDividers, record);
+    restoreKendrickDividers();
     if (traced)
         trace("Cleared insert dividers.\n");
 }
@@ -453,10 +448,6 @@ void applyElementLimitsToPages() {
 
 int petroTableHeight(int rows) {
     return kPetroTableHeaderHeight + rows * kPetroTableRowHeight;
-}
-
-void setFormulaPanelHooks(FormulaPanelHooks hooks) {
-    gHooks = std::move(hooks);
 }
 
 // ---------------------------------------------------------------- the series calculator
@@ -620,7 +611,7 @@ int update_kendrick_callback(int panel, int, int event, void*, int, int) {
             if (process != 0 && loaded(gPetroPanel))
                 ui::callCtrlCallback(gPetroPanel, PETRO_PROCESS, ui::EVENT_COMMIT);
         }
-        runHook(gHooks.showStatistics, *record);
+        showAssignmentStatistics(*record);
     }
     if (hide != 0) {
         displayIfLoaded(gKendrickPanel);
@@ -710,7 +701,7 @@ int molepanel_single_callback(int panel, int event, void*, int, int) {
 int Petropanel_callback(int panel, int event, void*, int, int) {
     if (event == ui::EVENT_CLOSE) {
         if (loaded(gKendrickPanel))
-            KendrickCallback(gKendrickPanel, KENDRICK_CLOSE, ui::EVENT_COMMIT, nullptr, 0, 0);
+            closeKendrickPanel();
     } else if (event == ui::EVENT_PANEL_SIZE) {
         layOutPetroPanel(panel);
     }
@@ -718,6 +709,10 @@ int Petropanel_callback(int panel, int event, void*, int, int) {
 }
 
 void registerFormulaCalculatorPanelCallbacks() {
+    // Apply of the preferences panel copies the calculators' element settings by name.
+    ui::registerControlCallback(kSetElementsPreferencesCallback, [](int panel, int, int, void*, int, int) {
+        return SetElementsPreferences(panel);
+    });
     ui::registerControlCallback("formulacal_callback", formulacal_callback);
     ui::registerControlCallback("set_charge", set_charge);
     ui::registerControlCallback("set_charge2", set_charge2);
@@ -730,7 +725,4 @@ void registerFormulaCalculatorPanelCallbacks() {
     ui::registerPanelCallback("molepanel_callback", molepanel_callback);
     ui::registerPanelCallback("molepanel_single_callback", molepanel_single_callback);
     ui::registerPanelCallback("Petropanel_callback", Petropanel_callback);
-    FormulaCalculatorHooks hooks;
-    hooks.setElementsPreferences = SetElementsPreferences;
-    setFormulaCalculatorHooks(std::move(hooks));
 }

@@ -15,7 +15,6 @@
 // voltage: above 0.0 positive, otherwise negative (also without a current spectrum).
 //
 // Everything runs on the user-interface thread.
-#include <functional>
 
 #include "spectrum/spectrum_record.h"
 
@@ -43,26 +42,6 @@ void applyElementLimitsToPages();
 
 // Height of a PETRO table that shows `rows` rows.
 int petroTableHeight(int rows);
-
-// ---------------------------------------------------------------- hooks
-
-// The Kendrick views that the series assignment draws (dividers of the Kendrick table,
-// formulas and errors, the statistics) and the series ranking it keeps belong to the series
-// assignment commands; they install them here. A missing hook is skipped.
-struct FormulaPanelHooks {
-    // (record): the divider row of KENDRICK2_TABLE out / back in.
-    std::function<void(SpectrumRecord&)> removeDividers;
-    std::function<void(SpectrumRecord&)> insertDividers;
-    // (record): the assigned formulas into the Kendrick list and table; their errors.
-    std::function<void(SpectrumRecord&)> displayFormula;
-    std::function<void(SpectrumRecord&)> displayError;
-    // (record): RMS error, its outlier and both percentages on KENDRICK and PETRO.
-    std::function<void(SpectrumRecord&)> showStatistics;
-    // (array flag, series number, first record out, last record out): the records of a
-    // series as the series ranking holds them (indexes from 0); false when it has none.
-    std::function<bool(int, int, int&, int&)> rankedSeries;
-};
-void setFormulaPanelHooks(FormulaPanelHooks hooks);
 
 // ---------------------------------------------------------------- callbacks
 

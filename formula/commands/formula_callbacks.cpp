@@ -7,10 +7,14 @@
 #include "formula/commands/petro_commands.h"
 #include "formula/commands/quick_calibration_commands.h"
 #include "formula/commands/series_assignment_commands.h"
+#include "peaks/commands/peak_list.h"
 #include "platform/ui/callbacks.h"
 
 void registerFormulaCommands() {
     ui::registerControlCallback("KendrickCallback", KendrickCallback);
+    // What the peak commands reach by name: the peak list's Kendrick analysis and Close.
+    ui::registerControlCallback(kPeakListKendrickCallback, PeakListKendrick_callback);
+    ui::registerControlCallback(kCloseKendrickCallback, CloseKendrick_callback);
     registerKendrickPanelCallbacks();
     registerFormulaCalculatorCallbacks();
     registerFormulaCalculatorPanelCallbacks();

@@ -9,6 +9,7 @@
 #include "formula/commands/formula_calculator_panels.h"
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
+#include "peaks/commands/calibration_table.h"
 #include "peaks/peaks_state.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
@@ -36,8 +37,6 @@ int gDbeNumPage = -1;
 int gProcessedPage = -1;
 
 namespace {
-
-KendrickCalibrationHooks gCalibrationHooks;
 
 // Room for the masses of a reference-mass file read by "Calibrate Ref File".
 constexpr int kReferenceMassRoom = 256;
@@ -374,7 +373,7 @@ int labelsOff(int panel, int killLabel, int label) {
 // and from there into the calibration table.
 int calibrateFromList(int panel, bool referenceFile) {
     SpectrumRecord* record = currentRecord();
-    if (record == nullptr || !gCalibrationHooks.fillCalTable || gPeakList2Panel <= 0)
+    if (record == nullptr || gPeakList2Panel <= 0)
         return 0;
     const int rows = listCount(panel, KENDRICK_NUMBER);
     if (rows < 2)
@@ -401,18 +400,16 @@ int calibrateFromList(int panel, bool referenceFile) {
 
     int count = 0;
     if (!referenceFile) {
-        gCalibrationHooks.fillCalTable(gPeakList2Panel, count, 1, 1);
+        FillCalTable(gPeakList2Panel, count, 1, 1);
         return 0;
     }
     std::vector<double> masses;
-    if (!gCalibrationHooks.openCalFile ||
-        gCalibrationHooks.openCalFile(count, masses, kReferenceMassRoom) < 0)
+    if (OpenCalFile(count, masses, kReferenceMassRoom) < 0)
         return -1;
     int tableRows = 0;
-    if (gCalibrationHooks.fillCalTable(gPeakList2Panel, tableRows, 0, 1) == -1)
+    if (FillCalTable(gPeakList2Panel, tableRows, 0, 1) == -1)
         return -1;
-    if (gCalibrationHooks.assignTheorToCalPanel)
-        gCalibrationHooks.assignTheorToCalPanel(count, masses, tableRows, *record);
+    AssignTheor_toCalPanel(count, masses, tableRows, *record);
     RemoveUnassignedCalPeaks();
     // The fit itself stays with the calibration panel's Calculate.
     return 0;
@@ -637,6 +634,10 @@ int KendrickCallback(int panel, int control, int event, void* /*callbackData*/, 
         return control == PETRO_KILL_LABEL ? labelsOff(panel, PETRO_KILL_LABEL, PETRO_LABEL) : 0;
     if (control == KENDRICK_NUMBER)
         return listEvent(panel, control, event, eventData1, eventData2);
+    return runKendrickButton(panel, control);
+}
+
+int runKendrickButton(int panel, int control) {
     switch (control) {
     case KENDRICK_KILL_LABEL:
         return labelsOff(panel, KENDRICK_KILL_LABEL, KENDRICK_LABEL);
@@ -667,6 +668,26 @@ int KendrickCallback(int panel, int control, int event, void* /*callbackData*/, 
     }
 }
 
+int closeKendrickPanel() {
+    return closeKendrickPanels(currentRecord());
+}
+
+int PeakListKendrick_callback(int panel, int /*control*/, int /*event*/, void* callbackData,
+                              int /*eventData1*/, int /*eventData2*/) {
+    auto* record = static_cast<SpectrumRecord*>(callbackData);
+    if (record == nullptr)
+        return 0;
+    gMaxDbe = 0;
+    KendrickCalculate(record->peakCount, *record, 1, panel, gCurrentSlot, record->kendrickOddCount,
+                      record->kendrickEvenCount, 1);
+    return 0;
+}
+
+int CloseKendrick_callback(int /*panel*/, int /*control*/, int /*event*/, void* /*callbackData*/,
+                           int /*eventData1*/, int /*eventData2*/) {
+    return closeKendrickPanel();
+}
+
 int SelectKendrickSeries(int panel, int control, int row) {
     return seriesBlockCheck(panel, control, row, true);
 }
@@ -694,14 +715,6 @@ int RemoveUnassignedCalPeaks() {
     ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, rows);
     return rows;
-}
-
-void setKendrickCalibrationHooks(KendrickCalibrationHooks hooks) {
-    gCalibrationHooks = std::move(hooks);
-}
-
-const KendrickCalibrationHooks& kendrickCalibrationHooks() {
-    return gCalibrationHooks;
 }
 
 // ---------------------------------------------------------------- the report

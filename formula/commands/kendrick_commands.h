@@ -62,6 +62,23 @@ int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int pa
 // Callback of KENDRICK_NUMBER and the buttons of KENDRICK. Returns 0, or -1 when "Calibrate
 // Ref File" is abandoned (no reference file read, or the calibration table refused the peaks).
 int KendrickCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What the button control of KENDRICK does (Label, Labels Off, Close, Calibrate, Calibrate Ref
+// File, Quick Cal, Find Max, Next Max, Locate, the three saves), with panel as the Kendrick
+// panel; the callback and the panels that offer the same buttons call it. Other controls:
+// nothing, 0. Returns as KendrickCallback.
+int runKendrickButton(int panel, int control);
+// The Kendrick analysis and Close as the peak commands reach them by name
+// (kPeakListKendrickCallback and kCloseKendrickCallback of peaks/commands/peak_list.h):
+// KendrickCalculate of the record given as callbackData (a SpectrumRecord*; none: nothing)
+// for the peak-list panel `panel`, with the display on, the current slot, growing tables
+// and gMaxDbe reset first; and closeKendrickPanel. Both return 0.
+int PeakListKendrick_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                              int eventData2);
+int CloseKendrick_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                           int eventData2);
+// "Close": discards the calculators, PETRO and KENDRICK; with a calculator open the current
+// record's Kendrick blocks and the series ranking go with them. Returns 0.
+int closeKendrickPanel();
 
 // Checks the series block of the list that holds row (a double-click); on a row that is not
 // a data row it unchecks that row only. Returns 0.
@@ -75,30 +92,6 @@ int CheckSelectKendrickPeaks(int panel, int control, int startRow, double lowMz,
 // Deletes every row of CALIBRATE_TABLE whose "Theoretical" cell (column 3) is 0 or less,
 // writes the number of rows left into CALIBRATE_POINTS and returns it.
 int RemoveUnassignedCalPeaks();
-
-// ---------------------------------------------------------------- the calibration table
-
-// The calibration table's fillers live with the calibration panel; the shell installs them
-// (the formula commands do not see the peak commands). While fillCalTable is not installed
-// "Calibrate" and "Calibrate Ref File" do nothing.
-struct KendrickCalibrationHooks {
-    // (peak-list panel, rows out, theoretical m/z from the measured one, replace the rows):
-    // the checked rows of PEAKLIST2_NUMBER into the table; 1, or -1 with fewer than two.
-    std::function<int(int, int&, int, int)> fillCalTable;
-    // (count out, masses out, room): a reference-mass file chosen by the user; 1, or -1.
-    std::function<int(int&, std::vector<double>&, int)> openCalFile;
-    // (count, masses, table rows, record): the nearest reference mass into each row.
-    std::function<int(int, const std::vector<double>&, int, SpectrumRecord)> assignTheorToCalPanel;
-    // (peak-list panel, rows out, use theoretical, spare, record): the checked rows of
-    // PEAKLIST2_NUMBER replace the table's rows and become calibrants; 1, or -1 with fewer
-    // than two. The quick calibration's replacement needs it.
-    std::function<int(int, int&, int, int, SpectrumRecord&)> fillCalTableNew;
-    // (calibration panel, walking sub-mode, refresh): applies the fitted calibration.
-    std::function<int(int, int, int)> applyCalibration;
-};
-void setKendrickCalibrationHooks(KendrickCalibrationHooks hooks);
-// The hooks installed last (empty functions until then).
-const KendrickCalibrationHooks& kendrickCalibrationHooks();
 
 // ---------------------------------------------------------------- the report
 

@@ -62,7 +62,7 @@ int kendrickListHeight(int lines) {
 int Kendrick_Callback(int panel, int event, void* /*callbackData*/, int /*eventData1*/, int /*eventData2*/) {
     switch (event) {
     case ui::EVENT_CLOSE:
-        KendrickCallback(panel, KENDRICK_CLOSE, ui::EVENT_COMMIT, nullptr, 0, 0);
+        closeKendrickPanel();
         break;
     case ui::EVENT_PANEL_SIZE:
         layOutKendrickPanel(panel);
@@ -145,7 +145,7 @@ int PetroKendrickCallback(int /*panel*/, int control, int event, void* /*callbac
     default: // PETRO_ACALIBRATE does nothing
         return 0;
     }
-    KendrickCallback(gKendrickPanel, command, ui::EVENT_COMMIT, nullptr, 0, 0);
+    runKendrickButton(gKendrickPanel, command);
     return 0;
 }
 

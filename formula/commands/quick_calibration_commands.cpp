@@ -8,6 +8,8 @@
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/kendrick_commands.h"
 #include "formula/quick_calibration.h"
+#include "peaks/commands/calibration_panel.h"
+#include "peaks/commands/calibration_table.h"
 #include "peaks/peaks_state.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
@@ -119,8 +121,8 @@ void finishCommand(int panel, int process, int findNext, int cls) {
     ui::setWaitCursor(false);
     if (findNext == 0 || !loaded(gKendrickPanel))
         return;
-    ui::callCtrlCallback(gKendrickPanel, KENDRICK_NEXTMAX, ui::EVENT_COMMIT);
-    ui::callCtrlCallback(gKendrickPanel, KENDRICK_QUICKCAL, ui::EVENT_COMMIT);
+    runKendrickButton(gKendrickPanel, KENDRICK_NEXTMAX);
+    runKendrickButton(gKendrickPanel, KENDRICK_QUICKCAL);
     if (loaded(gFormulaSinglePanel)) {
         ui::setCtrlVal(gFormulaSinglePanel, MOLECALUNO_FINDNEXT, findNext);
         ui::setCtrlVal(gFormulaSinglePanel, MOLECALUNO_CLS, cls);
@@ -176,23 +178,20 @@ int FinishQuickCalNew(int /*walking*/, int /*mode*/, int /*apply*/, int replace,
         std::min(ui::ctrlDouble(calculator, MOLECALUNO_UPMASS), static_cast<double>(gPeakSearchEnd));
     const std::vector<double> ladder = ch2Ladder(base, top);
 
-    const KendrickCalibrationHooks& hooks = kendrickCalibrationHooks();
     int rows = 0;
-    if (!hooks.fillCalTableNew || hooks.fillCalTableNew(gPeakList2Panel, rows, 0, 0, record) == -1)
+    if (FillCalTableNew(gPeakList2Panel, rows, 0, 0, record) == -1)
         return -1;
-    if (hooks.assignTheorToCalPanel) {
-        // The series is matched to its ladder within the calculator's mass accuracy: the
-        // spectrum is not calibrated yet, so the calibrant tolerance of a calibrated one (1 ppm
-        // by default) would match no member of a spectrum a few ppm off. The setting is the
-        // user's again afterwards.
-        const double limit = gAutoCalMassErrorLimit;
-        const int units = gAutoCalUnits;
-        gAutoCalMassErrorLimit = ui::ctrlDouble(calculator, MOLECALUNO_MASS_ACCURACY);
-        gAutoCalUnits = 1;
-        hooks.assignTheorToCalPanel(static_cast<int>(ladder.size()), ladder, rows, record);
-        gAutoCalMassErrorLimit = limit;
-        gAutoCalUnits = units;
-    }
+    // The series is matched to its ladder within the calculator's mass accuracy: the
+    // spectrum is not calibrated yet, so the calibrant tolerance of a calibrated one (1 ppm
+    // by default) would match no member of a spectrum a few ppm off. The setting is the
+    // user's again afterwards.
+    const double limit = gAutoCalMassErrorLimit;
+    const int units = gAutoCalUnits;
+    gAutoCalMassErrorLimit = ui::ctrlDouble(calculator, MOLECALUNO_MASS_ACCURACY);
+    gAutoCalUnits = 1;
+    AssignTheor_toCalPanel(static_cast<int>(ladder.size()), ladder, rows, record);
+    gAutoCalMassErrorLimit = limit;
+    gAutoCalUnits = units;
     record.calibrantCount = RemoveUnassignedCalPeaks();
 
     if (ui::ctrlInt(calculator, MOLECALUNO_PROCESS) != 0)
@@ -216,10 +215,8 @@ int RecalKendrick_callback(int panel, int control, int event, void* /*callbackDa
         return -1;
     // "__Make Cal List, Recal, & Apply": the fit and its application follow a rebuilt table.
     if (control == MOLECALUNO_RECAL_2 && outcome == 1 && loaded(gCalibrationPanel)) {
-        ui::callCtrlCallback(gCalibrationPanel, CALIBRATE_CALCULATE, ui::EVENT_COMMIT);
-        const KendrickCalibrationHooks& hooks = kendrickCalibrationHooks();
-        if (hooks.applyCalibration)
-            hooks.applyCalibration(gCalibrationPanel, 0, 1);
+        calculateCalibration(gCalibrationPanel);
+        ApplyCalibration(gCalibrationPanel, 0, 1);
     }
     return 0;
 }

@@ -179,34 +179,6 @@ void savePanelSettings(int panel) {
         SetElementsPreferences(panel);
 }
 
-// The views as the calculator shell refreshes them after a single-peak assignment.
-FormulaPanelHooks viewHooks() {
-    FormulaPanelHooks hooks;
-    hooks.removeDividers = [](SpectrumRecord& record) {
-        int flag = 0;
-        RemoveDividers(record, flag, gRemovedDividerRow);
-    };
-    hooks.insertDividers = [](SpectrumRecord&) {
-        InsertDividers(gRemovedDividerRow, gKendrickTablePage, KENDRICK2_TABLE);
-        gRemovedDividerRow = 0;
-    };
-    hooks.displayFormula = [](SpectrumRecord& record) { display_formula(0, 0.0, record); };
-    hooks.displayError = [](SpectrumRecord& record) { display_error(record); };
-    hooks.showStatistics = [](SpectrumRecord& record) {
-        showSeriesAssignmentStatistics(seriesAssignmentStatistics(record));
-    };
-    hooks.rankedSeries = [](int odd, int series, int& first, int& last) {
-        for (const KendrickGroupRank& g : gKendrickRanking)
-            if ((g.odd != 0) == (odd != 0) && g.group == series) {
-                first = g.first;
-                last = g.last;
-                return true;
-            }
-        return false;
-    };
-    return hooks;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- the passes
@@ -384,7 +356,32 @@ void registerSeriesAssignmentCallbacks() {
     ui::registerControlCallback("calc_form", calc_form);
     ui::registerControlCallback("calc_form_nohits", calc_form_nohits);
     ui::registerControlCallback("ContinueBatchPetro_callback", ContinueBatchPetro_callback);
-    setFormulaPanelHooks(viewHooks());
+}
+
+// ---------------------------------------------------------------- the views after a single-peak assignment
+
+void removeKendrickDividers(const SpectrumRecord& record) {
+    int flag = 0;
+    RemoveDividers(record, flag, gRemovedDividerRow);
+}
+
+void restoreKendrickDividers() {
+    InsertDividers(gRemovedDividerRow, gKendrickTablePage, KENDRICK2_TABLE);
+    gRemovedDividerRow = 0;
+}
+
+void showAssignmentStatistics(const SpectrumRecord& record) {
+    showSeriesAssignmentStatistics(seriesAssignmentStatistics(record));
+}
+
+bool rankedSeriesRange(int odd, int series, int& first, int& last) {
+    for (const KendrickGroupRank& g : gKendrickRanking)
+        if ((g.odd != 0) == (odd != 0) && g.group == series) {
+            first = g.first;
+            last = g.last;
+            return true;
+        }
+    return false;
 }
 
 // ---------------------------------------------------------------- the pass on the program's ranking

@@ -70,6 +70,16 @@ int InsertDividers(int row, int panel, int table);
 // PETRO (the same four and "Number Assigned"), on the panels that are loaded.
 void showSeriesAssignmentStatistics(const SeriesAssignmentStatistics& statistics);
 
+// The views as the calculators refresh them after a single-peak assignment:
+// The divider row of KENDRICK2_TABLE out (its row remembered) and back in at that row.
+void removeKendrickDividers(const SpectrumRecord& record);
+void restoreKendrickDividers();
+// RMS error, its outlier and both percentages of record on KENDRICK and PETRO.
+void showAssignmentStatistics(const SpectrumRecord& record);
+// The records of a series as the last ranking holds them (odd: the odd block; indexes from
+// 0) into first and last; false when the ranking has no such series.
+bool rankedSeriesRange(int odd, int series, int& first, int& last);
+
 // ---------------------------------------------------------------- callbacks
 
 // MOLECAL_CALC_FORM ("__Calculate Formula"), on a commit event: with "Save panel settings"
@@ -84,7 +94,5 @@ int calc_form_nohits(int panel, int control, int event, void* callbackData, int 
 int ContinueBatchPetro_callback(int panel, int control, int event, void* callbackData, int eventData1,
                                 int eventData2);
 
-// Binds calc_form, calc_form_nohits and ContinueBatchPetro_callback by name, and installs
-// the views above (dividers, formulas, errors, statistics, the ranked series) as the
-// calculator shell's refresh (setFormulaPanelHooks).
+// Binds calc_form, calc_form_nohits and ContinueBatchPetro_callback by name.
 void registerSeriesAssignmentCallbacks();

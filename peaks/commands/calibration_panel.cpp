@@ -23,14 +23,13 @@
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "spectrum/calibration_law.h"
+#include "spectrum/commands/calibration_change_commands.h"
 #include "spectrum/spectrum_state.h"
 #include "windows/spectrum_window.h"
 
 #include "panels/roroziri.h"
 
 namespace {
-
-CalibrationFileWriter gFileWriter;
 
 const char* const kTrapPlateTitle = "Trap Plate Voltage Error";
 const char* const kTrapPlateText =
@@ -93,8 +92,7 @@ void refreshAfterApply(int slot) {
 }
 
 void recalibrateFile(const std::string& path, double a, double b) {
-    if (gFileWriter)
-        gFileWriter(path, path + ".new", a, b);
+    Change_ORVEX_Calibration_Go(path, path + ".new", a, b);
 }
 
 // The walking path of ApplyCalibration. The regions are built on a copy of the record
@@ -150,18 +148,10 @@ void registerCalibrationCallbacks() {
     ui::registerControlCallback("ABRecalculate_callback", ABRecalculate_callback);
 }
 
-void setCalibrationFileWriter(CalibrationFileWriter writer) {
-    gFileWriter = std::move(writer);
-}
-
-bool calibrationFileWriterAvailable() {
-    return static_cast<bool>(gFileWriter);
-}
-
 void enableRecalButtons(bool enable) {
     if (gCalibrationPanel <= 0)
         return;
-    const bool dimmed = !(enable && calibrationFileWriterAvailable());
+    const bool dimmed = !enable;
     ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, dimmed);
     ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE, dimmed);
 }
@@ -172,6 +162,10 @@ int CalibrationCalculate_Callback(int panel, int control, int event, void* /*cal
                                   int /*eventData1*/, int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT || control != CALIBRATE_CALCULATE)
         return 0;
+    return calculateCalibration(panel);
+}
+
+int calculateCalibration(int panel) {
     SpectrumRecord* record = currentSpectrumRecord();
     if (record == nullptr)
         return 0;
@@ -271,12 +265,7 @@ int ApplyCalibration(int panel, int walkSubMode, int refresh) {
     }
 
     // The Kendrick analysis is run again on the new m/z values.
-    if (gKendrickPanel > 0) {
-        const int close = controlByConstant(gKendrickPanel, "CLOSE");
-        if (close > 0)
-            ui::callCtrlCallback(gKendrickPanel, close, ui::EVENT_COMMIT);
-        PeakList2Callback(panel, PEAKLIST2_KENDRICK, ui::EVENT_COMMIT, nullptr, 0, 0);
-    }
+    rerunKendrickAnalysis();
     ui::setActivePanel(panel);
     if (gPeakList2Panel > 0)
         ui::displayPanel(gPeakList2Panel);
@@ -366,8 +355,6 @@ int Calibration_Callback(int panel, int control, int event, void* /*callbackData
         return 0;
     }
     case CALIBRATE_RECAL_SINGLE: {
-        if (!calibrationFileWriterAvailable())
-            return 0;
         if (ui::confirmPopup("Do you want to recalibrate the current file?", "Recalibrate current file?") ==
             0)
             return 0;
@@ -376,8 +363,6 @@ int Calibration_Callback(int panel, int control, int event, void* /*callbackData
         return 0;
     }
     case CALIBRATE_RECAL_MULTIPLE: {
-        if (!calibrationFileWriterAvailable())
-            return 0;
         const int current = ui::confirmPopup("Do you want to recalibrate the current file as well?",
                                              "Recalibrate current file?");
         int count = 0;

@@ -3,22 +3,21 @@
 // application to the current spectrum, hand edits of the terms, sorting, deleting,
 // loading and saving reference masses, the CSV export, and the "Recalibrate Special"
 // panel RECALSPEC. Every command acts on the current spectrum (gCurrentSlot).
-#include <functional>
 #include <string>
 
 // Binds the callbacks of the calibration and Recalibrate Special panels by name.
 void registerCalibrationCallbacks();
 
-// Writes new calibration terms into a copy of a data file (input path, output path, A,
-// B) → 0 or -1 after a message. The Recal buttons stay dimmed while none is installed.
-using CalibrationFileWriter = std::function<int(const std::string&, const std::string&, double, double)>;
-void setCalibrationFileWriter(CalibrationFileWriter writer);
-bool calibrationFileWriterAvailable();
-// Enables the two Recal buttons (only while a file writer is installed) or dims them.
+// Enables the two Recal buttons, which write the panel's terms into copies of data files
+// (Change_ORVEX_Calibration_Go), or dims them.
 void enableRecalButtons(bool enable);
 
 int CalibrationCalculate_Callback(int panel, int control, int event, void* callbackData, int eventData1,
                                   int eventData2);
+// "Calculate" of the calibration panel: the fit of the table's rows for the current
+// spectrum (the walking preview with "Walking" on), the terms and the errors on panel, Apply
+// offered, the Recal buttons dimmed. Returns 0.
+int calculateCalibration(int panel);
 // Measured and Error of every table row and CALIBRATE_RMS of panel for terms A and B.
 void Update_Calibration(int panel, double a, double b);
 int CalibrationApply_Callback(int panel, int control, int event, void* callbackData, int eventData1,

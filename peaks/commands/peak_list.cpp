@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "formula/formula_state.h"
 #include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/calibration_table.h"
 #include "peaks/commands/control_values.h"
@@ -17,6 +16,7 @@
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/trace.h"
+#include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
@@ -45,8 +45,6 @@ double columnValue(int column, int row, double fallback) {
         return fallback;
     return value;
 }
-
-KendrickAnalysis gKendrickAnalysis;
 
 SpectrumRecord* slotRecord(int slot) {
     if (slot < 0 || slot >= kSpectrumSlotCount)
@@ -145,12 +143,25 @@ int writePeakListFile(const std::string& path, const SpectrumRecord& record, boo
     return writePeakListFile(path, record, withSn, peakListFormatFromPanels(record));
 }
 
-void setKendrickAnalysis(KendrickAnalysis analysis) {
-    gKendrickAnalysis = std::move(analysis);
+bool kendrickAnalysisAvailable() {
+    return ui::findControlCallback(kPeakListKendrickCallback) != nullptr;
 }
 
-bool kendrickAnalysisAvailable() {
-    return static_cast<bool>(gKendrickAnalysis);
+int runPeakListKendrick() {
+    SpectrumRecord* record = currentSpectrumRecord();
+    const ui::CtrlCallbackFn analysis = ui::findControlCallback(kPeakListKendrickCallback);
+    if (record == nullptr || analysis == nullptr)
+        return 0;
+    analysis(gPeakList2Panel, PEAKLIST2_KENDRICK, ui::EVENT_COMMIT, record, 0, 0);
+    return 0;
+}
+
+void rerunKendrickAnalysis() {
+    if (gKendrickPanel <= 0)
+        return;
+    if (const ui::CtrlCallbackFn close = ui::findControlCallback(kCloseKendrickCallback))
+        close(gKendrickPanel, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    runPeakListKendrick();
 }
 
 void enableKendrickButton(int panel) {
@@ -236,15 +247,8 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
         enableRecalButtons(true);
         return 0;
     }
-    case PEAKLIST2_KENDRICK: {
-        SpectrumRecord* record = currentSpectrumRecord();
-        if (record == nullptr || !gKendrickAnalysis)
-            return 0;
-        gMaxDbe = 0;
-        gKendrickAnalysis(record->peakCount, *record, 1, gPeakList2Panel, gCurrentSlot,
-                          record->kendrickOddCount, record->kendrickEvenCount, 1);
-        return 0;
-    }
+    case PEAKLIST2_KENDRICK:
+        return runPeakListKendrick();
     case PEAKLIST2_HDHELP: {
         SpectrumRecord* record = currentSpectrumRecord();
         if (record == nullptr)

@@ -6,7 +6,6 @@
 // companion: seven list controls that hold the peak columns (label text and exact double
 // value per item), row i of each standing for peak record i. The refreshes rebuild the
 // visible list after a calibration or after peaks were deleted.
-#include <functional>
 #include <string>
 
 #include "peaks/peak_list_file.h"
@@ -54,19 +53,27 @@ int writePeakListFile(const std::string& path, const SpectrumRecord& record, boo
 inline constexpr const char* kPeakListSaveErrorTitle = "File Error";
 
 // Commands of PEAKLIST2: exit, the three saves, Calibrate, Auto calibrate and Kendrick (the
-// installed Kendrick analysis); the label and HD helper buttons do nothing here. A save
+// registered Kendrick analysis); the label and HD helper buttons do nothing here. A save
 // that wrote nothing says so, with the file's path. Returns 0, or -1 when Auto calibrate
 // cannot read its reference-mass file.
 int PeakList2Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
-// The Kendrick analysis that the Kendrick button runs, with the arguments (peak count,
-// record, display flag, settings panel, slot, odd count out, even count out, grow flag);
-// it lives with the formula commands, so the shell installs it. While none is installed
-// the button stays dimmed and does nothing.
-using KendrickAnalysis = std::function<int(int, SpectrumRecord&, int, int, int, int&, int&, int)>;
-void setKendrickAnalysis(KendrickAnalysis analysis);
+// The Kendrick analysis and the Kendrick panel belong to the formula commands, above these
+// ones, which reach them by name through the callback registry. The formula commands
+// register under kPeakListKendrickCallback a control callback that runs the analysis of the
+// record given as callbackData (a SpectrumRecord*) for the peak-list panel given as panel,
+// and under kCloseKendrickCallback one that closes the Kendrick panel. While the analysis is
+// not registered the Kendrick button stays dimmed and does nothing.
+inline constexpr const char* kPeakListKendrickCallback = "PeakListKendrick_callback";
+inline constexpr const char* kCloseKendrickCallback = "CloseKendrick_callback";
 bool kendrickAnalysisAvailable();
-// Undims PEAKLIST2_KENDRICK of a freshly loaded peak list while an analysis is installed.
+// The Kendrick button: the registered analysis on the current record for the peak list
+// PEAKLIST2. Returns 0 (also when there is no current record or no analysis).
+int runPeakListKendrick();
+// The Kendrick analysis again on new m/z values: a Kendrick panel that is open is closed
+// first (kCloseKendrickCallback), then runPeakListKendrick.
+void rerunKendrickAnalysis();
+// Undims PEAKLIST2_KENDRICK of a freshly loaded peak list while an analysis is registered.
 void enableKendrickButton(int panel);
 
 // Recomputes the m/z of every peak of the slot's record after a calibration: by the

@@ -1,6 +1,7 @@
 #include "peaks/commands/peaks_callbacks.h"
 
 #include "peaks/commands/calibration_panel.h"
+#include "peaks/commands/commands.h"
 #include "peaks/commands/hd_helper.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
@@ -9,6 +10,7 @@
 #include "peaks/commands/profile_peaks.h"
 #include "peaks/commands/walking_calibration_panel.h"
 #include "platform/ui/callbacks.h"
+#include "windows/preferences_panel.h"
 
 void registerPeaksCallbacks() {
     ui::registerControlCallback("AnalyzeCallback", AnalyzeCallback);
@@ -26,6 +28,11 @@ void registerPeaksCallbacks() {
     ui::registerControlCallback("IncludeTable_callback", IncludeTable_callback);
     ui::registerControlCallback("ExcludeTable_callback", ExcludeTable_callback);
     ui::registerMenuCallback("ProcessMacroCallback", ProcessMacroCallback);
+    // Apply of the preferences panel reaches the peak-search panel's precision controls by name.
+    ui::registerControlCallback(kApplyPeaklistToAnalyzeCallback, [](int, int, int, void*, int, int) {
+        ApplyPeaklistSettingsToAnalyzePanel();
+        return 0;
+    });
     registerCalibrationCallbacks();
     registerWalkingCalibrationCallbacks();
     registerProfilePeakCallbacks();

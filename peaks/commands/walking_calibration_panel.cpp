@@ -14,6 +14,7 @@
 #include "platform/ui/status_codes.h"
 #include "program/program_handles.h"
 #include "spectrum/calibration_law.h"
+#include "spectrum/commands/frequency_file_commands.h"
 #include "spectrum/spectrum_state.h"
 
 #include "panels/NTP.h"
@@ -63,7 +64,15 @@ void checkRow(int panel, int list, int row) {
 
 } // namespace
 
+int WalkingCalibrationRecall_callback(int /*panel*/, int /*control*/, int /*event*/, void* callbackData,
+                                      int /*eventData1*/, int /*eventData2*/) {
+    if (const auto* record = static_cast<const SpectrumRecord*>(callbackData))
+        FillWalkingCalibrationRecallPanel(*record, 0);
+    return 0;
+}
+
 void registerWalkingCalibrationCallbacks() {
+    ui::registerControlCallback(kWalkingCalibrationRecallCallback, WalkingCalibrationRecall_callback);
     ui::registerControlCallback("WalkingCalMatchCallback", WalkingCalMatchCallback);
     ui::registerControlCallback("SaveWalkingCalasCSV_callback", SaveWalkingCalasCSV_callback);
     ui::registerPanelCallback("WalkingCalTable_callback", WalkingCalTable_callback);

@@ -16,6 +16,11 @@ int PushCalibrationArrayToCalTableNew(SpectrumRecord record, int panel, int tabl
 // (Re)loads and shows WALKCAL for the record's regions (walkRegionCountCopy of them);
 // the matched-points count is visible only when showMatches is not 0. Returns 0.
 int FillWalkingCalibrationRecallPanel(SpectrumRecord record, int showMatches);
+// Registered under kWalkingCalibrationRecallCallback (spectrum/commands/frequency_file_commands.h)
+// for the data-file writers: FillWalkingCalibrationRecallPanel(record, 0) for the record given
+// as callbackData (a const SpectrumRecord*; none: nothing). Returns 0.
+int WalkingCalibrationRecall_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                                      int eventData2);
 int WalkingCalTable_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
 int WalkingCalMatchCallback(int panel, int control, int event, void* callbackData, int eventData1,
                             int eventData2);

@@ -3,6 +3,7 @@
 
 #include "program/recent_files.h"
 
+#include "platform/ui/callbacks.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/model.h"
 #include "platform/ui/resource_registry.h"
@@ -30,15 +31,16 @@ protected:
         ASSERT_GT(bar_, 0);
         setRecentFilesMenuBar(bar_);
         opened_.clear();
-        setRecentFileOpener([this](const std::string& path) {
-            opened_.push_back(path);
-            return 0;
+        openResult_ = 0;
+        // The opener as the commands register it by name, recording what it opens.
+        ui::registerControlCallback(kRecentFileOpenerCallback, [](int, int, int, void* path, int, int) {
+            opened_.push_back(*static_cast<const std::string*>(path));
+            return openResult_;
         });
     }
 
     void TearDown() override {
-        // The opener refers to this fixture: it goes before the fixture does.
-        setRecentFileOpener({});
+        ui::clearCallbackRegistry();
         SettingsTest::TearDown();
     }
 
@@ -82,7 +84,9 @@ protected:
     }
 
     int bar_ = 0;
-    std::vector<std::string> opened_;
+    // What the registered opener was asked to open, and what it answers.
+    static inline std::vector<std::string> opened_;
+    static inline int openResult_ = 0;
 };
 
 TEST_F(RecentFilesTest, FirstStartCreatesAnEmptyListWithoutEntries) {
@@ -281,7 +285,7 @@ TEST_F(RecentFilesTest, AFailedOpenIsNotRemembered) {
     FileList();
     updateFileList(a);
     updateFileList(b);
-    setRecentFileOpener([](const std::string&) { return -1; });
+    openResult_ = -1;
     ui::callMenuCallback(bar_, gRecentItemIds[1]);
     EXPECT_EQ(readFile(listFile()), listText(2, {b, a}));
 }

@@ -161,12 +161,9 @@ TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable) {
 }
 
 TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash) {
-    // The calibration commands, so that their buttons are offered (the Recal buttons while a
-    // file writer is installed).
+    // The calibration commands, so that their buttons are offered.
     ui::registerControlCallback("Calibration_Callback", [](int, int, int, void*, int, int) { return 0; });
-    setCalibrationFileWriter([](const std::string&, const std::string&, double, double) { return 0; });
     start();
-    setCalibrationFileWriter({});
     for (int handle :
          {gMainPanel,        gProcessPanel,     gPeakSearchPanel, gCalibrationPanel, gPrefTabPanel,
           gGeneralPrefPage,  gSettingsPrefPage, gGraphPrefPage,   gPetroUp1Page,     gPetroUp2Page,

@@ -14,11 +14,6 @@ namespace {
 
 class WalkingRecallHookTest : public ProgramTest {
 protected:
-    void TearDown() override {
-        setWalkingCalibrationRecallPanel({});
-        ProgramTest::TearDown();
-    }
-
     static SpectrumRecord twoRegionRecord() {
         SpectrumRecord r;
         r.trapVoltage = 1.0;
@@ -37,7 +32,8 @@ protected:
 TEST_F(WalkingRecallHookTest, WritingAWalkingBlockShowsTheRecallPanel) {
     const std::string path = root_ + "/run.wcd";
 
-    setWalkingCalibrationRecallPanel({}); // as before the program's callbacks are registered
+    // Before the program's callbacks are registered no recall panel is shown.
+    ui::clearCallbackRegistry();
     ASSERT_EQ(StoreWalkingCalibration(twoRegionRecord(), path), 0);
     EXPECT_LE(gWalkCalPanel, 0);
 

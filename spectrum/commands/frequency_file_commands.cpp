@@ -11,14 +11,10 @@
 #include "platform/os/paths.h"
 #include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
+#include "platform/ui/events.h"
 #include "platform/ui/popups.h"
 
 namespace {
-
-std::function<void(const SpectrumRecord&)>& recallPanel() {
-    static std::function<void(const SpectrumRecord&)> show;
-    return show;
-}
 
 bool currentSlotInUse() {
     return gCurrentSlot >= 0 && gCurrentSlot < kSpectrumSlotCount &&
@@ -53,7 +49,7 @@ void saveCurrentWindow(const std::string& output, int withWalking, bool inSubfol
 int StoreQFDFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
                  int withWalking) {
     return writeQfdFile(std::move(record), outputPath, sourcePath, withWalking, currentReaderSettings(),
-                        gPhasingMode, recallPanel());
+                        gPhasingMode, showWalkingCalibrationRecallPanel);
 }
 
 int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputPath) {
@@ -61,8 +57,8 @@ int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputP
 }
 
 void showWalkingCalibrationRecallPanel(const SpectrumRecord& record) {
-    if (recallPanel())
-        recallPanel()(record);
+    if (const ui::CtrlCallbackFn show = ui::findControlCallback(kWalkingCalibrationRecallCallback))
+        show(0, 0, ui::EVENT_COMMIT, const_cast<SpectrumRecord*>(&record), 0, 0);
 }
 
 int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path) {
@@ -117,8 +113,4 @@ void registerFrequencyFileCallbacks() {
     ui::registerMenuCallback("PrephaseFrequency_callback", PrephaseFrequency_callback);
     ui::registerMenuCallback("PrephaseFrequency2_callback", PrephaseFrequency2_callback);
     ui::registerMenuCallback("PrephaseFrequency_callback2", PrephaseFrequency_callback2);
-}
-
-void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show) {
-    recallPanel() = std::move(show);
 }

@@ -2,7 +2,6 @@
 // The frequency-file saves of the File menu and of the re-phasing front end, and the
 // writers they use, which show the walking-calibration recall panel before a walking
 // block is written.
-#include <functional>
 #include <string>
 
 #include "spectrum/spectrum_record.h"
@@ -46,10 +45,11 @@ int PrephaseFrequency_callback3();
 // Registers the menu save commands above under their names.
 void registerFrequencyFileCallbacks();
 
-// Shows the walking-calibration recall panel for a record before its walking block is
-// written; the peak-calibration code installs it. Empty by default.
-void setWalkingCalibrationRecallPanel(std::function<void(const SpectrumRecord&)> show);
+// The walking-calibration recall panel belongs to the peak commands, above these ones: they
+// register under this name a control callback that shows the panel for the record given as
+// callbackData (a const SpectrumRecord*).
+inline constexpr const char* kWalkingCalibrationRecallCallback = "WalkingCalibrationRecall_callback";
 
-// Shows the recall panel for a record whose walking block is about to be written (nothing
-// while none is installed).
+// Shows the recall panel for a record whose walking block is about to be written, through
+// the callback registered under kWalkingCalibrationRecallCallback (nothing while none is).
 void showWalkingCalibrationRecallPanel(const SpectrumRecord& record);

@@ -163,7 +163,7 @@ int NewPhasing2(int zoomToExcitation, int rollInterpolation, int method, int zer
     record.phasedDatacount = record.pointCount;
     makeCurrent(slot);
     Update_Display(*window, slot);
-    Plot_Panel_Callback(panel, ui::EVENT_GOT_FOCUS, nullptr, 0, 0);
+    makeWindowCurrent(panel);
     // The flip button of "Phasing the Data" acts on the phased data from now on.
     if (gPhaseOptionsPanel > 0)
         ui::setCtrlDimmed(gPhaseOptionsPanel, PHASE_FLIPDATA, false);

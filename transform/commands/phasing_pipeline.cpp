@@ -278,7 +278,7 @@ int finishRun(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineOptio
     }
     makeCurrent(gPhaseSlot);
     Update_Display(phased, gPhaseSlot);
-    Plot_Panel_Callback(phased.panel, ui::EVENT_GOT_FOCUS, nullptr, 0, 0);
+    makeWindowCurrent(phased.panel);
     if (!o.closePanel)
         showPhasingPanels();
     ui::setWaitCursor(false);

@@ -57,7 +57,7 @@ void finishWindow(int index, const SimplePhasingResult& result) {
         ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, low);
     }
     ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, high);
-    ManualZoomCallback(gManualZoomPanel, MANUALZOOM_ZOOM, ui::EVENT_COMMIT, nullptr, 0, 0);
+    applyManualZoom(gManualZoomPanel, true, nullptr);
     FloatMenuCallback(0, FLOAT_MENU_FULL_SET, nullptr, panel);
 
     showText(panel, PLOTPANEL_SCORE, "PhaseScore %f", result.score);

@@ -15,6 +15,7 @@
 
 #include "panels/Formula Calculator.h"
 #include "panels/Formula Calculator2.h"
+#include "panels/roroziri.h"
 
 namespace {
 
@@ -49,10 +50,6 @@ protected:
         FormulaUiTest::SetUp();
         LoadElementValues(); // start-up's element table
         registerFormulaCalculatorCallbacks();
-    }
-    void TearDown() override {
-        setFormulaCalculatorHooks({});
-        FormulaUiTest::TearDown();
     }
     void loadSeries() { gFormulaPanel = ui::loadPanel(0, "Formula Calculator.uir", MOLECAL); }
     void loadSingle() { gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO); }
@@ -365,16 +362,20 @@ TEST_F(FormulaCalculatorTest, CalculateListsAndShowsTheButtons) {
     loadSingle();
     ui::setCtrlVal(gFormulaSinglePanel, MOLECALUNO_MZ, kPalmitateMz);
     ui::setCtrlVal(gFormulaSinglePanel, MOLECALUNO_DBE, 120);
-    int saved = 0;
-    setFormulaCalculatorHooks({[&](int panel) {
-        saved = panel;
-        return 0;
-    }});
+    // "Save panel settings" is on: the calculator's limits go to its preference page.
+    const int prefTab = ui::loadPanel(0, "roroziri.uir", PREFTAB);
+    ASSERT_GT(prefTab, 0);
+    ui::getPanelHandleFromTabPage(prefTab, PREFTAB_TAB, 4, gPetroUp2Page);
+    int carbonMax = 0;
+    ui::getCtrlVal(gFormulaSinglePanel, MOLECALUNO_C_MAX, carbonMax);
+    ui::setCtrlVal(gPetroUp2Page, PETROUP2_C, carbonMax + 1);
     ui::insertListItem(gFormulaSinglePanel, MOLECALUNO_FORMULA, -1, "stale", 9.0);
     ui::callCtrlCallback(gFormulaSinglePanel, MOLECALUNO_CALC_FORM, ui::EVENT_COMMIT);
     ASSERT_EQ(lines().size(), 1u);
     EXPECT_NE(lines()[0].label, "stale");
-    EXPECT_EQ(saved, gFormulaSinglePanel);
+    int saved = 0;
+    ui::getCtrlVal(gPetroUp2Page, PETROUP2_C, saved);
+    EXPECT_EQ(saved, carbonMax);
     EXPECT_EQ(gMaxDbe, 120);
     bool visible = false;
     ui::getCtrlVisible(gFormulaSinglePanel, MOLECALUNO_UPDATE_KENDRICK, visible);

@@ -70,12 +70,6 @@ protected:
         gFixNoHitStepDone = 0;
         gFixNoHitStop = 0;
     }
-    void TearDown() override {
-        setFormulaPanelHooks({});
-        setFormulaCalculatorHooks({});
-        FormulaUiTest::TearDown();
-    }
-
     // `record` current in slot 0.
     static SpectrumRecord& makeCurrent(SpectrumRecord record) {
         SpectrumSlot& slot = gSpectrumSlots[0];

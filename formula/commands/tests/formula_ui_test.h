@@ -23,7 +23,6 @@ protected:
         resetProgramState();
     }
     void TearDown() override {
-        setKendrickCalibrationHooks({});
         resetProgramState();
         UiTest::TearDown();
     }

@@ -18,6 +18,8 @@
 #include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "panels/panel_resources.h"
+#include "peaks/commands/calibration_table.h"
+#include "peaks/commands/peak_list.h"
 #include "peaks/peaks_state.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/os/c_locale.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/ui.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
+#include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_state.h"
 
 #include "panels/petro.h"
@@ -454,52 +457,24 @@ TEST_F(KendrickCommands, LocateSelectsThePeakInThePeakList) {
     }
 }
 
-// Calibration-table fillers that record their calls; the table gets one row per checked
-// peak-list row, with the row's number and (for the reference file) a theoretical m/z
-// for every other row only.
-struct CalibrationCalls {
-    std::vector<std::vector<int>> fills;
-    std::vector<int> theoryFromMeasured;
-    int assigned = 0;
-};
+// The peak list PEAKLIST behind the calibration table's fillers: one row per peak of
+// record, its position (the m/z's data point) and frequency in the hidden columns.
+void listPeakPositions(const SpectrumRecord& record) {
+    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
+    ASSERT_GT(gPeakListPanel, 0);
+    for (int i = 0; i < record.peakCount; ++i) {
+        const PeakRecord& p = record.peaks[static_cast<std::size_t>(i)];
+        ui::insertListItem(gPeakListPanel, PEAKLIST_MZ, -1, std::to_string(i), SMass_toPt(p.mz, record));
+        ui::insertListItem(gPeakListPanel, PEAKLIST_FREQUENCY, -1, std::to_string(i), p.frequency);
+    }
+}
 
-KendrickCalibrationHooks recordingHooks(CalibrationCalls& calls, bool fileRead = true) {
-    KendrickCalibrationHooks hooks;
-    hooks.fillCalTable = [&calls](int panel, int& rows, int theory, int replace) {
-        EXPECT_EQ(panel, gPeakList2Panel);
-        EXPECT_EQ(replace, 1);
-        std::vector<int> peaks;
-        int n = 0;
-        ui::getNumListItems(panel, PEAKLIST2_NUMBER, n);
-        for (int i = 0; i < n; ++i) {
-            bool on = false;
-            ui::isListItemChecked(panel, PEAKLIST2_NUMBER, i, on);
-            if (on)
-                peaks.push_back(i);
-        }
-        calls.fills.push_back(peaks);
-        calls.theoryFromMeasured.push_back(theory);
-        ui::deleteTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, -1);
-        ui::insertTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, static_cast<int>(peaks.size()));
-        rows = static_cast<int>(peaks.size());
-        return peaks.size() < 2 ? -1 : 1;
-    };
-    hooks.openCalFile = [fileRead](int& count, std::vector<double>& masses, int room) {
-        EXPECT_EQ(room, 256);
-        if (!fileRead)
-            return -1;
-        masses = {300.0, 314.0};
-        count = 2;
-        return 1;
-    };
-    hooks.assignTheorToCalPanel = [&calls](int count, const std::vector<double>&, int rows, SpectrumRecord) {
-        EXPECT_EQ(count, 2);
-        for (int row = 1; row <= rows; ++row)
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 3, row % 2 == 1 ? 300.0 : 0.0);
-        ++calls.assigned;
-        return 1;
-    };
-    return hooks;
+// The peak indexes that the calibration table's rows name (column 1 counts from 1).
+std::vector<int> tablePeaks() {
+    std::vector<int> peaks;
+    for (const CalibrationRow& row : readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE))
+        peaks.push_back(row.number - 1);
+    return peaks;
 }
 
 std::vector<int> peakIndexes(std::span<const KendrickRecord> block, int first, int count) {
@@ -511,9 +486,8 @@ std::vector<int> peakIndexes(std::span<const KendrickRecord> block, int first, i
 }
 
 TEST_F(KendrickCommands, CalibrateHandsTheCheckedSeriesToTheCalibrationTable) {
-    CalibrationCalls calls;
-    setKendrickCalibrationHooks(recordingHooks(calls));
     SpectrumRecord& record = makeCurrent(kFourSeries);
+    listPeakPositions(record);
     ASSERT_EQ(analyse(record), 0);
     // An old calibrant mark and check in the peak list are cleared first.
     record.peaks[0].calibrantFlag = 1;
@@ -523,10 +497,11 @@ TEST_F(KendrickCommands, CalibrateHandsTheCheckedSeriesToTheCalibrationTable) {
     SelectKendrickSeries(gKendrickPanel, KENDRICK_NUMBER, 11); // S3
 
     ASSERT_EQ(press(KENDRICK_CALIBRATE), 0);
-    ASSERT_EQ(calls.fills.size(), 1u);
-    EXPECT_EQ(calls.fills[0],
+    EXPECT_EQ(tablePeaks(),
               peakIndexes(std::span<const KendrickRecord>(record.kendrickEven.data(), 8), 0, 4));
-    EXPECT_EQ(calls.theoryFromMeasured[0], 1);
+    // Each row starts with its measured m/z as the theoretical one.
+    for (const CalibrationRow& row : readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE))
+        EXPECT_NEAR(row.theoretical, record.peaks[static_cast<std::size_t>(row.number - 1)].mz, 1e-6);
     EXPECT_EQ(record.peaks[0].calibrantFlag, 0);
     EXPECT_EQ(record.peaks[0].calibrantNumber, -1);
     EXPECT_DOUBLE_EQ(record.peaks[0].theoreticalMz, -1.0);
@@ -538,15 +513,26 @@ TEST_F(KendrickCommands, CalibrateHandsTheCheckedSeriesToTheCalibrationTable) {
 }
 
 TEST_F(KendrickCommands, CalibrateRefFileEndsWithTheMatchedRows) {
-    CalibrationCalls calls;
-    setKendrickCalibrationHooks(recordingHooks(calls));
     SpectrumRecord& record = makeCurrent(kFourSeries);
+    listPeakPositions(record);
     ASSERT_EQ(analyse(record), 0);
     SelectKendrickSeries(gKendrickPanel, KENDRICK_NUMBER, 5); // S1, four peaks
+    // A reference file with the m/z of the first and the third peak of the series.
+    std::vector<int> series;
+    for (const int row : checkedRows(gKendrickPanel, KENDRICK_NUMBER)) {
+        int peak = -1;
+        ui::getValueFromIndex(gKendrickPanel, KENDRICK_NUMBER, row, peak);
+        series.push_back(peak);
+    }
+    std::sort(series.begin(), series.end());
+    ASSERT_EQ(series.size(), 4u);
+    const fs::path ref = folder / "series.ref";
+    std::ofstream(ref) << os::formatC("%.6f\n%.6f\n", record.peaks[static_cast<std::size_t>(series[0])].mz,
+                                      record.peaks[static_cast<std::size_t>(series[2])].mz);
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              ref.string());
     ASSERT_EQ(press(KENDRICK_ACALIBRATE), 0);
-    ASSERT_EQ(calls.fills.size(), 1u);
-    EXPECT_EQ(calls.theoryFromMeasured[0], 0);
-    EXPECT_EQ(calls.assigned, 1);
+    EXPECT_EQ(tablePeaks(), (std::vector<int>{series[0], series[2]}));
     int rows = 0;
     ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
     EXPECT_EQ(rows, 2); // the rows left without a theoretical m/z are gone
@@ -559,14 +545,23 @@ TEST_F(KendrickCommands, CalibrateRefFileAbandoned) {
         int checkedSeriesRow; // -1: nothing checked, so the table refuses the peaks
     };
     for (const Case c : {Case{false, 5}, Case{true, -1}}) {
-        CalibrationCalls calls;
-        setKendrickCalibrationHooks(recordingHooks(calls, c.fileRead));
         SpectrumRecord& record = makeCurrent(kFourSeries);
+        listPeakPositions(record);
         ASSERT_EQ(analyse(record), 0);
         if (c.checkedSeriesRow >= 0)
             SelectKendrickSeries(gKendrickPanel, KENDRICK_NUMBER, c.checkedSeriesRow);
+        const fs::path ref = folder / "masses.ref";
+        std::ofstream(ref) << "300.0\n314.0\n";
+        if (c.fileRead) {
+            popups().expectFileSelect("Choose calibration reference file to use",
+                                      ui::VAL_EXISTING_FILE_SELECTED, ref.string());
+            popups().expectMessage("Operator Error", "Must check at least 2 \n peaks for calibration");
+        } else {
+            popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_NO_FILE_SELECTED,
+                                      "");
+        }
         EXPECT_EQ(press(KENDRICK_ACALIBRATE), -1);
-        EXPECT_EQ(calls.assigned, 0);
+        EXPECT_TRUE(tablePeaks().empty()); // nothing assigned
         // The peak-list checks stay.
         EXPECT_EQ(checkedRows(gPeakList2Panel, PEAKLIST2_NUMBER).size(), c.checkedSeriesRow >= 0 ? 4u : 0u);
     }
@@ -584,9 +579,23 @@ TEST_F(KendrickCommands, RemoveUnassignedCalPeaksKeepsRowsWithATheoreticalMass) 
     EXPECT_DOUBLE_EQ(second, 600.2);
 }
 
+TEST_F(KendrickCommands, ThePeakListReachesTheAnalysisAndCloseByName) {
+    SpectrumRecord& record = makeCurrent(kFourSeries);
+    const ui::CtrlCallbackFn analysis = ui::findControlCallback(kPeakListKendrickCallback);
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis(gPeakList2Panel, PEAKLIST2_KENDRICK, ui::EVENT_COMMIT, &record, 0, 0), 0);
+    EXPECT_EQ(record.kendrickOddCount, 7);
+    EXPECT_EQ(record.kendrickEvenCount, 8);
+    ASSERT_GT(gKendrickPanel, 0);
+    EXPECT_EQ(count(gKendrickPanel, KENDRICK_NUMBER), 19);
+
+    const ui::CtrlCallbackFn close = ui::findControlCallback(kCloseKendrickCallback);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close(gKendrickPanel, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(gKendrickPanel, -1);
+}
+
 TEST_F(KendrickCommands, AListOfAnEarlierSpectrumDoesNothing) {
-    CalibrationCalls calls;
-    setKendrickCalibrationHooks(recordingHooks(calls));
     SpectrumRecord& first = makeCurrent(kFourSeries);
     ASSERT_EQ(analyse(first), 0);
     SelectKendrickSeries(gKendrickPanel, KENDRICK_NUMBER, 16); // S4: the last peaks of the list
@@ -600,7 +609,7 @@ TEST_F(KendrickCommands, AListOfAnEarlierSpectrumDoesNothing) {
     second.peaks[1].calibrantFlag = 1;
     ASSERT_EQ(press(KENDRICK_CALIBRATE), 0);
     ASSERT_EQ(press(KENDRICK_ACALIBRATE), 0);
-    EXPECT_TRUE(calls.fills.empty());
+    EXPECT_TRUE(tablePeaks().empty());
     EXPECT_EQ(checkedRows(gPeakList2Panel, PEAKLIST2_NUMBER), (std::vector<int>{1}));
     EXPECT_EQ(second.peaks[1].calibrantFlag, 1);
 

@@ -185,25 +185,21 @@ TEST_F(KendrickPanels, PetroCalibrateHandsTheCheckedPeaksOnAndCalibrateRefFileDo
     gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
     fillList(gPeakList2Panel, PEAKLIST2_NUMBER, {"peak 0", "peak 1"});
     fillList(gKendrickPanel, KENDRICK_NUMBER, {"series 0 peak 0", "series 0 peak 1"});
+    ui::checkListItem(gKendrickPanel, KENDRICK_NUMBER, 0, true);
     ui::checkListItem(gKendrickPanel, KENDRICK_NUMBER, 1, true);
-    int filled = 0;
-    KendrickCalibrationHooks hooks;
-    hooks.fillCalTable = [&](int, int&, int, int) {
-        ++filled;
-        return 1;
+    const auto tableRows = [] {
+        int rows = 0;
+        ui::getNumTableRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
+        return rows;
     };
-    hooks.openCalFile = [&](int&, std::vector<double>&, int) {
-        ADD_FAILURE() << "Calibrate Ref File of PETRO asked for a reference file";
-        return -1;
-    };
-    setKendrickCalibrationHooks(hooks);
 
-    // Dimmed on the panel; its callback does nothing when it is called.
+    // Dimmed on the panel; its callback does nothing when it is called (no reference file is
+    // asked for: the scripted popups expect none).
     EXPECT_EQ(PetroKendrickCallback(gPetroPanel, PETRO_ACALIBRATE, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
-    EXPECT_EQ(filled, 0);
+    EXPECT_EQ(tableRows(), 0);
 
     ASSERT_EQ(ui::userPressButton(gPetroPanel, PETRO_CALIBRATE), ui::UIE_OK);
-    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(tableRows(), 2);
     bool checked = false;
     ui::isListItemChecked(gPeakList2Panel, PEAKLIST2_NUMBER, 1, checked);
     EXPECT_TRUE(checked);

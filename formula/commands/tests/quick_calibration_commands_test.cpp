@@ -46,42 +46,6 @@ protected:
         ASSERT_GT(gCalibrationPanel, 0);
         ASSERT_GT(gPeakList2Panel, 0);
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, 4);
-        setKendrickCalibrationHooks({nullptr, nullptr, matchLadder, fillFromCheckedPeaks, nullptr});
-    }
-
-    // Stand-in of the calibration table's filler: the checked peak-list rows replace the
-    // table, theoretical m/z left 0, and become calibrants.
-    static int fillFromCheckedPeaks(int panel, int& rows, int, int, SpectrumRecord& record) {
-        std::vector<int> peaks;
-        int n = 0;
-        ui::getNumListItems(panel, PEAKLIST2_NUMBER, n);
-        for (int i = 0; i < n; ++i) {
-            bool on = false;
-            ui::isListItemChecked(panel, PEAKLIST2_NUMBER, i, on);
-            if (on)
-                peaks.push_back(i);
-        }
-        if (peaks.size() < 2)
-            return -1;
-        setTable({});
-        for (const int p : peaks) {
-            addRow(p + 1, 0.0, record.peaks[static_cast<std::size_t>(p)].mz);
-            record.peaks[static_cast<std::size_t>(p)].calibrantFlag = 1;
-        }
-        rows = static_cast<int>(peaks.size());
-        return 1;
-    }
-    // Stand-in of the matching: the mass within 0.01 of a row's measured m/z.
-    static int matchLadder(int count, const std::vector<double>& masses, int rows, SpectrumRecord) {
-        for (int row = 1; row <= rows; ++row) {
-            double measured = 0.0;
-            ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 4, measured);
-            for (int i = 0; i < count; ++i)
-                if (std::abs(masses[static_cast<std::size_t>(i)] - measured) < 0.01)
-                    ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 3,
-                                        masses[static_cast<std::size_t>(i)]);
-        }
-        return 1;
     }
 
     static void addRow(int number, double theoretical, double measured) {

@@ -19,6 +19,7 @@
 #include "platform/ui/graph.h"
 #include "program/program_settings.h"
 #include "spectrum/calibration_law.h"
+#include "spectrum/tests/data_file_fixture.h"
 
 namespace {
 
@@ -53,7 +54,6 @@ protected:
         gRecalSpecPanel = ui::loadPanel(0, "roroziri.uir", RECALSPEC);
         ASSERT_GT(gRecalSpecPanel, 0);
         setSortPanelTablePause(0.0);
-        setCalibrationFileWriter({});
         folder =
             fs::temp_directory_path() / ("qv_calibration_panel_" + std::to_string(::getpid()) + "_" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -62,7 +62,6 @@ protected:
     }
     void TearDown() override {
         setSortPanelTablePause(kSortPanelTablePause);
-        setCalibrationFileWriter({});
         fs::remove_all(folder);
         PeaksUiTest::TearDown();
     }
@@ -218,7 +217,8 @@ TEST_F(CalibrationPanel, AutoCalibrateCalculateApplyEndToEnd) {
     }
     EXPECT_NEAR(r.peaks[2].mz, twoTermMass(kA, kB, 1.0, kF600), 1e-6);
     EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_APPLY));
-    EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE)); // no file writer installed
+    // Applied terms can be written into copies of data files: the Recal buttons are offered.
+    EXPECT_FALSE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE));
 }
 
 TEST_F(CalibrationPanel, AutoCalibrateStopsWhenTheReferenceFileCannotBeRead) {
@@ -564,17 +564,28 @@ TEST_F(CalibrationPanel, TableClickAndGoToPeak) {
     EXPECT_EQ(index, 3);
 }
 
-TEST_F(CalibrationPanel, RecalButtonsNeedAFileWriter) {
+// A data file of the program's own kind with a calibration line; its path.
+std::string writeCalibratedDatFile(const fs::path& path) {
+    std::ofstream(path, std::ios::binary)
+        << fixture::datFile("ORVEX Data File v4.0", {"Data Points: 4", "Source Coeff0: 1"},
+                            fixture::bytesOf(fixture::rampSamples(4)));
+    return path.string();
+}
+
+// The A term in the calibration line of a data file's copy; NaN when there is none.
+double copiedTermA(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string key = "Source Coeff0:";
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + key.size()));
+}
+
+TEST_F(CalibrationPanel, RecalButtonsWriteCalibratedCopiesOfDataFiles) {
     SpectrumRecord& r = fourPeaks();
-    struct Call {
-        std::string in, out;
-        double a, b;
-    };
-    std::vector<Call> calls;
-    setCalibrationFileWriter([&calls](const std::string& in, const std::string& out, double a, double b) {
-        calls.push_back({in, out, a, b});
-        return 0;
-    });
+    writeCalibratedDatFile(r.path);
+    const std::string a = writeCalibratedDatFile(folder / "a.dat");
+    const std::string b = writeCalibratedDatFile(folder / "b.dat");
     lawTable();
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, kA);
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_BTERM, kB);
@@ -584,26 +595,21 @@ TEST_F(CalibrationPanel, RecalButtonsNeedAFileWriter) {
 
     popups().expectConfirm("Do you want to recalibrate the current file?", "Recalibrate current file?", true);
     press(gCalibrationPanel, CALIBRATE_RECAL_SINGLE);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].in, r.path);
-    EXPECT_EQ(calls[0].out, r.path + ".new");
-    EXPECT_EQ(calls[0].a, kA);
-    EXPECT_EQ(calls[0].b, kB);
+    EXPECT_DOUBLE_EQ(copiedTermA(r.path + ".new"), kA);
 
     popups().expectConfirm("Do you want to recalibrate the current file as well?",
                            "Recalibrate current file?", false);
     popups().expectMultiFileSelect("Select ORVEX / Trevalon files to recalibrate.",
-                                   ui::VAL_EXISTING_FILE_SELECTED, {"/data/a.dat", "/data/b.dat"});
+                                   ui::VAL_EXISTING_FILE_SELECTED, {a, b});
+    fs::remove(r.path + ".new");
     press(gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE);
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[1].in, "/data/a.dat");
-    EXPECT_EQ(calls[2].out, "/data/b.dat.new");
+    EXPECT_DOUBLE_EQ(copiedTermA(a + ".new"), kA);
+    EXPECT_DOUBLE_EQ(copiedTermA(b + ".new"), kA);
+    EXPECT_FALSE(fs::exists(r.path + ".new"));
 
-    // Editing a term dims them again; without a writer they never come up.
+    // Editing a term dims them again.
     press(gCalibrationPanel, CALIBRATE_BTERM);
     EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE));
-    setCalibrationFileWriter({});
-    enableRecalButtons(true);
     EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE));
 }
 

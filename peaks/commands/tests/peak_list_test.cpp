@@ -407,40 +407,33 @@ TEST_F(PeakList, OtherButtonsAndEventsDoNothing) {
     EXPECT_GT(gPeakList2Panel, 0);
 }
 
-TEST_F(PeakList, KendrickRunsTheInstalledAnalysisOnTheCurrentRecordAndIsOfferedOnlyWithIt) {
+TEST_F(PeakList, KendrickRunsTheRegisteredAnalysisOnTheCurrentRecordAndIsOfferedOnlyWithIt) {
     twoPeaks();
     loadListPanels();
     enableKendrickButton(gPeakList2Panel);
     bool dimmed = false;
     ui::getCtrlDimmed(gPeakList2Panel, PEAKLIST2_KENDRICK, dimmed);
-    EXPECT_TRUE(dimmed) << "no analysis installed";
+    EXPECT_TRUE(dimmed) << "no analysis registered";
 
+    // The analysis as the formula commands register it by name, recording its call.
     struct Call {
-        int peaks = -1, display = -1, panel = -1, slot = -1, grow = -1;
+        int panel = -1;
         SpectrumRecord* record = nullptr;
-    } call;
-    setKendrickAnalysis([&call](int peaks, SpectrumRecord& record, int display, int panel, int slot, int& odd,
-                                int& even, int grow) {
-        call = {peaks, display, panel, slot, grow, &record};
-        odd = 1;
-        even = 1;
+    };
+    static Call call;
+    call = {};
+    ui::registerControlCallback(kPeakListKendrickCallback, [](int panel, int, int, void* record, int, int) {
+        call = {panel, static_cast<SpectrumRecord*>(record)};
         return 0;
     });
     enableKendrickButton(gPeakList2Panel);
     ui::getCtrlDimmed(gPeakList2Panel, PEAKLIST2_KENDRICK, dimmed);
     EXPECT_FALSE(dimmed);
     EXPECT_EQ(ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_KENDRICK, ui::EVENT_COMMIT), 0);
-    setKendrickAnalysis({});
 
     SpectrumRecord& current = gSpectrumSlots[0].spectrum;
     EXPECT_EQ(call.record, &current);
-    EXPECT_EQ(call.peaks, current.peakCount);
-    EXPECT_EQ(call.display, 1);
     EXPECT_EQ(call.panel, gPeakList2Panel);
-    EXPECT_EQ(call.slot, 0);
-    EXPECT_EQ(call.grow, 1);
-    EXPECT_EQ(current.kendrickOddCount, 1);
-    EXPECT_EQ(current.kendrickEvenCount, 1);
 }
 
 } // namespace

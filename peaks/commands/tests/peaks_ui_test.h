@@ -12,6 +12,7 @@
 #include "peaks/commands/peaks_callbacks.h"
 #include "peaks/peaks_state.h"
 #include "peaks/tests/peaks_test_support.h"
+#include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "program/program_handles.h"
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override {
         resetProgramState();
+        ui::clearCallbackRegistry(); // what a test registered by name goes with it
         UiTest::TearDown();
     }
 

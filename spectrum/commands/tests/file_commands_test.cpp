@@ -45,7 +45,10 @@ class OpenCommands : public spectrum_commands_test::MenuWindowTest {
 protected:
     void SetUp() override {
         MenuWindowTest::SetUp();
-        setRecentFileOpener(openRecentFileInNewWindow);
+        // The recent-files entries open their files by name through this opener.
+        ui::registerControlCallback(kRecentFileOpenerCallback, [](int, int, int, void* path, int, int) {
+            return openRecentFileInNewWindow(*static_cast<const std::string*>(path));
+        });
         FileList();
         writeBytes(good, transientBytes(256, 256));
     }

@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override {
         resetProgramState();
-        setWalkingCalibrationRecallPanel({});
+        ui::clearCallbackRegistry(); // the recall panel a test registered
         UiTest::TearDown();
     }
     int read(const std::string& path) {
@@ -67,14 +67,20 @@ TEST_F(FrequencyFileCommands, WalkingCalibrationFileRoundTrip) {
     r.pickStartMz = 200.0;
     r.pickEndMz = 1500.5;
     useSlot(r);
-    int recallShown = 0;
-    setWalkingCalibrationRecallPanel([&](const SpectrumRecord& shown) {
+    // The recall panel as the peak commands register it, recording what it is shown.
+    static int recallShown;
+    static int shownRegions;
+    recallShown = 0;
+    shownRegions = 0;
+    ui::registerControlCallback(kWalkingCalibrationRecallCallback, [](int, int, int, void* record, int, int) {
         ++recallShown;
-        EXPECT_EQ(shown.walkRegionCount, 2);
+        shownRegions = static_cast<const SpectrumRecord*>(record)->walkRegionCount;
+        return 0;
     });
     gSpectrumSlots[0].spectrum.path = folder / "run.dat";
     PrephaseFrequency2_callback(0, 0, nullptr, 0);
     EXPECT_EQ(recallShown, 1);
+    EXPECT_EQ(shownRegions, 2);
 
     const std::string wcd = folder / "Walking Calibrated QFD/run.wcd";
     const std::string bytes = readBytes(wcd);
