@@ -18,18 +18,18 @@
 #include "cold_run.h"
 #include "phasing_bench_support.h"
 
+#include "program/transform_state.h"
 #include "transform/absorption_pipeline.h"
 #include "transform/commands/commands.h"
 #include "transform/commands/excitation_commands.h"
 #include "transform/commands/transform_callbacks.h"
-#include "transform/transform_state.h"
 
 #include "program/program_handles.h"
 #include "program/stand_ins.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"

@@ -13,8 +13,8 @@
 #include "program/stand_ins.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/threads/thread_pool.h"
 #include "platform/ui/controls.h"

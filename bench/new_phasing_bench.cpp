@@ -7,18 +7,18 @@
 // per-point loops and the transform all follow the processors the process may use.
 #include "phasing_bench_support.h"
 
+#include "program/transform_state.h"
 #include "transform/absorption_phasing.h"
 #include "transform/commands/absorption_phasing_commands.h"
 #include "transform/excitation_script.h"
 #include "transform/phase_search.h"
-#include "transform/transform_state.h"
 
 #include "program/program_handles.h"
 #include "windows/float_menu.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"

@@ -31,12 +31,12 @@
 #include "cold_run.h"
 #include "platform/signal/inplace_fft.h"
 #include "platform/threads/thread_pool.h"
+#include "program/transform_state.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/fourier_transform.h"
 #include "transform/processing_chain.h"
-#include "transform/transform_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "windows/spectrum_window.h"
 #include "windows/text_annotations.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"

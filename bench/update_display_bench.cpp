@@ -7,8 +7,8 @@
 #include "program/screen_data.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"

@@ -25,11 +25,11 @@
 #   "view_fixture.h"          -> no folder: a header beside the file, allowed
 # An include whose first folder is not in the table is not ours and is allowed.
 #
-# Program-wide state: a header or source named <name>_state.h / <name>_state.cpp
-# directly in an engine folder or in spectrum/ (spectrum/spectrum_state.h, the
-# slot table; transform/transform_state.h, ...) belongs to the program layer
-# wherever it sits, so the engines and spectrum/ (and their tests) may not
-# include it. LAYER_STATE_TRANSITION below lists the files that still do.
+# Program-wide state: the subsystems' state pairs live in program/
+# (program/spectrum_state.h, the slot table; program/transform_state.h, ...). A
+# header or source named <name>_state.h / <name>_state.cpp placed directly in an
+# engine folder or in spectrum/ still belongs to the program layer, so the engines
+# and spectrum/ (and their tests) may not include it.
 #
 # Every top-level folder holding *.h, *.hpp or *.cpp files must have a row in
 # the table (besides build*/, hidden folders and LAYER_NON_CODE_FOLDERS), so a
@@ -108,44 +108,10 @@ set(LAYER_FOLDER_EXTRAS
 # (<folder>/<name>_state.h and .cpp), counted as the program layer.
 set(LAYER_STATE_FOLDERS batch deconv formula transform peaks scriptview spectrum)
 
-# Transitional: engine and spectrum/ files (tests included) that still include a
-# subsystem's state header today. Each entry is allowed that include and nothing
-# else; the list empties as the engines take their settings as options, and the
-# state pairs move to program/. An entry that no longer needs it is reported
-# (without failing) so it can be struck.
+# Engine and spectrum/ files allowed to include a state header anyway, each with its
+# reason; an entry that no longer needs it is reported (without failing) so it can be
+# struck.
 set(LAYER_STATE_TRANSITION
-  formula/kendrick.cpp
-  formula/series_assignment.h
-  formula/tests/hit_assignment_test.cpp
-  formula/tests/kendrick_test.cpp
-  formula/tests/series_assignment_test.cpp
-  scriptview/script_reader.cpp
-  scriptview/tests/frequency_mass_test.cpp
-  scriptview/tests/script_reader_test.cpp
-  spectrum/calibration_copy.cpp
-  spectrum/dat_reader.cpp
-  spectrum/dat_writer.cpp
-  spectrum/freq_files.cpp
-  spectrum/odyssey_file.cpp
-  spectrum/sed_set.cpp
-  spectrum/tests/calibration_copy_test.cpp
-  spectrum/tests/dat_writer_test.cpp
-  spectrum/tests/data_file_fixture.h
-  spectrum/tests/fuzz_vendor_readers_test.cpp
-  spectrum/tests/odyssey_file_test.cpp
-  spectrum/tests/sed_set_test.cpp
-  spectrum/tests/spectrum_record_test.cpp
-  spectrum/zip_container.cpp
-  transform/apodization.cpp
-  transform/excitation_script.cpp
-  transform/phase_model.cpp
-  transform/split_views.cpp
-  transform/tests/excitation_script_test.cpp
-  transform/tests/half_apod_test.cpp
-  transform/tests/phase_model_test.cpp
-  transform/tests/split_views_test.cpp
-  transform/tests/transform_test_support.h
-  transform/threaded_phase.cpp
 )
 
 # Top-level folders that hold no code of any layer (build*/ and hidden folders

@@ -2,7 +2,7 @@
 // The options of the formula engines: what a Kendrick analysis, a formula search, a hit
 // assignment and a series formula assignment read, by value, each member with its meaning
 // and valid range, and the start-up values of the formula subsystem's state
-// (formula/formula_state.h).
+// (program/formula_state.h).
 //
 // The engines take these structs and plain values as arguments and read no global: the
 // commands (formula/commands/) fill them from the panels and store what the engines

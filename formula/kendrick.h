@@ -94,7 +94,7 @@ int analyseKendrick(std::span<const PeakRecord> peaks, const KendrickSettings& s
                     KendrickResult& result);
 
 // The series tables and counts of a record's two blocks, as the analysis returns them (see
-// KendrickResult). The commands keep them in the series globals of formula/formula_state.h.
+// KendrickResult). The commands keep them in the series globals of program/formula_state.h.
 struct KendrickSeries {
     KendrickSeriesTable evenSeriesStart{0, -1};
     KendrickSeriesTable oddSeriesStart{0, -1};

@@ -10,7 +10,7 @@
 // messages with an empty title, as in hit_assignment.h.
 //
 // A pass works on a ranking its caller owns. The commands keep the ranking of the last
-// ordinary pass in gKendrickRanking (formula/formula_state.h): the no-hits pass, the
+// ordinary pass in gKendrickRanking (program/formula_state.h): the no-hits pass, the
 // isotope confirmation and the petroleomics tables read it. It indexes the record's
 // Kendrick blocks, so it is dropped (dropKendrickRanking) whenever those blocks are
 // rebuilt or released.

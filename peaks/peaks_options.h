@@ -1,7 +1,7 @@
 #pragma once
 // The options of the peak engines: what a threshold search, a New PeakPick and a profile
 // pick read, by value, each member with its meaning and valid range, and the start-up
-// values of the peak-search settings (peaks/peaks_state.h) they are built from.
+// values of the peak-search settings (program/peaks_state.h) they are built from.
 //
 // The engines take these structs as arguments and read no setting: a command builds them
 // from the settings and the panels, a batch worker runs on its own copy.

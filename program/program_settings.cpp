@@ -1,7 +1,7 @@
 #include "program/program_settings.h"
 
-#include "spectrum/spectrum_state.h"
-#include "transform/transform_state.h"
+#include "program/spectrum_state.h"
+#include "program/transform_state.h"
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"

@@ -28,10 +28,10 @@ inline constexpr int kDefaultSettingsSplashPanel = 0;
 // file is read. ReadINI writes them at start-up.
 //
 // WINZIP and TEMP set gZipToolPath, gZipEnabled and gTempFolder, the spectrum subsystem's
-// settings that the commands hand to the data-file readers (spectrum/spectrum_state.h,
+// settings that the commands hand to the data-file readers (program/spectrum_state.h,
 // currentReaderSettings()); FFTSPEED sets gFftSpeed
 // (time every FFT), a processing option of the transform subsystem
-// (transform/transform_state.h).
+// (program/transform_state.h).
 
 // HIGHMASS: highest m/z shown when a window first switches to m/z (0: no limit). Read by
 // the window's m/z units (windows/plot_menu.cpp).

@@ -9,13 +9,13 @@
 #include "program/shell_state.h"
 #include "program/window_state.h"
 
-#include "batch/batch_state.h"
-#include "deconv/deconv_state.h"
-#include "formula/formula_state.h"
-#include "peaks/peaks_state.h"
-#include "scriptview/scriptview_state.h"
-#include "spectrum/spectrum_state.h"
-#include "transform/transform_state.h"
+#include "program/batch_state.h"
+#include "program/deconv_state.h"
+#include "program/formula_state.h"
+#include "program/peaks_state.h"
+#include "program/scriptview_state.h"
+#include "program/spectrum_state.h"
+#include "program/transform_state.h"
 
 void applyProgramDefaults() {
     resetProgramSettings();

@@ -5,13 +5,13 @@
 //
 // Each subsystem keeps its globals in one state header, each global with its start-up
 // default written once beside it, and one apply function that puts them all back:
-//   spectrum    spectrum/spectrum_state.h          applySpectrumDefaults()
-//   transform   transform/transform_state.h        applyTransformDefaults()
-//   peaks       peaks/peaks_state.h                applyPeaksDefaults()
-//   formula     formula/formula_state.h            applyFormulaDefaults()
-//   deconv      deconv/deconv_state.h              applyDeconvDefaults()
-//   batch       batch/batch_state.h                applyBatchDefaults()
-//   scriptview  scriptview/scriptview_state.h      applyScriptviewDefaults()
+//   spectrum    program/spectrum_state.h          applySpectrumDefaults()
+//   transform   program/transform_state.h         applyTransformDefaults()
+//   peaks       program/peaks_state.h             applyPeaksDefaults()
+//   formula     program/formula_state.h           applyFormulaDefaults()
+//   deconv      program/deconv_state.h            applyDeconvDefaults()
+//   batch       program/batch_state.h             applyBatchDefaults()
+//   scriptview  program/scriptview_state.h        applyScriptviewDefaults()
 //   program     program_settings.h, preference_files.h, program_handles.h,
 //               recent_files.h, screen_data.h,
 //               window_state.h                     applyProgramDefaults()

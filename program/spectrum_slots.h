@@ -2,8 +2,8 @@
 // The spectrum slots as the commands see them: which slot is current, the refusal when
 // none is, and the rule by which a command that opens data takes a free slot.
 // Everything here runs on the user-interface thread.
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include <array>
 #include <cstdint>
@@ -42,7 +42,7 @@ SpectrumSlot Get_Active_Panel(SpectrumSlot& slot);
 // and reload." is shown and -1 is returned.
 int takeNewSlot(std::int32_t fileType);
 
-// The text of that refusal is kTooManyFilesTitle / kTooManyFilesText (spectrum/spectrum_state.h).
+// The text of that refusal is kTooManyFilesTitle / kTooManyFilesText (program/spectrum_state.h).
 
 // Wait cursor on for the life of the guard; the previous state comes back after.
 class WaitCursorScope {

@@ -29,80 +29,13 @@ ALLOWED='
 gElementTable
 '
 
-# The state objects of the subsystems (<subsystem>_state.cpp), which may define the
-# subsystem's globals while they sit in the engine folders.
-STATE_OBJECTS='
-spectrum_state.cpp.o
-scriptview_state.cpp.o
-peaks_state.cpp.o
-transform_state.cpp.o
-formula_state.cpp.o
-deconv_state.cpp.o
-batch_state.cpp.o
-'
+# The subsystems' state objects live in program/, outside every engine library, so no
+# engine object may define a mutable global.
+STATE_OBJECTS=''
 
-# Transitional: the offences of the tree as the engines still read the program-wide
-# state. Each entry "<engine>|<demangled name>" is tolerated; the list empties as the
-# engines take their settings as options and the state objects move to program/.
-# An entry that is no longer an offence is reported (without failing) so it can be struck.
-ENGINE_SYMBOLS_TRANSITION='
-formula|gFormulaTolerancePpm
-formula|gKendrickEvenSeriesCount
-formula|gKendrickEvenSeriesStart
-formula|gKendrickOddSeriesCount
-formula|gKendrickOddSeriesStart
-formula|gKendrickRanking
-peaks|gNoWindowMaxAbundance
-peaks|gPeakMinWidth
-peaks|gPeakNoiseThreshold
-peaks|gPeakRelThreshold
-peaks|gPeakRelative
-peaks|gPeakSearchBySn
-peaks|gPeakSearchEnd
-peaks|gPeakSearchEndTime
-peaks|gPeakSearchStart
-peaks|gPeakSearchStartTime
-peaks|gPeakSnFullWidth
-peaks|gPeakSnRatioThreshold
-peaks|gPeakSnWidth
-peaks|gShoulderThreshold
-scriptview|gAcquiredPoints
-scriptview|gBits160
-scriptview|gBits32
-scriptview|gBits96
-scriptview|gDigitizerHp
-scriptview|gDigitizerNi
-scriptview|gDigitizerTek
-scriptview|gScript
-scriptview|gTrapIndexSet
-scriptview|gZipEnabled
-spectrum|gCurrentSlot
-spectrum|gPhaseCompanionSlot
-spectrum|gPhaseSlot
-spectrum|gPhasingMode
-spectrum|gSpectrumSlots
-spectrum|gZipEnabled
-spectrum|gZipToolPath[abi:cxx11]
-transform|gApodization
-transform|gBackgroundSlot
-transform|gBaselineOption
-transform|gFftSpeed
-transform|gManualExcitation
-transform|gManualExcitationValues
-transform|gPhaseCandidates
-transform|gPhaseNegScores
-transform|gPhaseScores
-transform|gPhaseSlot
-transform|gPhaseWorkerData
-transform|gPhaseWorkerIds
-transform|gProcessWindowMode
-transform|gSpectrumSlots
-transform|gTransformType
-transform|gTruncateCount
-transform|gWorkerBusy
-transform|gWorkerCount
-transform|gZeroFillCount
-'
+# Offences tolerated for a while, each as "<engine>|<demangled name>" with the reason
+# beside it; an entry that is no longer an offence is reported so it can be struck.
+ENGINE_SYMBOLS_TRANSITION=''
 
 engines=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do

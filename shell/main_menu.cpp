@@ -14,7 +14,7 @@
 #include "windows/preferences_panel.h"
 #include "windows/text_export.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/event_loop.h"

@@ -30,19 +30,19 @@
 #include "windows/data_file_reading.h"
 #include "windows/vendor_file_reading.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
-#include "transform/transform_state.h"
+#include "program/transform_state.h"
 
-#include "peaks/peaks_state.h"
+#include "program/peaks_state.h"
 
-#include "deconv/deconv_state.h"
+#include "program/deconv_state.h"
 
 #include "formula/element_table.h"
 
-#include "batch/batch_state.h"
+#include "program/batch_state.h"
 
 #include "platform/os/folders.h"
 #include "platform/os/login.h"

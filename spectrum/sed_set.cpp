@@ -45,10 +45,7 @@ bool readFurtherSignal(std::FILE* file, SpectrumRecord& first, const SedSetHeade
 
 } // namespace
 
-void prepareSedSetSlot(SpectrumSlot& slot, const SpectrumRecord& first) {
-    slot.initialZoomPending = 1;
-    slot.panOffset = 0.0;
-    SpectrumRecord& record = slot.spectrum;
+void prepareSedSetRecord(SpectrumRecord& record, const SpectrumRecord& first) {
     record.parentSlot = -1;
     record.fileType = kFileTypeNative;
     record.phased = 1;

@@ -56,6 +56,6 @@ struct SedSetResult {
 int readSedSet(hdr::FileHandle file, SpectrumRecord& first, const SedSetHeader& header, int room,
                SedSetResult& result, ReportSink& sink);
 
-// Prepares a slot for a further signal of a set, as a new window whose record starts
-// with the header fields of `first` (TransferParametersfromSpectrum) and no phase.
-void prepareSedSetSlot(SpectrumSlot& slot, const SpectrumRecord& first);
+// Prepares the record of a further signal of a set, as for a new window: it starts with
+// the header fields of `first` (TransferParametersfromSpectrum) and no phase.
+void prepareSedSetRecord(SpectrumRecord& record, const SpectrumRecord& first);

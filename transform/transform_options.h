@@ -4,7 +4,7 @@
 // absorption-mode pipeline of a phasing set, the one-pass absorption phasing, the simple
 // phasing and the excitation values typed in place of a script's. A default-constructed
 // options value holds the start-up defaults. The program-wide values these are read from
-// (gApodization, gFftSpeed, ...) are in transform/transform_state.h.
+// (gApodization, gFftSpeed, ...) are in program/transform_state.h.
 #include <array>
 #include <cstdint>
 #include <string_view>

@@ -16,9 +16,9 @@
 #include "windows/pan_zoom.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/sed_set.h"
-#include "spectrum/spectrum_state.h"
 #include "transform/excitation_script.h"
 
 #include "platform/ui/callbacks.h"
@@ -140,7 +140,10 @@ void placeReadResults(SpectrumRecord& record, DataFileExtras& extras, ReportSink
     for (int i = 1; i < set.count; ++i) {
         const int index = claimSlot(set, i);
         SpectrumSlot& slot = slotAt(index);
-        prepareSedSetSlot(slot, record);
+        // A further signal opens as a new window.
+        slot.initialZoomPending = 1;
+        slot.panOffset = 0.0;
+        prepareSedSetRecord(slot.spectrum, record);
         slot.spectrum.samples = std::move(set.furtherSamples[static_cast<std::size_t>(i - 1)]);
         set.slots[static_cast<std::size_t>(i)] = index;
     }

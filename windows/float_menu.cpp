@@ -6,8 +6,8 @@
 #include "windows/spectrum_window.h"
 #include "windows/text_annotations.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/os/c_locale.h"
 #include "platform/ui/events.h"

@@ -10,9 +10,9 @@
 #include "windows/spectrum_window.h"
 #include "windows/vendor_file_reading.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"

@@ -7,9 +7,9 @@
 
 #include "program/program_handles.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"

@@ -5,6 +5,7 @@
 //
 // PlotMenuCallback is also called directly by other code with an item id.
 // It always acts on the current slot (gCurrentSlot), whatever panel is given.
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
 
 // Zoom In takes its limits from the automatic m/z range while gMassRangeZoomPending

@@ -9,7 +9,7 @@
 #include "windows/graph_events.h"
 #include "windows/plot_menu.h"
 
-#include "transform/transform_state.h"
+#include "program/transform_state.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"

@@ -17,7 +17,7 @@
 
 #include "spectrum/calibration_law.h"
 
-#include "transform/transform_state.h"
+#include "program/transform_state.h"
 
 #include "platform/os/c_locale.h"
 #include "platform/signal/vector_stats.h"

@@ -6,6 +6,7 @@
 // dialog, one point per line. User-interface thread only.
 #include <vector>
 
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
 
 // Texts of the command.

@@ -2,9 +2,9 @@
 
 #include "program/popup_sink.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/bruker_folder.h"
 #include "spectrum/odyssey_file.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/xcalibur_reader.h"
 
 #include "platform/os/c_locale.h"

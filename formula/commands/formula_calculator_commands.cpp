@@ -2,7 +2,7 @@
 
 #include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
-#include "formula/formula_state.h"
+#include "program/formula_state.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +22,8 @@
 #include "platform/ui/popups.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
+#include "program/spectrum_state.h"
 #include "spectrum/report_sink.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/Formula Calculator.h"
 #include "panels/Formula Calculator2.h"

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <span>
 
-#include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
@@ -19,9 +18,10 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/status_codes.h"
+#include "program/formula_state.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "panels/Formula Calculator.h"
 #include "panels/Formula Calculator2.h"

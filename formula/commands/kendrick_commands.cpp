@@ -7,10 +7,8 @@
 #include <utility>
 
 #include "formula/commands/formula_calculator_panels.h"
-#include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "peaks/commands/calibration_table.h"
-#include "peaks/peaks_state.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/trace.h"
@@ -21,9 +19,11 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "program/file_dialogs.h"
+#include "program/formula_state.h"
+#include "program/peaks_state.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 #include "windows/panel_placement.h"
 
 #include "panels/Formula Calculator2.h"

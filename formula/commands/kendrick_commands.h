@@ -32,7 +32,7 @@ extern int gProcessedPage; // PROCESSED
 // ---------------------------------------------------------------- the series state
 
 // runKendrickAnalysis (formula/kendrick.h) keeping its series tables and counts in the
-// series globals of formula/formula_state.h; the ranking of the series assignment
+// series globals of program/formula_state.h; the ranking of the series assignment
 // (gKendrickRanking) is dropped, as it indexed the blocks just replaced. Returns 0, or -1
 // when the blocks cannot be allocated; then the record and the globals stay as they were.
 int runKendrickAnalysis(SpectrumRecord& record, const KendrickSettings& settings);

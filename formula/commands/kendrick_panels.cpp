@@ -13,7 +13,7 @@
 #include "platform/ui/panels.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "panels/petro.h"
 #include "panels/roroziri.h"

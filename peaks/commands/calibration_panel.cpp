@@ -22,9 +22,9 @@
 #include "program/file_dialogs.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/commands/calibration_change_commands.h"
-#include "spectrum/spectrum_state.h"
 #include "windows/spectrum_window.h"
 
 #include "panels/roroziri.h"

@@ -18,8 +18,8 @@
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/roroziri.h"
 

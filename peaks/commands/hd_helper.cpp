@@ -13,8 +13,8 @@
 #include "platform/ui/status_codes.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/roroziri.h"
 

@@ -6,14 +6,14 @@
 #include "peaks/commands/peaks_callbacks.h"
 #include "peaks/commands/profile_peaks.h"
 #include "peaks/commands/threshold_search_command.h"
-#include "peaks/peaks_state.h"
+#include "program/peaks_state.h"
 #include "windows/panel_placement.h"
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"

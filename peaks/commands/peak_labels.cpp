@@ -12,7 +12,7 @@
 #include "program/annotation_table.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 #include "windows/text_annotations.h"
 
 #include "panels/plotting.h"

@@ -11,7 +11,6 @@
 #include "peaks/commands/hd_helper.h"
 #include "peaks/commands/peak_labels.h"
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/peaks_state.h"
 #include "peaks/profile_picker.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
@@ -22,11 +21,12 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "program/file_dialogs.h"
+#include "program/peaks_state.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/roroziri.h"
 

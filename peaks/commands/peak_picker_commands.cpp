@@ -5,7 +5,6 @@
 #include "peaks/commands/control_values.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/peaks_state.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/trace.h"
 #include "platform/ui/controls.h"
@@ -13,8 +12,9 @@
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
+#include "program/peaks_state.h"
 #include "program/program_handles.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 #include "windows/panel_placement.h"
 
 #include "panels/roroziri.h"

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "peaks/peak_picker.h"
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
 
 // Fills the hidden columns of PEAKLIST and the rows of PEAKLIST2 (when loaded) from the

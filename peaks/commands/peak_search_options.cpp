@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "peaks/commands/control_values.h"
-#include "peaks/peaks_state.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -15,11 +14,12 @@
 #include "platform/ui/graph.h"
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
+#include "program/peaks_state.h"
 #include "program/popup_sink.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 #include "windows/panel_placement.h"
 
 #include "panels/plotting.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The Peak Search Options panel (ANALYZE): the callbacks that fill the peak-search
-// settings (peaks/peaks_state.h) and start a search, its table of exclude notches, and
+// settings (program/peaks_state.h) and start a search, its table of exclude notches, and
 // the option callbacks of the two batch panels.
 //
 // Everything here runs on the user-interface thread.

@@ -8,9 +8,9 @@
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/signal/vector_stats.h"
 #include "platform/ui/callbacks.h"

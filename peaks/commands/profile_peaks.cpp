@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "peaks/commands/peak_list.h"
-#include "peaks/peaks_state.h"
 #include "peaks/profile_picker.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/callbacks.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/status_codes.h"
+#include "program/peaks_state.h"
 #include "program/program_handles.h"
 #include "windows/panel_placement.h"
 

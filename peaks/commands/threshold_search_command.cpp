@@ -4,14 +4,14 @@
 
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/peaks_state.h"
 #include "peaks/profile_picker.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
+#include "program/peaks_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "panels/roroziri.h"
 

@@ -7,7 +7,7 @@
 #include "peaks/threshold_search.h"
 #include "spectrum/spectrum_record.h"
 
-// Searches record with the settings of peaks/peaks_state.h and the notches of the
+// Searches record with the settings of program/peaks_state.h and the notches of the
 // options panel (ordered by start m/z; the panel's search buttons check them before);
 // listPanel and list2Panel are freshly loaded PEAKLIST and PEAKLIST2 panels, filled with
 // the peaks by ascending m/z. Returns the number of peaks, which also becomes the record's

@@ -13,9 +13,9 @@
 #include "platform/ui/popups.h"
 #include "platform/ui/status_codes.h"
 #include "program/program_handles.h"
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/commands/frequency_file_commands.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/NTP.h"
 #include "panels/roroziri.h"

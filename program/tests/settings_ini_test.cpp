@@ -6,8 +6,8 @@
 #include "platform/ui/event_loop.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/resource_registry.h"
-#include "spectrum/spectrum_state.h"
-#include "transform/transform_state.h"
+#include "program/spectrum_state.h"
+#include "program/transform_state.h"
 
 #include <filesystem>
 

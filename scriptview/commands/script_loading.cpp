@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "scriptview/scriptview_state.h"
-#include "spectrum/spectrum_state.h"
+#include "program/scriptview_state.h"
+#include "program/spectrum_state.h"
 
 namespace {
 

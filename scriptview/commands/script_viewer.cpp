@@ -8,13 +8,13 @@
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 
+#include "program/scriptview_state.h"
 #include "scriptview/frequency_mass.h"
 #include "scriptview/script_reader.h"
-#include "scriptview/scriptview_state.h"
 #include "scriptview/wave_memory.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/header_text.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"

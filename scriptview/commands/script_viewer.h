@@ -1,6 +1,6 @@
 #pragma once
 // The experiment-script viewer: the panels ACQ (with its menu bar ACQMENU) and INSTRUMENT of
-// "ftmsacq.uir", filled read-only from gScript (scriptview/scriptview_state.h). Nothing
+// "ftmsacq.uir", filled read-only from gScript (program/scriptview_state.h). Nothing
 // is ever sent to an instrument or saved.
 #include "spectrum/spectrum_record.h"
 

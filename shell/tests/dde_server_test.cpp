@@ -10,9 +10,9 @@
 #include "program/program_state.h"
 #include "program/screen_data.h"
 #include "program/shell_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include <gtest/gtest.h>
 

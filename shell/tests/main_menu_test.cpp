@@ -4,9 +4,9 @@
 #include "spectrum/calibration_law.h"
 #include "windows/spectrum_window.h"
 
-#include "transform/transform_state.h"
+#include "program/transform_state.h"
 
-#include "peaks/peaks_state.h"
+#include "program/peaks_state.h"
 
 #include "platform/ui/backends.h"
 #include "platform/ui/ui.h"

@@ -3,9 +3,9 @@
 // Process, and the spectrum window's "Split Complex Data".
 #include "program_test_env.h"
 
+#include "program/transform_state.h"
 #include "transform/commands/process_panel.h"
 #include "transform/commands/split_commands.h"
-#include "transform/transform_state.h"
 
 #include "program/program_handles.h"
 #include "shell/main_menu.h"

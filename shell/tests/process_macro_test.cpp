@@ -8,8 +8,8 @@
 #include "formula/commands/hit_assignment_commands.h"
 #include "peaks/commands/calibration_table.h"
 #include "peaks/commands/process_macro.h"
-#include "peaks/peaks_state.h"
 #include "peaks/tests/peaks_test_support.h"
+#include "program/peaks_state.h"
 #include "spectrum/calibration_law.h"
 #include "windows/spectrum_window.h"
 

@@ -22,8 +22,8 @@
 #include "program/shell_state.h"
 #include "program/spectrum_slots.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/panel_resources.h"
 #include "platform/os/folders.h"

@@ -6,7 +6,7 @@
 #include "spectrum/commands/commands.h"
 
 #include "program/program_handles.h"
-#include "scriptview/scriptview_state.h"
+#include "program/scriptview_state.h"
 #include "scriptview/tests/script_fixture.h"
 
 #include "platform/ui/ui.h"

@@ -7,16 +7,16 @@
 #include "windows/graph_events.h"
 #include "windows/spectrum_window.h"
 
-#include "transform/transform_state.h"
+#include "program/transform_state.h"
 
 #include "peaks/commands/calibration_panel.h"
-#include "peaks/peaks_state.h"
+#include "program/peaks_state.h"
 
-#include "deconv/deconv_state.h"
+#include "program/deconv_state.h"
 
-#include "formula/formula_state.h"
+#include "program/formula_state.h"
 
-#include "batch/batch_state.h"
+#include "program/batch_state.h"
 
 #include "platform/dde/dde_codes.h"
 #include "platform/os/single_instance.h"

@@ -6,8 +6,8 @@
 #include "program/file_dialogs.h"
 #include "program/popup_sink.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_copy.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"

@@ -3,7 +3,7 @@
 // new windows, and closing the current window. Everything runs on the user-interface thread.
 #include <string>
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 // Binds the callbacks of the data-file commands and panels by name (start-up, before the
 // first panel is loaded).

@@ -13,7 +13,7 @@
 #include "windows/spectrum_window.h"
 #include "windows/text_annotations.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 #include "transform/fourier_transform.h"
 
 #include "platform/signal/inplace_fft.h"

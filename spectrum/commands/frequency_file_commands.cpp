@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "program/spectrum_state.h"
 #include "spectrum/freq_files.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/os/paths.h"
 #include "platform/os/trace.h"

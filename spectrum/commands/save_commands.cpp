@@ -9,9 +9,9 @@
 #include "program/file_dialogs.h"
 #include "program/spectrum_slots.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/dat_writer.h"
 #include "spectrum/raw_export.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/os/c_locale.h"
 #include "platform/ui/popups.h"

@@ -10,7 +10,7 @@
 #include "windows/spectrum_window.h"
 #include "windows/vendor_file_reading.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "program/file_dialogs.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/zip_container.h"
 
 #include "platform/os/paths.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The two archiving commands of the File menu that pack many data files at once behind
 // the progress panel ZIP, and the Stop button of that panel (its flag, gZipStopFlag, is in
-// spectrum/spectrum_state.h).
+// program/spectrum_state.h).
 
 // File > "Zip Files" > "Zip Up Trevalon Files...": packs the chosen data files.
 void ZipUpCallback(int menuBar, int menuItem, void* callbackData, int panel);

@@ -97,23 +97,18 @@ INSTANTIATE_TEST_SUITE_P(Storage, DualSetStorage,
                                            StorageCase{SedStorage::Int16, 0.5, 1},
                                            StorageCase{SedStorage::Float64, 1.0, 1}));
 
-// A further signal prepared for its slot takes the header fields of the first and no phase.
-TEST(SedSetSlot, PreparedSlotStartsAsANewWindowWithTheFirstSignalsHeader) {
+// A further signal prepared for its window takes the header fields of the first and no phase.
+TEST(SedSetSlot, PreparedRecordTakesTheFirstSignalsHeaderAndNoPhase) {
     SpectrumRecord first;
     first.pointCount = 64;
     first.calA = 1.25e8;
     first.trapVoltage = 1.5;
     first.path = "/data/set.dat";
-    SpectrumSlot slot;
-    slot.spectrum.parentSlot = 4;
-    slot.spectrum.zeroOrderPhase = 0.3;
-    slot.spectrum.data64 = sig::DoubleArray::zeros(2);
-    slot.panOffset = 7.0;
-    prepareSedSetSlot(slot, first);
-    EXPECT_EQ(slot.initialZoomPending, 1);
-    EXPECT_EQ(slot.panOffset, 0.0);
-    EXPECT_EQ(slot.inUse, 0); // the window is opened by the caller
-    const SpectrumRecord& second = slot.spectrum;
+    SpectrumRecord second;
+    second.parentSlot = 4;
+    second.zeroOrderPhase = 0.3;
+    second.data64 = sig::DoubleArray::zeros(2);
+    prepareSedSetRecord(second, first);
     EXPECT_EQ(second.pointCount, 64);
     EXPECT_DOUBLE_EQ(second.calA, first.calA);
     EXPECT_DOUBLE_EQ(second.trapVoltage, 1.5);

@@ -2,12 +2,12 @@
 
 #include "platform/os/trace.h"
 
+#include "program/transform_state.h"
 #include "transform/absorption_phasing.h"
 #include "transform/commands/commands.h"
 #include "transform/commands/excitation_commands.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/phase_search.h"
-#include "transform/transform_state.h"
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
@@ -18,8 +18,8 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"

@@ -3,7 +3,7 @@
 #include "transform/apodization.h"
 #include "transform/commands/excitation_commands.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include <cstddef>
 

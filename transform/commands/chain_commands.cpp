@@ -1,8 +1,8 @@
 #include "transform/commands/chain_commands.h"
 
+#include "program/transform_state.h"
 #include "transform/apodization.h"
 #include "transform/processing_chain.h"
-#include "transform/transform_state.h"
 
 #include "program/popup_sink.h"
 

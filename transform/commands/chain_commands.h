@@ -1,6 +1,6 @@
 #pragma once
 // The processing chain as the menu commands run it: the options come from the processing
-// globals (transform/transform_state.h), and what the engine reports (the gain ratio of quadrature
+// globals (program/transform_state.h), and what the engine reports (the gain ratio of quadrature
 // data, the periodogram's refusals) becomes popups. The work itself is the engine's
 // (processing_chain.h, periodogram.h). User-interface thread only.
 #include "spectrum/spectrum_record.h"

@@ -1,9 +1,9 @@
 #include "transform/commands/excitation_commands.h"
 
+#include "program/transform_state.h"
 #include "transform/excitation_script.h"
-#include "transform/transform_state.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include <cstddef>
 

@@ -1,12 +1,12 @@
 #include "transform/commands/phase_commands.h"
 
+#include "program/transform_state.h"
 #include "transform/commands/excitation_commands.h"
-#include "transform/transform_state.h"
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"

@@ -1,10 +1,10 @@
 #include "transform/commands/phase_model_commands.h"
 
+#include "program/transform_state.h"
 #include "transform/phase_model.h"
 #include "transform/threaded_phase.h"
-#include "transform/transform_state.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include <cstddef>
 

@@ -1,13 +1,13 @@
 #include "transform/commands/phase_parameter_panel.h"
 
+#include "program/transform_state.h"
 #include "transform/phase_parameters.h"
-#include "transform/transform_state.h"
 
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "windows/spectrum_window.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"

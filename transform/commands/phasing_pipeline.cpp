@@ -2,6 +2,7 @@
 
 #include "platform/os/trace.h"
 
+#include "program/transform_state.h"
 #include "transform/absorption_pipeline.h"
 #include "transform/commands/apodization_commands.h"
 #include "transform/commands/commands.h"
@@ -11,7 +12,6 @@
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/simple_phase.h"
 #include "transform/phase_model.h"
-#include "transform/transform_state.h"
 
 #include "program/file_dialogs.h"
 #include "program/popup_sink.h"
@@ -26,7 +26,7 @@
 
 #include "scriptview/frequency_mass.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"

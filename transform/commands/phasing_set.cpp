@@ -1,7 +1,7 @@
 #include "transform/commands/phasing_set.h"
 
+#include "program/transform_state.h"
 #include "transform/commands/commands.h"
-#include "transform/transform_state.h"
 
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
@@ -10,8 +10,8 @@
 #include "windows/data_file_reading.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/signal_utils.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/signal/array.h"
+#include "program/spectrum_state.h"
 
 // The slot of the table at index when its window is open; nullptr otherwise (no set, a window
 // since closed, an index out of range).

@@ -1,11 +1,11 @@
 #include "transform/commands/commands.h"
 
+#include "program/transform_state.h"
 #include "transform/commands/chain_commands.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/split_commands.h"
 #include "transform/commands/transform_callbacks.h"
 #include "transform/processing_chain.h"
-#include "transform/transform_state.h"
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
@@ -13,8 +13,8 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/signal_utils.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"

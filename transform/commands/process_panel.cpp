@@ -1,6 +1,6 @@
 #include "transform/commands/process_panel.h"
 
-#include "transform/transform_state.h"
+#include "program/transform_state.h"
 
 #include "program/program_handles.h"
 

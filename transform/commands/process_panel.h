@@ -1,6 +1,6 @@
 #pragma once
 // The Processing Options panel (PROCESS): its control callback stores the panel's choices in
-// the processing options (transform/transform_state.h), which the processing chain reads.
+// the processing options (program/transform_state.h), which the processing chain reads.
 
 // Control callback of the PROCESS panel, bound by name. Acts on commit events only:
 //   OK      reads Baseline Correct, Truncations, the Apodization index, Zerofills, the

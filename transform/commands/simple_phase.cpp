@@ -8,8 +8,8 @@
 #include "windows/pan_zoom.h"
 #include "windows/spectrum_window.h"
 
-#include "scriptview/scriptview_state.h"
-#include "spectrum/spectrum_state.h"
+#include "program/scriptview_state.h"
+#include "program/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"

@@ -4,8 +4,8 @@
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 

@@ -16,9 +16,9 @@
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"

@@ -4,7 +4,7 @@
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/tests/formula_ui_test.h"
 #include "formula/element_table.h"
-#include "formula/formula_state.h"
+#include "program/formula_state.h"
 
 #include <string>
 #include <vector>

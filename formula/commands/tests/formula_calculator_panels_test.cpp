@@ -22,8 +22,8 @@
 #include "platform/ui/status_codes.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/Formula Calculator.h"
 #include "panels/Formula Calculator2.h"

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "formula/element_table.h"
-#include "formula/formula_state.h"
 #include "formula/kendrick.h"
-#include "peaks/peaks_state.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
+#include "program/formula_state.h"
+#include "program/peaks_state.h"
 #include "program/program_handles.h"
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/Formula Calculator.h"
 #include "panels/Formula Calculator2.h"

@@ -15,20 +15,20 @@
 #include <vector>
 
 #include "formula/commands/commands.h"
-#include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "panels/panel_resources.h"
 #include "peaks/commands/calibration_table.h"
 #include "peaks/commands/peak_list.h"
-#include "peaks/peaks_state.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
+#include "program/formula_state.h"
+#include "program/peaks_state.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/petro.h"
 #include "panels/plotting.h"

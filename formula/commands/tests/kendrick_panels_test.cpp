@@ -15,8 +15,8 @@
 #include "platform/ui/ui.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/petro.h"
 #include "panels/plotting.h"

@@ -23,7 +23,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/status_codes.h"
 #include "program/program_handles.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "panels/petro.h"
 

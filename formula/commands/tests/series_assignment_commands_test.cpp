@@ -13,14 +13,14 @@
 
 #include "formula/commands/kendrick_commands.h"
 #include "formula/element_table.h"
-#include "formula/formula_state.h"
 #include "formula/kendrick.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/status_codes.h"
+#include "program/formula_state.h"
 #include "program/program_handles.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "panels/Formula Calculator.h"
 #include "panels/petro.h"

@@ -1,5 +1,5 @@
 // The peak-search settings and the options built from them.
-#include "peaks/peaks_state.h"
+#include "program/peaks_state.h"
 
 #include <gtest/gtest.h>
 

@@ -10,15 +10,15 @@
 #include "panels/panel_resources.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/peaks_callbacks.h"
-#include "peaks/peaks_state.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
+#include "program/peaks_state.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
-#include "spectrum/spectrum_state.h"
 
 #include "panels/roroziri.h"
 

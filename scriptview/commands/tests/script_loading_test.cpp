@@ -2,9 +2,9 @@
 // kept in that state.
 #include "scriptview/commands/script_loading.h"
 
-#include "scriptview/scriptview_state.h"
+#include "program/scriptview_state.h"
+#include "program/spectrum_state.h"
 #include "scriptview/tests/script_fixture.h"
-#include "spectrum/spectrum_state.h"
 
 #include "platform/os/testing.h"
 

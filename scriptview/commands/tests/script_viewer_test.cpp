@@ -3,7 +3,7 @@
 #include "scriptview/commands/commands.h"
 #include "scriptview/commands/script_viewer.h"
 
-#include "scriptview/scriptview_state.h"
+#include "program/scriptview_state.h"
 #include "scriptview/tests/script_fixture.h"
 
 #include "windows/tests/window_test_env.h"

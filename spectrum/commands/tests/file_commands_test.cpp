@@ -22,9 +22,9 @@
 #include "program/program_handles.h"
 #include "program/program_state.h"
 #include "program/recent_files.h"
+#include "program/spectrum_state.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/freq_files.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "windows/spectrum_window.h"
 

@@ -15,9 +15,9 @@
 #include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 #include "program/program_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "platform/ui/testing.h"
 #include "program/program_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/dat_writer.h"
 #include "spectrum/report_sink.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "spectrum/zip_container.h"
 

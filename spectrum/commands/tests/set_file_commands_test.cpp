@@ -15,8 +15,8 @@
 #include "platform/ui/testing.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/dat_reader.h"
-#include "spectrum/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "windows/spectrum_window.h"
 

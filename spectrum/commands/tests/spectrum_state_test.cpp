@@ -1,5 +1,5 @@
 // The spectrum subsystem's state at start-up and the reader settings built from it.
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "spectrum/zip_container.h"
 

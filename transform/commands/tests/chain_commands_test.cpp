@@ -3,9 +3,9 @@
 // program busy while the periodogram lets events run.
 #include "transform/commands/chain_commands.h"
 
+#include "program/transform_state.h"
 #include "transform/processing_chain.h"
 #include "transform/tests/transform_test_support.h"
-#include "transform/transform_state.h"
 
 #include "program/program_state.h"
 

@@ -4,8 +4,8 @@
 #include "transform/commands/excitation_commands.h"
 #include "transform/excitation_script.h"
 
+#include "program/spectrum_state.h"
 #include "slot_test_support.h"
-#include "spectrum/spectrum_state.h"
 #include "transform/tests/script_file.h"
 
 #include <gtest/gtest.h>

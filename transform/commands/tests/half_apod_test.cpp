@@ -6,7 +6,7 @@
 #include "slot_test_support.h"
 #include "transform/tests/script_file.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include <gtest/gtest.h>
 

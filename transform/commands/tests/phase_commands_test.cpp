@@ -2,13 +2,13 @@
 // phase-optimisation panel.
 #include "transform/commands/phase_commands.h"
 
+#include "program/transform_state.h"
 #include "transform/tests/script_file.h"
 #include "transform/tests/transform_test_support.h"
-#include "transform/transform_state.h"
 
 #include "program/program_state.h"
 
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"

@@ -3,8 +3,8 @@
 #include "transform/commands/phase_model_commands.h"
 #include "transform/phase_model.h"
 
+#include "program/spectrum_state.h"
 #include "slot_test_support.h"
-#include "spectrum/spectrum_state.h"
 
 #include <gtest/gtest.h>
 

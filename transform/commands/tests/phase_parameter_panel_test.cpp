@@ -3,8 +3,8 @@
 #include "transform/commands/phase_parameter_panel.h"
 #include "transform/commands/transform_callbacks.h"
 
+#include "program/transform_state.h"
 #include "transform/tests/script_file.h"
-#include "transform/transform_state.h"
 
 #include "program/stand_ins.h"
 #include "windows/tests/window_test_env.h"

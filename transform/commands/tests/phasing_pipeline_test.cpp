@@ -6,8 +6,8 @@
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/transform_callbacks.h"
 
+#include "program/transform_state.h"
 #include "transform/tests/script_file.h"
-#include "transform/transform_state.h"
 
 #include "program/stand_ins.h"
 #include "transform/commands/tests/phasing_test_env.h"

@@ -4,7 +4,7 @@
 
 #include "windows/tests/window_test_env.h"
 
-#include "scriptview/scriptview_state.h"
+#include "program/scriptview_state.h"
 
 #include "platform/ui/event_loop.h"
 

@@ -4,8 +4,8 @@
 // excitation, the search workspace) at their defaults before and after each test.
 #include "transform/tests/transform_test_support.h"
 
-#include "spectrum/spectrum_state.h"
-#include "transform/transform_state.h"
+#include "program/spectrum_state.h"
+#include "program/transform_state.h"
 
 namespace transform_test {
 

@@ -1,8 +1,8 @@
 #include "transform/commands/split_commands.h"
 #include "transform/split_views.h"
 
+#include "program/spectrum_state.h"
 #include "slot_test_support.h"
-#include "spectrum/spectrum_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "peaks/peaks_state.h"
+#include "program/peaks_state.h"
 
 float gPeakSearchStart = kDefaultPeakSearchStart;
 float gPeakSearchEnd = kDefaultPeakSearchEnd;

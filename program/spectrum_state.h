@@ -29,6 +29,33 @@ inline constexpr const char* kDefaultTempFolder = "";
 inline constexpr int kDefaultZipStopFlag = 0;
 // gCurrentRecord starts null.
 
+// One spectrum window.
+struct SpectrumSlot {
+    std::int32_t inUse = 0;            // 1 while the window is open
+    SpectrumRecord spectrum;           // the window's data set
+    SpectrumRecord mirror;             // second data set of a butterfly window
+    std::int32_t butterfly = 0;        // 1 for a butterfly window
+    std::int32_t panel = 0;            // handle of the window's plot panel; -1 or 0 when none
+    std::int32_t menuBar = 0;          // handle of the window's menu bar
+    std::int32_t plotHandle = 0;       // plot handle of the drawn trace; -1 when none
+    std::int32_t mirrorPlotHandle = 0; // plot handle of the mirrored trace
+    double viewStart = 0.0;            // displayed x range, data points
+    double viewEnd = 0.0;
+    double setStart = 0.0; // stored ("set") x range, data points
+    double setEnd = 0.0;
+    double prevStart = 0.0; // previous range, restored by zoom-back
+    double prevEnd = 0.0;
+    float yMax = 0.0f; // extrema over the stored range
+    float yMin = 0.0f;
+    float yMinAll = 0.0f; // extrema over the displayed range
+    float yMaxAll = 0.0f;
+    double panOffset = 0.0;              // pan offset of the panning tool
+    std::int32_t xAxisMode = 0;          // kAxis... below
+    std::int32_t yUnits = 0;             // 0 absolute, 1 relative (%)
+    std::int32_t yScale = 0;             // 0 local, 1 global
+    std::int16_t initialZoomPending = 0; // 1 when the window was just filled
+};
+
 // A slot whose window is not open, as start-up leaves every slot of the table.
 SpectrumSlot emptySpectrumSlot();
 

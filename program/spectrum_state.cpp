@@ -1,4 +1,4 @@
-#include "spectrum/spectrum_state.h"
+#include "program/spectrum_state.h"
 
 namespace {
 

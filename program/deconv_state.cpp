@@ -1,4 +1,4 @@
-#include "deconv/deconv_state.h"
+#include "program/deconv_state.h"
 
 int gThrashResultCount = kDefaultThrashResultCount;
 int gThrashStop = kDefaultThrashStop;

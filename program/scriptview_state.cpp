@@ -1,4 +1,4 @@
-#include "scriptview/scriptview_state.h"
+#include "program/scriptview_state.h"
 
 int gAcquiredPoints = kDefaultAcquiredPoints;
 std::unique_ptr<ScriptRecord> gScript;

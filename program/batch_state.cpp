@@ -1,4 +1,4 @@
-#include "batch/batch_state.h"
+#include "program/batch_state.h"
 
 std::vector<std::string> gRephaseFileList;
 int gRephaseFileCount = kDefaultRephaseFileCount;

@@ -1,4 +1,4 @@
-#include "formula/formula_state.h"
+#include "program/formula_state.h"
 
 #include "formula/hit_assignment.h"
 

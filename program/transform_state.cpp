@@ -1,4 +1,4 @@
-#include "transform/transform_state.h"
+#include "program/transform_state.h"
 
 #include "platform/threads/thread_pool.h"
 
