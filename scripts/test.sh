@@ -4,9 +4,11 @@
 #                              and its tests
 #   QV_SANITIZE_PASS=1 ...     then also a build with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer (Debug) and the same tests,
+#                              a build with ThreadSanitizer (Debug) of the engines'
+#                              test programs alone, run with those tests,
 #                              and the fuzz targets (scripts/fuzz.sh), each run for
 #                              QV_FUZZ_SECONDS (15) from its seed corpus
-# Both builds treat warnings as errors.
+# Every build treats warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -26,6 +28,16 @@ if [ "${QV_SANITIZE_PASS:-0}" = "1" ]; then
   echo "== build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_pass "$root/build-asan" -DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  echo "== engine tests with ThreadSanitizer"
+  # The engines are the code that runs on worker threads; every engine folder's test
+  # program is taken by name, so a folder that gains tests is checked too.
+  engines='spectrum|scriptview|peaks|transform|formula|batch|deconv'
+  tsan_dir="$root/build-tsan"
+  cmake -S "$root" -B "$tsan_dir" -G Ninja -DQV_WERROR=ON -DQV_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  mapfile -t tsan_targets < <(ninja -C "$tsan_dir" -t targets all | sed -n -E "s/^(qv_($engines)_tests):.*/\1/p")
+  cmake --build "$tsan_dir" -j "$jobs" --target "${tsan_targets[@]}"
+  (cd "$tsan_dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --output-on-failure -j "$jobs" --timeout 300 --no-tests=error -R "^qv_($engines)\\.")
   echo "== fuzz targets (clang, libFuzzer), each from its seed corpus"
   QV_FUZZ_JOBS=$jobs "$root/scripts/fuzz.sh" all "${QV_FUZZ_SECONDS:-15}"
 fi
