@@ -19,27 +19,7 @@ class ThreadedPhaseSearch : public EngineTest {
 protected:
     PhaseSearchWorkspace workspace;
 
-    // 256 points whose absorption peaks at constant c over points 20 .. 119 of the curve.
-    static SpectrumRecord record(double c) {
-        constexpr int kN = 256;
-        SpectrumRecord r;
-        r.pointCount = kN;
-        r.bandwidth = 1.0e6;
-        r.phasedRe = sig::FloatArray::zeros(kN);
-        r.phasedIm = sig::FloatArray::zeros(kN);
-        r.phaseCurve = sig::DoubleArray::zeros(kN);
-        for (int i = 0; i < kN; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            r.phaseCurve[k] = 0.37 * i * i / kN;
-            r.phasedRe[k] = static_cast<float>(std::cos(r.phaseCurve[k] + c));
-            r.phasedIm[k] = static_cast<float>(-std::sin(r.phaseCurve[k] + c));
-        }
-        r.bandStartIndex = 20;
-        r.bandEndIndex = 120;
-        r.hasPhaseParameters = 1;
-        r.initialConstant = 0.3;
-        return r;
-    }
+    static SpectrumRecord record(double c) { return transform_test::constantPhaseRecord(c); }
 };
 
 TEST_F(ThreadedPhaseSearch, FindsTheConstantOverTheStoredBand) {

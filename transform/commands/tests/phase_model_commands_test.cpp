@@ -5,6 +5,7 @@
 
 #include "program/spectrum_state.h"
 #include "slot_test_support.h"
+#include "transform/tests/transform_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -50,33 +51,10 @@ TEST_F(PhasedWindows, TimeToPointAndTransferFunction) {
     EXPECT_EQ(TryNIAA(response.data(), 3, stimulus.data(), kSpectrumSlotCount, 16, 1e-6), -1);
 }
 
-// 256 points whose absorption peaks at constant c over points 20 .. 119 of the curve, with
-// stored phase parameters that the search clears.
-SpectrumRecord searchableRecord(double c) {
-    constexpr int kN = 256;
-    SpectrumRecord r;
-    r.pointCount = kN;
-    r.bandwidth = 1.0e6;
-    r.phasedRe = sig::FloatArray::zeros(kN);
-    r.phasedIm = sig::FloatArray::zeros(kN);
-    r.phaseCurve = sig::DoubleArray::zeros(kN);
-    for (int i = 0; i < kN; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        r.phaseCurve[k] = 0.37 * i * i / kN;
-        r.phasedRe[k] = static_cast<float>(std::cos(r.phaseCurve[k] + c));
-        r.phasedIm[k] = static_cast<float>(-std::sin(r.phaseCurve[k] + c));
-    }
-    r.bandStartIndex = 20;
-    r.bandEndIndex = 120;
-    r.hasPhaseParameters = 1;
-    r.initialConstant = 0.3;
-    return r;
-}
-
 TEST_F(PhasedWindows, ThreadedPhaseRunsOnThePhaseWindow) {
     gWorkerCount = 3;
     SpectrumRecord& r = gSpectrumSlots[3].spectrum;
-    r = searchableRecord(0.5);
+    r = transform_test::constantPhaseRecord(0.5);
     EXPECT_EQ(ThreadedPhase(), 0);
     EXPECT_EQ(r.hasPhaseParameters, 1) << "no phase window";
     gPhaseSlot = 3;
