@@ -48,6 +48,7 @@
 #include "platform/os/login.h"
 #include "platform/os/paths.h"
 #include "platform/os/single_instance.h"
+#include "platform/os/trace.h"
 #include "platform/signal/inplace_fft.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -465,7 +466,7 @@ int GetCursor_callback(int /*panel*/, int /*control*/, int event, void* /*callba
     double y = 0.0;
     ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 1, x1, y);
     ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 2, x2, y);
-    std::printf("Cursor 1 X axis location is %f.\n", x1);
-    std::printf("Cursor 2 X axis location is %f.\n", x2);
+    os::trace("Cursor 1 X axis location is %f.\n", x1);
+    os::trace("Cursor 2 X axis location is %f.\n", x2);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "spectrum/sed_set.h"
 #include "transform/excitation_script.h"
 
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 
 #include "platform/ui/controls.h"
@@ -50,7 +51,7 @@ void showFirstOrderPhase(double value) {
     setManualPhaseControl("EXP", exponent);
 }
 
-// The questions of the unversioned reader, asked in prompts and echoed on the console.
+// The questions of the unversioned reader, asked in prompts and echoed as trace lines.
 void askDetectMode(SpectrumRecord& record) {
     static constexpr const char* kQuestion =
         "Is this a\n"
@@ -58,24 +59,23 @@ void askDetectMode(SpectrumRecord& record) {
         "\t-) heterodyne experiment with reference frequence HIGER then signal frequency\n"
         "\tD) Direct mode experiment?\n"
         "+/-/D? <D>";
-    std::fputs(kQuestion, stdout);
+    os::trace("%s", kQuestion);
     std::string answer;
     if (ui::promptPopup("", kQuestion, answer, 32) != 0)
         answer.clear();
     const char first = answer.empty() ? 'D' : answer.front();
     if (first == '-' || first == '+') {
         record.detectMode = first == '-' ? 3 : 1;
-        std::fputs(first == '-' ? "\nNegative Heterodyne Mode\n" : "\nPositive Heterodyne Mode\n", stdout);
-        std::fputs("\nWhat is the reference frequency?", stdout);
+        os::trace("%s", first == '-' ? "\nNegative Heterodyne Mode\n" : "\nPositive Heterodyne Mode\n");
+        os::trace("\nWhat is the reference frequency?");
         std::string frequency;
         if (ui::promptPopup("", "What is the reference frequency?", frequency, 32) != 0)
             frequency.clear();
         record.referenceFrequency = static_cast<double>(static_cast<float>(hdr::parseReal(frequency)));
     } else {
-        std::fputs("\nDirect Mode\n", stdout);
+        os::trace("\nDirect Mode\n");
     }
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
+    os::trace("\n");
 }
 
 SpectrumSlot& slotAt(int index) {
