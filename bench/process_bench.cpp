@@ -30,6 +30,7 @@
 // and its peak resident size (getrusage ru_maxrss); the parent prints the medians.
 #include "cold_run.h"
 #include "platform/signal/inplace_fft.h"
+#include "platform/signal/work_buffer.h"
 #include "platform/threads/thread_pool.h"
 #include "program/transform_state.h"
 #include "spectrum/dat_reader.h"
@@ -212,7 +213,7 @@ void BM_ProcessData(benchmark::State& state) {
         // The record is made before the measurement starts, so the transient counts as held
         // before; the chain's peak is the transient plus what it took beyond.
         SpectrumRecord measured = recordOf(transient);
-        releaseKeptWorkBuffer(); // the child starts without a work buffer from the timed runs
+        sig::releaseKeptWorkBuffer(); // the child starts without a work buffer from the timed runs
         const double transientKb = static_cast<double>(n * sizeof(float)) / 1024.0;
         const long chainKb = childPeakExtraKb([&] { processTransient(measured, options, sink); });
         measured = SpectrumRecord{};
@@ -368,10 +369,10 @@ int coldMain(int runs) {
                 bench::median(reads), bench::median(processes), bench::median(processRss),
                 static_cast<double>(bench::median(processRss)) * 1024.0 /
                     static_cast<double>(n * sizeof(float)));
-            std::printf(
-                "  bare FFTW r2c of %zu (plan + one execute) %.2f ms, peak RSS %ld KiB; chain/bare %.2f\n",
-                2 * n, bench::median(bares), bench::median(bareRss),
-                bench::median(processes) / bench::median(bares));
+            std::printf("  bare FFTW r2c of %zu (plan + one execute) %.2f ms, peak RSS %ld KiB; "
+                        "chain/bare %.2f\n",
+                        2 * n, bench::median(bares), bench::median(bareRss),
+                        bench::median(processes) / bench::median(bares));
             std::printf("  bare FFTW complex of %zu (plan + one execute) %.2f ms, peak RSS %ld KiB; "
                         "chain/bare %.2f\n",
                         n, bench::median(halves), bench::median(halfRss),

@@ -23,56 +23,7 @@ sig::FloatArray tryUninitialized(std::size_t n) {
     }
 }
 
-// The kept work buffer and its count.
-struct KeptBuffer {
-    std::mutex mutex;
-    sig::AlignedFloats buffer;
-    std::size_t count = 0;
-};
-
-KeptBuffer& keptBuffer() {
-    static KeptBuffer kept;
-    return kept;
-}
-
-// Buffers below this many floats are not worth keeping.
-constexpr std::size_t kKeptMinimum = (std::size_t{1} << 20) / sizeof(float);
-
 } // namespace
-
-sig::AlignedFloats takeWorkBuffer(std::size_t count) {
-    {
-        KeptBuffer& kept = keptBuffer();
-        std::lock_guard lock(kept.mutex);
-        if (kept.buffer && kept.count == count) {
-            kept.count = 0;
-            return std::move(kept.buffer);
-        }
-    }
-    sig::AlignedFloats buffer = sig::allocateAlignedFloats(count);
-    if (buffer) {
-        os::prepareForWrite(buffer.get(), count * sizeof(float));
-    }
-    return buffer;
-}
-
-void returnWorkBuffer(sig::AlignedFloats buffer, std::size_t count) {
-    if (!buffer || count < kKeptMinimum) {
-        return;
-    }
-    KeptBuffer& kept = keptBuffer();
-    std::lock_guard lock(kept.mutex);
-    kept.buffer = std::move(buffer); // a buffer kept before goes now
-    kept.count = count;
-}
-
-void releaseKeptWorkBuffer() {
-    sig::AlignedFloats released;
-    KeptBuffer& kept = keptBuffer();
-    std::lock_guard lock(kept.mutex);
-    released = std::move(kept.buffer);
-    kept.count = 0;
-}
 
 bool isQuadratureTransform(const SpectrumRecord& record) {
     return record.detectMode == 2;
@@ -110,7 +61,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         }
         const float scale = 1.0e6f / static_cast<float>(pairs);
         sig::centredMagnitude(data, pairs, magnitudes.data(), scale);
-        returnWorkBuffer(std::move(work), workCount);
+        sig::returnWorkBuffer(std::move(work), workCount);
         record.samples = magnitudes;
         record.pointCount = static_cast<std::int32_t>(pairs);
         return 0;
@@ -136,7 +87,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
     float* out = magnitudes.data();
     out[0] = data[0] * scale;
     sig::magnitudeScaled(data + 2, out + 1, half - 1, scale);
-    returnWorkBuffer(std::move(work), workCount);
+    sig::returnWorkBuffer(std::move(work), workCount);
     record.samples = magnitudes;
     record.pointCount = static_cast<std::int32_t>(half);
     return 0;
@@ -152,7 +103,7 @@ void Fourier_Transform(SpectrumRecord* record, bool timeFft) {
         return;
     }
     const bool quadrature = isQuadratureTransform(*record);
-    sig::AlignedFloats work = takeWorkBuffer(fftLength + (quadrature ? 0 : 2));
+    sig::AlignedFloats work = sig::takeWorkBuffer(fftLength + (quadrature ? 0 : 2));
     if (!work) {
         return;
     }

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "platform/signal/inplace_fft.h"
+#include "platform/signal/work_buffer.h"
 #include "spectrum/spectrum_record.h"
 
 // Replaces the record's transient by its magnitude spectrum (layouts above) and sets
@@ -39,14 +40,8 @@ int Log_2_N(int n);
 // record is then left without samples, pointCount 0).
 int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size_t fftLength, bool timed);
 
-// Work buffers of the transforms above, count floats with FFTW's alignment, their pages
-// mapped. The buffer a transform is done with is kept (one, of 1 MiB or more) and handed to
-// the next transform of the same count, so that repeated runs of one size touch no fresh
-// pages; releaseKeptWorkBuffer() lets it go (a window closing). Empty when the memory cannot
-// be had. Any thread.
-sig::AlignedFloats takeWorkBuffer(std::size_t count);
-void returnWorkBuffer(sig::AlignedFloats buffer, std::size_t count);
-void releaseKeptWorkBuffer();
+// Work buffers of the transforms above: sig::takeWorkBuffer / sig::returnWorkBuffer
+// (platform/signal/work_buffer.h), kept between runs of one size by the run-time.
 
 // True when Fourier_Transform treats the record as quadrature data.
 bool isQuadratureTransform(const SpectrumRecord& record);

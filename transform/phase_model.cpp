@@ -35,7 +35,7 @@ bool phasedTransform(const float* input, std::size_t held, std::size_t count, fl
         return false;
     }
     const std::size_t workCount = length + 2;
-    sig::AlignedFloats work = takeWorkBuffer(workCount);
+    sig::AlignedFloats work = sig::takeWorkBuffer(workCount);
     if (!work) {
         return false;
     }
@@ -60,7 +60,7 @@ bool phasedTransform(const float* input, std::size_t held, std::size_t count, fl
         re[k] = scale * buffer[2 * k];
         im[k] = scale * buffer[2 * k + 1];
     }
-    returnWorkBuffer(std::move(work), workCount);
+    sig::returnWorkBuffer(std::move(work), workCount);
     return true;
 }
 

@@ -165,7 +165,7 @@ std::optional<Periodogram> processTransient(SpectrumRecord& r, const ProcessingO
         // Steps 4 to 6 write straight into the transform's work buffer.
         const bool complexFft = isQuadratureTransform(r);
         const std::size_t workLength = fftLength + (complexFft ? 0 : 2);
-        sig::AlignedFloats work = takeWorkBuffer(workLength);
+        sig::AlignedFloats work = sig::takeWorkBuffer(workLength);
         if (work) {
             prepareTransient(r, layout, options, work.get(), fftLength, sink);
             const int status = transformInPlace(r, work, fftLength, options.timeFft);

@@ -14,9 +14,9 @@
 #include "windows/text_annotations.h"
 
 #include "program/spectrum_state.h"
-#include "transform/fourier_transform.h"
 
 #include "platform/signal/inplace_fft.h"
+#include "platform/signal/work_buffer.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/menus.h"
@@ -233,7 +233,7 @@ void closeCurrentWindow() {
     // Large transform plans and the kept work buffer hold tens of megabytes; the next large
     // Process makes its own again in milliseconds.
     sig::releaseFftPlans(sig::kLargeFftPlanLength);
-    releaseKeptWorkBuffer();
+    sig::releaseKeptWorkBuffer();
     slot->butterfly = 0;
     slot->spectrum.phased = 0;
 

@@ -1,0 +1,17 @@
+#pragma once
+// Work buffers of the in-place transforms: count floats with FFTW's alignment, their pages
+// mapped. The run-time keeps the buffer a transform is done with (one, of 1 MiB or more)
+// and hands it to the next transform of the same count, so that repeated runs of one size
+// touch no fresh pages, as it keeps the transform plans; releaseKeptWorkBuffer() lets it
+// go (a window closing). Empty when the memory cannot be had. Any thread.
+#include <cstddef>
+
+#include "platform/signal/inplace_fft.h"
+
+namespace sig {
+
+AlignedFloats takeWorkBuffer(std::size_t count);
+void returnWorkBuffer(AlignedFloats buffer, std::size_t count);
+void releaseKeptWorkBuffer();
+
+} // namespace sig
