@@ -197,7 +197,7 @@ void finishFloat64Set(int first, int second, const DataFileExtras& extras) {
     // the program.
     if (gManualPhasePanel > 0) {
         ui::displayPanel(gManualPhasePanel);
-        if (const ui::CtrlCallbackFn recalculate = ui::findControlCallback("ManualPhase_Callback"))
+        if (const ui::CtrlCallbackFn recalculate = ui::findControlCallback(kManualPhaseCallback))
             recalculate(gManualPhasePanel, controlByConstant(gManualPhasePanel, "RECAL"), ui::EVENT_COMMIT,
                         nullptr, 0, 0);
     }

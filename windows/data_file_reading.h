@@ -54,6 +54,11 @@ int Get_Orvex_Data_v40_SED2(hdr::FileHandle file, SpectrumRecord& record);
 int Get_Orvex_Data_v40_SED3(hdr::FileHandle file, SpectrumRecord& record);
 int Get_Orvex_Frequency_Data_v10_SED(hdr::FileHandle file, SpectrumRecord& record);
 
+// The manual phasing panel belongs to the transform commands, above these readers, which
+// reach it by name: the transform commands register its control callback under this name,
+// and after an SED set is opened the readers press its Recalculate button (commit) through it.
+inline constexpr const char* kManualPhaseCallback = "ManualPhase_Callback";
+
 // Puts what a reader took for the user onto the comment and manual-phasing panels (also
 // after a failed read: what was read up to the failure is shown), and makes the main
 // panel active again after a successful read of a format that asks for it.

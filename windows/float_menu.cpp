@@ -10,7 +10,6 @@
 #include "spectrum/spectrum_record.h"
 
 #include "platform/os/c_locale.h"
-#include "platform/ui/events.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/popups.h"
@@ -86,7 +85,7 @@ void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int pa
     case FLOAT_MENU_EXACT:
         if (slot) {
             slot->panOffset = 0.0;
-            ManualZoomRange(slot->panel, PLOTPANEL_ZOOM, ui::EVENT_LEFT_DOUBLE_CLICK, nullptr, 0, 0);
+            showExactZoomPanel();
         }
         break;
     case FLOAT_MENU_XUNITS_TIME:

@@ -289,18 +289,23 @@ int Plot_Panel_Callback(int panel, int event, void* /*callbackData*/, int /*even
 
 int ManualZoomRange(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                     int /*eventData2*/) {
+    if (event == ui::EVENT_LEFT_DOUBLE_CLICK)
+        showExactZoomPanel();
+    else if (SpectrumSlot* slot = currentSpectrumSlot())
+        slot->panOffset = 0.0;
+    return 0;
+}
+
+void showExactZoomPanel() {
     SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
-        return 0;
+        return;
     slot->panOffset = 0.0;
-    if (event == ui::EVENT_LEFT_DOUBLE_CLICK) {
-        ui::displayPanel(gManualZoomPanel);
-        const double a = cursorX(slot->panel, 1);
-        const double b = cursorX(slot->panel, 2);
-        ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, std::min(a, b));
-        ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, std::max(a, b));
-    }
-    return 0;
+    ui::displayPanel(gManualZoomPanel);
+    const double a = cursorX(slot->panel, 1);
+    const double b = cursorX(slot->panel, 2);
+    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, std::min(a, b));
+    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, std::max(a, b));
 }
 
 int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,

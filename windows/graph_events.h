@@ -58,6 +58,10 @@ void relayoutCurrentWindow();
 // on a left double-click shows the exact-zoom panel filled with the ordered
 // positions of cursors 1 and 2. Returns 0.
 int ManualZoomRange(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What the double-click does (and the window menus' "Exact" items): the current window's pan
+// step cleared and the exact-zoom panel shown with the ordered positions of its cursors 1
+// and 2. Nothing without a current window.
+void showExactZoomPanel();
 
 // Button of the exact-zoom panel: on commit, zooms every window in use to the
 // current window's cursors 1 and 2 through the panel's Zoom button. Returns 0.

@@ -92,14 +92,12 @@ int panelForPrintButton(int control) {
     }
 }
 
-int Printsave_Callback(int, int control, int event, void*, int, int) {
-    if (event != ui::EVENT_COMMIT)
-        return 0;
+void savePanelForPrintButton(int control) {
     std::string path;
     const int status = FileSelectPopupinThread(path, "Select File to Save Panel Bitmap", "*.bmp", "*.bmp",
                                                ui::VAL_OK_BUTTON);
     if (control == PRINT_THRASHSETUP || (status != 1 && status != 2) || path.empty())
-        return 0;
+        return;
     if (control == PRINT_TITLE && gTitlePanel == 0) {
         // The title panel is loaded for the picture only.
         const int title = ui::loadPanel(0, "roroziri.uir", TITLE);
@@ -107,11 +105,16 @@ int Printsave_Callback(int, int control, int event, void*, int, int) {
             savePanel(title, path);
             ui::discardPanel(title);
         }
-        return 0;
+        return;
     }
     const int panel = panelForPrintButton(control);
     if (panel > 0)
         savePanel(panel, path);
+}
+
+int Printsave_Callback(int, int control, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT)
+        savePanelForPrintButton(control);
     return 0;
 }
 
@@ -123,7 +126,7 @@ int Jpeg_callback(int panel, int control, int event, void*, int, int) {
     int n = 0;
     if (gPrintSavePanel > 0 && ui::getCtrlVal(gPrintSavePanel, PRINT_AUTO, n) >= 0)
         next = n + 1;
-    Printsave_Callback(gPrintSavePanel, next, ui::EVENT_COMMIT, nullptr, 0, 0);
+    savePanelForPrintButton(next);
     return 0;
 }
 

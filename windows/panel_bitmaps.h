@@ -16,9 +16,13 @@ void OpenPrintsave_Callback(int menuBar, int menuItem, void* callbackData, int p
 // Panel callback of PRINT: the close box hides and discards the copy that was closed.
 int PRINT_CALLBACK(int panel, int event, void* callbackData, int eventData1, int eventData2);
 
-// Control callback of PRINT's buttons (Cursor excepted): asks for a file and saves the
-// button's panel there. Commit only; returns 0.
+// Control callback of PRINT's buttons (Cursor excepted): on commit, savePanelForPrintButton
+// with the button. Returns 0.
 int Printsave_Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What a PRINT button does: asks for a file and saves the button's panel there (the title
+// panel loaded for the picture alone when it is not shown). Writes nothing for the Thrash
+// setup button, a cancelled choice or a button whose panel is not loaded.
+void savePanelForPrintButton(int control);
 
 // Runs the button after the one that PRINT_AUTO names (the Cursor button's successor when it
 // cannot be read) on the copy in gPrintSavePanel. No panel binds it. Returns 0.

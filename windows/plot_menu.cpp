@@ -11,7 +11,6 @@
 #include "spectrum/calibration_law.h"
 
 #include "platform/ui/controls.h"
-#include "platform/ui/events.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/popups.h"
@@ -309,7 +308,7 @@ void PlotMenuCallback(int menuBar, int menuItem, void* callbackData, int /*panel
         resetRanges(slot, callbackData);
         break;
     case PLOTMENU_ZOOM_EXACT:
-        ManualZoomRange(slot.panel, PLOTPANEL_ZOOM, ui::EVENT_LEFT_DOUBLE_CLICK, nullptr, 0, 0);
+        showExactZoomPanel();
         break;
     case PLOTMENU_ATTRIB_XUNITS_TIME:
     case PLOTMENU_ATTRIB_XUNITS_POINT:

@@ -345,11 +345,15 @@ int SortSingleFormCalc() {
 
 int calc_form_single(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                      int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT)
-        return 0;
+    if (event == ui::EVENT_COMMIT)
+        calculateSingleFormula();
+    return 0;
+}
+
+void calculateSingleFormula() {
     const int panel = gFormulaSinglePanel;
     if (!panelLoaded(panel))
-        return 0;
+        return;
     ui::clearListCtrl(panel, MOLECALUNO_FORMULA);
     const double ppm = ui::ctrlDouble(panel, MOLECALUNO_MASS_ACCURACY);
     const int positive = ui::ctrlInt(panel, MOLECALUNO_POS);
@@ -376,7 +380,6 @@ int calc_form_single(int /*panel*/, int /*control*/, int event, void* /*callback
         ui::setCtrlVisible(panel, MOLECALUNO_UPMASS, true);
     }
     ui::setWaitCursor(false);
-    return 0;
 }
 
 void registerFormulaCalculatorCallbacks() {

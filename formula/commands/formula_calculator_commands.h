@@ -77,9 +77,13 @@ int SortSingleFormCalc();
 
 // ---------------------------------------------------------------- callbacks
 
-// MOLECALUNO_CALC_FORM ("__Calculate Formula"), on a commit event: lists the candidates of
-// MOLECALUNO_MZ and shows the buttons that act on the list. Returns 0.
+// MOLECALUNO_CALC_FORM ("__Calculate Formula"), on a commit event: calculateSingleFormula.
+// Returns 0.
 int calc_form_single(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What the button does (and the Kendrick and no-hit commands that open the calculator on a
+// mass): lists the candidates of MOLECALUNO_MZ of the calculator in gFormulaSinglePanel and
+// shows the buttons that act on the list. Nothing while the calculator is not loaded.
+void calculateSingleFormula();
 
 // Binds calc_form_single by name.
 void registerFormulaCalculatorCallbacks();

@@ -11,6 +11,7 @@
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/kendrick_commands.h"
+#include "formula/commands/petro_commands.h"
 #include "formula/commands/series_assignment_commands.h"
 #include "formula/kendrick.h"
 #include "platform/os/c_locale.h"
@@ -609,7 +610,7 @@ int update_kendrick_callback(int panel, int, int event, void*, int, int) {
         if (processed != 0) {
             resetProcessedTables(true);
             if (process != 0 && loaded(gPetroPanel))
-                ui::callCtrlCallback(gPetroPanel, PETRO_PROCESS, ui::EVENT_COMMIT);
+                processPetro(gPetroPanel, PETRO_PROCESS);
         }
         showAssignmentStatistics(*record);
     }
@@ -666,7 +667,7 @@ int nohit_kendrick_callback(int panel, int, int event, void*, int, int) {
         if (processed != 0) {
             resetProcessedTables(false);
             if (process != 0 && loaded(gPetroPanel))
-                ui::callCtrlCallback(gPetroPanel, PETRO_PROCESS, ui::EVENT_COMMIT);
+                processPetro(gPetroPanel, PETRO_PROCESS);
         }
     }
     activateIfLoaded(gPetroPanel);

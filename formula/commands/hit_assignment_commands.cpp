@@ -1,5 +1,6 @@
 #include "formula/commands/hit_assignment_commands.h"
 
+#include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/formula_calculator_panels.h"
 
 #include <functional>
@@ -275,7 +276,7 @@ int FixNoHit(int page, SpectrumRecord& record) {
     // The no-hit walk waits on this panel with the program busy; closing it ends the walk.
     ui::setPanelClosableWhileBusy(calculator, true);
     ui::displayPanel(calculator);
-    ui::callCtrlCallback(calculator, MOLECALUNO_CALC_FORM, ui::EVENT_COMMIT);
+    calculateSingleFormula();
     return 0;
 }
 

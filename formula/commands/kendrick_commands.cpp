@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/formula_calculator_panels.h"
 #include "formula/kendrick.h"
 #include "peaks/commands/calibration_table.h"
@@ -519,7 +520,7 @@ int quickCalibrateSeries(int panel) {
     ui::setCtrlVisible(calculator, MOLECALUNO_RECAL_3, calibrated);
     ui::setCtrlVal(calculator, MOLECALUNO_MASS_ACCURACY, calibrated && record->calApplied != 0 ? 2.0 : 10.0);
 
-    ui::callCtrlCallback(calculator, MOLECALUNO_CALC_FORM, ui::EVENT_COMMIT);
+    calculateSingleFormula();
     if (gFormulaSinglePanel == calculator)
         ui::displayPanel(calculator);
     return 0;

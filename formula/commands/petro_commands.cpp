@@ -303,12 +303,16 @@ void ProcessPetrolData2(const SpectrumRecord& record) {
 }
 
 int ProcessPetro_Callback(int panel, int control, int event, void*, int, int) {
-    if (event != ui::EVENT_COMMIT)
-        return 0;
+    if (event == ui::EVENT_COMMIT)
+        processPetro(panel, control);
+    return 0;
+}
+
+void processPetro(int panel, int button) {
     const SpectrumRecord* record = currentOpenRecord();
     if (!record)
-        return 0;
-    ui::setCtrlDimmed(panel, control, true);
+        return;
+    ui::setCtrlDimmed(panel, button, true);
     const WaitCursorScope wait;
     ProcessPetrolData2(*record);
     if (loaded(gPetroPanel)) {
@@ -319,7 +323,6 @@ int ProcessPetro_Callback(int panel, int control, int event, void*, int, int) {
         ui::setCtrlVisible(gPetroPanel, PETRO_MAKEEYECHART, true);
     }
     trace("Processing done.\n");
-    return 0;
 }
 
 int SavePetroCallback(int, int, int, void*, int, int) {

@@ -11,10 +11,13 @@
 // All calls: user-interface thread.
 #include "spectrum/spectrum_record.h"
 
-// "__Process Petro" (commit): dims itself, builds and writes the four tables, shows their pages
-// and makes the petroleomics panel the active one. Returns 0.
+// "__Process Petro" (commit): processPetro with its panel and itself. Returns 0.
 int ProcessPetro_Callback(int panel, int control, int event, void* callbackData, int eventData1,
                           int eventData2);
+// What the button does (and the calculator's assignment commands when "Processed Tabs" asks
+// for it): with a current spectrum, dims the button of panel, builds and writes the four
+// tables, shows their pages and makes the petroleomics panel the active one.
+void processPetro(int panel, int button);
 // The tables of one Process Petro run on a record.
 void ProcessPetrolData2(const SpectrumRecord& record);
 

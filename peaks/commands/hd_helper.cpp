@@ -135,7 +135,7 @@ int HDHelpCallback(int panel, int control, int event, void*, int, int) {
         break;
     case HDHELPER_SAVE:
         if (gPeakList2Panel > 0)
-            PeakList2Callback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT, nullptr, 0, 0);
+            saveCurrentPeakListAs(false);
         break;
     default:
         break;

@@ -17,7 +17,6 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
-#include "platform/ui/events.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 
@@ -148,7 +147,7 @@ void findPeaksCommand() {
     if (gPeakSearchStart <= kPeakSearchStartUnset) {
         takeSearchStartFromPanel();
         limitSearchStart(*slot, record);
-        NewFindPeaksCallback(gPeakSearchPanel, ANALYZE_NEWFIND, ui::EVENT_COMMIT, nullptr, 0, 0);
+        newFindPeaks(gPeakSearchPanel);
     }
     // The report tells the time of this search: not since a search button was pressed,
     // nor of the New PeakPick run above, which reports its own.

@@ -186,6 +186,18 @@ void savePeakList(const std::string& path, const SpectrumRecord& record, bool wi
 
 } // namespace
 
+void saveCurrentPeakListAs(bool withSn) {
+    const SpectrumRecord* record = currentSpectrumRecord();
+    if (record == nullptr)
+        return;
+    std::string path;
+    const int status =
+        FileSelectPopupinThread(path, "Print Peaks To File", "*.pks", "*.pks", ui::VAL_SAVE_BUTTON);
+    if (status <= 0 || path.empty())
+        return;
+    savePeakList(path, *record, withSn);
+}
+
 int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
@@ -200,18 +212,9 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
         gPeakListPanel = 0;
         return 0;
     case PEAKLIST2_SAVE:
-    case PEAKLIST2_SAVE_2: {
-        const SpectrumRecord* record = currentSpectrumRecord();
-        if (record == nullptr)
-            return 0;
-        std::string path;
-        const int status =
-            FileSelectPopupinThread(path, "Print Peaks To File", "*.pks", "*.pks", ui::VAL_SAVE_BUTTON);
-        if (status <= 0 || path.empty())
-            return 0;
-        savePeakList(path, *record, control == PEAKLIST2_SAVE_2);
+    case PEAKLIST2_SAVE_2:
+        saveCurrentPeakListAs(control == PEAKLIST2_SAVE_2);
         return 0;
-    }
     case PEAKLIST2_SAVE2: {
         const SpectrumRecord* record = currentSpectrumRecord();
         if (record == nullptr)

@@ -57,6 +57,10 @@ inline constexpr const char* kPeakListSaveErrorTitle = "File Error";
 // that wrote nothing says so, with the file's path. Returns 0, or -1 when Auto calibrate
 // cannot read its reference-mass file.
 int PeakList2Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What the "Save" buttons of PEAKLIST2 do (and the HD helper's Save): asks for a ".pks" file
+// and writes the current record's peak list there, with the S/N column when withSn. Nothing
+// without a current record or a chosen file; a save that wrote nothing says so.
+void saveCurrentPeakListAs(bool withSn);
 
 // The Kendrick analysis and the Kendrick panel belong to the formula commands, above these
 // ones, which reach them by name through the callback registry. The formula commands

@@ -174,24 +174,27 @@ SpectrumRecord* currentRecordOrMessage() {
 
 } // namespace
 
-int NewFindPeaksCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                         int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT)
-        return 0;
+void newFindPeaks(int optionsPanel) {
     if (currentRecordOrMessage() == nullptr)
-        return 0;
-    if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0)
-        ui::hidePanel(panel);
+        return;
+    if (peaks_detail::readIntControl(optionsPanel, ANALYZE_ACLOSE, 0) != 0)
+        ui::hidePanel(optionsPanel);
     gPeakSearchStartTime = ui::timer();
     if (reloadPeakListPanels() != 0)
-        return 0;
-    NewTrevPeakPick2(gSpectrumSlots, gCurrentSlot, panel);
+        return;
+    NewTrevPeakPick2(gSpectrumSlots, gCurrentSlot, optionsPanel);
     gPeakSearchEndTime = ui::timer();
     const SpectrumRecord* record = currentSpectrumRecord();
     const int found = record != nullptr ? record->peakCount : 0;
     ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT,
                    os::formatC("New Peaklist Analysis revealed %i peaks in %f seconds.", found,
                                gPeakSearchEndTime - gPeakSearchStartTime));
+}
+
+int NewFindPeaksCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                         int /*eventData2*/) {
+    if (event == ui::EVENT_COMMIT)
+        newFindPeaks(panel);
     return 0;
 }
 

@@ -37,6 +37,12 @@ int NewFindPeaksSNCallback(int panel, int control, int event, void* callbackData
 int RedrawPeaklist_callback(int panel, int control, int event, void* callbackData, int eventData1,
                             int eventData2);
 
+// What ANALYZE_NEWFIND does (and Find Peaks before its first search): the New PeakPick of
+// the current spectrum with the settings of optionsPanel (hidden first when its Close box is
+// ticked), shown in fresh peak-list panels with the count and time in PEAKLIST2's report.
+// Without a current spectrum it says so.
+void newFindPeaks(int optionsPanel);
+
 // Discards the peak-list panels when loaded and loads fresh ones into gPeakListPanel and
 // gPeakList2Panel, PEAKLIST2 placed below the current spectrum window (placePeakListPanel).
 // Returns 0, or -1 when they cannot be loaded.

@@ -6,6 +6,7 @@
 #include "transform/manual_phasing.h"
 
 #include "program/program_handles.h"
+#include "windows/data_file_reading.h"
 #include "windows/graph_events.h"
 #include "windows/spectrum_window.h"
 
@@ -62,7 +63,8 @@ int digitsChanged(int panel, int event, const DigitFields& fields) {
     const PhaseDigits digits{ui::ctrlInt(panel, fields.integer), ui::ctrlInt(panel, fields.tenths),
                              ui::ctrlInt(panel, fields.hundredths), ui::ctrlInt(panel, fields.thousandths)};
     ui::setCtrlVal(panel, fields.knob, joinPhaseDigits(digits));
-    return ManualPhase_Callback(panel, fields.knob, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    recalculateManualPhase(panel, fields.knob);
+    return 0;
 }
 
 // The window being phased and its companion, when both are open and hold what a
@@ -77,7 +79,9 @@ bool phasingSetReady(SpectrumSlot*& phased, SpectrumSlot*& companion) {
     return count > 0 && record.phasedRe.size() >= count && record.phasedIm.size() >= count;
 }
 
-void recalculate(int panel, int control) {
+} // namespace
+
+void recalculateManualPhase(int panel, int control) {
     SpectrumSlot* phased = nullptr;
     SpectrumSlot* companion = nullptr;
     if (!phasingSetReady(phased, companion))
@@ -139,6 +143,8 @@ void recalculate(int panel, int control) {
     ui::setWaitCursor(false);
 }
 
+namespace {
+
 // "Do Not Phase Data" with Recalculate: only the shift of the current trace.
 void shiftCurrentTrace(int panel) {
     ui::setWaitCursor(true);
@@ -170,10 +176,10 @@ int ManualPhase_Callback(int panel, int control, int event, void* /*callbackData
             if (ui::ctrlInt(panel, MPHASE_NOPHASE) != 0)
                 shiftCurrentTrace(panel);
             else
-                recalculate(panel, control);
+                recalculateManualPhase(panel, control);
             break;
         case MPHASE_FIRST:
-            recalculate(panel, control);
+            recalculateManualPhase(panel, control);
             break;
         default:
             break;
@@ -182,7 +188,7 @@ int ManualPhase_Callback(int panel, int control, int event, void* /*callbackData
     }
     if (event == ui::EVENT_VAL_CHANGED && (control == MPHASE_SECOND || control == MPHASE_FIRST ||
                                            control == MPHASE_ZERO || control == MPHASE_EXP))
-        recalculate(panel, control);
+        recalculateManualPhase(panel, control);
     return 0;
 }
 
@@ -260,7 +266,7 @@ void PhasePanelCallback(int /*menuBar*/, int menuItem, void* /*callbackData*/, i
 }
 
 void registerManualPhaseCallbacks() {
-    ui::registerControlCallback("ManualPhase_Callback", ManualPhase_Callback);
+    ui::registerControlCallback(kManualPhaseCallback, ManualPhase_Callback);
     ui::registerPanelCallback("ManPhase_callback", ManPhase_callback);
     ui::registerControlCallback("Base2Update_Callback", Base2Update_Callback);
     ui::registerControlCallback("BaseUpdate_Callback", BaseUpdate_Callback);

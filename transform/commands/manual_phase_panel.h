@@ -13,9 +13,16 @@
 // trace instead when "Shift data" is set); MPHASE_EXP_2 takes effect at the next
 // recalculation. MPHASE_CLOSE_B and MPHASE_OPTIMIZE hide the panel. Without both windows of
 // the phasing set open, or without phased halves of the phased window's length, a
-// recalculation does nothing. The SED readers press MPHASE_RECAL by this name. Returns 0.
+// recalculation does nothing. Registered under kManualPhaseCallback
+// (windows/data_file_reading.h), by which the SED readers press MPHASE_RECAL. Returns 0.
 int ManualPhase_Callback(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
+
+// The recalculation of the manual phasing panel as a move of knob control (MPHASE_SECOND,
+// MPHASE_FIRST or MPHASE_ZERO show their new value in their digit fields; any other control,
+// MPHASE_RECAL or MPHASE_EXP, none): the phase of the knobs applied to the phasing set as
+// described above. Nothing without a phasing set ready for it.
+void recalculateManualPhase(int panel, int control);
 
 // Panel callback: the close event hides the panel. Returns 0.
 int ManPhase_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);

@@ -1,6 +1,7 @@
 #include "transform/commands/phase_parameter_panel.h"
 
 #include "program/transform_state.h"
+#include "transform/commands/manual_phase_panel.h"
 #include "transform/phase_parameters.h"
 
 #include "program/file_dialogs.h"
@@ -69,8 +70,7 @@ int applyTerms(int panel, bool withConstant) {
     if (withConstant)
         ui::setCtrlVal(panel, MPHASE_ZERO, ui::ctrlDouble(panel, MPHASE_CCALC));
     // The manual phasing panel recalculates the phase from its knobs.
-    if (const ui::CtrlCallbackFn recalculate = ui::findControlCallback("ManualPhase_Callback"))
-        recalculate(panel, MPHASE_SECOND, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    recalculateManualPhase(panel, MPHASE_SECOND);
     return 0;
 }
 

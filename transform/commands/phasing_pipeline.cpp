@@ -388,7 +388,10 @@ int PhasingCallback(int /*panel*/, int control, int event, void* /*callbackData*
         return backgroundBox();
     if (control != PHASE_GO && control != PHASE_GO2)
         return 0;
+    return runPhasingPipeline(control);
+}
 
+int runPhasingPipeline(int button) {
     // The options live on "Phasing the Data", whatever panel the call names.
     const PipelineOptions o = readOptions(gPhaseOptionsPanel);
     SpectrumSlot* phased = openSlotAt(gPhaseSlot);
@@ -428,7 +431,7 @@ int PhasingCallback(int /*panel*/, int control, int event, void* /*callbackData*
     // The phase parameters are settled before the transients change, so that a run that
     // cannot be phased leaves both windows as they were.
     PhaseParameters params;
-    params.extraPoint = control == PHASE_GO ? 1 : 0;
+    params.extraPoint = button == PHASE_GO ? 1 : 0;
     const bool absorption = o.processMode == kPipelineAbsorption;
     if (absorption && !o.batch && !settlePhaseParameters(gPhaseSlot, data, o, params, sink)) {
         ui::messagePopup(kInsufficientTitle, kInsufficientText);

@@ -15,6 +15,9 @@
 // kPipelineInsufficient (-15) (transform/absorption_pipeline.h). The phase parameters are
 // settled before either transient is touched, so a refusal leaves both windows as they were.
 int PhasingCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// What GO and GO2 do (button names which; Spectrum > Process runs it as GO): the pipeline
+// on the phasing set with the options of "Phasing the Data". Returns as PhasingCallback.
+int runPhasingPipeline(int button);
 
 // Asks for a background file ("Open ORVEX Background File") and opens it into a new window,
 // which becomes gBackgroundSlot. Returns 1 when loaded or when the dialog was cancelled, -1

@@ -2,6 +2,7 @@
 
 #include "program/transform_state.h"
 #include "transform/commands/chain_commands.h"
+#include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/split_commands.h"
 #include "transform/commands/transform_callbacks.h"
@@ -9,16 +10,13 @@
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
-#include "program/stand_ins.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
 
 #include "program/spectrum_state.h"
 #include "spectrum/signal_utils.h"
 
-#include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/events.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
@@ -103,11 +101,8 @@ void processCommand(void* callbackData, int panel) {
     if (gPhasingMode) {
         // A set opened where the menu state was not brought up to date takes effect now.
         updatePhasingCommands();
-        // The absorption-mode pipeline, with the options of "Phasing the Data". While it is
-        // not part of the program the command is dimmed (updatePhasingCommands).
-        if (const ui::CtrlCallbackFn phasing = ui::findControlCallback("PhasingCallback");
-            phasing && !isStandIn(phasing))
-            phasing(gPhaseOptionsPanel, PHASE_GO, ui::EVENT_COMMIT, nullptr, 0, 0);
+        // The absorption-mode pipeline, with the options of "Phasing the Data".
+        runPhasingPipeline(PHASE_GO);
         return;
     }
     Process_Data(&record);

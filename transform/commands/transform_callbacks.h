@@ -3,7 +3,7 @@
 // Processing Options panel (ProcessCallback), the spectrum window's "Split Complex Data"
 // item (SplitComplexData), and the phasing panels: their Go buttons (NewPhasingCallback3,
 // NewPhasingCallback2), the absorption-mode pipeline of "Subtract Background File" and the
-// hidden Go2 button (PhasingCallback, which Spectrum > Process also calls by name while a
+// hidden Go2 button (PhasingCallback, whose pipeline Spectrum > Process also runs while a
 // phasing set is open), their panel callback (PhaseCallback) and the buttons that zero a
 // cursor range or flip the traces (ZeroSpectrum_callback, ZeroExcite_callback,
 // FlipData_callback, the last also on the manual-phasing panel). Call once before the first of these panels

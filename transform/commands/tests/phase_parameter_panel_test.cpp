@@ -26,26 +26,19 @@ using window_test::WindowTest;
 constexpr int kPhased = 4;
 constexpr const char* kLoadTitle = "Select File with Thermo Phase Parameters.";
 
-// The calls of the manual phase recalculation, as (control, event).
-std::vector<std::pair<int, int>> gRecalculations;
-int recordRecalculation(int, int control, int event, void*, int, int) {
-    gRecalculations.emplace_back(control, event);
-    return 0;
-}
+constexpr int kCompanion = 5;
 
 class PhaseParameterPanel : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         registerTransformCallbacks();
-        ui::registerControlCallback("ManualPhase_Callback", recordRecalculation);
         ASSERT_TRUE(bindStandInCallbacks("phase.uir"));
         gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
         gPhaseParamPanel = ui::loadPanel(0, "phase.uir", PHASEMAN);
         ASSERT_GT(gManualPhasePanel, 0);
         ASSERT_GT(gPhaseParamPanel, 0);
         gWorkerCount = 2;
-        gRecalculations.clear();
     }
 
     static void set(int panel, int control, double value) { ui::setCtrlVal(panel, control, value); }
@@ -155,20 +148,31 @@ TEST_F(PhaseParameterPanel, ApplyPutsTheTermsIntoTheKnobsApply2KeepsTheZeroOrder
         ui::CtrlCallbackFn button;
         double zero;
     };
+    // A phasing set ready for the recalculation that Apply runs.
+    const SpectrumSlot& phased = phaseWindow();
+    open(kCompanion, window_test::magnitudeSpectrum(1024));
+    gPhaseCompanionSlot = kCompanion;
     for (const Case c : {Case{ApplyPhase_callback, -1.25}, Case{ApplyPhase2_callback, 0.75}}) {
         const int p = gManualPhasePanel;
         set(p, MPHASE_ACALC, 1.5);
         set(p, MPHASE_BCALC, 2.5);
         set(p, MPHASE_CCALC, -1.25);
         set(p, MPHASE_ZERO, 0.75);
-        gRecalculations.clear();
+        setInt(p, MPHASE_SINTEGER, 0);
+        setInt(p, MPHASE_STENTHS, 0);
         press(c.button, p, MPHASE_APPLYPHASE);
         EXPECT_EQ(number(p, MPHASE_SECOND), 1.5);
         EXPECT_EQ(number(p, MPHASE_A), 1.5);
         EXPECT_EQ(number(p, MPHASE_FIRST), 2.5);
         EXPECT_EQ(number(p, MPHASE_ZERO), c.zero);
-        EXPECT_EQ(gRecalculations,
-                  (std::vector<std::pair<int, int>>{{MPHASE_SECOND, ui::EVENT_VAL_CHANGED}}));
+        // Recalculated as for a move of the second-order knob: the terms go to the phased
+        // record and only that knob's digit fields show its new value.
+        EXPECT_EQ(phased.spectrum.secondOrderPhase, 1.5);
+        EXPECT_EQ(phased.spectrum.firstOrderPhase, 2.5);
+        EXPECT_EQ(phased.spectrum.zeroOrderPhase, c.zero);
+        EXPECT_EQ(flag(p, MPHASE_SINTEGER), 1);
+        EXPECT_EQ(flag(p, MPHASE_STENTHS), 5);
+        EXPECT_EQ(flag(p, MPHASE_FINTEGER), 0);
     }
 }
 
