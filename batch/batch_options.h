@@ -57,8 +57,8 @@ struct RoadQuickCalibrationOptions {
     // series (MOLECALUNO_MASS_ACCURACY). A value for which the 1 Da question would be asked
     // (formulaToleranceNeedsWarning) is the caller's to ask about before the run.
     double massAccuracyPpm = kDefaultRoadMassAccuracyPpm;
-    // The candidate taken: the one of smallest absolute ppm error when sortByError is on
-    // (MOLECALUNO_SORT), else the first one enumerated.
+    // Whether the calculator shows its list sorted by error (MOLECALUNO_SORT). The candidate
+    // taken is the one the search scores best (bestScoredCandidate) either way.
     bool sortByError = true;
     // The ladder stops at min(upMass, the record's pick end m/z) (MOLECALUNO_UPMASS).
     double upMass = 2000.0;

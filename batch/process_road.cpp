@@ -206,13 +206,9 @@ bool candidateStep(SpectrumRecord& record, const RoadOptions& options, RoadResul
         fail(result, RoadStep::QuickCalibration, sink);
         return false;
     }
-    int position = 0;
-    if (quick.sortByError && list.candidates.size() > 1) {
-        std::vector<ErrorSortEntry> entries;
-        for (std::size_t i = 0; i < list.candidates.size(); ++i)
-            entries.push_back({std::fabs(list.candidates[i].ppmError), static_cast<std::int32_t>(i)});
-        position = sortByError(std::move(entries)).front().position;
-    }
+    // The candidate the search scores best, as the calculator shows it selected; the order
+    // the list is shown in (sorted by error or not) does not choose it.
+    const int position = bestScoredCandidate(list);
     result.candidatePosition = position;
     FormulaCandidate& chosen = list.candidates[static_cast<std::size_t>(position)];
     AssignmentSink assignmentSink(sink);

@@ -1,11 +1,12 @@
 // The series formula assignment (ranking, one formula search per CH2 series, assignment to
-// the whole series, isotope confirmation, statistics) on a 4,000-peak spectrum: 200 series
-// of ten [M-H]- members (CcHhOoNn, DBE 0-10) within 0.3 ppm, each member with its 13C peak
-// at natural height, about 400 Kendrick series in all. 1 ppm, the series calculator's
-// default limits (MOLECAL), top-down on. The Kendrick analysis is done once beforehand.
+// the whole series, isotope confirmation, statistics) on spectra of 4,000 and 20,000 peaks:
+// 200 (1,000) series of ten [M-H]- members (CcHhOoNn, DBE 0-10) within 0.3 ppm, each member
+// with its 13C peak at natural height, about 400 (2,000) Kendrick series in all. 1 ppm, the
+// series calculator's default limits (MOLECAL), top-down on. The Kendrick analysis is done
+// once beforehand.
 //
 // The timed loop runs the pass again and again on fresh copies of the blocks. A first pass
-// in a fresh process is measured apart:
+// in a fresh process (4,000 peaks) is measured apart:
 //   build/bench/series_assignment_bench --cold [runs]
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,7 @@ namespace {
 constexpr int kSeries = 200;
 constexpr int kMembers = 10;
 
-SpectrumRecord makeRecord() {
+SpectrumRecord makeRecord(int seriesCount = kSeries) {
     LoadElementValues();
     const double mH = gElementTable[kElementHydrogen].isotopes[0].exactMass;
     const double mN = gElementTable[kElementNitrogen].isotopes[0].exactMass;
@@ -40,7 +41,7 @@ SpectrumRecord makeRecord() {
         return lo + static_cast<int>(next() * (hi - lo + 1) * 0.999999);
     };
     std::vector<PeakRecord> peaks;
-    for (int s = 0; s < kSeries; ++s) {
+    for (int s = 0; s < seriesCount; ++s) {
         const int c0 = pick(8, 30), o = pick(1, 8), n = pick(0, 1), dbe = pick(0, 10);
         const double height = 1.0e5 + 1.0e6 * next();
         for (int k = 0; k < kMembers; ++k) {
@@ -102,7 +103,7 @@ SeriesAssignmentStatistics runPass(SpectrumRecord& record, std::vector<KendrickG
 }
 
 void BM_SeriesAssignment(benchmark::State& state) {
-    const SpectrumRecord source = makeRecord();
+    const SpectrumRecord source = makeRecord(static_cast<int>(state.range(0)));
     int searches = 0;
     SeriesAssignmentStatistics stats;
     std::vector<KendrickGroupRank> ranking;
@@ -119,7 +120,7 @@ void BM_SeriesAssignment(benchmark::State& state) {
     state.counters["assigned"] = stats.numberAssigned;
     state.counters["rms_ppm"] = stats.rmsError;
 }
-BENCHMARK(BM_SeriesAssignment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeriesAssignment)->Arg(kSeries)->Arg(5 * kSeries)->Unit(benchmark::kMillisecond);
 
 // One cold pass in this fresh process; prints "<pass ms> <series> <searches> <assigned>".
 int coldOnce() {

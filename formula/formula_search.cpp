@@ -521,6 +521,20 @@ FormulaCandidateList searchAllFormulas(const FormulaSearchSettings& settings,
     return list;
 }
 
+std::int32_t bestScoredCandidate(const FormulaCandidateList& list) {
+    if (list.candidates.empty())
+        return -1;
+    std::int32_t best = -1;
+    for (std::size_t i = 0; i < list.candidates.size(); ++i) {
+        const double score = list.candidates[i].hit.score;
+        if (!(std::fabs(score + 1.0) > 1e-4))
+            continue;
+        if (best < 0 || score < list.candidates[static_cast<std::size_t>(best)].hit.score)
+            best = static_cast<std::int32_t>(i);
+    }
+    return best < 0 ? 0 : best;
+}
+
 std::int32_t singleSearchLabelCode(const FormulaHit& hit, std::int32_t lineCount) {
     std::int64_t marked = 0;
     for (const FormulaUserBlock& u : hit.user)

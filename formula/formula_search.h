@@ -203,6 +203,13 @@ struct FormulaCandidateList {
 FormulaCandidateList searchAllFormulas(const FormulaSearchSettings& settings,
                                        const FormulaSearchRequest& request);
 
+// The candidate the search itself prefers: the position of the lowest valid score (one
+// that differs from -1 by more than 1e-4), the earlier on equal scores, as the series
+// search picks its best. 0 when no score is valid, -1 for an empty list. The quick
+// calibration takes this candidate when it opens on a series, whatever the order the
+// list is shown in.
+std::int32_t bestScoredCandidate(const FormulaCandidateList& list);
+
 // Label code for assigning a listed candidate: with s = sum over the six user elements of
 // isotope mark x count: s 0 and one line -> 1; s 0 otherwise -> 100; s above 0 and one line
 // -> 200; s above 0 otherwise -> 400. lineCount is the number of lines the list had.

@@ -319,13 +319,23 @@ int assign_xxx_isotope(std::int32_t arraySelector, std::int32_t parent, std::int
                        std::int32_t level, SpectrumRecord& record,
                        const std::array<std::string, kFormulaUserElementCount>& userSymbols,
                        const HitAssignmentOptions& options, ReportSink& sink) {
+    return assignIsotopologue(arraySelector, arraySelector, parent, isotopologue, theoreticalMz, ppmLimit,
+                              positive, ranking, x13, x34, level, record, userSymbols, options, sink);
+}
+
+int assignIsotopologue(std::int32_t isotopologueSelector, std::int32_t parentSelector, std::int32_t parent,
+                       std::int32_t isotopologue, double theoreticalMz, double ppmLimit,
+                       std::int32_t positive, std::span<KendrickGroupRank> ranking, std::int32_t x13,
+                       std::int32_t x34, std::int32_t level, SpectrumRecord& record,
+                       const std::array<std::string, kFormulaUserElementCount>& userSymbols,
+                       const HitAssignmentOptions& options, ReportSink& sink) {
+    const std::int32_t arraySelector = isotopologueSelector;
     const std::span<KendrickRecord> records = block(record, arraySelector);
-    auto inside = [&records](std::int32_t i) {
-        return i >= 0 && static_cast<std::size_t>(i) < records.size();
-    };
-    if (!inside(parent) || !inside(isotopologue))
+    const std::span<const KendrickRecord> parents = block(record, parentSelector);
+    if (parent < 0 || static_cast<std::size_t>(parent) >= parents.size() || isotopologue < 0 ||
+        static_cast<std::size_t>(isotopologue) >= records.size())
         return -1;
-    const KendrickRecord& source = records[static_cast<std::size_t>(parent)];
+    const KendrickRecord& source = parents[static_cast<std::size_t>(parent)];
     if (source.hits.size() < KendrickRecord::kHitElementCount)
         return -1;
 

@@ -147,6 +147,17 @@ int assign_xxx_isotope(std::int32_t arraySelector, std::int32_t parent, std::int
                        const std::array<std::string, kFormulaUserElementCount>& userSymbols,
                        const HitAssignmentOptions& options, ReportSink& sink);
 
+// assign_xxx_isotope for an isotopologue that may lie in the other block than its parent
+// (the 34S+13C partner, whose Kendrick mass lies about 3 higher): the parent is read from
+// block parentSelector, the isotopologue written in block isotopologueSelector and the
+// ranking entry of that block marked (0 even, other odd). Same result as above.
+int assignIsotopologue(std::int32_t isotopologueSelector, std::int32_t parentSelector, std::int32_t parent,
+                       std::int32_t isotopologue, double theoreticalMz, double ppmLimit,
+                       std::int32_t positive, std::span<KendrickGroupRank> ranking, std::int32_t x13,
+                       std::int32_t x34, std::int32_t level, SpectrumRecord& record,
+                       const std::array<std::string, kFormulaUserElementCount>& userSymbols,
+                       const HitAssignmentOptions& options, ReportSink& sink);
+
 // ---------------------------------------------------------------- masses
 
 // The 15 exact masses of one formula calculation, in this order.

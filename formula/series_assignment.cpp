@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "formula/isotope_pattern.h"
+#include "formula/kendrick.h"
 #include "spectrum/noise_estimate.h"
 
 namespace {
@@ -145,6 +146,34 @@ void markS34C13(bool odd, const std::vector<std::int32_t>& members, SpectrumReco
         ensureSn(m, record, settings);
         if (check_s34_c13_isotope(sulfursOf(m), carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0)
             m.s34c13Mark = 1;
+    }
+}
+
+// The 34S+13C partner of the marked members with sulfur, most abundant first, up to the
+// first found. It lies about 3 above the member, mostly in the other block: it is sought in
+// the block of its own Kendrick mass and given the member's formula from the group's block.
+void confirmS34C13Partner(bool odd, const std::vector<std::int32_t>& members,
+                          std::span<KendrickGroupRank> ranking, SpectrumRecord& record,
+                          const IsotopeConfirmationSettings& settings, ReportSink& sink) {
+    const std::span<const KendrickRecord> block = blockOf(std::as_const(record), odd);
+    const double offset = s34Offset(settings) + c13Offset(settings);
+    for (std::int32_t i : members) {
+        const KendrickRecord& m = block[static_cast<std::size_t>(i)];
+        if (sulfursOf(m) <= 0 || m.s34c13Mark != 1)
+            continue;
+        const bool partnerOdd = kendrickIsOdd(m.mz + offset);
+        const std::span<const KendrickRecord> partners = blockOf(std::as_const(record), partnerOdd);
+        std::int32_t found = -1;
+        double foundMz = 0.0;
+        const std::int32_t n = find_s34_c13_isotope(
+            m, partners, settings, static_cast<std::int32_t>(partners.size()), found, foundMz);
+        if (n > 0) {
+            assignIsotopologue(partnerOdd ? 1 : 0, odd ? 1 : 0, i, found, foundMz, settings.tolerancePpm,
+                               settings.positive, ranking, 1, 1, n, record, settings.userSymbols,
+                               settings.assignment, sink);
+            return;
+        }
+        trace(sink, "S34 C13 isotope of mz %f not found.\n", m.mz);
     }
 }
 
@@ -402,12 +431,55 @@ double s34Offset(const IsotopeConfirmationSettings& settings) {
     return settings.assignment.userMasses[1] - elementMass(kMassS32);
 }
 
+double expectedPartnerRatio(std::int32_t carbons, std::int32_t sulfurs, std::int32_t x13, std::int32_t x34) {
+    if (x13 < 0 || x34 < 0 || carbons < x13 || sulfurs < x34 || carbons <= 0)
+        return -1.0;
+    // The isotopes of carbon and sulfur as the pattern calculator builds them.
+    std::vector<IsotopeElement> list;
+    const std::int32_t length = sulfurs > 0 ? 2 : 1;
+    if (BuildIsotopes(length, carbons, 0, sulfurs, list) != 0 ||
+        list.size() < static_cast<std::size_t>(length))
+        return -1.0;
+    // Probability of the composition with k heavy atoms over that of the all-light one.
+    const auto ratio = [](const IsotopeElement& e, std::size_t heavy, std::int32_t k) {
+        const std::size_t isotopes = e.isotopes.size();
+        if (k == 0)
+            return 1.0;
+        if (heavy >= isotopes || isotopes + 1 > 6)
+            return -1.0;
+        double abundances[kIsotopeCalcMaxIsotopes] = {};
+        std::int32_t light[6] = {e.atomCount, e.atomCount};
+        std::int32_t partner[6] = {e.atomCount, e.atomCount - k};
+        for (std::size_t i = 0; i < isotopes; ++i)
+            abundances[i] = e.isotopes[i].abundance;
+        partner[heavy + 1] = k;
+        const auto n = static_cast<std::int32_t>(isotopes + 1);
+        const double p0 = AbundanceCalc(n, light, abundances, 0.0);
+        const double p1 = AbundanceCalc(n, partner, abundances, 0.0);
+        return p0 > 0.0 && p1 >= 0.0 ? p1 / p0 : -1.0;
+    };
+    const double carbon = ratio(list[0], 1, x13);
+    const double sulfur = sulfurs > 0 ? ratio(list[1], 2, x34) : (x34 == 0 ? 1.0 : -1.0);
+    KillIsoArray(list, length);
+    return carbon >= 0.0 && sulfur >= 0.0 ? carbon * sulfur : -1.0;
+}
+
+double partnerAbundanceLimit(const KendrickRecord& mono, std::int32_t x13, std::int32_t x34) {
+    const double expected = expectedPartnerRatio(carbonsOf(mono), sulfursOf(mono), x13, x34);
+    if (!(expected >= 0.0) || !std::isfinite(expected))
+        return mono.abundance;
+    const double noiseShare = mono.sn > 0.0 && std::isfinite(mono.sn) ? kIsotopeSnFactor / mono.sn : 0.0;
+    const double share = kPartnerAbundanceFactor * expected + noiseShare;
+    return share < 1.0 ? mono.abundance * share : mono.abundance;
+}
+
 namespace {
 std::int32_t findPartner(const KendrickRecord& mono, std::span<const KendrickRecord> block, double offset,
-                         double ppm, std::int32_t count, std::int32_t& indexOut, double& mzOut) {
+                         double ppm, std::int32_t count, std::int32_t& indexOut, double& mzOut,
+                         std::int32_t x13, std::int32_t x34) {
     double target = mono.mz + offset;
-    const std::int32_t n =
-        LocateKendrickMass(target, block, target * ppm / 1000000.0, count, indexOut, mono.abundance);
+    const std::int32_t n = LocateKendrickMass(target, block, target * ppm / 1000000.0, count, indexOut,
+                                              partnerAbundanceLimit(mono, x13, x34));
     mzOut = target;
     return n;
 }
@@ -417,7 +489,7 @@ std::int32_t find_c13_isotope(const KendrickRecord& mono, std::span<const Kendri
                               const IsotopeConfirmationSettings& settings, std::int32_t count,
                               std::int32_t& indexOut, double& mzOut, ReportSink& sink) {
     const std::int32_t n =
-        findPartner(mono, block, c13Offset(settings), settings.tolerancePpm, count, indexOut, mzOut);
+        findPartner(mono, block, c13Offset(settings), settings.tolerancePpm, count, indexOut, mzOut, 1, 0);
     trace(sink, "Found %i C13 matches for mz %f\n", n, mono.mz);
     return n;
 }
@@ -425,20 +497,21 @@ std::int32_t find_c13_isotope(const KendrickRecord& mono, std::span<const Kendri
 std::int32_t find_2c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
                                const IsotopeConfirmationSettings& settings, std::int32_t count,
                                std::int32_t& indexOut, double& mzOut) {
-    return findPartner(mono, block, 2.0 * c13Offset(settings), settings.tolerancePpm, count, indexOut, mzOut);
+    return findPartner(mono, block, 2.0 * c13Offset(settings), settings.tolerancePpm, count, indexOut, mzOut,
+                       2, 0);
 }
 
 std::int32_t find_s34_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
                               const IsotopeConfirmationSettings& settings, std::int32_t count,
                               std::int32_t& indexOut, double& mzOut) {
-    return findPartner(mono, block, s34Offset(settings), settings.tolerancePpm, count, indexOut, mzOut);
+    return findPartner(mono, block, s34Offset(settings), settings.tolerancePpm, count, indexOut, mzOut, 0, 1);
 }
 
 std::int32_t find_s34_c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
                                   const IsotopeConfirmationSettings& settings, std::int32_t count,
                                   std::int32_t& indexOut, double& mzOut) {
     return findPartner(mono, block, s34Offset(settings) + c13Offset(settings), settings.tolerancePpm, count,
-                       indexOut, mzOut);
+                       indexOut, mzOut, 1, 1);
 }
 
 std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, std::int32_t partner,
@@ -497,46 +570,37 @@ void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t ran
                   i, carbons);
     }
 
-    if (odd) {
-        // 13C expectation, most abundant first, until the first member without it.
-        std::vector<std::int32_t> evaluated;
-        for (std::int32_t i : members) {
-            KendrickRecord& m = block[static_cast<std::size_t>(i)];
-            ensureSn(m, record, settings);
-            evaluated.push_back(i);
-            if (check_c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0) {
-                m.c13Mark = 1;
-            } else {
-                m.c13Mark = -1;
-                break;
-            }
+    // 13C expectation, most abundant first, until the first member without it; then the
+    // 13C partner in the other block, tried for every evaluated member (odd and even groups
+    // alike: a partner one 13C heavier lies in the block of the other parity).
+    std::vector<std::int32_t> evaluated;
+    for (std::int32_t i : members) {
+        KendrickRecord& m = block[static_cast<std::size_t>(i)];
+        ensureSn(m, record, settings);
+        evaluated.push_back(i);
+        if (check_c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0) {
+            m.c13Mark = 1;
+        } else {
+            m.c13Mark = -1;
+            break;
         }
-        // 13C partner in the even block, tried for every evaluated member.
-        const std::span<const KendrickRecord> even = blockOf(std::as_const(record), false);
-        for (std::int32_t i : evaluated) {
-            const KendrickRecord& m = block[static_cast<std::size_t>(i)];
-            std::int32_t found = -1;
-            double foundMz = 0.0;
-            const std::int32_t n = find_c13_isotope(m, even, settings, static_cast<std::int32_t>(even.size()),
-                                                    found, foundMz, sink);
-            if (n > 0) {
-                assign_c13_isotope(0, i, found, foundMz, ranking, n, record, settings, sink);
-                break;
-            }
-        }
-    } else {
-        // Even groups record the 13C expectation only; their 13C partner is not sought.
-        for (std::int32_t i : members) {
-            KendrickRecord& m = block[static_cast<std::size_t>(i)];
-            ensureSn(m, record, settings);
-            if (check_c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0)
-                m.c13Mark = 1;
+    }
+    const std::span<const KendrickRecord> other = blockOf(std::as_const(record), !odd);
+    for (std::int32_t i : evaluated) {
+        const KendrickRecord& m = block[static_cast<std::size_t>(i)];
+        std::int32_t found = -1;
+        double foundMz = 0.0;
+        const std::int32_t n = find_c13_isotope(m, other, settings, static_cast<std::int32_t>(other.size()),
+                                                found, foundMz, sink);
+        if (n > 0) {
+            assign_c13_isotope(odd ? 0 : 1, i, found, foundMz, ranking, n, record, settings, sink);
+            break;
         }
     }
     confirmSameBlockPartner(odd, false, members, ranking, record, settings, sink);
     confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink);
-    // The 34S+13C expectation is recorded; that partner is not sought.
     markS34C13(odd, members, record, settings);
+    confirmS34C13Partner(odd, members, ranking, record, settings, sink);
 }
 
 int searchAndAssignMember(const FormulaSearchSettings& settings, const HitAssignmentOptions& options,

@@ -45,6 +45,9 @@ inline constexpr double kC13PartnerConfidence = 101.0;
 inline constexpr std::int32_t kC13PartnerMark = -99;
 // Carbon counts above this are traced by the confirmation (nothing else changes).
 inline constexpr std::int32_t kIsotopeCarbonTraceMax = 250;
+// A candidate partner whose abundance over the monoisotopic record's exceeds this many
+// times the ratio the isotope pattern expects (plus the noise share) is no partner.
+inline constexpr double kPartnerAbundanceFactor = 3.0;
 
 // ---------------------------------------------------------------- settings
 
@@ -168,9 +171,24 @@ std::int32_t LocateKendrickMass(double& target, std::span<const KendrickRecord> 
 double c13Offset(const IsotopeConfirmationSettings& settings);
 double s34Offset(const IsotopeConfirmationSettings& settings);
 
+// Abundance ratio partner / monoisotopic record that the isotope pattern expects for a
+// formula of `carbons` carbons and `sulfurs` sulfurs when x13 carbons are 13C and x34
+// sulfurs 34S: the ratio of the two compositions' multinomial probabilities (AbundanceCalc
+// on the element table's abundances; 13C1 of C30 about 0.33, 13C2 of C31 about 0.056).
+// -1 when it cannot be computed (no carbon, fewer atoms than exchanged).
+double expectedPartnerRatio(std::int32_t carbons, std::int32_t sulfurs, std::int32_t x13, std::int32_t x34);
+
+// Abundance limit of a candidate partner of `mono` (x13 13C, x34 34S exchanged): mono's
+// abundance x (kPartnerAbundanceFactor x expectedPartnerRatio + 3 / mono's S/N), at most
+// mono's abundance; mono's abundance when the ratio cannot be computed (no hit list). A
+// true partner with the ordinary intensity scatter (+-30 %) stays well inside; a
+// monoisotopic peak of another series at the partner's mass and far above the pattern's
+// share is refused.
+double partnerAbundanceLimit(const KendrickRecord& mono, std::int32_t x13, std::int32_t x34);
+
 // The partner searches: target = mono.mz + offset, window target x ppm / 1e6, through
-// LocateKendrickMass with mono's abundance as limit. mzOut gets the found m/z (the target
-// when none). Return the number of candidates. find_c13_isotope traces
+// LocateKendrickMass with partnerAbundanceLimit of mono as limit. mzOut gets the found m/z
+// (the target when none). Return the number of candidates. find_c13_isotope traces
 // "Found %i C13 matches for mz %f\n".
 std::int32_t find_c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
                               const IsotopeConfirmationSettings& settings, std::int32_t count,
@@ -199,11 +217,14 @@ std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, s
 
 // isotope_rules_single: confirms the partners of the group at ranking[rankIndex] (members
 // first..last of its block), most abundant member first: a missing S/N (|sn| < 1e-7) is
-// first replaced in the record by (abundance - noise level) / noise width; odd group: 13C
-// expectation walk (c13Mark 1 / -1, stops at the first not expected), 13C search in the
-// even block over the evaluated members, 2x13C and 34S marks and searches in the odd block,
-// 34S+13C marks; even group: 13C marks, 2x13C and 34S in the even block, 34S+13C marks.
-// The 34S+13C search and an even group's 13C search are not made.
+// first replaced in the record by (abundance - noise level) / noise width. For a group of
+// either block: 13C expectation walk (c13Mark 1 / -1, stops at the first not expected),
+// 13C search in the other block over the evaluated members (assign_c13_isotope with the
+// other block's selector); 2x13C and 34S marks and searches in the group's block; 34S+13C
+// marks, then that partner's search over the marked members with sulfur in the block of
+// the partner's own Kendrick mass (find_s34_c13_isotope, "S34 C13 isotope of mz %f not
+// found.\n" on failure), assigned with one 13C and one 34S from the group's block
+// (assignIsotopologue, confidence 102).
 void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t rankIndex,
                           SpectrumRecord& record, const IsotopeConfirmationSettings& settings,
                           ReportSink& sink);

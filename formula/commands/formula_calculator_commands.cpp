@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -342,6 +343,40 @@ int SortSingleFormCalc() {
 }
 
 // ---------------------------------------------------------------- callbacks
+
+int selectPreferredCandidate() {
+    const int panel = gFormulaSinglePanel;
+    if (!panelLoaded(panel))
+        return -1;
+    FormulaSearchRequest request;
+    request.mz = ui::ctrlDouble(panel, MOLECALUNO_MZ);
+    request.ppm = ui::ctrlDouble(panel, MOLECALUNO_MASS_ACCURACY);
+    if (formulaToleranceNeedsWarning(request.mz, request.ppm))
+        return -1;
+    request.userCap1 = 10000;
+    request.userCap2 = 10000;
+    request.positiveFlag = ui::ctrlInt(panel, MOLECALUNO_POS);
+    const FormulaCandidateList list = searchAllFormulas(readSinglePeakCalculatorSettings(panel), request);
+    const std::int32_t position = bestScoredCandidate(list);
+    if (position < 0)
+        return -1;
+    int lines = 0;
+    ui::getNumListItems(panel, MOLECALUNO_FORMULA, lines);
+    int row = -1;
+    if (ui::ctrlInt(panel, MOLECALUNO_SORT) != 0) {
+        for (int i = 0; i < lines && row < 0; ++i) {
+            double value = -1.0;
+            ui::getValueFromIndex(panel, MOLECALUNO_FORMULA, i, value);
+            if (std::lround(value) == position)
+                row = i;
+        }
+    } else if (position < lines) {
+        row = position;
+    }
+    if (row >= 0)
+        ui::setCtrlIndex(panel, MOLECALUNO_FORMULA, row);
+    return row;
+}
 
 int calc_form_single(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                      int /*eventData2*/) {

@@ -75,6 +75,14 @@ int WriteFormulatoPanel(const FormulaHit& hit, double ppmError);
 // 0. Returns 1 when the list had exactly one line, else 0.
 int SortSingleFormCalc();
 
+// Makes the line of the candidate the search scores best (bestScoredCandidate of the
+// candidates of MOLECALUNO_MZ with the calculator's values) the current line of
+// MOLECALUNO_FORMULA, whatever order the list is shown in: with "Sort" on the line whose
+// value is that candidate's position, else the line at that position. The list keeps its
+// order. Returns the line made current, -1 when none (calculator not loaded, no candidate,
+// a tolerance that would raise the 1 Da question).
+int selectPreferredCandidate();
+
 // ---------------------------------------------------------------- callbacks
 
 // MOLECALUNO_CALC_FORM ("__Calculate Formula"), on a commit event: calculateSingleFormula.

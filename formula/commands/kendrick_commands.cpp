@@ -1,5 +1,7 @@
 #include "formula/commands/kendrick_commands.h"
 
+#include "formula/commands/formula_calculator_commands.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -521,8 +523,12 @@ int quickCalibrateSeries(int panel) {
     ui::setCtrlVal(calculator, MOLECALUNO_MASS_ACCURACY, calibrated && record->calApplied != 0 ? 2.0 : 10.0);
 
     calculateSingleFormula();
-    if (gFormulaSinglePanel == calculator)
+    // The row the calibration takes unless the user picks another: the candidate the search
+    // scores best, not the one that happens to head the list sorted by error.
+    if (gFormulaSinglePanel == calculator) {
+        selectPreferredCandidate();
         ui::displayPanel(calculator);
+    }
     return 0;
 }
 
