@@ -68,6 +68,15 @@ struct RoadQuickCalibrationOptions {
     HitAssignmentOptions hitAssignment;
 };
 
+// Where a run ends on purpose. The quick calibration asks before it replaces a filled
+// calibration table, and a user who keeps the table stops it before anything is assigned;
+// walking calibrations are fitted region by region by the calibration panel, not by the road.
+enum class RoadEnd {
+    Applied,          // every step, the new law applied
+    BeforeAssignment, // after the candidate search of step 6: nothing assigned, no table built
+    BeforeFit,        // after step 7: the calibration table built, no fit and no new law
+};
+
 // Every setting of one run of the processing road.
 struct RoadOptions {
     // 1. Transform of a transient (Spectrum > Process with the processing options); a record
@@ -88,4 +97,6 @@ struct RoadOptions {
     KendrickSettings kendrick;
     // 6.-8. Quick calibration from the most abundant series, its fit and the new law.
     RoadQuickCalibrationOptions quickCalibration;
+    // The last step run (a run that ends there on purpose reports no failed step).
+    RoadEnd end = RoadEnd::Applied;
 };

@@ -148,6 +148,10 @@ bool kendrickStep(SpectrumRecord& record, const RoadOptions& options, RoadResult
     record.kendrickEvenCount = static_cast<int>(kendrick.even.size());
     record.kendrickEven = std::move(kendrick.even);
     record.kendrickOdd = std::move(kendrick.odd);
+    result.kendrickSeries.evenSeriesStart = std::move(kendrick.evenSeriesStart);
+    result.kendrickSeries.oddSeriesStart = std::move(kendrick.oddSeriesStart);
+    result.kendrickSeries.evenSeriesCount = kendrick.evenSeriesCount;
+    result.kendrickSeries.oddSeriesCount = kendrick.oddSeriesCount;
     result.kendrickLines = kendrickListLines(record, options.quickCalibration.mzDecimals);
     result.kendrickRows.clear();
     for (const KendrickListLine& line : result.kendrickLines)
@@ -210,11 +214,26 @@ bool candidateStep(SpectrumRecord& record, const RoadOptions& options, RoadResul
     // the list is shown in (sorted by error or not) does not choose it.
     const int position = bestScoredCandidate(list);
     result.candidatePosition = position;
-    FormulaCandidate& chosen = list.candidates[static_cast<std::size_t>(position)];
+    return options.end != RoadEnd::BeforeAssignment;
+}
+
+// The chosen candidate written into the series; its mass is the base of the ladder.
+bool assignmentStep(SpectrumRecord& record, const RoadOptions& options, RoadResult& result,
+                    ReportSink& sink) {
+    const RoadQuickCalibrationOptions& quick = options.quickCalibration;
+    const auto position = static_cast<std::size_t>(result.candidatePosition);
+    if (result.candidatePosition < 0 || position >= result.candidates.size() ||
+        static_cast<std::size_t>(result.candidateRow) >= result.kendrickLines.size()) {
+        fail(result, RoadStep::QuickCalibration, sink);
+        return false;
+    }
+    const ListRow row = readListLine(result.kendrickLines[static_cast<std::size_t>(result.candidateRow)]);
+    const int positive = record.trapVoltage > 0.0 ? 1 : 0;
+    FormulaCandidate chosen = result.candidates[position];
     AssignmentSink assignmentSink(sink);
     assign_single_hit(row.number - 1, chosen.hit, row.oddEven, chosen.hit.score,
-                      singleSearchLabelCode(chosen.hit, static_cast<std::int32_t>(list.candidates.size())),
-                      quick.massAccuracyPpm, positive, singleSearchHitCount(position), record,
+                      singleSearchLabelCode(chosen.hit, static_cast<std::int32_t>(result.candidates.size())),
+                      quick.massAccuracyPpm, positive, singleSearchHitCount(result.candidatePosition), record,
                       quick.hitAssignment, assignmentSink);
     result.theoreticalBase = chosen.hit.mass;
     return true;
@@ -292,7 +311,7 @@ bool calibrantStep(SpectrumRecord& record, const RoadOptions& options, RoadResul
         fail(result, RoadStep::QuickCalibration, sink);
         return false;
     }
-    return true;
+    return options.end != RoadEnd::BeforeFit;
 }
 
 bool fitStep(SpectrumRecord& record, RoadResult& result, ReportSink& sink) {
@@ -351,9 +370,16 @@ RoadResult runProcessRoad(SpectrumRecord& record, const RoadOptions& options, Re
     RoadResult result;
     if (!transformStep(record, options, result, sink) || !noiseStep(record, options, result, sink) ||
         !peakStep(record, options, result, sink) || !kendrickStep(record, options, result, sink) ||
-        !seriesStep(options, result, sink) || !candidateStep(record, options, result, sink) ||
-        !calibrantStep(record, options, result, sink) || !fitStep(record, result, sink))
+        !seriesStep(options, result, sink) || !candidateStep(record, options, result, sink))
         return result;
-    applyStep(record, result);
+    resumeProcessRoad(record, options, result, sink);
     return result;
+}
+
+void resumeProcessRoad(SpectrumRecord& record, const RoadOptions& options, RoadResult& result,
+                       ReportSink& sink) {
+    if (!assignmentStep(record, options, result, sink) || !calibrantStep(record, options, result, sink) ||
+        !fitStep(record, result, sink))
+        return;
+    applyStep(record, result);
 }

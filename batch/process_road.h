@@ -15,7 +15,7 @@
 //   8. the new law is applied: calibration terms of the record and m/z of its peaks.
 // The run stops at the first step that fails: that step's message goes to the sink (the
 // title and text the macro's popup shows) and the result names it. What was done stays in
-// the record.
+// the record. A run told to end early (RoadOptions::end) stops there with no failed step.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -55,8 +55,8 @@ enum class RoadStep {
 };
 
 struct RoadResult {
-    RoadStep failedStep = RoadStep::None;
-    std::string failureTitle; // the message sent to the sink for failedStep (empty when none was)
+    RoadStep failedStep = RoadStep::None; // None also for a run that ended where it was told
+    std::string failureTitle;             // the message sent to the sink for failedStep (empty when none was)
     std::string failureText;
 
     bool transformed = false; // step 1 turned a transient into a spectrum
@@ -74,10 +74,12 @@ struct RoadResult {
     ThresholdSearchOptions searchOptions;
     ThresholdSearchResult peaks;
 
-    // Step 5: the Kendrick list's lines (odd block, asterisks, even block) and the rows the
-    // series search reads from them.
+    // Step 5: the Kendrick list's lines (odd block, asterisks, even block), the rows the
+    // series search reads from them, and the series of the analysis.
     std::vector<KendrickListLine> kendrickLines;
     std::vector<KendrickSearchRow> kendrickRows;
+    // The series tables and counts of the analysis (the blocks themselves are the record's).
+    KendrickSeries kendrickSeries;
 
     // Step 6: the series found, the rows of it that are checked, its members' peak indexes
     // (list order), the list row the candidates were searched for and its m/z, the candidates
@@ -106,6 +108,12 @@ struct RoadResult {
 
 // Runs the road on record (in place). Messages go to sink, in the order the steps meet them.
 RoadResult runProcessRoad(SpectrumRecord& record, const RoadOptions& options, ReportSink& sink);
+
+// Continues a run that ended at RoadEnd::BeforeAssignment (record as that run left it, result
+// as it returned it) from the assignment of the chosen candidate up to options.end; the
+// caller asks its questions in between. Messages go to sink.
+void resumeProcessRoad(SpectrumRecord& record, const RoadOptions& options, RoadResult& result,
+                       ReportSink& sink);
 
 // Step 2 alone: the first and last data point of the window on record, or false when it holds
 // fewer than two points of the samples held (or an end is not a number).

@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 #include "windows/spectrum_window.h"
 
+#include "batch/commands/commands.h"
 #include "formula/commands/commands.h"
 #include "peaks/commands/commands.h"
 #include "scriptview/commands/commands.h"
@@ -54,4 +55,5 @@ void registerProgramCallbacks() {
     registerTransformCommands();
     registerFormulaCommands();
     registerScriptviewCommands();
+    registerBatchCommands();
 }

@@ -144,6 +144,45 @@ TEST(ProcessRoad, StopsAtTheFailingStepWithItsMessage) {
     }
 }
 
+// A run told to end early stops there silently: before the assignment nothing of the
+// calibration is touched; before the fit the table is built and the law stays the file's.
+TEST(ProcessRoad, EndsWhereItIsTold) {
+    for (const RoadEnd end : {RoadEnd::BeforeAssignment, RoadEnd::BeforeFit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        SpectrumRecord r = seriesSpectrum(14, 22);
+        const double a = r.calA;
+        RoadOptions options = roadOptions();
+        options.end = end;
+        RecordingSink sink;
+        const RoadResult result = runProcessRoad(r, options, sink);
+        EXPECT_EQ(result.failedStep, RoadStep::None);
+        EXPECT_TRUE(sink.messages.empty());
+        EXPECT_FALSE(result.candidates.empty());
+        EXPECT_GE(result.candidatePosition, 0);
+        EXPECT_FALSE(result.applied);
+        EXPECT_EQ(r.calA, a);
+        if (end == RoadEnd::BeforeAssignment) {
+            EXPECT_LT(result.theoreticalBase, 0.0);
+            EXPECT_TRUE(result.calibrants.empty());
+            // Resumed, it ends as a run in one call does.
+            SpectrumRecord whole = seriesSpectrum(14, 22);
+            RecordingSink wholeSink;
+            const RoadResult direct = runProcessRoad(whole, roadOptions(), wholeSink);
+            RoadResult resumed = result;
+            resumeProcessRoad(r, roadOptions(), resumed, sink);
+            EXPECT_TRUE(resumed.applied);
+            EXPECT_EQ(resumed.calA, direct.calA);
+            EXPECT_EQ(resumed.calB, direct.calB);
+            EXPECT_EQ(resumed.calibrants.size(), direct.calibrants.size());
+            EXPECT_EQ(r.calA, whole.calA);
+        } else {
+            EXPECT_GT(result.theoreticalBase, 0.0);
+            EXPECT_GE(result.calibrants.size(), 2u);
+            EXPECT_EQ(result.calA, 0.0);
+        }
+    }
+}
+
 // The window given as m/z is the window of the points those m/z fall on, in either order.
 TEST(ProcessRoad, NoiseWindowInMzIsTheWindowOfItsPoints) {
     const SpectrumRecord r = seriesSpectrum(14, 22);

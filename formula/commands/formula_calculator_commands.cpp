@@ -258,10 +258,9 @@ int find_masses_single(double mz, double ppm, int userCap1, int userCap2, int po
     FormulaCandidateList list = searchAllFormulas(settings, request);
     const int hits = static_cast<int>(list.candidates.size());
 
-    if (position < 0) {
-        for (const FormulaCandidate& c : list.candidates)
-            WriteFormulatoPanel(c.hit, c.ppmError);
-    } else if (position < hits) {
+    if (position < 0)
+        return listSinglePeakCandidates(list.candidates);
+    if (position < hits) {
         FormulaCandidate& chosen = list.candidates[static_cast<std::size_t>(position)];
         std::span<KendrickRecord> block = kendrickBlock(record, arraySelector);
         // A record that is not there (the list no longer describes this spectrum) gets
@@ -279,6 +278,25 @@ int find_masses_single(double mz, double ppm, int userCap1, int userCap2, int po
         if (ui::ctrlInt(panel, MOLECALUNO_SORT) != 0)
             SortSingleFormCalc();
         return hits;
+    }
+    ui::insertListItem(panel, MOLECALUNO_FORMULA, -1, kNoHitLine, kNoHitLineValue);
+    return 0;
+}
+
+bool singlePeakToleranceAccepted(double mz, double ppm) {
+    return toleranceAccepted(mz, ppm, kSingleSlowTechniqueText);
+}
+
+int listSinglePeakCandidates(const std::vector<FormulaCandidate>& candidates) {
+    const int panel = gFormulaSinglePanel;
+    if (!panelLoaded(panel))
+        return -1;
+    for (const FormulaCandidate& c : candidates)
+        WriteFormulatoPanel(c.hit, c.ppmError);
+    if (!candidates.empty()) {
+        if (ui::ctrlInt(panel, MOLECALUNO_SORT) != 0)
+            SortSingleFormCalc();
+        return static_cast<int>(candidates.size());
     }
     ui::insertListItem(panel, MOLECALUNO_FORMULA, -1, kNoHitLine, kNoHitLineValue);
     return 0;

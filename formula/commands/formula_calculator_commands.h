@@ -14,6 +14,7 @@
 // Everything runs on the user-interface thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formula/formula_search.h"
 #include "formula/hit_assignment.h"
@@ -82,6 +83,17 @@ int SortSingleFormCalc();
 // order. Returns the line made current, -1 when none (calculator not loaded, no candidate,
 // a tolerance that would raise the 1 Da question).
 int selectPreferredCandidate();
+
+// The 1 Da question of the single-peak search for mz and ppm: asked only when the tolerance
+// reaches 1 Da (formulaToleranceNeedsWarning); on "No" the slow-technique message follows.
+// Returns false when the user quits.
+bool singlePeakToleranceAccepted(double mz, double ppm);
+
+// Lists candidates of a single-peak search already made (searchAllFormulas, enumeration
+// order) in MOLECALUNO_FORMULA as find_masses_single lists its own: each appended, sorted
+// when "Sort" is on, or the line "No Hit" without any. Returns the number of candidates, or
+// -1 when the calculator is not loaded.
+int listSinglePeakCandidates(const std::vector<FormulaCandidate>& candidates);
 
 // ---------------------------------------------------------------- callbacks
 

@@ -425,31 +425,12 @@ int findAbundSeries(int panel, bool nextMax) {
     double high = ui::ctrlDouble(panel, KENDRICK_HIMASS);
     const double current = nextMax ? ui::ctrlDouble(panel, KENDRICK_CURR_K_ABUN) : 0.0;
     const bool windowOn = kendrickMassWindowOn(low, high);
-    if (!windowOn) {
+    if (!windowOn)
         low = high = -1.0;
-        ui::setCtrlVal(panel, KENDRICK_LOWMASS, low);
-        ui::setCtrlVal(panel, KENDRICK_HIMASS, high);
-    }
-    const int rows = listCount(panel, KENDRICK_NUMBER);
-    for (int row = 0; row < rows; ++row)
-        ui::checkListItem(panel, KENDRICK_NUMBER, row, false);
-
     const std::vector<KendrickSearchRow> list = searchRows(panel, KENDRICK_NUMBER);
     const KendrickAbundResult best =
         findAbundKendrick(list, minSeries, windowOn, low, high, nextMax, current);
-    ui::setCtrlIndex(panel, KENDRICK_NUMBER, best.startRow);
-    if (windowOn)
-        CheckSelectKendrickPeaks(panel, KENDRICK_NUMBER, best.startRow, low, high);
-    else
-        SelectKendrickSeries(panel, KENDRICK_NUMBER, best.startRow);
-    if (rows > 0)
-        ui::setCtrlIndex(panel, KENDRICK_NUMBER, std::min(best.startRow + kFoundSeriesScroll, rows - 1));
-    ui::setCtrlVal(panel, KENDRICK_CURR_K_ABUN, best.sum);
-    ui::setCtrlVal(panel, KENDRICK_CURR_GROUPNUM, best.series);
-    if (!nextMax) {
-        ui::setCtrlVisible(panel, KENDRICK_NEXTMAX, true);
-        ui::setCtrlDimmed(panel, KENDRICK_NEXTMAX, false);
-    }
+    showKendrickAbundSeries(panel, best, windowOn, low, high, nextMax);
     ui::setWaitCursor(false);
     return 0;
 }
@@ -475,6 +456,22 @@ int locatePeak(int panel) {
 // checked) and lists the candidates of its m/z; on a row that names no record the calculator
 // stays loaded and hidden.
 int quickCalibrateSeries(int panel) {
+    const int calculator = openQuickCalibrationCalculator(panel);
+    if (calculator <= 0)
+        return 0;
+    calculateSingleFormula();
+    // The row the calibration takes unless the user picks another: the candidate the search
+    // scores best, not the one that happens to head the list sorted by error.
+    if (gFormulaSinglePanel == calculator) {
+        selectPreferredCandidate();
+        ui::displayPanel(calculator);
+    }
+    return 0;
+}
+
+} // namespace
+
+int openQuickCalibrationCalculator(int panel) {
     if (gFormulaSinglePanel > 0)
         ui::discardPanel(gFormulaSinglePanel);
     gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
@@ -521,16 +518,10 @@ int quickCalibrateSeries(int panel) {
     const bool calibrated = tableRows >= 2;
     ui::setCtrlVisible(calculator, MOLECALUNO_RECAL_3, calibrated);
     ui::setCtrlVal(calculator, MOLECALUNO_MASS_ACCURACY, calibrated && record->calApplied != 0 ? 2.0 : 10.0);
-
-    calculateSingleFormula();
-    // The row the calibration takes unless the user picks another: the candidate the search
-    // scores best, not the one that happens to head the list sorted by error.
-    if (gFormulaSinglePanel == calculator) {
-        selectPreferredCandidate();
-        ui::displayPanel(calculator);
-    }
-    return 0;
+    return calculator;
 }
+
+namespace {
 
 int saveReport(int layout) {
     SpectrumRecord* record = currentRecord();
@@ -568,12 +559,11 @@ int listEvent(int panel, int control, int event, int eventData1, int eventData2)
 
 // ---------------------------------------------------------------- the analysis
 
-int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int panel, int /*slot*/,
-                      int& oddCount, int& evenCount, int /*grow*/) {
-    ui::setWaitCursor(true);
-    const int decimals = mzDecimals();
-    const KendrickSettings settings = settingsOfPanel(panel);
+namespace {
 
+// The panels of an analysis of record: KENDRICK loaded (or its list cleared) and placed, a
+// fresh PETRO, and the calculator and series buttons offered.
+void openKendrickPanels(SpectrumRecord& record) {
     if (gKendrickPanel <= 0) {
         gKendrickPanel = ui::loadPanel(0, "roroziri.uir", KENDRICK);
         if (gKendrickPanel <= 0)
@@ -594,6 +584,31 @@ int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int pa
     }
     if (gPetroPanel > 0)
         ui::setCtrlVisible(gPetroPanel, PETRO_FORMULA_CALCULATOR, true);
+}
+
+// The series of the blocks installed in record become the program's, and the table and the
+// list show the blocks; KENDRICK is shown when display is non-zero.
+void showInstalledAnalysis(const SpectrumRecord& record, KendrickSeries series, int decimals, int display) {
+    gKendrickEvenSeriesStart = std::move(series.evenSeriesStart);
+    gKendrickOddSeriesStart = std::move(series.oddSeriesStart);
+    gKendrickEvenSeriesCount = series.evenSeriesCount;
+    gKendrickOddSeriesCount = series.oddSeriesCount;
+    fillKendrickTable(record);
+    if (gKendrickPanel > 0)
+        fillKendrickList(record, decimals);
+    decorateKendrickTable(record);
+    if (display != 0 && gKendrickPanel > 0)
+        ui::displayPanel(gKendrickPanel);
+}
+
+} // namespace
+
+int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int panel, int /*slot*/,
+                      int& oddCount, int& evenCount, int /*grow*/) {
+    ui::setWaitCursor(true);
+    const int decimals = mzDecimals();
+    const KendrickSettings settings = settingsOfPanel(panel);
+    openKendrickPanels(record);
 
     // Blocks, growth, sort and series tables, installed only when all of it succeeded.
     const auto n =
@@ -609,24 +624,50 @@ int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int pa
     const auto even = static_cast<int>(result.even.size());
     record.kendrickEven = std::move(result.even);
     record.kendrickOdd = std::move(result.odd);
-    gKendrickEvenSeriesStart = std::move(result.evenSeriesStart);
-    gKendrickOddSeriesStart = std::move(result.oddSeriesStart);
-    gKendrickEvenSeriesCount = result.evenSeriesCount;
-    gKendrickOddSeriesCount = result.oddSeriesCount;
     oddCount = odd;
     evenCount = even;
     record.kendrickOddCount = odd;
     record.kendrickEvenCount = even;
-
-    fillKendrickTable(record);
-    if (gKendrickPanel > 0)
-        fillKendrickList(record, decimals);
-    decorateKendrickTable(record);
-
-    if (display != 0 && gKendrickPanel > 0)
-        ui::displayPanel(gKendrickPanel);
+    KendrickSeries series;
+    series.evenSeriesStart = std::move(result.evenSeriesStart);
+    series.oddSeriesStart = std::move(result.oddSeriesStart);
+    series.evenSeriesCount = result.evenSeriesCount;
+    series.oddSeriesCount = result.oddSeriesCount;
+    showInstalledAnalysis(record, std::move(series), decimals, display);
     ui::setWaitCursor(false);
     return 0;
+}
+
+void showKendrickAnalysis(SpectrumRecord& record, KendrickSeries series, int display) {
+    ui::setWaitCursor(true);
+    const int decimals = mzDecimals();
+    openKendrickPanels(record);
+    showInstalledAnalysis(record, std::move(series), decimals, display);
+    ui::setWaitCursor(false);
+}
+
+void showKendrickAbundSeries(int panel, const KendrickAbundResult& best, bool windowOn, double low,
+                             double high, bool nextMax) {
+    if (!windowOn) {
+        ui::setCtrlVal(panel, KENDRICK_LOWMASS, -1.0);
+        ui::setCtrlVal(panel, KENDRICK_HIMASS, -1.0);
+    }
+    const int rows = listCount(panel, KENDRICK_NUMBER);
+    for (int row = 0; row < rows; ++row)
+        ui::checkListItem(panel, KENDRICK_NUMBER, row, false);
+    ui::setCtrlIndex(panel, KENDRICK_NUMBER, best.startRow);
+    if (windowOn)
+        CheckSelectKendrickPeaks(panel, KENDRICK_NUMBER, best.startRow, low, high);
+    else
+        SelectKendrickSeries(panel, KENDRICK_NUMBER, best.startRow);
+    if (rows > 0)
+        ui::setCtrlIndex(panel, KENDRICK_NUMBER, std::min(best.startRow + kFoundSeriesScroll, rows - 1));
+    ui::setCtrlVal(panel, KENDRICK_CURR_K_ABUN, best.sum);
+    ui::setCtrlVal(panel, KENDRICK_CURR_GROUPNUM, best.series);
+    if (!nextMax) {
+        ui::setCtrlVisible(panel, KENDRICK_NEXTMAX, true);
+        ui::setCtrlDimmed(panel, KENDRICK_NEXTMAX, false);
+    }
 }
 
 // ---------------------------------------------------------------- the Kendrick panel

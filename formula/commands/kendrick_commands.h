@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "formula/formula_options.h"
+#include "formula/kendrick.h"
 #include "spectrum/spectrum_record.h"
 
 // Handles of the first four pages of PETRO's tab control, taken by every analysis together
@@ -56,6 +57,26 @@ void Set_KMD_series_by_flag(const SpectrumRecord& record);
 // record, the series tables, the list and the table keep what they held.
 int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int panel, int slot, int& oddCount,
                       int& evenCount, int grow);
+
+// An analysis already made and installed in record (its blocks and their counts, as the
+// processing road leaves them) shown as KendrickCalculate shows its own: KENDRICK loaded or
+// its list cleared and placed, a fresh PETRO, the series tables and counts of series made
+// the program's, KENDRICK2_TABLE and KENDRICK_NUMBER filled; KENDRICK shown when display
+// is non-zero.
+void showKendrickAnalysis(SpectrumRecord& record, KendrickSeries series, int display);
+// A series found by findAbundKendrick (Find Abund, or Next Abund with nextMax) shown in the
+// Kendrick list of panel: every row unchecked, the series' rows checked (those inside
+// [low, high] when windowOn; otherwise the mass window shows -1 and -1), the list scrolled
+// to it, its abundance sum and number in KENDRICK_CURR_K_ABUN and KENDRICK_CURR_GROUPNUM.
+void showKendrickAbundSeries(int panel, const KendrickAbundResult& best, bool windowOn, double low,
+                             double high, bool nextMax);
+// What Quick Cal does before its candidate search: the single-peak calculator loaded afresh
+// (element preferences applied, placed), set on the first checked row of the Kendrick list
+// of panel (row 0 when none is checked): its m/z, block, record, ion mode, "Add Series"
+// offered and the mass accuracy (2 ppm on a spectrum recalibrated from a filled table, else
+// 10). Returns the calculator, or 0 when the row names no record of the current spectrum
+// (the calculator stays loaded and hidden) or the calculator could not be loaded.
+int openQuickCalibrationCalculator(int panel);
 
 // ---------------------------------------------------------------- the Kendrick panel
 

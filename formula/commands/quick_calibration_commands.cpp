@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "formula/commands/formula_calculator_commands.h"
+#include "formula/commands/formula_calculator_panels.h"
+#include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/kendrick_commands.h"
 #include "formula/quick_calibration.h"
 #include "peaks/commands/calibration_panel.h"
@@ -199,6 +201,57 @@ int FinishQuickCalNew(int /*walking*/, int /*mode*/, int /*apply*/, int replace,
     if (loaded(gCalibrationPanel))
         ui::displayPanel(gCalibrationPanel);
     return 0;
+}
+
+QuickCalibrationSettings freshQuickCalibrationSettings() {
+    QuickCalibrationSettings settings;
+    const int calculator = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    if (calculator <= 0)
+        return settings;
+    // The preferences and the assignment read the calculator as the program's single-peak one.
+    const int program = gFormulaSinglePanel;
+    gFormulaSinglePanel = calculator;
+    UseElementsPreferences(calculator);
+    settings.formula = readSinglePeakCalculatorSettings(calculator);
+    settings.sortByError = ui::ctrlInt(calculator, MOLECALUNO_SORT) != 0;
+    settings.upMass = ui::ctrlDouble(calculator, MOLECALUNO_UPMASS);
+    settings.hitAssignment = hitAssignmentOptionsFromPanels();
+    gFormulaSinglePanel = program;
+    ui::discardPanel(calculator);
+    return settings;
+}
+
+void showSeriesCalibration(SpectrumRecord& record, double theoreticalBase,
+                           const std::vector<CalibrationRow>& rows, double inputMz) {
+    const int panel = gFormulaSinglePanel;
+    if (!loaded(panel))
+        return;
+    const int process = ui::ctrlInt(panel, MOLECALUNO_PROCESS);
+    const int findNext = ui::ctrlInt(panel, MOLECALUNO_FINDNEXT);
+    const int cls = ui::ctrlInt(panel, MOLECALUNO_CLS);
+    ui::clearListCtrl(panel, MOLECALUNO_FORMULA);
+    ui::setWaitCursor(true);
+    ui::setCtrlVal(panel, MOLECALUNO_THEORMASS, theoreticalBase);
+
+    if (loaded(gCalibrationPanel)) {
+        ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, true);
+        ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE, true);
+    }
+    const int listed = listCount(gPeakList2Panel, PEAKLIST2_NUMBER);
+    for (int row = 0; row < listed; ++row)
+        ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, row, false);
+    for (const int peak : checkedSeriesPeaks())
+        if (peak >= 0 && peak < listed && peak < peaksHeld(record))
+            ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, peak, true);
+    gPeakSearchEnd = static_cast<float>(record.pickEndMz);
+    if (loaded(gCalibrationPanel))
+        showCalibrationRows(rows, record, inputMz);
+
+    if (process != 0)
+        ui::hidePanel(panel);
+    if (loaded(gCalibrationPanel))
+        ui::displayPanel(gCalibrationPanel);
+    finishCommand(panel, process, findNext, cls);
 }
 
 int RecalKendrick_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,

@@ -12,6 +12,11 @@
 //
 // The calibration table's fillers and the apply come through the Kendrick calibration hooks
 // (formula/commands/kendrick_commands.h). Everything runs on the user-interface thread.
+#include <vector>
+
+#include "formula/formula_search.h"
+#include "formula/hit_assignment.h"
+#include "peaks/calibration.h"
 #include "spectrum/spectrum_record.h"
 
 // Callback of MOLECALUNO_RECAL and MOLECALUNO_RECAL_2, commit event only. Returns -1 when the
@@ -30,6 +35,28 @@ int AddKendrickSeries_callback(int panel, int control, int event, void* callback
 // (pass -1, 0, 0). Returns 0, or -1 when nothing was built: a Kendrick list of fewer than two
 // rows, no candidate chosen, or the table filler refused the peaks.
 int FinishQuickCalNew(int walking, int mode, int apply, int replace, SpectrumRecord& record);
+
+// What a fresh single-peak calculator, as the quick calibration opens one (element
+// preferences applied), gives the candidate search and the assignment: the search limits,
+// "Sort", the upper mass of the CH2 ladder and the assignment options.
+struct QuickCalibrationSettings {
+    FormulaSearchSettings formula;
+    bool sortByError = true;
+    double upMass = 0.0;
+    HitAssignmentOptions hitAssignment;
+};
+// Reads them from a calculator loaded for the purpose and discarded again; the program's
+// calculator (gFormulaSinglePanel) is left as it is.
+QuickCalibrationSettings freshQuickCalibrationSettings();
+
+// A replacement of the calibration table by the checked series, already made for record (the
+// chosen candidate assigned, the calibrants marked in the record: the processing road),
+// shown as "Replace CalTable with Series" shows its own: the calculator's list emptied and
+// its theoretical m/z theoreticalBase, the peak list's rows of the checked series members
+// checked and the others unchecked, the calibration table's rows (showCalibrationRows with
+// inputMz), then the panels as the command leaves them (with "Next" on, the next series).
+void showSeriesCalibration(SpectrumRecord& record, double theoreticalBase,
+                           const std::vector<CalibrationRow>& rows, double inputMz);
 
 // Binds the two callbacks by name.
 void registerQuickCalibrationCallbacks();

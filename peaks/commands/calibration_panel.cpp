@@ -189,13 +189,17 @@ int calculateCalibration(int panel) {
     double b = 0.0;
     if (fitTwoTermCalibration(rows, record->trapVoltage, sink, a, b) != 0)
         return 0;
+    showTwoTermFit(panel, a, b, record->trapVoltage);
+    return 0;
+}
+
+void showTwoTermFit(int panel, double a, double b, double trapVoltage) {
     ui::setCtrlVal(panel, CALIBRATE_ATERM, a);
     ui::setCtrlVal(panel, CALIBRATE_BTERM, b);
     ui::setCtrlVal(panel, CALIBRATE_B, a * kTeslaPerCalA);
-    ui::setCtrlVal(panel, CALIBRATE_TRAPS, record->trapVoltage);
+    ui::setCtrlVal(panel, CALIBRATE_TRAPS, trapVoltage);
     Update_Calibration(panel, a, b);
     ui::setCtrlDimmed(panel, CALIBRATE_APPLY, false);
-    return 0;
 }
 
 void Update_Calibration(int panel, double a, double b) {

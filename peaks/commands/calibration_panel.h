@@ -18,6 +18,10 @@ int CalibrationCalculate_Callback(int panel, int control, int event, void* callb
 // spectrum (the walking preview with "Walking" on), the terms and the errors on panel, Apply
 // offered, the Recal buttons dimmed. Returns 0.
 int calculateCalibration(int panel);
+// A two-term fit shown on panel as Calculate shows its own: the terms, the field (A times
+// kTeslaPerCalA), the trap voltage, Measured and Error of every table row with the RMS
+// (Update_Calibration), and Apply offered.
+void showTwoTermFit(int panel, double a, double b, double trapVoltage);
 // Measured and Error of every table row and CALIBRATE_RMS of panel for terms A and B.
 void Update_Calibration(int panel, double a, double b);
 int CalibrationApply_Callback(int panel, int control, int event, void* callbackData, int eventData1,

@@ -263,6 +263,18 @@ int FillCalTableNew(int /*panel*/, int& count, int useTheoretical, int /*spare*/
     return 1;
 }
 
+void showCalibrationRows(const std::vector<CalibrationRow>& rows, const SpectrumRecord& record,
+                         double inputMz) {
+    ui::enableExtendedMouseEvents(gCalibrationPanel, CALIBRATE_TABLE, kTableMouseInterval);
+    writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_INPUT, inputMz);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, record.calA);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_BTERM, record.calB);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, record.trapVoltage);
+    ui::displayPanel(gCalibrationPanel);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, static_cast<int>(rows.size()));
+}
+
 int FillCalTable44(int /*panel*/, int& count, int useTheoretical, int /*spare*/, SpectrumRecord& record) {
     ui::enableExtendedMouseEvents(gCalibrationPanel, CALIBRATE_TABLE, kTableMouseInterval);
     const int held = peaksHeld(record);

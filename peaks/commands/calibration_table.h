@@ -22,6 +22,13 @@ void writeCalibrationRows(int panel, int table, const std::vector<CalibrationRow
 // Writes all 13 columns of one existing row.
 void writeCalibrationRow(int panel, int table, int row, const CalibrationRow& values);
 
+// Calibration rows already built for record (a quick calibration from a series) shown as
+// FillCalTableNew, the theoretical m/z and RemoveUnassignedCalPeaks leave the panel: the
+// rows in the table, CALIBRATE_INPUT the measured m/z of the first checked peak (inputMz),
+// the record's terms and trap voltage, the panel shown and CALIBRATE_POINTS the row count.
+void showCalibrationRows(const std::vector<CalibrationRow>& rows, const SpectrumRecord& record,
+                         double inputMz);
+
 // Asks for a reference-mass file ("Choose calibration reference file to use") and reads
 // its masses into masses (at most room). 1, or -1: nothing chosen (no message) or the file
 // cannot be opened ("Calibration error" / "Could not open calibration data file"). When

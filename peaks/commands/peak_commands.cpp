@@ -156,28 +156,11 @@ void findPeaksCommand() {
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, record.pickEndMz);
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, record.pickPeakThreshold);
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, record.pickNoiseThreshold);
-    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
-    placePeakListPanel(gPeakList2Panel);
-    enableKendrickButton(gPeakList2Panel);
+    loadPeakListPanels();
     record.peakCount = slot->xAxisMode == kAxisXArray
                            ? FindPeaksProfile(record, gPeakListPanel, gPeakList2Panel)
                            : FindPeaksReborn(record, gPeakListPanel, gPeakList2Panel, gCurrentSlot);
-    if (record.peakCount > 0) {
-        ui::displayPanel(gPeakList2Panel);
-    } else {
-        ui::messagePopup("Peak Find Results", "No Peaks Found in Search Region");
-        ui::discardPanel(gPeakListPanel);
-        ui::discardPanel(gPeakList2Panel);
-        gPeakListPanel = 0;
-        gPeakList2Panel = 0;
-    }
-    gPeakSearchEndTime = ui::timer();
-    char report[160];
-    std::snprintf(report, sizeof report, "Traditional Peaklist Analysis revealed %i peaks in %f seconds.",
-                  record.peakCount, gPeakSearchEndTime - gPeakSearchStartTime);
-    if (gPeakList2Panel > 0)
-        ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
+    finishPeakList(record, true);
 }
 
 void registerPeaksCommands() {

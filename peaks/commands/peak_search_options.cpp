@@ -175,6 +175,26 @@ void ApplyPeaklistSettingsToAnalyzePanel() {
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONABUN, gDecimalsAbun);
 }
 
+int takeFindPeaksSettings(int panel) {
+    if (readIntControl(panel, ANALYZE_ACLOSE, 0) != 0)
+        ui::hidePanel(panel);
+    gPeakSearchStartTime = ui::timer();
+    gPeakSearchBySn = 0;
+    gPeakRelative = readIntControl(panel, ANALYZE_FPRELATIVE, gPeakRelative);
+    gPeakNoiseThreshold = readFloatControl(panel, ANALYZE_FPNOISETHRESD, gPeakNoiseThreshold);
+    gPeakRelThreshold = readFloatControl(panel, ANALYZE_FPRELTHRESD, gPeakRelThreshold);
+    gPeakMinWidth = readFloatControl(panel, ANALYZE_FPMINWIDTH, gPeakMinWidth);
+    gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
+    gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
+    const int mzDecimals = readIntControl(panel, ANALYZE_PRECISIONMZ, 5);
+    const int frequencyDecimals = readIntControl(panel, ANALYZE_PRECISIONFREQ, 5);
+    const int errorDecimals = readIntControl(panel, ANALYZE_PRECISIONERR, 5);
+    const int abundanceDecimals = readIntControl(panel, ANALYZE_PRECISIONABUN, 5);
+    setCalibrationPrecisions(frequencyDecimals, mzDecimals, errorDecimals, abundanceDecimals);
+    gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
+    return checkExcludeNotches(panel) != 0 ? -1 : 0;
+}
+
 int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /*eventData1*/,
                     int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
@@ -184,23 +204,7 @@ int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /
         snapToZoomCursors(panel);
         return 0;
     case ANALYZE_FIND: {
-        if (readIntControl(panel, ANALYZE_ACLOSE, 0) != 0)
-            ui::hidePanel(panel);
-        gPeakSearchStartTime = ui::timer();
-        gPeakSearchBySn = 0;
-        gPeakRelative = readIntControl(panel, ANALYZE_FPRELATIVE, gPeakRelative);
-        gPeakNoiseThreshold = readFloatControl(panel, ANALYZE_FPNOISETHRESD, gPeakNoiseThreshold);
-        gPeakRelThreshold = readFloatControl(panel, ANALYZE_FPRELTHRESD, gPeakRelThreshold);
-        gPeakMinWidth = readFloatControl(panel, ANALYZE_FPMINWIDTH, gPeakMinWidth);
-        gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
-        gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
-        const int mzDecimals = readIntControl(panel, ANALYZE_PRECISIONMZ, 5);
-        const int frequencyDecimals = readIntControl(panel, ANALYZE_PRECISIONFREQ, 5);
-        const int errorDecimals = readIntControl(panel, ANALYZE_PRECISIONERR, 5);
-        const int abundanceDecimals = readIntControl(panel, ANALYZE_PRECISIONABUN, 5);
-        setCalibrationPrecisions(frequencyDecimals, mzDecimals, errorDecimals, abundanceDecimals);
-        gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
-        if (checkExcludeNotches(panel) != 0)
+        if (takeFindPeaksSettings(panel) != 0)
             return -1;
         runFindPeaks(callbackData, panel);
         return 0;

@@ -22,6 +22,12 @@ int checkExcludeNotches(int panel);
 
 // ---------------------------------------------------------------- panel callbacks
 
+// What "Find Peaks" of the options panel takes before its search: hides the panel when
+// ANALYZE_ACLOSE is set, notes the start time, reads the thresholds, the width, the range
+// and the decimals into the peak-search settings (a search by abundance) and checks the
+// notches. Returns 0, or -1 when the notches refuse the search (after its popup).
+int takeFindPeaksSettings(int panel);
+
 // The search, snap, close and full-width buttons of ANALYZE. Returns 0, or -1 when a
 // search is refused because of its exclude notches.
 int AnalyzeCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -6,7 +6,6 @@
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/commands/process_macro.h"
 #include "peaks/commands/profile_peaks.h"
 #include "peaks/commands/walking_calibration_panel.h"
 #include "platform/ui/callbacks.h"
@@ -27,7 +26,6 @@ void registerPeaksCallbacks() {
     ui::registerControlCallback("SigNoise_callback", SigNoise_callback);
     ui::registerControlCallback("IncludeTable_callback", IncludeTable_callback);
     ui::registerControlCallback("ExcludeTable_callback", ExcludeTable_callback);
-    ui::registerMenuCallback("ProcessMacroCallback", ProcessMacroCallback);
     // Apply of the preferences panel reaches the peak-search panel's precision controls by name.
     ui::registerControlCallback(kApplyPeaklistToAnalyzeCallback, [](int, int, int, void*, int, int) {
         ApplyPeaklistSettingsToAnalyzePanel();

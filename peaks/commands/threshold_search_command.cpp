@@ -1,5 +1,6 @@
 #include "peaks/commands/threshold_search_command.h"
 
+#include <cstdio>
 #include <string>
 
 #include "peaks/commands/peak_list.h"
@@ -8,10 +9,13 @@
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
 #include "program/peaks_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "program/spectrum_state.h"
+#include "windows/panel_placement.h"
 
 #include "panels/roroziri.h"
 
@@ -58,6 +62,15 @@ void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2
     }
 }
 
+int showSearchResult(const ThresholdSearchResult& result, int listPanel, int list2Panel, float reference,
+                     const ListForm& form) {
+    if (result.givenNoise)
+        gPeakSnFullWidth = 1;
+    listPeaks(result.peaks, listPanel, list2Panel, static_cast<double>(reference), peakListScaleFactor(),
+              form);
+    return static_cast<int>(result.peaks.size());
+}
+
 // The search with the settings and the notches of the options panel, shown in form.
 int searchAndList(SpectrumRecord& record, int listPanel, int list2Panel, bool swapReversedRegions,
                   const ListForm& form) {
@@ -74,14 +87,42 @@ int searchAndList(SpectrumRecord& record, int listPanel, int list2Panel, bool sw
 
     PopupSink sink;
     const ThresholdSearchResult result = searchPeaksByThresholds(record, options, sink);
-    if (result.givenNoise)
-        gPeakSnFullWidth = 1;
-    listPeaks(result.peaks, listPanel, list2Panel, static_cast<double>(reference), peakListScaleFactor(),
-              form);
-    return static_cast<int>(result.peaks.size());
+    return showSearchResult(result, listPanel, list2Panel, reference, form);
 }
 
 } // namespace
+
+void loadPeakListPanels() {
+    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
+    gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    placePeakListPanel(gPeakList2Panel);
+    enableKendrickButton(gPeakList2Panel);
+}
+
+int listThresholdPeaks(const ThresholdSearchResult& result, int listPanel, int list2Panel) {
+    const float reference = referenceMaximum();
+    ui::setCtrlVal(list2Panel, PEAKLIST2_TALLPEAK, static_cast<double>(reference));
+    return showSearchResult(result, listPanel, list2Panel, reference, ListForm{});
+}
+
+void finishPeakList(const SpectrumRecord& record, bool tellNoPeaks) {
+    if (record.peakCount > 0) {
+        ui::displayPanel(gPeakList2Panel);
+    } else {
+        if (tellNoPeaks)
+            ui::messagePopup("Peak Find Results", "No Peaks Found in Search Region");
+        ui::discardPanel(gPeakListPanel);
+        ui::discardPanel(gPeakList2Panel);
+        gPeakListPanel = 0;
+        gPeakList2Panel = 0;
+    }
+    gPeakSearchEndTime = ui::timer();
+    char report[160];
+    std::snprintf(report, sizeof report, "Traditional Peaklist Analysis revealed %i peaks in %f seconds.",
+                  record.peakCount, gPeakSearchEndTime - gPeakSearchStartTime);
+    if (gPeakList2Panel > 0)
+        ui::setCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
+}
 
 int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int /*slot*/) {
     return searchAndList(record, listPanel, list2Panel, false, ListForm{});

@@ -18,6 +18,18 @@
 // gPeakSnFullWidth. slot is not used.
 int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int slot);
 
+// The peak-list panels of a search: fresh PEAKLIST and PEAKLIST2 panels in gPeakListPanel
+// and gPeakList2Panel, placed below the current spectrum window, with the Kendrick button
+// offered where the analysis is part of the program.
+void loadPeakListPanels();
+// Lists the peaks of a search already run (as FindPeaksReborn lists them) in listPanel and
+// list2Panel, with the tallest peak of the display as reference. Returns the number of peaks.
+int listThresholdPeaks(const ThresholdSearchResult& result, int listPanel, int list2Panel);
+// The end of a search for record: the peak list shown when it holds peaks; otherwise, after
+// "No Peaks Found in Search Region" when tellNoPeaks is set, both panels discarded. The
+// report line gives the count and the time since gPeakSearchStartTime.
+void finishPeakList(const SpectrumRecord& record, bool tellNoPeaks);
+
 // The earlier form of the same search, which no command runs: on a spectrum whose
 // frequency falls as the point rises (detect mode 3) it swaps the points of each region
 // instead of refusing them, and its table shows frequencies with 2 decimals and both

@@ -2,12 +2,12 @@
 // cursors to an applied calibration from the most abundant CH2 series.
 #include "program_test_env.h"
 
+#include "batch/commands/process_macro.h"
 #include "batch/process_road.h"
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "peaks/commands/calibration_table.h"
-#include "peaks/commands/process_macro.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "program/peaks_state.h"
 #include "spectrum/calibration_law.h"
@@ -81,6 +81,42 @@ protected:
     static void cursorsAtPoints(const SpectrumSlot& slot, double first, double second) {
         ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, SPt_tomass(first, slot.spectrum), 0.0);
         ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, SPt_tomass(second, slot.spectrum), 0.0);
+    }
+
+    // The settings the macro's steps take from their panels: the cursors, a fresh peak list's
+    // and Kendrick panel's values and a fresh single-peak calculator with the element
+    // preferences applied (the peak-search settings are those its search leaves).
+    static RoadOptions panelOptions(const SpectrumSlot& slot) {
+        RoadOptions options;
+        double y = 0.0;
+        options.noiseWindow.unit = RoadWindowUnit::Mz;
+        ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, options.noiseWindow.from, y);
+        ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, options.noiseWindow.to, y);
+        const int list = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+        const int kendrick = ui::loadPanel(0, "roroziri.uir", KENDRICK);
+        const int calculator = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+        EXPECT_GT(list, 0);
+        EXPECT_GT(kendrick, 0);
+        EXPECT_GT(calculator, 0);
+        options.kendrick.tolerancePpm = ui::ctrlDouble(list, PEAKLIST2_KENFIT);
+        options.kendrick.upperFraction = ui::ctrlDouble(list, PEAKLIST2_ABUNHI) / 100.0;
+        options.kendrick.lowerFraction = ui::ctrlDouble(list, PEAKLIST2_ABUNLO) / 100.0;
+        RoadQuickCalibrationOptions& quick = options.quickCalibration;
+        quick.minSeries = ui::ctrlInt(kendrick, KENDRICK_MINSERIES);
+        quick.lowMass = ui::ctrlDouble(kendrick, KENDRICK_LOWMASS);
+        quick.highMass = ui::ctrlDouble(kendrick, KENDRICK_HIMASS);
+        quick.mzDecimals = ui::ctrlInt(gPeakSearchPanel, ANALYZE_PRECISIONMZ);
+        const int single = gFormulaSinglePanel;
+        gFormulaSinglePanel = calculator;
+        UseElementsPreferences(calculator);
+        quick.formula = readSinglePeakCalculatorSettings(calculator);
+        quick.sortByError = ui::ctrlInt(calculator, MOLECALUNO_SORT) != 0;
+        quick.upMass = ui::ctrlDouble(calculator, MOLECALUNO_UPMASS);
+        quick.hitAssignment = hitAssignmentOptionsFromPanels();
+        gFormulaSinglePanel = single;
+        for (int panel : {list, kendrick, calculator})
+            ui::discardPanel(panel);
+        return options;
     }
 };
 
@@ -216,38 +252,7 @@ TEST_F(ProcessMacroRun, ShowsWhatTheRoadComputes) {
     cursorsAtPoints(slot, 400000.5, 300000.5);
     SpectrumRecord copy = slot.spectrum;
 
-    // The settings the macro's steps take from their panels: the cursors, the peak-search
-    // settings as its search leaves them, a fresh peak list's and Kendrick panel's values
-    // and a fresh single-peak calculator with the element preferences applied.
-    RoadOptions options;
-    double y = 0.0;
-    options.noiseWindow.unit = RoadWindowUnit::Mz;
-    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, options.noiseWindow.from, y);
-    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, options.noiseWindow.to, y);
-    const int list = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
-    const int kendrick = ui::loadPanel(0, "roroziri.uir", KENDRICK);
-    const int calculator = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
-    ASSERT_GT(list, 0);
-    ASSERT_GT(kendrick, 0);
-    ASSERT_GT(calculator, 0);
-    options.kendrick.tolerancePpm = ui::ctrlDouble(list, PEAKLIST2_KENFIT);
-    options.kendrick.upperFraction = ui::ctrlDouble(list, PEAKLIST2_ABUNHI) / 100.0;
-    options.kendrick.lowerFraction = ui::ctrlDouble(list, PEAKLIST2_ABUNLO) / 100.0;
-    RoadQuickCalibrationOptions& quick = options.quickCalibration;
-    quick.minSeries = ui::ctrlInt(kendrick, KENDRICK_MINSERIES);
-    quick.lowMass = ui::ctrlDouble(kendrick, KENDRICK_LOWMASS);
-    quick.highMass = ui::ctrlDouble(kendrick, KENDRICK_HIMASS);
-    quick.mzDecimals = ui::ctrlInt(gPeakSearchPanel, ANALYZE_PRECISIONMZ);
-    const int single = gFormulaSinglePanel;
-    gFormulaSinglePanel = calculator;
-    UseElementsPreferences(calculator);
-    quick.formula = readSinglePeakCalculatorSettings(calculator);
-    quick.sortByError = ui::ctrlInt(calculator, MOLECALUNO_SORT) != 0;
-    quick.upMass = ui::ctrlDouble(calculator, MOLECALUNO_UPMASS);
-    quick.hitAssignment = hitAssignmentOptionsFromPanels();
-    gFormulaSinglePanel = single;
-    for (int panel : {list, kendrick, calculator})
-        ui::discardPanel(panel);
+    RoadOptions options = panelOptions(slot);
 
     runMacro();
     SpectrumRecord& r = slot.spectrum;
@@ -286,6 +291,97 @@ TEST_F(ProcessMacroRun, ShowsWhatTheRoadComputes) {
     EXPECT_EQ(copy.calA, r.calA);
     EXPECT_EQ(copy.calB, r.calB);
     EXPECT_EQ(copy.calibrantCount, r.calibrantCount);
+
+    // The peak list holds the road's peaks, and the Kendrick list (the analysis run again on
+    // the new law) as many lines as the road's.
+    int listed = 0;
+    ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, listed);
+    EXPECT_EQ(static_cast<std::size_t>(listed), road.peaks.peaks.size());
+    ASSERT_GT(gKendrickPanel, 0);
+    int kendrickRows = 0;
+    ui::getNumListItems(gKendrickPanel, KENDRICK_NUMBER, kendrickRows);
+    EXPECT_EQ(static_cast<std::size_t>(kendrickRows), road.kendrickLines.size());
+}
+
+// Keeping a filled calibration table, the run ends on the single-peak calculator: the
+// Kendrick list shows the road's series checked, the calculator its candidates of the
+// series' first member, searched with the 2 ppm of a recalibrated spectrum.
+TEST_F(ProcessMacroRun, KeepingTheTableShowsTheSeriesAndTheCandidates) {
+    SpectrumSlot& slot = seriesSpectrum();
+    cursorsAtPoints(slot, 300000.5, 400000.5);
+    runMacro();
+    SpectrumRecord copy = slot.spectrum;
+    RoadOptions options = panelOptions(slot);
+    options.peakSearch = thresholdSearchOptionsFromSettings();
+    options.quickCalibration.massAccuracyPpm = 2.0;
+    options.end = RoadEnd::BeforeAssignment;
+    RecordingSink sink;
+    const RoadResult road = runProcessRoad(copy, options, sink);
+    ASSERT_EQ(road.failedStep, RoadStep::None);
+    ASSERT_FALSE(road.candidates.empty());
+
+    popups().expectConfirm("This action will remove all current values from calibration table.",
+                           "Press Yes to continue and remove all values.", false);
+    runMacro();
+    popups().finish();
+    ASSERT_GT(gKendrickPanel, 0);
+    int rows = 0;
+    ui::getNumListItems(gKendrickPanel, KENDRICK_NUMBER, rows);
+    ASSERT_EQ(static_cast<std::size_t>(rows), road.kendrickLines.size());
+    std::vector<std::int32_t> checked;
+    for (int row = 0; row < rows; ++row) {
+        bool on = false;
+        ui::isListItemChecked(gKendrickPanel, KENDRICK_NUMBER, row, on);
+        if (on)
+            checked.push_back(row);
+    }
+    EXPECT_EQ(checked, road.seriesRows);
+    EXPECT_EQ(ui::ctrlDouble(gKendrickPanel, KENDRICK_CURR_K_ABUN), road.series.sum);
+    ASSERT_GT(gFormulaSinglePanel, 0);
+    EXPECT_EQ(ui::ctrlDouble(gFormulaSinglePanel, MOLECALUNO_MZ), road.candidateMz);
+    EXPECT_EQ(ui::ctrlDouble(gFormulaSinglePanel, MOLECALUNO_MASS_ACCURACY), 2.0);
+    int candidates = 0;
+    ui::getNumListItems(gFormulaSinglePanel, MOLECALUNO_FORMULA, candidates);
+    EXPECT_EQ(static_cast<std::size_t>(candidates), road.candidates.size());
+    EXPECT_EQ(slot.spectrum.calA, copy.calA);
+}
+
+// A step that fails shows, as the macro's popup, the message the road gives for it, and the
+// run goes no further.
+TEST_F(ProcessMacroRun, AFailingStepShowsTheRoadsMessage) {
+    struct Case {
+        const char* what;
+        int last; // the series n = 14 .. last
+        double first;
+        double second;
+        RoadStep step;
+    };
+    const Case cases[] = {
+        {"a noise window of one point", 22, 300000.1, 300000.9, RoadStep::NoiseWindow},
+        {"three members are no series", 16, 300000.5, 400000.5, RoadStep::Series},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpectrumSlot& slot = seriesSpectrum(14, c.last);
+        cursorsAtPoints(slot, c.first, c.second);
+        SpectrumRecord copy = slot.spectrum;
+        RoadOptions options;
+        options.noiseWindow = {RoadWindowUnit::Point, c.first, c.second};
+        options.peakSearch.startMz = 200.0;
+        options.peakSearch.endMz = 400.0;
+        RecordingSink sink;
+        const RoadResult road = runProcessRoad(copy, options, sink);
+        ASSERT_EQ(road.failedStep, c.step);
+        ASSERT_EQ(sink.messages.size(), 1u);
+
+        const double a = slot.spectrum.calA;
+        popups().expectMessage(sink.messages[0].title, sink.messages[0].text);
+        runMacro();
+        popups().finish();
+        EXPECT_EQ(slot.spectrum.calA, a);
+        EXPECT_EQ(slot.spectrum.snOverride, c.step == RoadStep::NoiseWindow ? 0 : 1);
+        EXPECT_FALSE(ui::isBusy());
+    }
 }
 
 } // namespace

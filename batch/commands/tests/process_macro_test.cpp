@@ -1,11 +1,11 @@
-#include "peaks/commands/process_macro.h"
+#include "batch/commands/process_macro.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "peaks/commands/commands.h"
-#include "peaks_ui_test.h"
+#include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/signal/vector_stats.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/event_loop.h"
@@ -158,11 +158,14 @@ TEST_F(ProcessMacro, NoiseWindowGivesTheThresholdsAndAnEmptySearchStops) {
 }
 
 // With peaks found, the peak list stands 50 pixels right of the main window and the
-// calibration panel 50 pixels below it, partly off the screen or not.
+// calibration panel 50 pixels below it, partly off the screen or not. Two peaks are no
+// Kendrick series: the run ends there with its message.
 TEST_F(ProcessMacro, PlacesThePeakListRightAndTheCalibrationPanelBelowTheMainWindow) {
     SpectrumRecord& r = spectrum({{400.0, 5.0, 300.0, false}, {600.0, 5.0, 150.0, false}});
     cursorsAtPoints(kPoints - 3000.5, kPoints - 1000.5);
+    popups().expectMessage(kNoSeriesTitle, kNoSeriesText);
     run();
+    popups().finish();
     ASSERT_GT(r.peakCount, 0);
     ASSERT_GT(gPeakList2Panel, 0);
     int top = 0, left = 0, width = 0, height = 0;

@@ -6,11 +6,16 @@
 // and applies that calibration, and sets the peak list right of and the calibration panel
 // below the main window.
 //
-// Each step is the command of its own panel, called as if its control had been pressed; the
-// commands of other subsystems are reached by the names they are registered under. The run
-// stops at the first step that fails or is declined, after that step's own message, and
-// leaves what was done. While it runs the program is busy (ui::BusyGuard): events are
-// processed between the steps, but no window closes and no other command starts.
+// The command reads the panels and the settings into RoadOptions, asks the questions of the
+// quick calibration first, runs the headless road (batch/process_road.h) with a sink that
+// shows its messages as popups, and shows the result in the panels of each step: the peak
+// list, the Kendrick panel with its series, the single-peak calculator, the calibration
+// table, the fit and the applied law. The transform (with the absorption-mode pipeline while
+// phasing) is the Process command's, since the cursors are placed on the processed spectrum;
+// a walking calibration is fitted and applied by the calibration panel. The run stops at the
+// first step that fails or is declined, after that step's message, and leaves what was done.
+// While it runs the program is busy (ui::BusyGuard): events are processed between the
+// steps, but no window closes and no other command starts.
 
 // The road itself, and what it says when a step fails (kNoiseWindowTitle, kNoSeriesTitle, ...).
 #include "batch/process_road.h"

@@ -1,0 +1,8 @@
+#include "batch/commands/commands.h"
+
+#include "batch/commands/process_macro.h"
+#include "platform/ui/callbacks.h"
+
+void registerBatchCommands() {
+    ui::registerMenuCallback("ProcessMacroCallback", ProcessMacroCallback);
+}
