@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/kendrick_commands.h"
 #include "formula/element_table.h"
+#include "formula/formula_search.h"
 #include "formula/kendrick.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -246,6 +248,125 @@ TEST_F(QuickCalibrationCommands, NextSelectsTheNextSeriesInAFreshCalculator) {
     EXPECT_NEAR(ui::ctrlDouble(gFormulaSinglePanel, MOLECALUNO_MZ), 452.2 * kKendrickFactor, 1e-9);
     EXPECT_EQ(ui::ctrlInt(gFormulaSinglePanel, MOLECALUNO_FINDNEXT), 1);
     EXPECT_EQ(ui::ctrlInt(gFormulaSinglePanel, MOLECALUNO_CLS), 1);
+}
+
+// A CHO series read 2 ppm low. Among the candidates of its first member, C16 13C1 H28 O4 S1
+// lies 1.1 mDa below the true C20H25O4 and so nearer the measured m/z (about 1.3 ppm
+// against 2 ppm); the search still scores the CHO formula best. The calculator that the
+// quick calibration opens shows the best-scored line selected, sorted by error or not, the
+// list keeps its order, and "Replace" builds the ladder of the selected line, also of a line
+// the user picks by hand.
+TEST_F(QuickCalibrationCommands, OpensOnTheBestScoredCandidateAndTakesTheSelectedLine) {
+    constexpr double kH = 1.00782503207;
+    constexpr double kO = 15.99491461956;
+    constexpr double kElectron = 0.00054858;
+    const double right = 20 * 12.0 + 25 * kH + 4 * kO + kElectron; // C20H25O4-
+    const double wrong =
+        16 * 12.0 + 13.00335483507 + 28 * kH + 4 * kO + 31.97207069 + kElectron; // C16 13C H28 O4 S
+    ASSERT_NEAR(right - wrong, 0.0010994, 1e-7);
+
+    struct Case {
+        bool sort;
+        bool pickWrongByHand;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "sort " << c.sort << ", picked by hand " << c.pickWrongByHand);
+        const int prefTab = ui::loadPanel(0, "roroziri.uir", PREFTAB); // 13C and 34S allowed
+        ASSERT_GT(prefTab, 0);
+        ui::getPanelHandleFromTabPage(prefTab, PREFTAB_TAB, 4, gPetroUp2Page);
+        std::vector<double> mz;
+        for (int k = 0; k < 4; ++k)
+            mz.push_back((right + k * kCh2) * (1.0 - 2e-6));
+        SpectrumRecord& record = install(mz, 2000.0);
+        for (int k = 0; k < 4; ++k)
+            record.peaks[static_cast<std::size_t>(k)].abundance = 100.0 - 10.0 * k;
+        record.trapVoltage = -1.0;
+        ASSERT_EQ(KendrickCalculate(record.peakCount, record, 1, gPeakList2Panel, 0, record.kendrickOddCount,
+                                    record.kendrickEvenCount, 1),
+                  0);
+        setTable({});
+        ASSERT_EQ(ui::callCtrlCallback(gKendrickPanel, KENDRICK_FINDMAX, ui::EVENT_COMMIT), 0);
+        ASSERT_EQ(ui::callCtrlCallback(gKendrickPanel, KENDRICK_QUICKCAL, ui::EVENT_COMMIT), 0);
+        const int calculator = gFormulaSinglePanel;
+        ASSERT_GT(calculator, 0);
+        ASSERT_EQ(ui::ctrlInt(calculator, MOLECALUNO_SORT), 1);
+        ASSERT_NEAR(ui::ctrlDouble(calculator, MOLECALUNO_MZ), mz[0], 1e-9);
+        if (!c.sort) {
+            // The same list unsorted, and the choice made again on it.
+            ui::setCtrlVal(calculator, MOLECALUNO_SORT, 0);
+            press(MOLECALUNO_CALC_FORM);
+        }
+
+        // The candidates as the calculator lists them, and the position of each line.
+        FormulaSearchRequest request;
+        request.mz = mz[0];
+        request.ppm = ui::ctrlDouble(calculator, MOLECALUNO_MASS_ACCURACY);
+        request.userCap1 = request.userCap2 = 10000;
+        request.positiveFlag = 0;
+        const FormulaCandidateList list =
+            searchAllFormulas(readSinglePeakCalculatorSettings(calculator), request);
+        const int best = bestScoredCandidate(list);
+        ASSERT_GE(best, 0);
+        EXPECT_NEAR(list.candidates[static_cast<std::size_t>(best)].hit.mass, right, 1e-6);
+        int lines = 0;
+        ui::getNumListItems(calculator, MOLECALUNO_FORMULA, lines);
+        ASSERT_EQ(lines, static_cast<int>(list.candidates.size()));
+        std::vector<std::string> before(static_cast<std::size_t>(lines));
+        for (int i = 0; i < lines; ++i)
+            ui::getLabelFromIndex(calculator, MOLECALUNO_FORMULA, i, before[static_cast<std::size_t>(i)]);
+        if (!c.sort) {
+            EXPECT_EQ(selectPreferredCandidate(), best);
+        }
+        std::vector<int> position(static_cast<std::size_t>(lines));
+        for (int i = 0; i < lines; ++i) {
+            std::string label;
+            ui::getLabelFromIndex(calculator, MOLECALUNO_FORMULA, i, label);
+            EXPECT_EQ(label, before[static_cast<std::size_t>(i)]) << i;
+            double value = -1.0;
+            ui::getValueFromIndex(calculator, MOLECALUNO_FORMULA, i, value);
+            position[static_cast<std::size_t>(i)] = c.sort ? static_cast<int>(std::lround(value)) : i;
+        }
+        auto error = [&](int line) {
+            return std::abs(
+                list.candidates[static_cast<std::size_t>(position[static_cast<std::size_t>(line)])].ppmError);
+        };
+        int nearest = 0; // the line nearest the measured m/z
+        for (int i = 1; i < lines; ++i) {
+            if (error(i) < error(nearest))
+                nearest = i;
+            if (c.sort) {
+                EXPECT_LE(error(i - 1), error(i)) << i;
+            }
+        }
+        int selected = -1;
+        ui::getCtrlIndex(calculator, MOLECALUNO_FORMULA, selected);
+        ASSERT_GE(selected, 0);
+        EXPECT_EQ(position[static_cast<std::size_t>(selected)], best);
+        EXPECT_LT(error(nearest), error(selected));
+        // C16 13C1 H28 O4 S1 is listed and nearer than the chosen line.
+        int wrongLine = -1;
+        for (int i = 0; i < lines; ++i)
+            if (std::abs(list.candidates[static_cast<std::size_t>(position[static_cast<std::size_t>(i)])]
+                             .hit.mass -
+                         wrong) < 1e-6)
+                wrongLine = i;
+        ASSERT_GE(wrongLine, 0);
+        EXPECT_LT(error(wrongLine), error(selected));
+
+        if (c.pickWrongByHand)
+            ui::setCtrlIndex(calculator, MOLECALUNO_FORMULA, wrongLine);
+        EXPECT_EQ(press(MOLECALUNO_RECAL), 0);
+        const double base = c.pickWrongByHand ? wrong : right;
+        EXPECT_NEAR(ui::ctrlDouble(calculator, MOLECALUNO_THEORMASS), base, 1e-6);
+        const std::vector<Row> rows = table();
+        ASSERT_EQ(rows.size(), 4u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(rows[static_cast<std::size_t>(k)].number, k + 1);
+            EXPECT_NEAR(rows[static_cast<std::size_t>(k)].theoretical, base + k * kCh2, 1e-6) << k;
+        }
+        ui::discardPanel(prefTab);
+        gPetroUp2Page = -1;
+    }
 }
 
 } // namespace
