@@ -294,6 +294,9 @@ int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex) {
     const int panel = ui::loadPanel(parentPanel, kPlottingResource, PLOTPANEL);
     slot.panel = panel;
     ui::enableExtendedMouseEvents(panel, PLOTPANEL_GRAPH, kMouseEventInterval);
+    // A close request of a spectrum window does nothing (File > Close and Ctrl+W close it),
+    // so its frame offers no close box that would do nothing.
+    ui::setPanelCloseBoxVisible(panel, false);
     ui::setPanelPos(panel, 50 + 20 * slotIndex, 4 + 16 * slotIndex);
     slot.menuBar = panel > 0 ? ui::loadMenuBar(panel, kPlottingResource, PLOTMENU) : panel;
     dimUnwiredItems(slot.menuBar);
