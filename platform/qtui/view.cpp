@@ -249,6 +249,20 @@ void View::windowActivated(int panel) {
     activatedByWindow_ = previous;
 }
 
+void View::pressedIn(int panel) {
+    if (syncing())
+        return;
+    int root = panel;
+    for (const ui::Panel* p = ui::findPanel(root); p && p->tabOwner != 0; p = ui::findPanel(root))
+        root = p->tabOwner;
+    if (root <= 0 || ui::getActivePanel() == root)
+        return;
+    const int previous = activatedByWindow_;
+    activatedByWindow_ = root;
+    ui::userActivatePanel(root);
+    activatedByWindow_ = previous;
+}
+
 // ---------------------------------------------------------------- observer
 
 void View::modelChanged(const ui::ChangeNotice& n) {
