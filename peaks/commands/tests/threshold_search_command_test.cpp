@@ -85,14 +85,14 @@ TEST_F(ThresholdSearch, AbsoluteThresholdsFillColumnsRowsAndRecordsByAscendingMz
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 0), p.position);
     EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 0), os::formatC("%f", p.mz));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_ABUNDANCE, 0), p.abundance);
-    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_ABUNDANCE, 0),
-              os::formatC("%f", 100.0 * p.abundance / 310.0));
+    // The list shows the record's relative abundance and resolving power, as its redraw, the
+    // HD helper and the peak-list files do.
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_ABUNDANCE, 0), os::formatC("%f", p.relAbundance));
     EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, 0), os::formatC("%f", 2.0 * p.abundance));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_FREQUENCY, 0), p.frequency);
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_SN, 0), p.sn);
-    const double tableWidth = listValue(gPeakListPanel, PEAKLIST_RP, 0);
-    EXPECT_NEAR(tableWidth, expectedFwhm, 0.06 * expectedFwhm);
-    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_RP, 0), os::formatC("%f", p.mz / tableWidth));
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_RP, 0), p.fwhm);
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_RP, 0), os::formatC("%f", p.resolvingPower));
 
     ASSERT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 2);
     EXPECT_EQ(listValue(gPeakList2Panel, PEAKLIST2_NUMBER, 0), 1.0);
@@ -100,9 +100,9 @@ TEST_F(ThresholdSearch, AbsoluteThresholdsFillColumnsRowsAndRecordsByAscendingMz
     ASSERT_EQ(fields.size(), 7u);
     EXPECT_EQ(fields[1].text, os::formatC("%.5f", p.mz));
     EXPECT_EQ(fields[2].text, os::formatC("%.5f", p.frequency));
-    EXPECT_EQ(fields[3].text, os::formatC("%.5f", 100.0 * p.abundance / 310.0));
+    EXPECT_EQ(fields[3].text, os::formatC("%.5f", p.relAbundance));
     EXPECT_EQ(fields[4].text, os::formatC("%.5f", 2.0 * p.abundance));
-    EXPECT_EQ(fields[5].text, os::formatC("%.0f", p.mz / tableWidth));
+    EXPECT_EQ(fields[5].text, os::formatC("%.0f", p.resolvingPower));
     double tall = 0.0;
     ui::getCtrlVal(gPeakList2Panel, PEAKLIST2_TALLPEAK, tall);
     EXPECT_EQ(tall, 310.0);
@@ -271,7 +271,7 @@ TEST_F(ThresholdSearch, TheEarlierFormSearchesAReversedAxisAndShowsFixedDecimals
     ASSERT_EQ(fields.size(), 7u);
     EXPECT_EQ(fields[1].text, os::formatC("%.3f", p.mz));
     EXPECT_EQ(fields[2].text, os::formatC("%.2f", p.frequency)); // not the panel's 5 decimals
-    EXPECT_EQ(fields[3].text, os::formatC("%.4f", 100.0 * p.abundance / 310.0));
+    EXPECT_EQ(fields[3].text, os::formatC("%.4f", p.relAbundance));
     EXPECT_EQ(fields[4].text, os::formatC("%.4f", p.abundance));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 0), p.position);
 }
