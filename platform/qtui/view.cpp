@@ -257,10 +257,9 @@ void View::pressedIn(int panel) {
         root = p->tabOwner;
     if (root <= 0 || ui::getActivePanel() == root)
         return;
-    const int previous = activatedByWindow_;
-    activatedByWindow_ = root;
+    // The model's notice comes back to the view, which activates the window (a sub-window's
+    // frame is highlighted at once, as after a left click).
     ui::userActivatePanel(root);
-    activatedByWindow_ = previous;
 }
 
 // ---------------------------------------------------------------- observer
