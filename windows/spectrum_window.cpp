@@ -187,7 +187,9 @@ bool insideVisiblePlot(int panel, double x, double y, bool xOnly) {
     double hi = 0.0;
     if (ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::X, mode, lo, hi) != 0)
         return false;
-    if (!(x >= std::min(lo, hi) && x <= std::max(lo, hi)))
+    // The ends of the x range count as outside: a cursor there stands on the plot's frame,
+    // where a snap-to-point cross cursor lands on the first or last point of the trace.
+    if (!(x > std::min(lo, hi) && x < std::max(lo, hi)))
         return false;
     if (xOnly)
         return true;

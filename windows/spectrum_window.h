@@ -101,7 +101,8 @@ void placeDefaultCursors(const SpectrumSlot& slot);
 // The centre of the visible plot of a spectrum window's graph (the middle of the shown x and
 // y ranges); false when the graph cannot be read.
 bool visiblePlotCentre(int panel, double& x, double& y);
-// Whether (x, y) lies within the shown ranges of the window's graph (only x with xOnly).
+// Whether (x, y) lies within the shown ranges of the window's graph (only x with xOnly); the
+// ends of the x range count as outside.
 bool insideVisiblePlot(int panel, double x, double y, bool xOnly);
 
 // An x value in the units of an x-axis mode (kAxisPoint..kAxisXArray) as a fractional

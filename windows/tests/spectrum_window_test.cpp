@@ -468,6 +468,10 @@ TEST_F(SpectrumWindowTest, AfterTheDefaultCursorsTheCrossCursorStandsInTheView) 
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, hi + 3000.0, 0.0);
     placeDefaultCursors(slot);
     EXPECT_DOUBLE_EQ(cursorX(slot, 3), (lo + hi) / 2.0);
+    // On the end of the x range it stands on the plot's frame: to the centre too.
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, hi, 0.0);
+    placeDefaultCursors(slot);
+    EXPECT_DOUBLE_EQ(cursorX(slot, 3), (lo + hi) / 2.0);
     // One the view shows keeps its place.
     const double inside = lo + (hi - lo) / 4.0;
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, inside, 0.0);
