@@ -167,12 +167,51 @@ void dimUnwiredItems(int menuBar) {
 
 // ---------------------------------------------------------------- helpers
 
+bool visiblePlotCentre(int panel, double& x, double& y) {
+    ui::ScaleMode mode = ui::ScaleMode::Auto;
+    double xLo = 0.0;
+    double xHi = 0.0;
+    double yLo = 0.0;
+    double yHi = 0.0;
+    if (ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::X, mode, xLo, xHi) != 0 ||
+        ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::Y, mode, yLo, yHi) != 0)
+        return false;
+    x = (xLo + xHi) / 2.0;
+    y = (yLo + yHi) / 2.0;
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+bool insideVisiblePlot(int panel, double x, double y, bool xOnly) {
+    ui::ScaleMode mode = ui::ScaleMode::Auto;
+    double lo = 0.0;
+    double hi = 0.0;
+    if (ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::X, mode, lo, hi) != 0)
+        return false;
+    // The ends of the x range count as outside: a cursor there stands on the plot's frame,
+    // where a snap-to-point cross cursor lands on the first or last point of the trace.
+    if (!(x > std::min(lo, hi) && x < std::max(lo, hi)))
+        return false;
+    if (xOnly)
+        return true;
+    if (ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::Y, mode, lo, hi) != 0)
+        return false;
+    return y >= std::min(lo, hi) && y <= std::max(lo, hi);
+}
+
 void placeDefaultCursors(const SpectrumSlot& slot) {
     constexpr double kCursor1X = 445.0;
     constexpr double kCursor2X = 460.0;
     constexpr double kCursorY = 0.1;
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, kZoomCursor1, kCursor1X, kCursorY);
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, kZoomCursor2, kCursor2X, kCursorY);
+    // The cross cursor keeps its place unless the new view no longer shows it: a transient's
+    // time left it far outside the spectrum's m/z view. It then goes to the view's centre (a
+    // snap-to-point cursor to the drawn point nearest that centre).
+    double x = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
+    if (!insideVisiblePlot(slot.panel, x, y, true) && visiblePlotCentre(slot.panel, x, y))
+        ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
     refreshCursorReadouts(slot.panel);
 }
 
@@ -294,6 +333,9 @@ int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex) {
     const int panel = ui::loadPanel(parentPanel, kPlottingResource, PLOTPANEL);
     slot.panel = panel;
     ui::enableExtendedMouseEvents(panel, PLOTPANEL_GRAPH, kMouseEventInterval);
+    // A close request of a spectrum window does nothing (File > Close and Ctrl+W close it),
+    // so its frame offers no close box that would do nothing.
+    ui::setPanelCloseBoxVisible(panel, false);
     ui::setPanelPos(panel, 50 + 20 * slotIndex, 4 + 16 * slotIndex);
     slot.menuBar = panel > 0 ? ui::loadMenuBar(panel, kPlottingResource, PLOTMENU) : panel;
     dimUnwiredItems(slot.menuBar);

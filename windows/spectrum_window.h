@@ -94,9 +94,16 @@ void registerSpectrumWindowCallbacks();
 // ---------------------------------------------------------------- helpers of the window code
 
 // Puts graph cursors 1 and 2 at m/z 445 and 460, where the commands place them after a
-// frequency file is opened or a transient processed, and writes the window's cursor
-// read-outs for them.
+// frequency file is opened or a transient processed, brings a cross cursor that the view
+// does not show to the centre of the view, and writes the window's cursor read-outs.
 void placeDefaultCursors(const SpectrumSlot& slot);
+
+// The centre of the visible plot of a spectrum window's graph (the middle of the shown x and
+// y ranges); false when the graph cannot be read.
+bool visiblePlotCentre(int panel, double& x, double& y);
+// Whether (x, y) lies within the shown ranges of the window's graph (only x with xOnly); the
+// ends of the x range count as outside.
+bool insideVisiblePlot(int panel, double x, double y, bool xOnly);
 
 // An x value in the units of an x-axis mode (kAxisPoint..kAxisXArray) as a fractional
 // data point of the slot's record, and back. The explicit-x modes take the index whose

@@ -3,6 +3,7 @@
 #include "program/annotation_table.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
+#include "windows/spectrum_window.h"
 
 #include "platform/os/c_locale.h"
 #include "platform/ui/callbacks.h"
@@ -33,12 +34,21 @@ void deletePlotOfSlot(int slot, int plot) {
         ui::deleteGraphPlot(s->panel, PLOTPANEL_GRAPH, plot);
 }
 
-// The anchor: the cross cursor of the current window. false without a current window.
+// The anchor: the cross cursor of the current window, or the centre of the visible plot when
+// the cross cursor lies outside it (the text would be drawn where no one sees it). false
+// without a current window.
 bool takeAnchor() {
     const SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
         return false;
     ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 3, gAnnotationX, gAnnotationY);
+    double x = 0.0;
+    double y = 0.0;
+    if (!insideVisiblePlot(slot->panel, gAnnotationX, gAnnotationY, false) &&
+        visiblePlotCentre(slot->panel, x, y)) {
+        gAnnotationX = x;
+        gAnnotationY = y;
+    }
     return true;
 }
 

@@ -248,7 +248,7 @@ void ProcessMacroCallback(int /*menuBar*/, int /*menuItem*/, void* callbackData,
     gPeakNoiseThreshold = static_cast<float>(road.noiseThreshold);
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.pickStartMz);
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, record.pickEndMz);
-    listThresholdPeaks(road.peaks, gPeakListPanel, gPeakList2Panel);
+    listThresholdPeaks(record, road.peaks, gPeakListPanel, gPeakList2Panel);
     finishPeakList(record, false);
     if (gPeakList2Panel <= 0 || record.peakCount <= 0)
         return;

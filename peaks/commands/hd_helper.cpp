@@ -1,5 +1,6 @@
 #include "peaks/commands/hd_helper.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ int columnRows() {
     return rows;
 }
 
+// The peak list's decimals (m/z, frequency, abundances) apply, as in PEAKLIST2.
 std::string helperRowText(int number, double mz, double difference, double frequency, double relAbundance,
                           double scaledAbundance, double resolvingPower) {
     std::string text;
@@ -45,12 +47,13 @@ std::string helperRowText(int number, double mz, double difference, double frequ
         text += ui::listColumnCode(pixel, 'c');
         text += value;
     };
+    const int abundanceDecimals = peakListAbundanceDecimals();
     field(20, os::formatC("%i", number));
-    field(100, os::formatC("%.4f", mz));
+    field(100, os::formatC("%.*f", peakListMzDecimals(), mz));
     field(180, os::formatC("%.4f", difference));
-    field(300, os::formatC("%.2f", frequency));
-    field(410, os::formatC("%.4f", relAbundance));
-    field(510, os::formatC("%.4f", scaledAbundance));
+    field(300, os::formatC("%.*f", peakListFrequencyDecimals(), frequency));
+    field(410, os::formatC("%.*f", abundanceDecimals, relAbundance));
+    field(510, os::formatC("%.*f", abundanceDecimals, scaledAbundance));
     field(610, os::formatC("%.0f", resolvingPower));
     return text;
 }
@@ -63,7 +66,6 @@ void HDHelp(int rowCount, const SpectrumRecord& record) {
     gHdHelperPanel = ui::loadPanel(0, "roroziri.uir", HDHELPER);
     if (gHdHelperPanel <= 0)
         return;
-    const double reference = static_cast<double>(referenceMaximum());
     const double scale = peakListScaleFactor();
     const int rows = std::min(rowCount, columnRows());
     double previous = 0.0;
@@ -77,14 +79,20 @@ void HDHelp(int rowCount, const SpectrumRecord& record) {
         const double difference = r == 1 ? 0.0 : mz - previous;
         previous = mz;
         const double abundance = columnValue(PEAKLIST_ABUNDANCE, row);
-        const double relative = abundance * 100.0 / reference;
+        // The relative abundance and resolving power are the peak record's, as the peak list
+        // and its files show them; a row without a record takes them from the columns.
+        const bool held = row < std::min<int>(record.peakCount, static_cast<int>(record.peaks.size()));
+        const PeakRecord* peak = held ? &record.peaks[static_cast<std::size_t>(row)] : nullptr;
+        const double relative = peak ? peak->relAbundance : abundance * 100.0 / referenceMaximum();
+        const double resolvingPower =
+            peak ? peak->resolvingPower : peakResolvingPower(mz, columnValue(PEAKLIST_RP, row));
         ui::insertListItem(gHdHelperPanel, HDHELPER_NUMBER, -1,
                            helperRowText(r, mz, difference, columnValue(PEAKLIST_FREQUENCY, row), relative,
-                                         scale * abundance,
-                                         peakResolvingPower(mz, columnValue(PEAKLIST_RP, row))),
+                                         scale * abundance, resolvingPower),
                            ui::Value(0));
-        weighted += mz * relative;
-        weights += relative;
+        // Weighted by the abundance, to which every relative abundance is proportional.
+        weighted += mz * abundance;
+        weights += abundance;
     }
     ui::setCtrlVal(gHdHelperPanel, HDHELPER_COM, weights != 0.0 ? weighted / weights : 0.0);
     ui::displayPanel(gHdHelperPanel);

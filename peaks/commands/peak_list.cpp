@@ -376,6 +376,7 @@ void Update_Peaklist2New(int panel, int slot) {
     const int mz = peakListMzDecimals();
     const int frequency = peakListFrequencyDecimals();
     const int abundance = peakListAbundanceDecimals();
+    const double scale = peakListScaleFactor();
     const int n = peaksHeld(*record);
     for (int i = 0; i < n; ++i) {
         PeakRecord& p = record->peaks[static_cast<std::size_t>(i)];
@@ -384,7 +385,7 @@ void Update_Peaklist2New(int panel, int slot) {
         p.calibrantNumber = -1;
         ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
                            peakRowText(i + 1, p.mz, mz, p.frequency, frequency, p.relAbundance, abundance,
-                                       p.abundance, abundance, p.resolvingPower, p.sn),
+                                       scale * p.abundance, abundance, p.resolvingPower, p.sn),
                            ui::Value(i + 1));
     }
     ui::displayPanel(panel);
@@ -399,15 +400,21 @@ void Update_Peaklist2(int panel, int slot) {
     int rows = 0;
     if (gPeakListPanel <= 0 || ui::getNumListItems(gPeakListPanel, PEAKLIST_NUMBER, rows) != ui::UIE_OK)
         rows = 0;
-    const double reference = static_cast<double>(referenceMaximum());
     const double scale = peakListScaleFactor();
     const int mz = peakListMzDecimals();
+    const int frequency = peakListFrequencyDecimals();
+    const int abundance = peakListAbundanceDecimals();
     const int held = static_cast<int>(record->peaks.size());
     for (int i = 0; i < rows; ++i) {
         const double a = columnValue(PEAKLIST_ABUNDANCE, i, 0.0);
         const double position = columnValue(PEAKLIST_MZ, i, 0.0);
         const double width = columnValue(PEAKLIST_RP, i, 0.0);
         const double mass = SPt_tomass(position, *record);
+        // The relative abundance shown is the record's (100 % the largest peak of the list), as
+        // the list's first fill, its redraw and the peak-list files show it; a row without a
+        // record takes it from the window's maximum. The width column holds the record's width.
+        double relative = a * 100.0 / static_cast<double>(referenceMaximum());
+        const double resolvingPower = peakResolvingPower(mass, width);
         if (i < held) {
             PeakRecord& p = record->peaks[static_cast<std::size_t>(i)];
             p.theoreticalMz = -1.0;
@@ -416,12 +423,13 @@ void Update_Peaklist2(int panel, int slot) {
             p.abundance = a;
             p.position = position;
             p.fwhm = width;
+            relative = p.relAbundance;
         }
         const double number = columnValue(PEAKLIST_NUMBER, i, static_cast<double>(i + 1));
         ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
-                           peakRowText(i + 1, mass, mz, columnValue(PEAKLIST_FREQUENCY, i, 0.0), 2,
-                                       a * 100.0 / reference, 4, scale * a, 4,
-                                       peakResolvingPower(mass, width), columnValue(PEAKLIST_SN, i, 0.0)),
+                           peakRowText(i + 1, mass, mz, columnValue(PEAKLIST_FREQUENCY, i, 0.0), frequency,
+                                       relative, abundance, scale * a, abundance, resolvingPower,
+                                       columnValue(PEAKLIST_SN, i, 0.0)),
                            ui::Value(static_cast<int>(std::lround(number))));
     }
     ui::displayPanel(panel);

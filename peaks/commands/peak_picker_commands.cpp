@@ -82,11 +82,15 @@ int FillPeaklist2Table(const SpectrumRecord& record, int count) {
     if (gPeakList2Panel > 0) {
         ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
         const int decimals = peakListMzDecimals();
+        const int frequencyDecimals = peakListFrequencyDecimals();
+        const int abundanceDecimals = peakListAbundanceDecimals();
+        const double scale = peakListScaleFactor();
         for (int k = 0; k < n; ++k) {
             const PeakRecord& p = record.peaks[static_cast<std::size_t>(k)];
             ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
-                               peakRowText(k + 1, p.mz, decimals, p.frequency, 2, p.relAbundance, 4,
-                                           p.abundance, 4, p.resolvingPower, p.sn),
+                               peakRowText(k + 1, p.mz, decimals, p.frequency, frequencyDecimals,
+                                           p.relAbundance, abundanceDecimals, scale * p.abundance,
+                                           abundanceDecimals, p.resolvingPower, p.sn),
                                ui::Value(k));
         }
     }

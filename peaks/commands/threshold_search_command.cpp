@@ -1,11 +1,11 @@
 #include "peaks/commands/threshold_search_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_search_options.h"
-#include "peaks/profile_picker.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -27,22 +27,25 @@ struct ListForm {
     bool rows = true;           // rows in PEAKLIST2
 };
 
-// The hidden columns of PEAKLIST and the rows of PEAKLIST2 for the peaks of a search, with
-// abundances relative to reference and scaled by scaleFactor.
-void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2Panel, double reference,
-               double scaleFactor, const ListForm& form) {
+// The hidden columns of PEAKLIST and the rows of PEAKLIST2 for the record's peak list as the
+// search left it: the relative abundance and the resolving power are the record's own (100 %
+// the largest peak of the list; the width at half the fitted height), the values the list's
+// redraw, the HD helper and the peak-list files show, and the abundance scaled by scaleFactor.
+void listPeaks(const SpectrumRecord& record, int listPanel, int list2Panel, double scaleFactor,
+               const ListForm& form) {
     auto append = [listPanel](int column, const std::string& label, double value) {
         ui::insertListItem(listPanel, column, -1, label, ui::Value(value));
     };
-    for (const ThresholdPeak& peak : peaks) {
-        append(PEAKLIST_ABUNDANCE, os::formatC("%f", 100.0 * peak.height / reference), peak.height);
-        append(PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", scaleFactor * peak.height), peak.height);
-        append(PEAKLIST_MZ, os::formatC("%f", peak.mz), peak.position);
-        append(PEAKLIST_RP, os::formatC("%f", peakResolvingPower(peak.mz, peak.tableWidth)), peak.tableWidth);
-        append(PEAKLIST_FREQUENCY, os::formatC("%f", peak.frequency), peak.frequency);
-        append(PEAKLIST_SN, os::formatC("%f", peak.sn), peak.sn);
+    const int n = std::min<int>(record.peakCount, static_cast<int>(record.peaks.size()));
+    for (int j = 0; j < n; ++j) {
+        const PeakRecord& p = record.peaks[static_cast<std::size_t>(j)];
+        append(PEAKLIST_ABUNDANCE, os::formatC("%f", p.relAbundance), p.abundance);
+        append(PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", scaleFactor * p.abundance), p.abundance);
+        append(PEAKLIST_MZ, os::formatC("%f", p.mz), p.position);
+        append(PEAKLIST_RP, os::formatC("%f", p.resolvingPower), p.fwhm);
+        append(PEAKLIST_FREQUENCY, os::formatC("%f", p.frequency), p.frequency);
+        append(PEAKLIST_SN, os::formatC("%f", p.sn), p.sn);
     }
-    const int n = static_cast<int>(peaks.size());
     for (int k = 1; k <= n; ++k)
         append(PEAKLIST_NUMBER, os::formatC("%i", k), static_cast<double>(k));
     if (!form.rows)
@@ -52,22 +55,21 @@ void listPeaks(const std::vector<ThresholdPeak>& peaks, int listPanel, int list2
     const int frequencyDecimals = form.fixedDecimals ? 2 : peakListFrequencyDecimals();
     const int abundanceDecimals = form.fixedDecimals ? 4 : peakListAbundanceDecimals();
     for (int j = 0; j < n; ++j) {
-        const ThresholdPeak& peak = peaks[static_cast<std::size_t>(j)];
+        const PeakRecord& p = record.peaks[static_cast<std::size_t>(j)];
         ui::insertListItem(list2Panel, PEAKLIST2_NUMBER, -1,
-                           peakRowText(j + 1, peak.mz, mzDecimals, peak.frequency, frequencyDecimals,
-                                       100.0 * peak.height / reference, abundanceDecimals,
-                                       scaleFactor * peak.height, abundanceDecimals,
-                                       peakResolvingPower(peak.mz, peak.tableWidth), peak.sn),
+                           peakRowText(j + 1, p.mz, mzDecimals, p.frequency, frequencyDecimals,
+                                       p.relAbundance, abundanceDecimals, scaleFactor * p.abundance,
+                                       abundanceDecimals, p.resolvingPower, p.sn),
                            ui::Value(j + 1));
     }
 }
 
-int showSearchResult(const ThresholdSearchResult& result, int listPanel, int list2Panel, float reference,
-                     const ListForm& form) {
+// The peaks of a search already run on record, shown in form.
+int showSearchResult(const SpectrumRecord& record, const ThresholdSearchResult& result, int listPanel,
+                     int list2Panel, const ListForm& form) {
     if (result.givenNoise)
         gPeakSnFullWidth = 1;
-    listPeaks(result.peaks, listPanel, list2Panel, static_cast<double>(reference), peakListScaleFactor(),
-              form);
+    listPeaks(record, listPanel, list2Panel, peakListScaleFactor(), form);
     return static_cast<int>(result.peaks.size());
 }
 
@@ -87,7 +89,7 @@ int searchAndList(SpectrumRecord& record, int listPanel, int list2Panel, bool sw
 
     PopupSink sink;
     const ThresholdSearchResult result = searchPeaksByThresholds(record, options, sink);
-    return showSearchResult(result, listPanel, list2Panel, reference, form);
+    return showSearchResult(record, result, listPanel, list2Panel, form);
 }
 
 } // namespace
@@ -99,10 +101,11 @@ void loadPeakListPanels() {
     enableKendrickButton(gPeakList2Panel);
 }
 
-int listThresholdPeaks(const ThresholdSearchResult& result, int listPanel, int list2Panel) {
+int listThresholdPeaks(const SpectrumRecord& record, const ThresholdSearchResult& result, int listPanel,
+                       int list2Panel) {
     const float reference = referenceMaximum();
     ui::setCtrlVal(list2Panel, PEAKLIST2_TALLPEAK, static_cast<double>(reference));
-    return showSearchResult(result, listPanel, list2Panel, reference, ListForm{});
+    return showSearchResult(record, result, listPanel, list2Panel, ListForm{});
 }
 
 void finishPeakList(const SpectrumRecord& record, bool tellNoPeaks) {

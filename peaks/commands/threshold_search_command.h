@@ -22,9 +22,11 @@ int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int s
 // and gPeakList2Panel, placed below the current spectrum window, with the Kendrick button
 // offered where the analysis is part of the program.
 void loadPeakListPanels();
-// Lists the peaks of a search already run (as FindPeaksReborn lists them) in listPanel and
-// list2Panel, with the tallest peak of the display as reference. Returns the number of peaks.
-int listThresholdPeaks(const ThresholdSearchResult& result, int listPanel, int list2Panel);
+// Lists the peaks of a search already run on record (as FindPeaksReborn lists them) in
+// listPanel and list2Panel, the tallest peak of the display shown as reference. Returns the
+// number of peaks.
+int listThresholdPeaks(const SpectrumRecord& record, const ThresholdSearchResult& result, int listPanel,
+                       int list2Panel);
 // The end of a search for record: the peak list shown when it holds peaks; otherwise, after
 // "No Peaks Found in Search Region" when tellNoPeaks is set, both panels discarded. The
 // report line gives the count and the time since gPeakSearchStartTime.

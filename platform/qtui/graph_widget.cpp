@@ -182,11 +182,15 @@ void GraphWidget::mousePressEvent(QMouseEvent* event) {
     const ui::Control* c = model();
     if (!c)
         return;
-    const bool zoomAndPan = c->graph.zoomAndPan;
     const QPoint local = event->position().toPoint();
     pressPoint_ = lastPoint_ = local;
     setMouseState(event);
     QPointer<GraphWidget> self(this);
+    view_.pressedIn(panel_);
+    c = self ? model() : nullptr;
+    if (!c)
+        return;
+    const bool zoomAndPan = c->graph.zoomAndPan;
     if (event->button() == Qt::LeftButton) {
         if (!raise(ui::EVENT_LEFT_CLICK, local))
             return;

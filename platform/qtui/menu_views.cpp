@@ -36,7 +36,7 @@ void applyNode(QAction* a, const ui::MenuNode& node) {
     a->setEnabled(!node.dimmed);
 }
 
-// A menu whose node has a callback calls it when it opens.
+// A menu on the bar whose node has a callback calls it when it opens.
 void callOnOpen(int bar, int id) {
     const ui::MenuNode* node = ui::findMenuNode(bar, id);
     if (node && node->callback)
@@ -186,13 +186,9 @@ void MenuBarView::fillMenu(QMenu* menu, int menuId) {
             QMenu* sub = menuFor(node.submenu);
             sub->setTitle(accessKeyText(node.text));
             sub->menuAction()->setEnabled(!node.dimmed);
+            // Opening a submenu runs no command: its item's callback would fire on a mere hover
+            // and close the menus before one of the submenu's items could be chosen.
             sub->disconnect(this);
-            const int bar = bar_;
-            const int item = node.id;
-            // Queued: an item's callback may show a window, which must not happen inside Qt's
-            // opening of the submenu (the menus then pop up against a changed active window).
-            connect(
-                sub, &QMenu::aboutToShow, this, [bar, item] { callOnOpen(bar, item); }, Qt::QueuedConnection);
             fillMenu(sub, node.submenu);
             menu->addMenu(sub);
         } else {

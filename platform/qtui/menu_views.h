@@ -3,9 +3,10 @@
 // Texts show "__" as the access key, items carry their shortcuts, check marks
 // and dimming, and items inserted or discarded at run time appear and go at
 // once. Choosing an item hands it to the model (ui::userSelectMenuItem),
-// which calls its callback with the bar's panel. A menu whose node has a
-// callback (a menu on the bar, or the item that opens a submenu) calls it as
-// it opens; a menu on the bar without items is a command of the bar itself.
+// which calls its callback with the bar's panel. A menu on the bar whose node
+// has a callback calls it as it opens; a menu on the bar without items is a
+// command of the bar itself. Opening the submenu of an item runs no callback:
+// Qt offers no way to choose such an item, and a hover must not run a command.
 #pragma once
 
 #include <QAction>

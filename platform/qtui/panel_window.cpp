@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -132,7 +133,26 @@ void PanelWindow::syncPanel(const ui::Panel& p) {
         modalShown_ = p.modal;
         setVisible(p.visible);
     }
+    if (host_ == Host::SubWindow && sub_ && p.closeBoxVisible != closeBoxShown_)
+        syncCloseBox(p.closeBoxVisible);
     applyGeometry(p);
+}
+
+void PanelWindow::syncCloseBox(bool visible) {
+    closeBoxShown_ = visible;
+    // Changing the flags of a child widget hides it: its visibility is restored.
+    const bool shown = sub_->isVisible();
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint;
+    if (visible)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    sub_->setWindowFlags(flags);
+    // The frame's menu would still offer Close.
+    if (QMenu* frameMenu = sub_->systemMenu())
+        for (QAction* action : frameMenu->actions())
+            if (QString(action->text()).remove(QLatin1Char('&')) == QStringLiteral("Close"))
+                action->setVisible(visible);
+    if (shown)
+        sub_->show();
 }
 
 void PanelWindow::syncMenuBar(const ui::Panel& p) {

@@ -72,6 +72,8 @@ protected:
 private:
     void buildControls(const ui::Panel& p);
     void syncMenuBar(const ui::Panel& p);
+    // Shows or removes the close box of a sub-window's frame (and Close of its frame menu).
+    void syncCloseBox(bool visible);
     void applyGeometry(const ui::Panel& p);
     void placeChildren();
     void reportGeometry();
@@ -94,6 +96,7 @@ private:
     std::map<int, std::unique_ptr<ControlView>> controls_;
     int shownMenuBar_ = 0;
     bool modalShown_ = false;
+    bool closeBoxShown_ = true;
 };
 
 } // namespace qtui

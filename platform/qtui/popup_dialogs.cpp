@@ -55,6 +55,8 @@ ui::PopupAnswer runPrompt(const ui::PopupRequest& r) {
     auto* edit = new QLineEdit(&dialog);
     if (r.maxLength > 0)
         edit->setMaxLength(r.maxLength);
+    edit->setText(toQString(r.initialText));
+    edit->selectAll();
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

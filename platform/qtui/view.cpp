@@ -249,6 +249,19 @@ void View::windowActivated(int panel) {
     activatedByWindow_ = previous;
 }
 
+void View::pressedIn(int panel) {
+    if (syncing())
+        return;
+    int root = panel;
+    for (const ui::Panel* p = ui::findPanel(root); p && p->tabOwner != 0; p = ui::findPanel(root))
+        root = p->tabOwner;
+    if (root <= 0 || ui::getActivePanel() == root)
+        return;
+    // The model's notice comes back to the view, which activates the window (a sub-window's
+    // frame is highlighted at once, as after a left click).
+    ui::userActivatePanel(root);
+}
+
 // ---------------------------------------------------------------- observer
 
 void View::modelChanged(const ui::ChangeNotice& n) {

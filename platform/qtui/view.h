@@ -99,6 +99,12 @@ public:
     void resyncControl(int panel, int control);
     // The panel's window was activated by the window system.
     void windowActivated(int panel);
+    // A mouse button was pressed on the panel (or on a tab page of it): the panel becomes the
+    // model's active panel, and its window the active one, before the press is raised, as the
+    // window system will make it.
+    // The window system's own activation may arrive only after the button is released, and
+    // events that depend on the focus (a graph's extended mouse events) would be lost.
+    void pressedIn(int panel);
 
     // ------------------------------------------------------------ observer
     void modelChanged(const ui::ChangeNotice& notice) override;

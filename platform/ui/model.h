@@ -309,6 +309,7 @@ struct Panel {
     bool acceptsDroppedFiles = false;
     int closeControl = 0; // a control that stands for the close box (its callback gets a commit), 0 none
     bool closableWhileBusy = false; // its close box works while the program is busy
+    bool closeBoxVisible = true;    // its frame shows a close box (minimise and maximise stay)
     int activeControl = 0;
     int backColor = VAL_PANEL_GRAY;
     int titleBarThickness = 24; // measures of the drawn window; the view keeps them current

@@ -367,6 +367,14 @@ int setPanelClosableWhileBusy(int panel, bool closable) {
     return setField(panel, &Panel::closableWhileBusy, closable);
 }
 
+int setPanelCloseBoxVisible(int panel, bool visible) {
+    return setField(panel, &Panel::closeBoxVisible, visible);
+}
+
+int getPanelCloseBoxVisible(int panel, bool& visible) {
+    return getField(panel, &Panel::closeBoxVisible, visible);
+}
+
 int setActiveCtrl(int panel, int control) {
     int status = UIE_OK;
     Panel* p = detail::panel(panel, &status);

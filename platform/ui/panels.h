@@ -87,6 +87,10 @@ int setPanelCloseControl(int panel, int control);
 // A panel whose close box still works while the program is busy (event_loop.h):
 // a dialog that a busy command waits on and that closing ends. Off by default.
 int setPanelClosableWhileBusy(int panel, bool closable);
+// Whether the panel's frame shows a close box; a panel without one still closes from
+// its menus. On by default.
+int setPanelCloseBoxVisible(int panel, bool visible);
+int getPanelCloseBoxVisible(int panel, bool& visible);
 int getActiveCtrl(int panel, int& control);
 int setActiveCtrl(int panel, int control);
 

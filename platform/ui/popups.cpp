@@ -126,12 +126,14 @@ int confirmPopup(std::string_view title, std::string_view message) {
     return detail::askPopup(r).status == 1 ? 1 : 0;
 }
 
-int promptPopup(std::string_view title, std::string_view message, std::string& response, int maxLength) {
+int promptPopup(std::string_view title, std::string_view message, std::string& response, int maxLength,
+                std::string_view initialText) {
     PopupRequest r;
     r.kind = PopupKind::Prompt;
     r.title = std::string(title);
     r.text = std::string(message);
     r.maxLength = maxLength;
+    r.initialText = std::string(initialText);
     const PopupAnswer a = detail::askPopup(r);
     if (a.status < 0)
         return UIE_CANCELLED;

@@ -38,6 +38,7 @@ struct PopupRequest {
     std::string title;
     std::string text;             // message, question or prompt text
     int maxLength = 0;            // prompt: longest answer
+    std::string initialText;      // prompt: the text the answer field starts with
     std::string defaultDirectory; // file and directory popups
     std::string defaultFileSpec;
     std::string fileTypeList;
@@ -81,8 +82,10 @@ int messagePopup(std::string_view title, std::string_view message);
 // A yes/no question; returns 1 for yes, 0 for no.
 int confirmPopup(std::string_view title, std::string_view message);
 // Asks for a text of at most maxLength characters (longer answers are cut).
-// Returns 0 and the text in response, or UIE_CANCELLED with response unchanged.
-int promptPopup(std::string_view title, std::string_view message, std::string& response, int maxLength);
+// The answer field starts with initialText. Returns 0 and the text in response, or
+// UIE_CANCELLED with response unchanged.
+int promptPopup(std::string_view title, std::string_view message, std::string& response, int maxLength,
+                std::string_view initialText = {});
 
 struct FileSelectOptions {
     std::string defaultDirectory;

@@ -1,5 +1,6 @@
 #include "spectrum/commands/save_commands.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -80,6 +81,19 @@ FileWriteResult CopyHeader(const std::string& sourcePath, const std::string& out
                            currentReaderSettings());
 }
 
+bool readScaleFactor(const std::string& answer, double& scale) {
+    const char* begin = answer.c_str();
+    char* end = nullptr;
+    const double value = os::strtodC(begin, &end);
+    if (end == begin || !std::isfinite(value))
+        return false;
+    for (const char* rest = end; *rest; ++rest)
+        if (!std::isspace(static_cast<unsigned char>(*rest)))
+            return false;
+    scale = value;
+    return true;
+}
+
 void SaveRawSpectrum(int pathGiven, const std::string& path, int format) {
     const SpectrumRecord* current = currentRecordOrRefuse();
     if (!current)
@@ -101,12 +115,13 @@ void SaveRawSpectrum(int pathGiven, const std::string& path, int format) {
         if (!askForFile(output, kSaveBinaryDialogTitle, "*.bin"))
             return;
         std::string answer;
-        if (ui::promptPopup(kScaleFactorTitle, kScaleFactorText, answer, 20) != 0)
+        if (ui::promptPopup(kScaleFactorTitle, kScaleFactorText, answer, 20, kScaleFactorStart) != 0)
             return;
-        char* end = nullptr;
-        const double scale = os::strtodC(answer.c_str(), &end);
-        if (end == answer.c_str() || !std::isfinite(scale))
+        double scale = 1.0;
+        if (!readScaleFactor(answer, scale)) {
+            ui::messagePopup(kScaleFactorTitle, os::formatC(kNotANumberText, answer.c_str()));
             return;
+        }
         const WaitCursorScope wait;
         result = writeRawSpectrum(record, output, scale);
         break;

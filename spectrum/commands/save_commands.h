@@ -16,6 +16,8 @@ inline constexpr const char* kSaveAsciiDialogTitle = "Save Spectrum as ASCII";
 inline constexpr const char* kSaveBinaryDialogTitle = "Save Spectrum as Binary";
 inline constexpr const char* kScaleFactorTitle = "Scale Factor";
 inline constexpr const char* kScaleFactorText = "Type in the scale factor:";
+inline constexpr const char* kScaleFactorStart = "1.0";
+inline constexpr const char* kNotANumberText = "Not a number: %s";
 inline constexpr const char* kFileExistsTitle = "File exists";
 
 // Saves the transient of the slot at slotIndex as a DAT file: askFlag 0 asks for the name,
@@ -31,10 +33,15 @@ void SaveasORVEX(int askFlag, const std::string& path, const SpectrumRecord& rec
 FileWriteResult CopyHeader(const std::string& sourcePath, const std::string& outputPath, int twoTrace,
                            const SpectrumRecord& record, int pointCount, int markerFlag);
 
+// Reads a scale-factor answer: a finite number, blanks around it allowed, nothing else.
+// False (scale unchanged) for an empty answer, other text or an overflowing number.
+bool readScaleFactor(const std::string& answer, double& scale);
+
 // Writes the whole current spectrum: format 0 the CSV text (pathGiven 1: to path, without
-// a dialog), 1 the raw float32 file (after the scale-factor prompt), 2 the binary XY file
-// (".bin" appended; an existing file is replaced only after Yes). A cancelled dialog or
-// prompt writes nothing.
+// a dialog), 1 the raw float32 file (after the scale-factor prompt, which starts at "1.0";
+// an answer that is not a finite number is reported and writes nothing), 2 the binary XY
+// file (".bin" appended; an existing file is replaced only after Yes). A cancelled dialog
+// or prompt writes nothing.
 void SaveRawSpectrum(int pathGiven, const std::string& path, int format);
 
 // Asks for a file and writes the current spectrum as the placeholder wave file. 0, or -1

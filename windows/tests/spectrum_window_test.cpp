@@ -457,6 +457,28 @@ TEST_F(SpectrumWindowTest, TheDefaultCursorsComeWithTheirReadouts) {
     EXPECT_EQ(text(slot.panel, PLOTPANEL_RP), "30");
 }
 
+TEST_F(SpectrumWindowTest, AfterTheDefaultCursorsTheCrossCursorStandsInTheView) {
+    SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
+    double lo = 0.0;
+    double hi = 0.0;
+    xRange(slot, lo, hi);
+    // Left where a transient's time axis ended, far right of the m/z view: to the view's centre.
+    ui::setCursorMode(slot.panel, PLOTPANEL_GRAPH, 3, ui::CursorMode::Free);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, hi + 3000.0, 0.0);
+    placeDefaultCursors(slot);
+    EXPECT_DOUBLE_EQ(cursorX(slot, 3), (lo + hi) / 2.0);
+    // On the end of the x range it stands on the plot's frame: to the centre too.
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, hi, 0.0);
+    placeDefaultCursors(slot);
+    EXPECT_DOUBLE_EQ(cursorX(slot, 3), (lo + hi) / 2.0);
+    // One the view shows keeps its place.
+    const double inside = lo + (hi - lo) / 4.0;
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 3, inside, 0.0);
+    placeDefaultCursors(slot);
+    EXPECT_DOUBLE_EQ(cursorX(slot, 3), inside);
+}
+
 TEST_F(SpectrumWindowTest, AWindowRedrawnWhileAnotherIsCurrentRefreshesItsOwnReadouts) {
     SpectrumSlot& first = open(0, window_test::transient());
     SpectrumSlot& second = open(1, window_test::transient());

@@ -5,6 +5,8 @@
 #include "program/annotation_table.h"
 #include "windows/text_annotations.h"
 
+#include "platform/os/c_locale.h"
+
 #include "panels/text.h"
 #include "panels/textlist.h"
 
@@ -99,23 +101,46 @@ protected:
 
 TEST_F(TextAnnotationTest, TheSameTextTwiceAtOnePlaceLeavesOneRowEvenInAnotherWindow) {
     SpectrumSlot& first = open(0, window_test::magnitudeSpectrum());
-    addText(first, "Peak A", 1200.0, 40.0);
-    addText(first, "Peak A", 1200.0, 40.0);
+    addText(first, "Peak A", 2.0, 40.0);
+    addText(first, "Peak A", 2.0, 40.0);
     EXPECT_EQ(textPlots(first), 1);
     EXPECT_EQ(gTextAnnotationCount, 1);
 
     SpectrumSlot& second = open(1, window_test::magnitudeSpectrum());
-    addText(second, "Peak A", 1200.0, 40.0);
+    addText(second, "Peak A", 2.0, 40.0);
     EXPECT_EQ(textPlots(second), 0);
-    addText(second, "Peak a", 1200.0, 40.0);
+    addText(second, "Peak a", 2.0, 40.0);
     EXPECT_EQ(textPlots(second), 1);
 
     const auto rows = listing();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "Peak A", "1200.000000", "40.000000", "1"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "Peak A", "2.000000", "40.000000", "1"}));
     EXPECT_EQ(rows[1][1], "Peak a");
     EXPECT_EQ(rows[1][4], "2"); // the window number is slot + 1
     EXPECT_EQ(gTextAnnotationCount, 2);
+}
+
+TEST_F(TextAnnotationTest, ACrossCursorOutsideThePlotPutsTextAndArrowsAtTheCentreOfTheView) {
+    SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    double xLo = 0.0, xHi = 0.0, yLo = 0.0, yHi = 0.0;
+    xRange(slot, xLo, xHi);
+    yRange(slot, yLo, yHi);
+    const std::string centreX = os::formatC("%f", (xLo + xHi) / 2.0);
+    const std::string centreY = os::formatC("%f", (yLo + yHi) / 2.0);
+    // Right of the view, above it, and inside it.
+    addText(slot, "right", xHi + 1000.0, (yLo + yHi) / 2.0);
+    addText(slot, "above", (xLo + xHi) / 4.0, yHi * 2.0 + 1.0);
+    crossAt(slot, xHi * 2.0 + 1.0, yLo);
+    FloatMenuCallback(0, FLOAT_MENU_INSERTARROW_RIGHTARRO, nullptr, slot.panel);
+    addText(slot, "inside", xLo + (xHi - xLo) / 4.0, yLo + (yHi - yLo) / 4.0);
+
+    const auto rows = listing();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "right", centreX, centreY, "1"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"2", "above", centreX, centreY, "1"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"3", "Right Arrow", centreX, centreY, "1"}));
+    EXPECT_EQ(rows[3][2], os::formatC("%f", xLo + (xHi - xLo) / 4.0));
+    EXPECT_EQ(rows[3][3], os::formatC("%f", yLo + (yHi - yLo) / 4.0));
 }
 
 TEST_F(TextAnnotationTest, RemovingTheSecondOfThreeRenumbersTheRowsButNotTheEntries) {

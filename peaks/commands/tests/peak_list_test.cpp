@@ -386,11 +386,11 @@ TEST_F(PeakList, RebuildsFromRecordsAndFromColumns) {
     fields = ui::splitListColumns(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, 0));
     ASSERT_EQ(fields.size(), 7u);
     EXPECT_EQ(fields[0].text, "1");
-    EXPECT_EQ(fields[1].text, "90.50000");  // m/z of the position
-    EXPECT_EQ(fields[2].text, "111111.11"); // frequency, 2 decimals
-    EXPECT_EQ(fields[3].text, os::formatC("%.4f", 2001.0 * 100.0 / 4000.0));
-    EXPECT_EQ(fields[4].text, "6003.0000"); // scale x abundance
-    EXPECT_EQ(fields[5].text, "181");       // m/z / width
+    EXPECT_EQ(fields[1].text, "90.50000");   // m/z of the position
+    EXPECT_EQ(fields[2].text, "111111.111"); // the list's frequency decimals
+    EXPECT_EQ(fields[3].text, "50.00");      // the record's relative abundance, abundance decimals
+    EXPECT_EQ(fields[4].text, "6003.00");    // scale x abundance
+    EXPECT_EQ(fields[5].text, "181");        // m/z / width
     EXPECT_EQ(fields[6].text, "3.0000");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "peaks/commands/peak_list.h"
 #include "peaks/peak_picker.h"
 #include "peaks_ui_test.h"
 #include "platform/os/c_locale.h"
@@ -65,9 +66,10 @@ TEST_F(PeakPickerPanels, NewPeakPickFillsBothListsAndReports) {
     EXPECT_EQ(fields[0].text, "2");
     EXPECT_EQ(fields[1].pixel, 100);
     EXPECT_EQ(fields[1].text, os::formatC("%.3f", p.mz));
-    EXPECT_EQ(fields[2].text, os::formatC("%.2f", p.frequency));
-    EXPECT_EQ(fields[3].text, os::formatC("%.4f", p.relAbundance));
-    EXPECT_EQ(fields[4].text, os::formatC("%.4f", p.abundance));
+    // The peak list's decimals (the options panel's, the preferences' without it).
+    EXPECT_EQ(fields[2].text, os::formatC("%.*f", peakListFrequencyDecimals(), p.frequency));
+    EXPECT_EQ(fields[3].text, os::formatC("%.*f", peakListAbundanceDecimals(), p.relAbundance));
+    EXPECT_EQ(fields[4].text, os::formatC("%.*f", peakListAbundanceDecimals(), p.abundance));
     EXPECT_EQ(fields[5].text, os::formatC("%.0f", p.resolvingPower));
     EXPECT_EQ(fields[6].pixel, 600);
     EXPECT_EQ(fields[6].text, os::formatC("%.4f", p.sn));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "peaks/commands/peak_list.h"
@@ -85,14 +87,14 @@ TEST_F(ThresholdSearch, AbsoluteThresholdsFillColumnsRowsAndRecordsByAscendingMz
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 0), p.position);
     EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_MZ, 0), os::formatC("%f", p.mz));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_ABUNDANCE, 0), p.abundance);
-    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_ABUNDANCE, 0),
-              os::formatC("%f", 100.0 * p.abundance / 310.0));
+    // The list shows the record's relative abundance and resolving power, as its redraw, the
+    // HD helper and the peak-list files do.
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_ABUNDANCE, 0), os::formatC("%f", p.relAbundance));
     EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, 0), os::formatC("%f", 2.0 * p.abundance));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_FREQUENCY, 0), p.frequency);
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_SN, 0), p.sn);
-    const double tableWidth = listValue(gPeakListPanel, PEAKLIST_RP, 0);
-    EXPECT_NEAR(tableWidth, expectedFwhm, 0.06 * expectedFwhm);
-    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_RP, 0), os::formatC("%f", p.mz / tableWidth));
+    EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_RP, 0), p.fwhm);
+    EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_RP, 0), os::formatC("%f", p.resolvingPower));
 
     ASSERT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 2);
     EXPECT_EQ(listValue(gPeakList2Panel, PEAKLIST2_NUMBER, 0), 1.0);
@@ -100,9 +102,9 @@ TEST_F(ThresholdSearch, AbsoluteThresholdsFillColumnsRowsAndRecordsByAscendingMz
     ASSERT_EQ(fields.size(), 7u);
     EXPECT_EQ(fields[1].text, os::formatC("%.5f", p.mz));
     EXPECT_EQ(fields[2].text, os::formatC("%.5f", p.frequency));
-    EXPECT_EQ(fields[3].text, os::formatC("%.5f", 100.0 * p.abundance / 310.0));
+    EXPECT_EQ(fields[3].text, os::formatC("%.5f", p.relAbundance));
     EXPECT_EQ(fields[4].text, os::formatC("%.5f", 2.0 * p.abundance));
-    EXPECT_EQ(fields[5].text, os::formatC("%.0f", p.mz / tableWidth));
+    EXPECT_EQ(fields[5].text, os::formatC("%.0f", p.resolvingPower));
     double tall = 0.0;
     ui::getCtrlVal(gPeakList2Panel, PEAKLIST2_TALLPEAK, tall);
     EXPECT_EQ(tall, 310.0);
@@ -204,7 +206,6 @@ TEST_F(ThresholdSearch, IncorrectMassRangeDropsEverythingAndRestoresTheRange) {
 TEST_F(ThresholdSearch, NoiseAboveTheAbundanceThresholdGivesNoPeaksAndNoNegativeCount) {
     SpectrumRecord& r = threeLines();
     r.peaks = sig::Array<PeakRecord>::zeros(3);
-    r.peakCount = 3;
     // One estimate over the whole region, in a line-free window at its middle (455 to 495).
     range(300.0f, 650.0f);
     gPeakSnWidth = 40.0f;
@@ -271,9 +272,70 @@ TEST_F(ThresholdSearch, TheEarlierFormSearchesAReversedAxisAndShowsFixedDecimals
     ASSERT_EQ(fields.size(), 7u);
     EXPECT_EQ(fields[1].text, os::formatC("%.3f", p.mz));
     EXPECT_EQ(fields[2].text, os::formatC("%.2f", p.frequency)); // not the panel's 5 decimals
-    EXPECT_EQ(fields[3].text, os::formatC("%.4f", 100.0 * p.abundance / 310.0));
+    EXPECT_EQ(fields[3].text, os::formatC("%.4f", p.relAbundance));
     EXPECT_EQ(fields[4].text, os::formatC("%.4f", p.abundance));
     EXPECT_EQ(listValue(gPeakListPanel, PEAKLIST_MZ, 0), p.position);
+}
+
+TEST_F(ThresholdSearch, TheListItsRedrawTheHdHelperAndTheSavedFileShowTheSameValues) {
+    // The view's maximum (280) lies below the tallest peak: the list still shows the peak
+    // records' relative abundance (100 % the tallest peak) and resolving power.
+    SpectrumRecord& r = threeLines(280.0f);
+    range(300.0f, 700.0f);
+    gPeakRelThreshold = 30.0f;
+    gPeakNoiseThreshold = 20.0f;
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, 3);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONFREQ, 1);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONABUN, 2);
+    ASSERT_EQ(search(r), 3);
+    auto rows = [] {
+        std::vector<std::string> out;
+        for (int k = 0; k < listCount(gPeakList2Panel, PEAKLIST2_NUMBER); ++k)
+            out.push_back(listLabel(gPeakList2Panel, PEAKLIST2_NUMBER, k));
+        return out;
+    };
+    const std::vector<std::string> firstFill = rows();
+    ASSERT_EQ(firstFill.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const PeakRecord& p = r.peaks[k];
+        const auto fields = ui::splitListColumns(firstFill[k]);
+        ASSERT_EQ(fields.size(), 7u);
+        EXPECT_EQ(fields[2].text, os::formatC("%.1f", p.frequency));
+        EXPECT_EQ(fields[3].text, os::formatC("%.2f", p.relAbundance));
+        EXPECT_EQ(fields[5].text, os::formatC("%.0f", p.resolvingPower));
+        EXPECT_EQ(fields[6].text, os::formatC("%.4f", p.sn));
+    }
+    EXPECT_EQ(ui::splitListColumns(firstFill[0])[3].text, "100.00");
+
+    // The HD helper: the same relative abundance and resolving power, the same decimals.
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_HDHELP, ui::EVENT_COMMIT);
+    ASSERT_GT(gHdHelperPanel, 0);
+    ASSERT_EQ(listCount(gHdHelperPanel, HDHELPER_NUMBER), 3);
+    for (int k = 0; k < 3; ++k) {
+        const PeakRecord& p = r.peaks[static_cast<std::size_t>(k)];
+        const auto fields = ui::splitListColumns(listLabel(gHdHelperPanel, HDHELPER_NUMBER, k));
+        ASSERT_EQ(fields.size(), 7u);
+        EXPECT_EQ(fields[4].text, os::formatC("%.2f", p.relAbundance));
+        EXPECT_EQ(fields[6].text, os::formatC("%.0f", p.resolvingPower));
+    }
+
+    // "Save Relative w SN": the peak height is that relative abundance, the resolving power
+    // the record's (truncated, as the file has it), the S/N the same.
+    const std::string path = ::testing::TempDir() + "qv_same_values.pks";
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, path);
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE_2, ui::EVENT_COMMIT);
+    const std::string file = peaks_test::readFileBytes(path);
+    std::remove(path.c_str());
+    for (const PeakRecord& p : {r.peaks[0], r.peaks[1], r.peaks[2]}) {
+        const std::string row = os::formatC("%9.2f", p.relAbundance);
+        EXPECT_NE(file.find(row), std::string::npos) << row << "\n" << file;
+        EXPECT_NE(file.find(os::formatC("%10d", static_cast<int>(p.resolvingPower))), std::string::npos);
+        EXPECT_NE(file.find(os::formatC("%10.3f", p.sn)), std::string::npos);
+    }
+
+    // "Redraw Peaklist" shows the very rows of the first fill.
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_REDRAWPEAKLIST, ui::EVENT_COMMIT);
+    EXPECT_EQ(rows(), firstFill);
 }
 
 TEST_F(ThresholdSearch, TheUnfinishedFormFillsTheColumnsAndShowsNoRows) {

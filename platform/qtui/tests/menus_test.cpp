@@ -60,22 +60,25 @@ TEST_F(Menus, EachItemIsAnActionThatRunsItsMenuCallbackWithItsId) {
     EXPECT_EQ(open->text(), QStringLiteral("Open &Again\tCtrl+O"));
 }
 
-TEST_F(Menus, AnItemWithASubmenuHearsOfItsOpeningOnlyAfterQtHasOpenedIt) {
-    // Its callback may show a window (View > "Panel Layout" shows its dialog); doing so inside
-    // Qt's opening of the submenu crashed the menus.
+TEST_F(Menus, OpeningASubmenuRunsNoCommand) {
+    // A hover over an item with a submenu opens the submenu; the item's callback (View >
+    // "Panel Layout" shows its dialog and closes the menus) must not run then.
     const int form = showForm();
     int bar = 0;
     ui::getPanelMenuBar(form, bar);
     ASSERT_EQ(ui::installMenuCallback(bar, BAR_FILE_RECENT, recordMenu, nullptr), 0);
-    QMenu* recent = view().menuAction(bar, BAR_FILE_RECENT)->menu();
-    ASSERT_NE(recent, nullptr);
+    QMenu* file = view().menuAction(bar, BAR_FILE)->menu();
+    QAction* recentAction = view().menuAction(bar, BAR_FILE_RECENT);
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(recentAction->menu(), nullptr);
     calls().clear();
-    emit recent->aboutToShow();
-    EXPECT_TRUE(calls().empty());
+    file->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    QTest::mouseMove(file, file->actionGeometry(recentAction).center());
+    QTRY_VERIFY(recentAction->menu()->isVisible());
     settle();
-    ASSERT_EQ(calls().size(), 1u);
-    EXPECT_EQ(calls()[0].handle, bar);
-    EXPECT_EQ(calls()[0].id, BAR_FILE_RECENT);
+    EXPECT_TRUE(calls().empty());
+    file->close();
 }
 
 TEST_F(Menus, ItemsInsertedAndDiscardedAtRunTimeAppearAndGo) {

@@ -130,21 +130,30 @@ TEST_F(SaveCommands, CsvExportAsksForTheFileUnlessGiven) {
 TEST_F(SaveCommands, RawExportAsksForTheScaleFactor) {
     openSource();
     const std::string output = folder / "raw.bin";
-    // A cancelled or unreadable answer writes nothing.
+    // A cancelled prompt writes nothing and says nothing.
     popups()
         .expectFileSelect(kSaveBinaryDialogTitle, ui::VAL_NEW_FILE_SELECTED, output)
-        .expectPromptCancelled(kScaleFactorTitle, kScaleFactorText)
-        .expectFileSelect(kSaveBinaryDialogTitle, ui::VAL_NEW_FILE_SELECTED, output)
-        .expectPrompt(kScaleFactorTitle, kScaleFactorText, "abc");
+        .expectPromptCancelled(kScaleFactorTitle, kScaleFactorText);
     SaveRawSpectrum(0, {}, 1);
-    SaveRawSpectrum(0, {}, 1);
+    EXPECT_EQ(popups().shown().back().initialText, "1.0");
     EXPECT_FALSE(fs::exists(output));
+
+    // An answer that is not a finite number is reported and writes nothing.
+    for (const std::string answer : {"abc", "", "1e400", "2.5x"}) {
+        SCOPED_TRACE(answer);
+        popups()
+            .expectFileSelect(kSaveBinaryDialogTitle, ui::VAL_NEW_FILE_SELECTED, output)
+            .expectPrompt(kScaleFactorTitle, kScaleFactorText, answer)
+            .expectMessage(kScaleFactorTitle, "Not a number: " + answer);
+        SaveRawSpectrum(0, {}, 1);
+        EXPECT_FALSE(fs::exists(output));
+    }
 
     popups()
         .expectFileSelect(kSaveBinaryDialogTitle, ui::VAL_NEW_FILE_SELECTED, output)
-        .expectPrompt(kScaleFactorTitle, kScaleFactorText, "2");
+        .expectPrompt(kScaleFactorTitle, kScaleFactorText, " 2.5 ");
     SaveRawSpectrum(0, {}, 1);
-    EXPECT_EQ(readBytes(output), bytesOf(std::vector<float>{2.0f, 4.0f, 6.0f, 8.0f}));
+    EXPECT_EQ(readBytes(output), bytesOf(std::vector<float>{2.5f, 5.0f, 7.5f, 10.0f}));
 }
 
 TEST_F(SaveCommands, BinaryXYAppendsBinAndAsksBeforeReplacing) {
