@@ -10,7 +10,9 @@
 #include "peaks/commands/calibration_table.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "program/peaks_state.h"
+#include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
+#include "spectrum/dat_reader.h"
 #include "windows/spectrum_window.h"
 
 #include "platform/signal/vector_stats.h"
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,126 @@ double anionMz(int n) {
     constexpr double kO = 15.9949146196;
     constexpr double kElectron = 0.00054858;
     return 12.0 * n + kH * 2 * n + kN + 2 * kO + kElectron;
+}
+
+// Deprotonated CHO ions of a negative-mode spectrum, their masses computed here from the
+// monoisotopic masses rather than the program's element table.
+struct ChoIon {
+    int carbons = 0;
+    int hydrogens = 0; // of the ion
+    int oxygens = 0;
+    int carbon13 = 0; // 0 the monoisotopic ion, 1 its partner with one 13C
+    double mz = 0.0;
+    double amplitude = 0.0; // of its tone in the transient
+};
+
+double choIonMz(int carbons, int hydrogens, int oxygens, int carbon13) {
+    constexpr double kH = 1.00782503207;
+    constexpr double kO = 15.99491461956;
+    constexpr double kElectron = 0.00054857990946;
+    constexpr double kC13Shift = 1.0033548378;
+    return 12.0 * carbons + kH * hydrogens + kO * oxygens + kElectron + kC13Shift * carbon13;
+}
+
+// [M-H]- of CnH(2n+2-2 DBE)O4 for DBE 4 to 7 up to m/z 700, each with its 13C partner at the
+// natural share of one 13C among n carbons (1.07 % against 98.93 % per carbon). DBE 4 to 6 start
+// at m/z 200; the most abundant series, DBE 7, starts at C26 (m/z 415.285), where, read 2 ppm
+// high, a near-isobar (C25H40NOS with one 13C, 3.8 ppm above it) lies nearer in error than the
+// ion itself. No ion falls within m/z 438 to 467: the
+// macro takes its noise window at m/z 445 to 460.
+std::vector<ChoIon> choSeries() {
+    struct Series {
+        int dbe;
+        int firstCarbons;
+        double weight;
+    };
+    const Series series[] = {{4, 8, 0.7}, {5, 8, 0.6}, {6, 8, 0.4}, {7, 26, 2.5}};
+    std::vector<ChoIon> ions;
+    for (const Series& s : series) {
+        for (int n = s.firstCarbons; n <= 50; ++n) {
+            const int h = 2 * n + 2 - 2 * s.dbe - 1;
+            const double mz = choIonMz(n, h, 4, 0);
+            if (mz < 200.0 || mz + 1.0034 > 700.0 || (mz > 438.0 && mz < 467.0))
+                continue;
+            const double envelope = 0.2 + 0.8 * std::exp(-std::pow((mz - 400.0) / 150.0, 2));
+            const double amplitude = s.weight * envelope;
+            ions.push_back({n, h, 4, 0, mz, amplitude});
+            ions.push_back({n, h, 4, 1, choIonMz(n, h, 4, 1), amplitude * n * 1.07 / 98.93});
+        }
+    }
+    return ions;
+}
+
+// The two-term law m = A/f + B|V|/f^2 inverted: the frequency of m/z.
+double lawFrequency(double a, double b, double v, double mz) {
+    return (a + std::sqrt(a * a + 4.0 * mz * std::fabs(v) * b)) / (2.0 * mz);
+}
+
+// A DAT transient of the ions: one tone per ion at the frequency the law with the default terms
+// gives its true m/z, sampled at twice the bandwidth, over normal noise of deviation 0.4. The
+// header's terms are those scaled by 1 + offPpm / 1e6, so every m/z the file's law gives is
+// offPpm too high.
+void writeChoTransient(const std::string& path, const std::vector<ChoIon>& ions, double offPpm) {
+    constexpr int kSamples = 1 << 20;
+    constexpr double kBandwidth = 300000.0;
+    constexpr double kTrap = -1.0;
+    std::vector<double> x(kSamples, 0.0);
+    peaks_test::NormalSource noise(11);
+    for (double& v : x)
+        v = 0.4 * noise.next();
+    for (const ChoIon& ion : ions) {
+        const double f = lawFrequency(kDefaultCalA, kDefaultCalB, kTrap, ion.mz);
+        const double step = 2.0 * M_PI * f / (2.0 * kBandwidth);
+        const std::complex<double> turn(std::cos(step), std::sin(step));
+        std::complex<double> z(1.0, 0.0);
+        for (int i = 0; i < kSamples; ++i) {
+            if (i % 4096 == 0) // the phasor taken afresh, so rounding does not add up
+                z = std::polar(1.0, step * i);
+            x[static_cast<std::size_t>(i)] += ion.amplitude * z.real();
+            z *= turn;
+        }
+    }
+    const double scale = 1.0 + offPpm * 1e-6;
+    char header[512];
+    std::snprintf(header, sizeof header,
+                  "Trevalon Data File v4.00\r\nData Points: %d\r\nStorage Type: float\r\n"
+                  "Bandwidth: %.1f\r\nTrap Voltage: %.1f\r\nSource Coeff0: %.17g\r\n"
+                  "Source Coeff1: %.17g\r\nData:\r\n",
+                  kSamples, kBandwidth, kTrap, kDefaultCalA * scale, kDefaultCalB * scale);
+    std::string text = header;
+    std::vector<float> samples(x.begin(), x.end());
+    text.append(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
+    program_test::writeText(path, text);
+}
+
+// Errors, ppm, of the picked peaks nearest each ion (within 10 ppm), against the true m/z;
+// unmatched counts the ions without a peak there.
+std::vector<double> peakErrorsPpm(const SpectrumRecord& r, const std::vector<ChoIon>& ions, int& unmatched) {
+    std::vector<double> errors;
+    unmatched = 0;
+    for (const ChoIon& ion : ions) {
+        double best = 1e9;
+        for (int i = 0; i < r.peakCount; ++i) {
+            const double e = (r.peaks[static_cast<std::size_t>(i)].mz - ion.mz) / ion.mz * 1e6;
+            if (std::fabs(e) < std::fabs(best))
+                best = e;
+        }
+        if (std::fabs(best) < 10.0)
+            errors.push_back(best);
+        else
+            ++unmatched;
+    }
+    return errors;
+}
+
+double medianAbs(std::vector<double> v) {
+    for (double& e : v)
+        e = std::fabs(e);
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return 1e9;
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
 class ProcessMacroRun : public program_test::ProgramTest {
@@ -382,6 +506,81 @@ TEST_F(ProcessMacroRun, AFailingStepShowsTheRoadsMessage) {
         EXPECT_EQ(slot.spectrum.snOverride, c.step == RoadStep::NoiseWindow ? 0 : 1);
         EXPECT_FALSE(ui::isBusy());
     }
+}
+
+// A transient whose file law reads every m/z 2 ppm too high. The most abundant series starts
+// where a near-isobar lies nearer in error than the ion itself; the quick calibration still
+// takes the CHO formula built in (the candidate the search scores best), the calibration table
+// holds that series' true masses, and after Apply the peaks stand within 0.2 ppm of their true
+// m/z. The headless road on the same file does the same.
+TEST_F(ProcessMacroRun, CalibratesATransientTwoPpmOffOnItsChoFormula) {
+    const std::vector<ChoIon> ions = choSeries();
+    const std::string path = root_ + "/cho.dat";
+    writeChoTransient(path, ions, 2.0);
+    // The first member of the most abundant series, C26H39O4-.
+    const double firstMember = choIonMz(26, 39, 4, 0);
+    auto isSeriesMass = [](double mz) {
+        for (int n = 26; n <= 50; ++n)
+            if (std::fabs(mz - choIonMz(n, 2 * n - 13, 4, 0)) < 1e-6)
+                return true;
+        return false;
+    };
+
+    ASSERT_EQ(openDataFileInNewWindow(path), 0);
+    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
+    SpectrumRecord& r = slot.spectrum;
+    ASSERT_EQ(r.domain, kDomainTransient);
+    ASSERT_LT(r.trapVoltage, 0.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, 195.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 705.0);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELATIVE, 0);
+
+    runMacro();
+    popups().finish();
+
+    EXPECT_EQ(r.calApplied, 1);
+    EXPECT_EQ(r.calType, kCalTwoTerm);
+    const std::vector<CalibrationRow> table = readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE);
+    ASSERT_GE(table.size(), 10u);
+    EXPECT_NEAR(table.front().theoretical, firstMember, 1e-6);
+    for (const CalibrationRow& row : table)
+        EXPECT_TRUE(isSeriesMass(row.theoretical)) << row.theoretical;
+    int unmatched = 0;
+    const std::vector<double> errors = peakErrorsPpm(r, ions, unmatched);
+    EXPECT_EQ(unmatched, 0);
+    EXPECT_LT(medianAbs(errors), 0.2);
+
+    // The road on the file as it was read.
+    SpectrumRecord copy;
+    DataFileExtras extras;
+    RecordingSink readSink;
+    ASSERT_EQ(readOrvexData(path, copy, currentReaderSettings(), extras, readSink), 0);
+    RoadOptions options = panelOptions(slot);
+    options.noiseWindow = {RoadWindowUnit::Mz, 445.0, 460.0};
+    options.peakSearch = thresholdSearchOptionsFromSettings();
+    RecordingSink sink;
+    const RoadResult road = runProcessRoad(copy, options, sink);
+    ASSERT_EQ(road.failedStep, RoadStep::None);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_NEAR((road.candidateMz - firstMember) / firstMember * 1e6, 2.0, 0.3);
+    ASSERT_GE(road.candidatePosition, 0);
+    const FormulaHit& chosen = road.candidates[static_cast<std::size_t>(road.candidatePosition)].hit;
+    EXPECT_EQ(chosen.carbon.count, 26);
+    EXPECT_EQ(chosen.hydrogen.count, 39);
+    EXPECT_EQ(chosen.oxygen.count, 4);
+    EXPECT_EQ(chosen.nitrogen.count + chosen.sulfur.count + chosen.phosphorus.count, 0);
+    for (const FormulaUserBlock& user : chosen.user)
+        EXPECT_EQ(user.count, 0) << user.symbol;
+    EXPECT_NEAR(road.theoreticalBase, firstMember, 1e-6);
+    // The list sorted by error would have put another candidate on top.
+    const auto nearest = std::min_element(road.candidates.begin(), road.candidates.end(),
+                                          [](const FormulaCandidate& a, const FormulaCandidate& b) {
+                                              return std::fabs(a.ppmError) < std::fabs(b.ppmError);
+                                          });
+    EXPECT_NE(nearest - road.candidates.begin(), road.candidatePosition);
+    EXPECT_TRUE(road.applied);
+    EXPECT_LT(medianAbs(peakErrorsPpm(copy, ions, unmatched)), 0.2);
+    EXPECT_EQ(unmatched, 0);
 }
 
 } // namespace
