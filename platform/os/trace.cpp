@@ -14,7 +14,8 @@ thread_local bool tSilenced = false;
 } // namespace
 
 void trace(const char* format, ...) {
-    if (tSilenced) return;
+    if (tSilenced)
+        return;
     std::va_list args;
     va_start(args, format);
     std::string text = vformatC(format, args);

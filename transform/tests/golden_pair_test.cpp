@@ -10,8 +10,8 @@
 // amplitudes do. expectPeaksAtTheLines checks the line positions again on every run.
 #include "peaks/peak_picker.h"
 #include "spectrum/dat_reader.h"
-#include "spectrum/spectrum_options.h"
 #include "spectrum/report_sink.h"
+#include "spectrum/spectrum_options.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/absorption_pipeline.h"
 #include "transform/processing_chain.h"
