@@ -204,8 +204,14 @@ void TPlotForm::SaveAs1Click() {
         return;
     const std::vector<std::uint8_t> wmf = plotassist::writePlaceableWmf(Chart1->scene());
     const std::string bytes(wmf.begin(), wmf.end());
-    if (os::writeFileAtomically(fileName.toStdString(), bytes) != 0)
-        popups.message(this, QStringLiteral("Cannot create file %1").arg(fileName));
+    if (os::writeFileAtomically(fileName.toStdString(), bytes) != 0) {
+        const std::string cause = os::lastWriteFailureCause();
+        popups.message(
+            this,
+            cause.empty()
+                ? QStringLiteral("Cannot create file %1").arg(fileName)
+                : QStringLiteral("Cannot create file %1: %2").arg(fileName, QString::fromStdString(cause)));
+    }
 }
 
 void TPlotForm::Print1Click() {

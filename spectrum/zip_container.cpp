@@ -318,6 +318,8 @@ std::string temporaryFolder(const ReaderSettings& settings) {
 
 int unpackToTemporary(const std::string& archivePath, const ReaderSettings& settings, os::TempFile& copy) {
     const std::string folder = temporaryFolder(settings);
+    // Copies that a process which no longer runs left here would eat the room this one needs.
+    os::removeLeftoverTemporaries(folder);
     copy = os::TempFile::create(folder, "qv-unpacked-", "");
     if (!copy.valid())
         return kUnzipOutputNotCreated;

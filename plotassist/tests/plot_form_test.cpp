@@ -336,7 +336,7 @@ TEST_F(PlotFormTest, SaveAsWritesThePlaceableMetafileReplacingAnyFile) {
     saveAnswer_ = bad;
     form.SaveAs1Click();
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Cannot create file " + bad);
+    EXPECT_EQ(messages_[0], "Cannot create file " + bad + ": No such file or directory");
 }
 
 TEST_F(PlotFormTest, PrintWritesOnePage) {

@@ -365,14 +365,14 @@ TEST_F(PreferenceFilesTest, FilesThatCannotBeWrittenAreReported) {
     writeFile(root_ + "/plainfile", "x");
     const std::string blocked = root_ + "/plainfile/";
 
-    popups().expectMessage("ERROR!", ui::containing(blocked + "mine.txt"));
+    popups().expectMessage("File Error", ui::containing(blocked + "mine.txt"));
     EXPECT_EQ(SavePreferenceTXT(blocked + "mine.txt"), 0);
 
-    popups().expectMessage("ERROR!", ui::containing(blocked + "preference.ini"));
+    popups().expectMessage("File Error", ui::containing(blocked + "preference.ini"));
     CreatePreferenceINI(blocked);
-    popups().expectMessage("ERROR!", ui::containing(blocked + "default.txt"));
+    popups().expectMessage("File Error", ui::containing(blocked + "default.txt"));
     CreatePreferenceFileTXT(blocked);
-    popups().expectMessage("ERROR!", ui::containing(blocked + "preference.ini"));
+    popups().expectMessage("File Error", ui::containing(blocked + "preference.ini"));
     EXPECT_EQ(writePreferenceIni(blocked), 0);
 }
 
