@@ -215,7 +215,12 @@ void TPlotForm::SaveAs1Click() {
 }
 
 void TPlotForm::Print1Click() {
-    plotassist::printChart(*printer_, *Chart1);
+    // Never silence: a print that could not start says so, naming the file of a print to one.
+    const QString file = printer_->outputFileName();
+    if (plotassist::printChart(*printer_, *Chart1))
+        return;
+    popups.message(this, file.isEmpty() ? QStringLiteral("No usable printer: the chart was not printed.")
+                                        : QStringLiteral("Cannot create file %1").arg(file));
 }
 
 void TPlotForm::PrintPreview1Click() {
