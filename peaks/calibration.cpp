@@ -9,6 +9,7 @@
 #include "platform/analysis/sorting.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/regular_file.h"
 #include "spectrum/calibration_law.h"
 
 namespace {
@@ -92,7 +93,7 @@ ReferenceMasses parseReferenceMasses(std::string_view text, int room) {
 
 int readReferenceMassFile(const std::string& path, int room, ReferenceMasses& out) {
     out = ReferenceMasses{};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(os::openRegularFile(path), &std::fclose);
     if (!file)
         return -1;
     ReferenceLineReader reader(room);

@@ -204,12 +204,23 @@ void TPlotForm::SaveAs1Click() {
         return;
     const std::vector<std::uint8_t> wmf = plotassist::writePlaceableWmf(Chart1->scene());
     const std::string bytes(wmf.begin(), wmf.end());
-    if (os::writeFileAtomically(fileName.toStdString(), bytes) != 0)
-        popups.message(this, QStringLiteral("Cannot create file %1").arg(fileName));
+    if (os::writeFileAtomically(fileName.toStdString(), bytes) != 0) {
+        const std::string cause = os::lastWriteFailureCause();
+        popups.message(
+            this,
+            cause.empty()
+                ? QStringLiteral("Cannot create file %1").arg(fileName)
+                : QStringLiteral("Cannot create file %1: %2").arg(fileName, QString::fromStdString(cause)));
+    }
 }
 
 void TPlotForm::Print1Click() {
-    plotassist::printChart(*printer_, *Chart1);
+    // Never silence: a print that could not start says so, naming the file of a print to one.
+    const QString file = printer_->outputFileName();
+    if (plotassist::printChart(*printer_, *Chart1))
+        return;
+    popups.message(this, file.isEmpty() ? QStringLiteral("No usable printer: the chart was not printed.")
+                                        : QStringLiteral("Cannot create file %1").arg(file));
 }
 
 void TPlotForm::PrintPreview1Click() {

@@ -1,6 +1,6 @@
 #include "program/file_dialogs.h"
 
-#include "platform/os/c_locale.h"
+#include "spectrum/file_write_result.h"
 
 #include <atomic>
 #include <climits>
@@ -69,6 +69,6 @@ int MultiFileSelectPopupinThread(std::string_view /*defaultDirectory*/, std::str
     return status;
 }
 
-void showFileWriteError(const std::string& path) {
-    ui::messagePopup("File Error", os::formatC("Could not write the file %s", path.c_str()));
+void showFileWriteError(const std::string& path, const std::string& cause) {
+    ui::messagePopup(kFileWriteErrorTitle, fileWriteErrorText(path, cause));
 }

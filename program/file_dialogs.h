@@ -41,5 +41,6 @@ int MultiFileSelectPopupinThread(std::string_view defaultDirectory, std::string_
                                  std::vector<std::string>& list);
 
 // Tells the user that a file could not be written: "File Error" / "Could not write the file
-// <path>".
-void showFileWriteError(const std::string& path);
+// <path>: <cause>", the cause as the system gave it (os::lastWriteFailureCause() right after a
+// failed write; none when empty).
+void showFileWriteError(const std::string& path, const std::string& cause);

@@ -1,10 +1,12 @@
 #include "program/preference_files.h"
 
+#include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/folders.h"
 #include "platform/os/paths.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
+#include "program/file_dialogs.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -125,7 +127,7 @@ std::string keyLine(std::string_view key, const std::string& value) {
 bool writeReported(const std::string& path, const std::vector<std::string>& lines) {
     if (settings::writeLinesCrLf(path, lines) == 0)
         return true;
-    ui::messagePopup("ERROR!", "Sorry! Unable to write the preference file " + path + ".");
+    showFileWriteError(path, os::lastWriteFailureCause());
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/os/c_locale.h"
 #include "platform/os/folders.h"
 #include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/temp_file.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/panels.h"
@@ -45,14 +46,10 @@ namespace settings {
 
 bool readLines(const std::string& path, std::vector<std::string>& lines) {
     lines.clear();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    // Only a regular file, of at most 1 MiB with lines of at most 64 KiB: a device, a FIFO,
+    // a folder or an endless line is refused before it is held in memory.
+    std::string text;
+    if (os::readCappedTextFile(path, text) != os::TextFileStatus::Read)
         return false;
     // Lines end in CR LF, LF or CR alone, whichever the editor that last saved the file wrote.
     std::size_t start = 0;

@@ -83,7 +83,8 @@ int ReadINI();
 namespace settings {
 
 // Reads a text file into lines; a line ends at CR LF, LF or a CR alone. False when
-// the file cannot be opened or read.
+// the file cannot be opened or read, is no regular file, is larger than 1 MiB or has a
+// line longer than 64 KiB (os::readCappedTextFile); lines is then empty.
 bool readLines(const std::string& path, std::vector<std::string>& lines);
 
 // Splits a line at its first "=" into key (the text before) and value (the

@@ -48,6 +48,7 @@
 #include "platform/os/login.h"
 #include "platform/os/paths.h"
 #include "platform/os/single_instance.h"
+#include "platform/os/temp_file.h"
 #include "platform/os/trace.h"
 #include "platform/signal/inplace_fft.h"
 #include "platform/ui/controls.h"
@@ -332,6 +333,9 @@ int startProgram(double splashSeconds) {
     ui::displayPanel(gMainPanel);
     Initialize();
     SetupPreferences();
+    // What an earlier run that was killed or crashed left while it saved or unpacked.
+    os::removeLeftoverTemporaries(gTempFolder.empty() ? os::tempFolder() : gTempFolder);
+    os::removeLeftoverTemporaries(gProjectDir);
     ui::setSleepPolicy(3);
     ui::processSystemEvents();
     ui::delay(splashSeconds);

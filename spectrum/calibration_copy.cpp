@@ -12,6 +12,7 @@
 #include "platform/os/temp_file.h"
 
 #include "spectrum/data_file_common.h"
+#include "spectrum/file_write_result.h"
 #include "spectrum/header_text.h"
 #include "spectrum/odyssey_file.h"
 #include "spectrum/scratch_folder.h"
@@ -44,7 +45,7 @@ std::string_view endOf(std::string_view line) {
 }
 
 // Copies count bytes (or, when count < 0, everything left) from in to out. False when
-// fewer bytes were there or a write failed.
+// fewer bytes were there or a write failed (then out.failureCause() is set).
 bool copyBytes(std::FILE* in, os::AtomicFileWriter& out, std::int64_t count) {
     std::string buffer(kCopyChunk, '\0');
     std::int64_t left = count;
@@ -74,6 +75,12 @@ std::string folderOf(const std::string& path) {
 void putBigEndian(std::string& bytes, std::int64_t offset, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i)
         bytes[static_cast<std::size_t>(offset + i)] = static_cast<char>(value >> (8 * (width - 1 - i)));
+}
+
+// A copy that could not be written: the program's write-failure message with the path and
+// the cause (none for a copy refused because it would replace its own source).
+void reportWriteFailure(ReportSink& sink, const std::string& path, const std::string& cause) {
+    sink.message(kFileWriteErrorTitle, fileWriteErrorText(path, cause));
 }
 
 std::uint64_t bitsOf(double value) {
@@ -118,7 +125,7 @@ int changeOrvexCalibration(const std::string& source, const std::string& output,
     }
     os::AtomicFileWriter out;
     if (out.open(writePath, readPath) != 0) {
-        sink.message(kCopyOutputErrorTitle, kCopyOutputErrorText);
+        reportWriteFailure(sink, writePath, out.failureCause());
         return -1;
     }
 
@@ -175,12 +182,16 @@ int changeOrvexCalibration(const std::string& source, const std::string& output,
         return -1;
     }
     if (!copyBytes(in.get(), out, keepRest ? -1 : std::int64_t{points} * 4)) {
-        sink.message(kFileInputErrorTitle, kTruncatedBlockText);
+        // A write that failed is the output's fault, not a short input.
+        if (!out.failureCause().empty())
+            reportWriteFailure(sink, writePath, out.failureCause());
+        else
+            sink.message(kFileInputErrorTitle, kTruncatedBlockText);
         return -1;
     }
     in.reset();
     if (out.commit() != 0) {
-        sink.message(kCopyOutputErrorTitle, kCopyOutputErrorText);
+        reportWriteFailure(sink, writePath, out.failureCause());
         return -1;
     }
     if (container && zip1(writePath, folderOf(source)) != 0) {
@@ -242,7 +253,7 @@ int changeOdysseyCalibration(const std::string& source, const std::string& outpu
         return -1;
     }
     if (os::writeFileAtomically(writePath, bytes, readPath) != 0) {
-        sink.message(kCopyOutputErrorTitle, kCopyOutputErrorText);
+        reportWriteFailure(sink, writePath, os::lastWriteFailureCause());
         return -1;
     }
     if (container) {

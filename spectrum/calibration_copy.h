@@ -11,8 +11,6 @@
 
 inline constexpr const char* kWrongParametersTitle = "Wrong Parameters";
 inline constexpr const char* kWrongParametersText = "Please specify the paremeters before picking files";
-inline constexpr const char* kCopyOutputErrorTitle = "File Output Error";
-inline constexpr const char* kCopyOutputErrorText = "Could Not Write File";
 inline constexpr const char* kZipErrorText = "Cannot zip file!";
 
 // Smallest term that lets a run start: a run needs A or B at least this large.

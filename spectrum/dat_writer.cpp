@@ -170,7 +170,7 @@ FileWriteResult writeHeaderCopy(const std::string& sourcePath, const std::string
     if (!result.ok())
         return result;
     if (os::writeFileAtomically(outputPath, header, sourcePath) != 0)
-        return cannotWrite(outputPath);
+        return cannotWrite(outputPath, os::lastWriteFailureCause());
     return result;
 }
 
@@ -192,11 +192,11 @@ FileWriteResult saveTransientAsDat(const SpectrumRecord& record, const std::stri
     // The samples written are the pointCount the header now states.
     const std::size_t count = static_cast<std::size_t>(std::max(0, record.pointCount));
     if (record.samples.size() < count)
-        return cannotWrite(outputPath);
+        return cannotWrite(outputPath, {});
 
     os::AtomicFileWriter out;
     if (out.open(outputPath, record.path) != 0)
-        return cannotWrite(outputPath);
+        return cannotWrite(outputPath, out.failureCause());
     out.write(header);
     if (walking) {
         if (beforeWalkingBlock)
@@ -209,6 +209,6 @@ FileWriteResult saveTransientAsDat(const SpectrumRecord& record, const std::stri
     }
     const bool written = count == 0 || out.write(record.samples.data(), count * sizeof(float));
     if (!written || out.commit() != 0)
-        return cannotWrite(outputPath);
+        return cannotWrite(outputPath, out.failureCause());
     return result;
 }

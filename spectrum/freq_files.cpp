@@ -17,6 +17,7 @@
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/temp_file.h"
 #include "spectrum/data_file_common.h"
 #include "spectrum/zip_container.h"
@@ -539,7 +540,7 @@ int appendWalkingCalibration(const SpectrumRecord& record, const std::string& pa
     // The file with its block is written whole under a temporary name and renamed over the
     // old one, so a failed write (a full disk) leaves the file as it was.
     // A missing file is made, holding the block alone.
-    hdr::FileHandle old(std::fopen(path.c_str(), "rb"));
+    hdr::FileHandle old(os::openRegularFile(path));
     if (!old && errno != ENOENT)
         return -1;
     os::AtomicFileWriter out;

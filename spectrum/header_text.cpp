@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/c_locale.h"
+#include "platform/os/regular_file.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the binary blocks of the data files are little-endian and are read as they lie");
@@ -47,7 +48,8 @@ template <typename T> bool readRaw(std::FILE* file, T* out, std::int64_t count) 
 } // namespace
 
 FileHandle openForReading(const std::string& path) {
-    return FileHandle(std::fopen(path.c_str(), "rb"));
+    // A device, a FIFO or a folder is refused at once, as a file that cannot be opened.
+    return FileHandle(os::openRegularFile(path));
 }
 
 int readRawLine(std::FILE* file, std::string& line) {

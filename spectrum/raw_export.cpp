@@ -110,10 +110,10 @@ template <typename T> bool writeValues(os::AtomicFileWriter& out, const std::vec
 FileWriteResult commitOrRefuse(os::AtomicFileWriter& out, bool written, const std::string& path) {
     if (!written) {
         out.discard();
-        return cannotWrite(path);
+        return cannotWrite(path, out.failureCause());
     }
     if (out.commit() != 0)
-        return cannotWrite(path);
+        return cannotWrite(path, out.failureCause());
     return {};
 }
 
@@ -122,7 +122,7 @@ FileWriteResult commitOrRefuse(os::AtomicFileWriter& out, bool written, const st
 FileWriteResult writeCsvSpectrum(const SpectrumRecord& record, const std::string& path) {
     os::AtomicFileWriter out;
     if (out.open(path, record.path) != 0)
-        return cannotWrite(path);
+        return cannotWrite(path, out.failureCause());
     ChunkedOutput chunks(out);
     return commitOrRefuse(out, writeCsv(record, 1.0, chunks), path);
 }
@@ -134,7 +134,7 @@ FileWriteResult writeRawSpectrum(const SpectrumRecord& record, const std::string
         values[i] = static_cast<float>(static_cast<double>(record.samples[i]) * scale);
     os::AtomicFileWriter out;
     if (out.open(path, record.path) != 0)
-        return cannotWrite(path);
+        return cannotWrite(path, out.failureCause());
     return commitOrRefuse(out, writeValues(out, values), path);
 }
 
@@ -147,7 +147,7 @@ FileWriteResult writeBinaryXY(const SpectrumRecord& record, const std::string& p
     const std::vector<std::int32_t> head = {static_cast<std::int32_t>(held), 0, 0, 0, 0};
     os::AtomicFileWriter out;
     if (out.open(path, record.path) != 0)
-        return cannotWrite(path);
+        return cannotWrite(path, out.failureCause());
     const bool written = writeValues(out, head) && writeValues(out, axis) &&
                          (held == 0 || out.write(record.samples.data(), held * sizeof(float)));
     return commitOrRefuse(out, written, path);
@@ -164,7 +164,7 @@ FileWriteResult writeWaveFile(const SpectrumRecord& record, const std::string& p
     const std::size_t held = heldPoints(record);
     os::AtomicFileWriter out;
     if (out.open(path, record.path) != 0)
-        return cannotWrite(path);
+        return cannotWrite(path, out.failureCause());
     const bool written = out.write("RIFF") && out.write("WAVEfmt ") && out.write("fact") &&
                          out.write("data") &&
                          (held == 0 || out.write(record.samples.data(), held * sizeof(float)));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/paths.h"
+#include "platform/os/temp_file.h"
 
 class ScratchFolder {
 public:
@@ -17,10 +18,11 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    // Makes <parent>/<prefix>XXXXXX (mode 0700). False when it cannot be made.
+    // Makes <parent>/<prefix><process id>-XXXXXX (mode 0700). False when it cannot be made.
     bool create(const std::string& parent, const std::string& prefix) {
         remove();
-        std::string pattern = os::joinPath(parent, prefix + "XXXXXX");
+        os::removeLeftoverTemporaries(parent);
+        std::string pattern = os::joinPath(parent, os::ownedTemporaryPrefix(prefix) + "XXXXXX");
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (::mkdtemp(buffer.data()) == nullptr)

@@ -18,6 +18,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/launch.h"
 #include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 #include "spectrum/data_file_common.h"
 
 static_assert(kMaxUnpackedEntryBytes >= static_cast<std::uint64_t>(kMaxPointCount) * sizeof(double),
@@ -58,7 +59,7 @@ int zip1(const std::string& sourcePath, const std::string& destinationFolder) {
         return kZipNoSource;
     if (destinationFolder.empty())
         return kZipNoDestination;
-    FileHandle source(std::fopen(sourcePath.c_str(), "rb"));
+    FileHandle source(os::openRegularFile(sourcePath));
     if (!source)
         return kZipSourceNotOpened;
 
@@ -195,7 +196,7 @@ int inflateWideEntry(const std::string& archivePath, unzFile archive, const Entr
     unzCloseCurrentFile(archive);
     if (method != Z_DEFLATED)
         return kUnzipReadFailed;
-    FileHandle input(std::fopen(archivePath.c_str(), "rb"));
+    FileHandle input(os::openRegularFile(archivePath));
     if (!input || fseeko(input.get(), static_cast<off_t>(dataStart), SEEK_SET) != 0)
         return kUnzipNotOpened;
 
@@ -251,7 +252,7 @@ int inflateWideEntry(const std::string& archivePath, unzFile archive, const Entr
 // call through open) and checks its length and CRC at the end. 0 or a kUnzip code.
 template <typename Open, typename Write>
 int extractFirstEntry(const std::string& archivePath, const std::string& folder, Open&& open, Write&& write) {
-    UnzHandle archive(unzOpen64(archivePath.c_str()));
+    UnzHandle archive(os::isRegularFile(archivePath) ? unzOpen64(archivePath.c_str()) : nullptr);
     if (!archive)
         return kUnzipNotOpened;
     if (unzGoToFirstFile(archive.get()) != UNZ_OK)
@@ -318,6 +319,8 @@ std::string temporaryFolder(const ReaderSettings& settings) {
 
 int unpackToTemporary(const std::string& archivePath, const ReaderSettings& settings, os::TempFile& copy) {
     const std::string folder = temporaryFolder(settings);
+    // Copies that a process which no longer runs left here would eat the room this one needs.
+    os::removeLeftoverTemporaries(folder);
     copy = os::TempFile::create(folder, "qv-unpacked-", "");
     if (!copy.valid())
         return kUnzipOutputNotCreated;
@@ -338,7 +341,7 @@ int unpackToTemporary(const std::string& archivePath, const ReaderSettings& sett
 }
 
 int verifyContainer(const std::string& archivePath, const std::string& sourcePath) {
-    FileHandle source(std::fopen(sourcePath.c_str(), "rb"));
+    FileHandle source(os::openRegularFile(sourcePath));
     if (!source)
         return -1;
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -354,7 +357,7 @@ int verifyContainer(const std::string& archivePath, const std::string& sourcePat
     if (std::ferror(source.get()))
         return -1;
 
-    UnzHandle archive(unzOpen64(archivePath.c_str()));
+    UnzHandle archive(os::isRegularFile(archivePath) ? unzOpen64(archivePath.c_str()) : nullptr);
     if (!archive || unzGoToFirstFile(archive.get()) != UNZ_OK)
         return -1;
     unz_file_info64 info{};

@@ -13,6 +13,8 @@
 #include "platform/ui/status_codes.h"
 
 #include "panels/plotting.h"
+#include "platform/os/atomic_file.h"
+#include "program/file_dialogs.h"
 
 #include <string>
 
@@ -66,6 +68,7 @@ void printGraph() {
     ui::setPlotAreaColor(panel, graph, ui::VAL_WHITE);
 
     std::string printFile;
+    os::clearWriteFailureCause();
     const int printed = ui::printCtrl(panel, graph, "", true, &printFile);
 
     ui::setPlotColor(panel, graph, slot->plotHandle, traceColor);
@@ -81,5 +84,5 @@ void printGraph() {
     ui::displayPanel(panel);
     // A print to a file that failed (a full disk) says so; the old file is left as it was.
     if (printed < 0 && printed != ui::UIE_CANCELLED && !printFile.empty())
-        ui::messagePopup("Printing Error", "Could not write the file " + printFile + ".");
+        showFileWriteError(printFile, os::lastWriteFailureCause());
 }

@@ -15,6 +15,7 @@
 
 #include "panels/PrintSave.h"
 #include "panels/roroziri.h"
+#include "platform/os/atomic_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,8 +34,9 @@ bool sameFaceName(const std::string& a, const std::string& b) {
 
 // Saves panel to path; a failed write is told to the user with the path.
 void savePanel(int panel, const std::string& path) {
+    os::clearWriteFailureCause();
     if (ui::savePanelDisplayToFile(panel, path) < 0)
-        showFileWriteError(path);
+        showFileWriteError(path, os::lastWriteFailureCause());
 }
 
 } // namespace

@@ -199,8 +199,9 @@ int Save_Data(SpectrumSlot& slot, int /*slotIndex*/) {
         }
     }
     if (!written || out.commit() != 0) {
+        const std::string cause = out.failureCause();
         out.discard();
-        const FileWriteResult refusal = cannotWrite(path);
+        const FileWriteResult refusal = cannotWrite(path, cause);
         ui::messagePopup(refusal.title, refusal.text);
     }
     return 0;

@@ -807,7 +807,7 @@ int SaveKendrick(int namingMode, const std::string& sourcePath, SpectrumRecord& 
         return 0;
     }
     if (os::writeFileAtomically(path, kendrickReportText(record, layout, inputs), record.path) != 0)
-        showFileWriteError(path);
+        showFileWriteError(path, os::lastWriteFailureCause());
     return 0;
 }
 

@@ -218,7 +218,7 @@ void saveErrorTable(const std::function<std::string(const SpectrumRecord&)>& tab
     const SpectrumRecord* record = plotRecord();
     const std::string text = record ? tableText(*record) : tableText(SpectrumRecord{});
     if (os::writeFileAtomically(path, text) != 0)
-        showFileWriteError(path);
+        showFileWriteError(path, os::lastWriteFailureCause());
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "windows/spectrum_window.h"
 
 #include "panels/roroziri.h"
+#include "platform/os/atomic_file.h"
 
 namespace {
 
@@ -355,7 +356,7 @@ int Calibration_Callback(int panel, int control, int event, void* /*callbackData
         if (!chooseFileToWrite(path, "Select a file to save the theoretical masses", "*.ref"))
             return 0;
         if (writeReferenceMassFile(path, theoreticals) != 0)
-            showFileWriteError(path);
+            showFileWriteError(path, os::lastWriteFailureCause());
         return 0;
     }
     case CALIBRATE_RECAL_SINGLE: {
@@ -402,7 +403,7 @@ int CalibrationSaveCalibrationAsCSV_callback(int panel, int control, int event, 
     const SpectrumRecord none;
     if (writeCalibrationText(path,
                              calibrationTableCsv(rows, walking, current != nullptr ? *current : none)) != 0)
-        showFileWriteError(path);
+        showFileWriteError(path, os::lastWriteFailureCause());
     return 0;
 }
 

@@ -181,7 +181,7 @@ void savePeakList(const std::string& path, const SpectrumRecord& record, bool wi
         return;
     }
     if (writePeakListFile(path, record, withSn) != 0)
-        ui::messagePopup(kPeakListSaveErrorTitle, "Could not write the peak list file " + path);
+        showFileWriteError(path, os::lastWriteFailureCause());
 }
 
 } // namespace

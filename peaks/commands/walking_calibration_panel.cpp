@@ -19,6 +19,8 @@
 
 #include "panels/NTP.h"
 #include "panels/roroziri.h"
+#include "platform/os/atomic_file.h"
+#include "program/file_dialogs.h"
 
 namespace {
 
@@ -220,7 +222,7 @@ int SaveWalkingCalasCSV_callback(int /*panel*/, int /*control*/, int event, void
     const std::string path = walkingCsvPath(record.path);
     // A file that cannot be written is told, so that a missing CSV is not taken for a saved one.
     if (path.empty() || writeCalibrationText(path, walkingCalibrationCsv(record)) != 0)
-        ui::messagePopup("File Error", "Could not write the walking calibration file " + path);
+        showFileWriteError(path, path.empty() ? std::string() : os::lastWriteFailureCause());
     return 0;
 }
 

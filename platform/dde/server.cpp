@@ -46,6 +46,32 @@ constexpr std::size_t kStreamPiece = 256 * 1024;
 
 std::atomic<unsigned int> gNextHandle{1};
 
+std::atomic<std::size_t> gHeldReplyBytes{0};
+
+// A reply's share of kStalledReplyBudget, given back when the reply is gone.
+struct HeldReply {
+    explicit HeldReply(std::size_t n) : bytes(n) {}
+    ~HeldReply() { gHeldReplyBytes.fetch_sub(bytes); }
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+    std::size_t bytes;
+};
+
+// The share of a reply of bytes, or null when a large reply would go beyond the budget.
+std::shared_ptr<HeldReply> holdReply(std::size_t bytes) {
+    std::size_t held = gHeldReplyBytes.load();
+    do {
+        if (bytes >= kLargeReplyBytes && (bytes > kStalledReplyBudget || held > kStalledReplyBudget - bytes))
+            return nullptr;
+    } while (!gHeldReplyBytes.compare_exchange_weak(held, held + bytes));
+    try {
+        return std::make_shared<HeldReply>(bytes);
+    } catch (const std::bad_alloc&) {
+        gHeldReplyBytes.fetch_sub(bytes);
+        return nullptr;
+    }
+}
+
 unsigned int newHandle() {
     unsigned int handle = gNextHandle.fetch_add(1, std::memory_order_relaxed);
     while (handle == 0)
@@ -108,6 +134,7 @@ struct Stream {
     bool broken = false;   // the frame could not be completed: the conversation must end
     std::atomic<bool> stop{false};
     std::thread worker;
+    std::shared_ptr<HeldReply> held; // the reply's share of the budget, while it lives
 
     void produce(const std::shared_ptr<Shared>& shared);
 };
@@ -124,7 +151,8 @@ struct Shared {
         unsigned int handle;
         std::vector<char> frame;
         bool closeAfter;
-        std::shared_ptr<Stream> stream; // the reply, when it is made by sources
+        std::shared_ptr<Stream> stream;  // the reply, when it is made by sources
+        std::shared_ptr<HeldReply> held; // the frame's share of the budget
     };
     std::deque<Outgoing> outbox;
 
@@ -145,12 +173,13 @@ struct Shared {
     }
 
     void send(unsigned int handle, std::vector<char> frame, bool closeAfter,
-              std::shared_ptr<Stream> stream = nullptr) {
+              std::shared_ptr<Stream> stream = nullptr, std::shared_ptr<HeldReply> held = nullptr) {
         {
             std::lock_guard lock(mutex);
             if (!registered)
                 return;
-            outbox.push_back(Outgoing{handle, std::move(frame), closeAfter, std::move(stream)});
+            outbox.push_back(
+                Outgoing{handle, std::move(frame), closeAfter, std::move(stream), std::move(held)});
         }
         wake();
     }
@@ -197,7 +226,12 @@ void Stream::produce(const std::shared_ptr<Shared>& shared) {
             sizes.push_back(n);
             total += n;
         }
+        if (fits && !stop.load()) {
+            held = holdReply(total);
+            fits = held != nullptr;
+        }
         if (!stop.load() && !fits) {
+            parts.clear(); // what the sources hold goes now
             std::vector<char> frame = noReplyFrame(sequence);
             complete = handOver(frame);
         } else if (!stop.load()) {
@@ -289,7 +323,12 @@ void serveRequest(const std::shared_ptr<Shared>& shared, unsigned int handle, co
     } catch (const std::bad_alloc&) {
         frame = noReplyFrame(request.sequence);
     }
-    shared->send(handle, std::move(frame), false);
+    std::shared_ptr<HeldReply> held = holdReply(frame.size());
+    if (!held) {
+        frame = noReplyFrame(request.sequence);
+        held = holdReply(frame.size());
+    }
+    shared->send(handle, std::move(frame), false, nullptr, std::move(held));
 }
 
 void serveDisconnect(const std::shared_ptr<Shared>& shared, unsigned int handle, const std::string& topic) {
@@ -310,6 +349,7 @@ struct Connection {
     std::vector<char> out;
     std::size_t outPos = 0;
     std::shared_ptr<Stream> stream;                // a reply being made piece by piece
+    std::shared_ptr<HeldReply> held;               // the share of the reply being sent
     Clock::time_point lastActivity = Clock::now(); // bytes in or out, or a reply handed over
 
     bool sending() const { return out.size() > outPos; }
@@ -573,6 +613,7 @@ void Server::writeTo(Connection& c) {
     }
     std::vector<char>().swap(c.out);
     c.outPos = 0;
+    c.held.reset();
     if (c.closeAfterSend) {
         closeFd(c.fd);
         return;
@@ -651,6 +692,7 @@ void Server::deliverOutbox() {
             c.closeAfterSend = o.closeAfter;
             c.out = std::move(o.frame);
             c.outPos = 0;
+            c.held = std::move(o.held);
             c.lastActivity = Clock::now();
             if (o.stream) {
                 c.stream = std::move(o.stream);
@@ -796,6 +838,10 @@ int writableRequest(unsigned int handle, const char* itemName, int dataFormat, A
 }
 
 } // namespace
+
+std::size_t heldReplyBytes() {
+    return gHeldReplyBytes.load();
+}
 
 int ServerDDEWrite(unsigned int handle, const char* itemName, int dataFormat, const void* dataPtr,
                    int dataSize, int timeout) {

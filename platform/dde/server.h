@@ -35,6 +35,18 @@ inline constexpr int kHandshakeTimeoutMs = 2000;
 inline constexpr int kIdleTimeoutMs = 5000;
 inline constexpr int kStallTimeoutMs = 30000;
 
+// What the replies still waiting for their clients may hold together, in bytes (a reply of
+// ServerDDEWrite by its frame, a reply made by sources by its length). A new reply of at least
+// kLargeReplyBytes that would go beyond it reaches its client as no reply, as one beyond the
+// largest reply does, until earlier replies are read or their clients dropped; so a few clients
+// that never read cannot make the program hold gigabytes. Smaller replies are always served.
+inline constexpr std::size_t kStalledReplyBudget = std::size_t{1} << 30;
+inline constexpr std::size_t kLargeReplyBytes = std::size_t{1} << 20;
+
+// The bytes that replies waiting for their clients hold now, as counted against
+// kStalledReplyBudget.
+std::size_t heldReplyBytes();
+
 // Registers service with callback. folder is where its socket goes; empty
 // means the user's runtime folder. Returns DDE_NO_ERROR,
 // DDE_ERR_ALREADY_REGISTERED when this process or another live one serves the

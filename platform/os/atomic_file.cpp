@@ -1,6 +1,7 @@
 #include "platform/os/atomic_file.h"
 
 #include "platform/os/paths.h"
+#include "platform/os/temp_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -20,19 +23,34 @@ namespace os {
 
 namespace {
 
-// A name for the temporary copy, beside the target and hidden.
+// A name for the temporary copy, beside the target and hidden: the program's prefix, this
+// process's id, a unique part and the target's name.
 std::string temporaryNameFor(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     static const unsigned long seed = std::random_device{}();
     const unsigned long salt =
         seed ^ static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string folder = folderPart(target);
-    std::string name = ".";
-    name += fileNamePart(target);
-    name.append(".tmp-").append(std::to_string(getpid()));
-    name.append("-").append(std::to_string(counter.fetch_add(1)));
+    std::string name = ownedTemporaryPrefix(".qv-tmp-");
+    name.append(std::to_string(counter.fetch_add(1)));
     name.append("-").append(std::to_string(salt % 1000000u));
+    name.append("-").append(fileNamePart(target));
     return folder.empty() ? name : joinPath(folder, name);
+}
+
+thread_local std::string tLastWriteFailureCause; // see lastWriteFailureCause()
+
+// Clears the leftovers of a folder the first time this process saves into it: a run that
+// saves thousands of files into one folder reads the folder once, not once per file.
+void removeLeftoverTemporariesOnce(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> cleared;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cleared.insert(folder).second)
+            return;
+    }
+    removeLeftoverTemporaries(folder);
 }
 
 // Writes into what a symbolic link points at rather than replacing the link.
@@ -60,12 +78,40 @@ AtomicFileWriter::~AtomicFileWriter() {
     discard();
 }
 
+std::string writeFailureCause(int error, const std::string& target, bool makingTemporary) {
+    if (makingTemporary && (error == EACCES || error == EPERM) && access(target.c_str(), W_OK) == 0)
+        return "The folder cannot be written";
+    if (error == 0)
+        error = EIO;
+    return std::error_code(error, std::generic_category()).message();
+}
+
+const std::string& lastWriteFailureCause() {
+    return tLastWriteFailureCause;
+}
+
+void clearWriteFailureCause() {
+    tLastWriteFailureCause.clear();
+}
+
+void AtomicFileWriter::fail(int error, bool makingTemporary) {
+    failed_ = true;
+    if (cause_.empty())
+        cause_ = writeFailureCause(error, target_, makingTemporary);
+    tLastWriteFailureCause = cause_;
+}
+
 int AtomicFileWriter::open(const std::string& target, const std::string& beingRead) {
     discard();
     failed_ = false;
+    cause_.clear();
+    tLastWriteFailureCause.clear();
     if (target.empty() || (!beingRead.empty() && sameFile(target, beingRead)))
         return -1;
     target_ = resolveTarget(target);
+    // What a process that no longer runs left here while it saved goes first.
+    const std::string folder = folderPart(target_);
+    removeLeftoverTemporariesOnce(folder.empty() ? std::string(".") : folder);
 
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -75,6 +121,7 @@ int AtomicFileWriter::open(const std::string& target, const std::string& beingRe
             break;
     }
     if (fd < 0) {
+        fail(errno, true);
         temp_.clear();
         return -1;
     }
@@ -84,6 +131,7 @@ int AtomicFileWriter::open(const std::string& target, const std::string& beingRe
         fchmod(fd, st.st_mode & 07777);
     file_ = fdopen(fd, "wb");
     if (!file_) {
+        fail(errno);
         close(fd);
         unlink(temp_.c_str());
         temp_.clear();
@@ -122,27 +170,42 @@ bool AtomicFileWriter::write(const void* data, std::size_t size) {
     if (!file_ || failed_)
         return false;
     if (size > 0 && (!roomOnTestDisk(size) || std::fwrite(data, 1, size, file_) != size))
-        failed_ = true;
-    if (std::ferror(file_))
-        failed_ = true;
+        fail(errno);
+    else if (std::ferror(file_))
+        fail(errno);
     return !failed_;
 }
 
 int AtomicFileWriter::commit() {
     if (!file_)
         return -1;
-    bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
-    ok = ok && fsync(fileno(file_)) == 0;
-    ok = (std::fclose(file_) == 0) && ok;
+    bool ok = !failed_;
+    if (ok && (std::fflush(file_) != 0 || std::ferror(file_) || fsync(fileno(file_)) != 0)) {
+        fail(errno);
+        ok = false;
+    }
+    if (std::fclose(file_) != 0 && ok) {
+        fail(errno);
+        ok = false;
+    }
     file_ = nullptr;
-    ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        fail(errno, true);
+        ok = false;
+    }
     if (!ok)
         unlink(temp_.c_str());
     temp_.clear();
-    if (!ok)
+    if (!ok) {
+        tLastWriteFailureCause = cause_;
         return -1;
+    }
     const std::string folder = folderPart(target_);
-    return syncFolder(folder.empty() ? std::string(".") : folder);
+    if (syncFolder(folder.empty() ? std::string(".") : folder) != 0) {
+        fail(errno);
+        return -1;
+    }
+    return 0;
 }
 
 void AtomicFileWriter::discard() {

@@ -29,7 +29,9 @@ public:
 
     // Starts writing target. When beingRead is given and names the same file
     // as target, nothing is opened and -1 is returned. -1 also when the
-    // temporary file cannot be made. 0 on success.
+    // temporary file cannot be made. 0 on success. The first save of the process
+    // into a folder first removes the temporaries there whose writing process no
+    // longer runs (os::removeLeftoverTemporaries).
     int open(const std::string& target, const std::string& beingRead = {});
 
     bool isOpen() const { return file_ != nullptr; }
@@ -52,12 +54,33 @@ public:
     // name before commit() (which syncs it whole) renames it into place.
     const std::string& temporaryPath() const { return temp_; }
 
+    // Why the last open(), write() or commit() failed, as the system says it ("No space
+    // left on device", "Read-only file system", "Permission denied", "The folder cannot be
+    // written"); empty while nothing failed.
+    const std::string& failureCause() const { return cause_; }
+
 private:
+    void fail(int error, bool makingTemporary = false);
+
     std::string target_;
     std::string temp_;
+    std::string cause_;
     std::FILE* file_ = nullptr;
     bool failed_ = false; // a write failed: commit replaces nothing
 };
+
+// The cause of a failed write of target with the system's error number: the system's own
+// words, except that a denied new file beside a target the user may write (a save replaces
+// the file through its folder) is "The folder cannot be written".
+std::string writeFailureCause(int error, const std::string& target, bool makingTemporary);
+
+// The cause of the last write on this thread that failed through an AtomicFileWriter (or
+// writeFileAtomically); empty when the last one succeeded. For writers that return only a
+// status: read it right after the failure.
+const std::string& lastWriteFailureCause();
+// Forgets the cause of an earlier failure, before a write that may fail without reaching an
+// AtomicFileWriter (a printer, a bitmap encoder).
+void clearWriteFailureCause();
 
 // Makes the entries of folder (a file just renamed into it, one just removed) reach the
 // disk, so that a crash cannot bring back the state before. 0, or -1 when the folder

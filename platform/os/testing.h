@@ -6,12 +6,17 @@
 
 #include "platform/os/folders.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace os::testing {
 
@@ -53,6 +58,53 @@ public:
 
 private:
     std::string path_;
+};
+
+// A small file system of its own (tmpfs) mounted on a scratch folder, for tests of a disk
+// that is full or read-only. Mounting needs the superuser: mounted() is false otherwise and
+// the test skips.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::size_t bytes = 256 * 1024) : folder_("qv-small-disk") {
+        if (folder_.path().empty() || geteuid() != 0)
+            return;
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        mounted_ = ::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(folder_.path().c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& path() const { return folder_.path(); }
+    std::string operator/(const std::string& name) const { return folder_ / name; }
+
+    // Takes every free byte with a file of its own. True when the disk is then full.
+    bool fill() {
+        const int fd = ::open((folder_ / ".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return false;
+        const std::vector<char> block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+        return full;
+    }
+    // Mounts the disk again read-only: what is there stays readable.
+    bool makeReadOnly() {
+        return mounted_ &&
+               ::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    ScratchFolder folder_;
+    bool mounted_ = false;
 };
 
 } // namespace os::testing

@@ -15,6 +15,7 @@
 #include "platform/ui/user_input.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -31,7 +32,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -493,16 +493,16 @@ int View::savePanelDisplayToFile(int panel, const std::string& path) {
     const QImage image = w->grab().toImage();
     if (image.isNull())
         return ui::UIE_FAILED;
-    // Written beside the target and renamed into place: a failed write leaves
-    // the old file as it was.
-    QSaveFile file(toQString(path));
-    if (!file.open(QIODevice::WriteOnly))
+    // Encoded whole, then written beside the target and renamed into place: a failed write
+    // leaves the old file as it was and says why (os::lastWriteFailureCause()).
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
         return ui::UIE_FAILED;
-    if (!image.save(&file, "BMP")) {
-        file.cancelWriting();
-        return ui::UIE_FAILED;
-    }
-    return file.commit() ? ui::UIE_OK : ui::UIE_FAILED;
+    return os::writeFileAtomically(
+               path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) == 0
+               ? ui::UIE_OK
+               : ui::UIE_FAILED;
 }
 
 int View::printCtrl(int panel, int control, const std::string& printFile, bool showDialog,

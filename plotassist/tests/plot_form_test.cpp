@@ -336,7 +336,7 @@ TEST_F(PlotFormTest, SaveAsWritesThePlaceableMetafileReplacingAnyFile) {
     saveAnswer_ = bad;
     form.SaveAs1Click();
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Cannot create file " + bad);
+    EXPECT_EQ(messages_[0], "Cannot create file " + bad + ": No such file or directory");
 }
 
 TEST_F(PlotFormTest, PrintWritesOnePage) {
@@ -351,6 +351,31 @@ TEST_F(PlotFormTest, PrintWritesOnePage) {
     const std::vector<std::uint8_t> bytes = test::readBytes(pdf);
     ASSERT_GT(bytes.size(), 4u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "%PDF");
+    EXPECT_TRUE(messages_.empty());
+}
+
+// A print that cannot start (no printer to draw on, or a print file that cannot be made)
+// says so in a message box.
+TEST_F(PlotFormTest, APrintThatCannotStartSaysSo) {
+    const QString bad = QString::fromStdString(files_.file("no such folder/chart.pdf"));
+    const struct {
+        QString outputFile;
+        QString message;
+    } cases[] = {
+        {QString(), QStringLiteral("No usable printer: the chart was not printed.")},
+        {bad, "Cannot create file " + bad},
+    };
+    for (const auto& c : cases) {
+        TPlotForm form;
+        script(form);
+        form.LineSeries1->addXY(1, 1);
+        messages_.clear();
+        form.printer().setOutputFormat(QPrinter::PdfFormat);
+        form.printer().setOutputFileName(c.outputFile);
+        form.Print1Click();
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], c.message);
+    }
 }
 
 TEST_F(PlotFormTest, ChartEditorActsOnTheLiveChart) {

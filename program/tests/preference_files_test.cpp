@@ -7,6 +7,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using settings_test::crlf;
 using settings_test::readFile;
 using settings_test::SettingsTest;
@@ -171,6 +174,27 @@ TEST_F(PreferenceFilesTest, MissingSetIsReportedAndChangesNothing) {
     gTraceColor = 123;
     EXPECT_EQ(LoadPreferenceFileTXT(setPath("absent.txt")), 0);
     EXPECT_EQ(gTraceColor, 123);
+}
+
+// A device, a FIFO, a folder, a set over 1 MiB or with a line over 64 KiB is refused at once
+// with the reader's message, and nothing changes.
+TEST_F(PreferenceFilesTest, WhatIsNoSmallRegularFileIsRefusedAndChangesNothing) {
+    const std::string fifo = setPath("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = setPath("huge.txt");
+    writeFile(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), off_t{300} << 20), 0);
+    const std::string longLine = writeSet("long.txt", {"TRACECOLOR=1" + std::string(70000, '1')});
+    for (const std::string& path : {std::string("/dev/zero"), fifo, root_, huge, longLine}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> lines = {"kept?"};
+        EXPECT_FALSE(settings::readLines(path, lines));
+        EXPECT_TRUE(lines.empty());
+        popups().expectMessage("ERROR!", "Sorry! Trevalon preference file not found.");
+        gTraceColor = 123;
+        EXPECT_EQ(LoadPreferenceFileTXT(path), 0);
+        EXPECT_EQ(gTraceColor, 123);
+    }
 }
 
 TEST_F(PreferenceFilesTest, WrongFirstLineIsRefusedAndChangesNothing) {
@@ -365,14 +389,14 @@ TEST_F(PreferenceFilesTest, FilesThatCannotBeWrittenAreReported) {
     writeFile(root_ + "/plainfile", "x");
     const std::string blocked = root_ + "/plainfile/";
 
-    popups().expectMessage("ERROR!", ui::containing(blocked + "mine.txt"));
+    popups().expectMessage("File Error", ui::containing(blocked + "mine.txt"));
     EXPECT_EQ(SavePreferenceTXT(blocked + "mine.txt"), 0);
 
-    popups().expectMessage("ERROR!", ui::containing(blocked + "preference.ini"));
+    popups().expectMessage("File Error", ui::containing(blocked + "preference.ini"));
     CreatePreferenceINI(blocked);
-    popups().expectMessage("ERROR!", ui::containing(blocked + "default.txt"));
+    popups().expectMessage("File Error", ui::containing(blocked + "default.txt"));
     CreatePreferenceFileTXT(blocked);
-    popups().expectMessage("ERROR!", ui::containing(blocked + "preference.ini"));
+    popups().expectMessage("File Error", ui::containing(blocked + "preference.ini"));
     EXPECT_EQ(writePreferenceIni(blocked), 0);
 }
 

@@ -378,7 +378,7 @@ TEST_F(MainMenuTest, APrintToAFileThatFailedSaysSoWithItsPath) {
         PrintOutcome outcome(c.status, c.file);
         ui::RenderBackend* previous = ui::setRenderBackend(&outcome);
         if (c.told)
-            popups().expectMessage("Printing Error", "Could not write the file " + c.file + ".");
+            popups().expectMessage("File Error", "Could not write the file " + c.file);
         menu(PARENTMENU_FILE_PRINT_HIRES);
         ui::setRenderBackend(previous);
         bool shown = false;

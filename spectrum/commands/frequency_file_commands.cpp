@@ -8,11 +8,13 @@
 #include "program/spectrum_state.h"
 #include "spectrum/freq_files.h"
 
+#include "platform/os/atomic_file.h"
 #include "platform/os/paths.h"
 #include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/events.h"
 #include "platform/ui/popups.h"
+#include "program/file_dialogs.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ void reportUnsaved(int result, const std::string& path) {
     if (result == -2)
         ui::messagePopup(kSaveErrorTitle, "Only a processed Frequency domain file can be processed.");
     else if (result != 0)
-        ui::messagePopup(kSaveErrorTitle, "Unable to write the file " + path + ".");
+        showFileWriteError(path, os::lastWriteFailureCause());
 }
 
 // Saves the current window's record as a QFD file at output; a subfolder of the source's

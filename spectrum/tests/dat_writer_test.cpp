@@ -255,8 +255,8 @@ TEST_F(DatWriter, RefusalsWriteNothing) {
         {"no data marker", folder / "nomarker.dat", folder / "o.dat", kDomainTransient, kFileTypeNative,
          kWriteErrorTitle, kNoDataMarkerText},
         {"no DAT magic", folder / "nomagic.dat", folder / "o.dat", kDomainTransient, kFileTypeNative, "", ""},
-        {"folder cannot be written", source, noFolder, kDomainTransient, kFileTypeNative, kWriteErrorTitle,
-         "Unable to write the file " + noFolder + "."},
+        {"folder cannot be written", source, noFolder, kDomainTransient, kFileTypeNative,
+         kFileWriteErrorTitle, "Could not write the file " + noFolder + ": Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -165,8 +165,9 @@ TEST_F(RawExport, FilesThatCannotBeCreatedAreReportedWithTheirPath) {
     for (const FileWriteResult& result : {writeCsvSpectrum(r, path), writeRawSpectrum(r, path, 1.0),
                                           writeBinaryXY(r, path), writeWaveFile(r, path)}) {
         EXPECT_FALSE(result.ok());
-        EXPECT_EQ(result.title, kWriteErrorTitle);
-        EXPECT_EQ(result.text, "Unable to write the file " + path + ".");
+        EXPECT_EQ(result.title, kFileWriteErrorTitle);
+        EXPECT_EQ(result.text, "Could not write the file " + path + ": Not a directory");
+        EXPECT_EQ(result.cause, "Not a directory");
     }
     EXPECT_EQ(folder.entryCount(), 1u);
 }

@@ -16,6 +16,9 @@
 #include "platform/os/folders.h"
 #include "spectrum/tests/data_file_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -214,6 +217,31 @@ TEST(ZipContainer, NamesAndTemporaryCopies) {
         EXPECT_EQ(fs::path(copy.path()).parent_path(), fs::path(settings.tempFolder));
     }
     EXPECT_TRUE(fs::is_empty(settings.tempFolder));
+}
+
+// An unpacked copy that a killed or crashed process left in TEMP goes before the next unpack;
+// one of a running process stays.
+TEST(ZipContainer, UnpackRemovesCopiesOfProcessesThatNoLongerRun) {
+    fixture::ScratchFolder folder;
+    ReaderSettings settings;
+    settings.tempFolder = folder / "temp";
+    fs::create_directory(settings.tempFolder);
+    writeBytes(folder / "a.dat", "payload");
+    ASSERT_EQ(zip1(folder / "a.dat", folder.path()), 0);
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string left = settings.tempFolder + "/qv-unpacked-" + std::to_string(gone) + "-AbCdEf";
+    const std::string running = settings.tempFolder + "/qv-unpacked-" + std::to_string(getppid()) + "-AbCdEf";
+    writeBytes(left, "a copy nobody removes");
+    writeBytes(running, "a copy in use");
+    os::TempFile copy;
+    ASSERT_EQ(unpackToTemporary(folder / "a.dat.Z", settings, copy), 0);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_EQ(readBytes(copy.path()), "payload");
 }
 
 TEST(ZipContainer, ExternalArchiverRunsOnlyWhenSet) {

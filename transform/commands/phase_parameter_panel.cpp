@@ -17,6 +17,7 @@
 #include "platform/ui/popups.h"
 
 #include "panels/phase.h"
+#include "platform/os/regular_file.h"
 
 #include <cstddef>
 #include <fstream>
@@ -221,10 +222,17 @@ int ThermoLoad2_callback(int panel, int /*control*/, int event, void* /*callback
                                                "*.*", ui::VAL_LOAD_BUTTON);
     if (status != 1)
         return 0;
-    std::ifstream in(path);
-    if (!in)
+    // Only a regular file of at most 1 MiB with lines of at most 64 KiB is read; what else
+    // was picked is refused with the reason, and the panel keeps its values.
+    std::string text;
+    const os::TextFileStatus read = os::readCappedTextFile(path, text);
+    if (read == os::TextFileStatus::CannotOpen)
         return 0;
-    loadThermoValues(panel, readThermoPhaseParameters(in));
+    if (read != os::TextFileStatus::Read) {
+        ui::messagePopup("File Error", "Could not read the file " + path + ": " + os::textFileRefusal(read));
+        return 0;
+    }
+    loadThermoValues(panel, parseThermoPhaseParameters(text));
     return 0;
 }
 

@@ -118,7 +118,7 @@ TEST_F(PanelBitmapTest, AFailedSaveIsReportedWithItsPath) {
     std::ofstream(file("plain")) << "x";
     const std::string path = file("plain") + "/main.bmp";
     popups().expectFileSelect("Select File to Save Panel Bitmap", ui::VAL_NEW_FILE_SELECTED, path);
-    popups().expectMessage("File Error", "Could not write the file " + path);
+    popups().expectMessage("File Error", "Could not write the file " + path + ": Not a directory");
     ui::callCtrlCallback(print, PRINT_MAIN, ui::EVENT_COMMIT);
 }
 

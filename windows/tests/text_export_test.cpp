@@ -170,7 +170,7 @@ TEST_F(SaveDataTest, AFileThatCannotBeWrittenIsReported) {
     popups()
         .expectGraph(kCheckPopupTitle)
         .expectFileSelect(kTextExportDialogTitle, ui::VAL_NEW_FILE_SELECTED, path)
-        .expectMessage("Error saving file.", "Unable to write the file " + path + ".");
+        .expectMessage("File Error", "Could not write the file " + path + ": Not a directory");
     Save_Data(slot, 0);
 }
 

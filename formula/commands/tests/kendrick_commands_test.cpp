@@ -687,7 +687,8 @@ TEST_F(KendrickCommands, ReportThatCannotBeWrittenIsReported) {
     }
     for (const fs::path& path : paths) {
         popups().expectFileSelect("Print Peaks To File", 2, path.string());
-        popups().expectMessage("File Error", "Could not write the file " + path.string());
+        popups().expectMessage("File Error",
+                               ui::containing("Could not write the file " + path.string() + ": "));
         EXPECT_EQ(press(KENDRICK_SAVE), 0);
         EXPECT_FALSE(fs::exists(path));
     }

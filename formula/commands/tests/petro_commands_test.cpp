@@ -265,7 +265,8 @@ TEST_F(PetroCommands, SaveButtonsWriteTheErrorTables) {
     std::ofstream(folder / "plain.txt") << "x";
     for (const fs::path& path : {folder / "missing" / "e.csv", folder / "plain.txt" / "e.csv"}) {
         popups().expectFileSelect("Pick a file to save results", 2, path.string());
-        popups().expectMessage("File Error", "Could not write the file " + path.string());
+        popups().expectMessage("File Error",
+                               ui::containing("Could not write the file " + path.string() + ": "));
         ui::callCtrlCallback(gMassErrorPlotPanel, PPLOTPANEL_SAVEMZ, ui::EVENT_COMMIT);
         EXPECT_FALSE(fs::exists(path));
     }

@@ -294,11 +294,11 @@ TEST_F(CalibrationPanel, UnwritableFilesAreReported) {
     const std::string blocked = (folder / "plain" / "out.csv").string(); // its folder is a file
     popups().expectFileSelect("Select a file to save the calibration table", ui::VAL_NEW_FILE_SELECTED,
                               blocked);
-    popups().expectMessage("File Error", "Could not write the file " + blocked);
+    popups().expectMessage("File Error", "Could not write the file " + blocked + ": Not a directory");
     press(gCalibrationPanel, CALIBRATE_SAVECSV);
     popups().expectFileSelect("Select a file to save the theoretical masses", ui::VAL_NEW_FILE_SELECTED,
                               blocked);
-    popups().expectMessage("File Error", "Could not write the file " + blocked);
+    popups().expectMessage("File Error", "Could not write the file " + blocked + ": Not a directory");
     press(gCalibrationPanel, CALIBRATE_SAVE);
 
     // A read-only folder (which the superuser may still write to).
@@ -309,7 +309,7 @@ TEST_F(CalibrationPanel, UnwritableFilesAreReported) {
         const std::string path = (locked / "table.csv").string();
         popups().expectFileSelect("Select a file to save the calibration table", ui::VAL_NEW_FILE_SELECTED,
                                   path);
-        popups().expectMessage("File Error", "Could not write the file " + path);
+        popups().expectMessage("File Error", "Could not write the file " + path + ": Permission denied");
         press(gCalibrationPanel, CALIBRATE_SAVECSV);
     }
     fs::permissions(locked, fs::perms::owner_all);

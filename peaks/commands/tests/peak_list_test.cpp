@@ -147,7 +147,8 @@ TEST_F(PeakList, SaveAsksForTheFileAndCancelWritesNothing) {
     // A folder that does not exist: nothing is written, and the user is told so.
     const std::string missing = (folder / "no" / "x.pks").string();
     popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, missing);
-    popups().expectMessage(kPeakListSaveErrorTitle, "Could not write the peak list file " + missing);
+    popups().expectMessage(kPeakListSaveErrorTitle,
+                           "Could not write the file " + missing + ": No such file or directory");
     ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
     EXPECT_FALSE(fs::exists(folder / "no"));
 }
@@ -177,7 +178,8 @@ TEST_F(PeakList, SavesOnAFullDiskSaySoAndKeepTheOldFile) {
         os::setDiskSpaceForTesting(100); // less than the list
         if (c.control != PEAKLIST2_SAVE2)
             popups().expectFileSelect("Print Peaks To File", ui::VAL_EXISTING_FILE_SELECTED, c.path);
-        popups().expectMessage(kPeakListSaveErrorTitle, "Could not write the peak list file " + c.path);
+        popups().expectMessage(kPeakListSaveErrorTitle,
+                               "Could not write the file " + c.path + ": No space left on device");
         ui::callCtrlCallback(gPeakList2Panel, c.control, ui::EVENT_COMMIT);
         os::setDiskSpaceForTesting(std::nullopt);
         EXPECT_EQ(peaks_test::readFileBytes(c.path), c.old);

@@ -737,6 +737,64 @@ TEST_F(ConversationTest, AClientThatDoesNotReadHoldsLittleAndIsLetGo) {
     EXPECT_TRUE(watch.expired());
 }
 
+// Replies that clients do not read are bounded together: beyond the budget a new large reply
+// is refused as no reply, until a stalled client goes and its reply with it.
+TEST_F(ConversationTest, StalledRepliesTogetherStayWithinTheBudget) {
+    static constexpr std::size_t kStalled = 255u * 1024u * 1024u; // four of them nearly fill the budget
+    static constexpr std::size_t kLarge = 5u * 1024u * 1024u;
+    script_.handle = [](unsigned int handle, const std::string&, const std::string& item, int xType) {
+        if (xType == dde::DDE_REQUESTDATA)
+            dde::ServerDDEWriteSource(
+                handle, item.c_str(), dde::CF_TEXT,
+                std::make_shared<CountingSource>(item == "Stalled" ? kStalled : kLarge));
+        return 1;
+    };
+    ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
+    const std::size_t before = dde::heldReplyBytes();
+    dde::wire::Request connect;
+    connect.transaction = dde::DDE_CONNECT;
+    connect.topic = "T";
+    dde::wire::Request request = connect;
+    request.transaction = dde::DDE_REQUESTDATA;
+    request.sequence = 1;
+    request.item = "Stalled";
+    std::vector<char> bytes = dde::wire::encodeRequest(connect);
+    const std::vector<char> second = dde::wire::encodeRequest(request);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    std::vector<int> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(silentConnection(socketFile(), bytes));
+        ASSERT_GE(silent.back(), 0);
+    }
+    auto heldReaches = [&](auto done) {
+        for (int round = 0; round < 3000 && !done(); ++round) {
+            thr::waitForPostedCalls(0.01);
+            thr::runPostedCalls();
+        }
+        return done();
+    };
+    ASSERT_TRUE(heldReaches([&] { return dde::heldReplyBytes() >= before + 4 * (kStalled + 1); }));
+
+    auto ask = [this] {
+        return onClientThread([this] {
+            dde::ClientConversation conv;
+            dde::ClientReply r;
+            conv.connect(service_, "T", kWaitMs, folder_);
+            const int rc = conv.request("Large", dde::CF_TEXT, kWaitMs, r);
+            return rc == dde::DDE_NO_ERROR ? static_cast<int>(r.data.size()) : rc;
+        });
+    };
+    EXPECT_EQ(ask(), dde::DDE_ERR_NO_REPLY) << "beyond the budget";
+    EXPECT_LE(dde::heldReplyBytes(), dde::kStalledReplyBudget);
+
+    close(silent.back());
+    silent.pop_back();
+    ASSERT_TRUE(heldReaches([&] { return dde::heldReplyBytes() < before + 4 * (kStalled + 1); }));
+    EXPECT_EQ(ask(), static_cast<int>(kLarge + 1)) << "served once memory freed";
+    for (int fd : silent)
+        close(fd);
+}
+
 TEST_F(ConversationTest, UnregisterEndsOpenConversations) {
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
     dde::ClientConversation conv;

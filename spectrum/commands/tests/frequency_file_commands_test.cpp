@@ -194,7 +194,7 @@ TEST_F(FrequencyFileCommands, SavesThatWriteNothingSaySo) {
     const os::TraceSilence quiet; // the phased save's trace line
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        popups().expectMessage(kSaveErrorTitle, "Unable to write the file " + c.output + ".");
+        popups().expectMessage("File Error", "Could not write the file " + c.output + ": Not a directory");
         c.command(0, 0, nullptr, 0);
         EXPECT_FALSE(fs::exists(c.output));
     }
@@ -233,7 +233,8 @@ TEST_F(FrequencyFileCommands, SavesOnAFullDiskSaySoAndKeepTheOldFile) {
         SCOPED_TRACE(c.output);
         fixture::writeBytes(c.output, "the old file");
         os::setDiskSpaceForTesting(40); // the first line fits, the rest does not
-        popups().expectMessage(kSaveErrorTitle, "Unable to write the file " + c.output + ".");
+        popups().expectMessage("File Error",
+                               "Could not write the file " + c.output + ": No space left on device");
         c.command(0, 0, nullptr, 0);
         os::setDiskSpaceForTesting(std::nullopt);
         EXPECT_EQ(readBytes(c.output), "the old file");

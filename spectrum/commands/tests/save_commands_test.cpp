@@ -186,7 +186,7 @@ TEST_F(SaveCommands, AFileThatCannotBeCreatedIsReported) {
     const std::string output = folder / "plain/a.csv";
     popups()
         .expectFileSelect(kSaveAsciiDialogTitle, ui::VAL_NEW_FILE_SELECTED, output)
-        .expectMessage(kWriteErrorTitle, "Unable to write the file " + output + ".");
+        .expectMessage("File Error", "Could not write the file " + output + ": Not a directory");
     SaveRawSpectrum(0, {}, 0);
 }
 
