@@ -8,36 +8,16 @@
 #include <cmath>
 #include <vector>
 
+#include "batch/tests/road_test_support.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/signal/vector_stats.h"
 #include "spectrum/calibration_law.h"
 
 namespace {
 
-constexpr int kPoints = 1 << 19;
-constexpr double kOffPpm = 5.0;
-
-// CnH2nNO2 with one added electron.
-double anionMz(int n) {
-    constexpr double kH = 1.00782503207;
-    constexpr double kN = 14.0030740048;
-    constexpr double kO = 15.9949146196;
-    constexpr double kElectron = 0.00054858;
-    return 12.0 * n + kH * 2 * n + kN + 2 * kO + kElectron;
-}
-
-// The series n = first .. last over noise of mean 10 and deviation 1.
-SpectrumRecord seriesSpectrum(int first, int last) {
-    static const double shape[] = {60, 75, 90, 100, 95, 85, 70, 55, 45};
-    std::vector<peaks_test::Line> lines;
-    for (int n = first; n <= last; ++n)
-        lines.push_back({anionMz(n), 5.0, 3.0 * shape[n - 14], false});
-    SpectrumRecord r = peaks_test::syntheticSpectrum(kPoints, 10.0, 1.0, lines);
-    r.trapVoltage = -1.0;
-    r.calA *= 1.0 + kOffPpm * 1e-6;
-    r.calB *= 1.0 + kOffPpm * 1e-6;
-    return r;
-}
+using road_test::anionMz;
+using road_test::seriesSpectrum;
+constexpr int kPoints = road_test::kSeriesPoints;
 
 // Noise window on points far above the series' frequencies, search range around the series.
 RoadOptions roadOptions() {

@@ -1,5 +1,6 @@
 // The processing macro through the program's own callbacks: from a noise window between the
 // cursors to an applied calibration from the most abundant CH2 series.
+#include "batch/tests/road_test_support.h"
 #include "program_test_env.h"
 
 #include "batch/commands/process_macro.h"
@@ -31,17 +32,8 @@
 
 namespace {
 
-constexpr int kPoints = 1 << 19;
-constexpr double kOffPpm = 5.0;
-
-// CnH2nNO2 with one added electron (negative mode).
-double anionMz(int n) {
-    constexpr double kH = 1.00782503207;
-    constexpr double kN = 14.0030740048;
-    constexpr double kO = 15.9949146196;
-    constexpr double kElectron = 0.00054858;
-    return 12.0 * n + kH * 2 * n + kN + 2 * kO + kElectron;
-}
+using road_test::anionMz;
+constexpr int kPoints = road_test::kSeriesPoints;
 
 // Deprotonated CHO ions of a negative-mode spectrum, their masses computed here from the
 // monoisotopic masses rather than the program's element table.
@@ -171,16 +163,9 @@ protected:
     }
 
     // A negative-mode spectrum of the series n = first .. last whose file calibration reads every
-    // m/z kOffPpm too high, in a window of its own, with the search range around the series.
+    // m/z road_test::kSeriesOffPpm too high, in a window of its own, with the search range around the series.
     SpectrumSlot& seriesSpectrum(int first = 14, int last = 22) {
-        static const double shape[] = {60, 75, 90, 100, 95, 85, 70, 55, 45};
-        std::vector<peaks_test::Line> lines;
-        for (int n = first; n <= last; ++n)
-            lines.push_back({anionMz(n), 5.0, 3.0 * shape[n - 14], false});
-        SpectrumRecord r = peaks_test::syntheticSpectrum(kPoints, 10.0, 1.0, lines);
-        r.trapVoltage = -1.0;
-        r.calA *= 1.0 + kOffPpm * 1e-6;
-        r.calB *= 1.0 + kOffPpm * 1e-6;
+        SpectrumRecord r = road_test::seriesSpectrum(first, last);
 
         const std::string path = root_ + "/window.dat";
         program_test::writeTransient(path, 16);
