@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,25 @@ private:
     std::string path_;
 };
 
+// The two ways a disk refuses a write that the writers are tried on, with the cause the
+// user is told.
+struct BrokenDisk {
+    const char* name;
+    bool readOnly; // mounted again read-only; otherwise filled to the last byte
+    const char* cause;
+};
+inline constexpr BrokenDisk kBrokenDisks[] = {{"full disk", false, "No space left on device"},
+                                              {"read-only file system", true, "Read-only file system"}};
+
+// The names in folder, sorted: what a failed write must leave as it found.
+inline std::set<std::string> entryNames(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 // A small file system of its own (tmpfs) mounted on a scratch folder, for tests of a disk
 // that is full or read-only. Mounting needs the superuser: mounted() is false otherwise and
 // the test skips.
@@ -101,6 +121,9 @@ public:
         return mounted_ &&
                ::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
+
+    // Breaks the disk as broken says. True when it is then full or read-only.
+    bool breakAs(const BrokenDisk& broken) { return broken.readOnly ? makeReadOnly() : fill(); }
 
 private:
     ScratchFolder folder_;

@@ -84,6 +84,10 @@ public:
                      written.readAll().contains("%%EOF");
         written.close();
         if (!whole) {
+            // The printer does not say why its bytes did not land: more bytes at the end of
+            // the temporary get the disk's answer (a full disk), the cause the user is told.
+            if (std::FILE* stream = writer_.stream(); stream && std::fseek(stream, 0, SEEK_END) == 0)
+                writer_.write(std::string(64 * 1024, ' '));
             writer_.discard();
             return false;
         }

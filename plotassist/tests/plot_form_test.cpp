@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +30,7 @@
 
 #include "metafile_records.h"
 #include "platform/dde/server.h"
+#include "platform/os/testing.h"
 #include "platform/threads/ui_queue.h"
 #include "plotassist/chart_editor.h"
 #include "test_support.h"
@@ -337,6 +339,33 @@ TEST_F(PlotFormTest, SaveAsWritesThePlaceableMetafileReplacingAnyFile) {
     form.SaveAs1Click();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "Cannot create file " + bad + ": No such file or directory");
+}
+
+// On a disk that is full or read-only Save As names the file and the cause, the old file
+// stays byte for byte, and no temporary is left beside it.
+TEST_F(PlotFormTest, SaveAsOnABrokenDiskKeepsTheOldFile) {
+    TPlotForm form;
+    script(form);
+    form.LineSeries1->addXY(1, 2);
+    form.LineSeries1->addXY(2, 3);
+    for (const os::testing::BrokenDisk& broken : os::testing::kBrokenDisks) {
+        SCOPED_TRACE(broken.name);
+        os::testing::SmallDisk disk;
+        if (!disk.mounted())
+            GTEST_SKIP() << "a small disk needs the superuser and mount";
+        const std::string path = disk / "chart.wmf";
+        std::ofstream(path, std::ios::binary) << "an older file";
+        ASSERT_TRUE(disk.breakAs(broken));
+        const std::set<std::string> before = os::testing::entryNames(disk.path());
+        messages_.clear();
+        saveAnswer_ = QString::fromStdString(path);
+        form.SaveAs1Click();
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], QString::fromStdString("Cannot create file " + path + ": " + broken.cause));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older file");
+        EXPECT_EQ(os::testing::entryNames(disk.path()), before) << "no temporary left";
+    }
 }
 
 TEST_F(PlotFormTest, PrintWritesOnePage) {

@@ -3,9 +3,14 @@
 
 #include "program/preference_files.h"
 
+#include "platform/os/testing.h"
 #include "platform/ui/event_loop.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -382,6 +387,32 @@ TEST_F(PreferenceFilesTest, SavedSetLoadsBackToTheSameValuesTwice) {
         EXPECT_EQ(gPrevTraceThickness, gTraceThickness);
         EXPECT_EQ(gPrevPlotBgColor, gPlotBgColor);
         EXPECT_EQ(gPrevGridOn, gGridOn);
+    }
+}
+
+// On a disk that is full or read-only the preference set and the switches name the file
+// and the cause, the old file stays byte for byte, and no temporary is left beside it.
+TEST_F(PreferenceFilesTest, PreferencesOnABrokenDiskKeepTheOldFile) {
+    for (const os::testing::BrokenDisk& broken : os::testing::kBrokenDisks) {
+        for (const bool set : {true, false}) {
+            SCOPED_TRACE(std::string(broken.name) + (set ? ", preference set" : ", preference.ini"));
+            os::testing::SmallDisk disk;
+            if (!disk.mounted())
+                GTEST_SKIP() << "a small disk needs the superuser and mount";
+            const std::string path = disk / (set ? "mine.txt" : "preference.ini");
+            writeFile(path, "the old file");
+            ASSERT_TRUE(disk.breakAs(broken));
+            const std::set<std::string> before = os::testing::entryNames(disk.path());
+            popups().expectMessage("File Error", "Could not write the file " + path + ": " + broken.cause);
+            if (set)
+                SavePreferenceTXT(path);
+            else
+                writePreferenceIni(disk.path() + "/");
+            popups().finish();
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+            EXPECT_EQ(os::testing::entryNames(disk.path()), before) << "no temporary left";
+        }
     }
 }
 

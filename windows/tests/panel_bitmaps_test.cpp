@@ -5,6 +5,8 @@
 #include "program/program_handles.h"
 #include "windows/panel_bitmaps.h"
 
+#include "platform/os/atomic_file.h"
+#include "platform/os/testing.h"
 #include "platform/qtui/tests/test_application.h"
 #include "platform/qtui/view.h"
 
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 using qtuitest::application;
 using window_test::WindowTest;
@@ -155,6 +158,41 @@ TEST_F(PanelBitmapTest, TheHighResolutionPrintReplacesFontsOnlyForThePrint) {
     ui::getPlotFont(slot.panel, PLOTPANEL_GRAPH, text, after);
     EXPECT_EQ(after.face, "Arial");
     EXPECT_EQ(PrintGraphHiRes(slot.panel, PLOTPANEL_DPS, pdf), -10);
+}
+
+// On a disk that is full or read-only the panel picture and the graph's PDF print name the
+// file and the cause, the old file stays byte for byte, and no temporary is left beside it.
+TEST_F(PanelBitmapTest, PicturesAndPrintsOnABrokenDiskKeepTheOldFile) {
+    const SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    const int print = openPrintPanel();
+    for (const os::testing::BrokenDisk& broken : os::testing::kBrokenDisks) {
+        for (const bool pdf : {false, true}) {
+            SCOPED_TRACE(std::string(broken.name) + (pdf ? ", graph PDF" : ", panel BMP"));
+            os::testing::SmallDisk disk;
+            if (!disk.mounted())
+                GTEST_SKIP() << "a small disk needs the superuser and mount";
+            const std::string path = disk / (pdf ? "graph.pdf" : "main.bmp");
+            std::ofstream(path, std::ios::binary) << "the old file";
+            ASSERT_TRUE(disk.breakAs(broken));
+            const std::set<std::string> before = os::testing::entryNames(disk.path());
+            if (pdf) {
+                // The print Print Graph makes once its file is chosen; the command shows the
+                // write-failure message with the cause the print left.
+                os::clearWriteFailureCause();
+                EXPECT_LT(PrintGraphHiRes(slot.panel, PLOTPANEL_GRAPH, path), 0);
+                EXPECT_EQ(os::lastWriteFailureCause(), broken.cause);
+            } else {
+                popups().expectFileSelect("Select File to Save Panel Bitmap", ui::VAL_EXISTING_FILE_SELECTED,
+                                          path);
+                popups().expectMessage("File Error",
+                                       "Could not write the file " + path + ": " + broken.cause);
+                ui::callCtrlCallback(print, PRINT_MAIN, ui::EVENT_COMMIT);
+                popups().finish();
+            }
+            EXPECT_EQ(readAll(path), "the old file");
+            EXPECT_EQ(os::testing::entryNames(disk.path()), before) << "no temporary left";
+        }
+    }
 }
 
 } // namespace

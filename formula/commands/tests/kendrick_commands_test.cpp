@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "peaks/commands/peak_list.h"
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/testing.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "program/formula_state.h"
@@ -694,6 +696,30 @@ TEST_F(KendrickCommands, ReportThatCannotBeWrittenIsReported) {
     }
     if (fs::exists(folder / "locked"))
         fs::permissions(folder / "locked", fs::perms::owner_all);
+}
+
+// On a disk that is full or read-only the report names the file and the cause, the old
+// report stays byte for byte, and no temporary is left beside it.
+TEST_F(KendrickCommands, ReportOnABrokenDiskKeepsTheOldFile) {
+    SpectrumRecord& record = makeCurrent(kFourSeries);
+    ASSERT_EQ(analyse(record), 0);
+    for (const os::testing::BrokenDisk& broken : os::testing::kBrokenDisks) {
+        SCOPED_TRACE(broken.name);
+        os::testing::SmallDisk disk;
+        if (!disk.mounted())
+            GTEST_SKIP() << "a small disk needs the superuser and mount";
+        const std::string path = disk / "k.csv";
+        std::ofstream(path, std::ios::binary) << "the old report";
+        ASSERT_TRUE(disk.breakAs(broken));
+        const std::set<std::string> before = os::testing::entryNames(disk.path());
+        popups().expectFileSelect("Print Peaks To File", 1, path);
+        popups().expectMessage("File Error", "Could not write the file " + path + ": " + broken.cause);
+        EXPECT_EQ(press(KENDRICK_SAVE), 0);
+        popups().finish();
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old report");
+        EXPECT_EQ(os::testing::entryNames(disk.path()), before) << "no temporary left";
+    }
 }
 
 TEST_F(KendrickCommands, ReportIsNeverWrittenOverTheOpenDataFile) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "formula/commands/kendrick_commands.h"
 #include "formula/element_table.h"
 #include "formula/tests/petro_fixture.h"
+#include "platform/os/testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
@@ -271,6 +273,30 @@ TEST_F(PetroCommands, SaveButtonsWriteTheErrorTables) {
         EXPECT_FALSE(fs::exists(path));
     }
     EXPECT_EQ(readAll(folder / "plain.txt"), "x");
+}
+
+// On a disk that is full or read-only each error table names the file and the cause, the
+// old file stays byte for byte, and no temporary is left beside it.
+TEST_F(PetroCommands, ErrorTablesOnABrokenDiskKeepTheOldFile) {
+    press(PETRO_MASSERROR);
+    for (const os::testing::BrokenDisk& broken : os::testing::kBrokenDisks) {
+        for (const int control : {PPLOTPANEL_SAVEMZ, PPLOTPANEL_SAVESN}) {
+            SCOPED_TRACE(std::string(broken.name) + ", " + std::to_string(control));
+            os::testing::SmallDisk disk;
+            if (!disk.mounted())
+                GTEST_SKIP() << "a small disk needs the superuser and mount";
+            const std::string path = disk / "e.csv";
+            std::ofstream(path, std::ios::binary) << "the old table";
+            ASSERT_TRUE(disk.breakAs(broken));
+            const std::set<std::string> before = os::testing::entryNames(disk.path());
+            popups().expectFileSelect("Pick a file to save results", 2, path);
+            popups().expectMessage("File Error", "Could not write the file " + path + ": " + broken.cause);
+            ui::callCtrlCallback(gMassErrorPlotPanel, control, ui::EVENT_COMMIT);
+            popups().finish();
+            EXPECT_EQ(readAll(path), "the old table");
+            EXPECT_EQ(os::testing::entryNames(disk.path()), before) << "no temporary left";
+        }
+    }
 }
 
 } // namespace

@@ -10,11 +10,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "peaks_ui_test.h"
+#include "platform/os/testing.h"
 #include "platform/os/trace.h"
 #include "platform/ui/graph.h"
 #include "program/program_settings.h"
@@ -611,6 +614,89 @@ TEST_F(CalibrationPanel, RecalButtonsWriteCalibratedCopiesOfDataFiles) {
     press(gCalibrationPanel, CALIBRATE_BTERM);
     EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE));
     EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE));
+}
+
+// Every file the peak and calibration panels write, on a disk that is full or read-only:
+// the message names the file and the cause, the old file stays byte for byte, and no
+// temporary is left beside it.
+TEST_F(CalibrationPanel, WritersOnABrokenDiskKeepTheOldFile) {
+    struct Writer {
+        const char* name;
+        const char* target; // beside the data file sample.dat on the small disk
+        // What the writer asks before it writes, and what it needs on the record.
+        std::function<void(const std::string& target)> ask;
+        int* panel;
+        int control;
+    };
+    const Writer writers[] = {
+        {"peak list beside the data file", "sample.pks", [](const std::string&) {}, &gPeakList2Panel,
+         PEAKLIST2_SAVE2},
+        {"calibration table", "table.csv",
+         [this](const std::string& target) {
+             popups().expectFileSelect("Select a file to save the calibration table",
+                                       ui::VAL_EXISTING_FILE_SELECTED, target);
+             popups().expectConfirm("Overwrite the existing file",
+                                    "File with specified name already exists. Overwrite the file?", true);
+         },
+         &gCalibrationPanel, CALIBRATE_SAVECSV},
+        {"theoretical masses", "masses.ref",
+         [this](const std::string& target) {
+             popups().expectFileSelect("Select a file to save the theoretical masses",
+                                       ui::VAL_EXISTING_FILE_SELECTED, target);
+             popups().expectConfirm("Overwrite the existing file",
+                                    "File with specified name already exists. Overwrite the file?", true);
+         },
+         &gCalibrationPanel, CALIBRATE_SAVE},
+        {"walking-calibration store", "sample.csv",
+         [](const std::string&) {
+             gCurrentRecord->walkRegionCount = 1;
+             gCurrentRecord->walkRegionCountCopy = 1;
+             gCurrentRecord->walkTerms = 2;
+             gCurrentRecord->walkRegions = sig::Array<WalkingCalRegion>::zeros(1);
+             gCurrentRecord->walkRegions[0] =
+                 WalkingCalRegion{kA, kB, kF200, kF400, 1e99, 0.1, 200.0, 400.0, 1, 2, 2, -1.0};
+         },
+         &gCalibrationPanel, CALIBRATE_CHECKCAL},
+        {"Recal file", "sample.dat.new",
+         [this](const std::string&) {
+             popups().expectConfirm("Do you want to recalibrate the current file?",
+                                    "Recalibrate current file?", true);
+         },
+         &gCalibrationPanel, CALIBRATE_RECAL_SINGLE},
+        {"Recal Multi Files", "sample.dat.new",
+         [this](const std::string&) {
+             popups().expectConfirm("Do you want to recalibrate the current file as well?",
+                                    "Recalibrate current file?", false);
+             popups().expectMultiFileSelect("Select ORVEX / Trevalon files to recalibrate.",
+                                            ui::VAL_EXISTING_FILE_SELECTED, {gCurrentRecord->path});
+         },
+         &gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE},
+    };
+    for (const os::testing::BrokenDisk& broken : os::testing::kBrokenDisks) {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(broken.name) + ", " + w.name);
+            os::testing::SmallDisk disk;
+            if (!disk.mounted())
+                GTEST_SKIP() << "a small disk needs the superuser and mount";
+            SpectrumRecord& r = fourPeaks();
+            r.path = disk / "sample.dat";
+            writeCalibratedDatFile(r.path);
+            lawTable();
+            ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, kA);
+            ui::setCtrlVal(gCalibrationPanel, CALIBRATE_BTERM, kB);
+            const std::string target = disk / w.target;
+            writeFile(target, "the old file");
+            ASSERT_TRUE(disk.breakAs(broken));
+            const std::set<std::string> before = os::testing::entryNames(disk.path());
+            w.ask(target);
+            popups().expectMessage("File Error", "Could not write the file " + target + ": " + broken.cause);
+            press(*w.panel, w.control);
+            popups().finish();
+            std::ifstream in(target, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+            EXPECT_EQ(os::testing::entryNames(disk.path()), before) << "no temporary left";
+        }
+    }
 }
 
 TEST_F(CalibrationPanel, ABRecalculateTracesAndResetsTheButton) {

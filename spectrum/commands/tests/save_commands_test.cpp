@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/os/testing.h"
 #include "platform/ui/testing.h"
 #include "program/program_state.h"
 #include "program/spectrum_state.h"
@@ -188,6 +190,29 @@ TEST_F(SaveCommands, AFileThatCannotBeCreatedIsReported) {
         .expectFileSelect(kSaveAsciiDialogTitle, ui::VAL_NEW_FILE_SELECTED, output)
         .expectMessage("File Error", "Could not write the file " + output + ": Not a directory");
     SaveRawSpectrum(0, {}, 0);
+}
+
+// "NEW file no phasing no walking cal" on a disk that is full or read-only: the message
+// names the file and the cause, the old file stays byte for byte, and no temporary is left.
+TEST_F(SaveCommands, NewDatFileOnABrokenDiskKeepsTheOldFile) {
+    openSource();
+    for (const os::testing::BrokenDisk& broken : os::testing::kBrokenDisks) {
+        SCOPED_TRACE(broken.name);
+        os::testing::SmallDisk disk;
+        if (!disk.mounted())
+            GTEST_SKIP() << "a small disk needs the superuser and mount";
+        const std::string output = disk / "copy.dat";
+        fixture::writeBytes(output, "the old file");
+        ASSERT_TRUE(disk.breakAs(broken));
+        const std::set<std::string> before = os::testing::entryNames(disk.path());
+        popups()
+            .expectFileSelect(kSaveDatDialogTitle, ui::VAL_EXISTING_FILE_SELECTED, output)
+            .expectMessage("File Error", "Could not write the file " + output + ": " + broken.cause);
+        saveDat(1);
+        popups().finish();
+        EXPECT_EQ(readBytes(output), "the old file");
+        EXPECT_EQ(os::testing::entryNames(disk.path()), before) << "no temporary left";
+    }
 }
 
 } // namespace
