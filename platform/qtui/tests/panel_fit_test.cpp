@@ -37,6 +37,13 @@ const std::map<std::string, double> kWidestShown = {
     {"roroziri.uir/CALIBRATE/ATERM", 47536770.867829},
     {"roroziri.uir/CALIBRATE/BTERM", -3379711463.376564},
 };
+// The widest texts the program writes into text messages the resource leaves empty.
+const std::map<std::string, std::string> kWidestText = {
+    {"plotting.uir/PLOTPANEL/CTERM", "C Shift -180"},
+    {"plotting.uir/PLOTPANEL/DROP", "Drop -0.999999"},
+    {"plotting.uir/PLOTPANEL/RP", "12345678"},
+    {"plotting.uir/PLOTPANEL/SCORE", "PhaseScore 123456.123456"},
+};
 const std::map<std::pair<std::string, std::string>, double> kWidestInColumn = {
     {{"roroziri.uir/CALIBRATE/TABLE", "Frequency"}, 229502.06125},
     {{"roroziri.uir/CALIBRATE/TABLE", "CalA"}, 47536770.867829},
@@ -47,14 +54,7 @@ const std::map<std::pair<std::string, std::string>, double> kWidestInColumn = {
 // added here: a new panel or a moved control must fit.
 const std::set<std::string> kKnownFaults = {
     "Formula Calculator.uir/MOLECAL/CALC_FORM: overlaps Formula Calculator.uir/MOLECAL/CALC_NOHITS",
-    "Formula Calculator2.uir/MOLECALUNO/HEAD_ERROR: overlaps Formula Calculator2.uir/MOLECALUNO/HEAD_GROUP",
-    "Formula Calculator2.uir/MOLECALUNO/SCORE_HEAD: overlaps Formula Calculator2.uir/MOLECALUNO/UPMASS",
-    "Formula Calculator2.uir/MOLECALUNO/SCORE_NOTE: overlaps Formula Calculator2.uir/MOLECALUNO/UPMASS",
     "petro.uir/PETRO/KILL_LABEL: overlaps petro.uir/PETRO/LABEL",
-    "petro.uir/PETRO/MAKEEYECHART: overlaps petro.uir/PETRO/ASSIGNED",
-    "petro.uir/PETRO/MAKEEYECHART: overlaps petro.uir/PETRO/PERCENT2",
-    "petro.uir/PETRO/PERCENT2: overlaps petro.uir/PETRO/ASSIGNED",
-    "petro.uir/PETRO/RMS: overlaps petro.uir/PETRO/RMS_OUTLIER",
     "petro.uir/PETRO/TAB/CARBONNUM/TABLE: column Phosphorous cut",
     "petro.uir/PETRO/TAB/CLASS/TABLE: column Summed Abundance cut",
     "petro.uir/PETRO/TAB/DBENUM/TABLE: column Abun  - Group cut",
@@ -123,19 +123,7 @@ const std::set<std::string> kKnownFaults = {
     "roroziri.uir/ANALYZE/FIND: text cut",
     "roroziri.uir/ANALYZE/NOTCHNUM: outside its panel",
     "roroziri.uir/ANALYZE/TABLE: outside its panel",
-    "roroziri.uir/CALIBRATE/BTERM: value cut",
-    "roroziri.uir/CALIBRATE/CHECKCAL: text cut",
-    "roroziri.uir/CALIBRATE/TABLE: column CalA cut",
-    "roroziri.uir/CALIBRATE/TABLE: column CalB cut",
-    "roroziri.uir/CALIBRATE/TABLE: column Calbrated mz1 cut",
-    "roroziri.uir/CALIBRATE/TABLE: column Calibrated mz2 cut",
-    "roroziri.uir/CALIBRATE/TABLE: column Frequency cut",
-    "roroziri.uir/CALIBRATE/TABLE: column Relative Abun cut",
-    "roroziri.uir/CALIBRATE/TABLE: column ppq Difference cut",
     "roroziri.uir/KENDRICK/KILL_LABEL: overlaps roroziri.uir/KENDRICK/LABEL",
-    "roroziri.uir/KENDRICK/K_SEARCH: text cut",
-    "roroziri.uir/KENDRICK/RMS: overlaps roroziri.uir/KENDRICK/RMS_OUTLIER",
-    "roroziri.uir/KENDRICK/SEARCHED: overlaps roroziri.uir/KENDRICK/PERCENT2",
     "roroziri.uir/PEAKLIST/SCALED_ABUNDANCE: overlaps roroziri.uir/PEAKLIST/RP",
     "roroziri.uir/PREFTAB/TAB/PETROUP1/CAPTION: overlaps roroziri.uir/PREFTAB/TAB/PETROUP1/USER1",
     "roroziri.uir/PREFTAB/TAB/PETROUP1/PROCESSED: text cut",
@@ -205,6 +193,8 @@ protected:
                 if (fm.horizontalAdvance(QString(b->text()).remove('&')) > textRoom(b))
                     faults.push_back(name + ": text cut");
             } else if (auto* l = dynamic_cast<QLabel*>(w); l && c.kind == ui::ControlKind::TextMessage) {
+                if (auto it = kWidestText.find(name); it != kWidestText.end())
+                    ui::setCtrlVal(handle, c.id, it->second.c_str());
                 if (fm.horizontalAdvance(l->text()) > l->contentsRect().width())
                     faults.push_back(name + ": text cut");
             } else if (auto* box = dynamic_cast<QAbstractSpinBox*>(w)) {
