@@ -53,8 +53,6 @@ const std::map<std::pair<std::string, std::string>, double> kWidestInColumn = {
 // Layouts still to mend, each "resource/PANEL/CONTROL: what". Nothing may be
 // added here: a new panel or a moved control must fit.
 const std::set<std::string> kKnownFaults = {
-    "Formula Calculator.uir/MOLECAL/CALC_FORM: overlaps Formula Calculator.uir/MOLECAL/CALC_NOHITS",
-    "petro.uir/PETRO/KILL_LABEL: overlaps petro.uir/PETRO/LABEL",
     "phase.uir/MPHASE/DELAYF: overlaps phase.uir/MPHASE/CLOSE_B",
     "phase.uir/MPHASE/FINTEGER: value cut",
     "phase.uir/MPHASE/FLIP: overlaps phase.uir/MPHASE/DELAY",
@@ -114,10 +112,10 @@ const std::set<std::string> kKnownFaults = {
     "plotting.uir/PLOTPANEL/ZOOM_DIFFERENCE: overlaps plotting.uir/PLOTPANEL/TEXTMSG_4",
     "roroziri.uir/ANALYZE/NOTCHNUM: outside its panel",
     "roroziri.uir/ANALYZE/TABLE: outside its panel",
-    "roroziri.uir/KENDRICK/KILL_LABEL: overlaps roroziri.uir/KENDRICK/LABEL",
     "roroziri.uir/PEAKLIST/SCALED_ABUNDANCE: overlaps roroziri.uir/PEAKLIST/RP",
     "roroziri.uir/PREFTAB/TAB/PETROUP1/CAPTION: overlaps roroziri.uir/PREFTAB/TAB/PETROUP1/USER1",
     "roroziri.uir/PREFTAB/TAB/PETROUP2/CAPTION: overlaps roroziri.uir/PREFTAB/TAB/PETROUP2/USER1",
+    // The General page of the preferences is laid out anew on its own.
     "roroziri.uir/PREFTAB/TAB/PREFERENCE/DIS_ZOOM: text cut",
     "roroziri.uir/PREFTAB/TAB/PREFERENCE/THRASHWINDOW: text cut",
 };
