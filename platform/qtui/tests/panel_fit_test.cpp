@@ -29,7 +29,13 @@ using namespace qtuitest;
 
 // Controls a resource places on top of one another on purpose, as
 // "resource/PANEL/CONTROL" pairs (either order), with the reason.
-const std::set<std::pair<std::string, std::string>> kStackedOnPurpose = {};
+const std::set<std::pair<std::string, std::string>> kStackedOnPurpose = {
+    // "Labels Off" takes the place of "Label" while the labels are shown.
+    {"petro.uir/PETRO/KILL_LABEL", "petro.uir/PETRO/LABEL"},
+    {"roroziri.uir/KENDRICK/KILL_LABEL", "roroziri.uir/KENDRICK/LABEL"},
+    // The calculator shows one of its two Calculate buttons, by what it assigns.
+    {"Formula Calculator.uir/MOLECAL/CALC_FORM", "Formula Calculator.uir/MOLECAL/CALC_NOHITS"},
+};
 
 // The widest values the program shows in controls whose range the resource
 // leaves open: the calibration's terms and a cyclotron frequency.
