@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -239,6 +240,25 @@ TEST_F(PetroCommands, PlotWindows) {
     ui::callPanelCallback(sn, ui::EVENT_CLOSE);
     EXPECT_EQ(ui::findPanel(sn), nullptr);
     EXPECT_LE(gSnErrorPlotPanel, 0);
+}
+
+TEST_F(PetroCommands, TheThreeErrorPlotsOpenAtThreeDifferentPlacesOneTitleBarApart) {
+    press(PETRO_MASSERROR);
+    press(PETRO_SNERROR);
+    press(PETRO_NUMBERDENSITY);
+    std::vector<std::pair<int, int>> places;
+    for (int panel : {gMassErrorPlotPanel, gSnErrorPlotPanel, gNumberDensityPlotPanel}) {
+        int top = 0, left = 0;
+        ui::getPanelTop(panel, top);
+        ui::getPanelLeft(panel, left);
+        places.emplace_back(top, left);
+    }
+    int step = 0;
+    ui::getPanelTitleBarThickness(gSnErrorPlotPanel, step);
+    ASSERT_GT(step, 0);
+    EXPECT_EQ(places[0], std::make_pair(80, 80));
+    EXPECT_EQ(places[1], std::make_pair(80 + step, 80 + step));
+    EXPECT_EQ(places[2], std::make_pair(80 + 2 * step, 80 + 2 * step));
 }
 
 TEST_F(PetroCommands, SaveButtonsWriteTheErrorTables) {
