@@ -1,5 +1,7 @@
 #include "program/program_settings.h"
 
+#include "program/preference_files.h"
+
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
 
@@ -152,16 +154,9 @@ void readHighMass(const std::string& value) {
     gHighMass = (status < 0 || answer.empty()) ? 0.0 : settings::leadingDouble(answer);
 }
 
-} // namespace
-
-int ReadINI() {
-    const std::string path = os::joinPath(os::programFolder(), "roroziri.ini");
-    std::vector<std::string> lines;
-    if (!settings::readLines(path, lines)) {
-        ui::messagePopup("Roroziri.ini not found.", "Unable to locate roroziri.ini.");
-        return 0;
-    }
-
+// Applies the settings lines of one file to the variables, key by key (a later line wins).
+// True when the temporary folder was refused.
+bool applySettingsLines(const std::vector<std::string>& lines) {
     bool tempRefused = false;
     for (const std::string& line : lines) {
         std::string key;
@@ -205,6 +200,36 @@ int ReadINI() {
             gFftSpeed = switchValue(value);
         }
     }
+    return tempRefused;
+}
+
+// A program that runs from a build tree whose folder can be written keeps its one settings
+// file; an installed one, whose folder only the administrator can write, also takes a
+// user's own file from the preference folder (as the recent-files list is placed).
+std::string userSettingsPath() {
+    const std::string programFolder = os::programFolder();
+    if (os::isBuildTree(programFolder) && os::folderWritable(programFolder))
+        return "";
+    const std::string prefFolder = gPrefFolder.empty() ? os::preferenceFolder() : gPrefFolder;
+    return os::joinPath(prefFolder, "roroziri.ini");
+}
+
+} // namespace
+
+int ReadINI() {
+    const std::string path = os::joinPath(os::programFolder(), "roroziri.ini");
+    std::vector<std::string> lines;
+    bool tempRefused = false;
+    if (!settings::readLines(path, lines))
+        ui::messagePopup("Roroziri.ini not found.", "Unable to locate roroziri.ini.");
+    else
+        tempRefused = applySettingsLines(lines);
+
+    // The user's file, where there is one, changes the keys it holds and leaves the others.
+    const std::string userPath = userSettingsPath();
+    if (!tempRefused && !userPath.empty() && settings::readLines(userPath, lines))
+        tempRefused = applySettingsLines(lines);
+
     if (tempRefused)
         gTempFolderRefused = 1;
     return tempRefused ? -1 : 0;

@@ -6,7 +6,8 @@
 // user's preference set: the external archiver, the temporary folder, the
 // highest m/z to show, the reader for dropped files, the auto-calibration
 // tolerance and three switches. The program reads it once at start-up and
-// never writes it.
+// never writes it; an installed program also reads a user's own roroziri.ini
+// from the preference folder, whose keys win.
 #pragma once
 
 #include <string>
@@ -70,7 +71,10 @@ void resetProgramSettings();
 // Exit status of the program when the temporary folder was refused.
 inline constexpr int kTempFolderRefusedExitStatus = 1;
 
-// Reads roroziri.ini from the program folder into the variables above.
+// Reads roroziri.ini from the program folder into the variables above. An installed
+// program (its folder no writable build tree) then reads a roroziri.ini in the preference
+// folder, when there is one, line by line as the first: each key it holds wins over the
+// program folder's, the others keep their values; a missing user file says nothing.
 // Returns 0, or -1 when the temporary folder named by TEMP could not be
 // written and the user declined to create it or its creation failed (then
 // gTempFolderRefused is 1 and the end of the event loop was requested with -1).

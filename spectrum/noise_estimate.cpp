@@ -52,6 +52,20 @@ double standardDeviation(const std::vector<double>& values) {
     return std::sqrt(squares / static_cast<double>(n - 1));
 }
 
+// Whether the point index rises with the m/z, from the points of a window's low-m/z end,
+// its centre and its high-m/z end (an end that has no point, NaN, is passed over). False
+// when no two of them tell, as in most spectra.
+bool mzRisesWithPoint(double lowMzPoint, double centrePoint, double highMzPoint) {
+    const double points[] = {lowMzPoint, centrePoint, highMzPoint};
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a + 1; b < 3; ++b) {
+            if (std::isfinite(points[a]) && std::isfinite(points[b]) && points[a] != points[b])
+                return points[b] > points[a];
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 double* Zemt_smooth(double* data, int count, int width) {
@@ -78,13 +92,30 @@ double CalculateNoise(const SpectrumRecord& record, double centreMz, double wind
                                                                 static_cast<std::size_t>(record.pointCount)))
                               : 0;
 
-    // Higher m/z lies at lower point index, so i1 (from the lower m/z) is the upper end.
-    long long i1 = roundToPoint(One_mass_topt(centreMz - half, record), pointCount);
-    long long i2 = roundToPoint(One_mass_topt(centreMz + half, record), pointCount);
-    if (i1 < 0 || i1 > pointCount - 1)
-        i1 = pointCount - 1;
-    if (i2 < 0)
-        i2 = 0;
+    // The window's two ends in points; which one is the lower index depends on which way
+    // the m/z runs with the point (down in most spectra, up where the frequency falls as
+    // the point rises). An end beyond the samples on the low-m/z side is taken at the
+    // samples' own low-m/z end, one beyond the high-m/z side at their high-m/z end.
+    const double lowMzPoint = One_mass_topt(centreMz - half, record);
+    const double highMzPoint = One_mass_topt(centreMz + half, record);
+    const bool rising = mzRisesWithPoint(lowMzPoint, One_mass_topt(centreMz, record), highMzPoint);
+    long long i1 = 0; // upper index
+    long long i2 = 0; // lower index
+    if (!rising) {
+        i1 = roundToPoint(lowMzPoint, pointCount);
+        i2 = roundToPoint(highMzPoint, pointCount);
+        if (i1 < 0 || i1 > pointCount - 1)
+            i1 = pointCount - 1;
+        if (i2 < 0)
+            i2 = 0;
+    } else {
+        i2 = roundToPoint(lowMzPoint, pointCount);
+        i1 = roundToPoint(highMzPoint, pointCount);
+        if (i2 < 0 || i2 > pointCount - 1)
+            i2 = 0;
+        if (i1 > pointCount - 1)
+            i1 = pointCount - 1;
+    }
 
     std::vector<double> window;
     if (i2 <= i1) {

@@ -13,5 +13,6 @@ double* Zemt_smooth(double* data, int count, int width);
 
 // Noise level (sample units) of the window centre +- windowWidth/2 (m/z) of the record's
 // samples: the amplitude at which the samples are densest. The half width at half maximum
-// of that density goes through `widthOut` (when not null). Only reads the record.
+// of that density goes through `widthOut` (when not null). The window is the same samples
+// whichever way the m/z runs with the point. Only reads the record.
 double CalculateNoise(const SpectrumRecord& record, double centreMz, double windowWidth, double* widthOut);

@@ -335,6 +335,7 @@ void resetProcessedTables(bool pagesVisible) {
     }
     for (int i = 0; i < 4; ++i)
         ui::setTabPageVisible(gPetroPanel, PETRO_TAB, i, pagesVisible);
+    dimPetroCheckFormulaByPage(); // a hidden page gives way to the Kendrick table
     ui::setCtrlDimmed(gPetroPanel, PETRO_PROCESS, false);
     ui::setCtrlDimmed(gPetroPanel, PETRO_MAKEEYECHART, true);
 }
@@ -529,6 +530,23 @@ int molepanel_callback(int panel, int event, void*, int, int) {
 
 // ---------------------------------------------------------------- the single-peak calculator
 
+void dimPetroCheckFormulaByPage() {
+    if (!loaded(gPetroPanel))
+        return;
+    int pageIndex = 0;
+    int page = 0;
+    ui::getActiveTabPage(gPetroPanel, PETRO_TAB, pageIndex);
+    ui::getPanelHandleFromTabPage(gPetroPanel, PETRO_TAB, pageIndex, page);
+    const bool served = loaded(page) && (page == gKendrickTablePage || page == gProcessedPage);
+    ui::setCtrlDimmed(gPetroPanel, PETRO_CHECKFORMULA, !served);
+}
+
+int PetroTab_Callback(int, int, int event, void*, int, int) {
+    if (event == ui::EVENT_ACTIVE_TAB_CHANGE)
+        dimPetroCheckFormulaByPage();
+    return 0;
+}
+
 int CheckFormulaCallback(int panel, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT)
         return 0;
@@ -720,6 +738,7 @@ void registerFormulaCalculatorPanelCallbacks() {
     ui::registerControlCallback("Mode_callback", Mode_callback);
     ui::registerControlCallback("quit_callback", quit_callback);
     ui::registerControlCallback("CheckFormulaCallback", CheckFormulaCallback);
+    ui::registerControlCallback("PetroTab_Callback", PetroTab_Callback);
     ui::registerControlCallback("update_kendrick_callback", update_kendrick_callback);
     ui::registerControlCallback("nohit_kendrick_callback", nohit_kendrick_callback);
     ui::registerControlCallback("Close_calc_form_single", Close_calc_form_single);

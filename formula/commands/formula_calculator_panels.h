@@ -60,6 +60,11 @@ int Mode_callback(int panel, int control, int event, void* callbackData, int eve
 int quit_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // Panel MOLECAL: the close box discards it.
 int molepanel_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// PETRO_CHECKFORMULA dimmed unless PETRO shows the Kendrick or the processed table page,
+// the pages whose rows name a Kendrick record. Called whenever the page shown changes.
+void dimPetroCheckFormulaByPage();
+// PETRO_TAB: another page chosen (dimPetroCheckFormulaByPage). Returns 0.
+int PetroTab_Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // KENDRICK_CHECKFORMULA, PETRO_CHECKFORMULA: opens MOLECALUNO on the selected Kendrick
 // record. Returns 0; -5 when PETRO shows a page other than the Kendrick or processed table.
 int CheckFormulaCallback(int panel, int control, int event, void* callbackData, int eventData1,

@@ -77,6 +77,7 @@ bool readIgnoreOverlimit(int panel, int control, bool& ignore) {
 void hidePetroTablePages() {
     for (int page = 0; page < kPetroTablePages; ++page)
         ui::setTabPageVisible(gPetroPanel, PETRO_TAB, page, false);
+    dimPetroCheckFormulaByPage(); // the Kendrick table is shown now
 }
 
 // PETRO and the peak list make way for a calculator.

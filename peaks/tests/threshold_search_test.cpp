@@ -7,6 +7,7 @@
 
 #include "peaks_test_support.h"
 #include "spectrum/calibration_law.h"
+#include "spectrum/noise_estimate.h"
 
 namespace {
 
@@ -112,6 +113,72 @@ TEST(ThresholdSearch, SwappedRegionsSearchAReversedAxis) {
     // On a forward axis the swap changes nothing.
     SpectrumRecord f = threeLines();
     EXPECT_EQ(searchPeaksByThresholds(f, o, sink).peaks.size(), 2u);
+}
+
+// The m/z of the first point from `from` on that both records place at a whole point
+// (point p of forward, point n-1-p of reversed), so that a search range ending there
+// gives the two records regions of the same samples.
+double wholePointMz(const SpectrumRecord& forward, const SpectrumRecord& reversed, int from) {
+    const int n = forward.pointCount;
+    for (int p = from; p < from + 1000; ++p) {
+        double mz = SPt_tomass(static_cast<double>(p), forward);
+        double f = 0.0;
+        double r = 0.0;
+        Mass_topt(&mz, &f, 1, forward);
+        Mass_topt(&mz, &r, 1, reversed);
+        if (f == p && r == n - 1 - p)
+            return mz;
+    }
+    return 0.0;
+}
+
+TEST(ThresholdSearch, AReversedAxisGetsTheNoiseAndSnOfTheForwardOne) {
+    // The same lines in detect mode 0 and 3: the same noise in each window, the same peaks,
+    // and S/N neither infinite nor NaN.
+    const SpectrumRecord forward = threeLines();
+    const SpectrumRecord reversed = peaks_test::reversedAxis(forward);
+    for (const double centre : {400.0, 500.0, 650.0}) {
+        double forwardWidth = 0.0;
+        double reversedWidth = 0.0;
+        const double level = CalculateNoise(forward, centre, 50.0, &forwardWidth);
+        EXPECT_NEAR(CalculateNoise(reversed, centre, 50.0, &reversedWidth), level, 1e-9 * level);
+        EXPECT_NEAR(reversedWidth, forwardWidth, 1e-9 * forwardWidth);
+        EXPECT_GT(forwardWidth, 0.0);
+    }
+    const double endMz = wholePointMz(forward, reversed, static_cast<int>(SMass_toPt(700.0, forward)));
+    const double startMz = wholePointMz(forward, reversed, static_cast<int>(SMass_toPt(300.0, forward)));
+    ASSERT_GT(endMz, 650.0);
+    ASSERT_GT(startMz, 250.0);
+    // One estimate over the whole region meets the same samples in both: S/N alike to
+    // rounding. Estimates that follow the scan are made where the scan has got to, which
+    // runs the other way on the reversed axis: their S/N stay within a fraction of a
+    // per cent.
+    for (const bool fullWidth : {true, false}) {
+        SCOPED_TRACE(fullWidth);
+        ThresholdSearchOptions o = abundanceSearch(startMz, endMz);
+        o.bySn = true;
+        o.snRatio = 20.0;
+        o.shoulderThreshold = 10.0;
+        o.snFullWidth = fullWidth;
+        o.swapReversedRegions = true;
+        SpectrumRecord f = forward;
+        SpectrumRecord r = reversed;
+        RecordingSink sink;
+        const ThresholdSearchResult a = searchPeaksByThresholds(f, o, sink);
+        const ThresholdSearchResult b = searchPeaksByThresholds(r, o, sink);
+        EXPECT_TRUE(sink.messages.empty());
+        ASSERT_EQ(a.peaks.size(), 3u);
+        ASSERT_EQ(b.peaks.size(), a.peaks.size());
+        const double tolerance = fullWidth ? 1e-9 : 1e-3;
+        for (std::size_t k = 0; k < a.peaks.size(); ++k) {
+            EXPECT_TRUE(std::isfinite(a.peaks[k].sn));
+            EXPECT_TRUE(std::isfinite(b.peaks[k].sn));
+            EXPECT_GT(a.peaks[k].sn, 20.0);
+            EXPECT_NEAR(b.peaks[k].sn, a.peaks[k].sn, tolerance * a.peaks[k].sn);
+            EXPECT_NEAR(b.peaks[k].mz, a.peaks[k].mz, 1e-9 * a.peaks[k].mz);
+            EXPECT_NEAR(b.peaks[k].height, a.peaks[k].height, 1e-9 * a.peaks[k].height);
+        }
+    }
 }
 
 TEST(ThresholdSearch, ReportsProgressAtEachNoiseEstimateAndStopsWhenAsked) {

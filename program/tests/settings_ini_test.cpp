@@ -225,4 +225,51 @@ TEST_F(ReadIniTest, FailedCreationOfTempFolderIsReported) {
     EXPECT_EQ(ui::runUserInterface(), -1);
 }
 
+// An installed program's folder (no build marker; root may write it all the same) is not the
+// user's to change: a roroziri.ini in the preference folder changes the keys it holds, line by
+// line as the program folder's file is read. A build tree keeps its one file.
+TEST_F(ReadIniTest, AnInstalledProgramTakesTheUsersOwnSettingsKeyByKey) {
+    const std::string installed = root_ + "/installed";
+    std::filesystem::create_directories(installed);
+    const std::string programFile = crlf(
+        {"WINZIP=/usr/bin/archiver", "HIGHMASS=1500.25", "DRAGNDROPFTYPE=ODYSSEY",
+         "AUTOCALMASSERRORLIMIT=2.5", "AUTOCALUNITS=1", "THRASHWINDOW=OFF", "QUICKZOOM=ON", "FFTSPEED=off"});
+    struct Case {
+        const char* name;
+        std::string programFolder;
+        std::string userFile;
+        double limit;
+        int units;
+        int quickZoom;
+    };
+    const Case cases[] = {
+        {"installed", installed, crlf({"AUTOCALMASSERRORLIMIT=5.0"}), 5.0, 1, 1},
+        {"build tree", programDir_, crlf({"AUTOCALMASSERRORLIMIT=5.0"}), 2.5, 1, 1},
+        // Lines that are no setting are passed over; a value that is no number reads as 0.
+        {"installed, malformed", installed,
+         crlf({"AUTOCALMASSERRORLIMIT 5.0", "[AUTOCALMASSERRORLIMIT=9]", "HIGHMASS =7", "AUTOCALUNITS=abc",
+               "QUICKZOOM=OFF", "\x01\x02="}),
+         2.5, 0, 0},
+    };
+    std::filesystem::create_directories(prefFolder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetProgramState();
+        os::overrideProgramFolder(c.programFolder);
+        writeFile(c.programFolder + "/roroziri.ini", programFile);
+        writeFile(prefFolder() + "roroziri.ini", c.userFile);
+        EXPECT_EQ(ReadINI(), 0);
+        EXPECT_EQ(gAutoCalMassErrorLimit, c.limit);
+        EXPECT_EQ(gAutoCalUnits, c.units);
+        EXPECT_EQ(gQuickZoom, c.quickZoom);
+        EXPECT_EQ(gZipToolPath, "/usr/bin/archiver");
+        EXPECT_EQ(gZipEnabled, 1);
+        EXPECT_EQ(gHighMass, 1500.25);
+        EXPECT_EQ(gDragDropType, 1);
+        EXPECT_EQ(gThrashWindow, 0);
+        EXPECT_EQ(gFftSpeed, 0);
+        EXPECT_TRUE(popups().shown().empty());
+    }
+}
+
 } // namespace

@@ -105,8 +105,12 @@ int PrephaseFrequency_callback3() {
     makeFolder(os::joinPath(folder, "Rephased"));
     makeFolder(completed);
     // The source leaves its folder only once its output is safely written.
-    if (StoreQFDFile(record, rephasedQfdFileName(record.path), record.path, 0) != 0)
+    const std::string output = rephasedQfdFileName(record.path);
+    const int written = StoreQFDFile(record, output, record.path, 0);
+    if (written != 0) {
+        reportUnsaved(written, output);
         return -1;
+    }
     const std::string moved = os::joinPath(completed, os::fileNamePart(record.path));
     return std::rename(record.path.c_str(), moved.c_str()) == 0 ? 0 : -1;
 }

@@ -39,7 +39,8 @@ void PrephaseFrequency_callback2(int menuBar, int menuItem, void* callbackData, 
 inline constexpr const char* kSaveErrorTitle = "Error saving file.";
 // The re-phasing front end's save: the QFD file into "Rephased"; the source moves into
 // "Completed" once the file was written. 0, or -1 when the current slot is not in use or
-// the file could not be written.
+// the file could not be written (told to the user as the File menu's saves tell it; no
+// file is left).
 int PrephaseFrequency_callback3();
 
 // Registers the menu save commands above under their names.

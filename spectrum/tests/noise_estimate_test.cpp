@@ -105,4 +105,31 @@ TEST(NoiseEstimateTest, LevelsBelowZeroCountNothingInAMagnitudeSpectrum) {
     EXPECT_NEAR(width, 0.005068815872098542, 1e-15);
 }
 
+TEST(NoiseEstimateTest, AnAxisWhoseMzRisesWithThePointGivesTheSameEstimate) {
+    // The same samples mirrored onto an axis where point q holds m/z 10 + 10 q (the
+    // frequency, and with it the m/z, rises with the point).
+    const std::vector<float> forward = floorWithPeaks();
+    const std::vector<float> mirrored(forward.rbegin(), forward.rend());
+    const SpectrumRecord f = windowRecord(forward);
+    SpectrumRecord m = windowRecord(mirrored);
+    m.detectMode = 1;
+    m.referenceFrequency = 10.0;
+    struct Window {
+        double centre, width;
+    };
+    // Inside, clamped at either end, beyond both ends, and past the data.
+    for (const Window w : {Window{400.0, 200.0}, Window{320.0, 640.0}, Window{1000.0, 900.0},
+                           Window{0.0, 200.0}, Window{320.0, 5000.0}, Window{-1000.0, 20.0}}) {
+        SCOPED_TRACE(w.centre);
+        double forwardWidth = -1.0;
+        double mirroredWidth = -2.0;
+        const double level = CalculateNoise(f, w.centre, w.width, &forwardWidth);
+        EXPECT_NEAR(CalculateNoise(m, w.centre, w.width, &mirroredWidth), level, 1e-12 * (1.0 + level));
+        EXPECT_NEAR(mirroredWidth, forwardWidth, 1e-12 * (1.0 + forwardWidth));
+    }
+    double width = 0.0;
+    EXPECT_GT(CalculateNoise(m, 400.0, 200.0, &width), 2.0);
+    EXPECT_GT(width, 0.0);
+}
+
 } // namespace

@@ -416,4 +416,34 @@ TEST_F(FormulaCalculatorPanels, PetroResizeLaysOutTheTables) {
     }
 }
 
+// CheckFormula names a Kendrick record from the Kendrick and processed table pages only:
+// on the other pages of PETRO it is dimmed.
+TEST_F(FormulaCalculatorPanels, PetroCheckFormulaIsDimmedOnPagesWithoutKendrickRecords) {
+    gPetroPanel = ui::loadPanel(0, "petro.uir", PETRO);
+    ASSERT_GT(gPetroPanel, 0);
+    int* pages[] = {&gCarbonNumPage, &gClassPage, &gDbeNumPage, &gProcessedPage, &gKendrickTablePage};
+    for (int i = 0; i < 5; ++i)
+        ui::getPanelHandleFromTabPage(gPetroPanel, PETRO_TAB, i, *pages[i]);
+    ui::displayPanel(gPetroPanel);
+    auto dimmed = [] {
+        bool d = false;
+        ui::getCtrlDimmed(gPetroPanel, PETRO_CHECKFORMULA, d);
+        return d;
+    };
+    const bool expected[] = {true, true, true, false,
+                             false}; // Carbon Number, Class, DBE, Processed, Kendrick
+    for (int page : {0, 4, 1, 3, 2, 4}) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(ui::userSetActiveTabPage(gPetroPanel, PETRO_TAB, page), ui::UIE_OK);
+        EXPECT_EQ(dimmed(), expected[page]);
+    }
+    // Hiding the table pages while one of them is shown brings the Kendrick table forward.
+    ui::userSetActiveTabPage(gPetroPanel, PETRO_TAB, 0);
+    ASSERT_TRUE(dimmed());
+    for (int i = 0; i < 4; ++i)
+        ui::setTabPageVisible(gPetroPanel, PETRO_TAB, i, false);
+    dimPetroCheckFormulaByPage();
+    EXPECT_FALSE(dimmed());
+}
+
 } // namespace

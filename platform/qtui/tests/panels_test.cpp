@@ -3,12 +3,14 @@
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -666,3 +669,44 @@ TEST_F(Panels, ADimmedButtonIsShownDisabledAndUndimmingEnablesIt) {
     ASSERT_NE(kendrick, nullptr);
     EXPECT_FALSE(kendrick->isEnabled());
 }
+
+namespace {
+
+// The General page of the preferences panel: every check box and radio button shows its
+// whole label (indicator, spacing and text) within its control's width, in the view's font,
+// and so does the page's caption.
+TEST_F(Panels, TheGeneralPreferencePageShowsItsLabelsWhole) {
+    const int pref = ui::loadPanel(0, "roroziri.uir", PREFTAB);
+    ASSERT_GT(pref, 0);
+    int page = 0;
+    ASSERT_EQ(ui::getPanelHandleFromTabPage(pref, PREFTAB_TAB, 0, page), ui::UIE_OK);
+    ui::displayPanel(pref);
+    settle();
+    for (const int control : {PREFERENCE_ORVEX, PREFERENCE_ODYSSEY, PREFERENCE_BRUKER, PREFERENCE_DIS_ZOOM,
+                              PREFERENCE_THRASHWINDOW, PREFERENCE_FFTSPEED, PREFERENCE_ADDCURSOR,
+                              PREFERENCE_PROCESSORVEX, PREFERENCE_MASSRANGE}) {
+        auto* box = widget<QAbstractButton>(page, control);
+        ASSERT_NE(box, nullptr) << control;
+        std::string label;
+        ui::getCtrlLabel(page, control, label);
+        int width = 0;
+        ui::getCtrlWidth(page, control, width);
+        const QStyle::PixelMetric indicator = qobject_cast<QCheckBox*>(box) != nullptr
+                                                  ? QStyle::PM_IndicatorWidth
+                                                  : QStyle::PM_ExclusiveIndicatorWidth;
+        const QStyle::PixelMetric spacing = qobject_cast<QCheckBox*>(box) != nullptr
+                                                ? QStyle::PM_CheckBoxLabelSpacing
+                                                : QStyle::PM_RadioButtonLabelSpacing;
+        const int textWidth = QFontMetrics(box->font()).horizontalAdvance(QString::fromStdString(label));
+        const int needed = box->style()->pixelMetric(indicator, nullptr, box) +
+                           box->style()->pixelMetric(spacing, nullptr, box) + textWidth;
+        EXPECT_EQ(box->text().toStdString(), label);
+        EXPECT_LE(needed, width) << label;
+        EXPECT_EQ(box->width(), width) << label;
+    }
+    auto* caption = widget<QLabel>(page, PREFERENCE_DROPCAPTION);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LE(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->width());
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/os/atomic_file.h"
@@ -130,6 +131,8 @@ TEST_F(FrequencyFileCommands, SaveCommandsOnTheCurrentWindow) {
 
     // The source moves into "Completed" only after its output was written.
     fs::create_directories(folder / "Rephased/run.qfd"); // a folder where the file should go
+    popups().expectMessage("File Error", ui::containing("Could not write the file " +
+                                                        std::string(folder / "Rephased/run.qfd") + ": "));
     EXPECT_EQ(PrephaseFrequency_callback3(), -1);
     EXPECT_TRUE(fs::exists(folder / "run.DAT"));
     fs::remove(folder / "Rephased/run.qfd");
@@ -198,6 +201,24 @@ TEST_F(FrequencyFileCommands, SavesThatWriteNothingSaySo) {
         c.command(0, 0, nullptr, 0);
         EXPECT_FALSE(fs::exists(c.output));
     }
+
+    // The re-phasing save into a folder that cannot be made: one under the plain file, and
+    // one whose name is longer than any folder's may be.
+    const std::string tooLong = std::string(folder / std::string(300, 'x'));
+    const std::string rephased[][2] = {
+        {folder / "blocker/run.dat", folder / "blocker/Rephased/run.qfd"},
+        {tooLong + "/run.dat", tooLong + "/Rephased/run.qfd"},
+    };
+    const std::string causes[] = {"Not a directory", "File name too long"};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(rephased[k][1]);
+        gSpectrumSlots[0].spectrum.path = rephased[k][0];
+        popups().expectMessage("File Error", "Could not write the file " + rephased[k][1] + ": " + causes[k]);
+        EXPECT_EQ(PrephaseFrequency_callback3(), -1);
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(rephased[k][1], ec));
+    }
+    EXPECT_EQ(folder.entryCount(), 1u); // the blocker alone: no file, no folder left
 
     // A window without a frequency-domain spectrum is not saved either.
     gSpectrumSlots[0].spectrum.domain = kDomainTransient;
