@@ -121,9 +121,6 @@ const std::set<std::string> kKnownFaults = {
     "roroziri.uir/PEAKLIST/SCALED_ABUNDANCE: overlaps roroziri.uir/PEAKLIST/RP",
     "roroziri.uir/PREFTAB/TAB/PETROUP1/CAPTION: overlaps roroziri.uir/PREFTAB/TAB/PETROUP1/USER1",
     "roroziri.uir/PREFTAB/TAB/PETROUP2/CAPTION: overlaps roroziri.uir/PREFTAB/TAB/PETROUP2/USER1",
-    // The General page of the preferences is laid out anew on its own.
-    "roroziri.uir/PREFTAB/TAB/PREFERENCE/DIS_ZOOM: text cut",
-    "roroziri.uir/PREFTAB/TAB/PREFERENCE/THRASHWINDOW: text cut",
 };
 
 // One shown control: its widget's rectangle and its label's, in panel
