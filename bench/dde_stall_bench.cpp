@@ -16,8 +16,9 @@
 //   ui_max_at_s    when the longest wait ended, in s from the first client
 //   settled_s      when every place had its outcome (each reply's length is measured first, so
 //                  64 replies of 150 MB of text take a while to be answered or refused)
-// The run ends inside the stall time-out: once every conversation the service takes at once has
-// its outcome, plus a few seconds of stalling, or after 25 s at the latest.
+// The run ends inside the stall time-out: 7 s after every conversation the service takes at once
+// has its outcome (long enough for the clients queued behind them to be taken and answered once
+// refused conversations sit idle for kIdleTimeoutMs), or after 28 s at the latest.
 #include "platform/dde/dde_codes.h"
 #include "platform/dde/server.h"
 #include "platform/dde/wire_format.h"
@@ -58,8 +59,8 @@ constexpr int kPlaces = 64;
 // Each value goes out as "1.500000 " (nine bytes): this many make a reply of 150,000,001 bytes.
 constexpr std::size_t kPoints = 150'000'000 / 9;
 constexpr auto kTick = 10ms;
-constexpr auto kStallAfterOutcomes = 3s;
-constexpr auto kLongest = 25s; // well inside kStallTimeoutMs
+constexpr auto kStallAfterOutcomes = 7s;
+constexpr auto kLongest = 28s; // inside kStallTimeoutMs of the first reply
 
 // A kilobyte figure of /proc/self/status ("VmRSS", "VmHWM") in MB.
 double statusMb(const char* field) {
