@@ -17,20 +17,12 @@
 #include "panels/roroziri.h"
 #include "platform/os/atomic_file.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cmath>
 
 namespace {
 
 // The run-time's status for a control of the wrong kind.
 constexpr int kInvalidControlType = -10;
-
-bool sameFaceName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Saves panel to path; a failed write is told to the user with the path.
 void savePanel(int panel, const std::string& path) {
@@ -139,34 +131,27 @@ int PrintGraphHiRes(int panel, int control, const std::string& printFile,
         return status;
     if (kind != ui::ControlKind::Graph)
         return kInvalidControlType;
-    // The text plots whose face is replaced for the print, with their own fonts to put back.
-    // The printer scales the whole graph, text included, to the page.
-    std::vector<std::pair<int, ui::Font>> replaced;
-    if (const ui::Control* c = ui::findControl(panel, control)) {
-        for (const ui::Plot& plot : c->graph.plots) {
-            if (plot.kind != ui::PlotKind::Text)
-                continue;
-            for (const auto& [from, to] : fontPairs) {
-                if (!sameFaceName(plot.font.face, from))
-                    continue;
-                replaced.emplace_back(plot.handle, plot.font);
-                break;
-            }
-        }
-    }
-    for (const auto& [handle, font] : replaced) {
-        ui::Font print = font;
-        for (const auto& [from, to] : fontPairs)
-            if (sameFaceName(font.face, from)) {
-                print.face = to;
-                break;
-            }
-        ui::setPlotFont(panel, control, handle, print);
-    }
-    const int status = ui::printCtrl(panel, control, printFile, false);
-    for (const auto& [handle, font] : replaced)
-        ui::setPlotFont(panel, control, handle, font);
-    return status;
+    double horizontal = 1.0;
+    double vertical = 1.0;
+    if (const int status = ui::getPrintScaling(horizontal, vertical); status < 0)
+        return status;
+    int width = 0;
+    int height = 0;
+    if (const int status = ui::getCtrlWidth(panel, control, width); status < 0)
+        return status;
+    if (const int status = ui::getCtrlHeight(panel, control, height); status < 0)
+        return status;
+    // The graph is printed from a copy at the printer's scale on a panel nobody sees.
+    const int offscreen = ui::newPanel(0, "", 0, 0, static_cast<int>(std::lround(height * vertical)),
+                                       static_cast<int>(std::lround(width * horizontal)));
+    if (offscreen < 0)
+        return offscreen;
+    int copy = 0;
+    int status = ui::copyGraphScaled(panel, control, offscreen, horizontal, vertical, fontPairs, copy);
+    if (status >= 0)
+        status = ui::printCtrl(offscreen, copy, printFile, false);
+    const int discarded = ui::discardPanel(offscreen);
+    return status < 0 ? status : discarded < 0 ? discarded : status;
 }
 
 void registerPanelBitmapCallbacks() {

@@ -71,6 +71,25 @@ void redraw(SpectrumSlot& slot) {
     Update_Display(slot, gCurrentSlot);
 }
 
+// The y units changed from `before` to the slot's: the horizontal cursor moves to the same
+// height of the trace, its value converted as the trace's values are (before the redraw, so
+// that the read-out shows the new value).
+void keepHeightCursorOnTrace(const SpectrumSlot& slot, int before) {
+    const bool toRelative = before != 1 && slot.yUnits == 1;
+    const bool toAbsolute = before == 1 && slot.yUnits != 1;
+    if (!toRelative && !toAbsolute)
+        return;
+    const double divisor = relativeUnitsDivisor(slot);
+    if (divisor == 0.0 || !std::isfinite(divisor))
+        return;
+    double x = 0.0;
+    double y = 0.0;
+    if (ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, kHeightCursor, x, y) < 0)
+        return;
+    y = toRelative ? y * 100.0 / divisor : y * divisor / 100.0;
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, kHeightCursor, x, y);
+}
+
 void checkXUnit(int menuBar, int item) {
     for (int other : kXUnitItems)
         ui::setMenuItemChecked(menuBar, other, other == item);
@@ -318,20 +337,26 @@ void PlotMenuCallback(int menuBar, int menuItem, void* callbackData, int /*panel
     case PLOTMENU_ATTRIB_XUNITS_CHROMAT:
         xUnitItem(menuBar, slot, menuItem);
         break;
-    case PLOTMENU_ATTRIB_YUNITS_ABSOLUTE:
+    case PLOTMENU_ATTRIB_YUNITS_ABSOLUTE: {
+        const int before = slot.yUnits;
         slot.yUnits = 0;
         checkPair(menuBar, PLOTMENU_ATTRIB_YUNITS_ABSOLUTE, PLOTMENU_ATTRIB_YUNITS_RELATIVE);
         ui::setAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, kAbsoluteSignalName);
         ui::setAxisFormat(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::AxisFormat::Scientific, 2);
+        keepHeightCursorOnTrace(slot, before);
         redraw(slot);
         break;
-    case PLOTMENU_ATTRIB_YUNITS_RELATIVE:
+    }
+    case PLOTMENU_ATTRIB_YUNITS_RELATIVE: {
+        const int before = slot.yUnits;
         slot.yUnits = 1;
         checkPair(menuBar, PLOTMENU_ATTRIB_YUNITS_RELATIVE, PLOTMENU_ATTRIB_YUNITS_ABSOLUTE);
         ui::setAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, kRelativeSignalName);
         ui::setAxisFormat(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::AxisFormat::Automatic, 2);
+        keepHeightCursorOnTrace(slot, before);
         redraw(slot);
         break;
+    }
     case PLOTMENU_ATTRIB_YAXIS_LOCAL:
         slot.yScale = 0;
         checkPair(menuBar, PLOTMENU_ATTRIB_YAXIS_LOCAL, PLOTMENU_ATTRIB_YAXIS_GLOBAL);

@@ -500,11 +500,18 @@ int Selective_Frequency_Display(SpectrumSlot& slot, double* x, float* y, int cou
 
 // ---------------------------------------------------------------- y units
 
+float relativeUnitsDivisor(const SpectrumSlot& slot) {
+    const SpectrumRecord& record = slot.spectrum;
+    const bool largestIsMax = std::fabs(slot.yMax) > std::fabs(slot.yMin);
+    const float m = largestIsMax ? slot.yMax : slot.yMin;
+    const bool byMax = record.domain == 1 || (record.domain == 2 && record.phased == 0);
+    return byMax ? slot.yMax : std::fabs(m);
+}
+
 int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count) {
     const SpectrumRecord& record = slot.spectrum;
     const bool nonNegative = record.domain != 0 && record.phased == 0 && record.magnitudeData != 0;
     const bool largestIsMax = std::fabs(slot.yMax) > std::fabs(slot.yMin);
-    const float m = largestIsMax ? slot.yMax : slot.yMin;
     const bool global = slot.yScale == 1;
 
     double lower = 0.0;
@@ -515,8 +522,7 @@ int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count) {
         if (nonNegative)
             lower = 0.0;
     } else {
-        const bool byMax = record.domain == 1 || (record.domain == 2 && record.phased == 0);
-        const float divisor = byMax ? slot.yMax : std::fabs(m);
+        const float divisor = relativeUnitsDivisor(slot);
         for (int i = 0; i < count; ++i)
             y[i] = y[i] * 100.0f / divisor;
 

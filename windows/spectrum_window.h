@@ -49,6 +49,10 @@ int Set_Local_MinMax(SpectrumSlot& slot);
 // yMax and yMin. Returns 0.
 int Set_Global_MinMax(SpectrumSlot& slot);
 
+// The signal that relative units show as 100: the largest positive sample of a magnitude
+// spectrum, otherwise the largest sample in size (from the slot's yMax and yMin).
+float relativeUnitsDivisor(const SpectrumSlot& slot);
+
 // Rescales count y values for relative units and sets the window's y-axis
 // range by the slot's y units and scale. Returns 0.
 int Set_Plot_Attributes(const SpectrumSlot& slot, float* y, int count);

@@ -444,13 +444,31 @@ QString formatAxisValue(double value, ui::AxisFormat format, int precision, doub
     return QString::number(value, 'f', decimals);
 }
 
+QFont graphFontOr(const ui::Font& font, const QFont& viewFont) {
+    return font.size > 0 ? textPlotFont(font) : viewFont;
+}
+
 GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& labelFont) {
     GraphLayout layout;
     layout.size = size;
     shownAxisRange(graph, ui::AxisId::X, layout.x.min, layout.x.max);
     shownAxisRange(graph, ui::AxisId::Y, layout.y.min, layout.y.max);
 
-    const QFontMetrics fm(labelFont);
+    const QFontMetrics fm(graphFontOr(graph.axisLabelFont, labelFont));
+    if (graph.margins.set) {
+        // The plot area stands at fixed fractions of the control.
+        const ui::PlotMargins& m = graph.margins;
+        const int left = static_cast<int>(std::lround(m.left * size.width()));
+        const int top = static_cast<int>(std::lround(m.top * size.height()));
+        const int width =
+            std::max(1, size.width() - left - static_cast<int>(std::lround(m.right * size.width())));
+        const int height =
+            std::max(1, size.height() - top - static_cast<int>(std::lround(m.bottom * size.height())));
+        makeTicks(layout.y, graph.yAxis, height, 3 * fm.height());
+        makeTicks(layout.x, graph.xAxis, width, 100 * std::max(1, fm.height()) / 13);
+        layout.plotArea = QRect(left, top, width, height);
+        return layout;
+    }
     const int lineHeight = fm.height();
     const int top = std::max(10, lineHeight / 2 + 2);
     const int bottom = lineHeight + 6 + (graph.xAxis.name.empty() ? 0 : lineHeight + 2);
@@ -486,8 +504,11 @@ void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout
         painter.fillRect(area, toQColor(graph.plotAreaColor));
 
     const QColor textColor = isTransparent(style.textColor) ? QColor(Qt::black) : toQColor(style.textColor);
-    const QFontMetrics fm(style.labelFont);
-    painter.setFont(style.labelFont);
+    const QFont tickFont = graphFontOr(graph.axisLabelFont, style.labelFont);
+    const QFont nameFont = graphFontOr(graph.axisNameFont, style.labelFont);
+    const QFontMetrics fm(tickFont);
+    const QFontMetrics nameMetrics(nameFont);
+    painter.setFont(tickFont);
 
     // Grid.
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -554,18 +575,19 @@ void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout
         const int w = fm.horizontalAdvance(label);
         painter.drawText(QPointF(area.left() - 6 - w, py + fm.ascent() / 2.0 - 1), label);
     }
+    painter.setFont(nameFont);
     if (!graph.xAxis.name.empty()) {
         const QString name = toQString(graph.xAxis.name);
-        const int w = fm.horizontalAdvance(name);
-        painter.drawText(
-            QPointF(area.left() + (area.width() - w) / 2.0, area.bottom() + 7 + fm.height() + fm.ascent()),
-            name);
+        const int w = nameMetrics.horizontalAdvance(name);
+        painter.drawText(QPointF(area.left() + (area.width() - w) / 2.0,
+                                 area.bottom() + 7 + fm.height() + nameMetrics.ascent()),
+                         name);
     }
     if (!graph.yAxis.name.empty()) {
         const QString name = toQString(graph.yAxis.name);
-        const int w = fm.horizontalAdvance(name);
+        const int w = nameMetrics.horizontalAdvance(name);
         painter.save();
-        painter.translate(2 + fm.ascent(), area.top() + (area.height() + w) / 2.0);
+        painter.translate(2 + nameMetrics.ascent(), area.top() + (area.height() + w) / 2.0);
         painter.rotate(-90.0);
         painter.drawText(QPointF(0, 0), name);
         painter.restore();

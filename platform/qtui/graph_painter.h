@@ -58,7 +58,11 @@ QFont textPlotFont(const ui::Font& font);
 // turned into the characters they stand for (the arrows of "Wingdings 3").
 QString textPlotText(const ui::Plot& plot);
 
-// Lays out a graph of the given size.
+// The font of the model when it sets one (a size above 0), else the view's font.
+QFont graphFontOr(const ui::Font& font, const QFont& viewFont);
+
+// Lays out a graph of the given size: the axes' tick labels in the graph's axis-label font
+// (labelFont when it sets none); the plot area at the graph's margins when it sets them.
 GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& labelFont);
 
 // Reusable buffers: drawing keeps them between paints, so that a trace of

@@ -24,6 +24,10 @@ namespace {
 // A drag shorter than this (in pixels) is a click.
 constexpr int kDragThreshold = 3;
 
+// A right-button drag zooms from this many pixels across on (a shorter one opens the
+// right-click menu), so the band shows from there on.
+constexpr int kRightDragZoomPixels = 20;
+
 // The band of a right-button drag: a translucent fill between two edge lines.
 constexpr QRgb kBandFill = qRgba(0, 120, 215, 60);
 constexpr QRgb kBandEdge = qRgb(0, 90, 180);
@@ -100,7 +104,7 @@ void GraphWidget::paintEvent(QPaintEvent*) {
 }
 
 QRect GraphWidget::rightDragBand() const {
-    if (drag_ != Drag::Right || std::abs(lastPoint_.x() - pressPoint_.x()) < kDragThreshold)
+    if (drag_ != Drag::Right || std::abs(lastPoint_.x() - pressPoint_.x()) < kRightDragZoomPixels)
         return {};
     const QRect area = layout_.plotArea;
     const int from = std::clamp(pressPoint_.x(), area.left(), area.right());

@@ -8,8 +8,9 @@
 //   zooms to the rectangle drawn and Ctrl+Shift pans instead;
 // - right button: a right click event on the press; the release is the right
 //   button release event of the extended mouse events; while the button is held
-//   and dragged, a translucent band over the plot area's height marks the x range
-//   between the press and the pointer (the range a right-drag zoom selects), and
+//   and dragged 20 pixels or more across (the drag that zooms; a shorter one opens
+//   the right-click menu), a translucent band over the plot area's height marks the
+//   x range between the press and the pointer (the range the zoom selects), and
 //   the release removes it;
 // - double clicks: the double-click events;
 // - with extended mouse events enabled: left and right button releases and
@@ -37,8 +38,8 @@ public:
     const GraphLayout& layout() const { return layout_; }
     // The band of a right-button drag in progress, in widget pixels: from the press x
     // to the pointer's x, both kept inside the plot area, over the plot area's height.
-    // Empty when no right drag is in progress or the pointer has moved less than a
-    // click's tolerance.
+    // Empty when no right drag is in progress or the pointer is less than 20 pixels across
+    // from the press (a drag that opens the right-click menu rather than zooming).
     QRect rightDragBand() const;
     // Lays out for the present size and tells the model the plot area.
     void relayout();

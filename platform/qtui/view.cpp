@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLayout>
 #include <QMdiArea>
@@ -32,6 +33,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -507,6 +509,24 @@ int View::savePanelDisplayToFile(int panel, const std::string& path) {
                path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) == 0
                ? ui::UIE_OK
                : ui::UIE_FAILED;
+}
+
+int View::getPrintScaling(double& horizontal, double& vertical) {
+    // The print job prints at the printer's own resolution; the screen draws at its logical one.
+    QPrinter printer(QPrinter::HighResolution);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double screenX = screen ? screen->logicalDotsPerInchX() : 96.0;
+    const double screenY = screen ? screen->logicalDotsPerInchY() : 96.0;
+    if (!(screenX > 0.0) || !(screenY > 0.0) || printer.logicalDpiX() <= 0 || printer.logicalDpiY() <= 0)
+        return ui::UIE_FAILED;
+    horizontal = printer.logicalDpiX() / screenX;
+    vertical = printer.logicalDpiY() / screenY;
+    return ui::UIE_OK;
+}
+
+int View::fontPixelHeight(const ui::Font& font, int& pixels) {
+    pixels = QFontMetrics(graphFontOr(font, graphLabelFont())).height();
+    return ui::UIE_OK;
 }
 
 int View::printCtrl(int panel, int control, const std::string& printFile, bool showDialog,

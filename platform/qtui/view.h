@@ -119,6 +119,8 @@ public:
     int savePanelDisplayToFile(int panel, const std::string& path) override;
     int printCtrl(int panel, int control, const std::string& printFile, bool showDialog,
                   std::string& outputFile) override;
+    int getPrintScaling(double& horizontal, double& vertical) override;
+    int fontPixelHeight(const ui::Font& font, int& pixels) override;
 
     // Creates the window of a panel that is not shown yet (tab pages are made
     // by their tab control, the others as they are loaded).

@@ -5,6 +5,9 @@
 // printing report UIE_NO_DISPLAY). Popups have their own backend (popups.h).
 #pragma once
 
+#include "platform/ui/model.h"
+#include "platform/ui/status_codes.h"
+
 #include <string>
 #include <string_view>
 
@@ -34,6 +37,10 @@ public:
     // when complete.
     virtual int printCtrl(int panel, int control, const std::string& printFile, bool showDialog,
                           std::string& outputFile) = 0;
+    // The print job's scaling factors: printer pixels per screen pixel across and down.
+    virtual int getPrintScaling(double&, double&) { return UIE_NO_DISPLAY; }
+    // The pixel height of a line of text in the font, as the view draws it.
+    virtual int fontPixelHeight(const Font&, int&) { return UIE_NO_DISPLAY; }
 };
 
 // Not owned; nullptr removes. Return the previous backend.
@@ -43,5 +50,7 @@ RenderBackend* setRenderBackend(RenderBackend* backend);
 int savePanelDisplayToFile(int panel, std::string_view path);
 int printCtrl(int panel, int control, std::string_view printFile, bool showDialog,
               std::string* outputFile = nullptr);
+int getPrintScaling(double& horizontal, double& vertical);
+int fontPixelHeight(const Font& font, int& pixels);
 
 } // namespace ui

@@ -135,6 +135,16 @@ int savePanelDisplayToFile(int panel, std::string_view path) {
     return render ? render->savePanelDisplayToFile(panel, std::string(path)) : UIE_NO_DISPLAY;
 }
 
+int getPrintScaling(double& horizontal, double& vertical) {
+    RenderBackend* render = state().render;
+    return render ? render->getPrintScaling(horizontal, vertical) : UIE_NO_DISPLAY;
+}
+
+int fontPixelHeight(const Font& font, int& pixels) {
+    RenderBackend* render = state().render;
+    return render ? render->fontPixelHeight(font, pixels) : UIE_NO_DISPLAY;
+}
+
 int printCtrl(int panel, int control, std::string_view printFile, bool showDialog, std::string* outputFile) {
     std::string written;
     int status = UIE_OK;

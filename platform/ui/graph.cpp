@@ -1,9 +1,11 @@
 #include "platform/ui/graph.h"
 
+#include "platform/ui/backends.h"
 #include "platform/ui/model_state.h"
 #include "platform/ui/status_codes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -505,6 +507,161 @@ int setGraphZoomAndPan(int panel, int control, bool enabled) {
         notify(Change::GraphAttribute, panel, control);
         return UIE_OK;
     });
+}
+
+int getGraphMargins(int panel, int control, PlotMargins& margins) {
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        margins = g.margins;
+        return UIE_OK;
+    });
+}
+
+int setGraphMargins(int panel, int control, const PlotMargins& margins) {
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        if (margins.set &&
+            (margins.left < 0.0 || margins.right < 0.0 || margins.top < 0.0 || margins.bottom < 0.0 ||
+             margins.left + margins.right >= 1.0 || margins.top + margins.bottom >= 1.0))
+            return UIE_BAD_VALUE;
+        g.margins = margins;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+namespace {
+
+Font& graphFont(GraphData& g, GraphFont which) {
+    switch (which) {
+    case GraphFont::Label:
+        return g.labelFont;
+    case GraphFont::AxisName:
+        return g.axisNameFont;
+    case GraphFont::AxisLabel:
+        break;
+    }
+    return g.axisLabelFont;
+}
+
+bool sameFace(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+void replaceFace(Font& font, const FontPairs& pairs) {
+    for (const auto& [from, to] : pairs)
+        if (sameFace(font.face, from)) {
+            font.face = to;
+            return;
+        }
+}
+
+// The pixel height of a font as the view draws it; headless, an estimate from its size.
+int measuredHeight(const Font& font) {
+    int pixels = 0;
+    if (fontPixelHeight(font, pixels) == UIE_OK && pixels > 0)
+        return pixels;
+    return font.size > 0 ? (font.size * 4 + 2) / 3 : 14;
+}
+
+} // namespace
+
+int getGraphFont(int panel, int control, GraphFont which, Font& font) {
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        font = graphFont(g, which);
+        return UIE_OK;
+    });
+}
+
+int setGraphFont(int panel, int control, GraphFont which, const Font& font) {
+    return withGraph(panel, control, [&](Control&, GraphData& g) {
+        if (font.size < 0 || font.size > 255)
+            return UIE_BAD_VALUE;
+        graphFont(g, which) = font;
+        notify(Change::GraphAttribute, panel, control);
+        return UIE_OK;
+    });
+}
+
+int fitFontSize(const Font& font, double factor, const std::function<int(const Font&)>& heightOf) {
+    const double target = heightOf(font) * factor;
+    Font f = font;
+    const double start = font.size > 0 ? font.size * factor : target * 0.75;
+    int size = std::clamp(static_cast<int>(std::lround(std::min(start, 1000.0))), 1, 255);
+    const auto heightAt = [&](int points) {
+        f.size = points;
+        return heightOf(f);
+    };
+    while (size < 255 && heightAt(size + 1) <= target)
+        ++size;
+    while (size > 1 && heightAt(size) > target)
+        --size;
+    return size;
+}
+
+int copyGraphScaled(int panel, int control, int toPanel, double horizontal, double vertical,
+                    const FontPairs& fontPairs, int& copy) {
+    int status = UIE_OK;
+    const Control* src = detail::control(panel, control, &status);
+    if (!src)
+        return status;
+    if (src->kind != ControlKind::Graph)
+        return UIE_WRONG_KIND;
+    if (!(horizontal > 0.0) || !(vertical > 0.0))
+        return UIE_BAD_VALUE;
+    Panel* dst = detail::panel(toPanel, &status);
+    if (!dst)
+        return status;
+
+    Control c = *src;
+    c.callbackName.clear();
+    c.callback = nullptr;
+    c.callbackData = nullptr;
+    c.extendedMouseEvents = false;
+    c.top = 0;
+    c.left = 0;
+    c.width = std::max(1, static_cast<int>(std::lround(src->width * horizontal)));
+    c.height = std::max(1, static_cast<int>(std::lround(src->height * vertical)));
+    GraphData& g = c.graph;
+
+    // The plot area keeps its place as fractions of the control.
+    const PlotArea& a = src->graph.plotArea;
+    if (!g.margins.set && a.width > 0 && a.height > 0 && src->width > 0 && src->height > 0) {
+        const double w = src->width;
+        const double h = src->height;
+        g.margins.set = true;
+        g.margins.left = std::clamp(a.left / w, 0.0, 1.0);
+        g.margins.top = std::clamp(a.top / h, 0.0, 1.0);
+        g.margins.right = std::clamp((w - a.left - a.width) / w, 0.0, 1.0);
+        g.margins.bottom = std::clamp((h - a.top - a.height) / h, 0.0, 1.0);
+    }
+    g.plotArea.top = static_cast<int>(std::lround(a.top * vertical));
+    g.plotArea.left = static_cast<int>(std::lround(a.left * horizontal));
+    g.plotArea.width = static_cast<int>(std::lround(a.width * horizontal));
+    g.plotArea.height = static_cast<int>(std::lround(a.height * vertical));
+
+    const double smaller = std::min(horizontal, vertical);
+    for (GraphFont which : {GraphFont::Label, GraphFont::AxisName, GraphFont::AxisLabel}) {
+        Font& f = graphFont(g, which);
+        replaceFace(f, fontPairs);
+        f.size = fitFontSize(f, smaller, measuredHeight);
+    }
+    for (Plot& p : g.plots) {
+        if (p.kind != PlotKind::Text)
+            continue;
+        replaceFace(p.font, fontPairs);
+        p.font.size = std::clamp(static_cast<int>(std::lround(p.font.size * smaller)), 1, 255);
+    }
+
+    int id = 1;
+    if (!dst->controls.empty())
+        id = dst->controls.rbegin()->first + 1;
+    c.id = id;
+    // Printed from the model alone: the view needs no widget for the copy.
+    dst->controls.emplace(id, std::move(c));
+    copy = id;
+    return UIE_OK;
 }
 
 int getGraphPlotArea(int panel, int control, PlotArea& area) {

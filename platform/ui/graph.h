@@ -13,9 +13,12 @@
 #include "platform/ui/model.h"
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -119,6 +122,31 @@ int setGraphZoomAndPan(int panel, int control, bool enabled);
 // the control's size; an attached view reports the drawn one.
 int getGraphPlotArea(int panel, int control, PlotArea& area);
 int setGraphPlotArea(int panel, int control, const PlotArea& area);
+// The plot area's margins as fractions of the control (model.h: PlotMargins).
+int getGraphMargins(int panel, int control, PlotMargins& margins);
+int setGraphMargins(int panel, int control, const PlotMargins& margins);
+// The fonts of the label, the axis names and the tick labels (model.h: viewGraphFont).
+int getGraphFont(int panel, int control, GraphFont which, Font& font);
+int setGraphFont(int panel, int control, GraphFont which, const Font& font);
+
+// ---------------------------------------------------------------- copies for printing
+
+// A face name and the face that replaces it (names compared without letter case).
+using FontPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The point size, within 1 to 255, at which font's text is as high as `pixels` scaled by
+// factor: from the size scaled by factor, one point at a time up while the next size still
+// fits and down while it does not. heightOf gives the pixel height of a font.
+int fitFontSize(const Font& font, double factor, const std::function<int(const Font&)>& heightOf);
+
+// Copies graph control `control` of `panel` onto `toPanel` at horizontal and vertical
+// factors: geometry scaled; label, axis-name and axis-label fonts and text plots whose face
+// is the first name of a pair take the second; text plots scaled by the smaller factor;
+// axis-name and label fonts fitted to the scaled size (fitFontSize, the view measuring);
+// the plot area keeps its margins as the same fractions of the control. copy receives the
+// new control's id. Returns 0 or a negative status (UIE_WRONG_KIND for other controls).
+int copyGraphScaled(int panel, int control, int toPanel, double horizontal, double vertical,
+                    const FontPairs& fontPairs, int& copy);
 
 // ---------------------------------------------------------------- cursors
 

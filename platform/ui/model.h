@@ -156,6 +156,14 @@ struct Font {
     bool operator==(const Font&) const = default;
 };
 
+// The font a graph draws its label, axis names or tick labels in when none is set: size 0
+// stands for the view's own label font (its face is then not used).
+inline Font viewGraphFont() {
+    Font f;
+    f.size = 0;
+    return f;
+}
+
 enum class PlotKind { Xy, Text };
 
 struct Plot {
@@ -229,6 +237,19 @@ struct PlotArea {
     int height = 0;
 };
 
+// Margins of the plot area as fractions of the control's width (left, right) and height
+// (top, bottom). Unset, the view derives them from the fonts of the axes.
+struct PlotMargins {
+    bool set = false;
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    bool operator==(const PlotMargins&) const = default;
+};
+
+enum class GraphFont { Label, AxisName, AxisLabel };
+
 struct GraphData {
     Axis xAxis;
     Axis yAxis;
@@ -239,6 +260,10 @@ struct GraphData {
     int gridColor = VAL_DK_GRAY;
     bool zoomAndPan = false;
     PlotArea plotArea;
+    PlotMargins margins;
+    Font labelFont = viewGraphFont();     // the control's label
+    Font axisNameFont = viewGraphFont();  // the names of both axes
+    Font axisLabelFont = viewGraphFont(); // the tick labels of both axes
 };
 
 // ---------------------------------------------------------------- controls

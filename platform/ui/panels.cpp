@@ -136,6 +136,27 @@ int loadPanel(int parentPanel, std::string_view resource, int panelId) {
     return handle;
 }
 
+int newPanel(int parentPanel, std::string_view title, int top, int left, int height, int width) {
+    int status = UIE_OK;
+    if (parentPanel != 0 && !detail::panel(parentPanel, &status))
+        return status;
+    if (height < 0 || width < 0)
+        return UIE_BAD_VALUE;
+    auto& s = state();
+    const int handle = s.nextPanel++;
+    Panel p;
+    p.handle = handle;
+    p.parent = parentPanel;
+    p.title = std::string(title);
+    p.top = top;
+    p.left = left;
+    p.height = height;
+    p.width = width;
+    s.panels.emplace(handle, std::move(p));
+    notify(Change::PanelLoaded, handle);
+    return handle;
+}
+
 int discardPanel(int panel) {
     auto& s = state();
     int status = UIE_OK;

@@ -28,6 +28,10 @@ namespace ui {
 // Returns the new handle, or a negative status.
 int loadPanel(int parentPanel, std::string_view resource, int panelId);
 
+// Makes an empty panel (no resource, no callbacks, hidden) as a child of parentPanel (0: top
+// level). Returns the new handle, or a negative status.
+int newPanel(int parentPanel, std::string_view title, int top, int left, int height, int width);
+
 // Discards a panel with its child panels, tab pages and menu bar.
 int discardPanel(int panel);
 

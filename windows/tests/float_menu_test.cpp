@@ -187,6 +187,16 @@ TEST_F(FloatMenuTest, RightDragOfTwentyPixelsZoomsShorterOpensTheMenu) {
     EXPECT_DOUBLE_EQ(slot.viewStart, to);
     EXPECT_DOUBLE_EQ(slot.viewEnd, from);
     EXPECT_DOUBLE_EQ(slot.prevStart, 100.0);
+
+    // The other directions: 19 pixels to the left opens the menu, 20 to the right zoom.
+    const double shown = slot.viewStart;
+    rightClick(slot, 300);
+    popups().expectPopupMenu(FLOAT_MENU, 0);
+    rightRelease(slot, 281);
+    EXPECT_DOUBLE_EQ(slot.viewStart, shown);
+    rightClick(slot, 300);
+    rightRelease(slot, 320);
+    EXPECT_NE(slot.viewStart, shown);
 }
 
 TEST_F(FloatMenuTest, WithoutQuickZoomEveryReleaseOpensTheMenu) {

@@ -7,6 +7,10 @@
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/testing.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/panels.h"
+
 #include "platform/qtui/tests/test_application.h"
 #include "platform/qtui/view.h"
 
@@ -193,6 +197,93 @@ TEST_F(PanelBitmapTest, PicturesAndPrintsOnABrokenDiskKeepTheOldFile) {
             EXPECT_EQ(os::testing::entryNames(disk.path()), before) << "no temporary left";
         }
     }
+}
+
+// The panels loaded now, counted by handle.
+int loadedPanelCount() {
+    int n = 0;
+    for (int handle = 1; handle < 5000; ++handle)
+        n += ui::findPanel(handle) != nullptr;
+    return n;
+}
+
+TEST_F(PanelBitmapTest, TheHighResolutionPrintPrintsAScaledCopyAndDiscardsIt) {
+    const SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    ui::Font arial;
+    arial.face = "Arial";
+    arial.size = 10;
+    for (ui::GraphFont which : {ui::GraphFont::Label, ui::GraphFont::AxisName, ui::GraphFont::AxisLabel})
+        ASSERT_EQ(ui::setGraphFont(slot.panel, PLOTPANEL_GRAPH, which, arial), 0);
+    ui::setAxisName(slot.panel, PLOTPANEL_GRAPH, ui::AxisId::X, "m/z");
+    const struct {
+        const char* name;
+        int control;
+        ui::FontPairs pairs;
+        int status;
+        bool printed;
+        bool secondFace;
+    } cases[] = {
+        {"font pair", PLOTPANEL_GRAPH, {{"ARIAL", "Liberation Sans"}}, 0, true, true},
+        {"no pair", PLOTPANEL_GRAPH, {}, 0, true, false},
+        {"numeric control", PLOTPANEL_DPS, {{"Arial", "Liberation Sans"}}, -10, false, false},
+    };
+    const int panelsBefore = loadedPanelCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = file(std::string(c.name) + ".pdf");
+        EXPECT_EQ(PrintGraphHiRes(slot.panel, c.control, pdf, c.pairs), c.status);
+        EXPECT_EQ(std::filesystem::exists(pdf), c.printed);
+        if (c.printed) {
+            EXPECT_EQ(readAll(pdf).find("LiberationSans") != std::string::npos, c.secondFace);
+        }
+    }
+    ui::Font after;
+    ui::getGraphFont(slot.panel, PLOTPANEL_GRAPH, ui::GraphFont::AxisName, after);
+    EXPECT_EQ(after, arial);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(PrintGraphHiRes(slot.panel, PLOTPANEL_GRAPH, file("again.pdf")), 0);
+    EXPECT_EQ(loadedPanelCount(), panelsBefore);
+}
+
+TEST_F(PanelBitmapTest, TheScaledCopyKeepsItsMarginsAndFitsItsFonts) {
+    const SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
+    ui::processDrawEvents();
+    ui::PlotArea area;
+    ASSERT_EQ(ui::getGraphPlotArea(slot.panel, PLOTPANEL_GRAPH, area), 0);
+    ASSERT_GT(area.width, 0);
+    ui::Font big;
+    big.size = 200;
+    ui::setGraphFont(slot.panel, PLOTPANEL_GRAPH, ui::GraphFont::AxisName, big);
+    const int sheet = ui::newPanel(0, "", 0, 0, 100, 100);
+    ASSERT_GT(sheet, 0);
+    ui::PlotMargins atOne;
+    for (double factor : {1.0, 4.0}) {
+        SCOPED_TRACE(factor);
+        int copy = 0;
+        ASSERT_EQ(ui::copyGraphScaled(slot.panel, PLOTPANEL_GRAPH, sheet, factor, factor, {}, copy), 0);
+        ui::PlotMargins m;
+        ui::getGraphMargins(sheet, copy, m);
+        ASSERT_TRUE(m.set);
+        if (factor == 1.0)
+            atOne = m;
+        EXPECT_EQ(m, atOne);
+        ui::Font name;
+        ui::getGraphFont(sheet, copy, ui::GraphFont::AxisName, name);
+        EXPECT_GE(name.size, 1);
+        EXPECT_LE(name.size, 255);
+    }
+    ui::discardPanel(sheet);
+
+    // A size that would not fit steps down to one that does, within 1 to 255.
+    const auto height = [](const ui::Font& f) { return f.size; };
+    ui::Font f;
+    f.size = 12;
+    EXPECT_EQ(ui::fitFontSize(f, 4.0, height), 48);
+    EXPECT_EQ(ui::fitFontSize(f, 100.0, height), 255);
+    EXPECT_EQ(ui::fitFontSize(f, 0.01, height), 1);
+    // Above 12 points this face's lines are far higher than their size.
+    const auto jumps = [](const ui::Font& g) { return g.size > 12 ? 1000 : g.size; };
+    EXPECT_EQ(ui::fitFontSize(f, 4.0, jumps), 12);
 }
 
 } // namespace

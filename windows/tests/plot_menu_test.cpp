@@ -229,6 +229,30 @@ TEST_F(PlotMenuTest, YUnitsAndScale) {
     EXPECT_DOUBLE_EQ(hi, 97.0);
 }
 
+TEST_F(PlotMenuTest, TheHorizontalCursorKeepsItsTraceHeightAcrossYUnits) {
+    SpectrumSlot& slot = openKind(kDomainFrequency, 0); // samples 1 .. 97: 97 is 100 %
+    const int bar = slot.menuBar;
+    PlotMenuCallback(bar, PLOTMENU_ATTRIB_YUNITS_RELATIVE, nullptr, slot.panel);
+    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, kHeightCursor, 5.0, 50.0);
+    const struct {
+        int item;
+        double y;
+    } steps[] = {
+        {PLOTMENU_ATTRIB_YUNITS_ABSOLUTE, 48.5}, // 50 % of 97
+        {PLOTMENU_ATTRIB_YUNITS_ABSOLUTE, 48.5}, // the same units again: no change
+        {PLOTMENU_ATTRIB_YUNITS_RELATIVE, 50.0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.item);
+        PlotMenuCallback(bar, step.item, nullptr, slot.panel);
+        double x = 0.0;
+        double y = 0.0;
+        ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, kHeightCursor, x, y);
+        EXPECT_DOUBLE_EQ(x, 5.0);
+        EXPECT_NEAR(y, step.y, 1e-9);
+    }
+}
+
 TEST_F(PlotMenuTest, TimeOnAChromatogramShowsTheScansTransient) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("qv_window_scan_" + std::to_string(::getpid()));

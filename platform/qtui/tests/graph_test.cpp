@@ -276,6 +276,38 @@ TEST_F(Graphs, ARightDragShowsTheBandItSelectsUntilTheRelease) {
     }
 }
 
+TEST_F(Graphs, TheRightDragBandShowsFromTheTwentyPixelsThatZoom) {
+    // 19 pixels across opens the right-click menu, 20 zoom: only a drag that zooms shows a band.
+    const int form = showForm();
+    ui::enableExtendedMouseEvents(form, FORM_GRAPH, 10.0); // no move events in between
+    settle();
+    qtui::GraphWidget* g = graph(form);
+    const QPoint press = pixelAt(g, 45.0, 5.0);
+    for (const int dx : {19, -19, 20, -20}) {
+        SCOPED_TRACE(dx);
+        const QPoint to = press + QPoint(dx, 0);
+        calls().clear();
+        QTest::mousePress(g, Qt::RightButton, Qt::NoModifier, press);
+        QTest::mouseMove(g, to);
+        EXPECT_EQ(g->rightDragBand().isEmpty(), std::abs(dx) < 20);
+        if (std::abs(dx) >= 20) {
+            EXPECT_EQ(g->rightDragBand().width(), std::abs(dx) + 1);
+        }
+        QTest::mouseRelease(g, Qt::RightButton, Qt::NoModifier, to);
+        EXPECT_TRUE(g->rightDragBand().isEmpty());
+        // The release tells the window the same distance it decides menu or zoom on.
+        int pressX = 0;
+        int releaseX = 0;
+        for (const ui::testing::Call& c : calls()) {
+            if (c.event == ui::EVENT_RIGHT_CLICK)
+                pressX = c.data2;
+            if (c.event == ui::EVENT_RIGHT_MOUSE_UP)
+                releaseX = c.data2;
+        }
+        EXPECT_EQ(releaseX - pressX, dx);
+    }
+}
+
 TEST_F(Graphs, ACtrlDragZoomsAGraphWithZoomAndPan) {
     const int form = showForm();
     ui::setGraphZoomAndPan(form, FORM_GRAPH, true);
