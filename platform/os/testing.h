@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,14 @@
 #include <unistd.h>
 
 namespace os::testing {
+
+// The whole content of the file at path; empty when it cannot be read.
+inline std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // Makes a fresh private folder <temporary folder>/<prefix>-XXXXXX. Returns its
 // path, or an empty string when it cannot be made.

@@ -1,4 +1,5 @@
 #include "platform/os/atomic_file.h"
+#include "platform/os/testing.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using os::testing::readAll;
 
 std::size_t entries(const std::string& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));

@@ -21,12 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using os::testing::readAll;
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
