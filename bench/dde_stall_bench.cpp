@@ -21,6 +21,7 @@
 // refused conversations sit idle for kIdleTimeoutMs), or after 28 s at the latest.
 #include "platform/dde/dde_codes.h"
 #include "platform/dde/server.h"
+#include "platform/dde/value_text.h"
 #include "platform/dde/wire_format.h"
 #include "platform/os/testing.h"
 #include "platform/threads/ui_queue.h"
@@ -29,7 +30,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -97,58 +97,20 @@ constexpr const char* kService = "Stall Bench";
 
 using Trace = std::shared_ptr<const std::vector<float>>;
 
-// The text of a trace, "%f " per value, and its NUL: its length measured first, then made
-// piece by piece on the service's thread.
-class TraceText : public dde::ReplySource {
+// The trace as the "Y Data" reply sends it: "%f " per value and a NUL, its length measured
+// first, then made piece by piece on the service's thread.
+class TraceText : public dde::ValueTextSource {
 public:
-    explicit TraceText(Trace trace) : trace_(std::move(trace)) {}
+    explicit TraceText(Trace trace) : dde::ValueTextSource(trace->size()), trace_(std::move(trace)) {}
 
-    std::size_t size(const std::atomic<bool>& stop) override {
-        std::size_t total = 1;
-        char text[64];
-        for (std::size_t i = 0; i < trace_->size(); ++i) {
-            if (i % 4096 == 0 && stop.load(std::memory_order_relaxed))
-                return 0;
-            total += valueText((*trace_)[i], text);
-        }
-        return total;
-    }
-
-    std::size_t next(char* buffer, std::size_t capacity) override {
-        std::size_t written = 0;
-        while (written < capacity) {
-            if (pendingPos_ < pendingSize_) {
-                const std::size_t n = std::min(capacity - written, pendingSize_ - pendingPos_);
-                std::memcpy(buffer + written, pending_ + pendingPos_, n);
-                written += n;
-                pendingPos_ += n;
-            } else if (next_ < trace_->size()) {
-                pendingSize_ = valueText((*trace_)[next_++], pending_);
-                pendingPos_ = 0;
-            } else if (!nulSent_) {
-                buffer[written++] = '\0';
-                nulSent_ = true;
-            } else {
-                break;
-            }
-        }
-        return written;
+protected:
+    void values(std::size_t first, std::size_t n, double* out) override {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<double>((*trace_)[first + i]);
     }
 
 private:
-    static std::size_t valueText(float value, char* text) {
-        const auto r =
-            std::to_chars(text, text + 63, static_cast<double>(value), std::chars_format::fixed, 6);
-        *r.ptr = ' ';
-        return static_cast<std::size_t>(r.ptr - text) + 1;
-    }
-
     Trace trace_;
-    std::size_t next_ = 0;
-    char pending_[64] = {};
-    std::size_t pendingSize_ = 0;
-    std::size_t pendingPos_ = 0;
-    bool nulSent_ = false;
 };
 
 Trace gTrace;

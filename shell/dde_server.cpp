@@ -1,6 +1,7 @@
 #include "shell/dde_server.h"
 
 #include "platform/dde/server.h"
+#include "platform/dde/value_text.h"
 #include "platform/dde/wire_format.h"
 #include "platform/os/folders.h"
 #include "platform/ui/popups.h"
@@ -12,12 +13,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -29,109 +28,19 @@ namespace {
 // service, off the user-interface thread, from a snapshot of the values.
 constexpr int kStreamedValues = 8192;
 
-// The shortest text of a value ("inf ", "nan "; a number takes at least
-// "0.000000 ") and the room any value's text needs.
-constexpr std::size_t kShortestValueText = 4;
-constexpr std::size_t kValueTextRoom = 64;
-
 // True when count values cannot fit the largest reply the service carries,
 // whatever they are: such a reply is refused before anything is built.
 bool beyondReplyLimit(std::size_t count) {
-    return count > (dde::wire::kMaxReplyBytes - 1) / kShortestValueText;
+    return count > (dde::wire::kMaxReplyBytes - 1) / dde::kShortestValueText;
 }
-
-// Rounds to the nearest float; values beyond the float range become infinite.
-float toSingle(double value) {
-    // Half a unit in the last place above FLT_MAX rounds to infinity.
-    const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
-    if (std::isfinite(value) && std::fabs(value) >= limit)
-        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
-// The text of one value into text (kValueTextRoom bytes): rounded to single
-// precision, six decimals, then a blank. Returns its length, or 0 when it
-// could not be written.
-std::size_t valueText(double value, char* text) {
-    const auto result = std::to_chars(text, text + kValueTextRoom - 1, static_cast<double>(toSingle(value)),
-                                      std::chars_format::fixed, 6);
-    if (result.ec != std::errc())
-        return 0;
-    *result.ptr = ' ';
-    return static_cast<std::size_t>(result.ptr - text) + 1;
-}
-
-// A reply of count values and its NUL, made piece by piece on the service's
-// thread. values() gives them in the order they are sent.
-class ValueTextSource : public dde::ReplySource {
-public:
-    explicit ValueTextSource(std::size_t count) : count_(count) {}
-
-    std::size_t size(const std::atomic<bool>& stop) override {
-        prepare();
-        std::size_t total = 1;
-        char text[kValueTextRoom];
-        for (std::size_t first = 0; first < count_; first += kBlock) {
-            if (stop.load(std::memory_order_relaxed))
-                return 0;
-            const std::size_t n = std::min(kBlock, count_ - first);
-            values(first, n, block_);
-            for (std::size_t i = 0; i < n; ++i)
-                total += valueText(block_[i], text);
-        }
-        return total;
-    }
-
-    std::size_t next(char* buffer, std::size_t capacity) override {
-        std::size_t written = 0;
-        while (written < capacity) {
-            if (pendingPos_ < pendingSize_) {
-                const std::size_t n = std::min(capacity - written, pendingSize_ - pendingPos_);
-                std::memcpy(buffer + written, pending_ + pendingPos_, n);
-                written += n;
-                pendingPos_ += n;
-            } else if (next_ < count_) {
-                const std::size_t inBlock = next_ % kBlock;
-                if (inBlock == 0)
-                    values(next_, std::min(kBlock, count_ - next_), block_);
-                pendingSize_ = valueText(block_[inBlock], pending_);
-                pendingPos_ = 0;
-                ++next_;
-            } else if (!nulSent_) {
-                buffer[written++] = '\0';
-                nulSent_ = true;
-            } else {
-                break;
-            }
-        }
-        return written;
-    }
-
-protected:
-    // Called once before the values are asked for.
-    virtual void prepare() {}
-    // The values first .. first + n - 1 in sending order (n <= kBlock).
-    virtual void values(std::size_t first, std::size_t n, double* out) = 0;
-
-    static constexpr std::size_t kBlock = 4096;
-
-private:
-    std::size_t count_;
-    std::size_t next_ = 0;
-    double block_[kBlock] = {};
-    char pending_[kValueTextRoom] = {};
-    std::size_t pendingSize_ = 0;
-    std::size_t pendingPos_ = 0;
-    bool nulSent_ = false;
-};
 
 // Values of a shared array (a snapshot the program no longer changes): first
 // to last or last to first, optionally relative to the largest of them and 0.0.
-template <class T> class ArrayValues : public ValueTextSource {
+template <class T> class ArrayValues : public dde::ValueTextSource {
 public:
     ArrayValues(sig::Array<T> array, std::size_t first, std::size_t count, bool forward, bool relative)
-        : ValueTextSource(count), array_(std::move(array)), first_(first), count_(count), forward_(forward),
-          relative_(relative) {}
+        : dde::ValueTextSource(count), array_(std::move(array)), first_(first), count_(count),
+          forward_(forward), relative_(relative) {}
 
 protected:
     void prepare() override {
@@ -168,10 +77,10 @@ private:
 
 // The m/z of points lo .. lo + count - 1 by a copy of a record's calibration
 // law, highest point first.
-class MassValues : public ValueTextSource {
+class MassValues : public dde::ValueTextSource {
 public:
     MassValues(const SpectrumRecord& record, std::int64_t lo, std::size_t count)
-        : ValueTextSource(count), record_(record), lo_(lo), count_(count) {}
+        : dde::ValueTextSource(count), record_(record), lo_(lo), count_(count) {}
 
 protected:
     void values(std::size_t first, std::size_t n, double* out) override {
@@ -241,8 +150,8 @@ public:
 
     // The value rounded to single precision, six decimals, then a blank.
     void appendValue(double value) {
-        char text[kValueTextRoom];
-        const std::size_t size = valueText(value, text);
+        char text[dde::kValueTextRoom];
+        const std::size_t size = dde::valueText(value, text);
         if (size == 0)
             ok_ = false;
         else
