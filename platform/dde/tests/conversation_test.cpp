@@ -462,6 +462,22 @@ TEST_F(ConversationTest, MalformedFramesEndTheConversation) {
     }
 }
 
+// The frames of a conversation's opening on topic and a request for item, as a client
+// sends them before it reads anything.
+std::vector<char> connectAndRequest(const std::string& topic, const std::string& item) {
+    dde::wire::Request connect;
+    connect.transaction = dde::DDE_CONNECT;
+    connect.topic = topic;
+    dde::wire::Request request = connect;
+    request.transaction = dde::DDE_REQUESTDATA;
+    request.sequence = 1;
+    request.item = item;
+    std::vector<char> bytes = dde::wire::encodeRequest(connect);
+    const std::vector<char> second = dde::wire::encodeRequest(request);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    return bytes;
+}
+
 // A raw connection to path that sends bytes (maybe none) and then stays
 // silent; -1 when the connection failed.
 int silentConnection(const std::string& path, const std::vector<char>& bytes) {
@@ -703,16 +719,7 @@ TEST_F(ConversationTest, AClientThatDoesNotReadHoldsLittleAndIsLetGo) {
         return 1;
     };
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
-    dde::wire::Request connect;
-    connect.transaction = dde::DDE_CONNECT;
-    connect.topic = "T";
-    dde::wire::Request request = connect;
-    request.transaction = dde::DDE_REQUESTDATA;
-    request.sequence = 1;
-    request.item = "Everything";
-    std::vector<char> bytes = dde::wire::encodeRequest(connect);
-    const std::vector<char> second = dde::wire::encodeRequest(request);
-    bytes.insert(bytes.end(), second.begin(), second.end());
+    const std::vector<char> bytes = connectAndRequest("T", "Everything");
     const int fd = silentConnection(socketFile(), bytes);
     ASSERT_GE(fd, 0);
 
@@ -751,16 +758,7 @@ TEST_F(ConversationTest, StalledRepliesTogetherStayWithinTheBudget) {
     };
     ASSERT_EQ(registerScript(), dde::DDE_NO_ERROR);
     const std::size_t before = dde::heldReplyBytes();
-    dde::wire::Request connect;
-    connect.transaction = dde::DDE_CONNECT;
-    connect.topic = "T";
-    dde::wire::Request request = connect;
-    request.transaction = dde::DDE_REQUESTDATA;
-    request.sequence = 1;
-    request.item = "Stalled";
-    std::vector<char> bytes = dde::wire::encodeRequest(connect);
-    const std::vector<char> second = dde::wire::encodeRequest(request);
-    bytes.insert(bytes.end(), second.begin(), second.end());
+    const std::vector<char> bytes = connectAndRequest("T", "Stalled");
     std::vector<int> silent;
     for (int i = 0; i < 4; ++i) {
         silent.push_back(silentConnection(socketFile(), bytes));
