@@ -282,7 +282,7 @@ void ProcessMacroCallback(int /*menuBar*/, int /*menuItem*/, void* callbackData,
         listSinglePeakCandidates(road.candidates);
         // The line shown selected is the candidate the road calibrates on: the one the search
         // scores best, whatever order the list is shown in.
-        selectPreferredCandidate();
+        selectCandidateLine(road.candidatePosition);
     }
     if (gFormulaSinglePanel == single)
         ui::displayPanel(single);

@@ -375,8 +375,12 @@ int selectPreferredCandidate() {
     request.userCap2 = 10000;
     request.positiveFlag = ui::ctrlInt(panel, MOLECALUNO_POS);
     const FormulaCandidateList list = searchAllFormulas(readSinglePeakCalculatorSettings(panel), request);
-    const std::int32_t position = bestScoredCandidate(list);
-    if (position < 0)
+    return selectCandidateLine(bestScoredCandidate(list));
+}
+
+int selectCandidateLine(std::int32_t position) {
+    const int panel = gFormulaSinglePanel;
+    if (!panelLoaded(panel) || position < 0)
         return -1;
     int lines = 0;
     ui::getNumListItems(panel, MOLECALUNO_FORMULA, lines);

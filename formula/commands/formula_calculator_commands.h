@@ -84,6 +84,11 @@ int SortSingleFormCalc();
 // a tolerance that would raise the 1 Da question).
 int selectPreferredCandidate();
 
+// Makes the line of the candidate at position (enumeration order of the single-peak search)
+// the current line of MOLECALUNO_FORMULA, as selectPreferredCandidate does for the one it
+// finds. Returns the line, -1 when none.
+int selectCandidateLine(std::int32_t position);
+
 // The 1 Da question of the single-peak search for mz and ppm: asked only when the tolerance
 // reaches 1 Da (formulaToleranceNeedsWarning); on "No" the slow-technique message follows.
 // Returns false when the user quits.
