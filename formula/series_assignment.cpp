@@ -95,11 +95,39 @@ void ensureSn(KendrickRecord& member, const SpectrumRecord& record,
         member.sn = sn;
 }
 
+// A partner search: target mono.mz + offset, window target x ppm / 1e6, abundance limit of
+// the exchange (x13, x34); over byMz when given, else by scanning the block.
+std::int32_t findPartner(const KendrickRecord& mono, std::span<const KendrickRecord> block, double offset,
+                         double ppm, std::int32_t count, std::int32_t& indexOut, double& mzOut,
+                         std::int32_t x13, std::int32_t x34, const std::vector<std::int32_t>* byMz) {
+    double target = mono.mz + offset;
+    const double window = target * ppm / 1000000.0;
+    const double limit = partnerAbundanceLimit(mono, x13, x34);
+    const std::int32_t n = byMz ? LocateKendrickMass(target, block, window, count, indexOut, limit, *byMz)
+                                : LocateKendrickMass(target, block, window, count, indexOut, limit);
+    mzOut = target;
+    return n;
+}
+
+std::int32_t findC13(const KendrickRecord& mono, std::span<const KendrickRecord> block,
+                     const IsotopeConfirmationSettings& settings, std::int32_t count, std::int32_t& indexOut,
+                     double& mzOut, ReportSink& sink, const std::vector<std::int32_t>* byMz) {
+    const std::int32_t n = findPartner(mono, block, c13Offset(settings), settings.tolerancePpm, count,
+                                       indexOut, mzOut, 1, 0, byMz);
+    trace(sink, "Found %i C13 matches for mz %f\n", n, mono.mz);
+    return n;
+}
+
+const std::vector<std::int32_t>& byMzOf(const KendrickMzIndex& index, bool odd) {
+    return odd ? index.odd : index.even;
+}
+
 // Steps shared by odd and even groups: expectation marks and a search in the group's own
 // block for the 2x13C (x13 2) or 34S (x34 1) partner.
 void confirmSameBlockPartner(bool odd, bool sulfurPartner, const std::vector<std::int32_t>& members,
                              std::span<KendrickGroupRank> ranking, SpectrumRecord& record,
-                             const IsotopeConfirmationSettings& settings, ReportSink& sink) {
+                             const IsotopeConfirmationSettings& settings, ReportSink& sink,
+                             const KendrickMzIndex& index) {
     const std::span<KendrickRecord> block = blockOf(record, odd);
     for (std::int32_t i : members) {
         KendrickRecord& m = block[static_cast<std::size_t>(i)];
@@ -115,6 +143,7 @@ void confirmSameBlockPartner(bool odd, bool sulfurPartner, const std::vector<std
                 m.c13x2Mark = 1;
         }
     }
+    bool assigned = false;
     for (std::int32_t i : members) {
         const KendrickRecord& m = block[static_cast<std::size_t>(i)];
         if ((sulfurPartner ? m.s34Mark : m.c13x2Mark) != 1)
@@ -122,17 +151,19 @@ void confirmSameBlockPartner(bool odd, bool sulfurPartner, const std::vector<std
         std::int32_t found = -1;
         double foundMz = 0.0;
         const std::int32_t count = static_cast<std::int32_t>(block.size());
-        const std::int32_t n = sulfurPartner ? find_s34_isotope(m, block, settings, count, found, foundMz)
-                                             : find_2c13_isotope(m, block, settings, count, found, foundMz);
+        const std::int32_t n = findPartner(
+            m, block, sulfurPartner ? s34Offset(settings) : 2.0 * c13Offset(settings), settings.tolerancePpm,
+            count, found, foundMz, sulfurPartner ? 0 : 2, sulfurPartner ? 1 : 0, &byMzOf(index, odd));
         if (n > 0) {
             assign_xxx_isotope(odd ? 1 : 0, i, found, foundMz, settings.tolerancePpm, settings.positive,
                                ranking, sulfurPartner ? 0 : 2, sulfurPartner ? 1 : 0, n, record,
                                settings.userSymbols, settings.assignment, sink);
-            return;
+            assigned = true;
+        } else if (!assigned) {
+            trace(sink,
+                  sulfurPartner ? "S34 isotope of mz %f not found.\n" : "2C13 isotope of mz %f not found.\n",
+                  m.mz);
         }
-        trace(sink,
-              sulfurPartner ? "S34 isotope of mz %f not found.\n" : "2C13 isotope of mz %f not found.\n",
-              m.mz);
     }
 }
 
@@ -154,9 +185,11 @@ void markS34C13(bool odd, const std::vector<std::int32_t>& members, SpectrumReco
 // the block of its own Kendrick mass and given the member's formula from the group's block.
 void confirmS34C13Partner(bool odd, const std::vector<std::int32_t>& members,
                           std::span<KendrickGroupRank> ranking, SpectrumRecord& record,
-                          const IsotopeConfirmationSettings& settings, ReportSink& sink) {
+                          const IsotopeConfirmationSettings& settings, ReportSink& sink,
+                          const KendrickMzIndex& index) {
     const std::span<const KendrickRecord> block = blockOf(std::as_const(record), odd);
     const double offset = s34Offset(settings) + c13Offset(settings);
+    bool assigned = false;
     for (std::int32_t i : members) {
         const KendrickRecord& m = block[static_cast<std::size_t>(i)];
         if (sulfursOf(m) <= 0 || m.s34c13Mark != 1)
@@ -165,15 +198,17 @@ void confirmS34C13Partner(bool odd, const std::vector<std::int32_t>& members,
         const std::span<const KendrickRecord> partners = blockOf(std::as_const(record), partnerOdd);
         std::int32_t found = -1;
         double foundMz = 0.0;
-        const std::int32_t n = find_s34_c13_isotope(
-            m, partners, settings, static_cast<std::int32_t>(partners.size()), found, foundMz);
+        const std::int32_t n = findPartner(m, partners, offset, settings.tolerancePpm,
+                                           static_cast<std::int32_t>(partners.size()), found, foundMz, 1, 1,
+                                           &byMzOf(index, partnerOdd));
         if (n > 0) {
             assignIsotopologue(partnerOdd ? 1 : 0, odd ? 1 : 0, i, found, foundMz, settings.tolerancePpm,
                                settings.positive, ranking, 1, 1, n, record, settings.userSymbols,
                                settings.assignment, sink);
-            return;
+            assigned = true;
+        } else if (!assigned) {
+            trace(sink, "S34 C13 isotope of mz %f not found.\n", m.mz);
         }
-        trace(sink, "S34 C13 isotope of mz %f not found.\n", m.mz);
     }
 }
 
@@ -314,6 +349,8 @@ SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
     if (ordinary)
         ranking = rankKendrickGroups(record);
 
+    const KendrickMzIndex masses =
+        ordinary && settings.topDown ? indexKendrickMasses(record) : KendrickMzIndex{};
     const auto groupCount = static_cast<std::int64_t>(ranking.size());
     for (std::size_t k = 0; k < ranking.size(); ++k) {
         sink.progress(static_cast<std::int64_t>(k), groupCount);
@@ -351,7 +388,7 @@ SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
             group.hitCount = result;
         } else if (settings.topDown) {
             group.hitCount = result;
-            isotope_rules_single(ranking, rank, record, settings.isotope, sink);
+            isotope_rules_single(ranking, rank, record, settings.isotope, sink, masses);
         }
     }
     sink.progress(groupCount, groupCount);
@@ -423,6 +460,54 @@ std::int32_t LocateKendrickMass(double& target, std::span<const KendrickRecord> 
     return candidates;
 }
 
+std::int32_t LocateKendrickMass(double& target, std::span<const KendrickRecord> block, double window,
+                                std::int32_t count, std::int32_t& indexOut, double abundanceLimit,
+                                const std::vector<std::int32_t>& byMz) {
+    const std::size_t n = std::min(block.size(), static_cast<std::size_t>(std::max(count, 0)));
+    const auto mzAt = [&block](std::int32_t i) { return block[static_cast<std::size_t>(i)].mz; };
+    // Candidates lie strictly inside target +- window: from the first record not below
+    // target - window up to the first one not below target + window.
+    auto it = std::lower_bound(byMz.begin(), byMz.end(), target - window,
+                               [&mzAt](std::int32_t i, double mz) { return mzAt(i) < mz; });
+    std::int32_t candidates = 0;
+    std::int32_t best = -1;
+    double bestDistance = 0.0;
+    for (; it != byMz.end() && mzAt(*it) < target + window; ++it) {
+        const std::int32_t i = *it;
+        if (i < 0 || static_cast<std::size_t>(i) >= n)
+            continue;
+        const KendrickRecord& r = block[static_cast<std::size_t>(i)];
+        const double distance = std::fabs(r.mz - target);
+        if (!(distance < window) || !(r.abundance < abundanceLimit) || r.hitCount != 0)
+            continue;
+        ++candidates;
+        if (best < 0 || distance < bestDistance || (distance == bestDistance && i < best)) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    if (best >= 0) {
+        indexOut = best;
+        target = block[static_cast<std::size_t>(best)].mz;
+    }
+    return candidates;
+}
+
+KendrickMzIndex indexKendrickMasses(const SpectrumRecord& record) {
+    const auto sorted = [](std::span<const KendrickRecord> block) {
+        std::vector<std::int32_t> order;
+        order.reserve(block.size());
+        for (std::size_t i = 0; i < block.size(); ++i)
+            if (!std::isnan(block[i].mz))
+                order.push_back(static_cast<std::int32_t>(i));
+        std::stable_sort(order.begin(), order.end(), [&block](std::int32_t a, std::int32_t b) {
+            return block[static_cast<std::size_t>(a)].mz < block[static_cast<std::size_t>(b)].mz;
+        });
+        return order;
+    };
+    return {sorted(blockOf(record, true)), sorted(blockOf(record, false))};
+}
+
 double c13Offset(const IsotopeConfirmationSettings& settings) {
     return settings.assignment.userMasses[0] - elementMass(kMassC12);
 }
@@ -473,45 +558,31 @@ double partnerAbundanceLimit(const KendrickRecord& mono, std::int32_t x13, std::
     return share < 1.0 ? mono.abundance * share : mono.abundance;
 }
 
-namespace {
-std::int32_t findPartner(const KendrickRecord& mono, std::span<const KendrickRecord> block, double offset,
-                         double ppm, std::int32_t count, std::int32_t& indexOut, double& mzOut,
-                         std::int32_t x13, std::int32_t x34) {
-    double target = mono.mz + offset;
-    const std::int32_t n = LocateKendrickMass(target, block, target * ppm / 1000000.0, count, indexOut,
-                                              partnerAbundanceLimit(mono, x13, x34));
-    mzOut = target;
-    return n;
-}
-} // namespace
-
 std::int32_t find_c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
                               const IsotopeConfirmationSettings& settings, std::int32_t count,
                               std::int32_t& indexOut, double& mzOut, ReportSink& sink) {
-    const std::int32_t n =
-        findPartner(mono, block, c13Offset(settings), settings.tolerancePpm, count, indexOut, mzOut, 1, 0);
-    trace(sink, "Found %i C13 matches for mz %f\n", n, mono.mz);
-    return n;
+    return findC13(mono, block, settings, count, indexOut, mzOut, sink, nullptr);
 }
 
 std::int32_t find_2c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
                                const IsotopeConfirmationSettings& settings, std::int32_t count,
                                std::int32_t& indexOut, double& mzOut) {
     return findPartner(mono, block, 2.0 * c13Offset(settings), settings.tolerancePpm, count, indexOut, mzOut,
-                       2, 0);
+                       2, 0, nullptr);
 }
 
 std::int32_t find_s34_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
                               const IsotopeConfirmationSettings& settings, std::int32_t count,
                               std::int32_t& indexOut, double& mzOut) {
-    return findPartner(mono, block, s34Offset(settings), settings.tolerancePpm, count, indexOut, mzOut, 0, 1);
+    return findPartner(mono, block, s34Offset(settings), settings.tolerancePpm, count, indexOut, mzOut, 0, 1,
+                       nullptr);
 }
 
 std::int32_t find_s34_c13_isotope(const KendrickRecord& mono, std::span<const KendrickRecord> block,
                                   const IsotopeConfirmationSettings& settings, std::int32_t count,
                                   std::int32_t& indexOut, double& mzOut) {
     return findPartner(mono, block, s34Offset(settings) + c13Offset(settings), settings.tolerancePpm, count,
-                       indexOut, mzOut, 1, 1);
+                       indexOut, mzOut, 1, 1, nullptr);
 }
 
 std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, std::int32_t partner,
@@ -554,6 +625,12 @@ std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, s
 void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t rankIndex,
                           SpectrumRecord& record, const IsotopeConfirmationSettings& settings,
                           ReportSink& sink) {
+    isotope_rules_single(ranking, rankIndex, record, settings, sink, indexKendrickMasses(record));
+}
+
+void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t rankIndex,
+                          SpectrumRecord& record, const IsotopeConfirmationSettings& settings,
+                          ReportSink& sink, const KendrickMzIndex& index) {
     if (rankIndex < 0 || static_cast<std::size_t>(rankIndex) >= ranking.size())
         return;
     const KendrickGroupRank group = ranking[static_cast<std::size_t>(rankIndex)];
@@ -590,17 +667,15 @@ void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t ran
         const KendrickRecord& m = block[static_cast<std::size_t>(i)];
         std::int32_t found = -1;
         double foundMz = 0.0;
-        const std::int32_t n = find_c13_isotope(m, other, settings, static_cast<std::int32_t>(other.size()),
-                                                found, foundMz, sink);
-        if (n > 0) {
+        const std::int32_t n = findC13(m, other, settings, static_cast<std::int32_t>(other.size()), found,
+                                       foundMz, sink, &byMzOf(index, !odd));
+        if (n > 0)
             assign_c13_isotope(odd ? 0 : 1, i, found, foundMz, ranking, n, record, settings, sink);
-            break;
-        }
     }
-    confirmSameBlockPartner(odd, false, members, ranking, record, settings, sink);
-    confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink);
+    confirmSameBlockPartner(odd, false, members, ranking, record, settings, sink, index);
+    confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink, index);
     markS34C13(odd, members, record, settings);
-    confirmS34C13Partner(odd, members, ranking, record, settings, sink);
+    confirmS34C13Partner(odd, members, ranking, record, settings, sink, index);
 }
 
 int searchAndAssignMember(const FormulaSearchSettings& settings, const HitAssignmentOptions& options,

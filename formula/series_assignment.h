@@ -166,6 +166,22 @@ std::int32_t check_s34_c13_isotope(std::int32_t sulfurs, std::int32_t carbons, d
 std::int32_t LocateKendrickMass(double& target, std::span<const KendrickRecord> block, double window,
                                 std::int32_t count, std::int32_t& indexOut, double abundanceLimit);
 
+// The records of both Kendrick blocks by ascending m/z (equal m/z in block order; records
+// whose m/z is not a number left out). A pass of partner searches looks the window up in
+// it instead of scanning the block for each member; the m/z of the records must not change
+// while it is used.
+struct KendrickMzIndex {
+    std::vector<std::int32_t> odd;
+    std::vector<std::int32_t> even;
+};
+KendrickMzIndex indexKendrickMasses(const SpectrumRecord& record);
+
+// LocateKendrickMass over block's entry of index (byMz, ascending m/z): the same
+// candidates, count and choice as the scan.
+std::int32_t LocateKendrickMass(double& target, std::span<const KendrickRecord> block, double window,
+                                std::int32_t count, std::int32_t& indexOut, double abundanceLimit,
+                                const std::vector<std::int32_t>& byMz);
+
 // Partner offsets from the settings' user masses: 13C - 12C, 2 x that, 34S - 32S, and the
 // sum of the 34S and 13C offsets.
 double c13Offset(const IsotopeConfirmationSettings& settings);
@@ -216,7 +232,11 @@ std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, s
                                 const IsotopeConfirmationSettings& settings, ReportSink& sink);
 
 // isotope_rules_single: confirms the partners of the group at ranking[rankIndex] (members
-// first..last of its block), most abundant member first: a missing S/N (|sn| < 1e-7) is
+// first..last of its block), most abundant member first. Each search walks on after a
+// partner is found, so that every member's partner is assigned even where the Kendrick
+// window split the partner series into several groups (a partner already assigned is no
+// candidate, so a group is assigned once); the "not found" trace lines are written until
+// the first success. A missing S/N (|sn| < 1e-7) is
 // first replaced in the record by (abundance - noise level) / noise width. For a group of
 // either block: 13C expectation walk (c13Mark 1 / -1, stops at the first not expected),
 // 13C search in the other block over the evaluated members (assign_c13_isotope with the
@@ -228,3 +248,7 @@ std::int32_t assign_c13_isotope(std::int32_t arraySelector, std::int32_t mono, s
 void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t rankIndex,
                           SpectrumRecord& record, const IsotopeConfirmationSettings& settings,
                           ReportSink& sink);
+// The same with the pass's index of record (indexKendrickMasses).
+void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t rankIndex,
+                          SpectrumRecord& record, const IsotopeConfirmationSettings& settings,
+                          ReportSink& sink, const KendrickMzIndex& index);

@@ -79,6 +79,12 @@ struct PeakList {
     std::map<double, std::pair<Kind, Counts>> truth; // by m/z as written into the peak
     std::set<std::string> classes;                   // heteroatom classes built in
     std::uint64_t state = 0x2545f4914f6cdd1dULL;
+    // m/z scatter: uniform within +-(0.3 ppm + scatterAtSn1 / S/N), as the mass precision of a
+    // peak falls with its S/N.
+    double scatterAtSn1 = 0.0;
+    // Peaks below this S/N are not in the list, as the peak search leaves them out.
+    double pickSn = 0.0;
+    KendrickSettings kendrick;
 
     double uniform() {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -86,9 +92,11 @@ struct PeakList {
     }
     void add(Kind kind, const Counts& k, double abundance, double noise) {
         PeakRecord p;
-        p.mz = anionMz(m, k) * (1.0 + (uniform() - 0.5) * 0.6e-6);
         p.abundance = abundance;
         p.sn = abundance / noise;
+        if (p.sn < pickSn)
+            return;
+        p.mz = anionMz(m, k) * (1.0 + (uniform() - 0.5) * 2.0 * (0.3e-6 + scatterAtSn1 * 1e-6 / p.sn));
         peaks.push_back(p);
         truth[p.mz] = {kind, k};
     }
@@ -148,7 +156,7 @@ struct PeakList {
         record.peaks = sig::Array<PeakRecord>::copyOf(sorted.data(), sorted.size());
         record.peakCount = static_cast<std::int32_t>(sorted.size());
         KendrickSeries series;
-        EXPECT_EQ(runKendrickAnalysis(record, KendrickSettings{}, series), 0);
+        EXPECT_EQ(runKendrickAnalysis(record, kendrick, series), 0);
         const FormulaSearchSettings formula = seriesCalculatorDefaults();
         HitAssignmentOptions options;
         for (std::size_t k = 0; k < options.userMasses.size(); ++k)
@@ -425,25 +433,45 @@ TEST(IsotopePartners, TableOfCases) {
 // ---------------------------------------------------------------- a full list
 
 // About 3,000 ions: CHO and CHOS series over m/z 200-700 with their partners at the natural
-// ratio +-30 %.
-TEST(IsotopePartners, ThreeThousandIonsGetTheirFormulas) {
+// ratio +-30 %; once with m/z within +-0.3 ppm and a Kendrick window of 1 ppm, once as a
+// measured spectrum gives them (the weaker the peak, the farther off: +-1 ppm at S/N 10,
+// +-3.8 ppm at S/N 2) with the calculator's Kendrick window of 0.5 ppm, where a series' weak
+// members and partners fall into several Kendrick groups.
+struct ListCase {
+    const char* name;
+    double scatterAtSn1; // ppm at S/N 1 on top of 0.3 ppm
+    double kendrickPpm;  // Kendrick window
+    double noiseScale;   // noise level relative to the exact list's
+    double pickSn;       // S/N of the weakest peak in the list
+    double foreignShare; // share of the class table's abundance that classes not built in may hold
+};
+
+class ThreeThousandIons : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ThreeThousandIons, GetTheirFormulas) {
+    const ListCase& c = GetParam();
     PeakList list;
+    list.scatterAtSn1 = c.scatterAtSn1;
+    list.kendrick.tolerancePpm = c.kendrickPpm;
+    list.pickSn = c.pickSn;
     std::set<std::array<int, 4>> used;
     int built = 0;
     while (list.peaks.size() < 3000) {
         const int s = list.uniform() < 0.3 ? 1 : 0;
         const int o = 2 + static_cast<int>(list.uniform() * (s ? 6 : 9));
         const int dbe = 1 + static_cast<int>(list.uniform() * 10);
-        const int c = 10 + static_cast<int>(list.uniform() * 14);
-        const Counts first = anion(c, dbe, 0, o, s);
+        const int c0 = 10 + static_cast<int>(list.uniform() * 14);
+        const Counts first = anion(c0, dbe, 0, o, s);
         const double low = anionMz(list.m, first);
-        if (low < 200.0 || low + 8 * 14.016 > 700.0 || c < dbe + 2)
+        if (low < 200.0 || low + 8 * 14.016 > 700.0 || c0 < dbe + 2)
             continue;
         // One series per class and DBE, so no two series share a member.
         if (!used.insert({dbe, o, s, 0}).second)
             continue;
-        // Sulfur series stand high enough above the noise for their 34S+13C peaks to be expected.
-        list.series(first, 8, 1.5e5 + 1.0e6 * list.uniform(), s ? 20.0 : 200.0, 0.0, true, s != 0);
+        // Sulfur series stand high enough above the noise for their 34S+13C peaks to be expected
+        // (the expectation takes the natural abundances of 13C and 34S alone, so S/N above 6,600).
+        list.series(first, 8, 1.5e5 + 1.0e6 * list.uniform(), s ? 20.0 : 200.0 * c.noiseScale, 0.0, true,
+                    s != 0);
         ++built;
     }
     const SpectrumRecord record = list.assign();
@@ -458,11 +486,14 @@ TEST(IsotopePartners, ThreeThousandIonsGetTheirFormulas) {
     EXPECT_GE(t.monosRight, 0.98 * t.monos) << counts;
     EXPECT_GE(t.c13Right, 0.95 * t.c13) << counts;
 
-    // Every class of the table is one that was built in: its text after the comma, with the
-    // 13C pieces left out and a 34S piece counted as sulfur (an isotopologue's class is its
-    // parent's).
+    EXPECT_GE(t.partnersRight, 0.98 * t.partners) << counts;
+
+    // The classes of the table are those built in: a row's class is its text after the comma,
+    // with the 13C pieces left out and a 34S piece counted as sulfur (an isotopologue's class
+    // is its parent's). A class not built in may hold at most foreignShare of the table.
     const PetroTables tables = buildPetroTables(record);
     std::set<std::string> shown;
+    double total = 0.0, foreign = 0.0;
     for (const ClassTableRow& row : tables.classes) {
         std::map<std::string, int> pieces;
         std::string piece;
@@ -484,13 +515,23 @@ TEST(IsotopePartners, ThreeThousandIonsGetTheirFormulas) {
         for (const char* symbol : {"N", "O", "S"})
             if (pieces.count(symbol))
                 klass += symbol + std::to_string(pieces[symbol]) + " ";
-        if (!row.text.empty())
-            shown.insert(klass);
+        if (row.text.empty())
+            continue;
+        shown.insert(klass);
+        total += row.groupSum;
+        if (list.classes.count(klass) == 0) {
+            foreign += row.groupSum;
+            RecordProperty("foreign " + klass, std::to_string(row.groupSum));
+        }
     }
-    for (const std::string& klass : shown)
-        EXPECT_EQ(list.classes.count(klass), 1u) << "class \"" << klass << "\"; " << counts;
+    EXPECT_LE(foreign, c.foreignShare * total) << counts;
     EXPECT_FALSE(shown.empty());
     EXPECT_GT(built, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(IsotopePartners, ThreeThousandIons,
+                         ::testing::Values(ListCase{"ExactMasses", 0.0, 1.0, 1.0, 0.0, 0.0},
+                                           ListCase{"MeasuredMasses", 7.0, 0.5, 5.0, 5.0, 1e-3}),
+                         [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 } // namespace

@@ -260,12 +260,23 @@ TEST_F(SeriesAssignmentTest, LocateTakesStrictlyInsideUnassignedLessAbundantNear
         {100.0, 0.5, 100.0, 3, 3, 100.1}, // 100.1 (first of the two at 0.1) stays
         {100.0, 0.05, 10.0, 0, -7, 100.0},
     };
+    // The lookup over the records by m/z gives the same (99.9 comes first by m/z, 100.1 by
+    // block order: the tie at 0.1 still goes to the earlier record).
+    SpectrumRecord record;
+    record.kendrickOdd = sig::Array<KendrickRecord>::copyOf(block.data(), block.size());
+    record.kendrickOddCount = static_cast<std::int32_t>(block.size());
+    const KendrickMzIndex byMz = indexKendrickMasses(record);
+    EXPECT_EQ(byMz.odd, (std::vector<std::int32_t>{1, 5, 4, 3, 2, 0}));
     for (const Case& c : cases) {
-        double target = c.target;
-        std::int32_t index = -7;
-        EXPECT_EQ(LocateKendrickMass(target, block, c.window, 6, index, c.limit), c.wantCount);
-        EXPECT_EQ(index, c.wantIndex);
-        EXPECT_DOUBLE_EQ(target, c.wantTarget);
+        for (const bool indexed : {false, true}) {
+            double target = c.target;
+            std::int32_t index = -7;
+            EXPECT_EQ(indexed ? LocateKendrickMass(target, block, c.window, 6, index, c.limit, byMz.odd)
+                              : LocateKendrickMass(target, block, c.window, 6, index, c.limit),
+                      c.wantCount);
+            EXPECT_EQ(index, c.wantIndex);
+            EXPECT_DOUBLE_EQ(target, c.wantTarget);
+        }
     }
 }
 
