@@ -47,11 +47,17 @@ TEST(ClassFilter, UseBodyFilterAcceptsAndRefusesByLimitsAndSwitches) {
         bool vanadium, nickel, pass;
     };
     const Case cases[] = {
-        {"HC", false, false, true},     {"N1 O2 S1", false, false, true}, // every limit reached, none
-                                                                          // exceeded
-        {"N2", false, false, false},    {"O3", false, false, false},      {"S2", false, false, false},
-        {"N1 V1", false, false, false}, {"N1 V1", true, false, true},     {"Ni1", false, false, false},
-        {"Ni1", false, true, true},     {"V1 Ni1", true, false, false},
+        {"HC", false, false, true},
+        {"N1 O2 S1", false, false, true}, // every limit reached, none
+                                          // exceeded
+        {"N2", false, false, false},
+        {"O3", false, false, false},
+        {"S2", false, false, false},
+        {"N1 V1", false, false, false},
+        {"N1 V1", true, false, true},
+        {"Ni1", false, false, false},
+        {"Ni1", false, true, true},
+        {"V1 Ni1", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
