@@ -44,6 +44,18 @@ struct KendrickSettings {
     double ch2Step = kKendrickCh2Step; // step between neighbouring members, m/z, > 0
 };
 
+// ---------------------------------------------------------------- heteroatom class filter
+
+// The limits of the body filter (formula/class_filter.h). The defaults refuse no class: a
+// filter that was never set up lets everything through.
+struct BodyFilterLimits {
+    std::int32_t nitrogen = 99; // most nitrogen atoms a class may hold, >= 0
+    std::int32_t oxygen = 99;   // most oxygen atoms, >= 0
+    std::int32_t sulfur = 99;   // most sulfur atoms, >= 0
+    bool vanadium = true;       // classes holding vanadium pass
+    bool nickel = true;         // classes holding nickel pass
+};
+
 // ---------------------------------------------------------------- formula search
 
 // Count limits of one element (min >= 0); a maximum of -1 means "derive from the mass"

@@ -13,6 +13,7 @@ std::int32_t gKendrickOddSeriesCount = 0;
 int gMaxDbe = kDefaultMaxDbe;
 std::vector<KendrickGroupRank> gKendrickRanking;
 double gFormulaTolerancePpm = kDefaultFormulaTolerancePpm;
+BodyFilterLimits gBodyFilter{};
 
 void dropKendrickRanking() {
     gKendrickRanking.clear();
@@ -30,4 +31,5 @@ void applyFormulaDefaults() {
     gMaxDbe = kDefaultMaxDbe;
     gKendrickRanking.clear();
     gFormulaTolerancePpm = kDefaultFormulaTolerancePpm;
+    gBodyFilter = BodyFilterLimits{};
 }

@@ -53,6 +53,9 @@ void dropKendrickRanking();
 // Tolerance in ppm of the last series formula assignment. Written by the series
 // assignment commands.
 extern double gFormulaTolerancePpm;
+// Limits of the heteroatom class filter (formula/class_filter.h). Written by the body-filter
+// panel's callbacks (formula/commands/body_filter_commands.h); read by whoever filters classes.
+extern BodyFilterLimits gBodyFilter;
 
 // ---------------------------------------------------------------- defaults
 

@@ -727,6 +727,53 @@ int Petropanel_callback(int panel, int event, void*, int, int) {
     return 0;
 }
 
+int batchformulacal_callback(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    // As the older form did, a calculator that is open stays loaded beside the new one.
+    gFormulaPanel = ui::loadPanel(0, "Formula Calculator.uir", MOLECAL);
+    if (!loaded(gFormulaPanel)) {
+        gFormulaPanel = -1;
+        return 0;
+    }
+    const int positive = currentTrapVoltage() > 0.0 ? 1 : 0;
+    ui::setCtrlVal(gFormulaPanel, MOLECAL_POS, positive);
+    ui::setCtrlVal(gFormulaPanel, MOLECAL_NEU, 0);
+    ui::setCtrlVal(gFormulaPanel, MOLECAL_NEG, 1 - positive);
+    ui::displayPanel(gFormulaPanel);
+    return 0;
+}
+
+int DisplayPetroPanels() {
+    if (loaded(gPetroPanel))
+        ui::displayPanel(gPetroPanel);
+    return 0;
+}
+
+int CheckFormulaCallback2(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT || !loaded(gKendrickPanel))
+        return 0;
+    int arrayFlag = 0;
+    int index = 0;
+    if (!recordFromKendrickList(gKendrickPanel, arrayFlag, index))
+        return 0;
+    SpectrumRecord* record = currentOpenRecord();
+    if (record == nullptr)
+        return 0;
+    const std::span<KendrickRecord> block = kendrickBlock(*record, arrayFlag);
+    if (index < 1 || index > static_cast<int>(block.size()))
+        return 0;
+    const int calculator = loadSinglePanel();
+    if (calculator < 0)
+        return 0;
+    ui::setCtrlVal(calculator, MOLECALUNO_MZ, block[static_cast<std::size_t>(index - 1)].mz);
+    ui::setCtrlVal(calculator, MOLECALUNO_ODDEVEN, arrayFlag);
+    ui::setCtrlVal(calculator, MOLECALUNO_KENINDEX, index - 1);
+    ui::setCtrlVal(calculator, MOLECALUNO_OP_INDEX, kOpenedByCheckFormula);
+    ui::displayPanel(calculator);
+    return 0;
+}
+
 void registerFormulaCalculatorPanelCallbacks() {
     // Apply of the preferences panel copies the calculators' element settings by name.
     ui::registerControlCallback(kSetElementsPreferencesCallback, [](int panel, int, int, void*, int, int) {
@@ -738,6 +785,8 @@ void registerFormulaCalculatorPanelCallbacks() {
     ui::registerControlCallback("Mode_callback", Mode_callback);
     ui::registerControlCallback("quit_callback", quit_callback);
     ui::registerControlCallback("CheckFormulaCallback", CheckFormulaCallback);
+    ui::registerControlCallback("batchformulacal_callback", batchformulacal_callback);
+    ui::registerControlCallback("CheckFormulaCallback2", CheckFormulaCallback2);
     ui::registerControlCallback("PetroTab_Callback", PetroTab_Callback);
     ui::registerControlCallback("update_kendrick_callback", update_kendrick_callback);
     ui::registerControlCallback("nohit_kendrick_callback", nohit_kendrick_callback);

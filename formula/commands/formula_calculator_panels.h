@@ -85,5 +85,20 @@ int molepanel_single_callback(int panel, int event, void* callbackData, int even
 // Panel PETRO: the close box runs the Kendrick panel's Exit; a resize lays the panel out.
 int Petropanel_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
 
+// ---------------------------------------------------------------- older forms
+
+// An older formulacal_callback: loads MOLECAL into gFormulaPanel without discarding one that
+// is open, without copying the preference page into it, sets its polarity from the data and
+// displays it; PETROUP2 is not touched. Returns 0.
+int batchformulacal_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                             int eventData2);
+// Displays PETRO. Returns 0.
+int DisplayPetroPanels();
+// On commit, opens MOLECALUNO on the record that the selected row of the KENDRICK list names
+// (its m/z, odd/even flag and index), as CheckFormulaCallback does from that list; no search
+// is started. Returns 0.
+int CheckFormulaCallback2(int panel, int control, int event, void* callbackData, int eventData1,
+                          int eventData2);
+
 // Binds the callbacks above by name.
 void registerFormulaCalculatorPanelCallbacks();

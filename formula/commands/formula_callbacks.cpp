@@ -3,6 +3,7 @@
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
+#include "formula/commands/isotope_filter_commands.h"
 #include "formula/commands/kendrick_commands.h"
 #include "formula/commands/petro_commands.h"
 #include "formula/commands/quick_calibration_commands.h"
@@ -22,4 +23,5 @@ void registerFormulaCommands() {
     registerSeriesAssignmentCallbacks();
     registerQuickCalibrationCallbacks();
     registerPetroCallbacks();
+    registerIsotopeFilterCallbacks();
 }

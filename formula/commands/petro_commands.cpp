@@ -79,31 +79,6 @@ void appendRows(int page, int table, std::size_t count) {
         ui::insertTableRows(page, table, tableRows(page, table) + 1, static_cast<int>(count));
 }
 
-// The 29 columns of the processed rows, each written in one piece.
-void FillinProcessed2(int page, std::span<const PetroRow> rows) {
-    using R = PetroRow;
-    writeColumn<int, R>(page, PROCESSED_TABLE, 1, rows, [](const R& r) { return r.index; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 2, rows, [](const R& r) { return r.mz; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 3, rows, [](const R& r) { return r.abundance; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 4, rows, [](const R& r) { return r.relAbundance; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 5, rows, [](const R& r) { return r.resolvingPower; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 6, rows, [](const R& r) { return r.kendrickMass; });
-    writeColumn<int, R>(page, PROCESSED_TABLE, 7, rows, [](const R& r) { return r.zStar; });
-    writeColumn<int, R>(page, PROCESSED_TABLE, 8, rows, [](const R& r) { return r.odd; });
-    writeColumn<int, R>(page, PROCESSED_TABLE, 9, rows, [](const R& r) { return r.nominalKendrickMass; });
-    writeColumn<int, R>(page, PROCESSED_TABLE, 10, rows, [](const R& r) { return r.kmdMilli; });
-    writeColumn<int, R>(page, PROCESSED_TABLE, 11, rows, [](const R& r) { return r.series; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 12, rows, [](const R& r) { return r.dbe; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 13, rows, [](const R& r) { return r.seriesSum; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 14, rows, [](const R& r) { return r.groupSum; });
-    writeColumn<std::string, R>(page, PROCESSED_TABLE, 15, rows, [](const R& r) { return r.formula; });
-    for (std::size_t e = 0; e < KendrickRecord::kHitElementCount; ++e)
-        writeColumn<int, R>(page, PROCESSED_TABLE, 16 + static_cast<int>(e), rows,
-                            [e](const R& r) { return r.elementCounts[e]; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 28, rows, [](const R& r) { return r.ppmError; });
-    writeColumn<double, R>(page, PROCESSED_TABLE, 29, rows, [](const R& r) { return r.groupIsoSum; });
-}
-
 void writeClassTable(int page, std::span<const ClassTableRow> rows) {
     appendRows(page, CLASS_TABLE, rows.size());
     using R = ClassTableRow;
@@ -226,6 +201,30 @@ void saveErrorTable(const std::function<std::string(const SpectrumRecord&)>& tab
 } // namespace
 
 // ---------------------------------------------------------------- Process Petro
+
+void FillinProcessed2(int page, std::span<const PetroRow> rows) {
+    using R = PetroRow;
+    writeColumn<int, R>(page, PROCESSED_TABLE, 1, rows, [](const R& r) { return r.index; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 2, rows, [](const R& r) { return r.mz; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 3, rows, [](const R& r) { return r.abundance; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 4, rows, [](const R& r) { return r.relAbundance; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 5, rows, [](const R& r) { return r.resolvingPower; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 6, rows, [](const R& r) { return r.kendrickMass; });
+    writeColumn<int, R>(page, PROCESSED_TABLE, 7, rows, [](const R& r) { return r.zStar; });
+    writeColumn<int, R>(page, PROCESSED_TABLE, 8, rows, [](const R& r) { return r.odd; });
+    writeColumn<int, R>(page, PROCESSED_TABLE, 9, rows, [](const R& r) { return r.nominalKendrickMass; });
+    writeColumn<int, R>(page, PROCESSED_TABLE, 10, rows, [](const R& r) { return r.kmdMilli; });
+    writeColumn<int, R>(page, PROCESSED_TABLE, 11, rows, [](const R& r) { return r.series; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 12, rows, [](const R& r) { return r.dbe; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 13, rows, [](const R& r) { return r.seriesSum; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 14, rows, [](const R& r) { return r.groupSum; });
+    writeColumn<std::string, R>(page, PROCESSED_TABLE, 15, rows, [](const R& r) { return r.formula; });
+    for (std::size_t e = 0; e < KendrickRecord::kHitElementCount; ++e)
+        writeColumn<int, R>(page, PROCESSED_TABLE, 16 + static_cast<int>(e), rows,
+                            [e](const R& r) { return r.elementCounts[e]; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 28, rows, [](const R& r) { return r.ppmError; });
+    writeColumn<double, R>(page, PROCESSED_TABLE, 29, rows, [](const R& r) { return r.groupIsoSum; });
+}
 
 void InsertDividersProcessedData(int page, int table, int columnA, int columnB) {
     if (!loaded(page))

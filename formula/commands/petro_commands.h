@@ -9,6 +9,9 @@
 // series changes, grey rows between classes.
 //
 // All calls: user-interface thread.
+#include <span>
+
+#include "formula/petro_tables.h"
 #include "spectrum/spectrum_record.h"
 
 // "__Process Petro" (commit): processPetro with its panel and itself. Returns 0.
@@ -20,6 +23,9 @@ int ProcessPetro_Callback(int panel, int control, int event, void* callbackData,
 void processPetro(int panel, int button);
 // The tables of one Process Petro run on a record.
 void ProcessPetrolData2(const SpectrumRecord& record);
+// Writes the 29 columns of the processed rows into the first rows of PROCESSED_TABLE of page,
+// each column in one piece (the rows must exist).
+void FillinProcessed2(int page, std::span<const PetroRow> rows);
 
 // From row 2 on, every row whose column a or column b differs from the row above gets the
 // 45-pixel height.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "formula/commands/formula_calculator_commands.h"
@@ -12,6 +14,7 @@
 #include "formula/quick_calibration.h"
 #include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/calibration_table.h"
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -152,14 +155,35 @@ int replaceWithSeries(int panel, SpectrumRecord& record) {
 
 } // namespace
 
-int FinishQuickCalNew(int /*walking*/, int /*mode*/, int /*apply*/, int replace, SpectrumRecord& record) {
+namespace {
+
+// The three forms of the table build.
+enum class QuickCalForm {
+    Matched, // FinishQuickCalNew: the ladder matched to the table
+    Merged,  // FinishQuickCal: the table's former theoretical masses with the ladder
+    Kept,    // FinishQuickCal44: flagged peaks kept, the ladder matched to nothing
+};
+
+// The theoretical masses of the calibration table's rows (column 3).
+std::vector<double> tableTheoreticalMasses() {
+    std::vector<double> masses;
+    const int rows = tableRows(gCalibrationPanel, CALIBRATE_TABLE);
+    for (int row = 1; row <= rows; ++row) {
+        double m = 0.0;
+        if (ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 3, m) == ui::UIE_OK)
+            masses.push_back(m);
+    }
+    return masses;
+}
+
+int finishQuickCal(QuickCalForm form, int walking, int mode, int apply, int replace, SpectrumRecord& record) {
     if (listCount(gKendrickPanel, KENDRICK_NUMBER) < 2)
         return -1;
     if (loaded(gCalibrationPanel)) {
         ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, true);
         ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_MULTIPLE, true);
     }
-    if (replace != 0) {
+    if (replace != 0 && form != QuickCalForm::Kept) {
         const int listed = listCount(gPeakList2Panel, PEAKLIST2_NUMBER);
         for (int row = 0; row < listed; ++row)
             ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, row, false);
@@ -178,29 +202,257 @@ int FinishQuickCalNew(int /*walking*/, int /*mode*/, int /*apply*/, int replace,
     gPeakSearchEnd = static_cast<float>(record.pickEndMz);
     const double top =
         std::min(ui::ctrlDouble(calculator, MOLECALUNO_UPMASS), static_cast<double>(gPeakSearchEnd));
-    const std::vector<double> ladder = ch2Ladder(base, top);
+    std::vector<double> ladder = ch2Ladder(base, top);
 
     int rows = 0;
-    if (FillCalTableNew(gPeakList2Panel, rows, 0, 0, record) == -1)
-        return -1;
-    // The series is matched to its ladder within the calculator's mass accuracy: the
-    // spectrum is not calibrated yet, so the calibrant tolerance of a calibrated one (1 ppm
-    // by default) would match no member of a spectrum a few ppm off. The setting is the
-    // user's again afterwards.
-    const double limit = gAutoCalMassErrorLimit;
-    const int units = gAutoCalUnits;
-    gAutoCalMassErrorLimit = ui::ctrlDouble(calculator, MOLECALUNO_MASS_ACCURACY);
-    gAutoCalUnits = 1;
-    AssignTheor_toCalPanel(static_cast<int>(ladder.size()), ladder, rows, record);
-    gAutoCalMassErrorLimit = limit;
-    gAutoCalUnits = units;
-    record.calibrantCount = RemoveUnassignedCalPeaks();
+    if (form == QuickCalForm::Kept) {
+        SpectrumRecord copy = record;
+        if (FillCalTable44(gPeakList2Panel, rows, 0, 0, copy) == -1)
+            return -1;
+    } else {
+        if (form == QuickCalForm::Merged)
+            ladder = mergeLadderWithTable(ladder, tableTheoreticalMasses());
+        if (FillCalTableNew(gPeakList2Panel, rows, 0, 0, record) == -1)
+            return -1;
+        // The series is matched to its ladder within the calculator's mass accuracy: the
+        // spectrum is not calibrated yet, so the calibrant tolerance of a calibrated one (1 ppm
+        // by default) would match no member of a spectrum a few ppm off. The setting is the
+        // user's again afterwards.
+        const double limit = gAutoCalMassErrorLimit;
+        const int units = gAutoCalUnits;
+        gAutoCalMassErrorLimit = ui::ctrlDouble(calculator, MOLECALUNO_MASS_ACCURACY);
+        gAutoCalUnits = 1;
+        AssignTheor_toCalPanel(static_cast<int>(ladder.size()), ladder, rows, record);
+        gAutoCalMassErrorLimit = limit;
+        gAutoCalUnits = units;
+        record.calibrantCount = RemoveUnassignedCalPeaks();
+    }
+    applyQuickCalFitStage(walking, mode, apply);
 
     if (ui::ctrlInt(calculator, MOLECALUNO_PROCESS) != 0)
         ui::hidePanel(calculator);
     if (loaded(gCalibrationPanel))
         ui::displayPanel(gCalibrationPanel);
     return 0;
+}
+
+// The arrays of the calibrant list at least n entries long, their entries kept.
+void ensureCalibrantRoom(SpectrumRecord& record, std::size_t n) {
+    if (record.calibrants.size() < n) {
+        auto grown = sig::Array<CalibrantRecord>::zeros(n);
+        std::copy(record.calibrants.begin(), record.calibrants.end(), grown.begin());
+        record.calibrants = grown;
+    }
+    if (record.calibrantPeakIndexes.size() < n) {
+        auto grown = sig::Array<std::int64_t>::zeros(n);
+        std::copy(record.calibrantPeakIndexes.begin(), record.calibrantPeakIndexes.end(), grown.begin());
+        record.calibrantPeakIndexes = grown;
+    }
+}
+
+} // namespace
+
+int FinishQuickCalNew(int walking, int mode, int apply, int replace, SpectrumRecord& record) {
+    return finishQuickCal(QuickCalForm::Matched, walking, mode, apply, replace, record);
+}
+
+int FinishQuickCal(int walking, int mode, int apply, int replace, SpectrumRecord& record) {
+    return finishQuickCal(QuickCalForm::Merged, walking, mode, apply, replace, record);
+}
+
+int FinishQuickCal44(int walking, int mode, int apply, int replace, SpectrumRecord& record) {
+    return finishQuickCal(QuickCalForm::Kept, walking, mode, apply, replace, record);
+}
+
+int PopulateNewDataFromKendrickTable() {
+    SpectrumRecord* record = currentOpenRecord();
+    if (record == nullptr)
+        return -1;
+    return FinishQuickCal44(-1, 0, 0, 0, *record);
+}
+
+void applyQuickCalFitStage(int walking, int mode, int apply) {
+    const int panel = gCalibrationPanel;
+    if (!loaded(panel))
+        return;
+    if (walking != -1) {
+        ui::setCtrlVal(panel, CALIBRATE_WALKING, walking);
+        if (mode == 1 || mode == 3)
+            ui::setCtrlVal(panel, CALIBRATE_WALKTERMS, 2);
+        else if (mode == 2 || mode == 4)
+            ui::setCtrlVal(panel, CALIBRATE_WALKTERMS, 3);
+    }
+    if (apply == 0)
+        return;
+    // The general callback of the calibration panel has no branch for these two controls.
+    Calibration_Callback(panel, CALIBRATE_CALCULATE, ui::EVENT_COMMIT, nullptr, 0, 0);
+    if (mode != 2)
+        Calibration_Callback(panel, CALIBRATE_APPLY, ui::EVENT_COMMIT, nullptr, 0, 0);
+    if (mode == 2) {
+        ui::setCtrlVal(panel, CALIBRATE_ABUNDWEIGHT, 1);
+        ApplyCalibration(panel, 2, 1);
+    } else {
+        ui::setCtrlVal(panel, CALIBRATE_ABUNDWEIGHT, 0);
+    }
+}
+
+int FillInCalibrantIndexesFromCalTable(SpectrumRecord& record, int panel, int table) {
+    const int rows = tableRows(panel, table);
+    ensureCalibrantRoom(record, static_cast<std::size_t>(rows));
+    for (int row = 1; row <= rows; ++row) {
+        int number = 0;
+        CalibrantRecord e;
+        ui::getTableCellVal(panel, table, row, 1, number);
+        ui::getTableCellVal(panel, table, row, 2, e.frequency);
+        ui::getTableCellVal(panel, table, row, 3, e.theoreticalMz);
+        ui::getTableCellVal(panel, table, row, 4, e.measuredMz);
+        e.peakIndex = number - 1;
+        record.calibrants[static_cast<std::size_t>(row - 1)] = e;
+        record.calibrantPeakIndexes[static_cast<std::size_t>(row - 1)] = number - 1;
+    }
+    return rows;
+}
+
+int FillInCalibrantIndexesFromKendrick(SpectrumRecord& record, int firstFree, int calculatorPanel,
+                                       int /*kenIndexControl*/, int /*oddEvenControl*/, int theorMassControl,
+                                       int /*massAccuracyControl*/, int kendrickPanel, int listControl) {
+    int next = std::max(firstFree, 0);
+    double theoretical = -1.0;
+    if (loaded(calculatorPanel))
+        ui::getCtrlVal(calculatorPanel, theorMassControl, theoretical);
+    const int rows = listCount(kendrickPanel, listControl);
+    for (int row = 0; row < rows; ++row) {
+        bool checked = false;
+        if (ui::isListItemChecked(kendrickPanel, listControl, row, checked) != ui::UIE_OK || !checked)
+            continue;
+        const int p = rowValue(kendrickPanel, listControl, row);
+        if (p < 0 || p >= peaksHeld(record))
+            continue;
+        const PeakRecord& peak = record.peaks[static_cast<std::size_t>(p)];
+        CalibrantRecord e;
+        e.peakIndex = p;
+        e.frequency = peak.frequency;
+        e.measuredMz = peak.mz;
+        // Without a chosen candidate the series members have no theoretical m/z.
+        e.theoreticalMz = theoretical > 0.0 ? ch2HomologueNear(peak.mz, theoretical) : -1.0;
+        ensureCalibrantRoom(record, static_cast<std::size_t>(next) + 1);
+        record.calibrants[static_cast<std::size_t>(next)] = e;
+        record.calibrantPeakIndexes[static_cast<std::size_t>(next)] = p;
+        ++next;
+    }
+    return next;
+}
+
+int FillCalibrationTableInfoFromSpectrum(SpectrumRecord& record, int panel, int table, int flag) {
+    if (!loaded(panel))
+        return 0;
+    int row = tableRows(panel, table);
+    const int first = row;
+    for (int i = 0; i < peaksHeld(record); ++i) {
+        const PeakRecord& p = record.peaks[static_cast<std::size_t>(i)];
+        if (p.calibrantFlag == 0 || (flag != 0 && !(p.theoreticalMz > kMinTheoreticalMz)))
+            continue;
+        ui::insertTableRows(panel, table, -1, 1);
+        ++row;
+        ui::setTableCellVal(panel, table, row, 1, i + 1);
+        ui::setTableCellVal(panel, table, row, 2, p.frequency);
+        ui::setTableCellVal(panel, table, row, 3, p.theoreticalMz);
+        ui::setTableCellVal(panel, table, row, 4, p.mz);
+        ui::setTableCellVal(panel, table, row, 5, 0.0);
+        ui::setTableCellVal(panel, table, row, 6, p.abundance);
+        ui::setTableCellVal(panel, table, row, 7, p.relAbundance);
+        ui::setTableCellVal(panel, table, row, 8, p.sn);
+    }
+    const int inserted = row - first;
+    ui::setCtrlVal(panel, CALIBRATE_POINTS, inserted);
+    return inserted;
+}
+
+int MarkAllCalibrantsFromCurrentCalTableAndAddCalMz(SpectrumRecord& record, int panel, int table) {
+    const int rows = tableRows(panel, table);
+    int flagged = 0;
+    for (int row = 1; row <= rows; ++row) {
+        int number = 0;
+        double theoretical = 0.0;
+        ui::getTableCellVal(panel, table, row, 1, number);
+        ui::getTableCellVal(panel, table, row, 3, theoretical);
+        if (number < 1 || number > peaksHeld(record))
+            continue;
+        PeakRecord& p = record.peaks[static_cast<std::size_t>(number - 1)];
+        p.calibrantFlag = 1;
+        p.theoreticalMz = theoretical;
+        ++flagged;
+    }
+    return flagged;
+}
+
+int RedrawCalibrationTable(SpectrumRecord& record, int panel, int table) {
+    WipeCalibrationControl(panel, table);
+    return FillCalibrationTableInfoFromSpectrum(record, panel, table, 1);
+}
+
+int CountAllCalibrants(const SpectrumRecord& record, int panel, int list) {
+    int checked = 0;
+    const int rows = listCount(panel, list);
+    for (int row = 0; row < rows; ++row) {
+        bool on = false;
+        if (ui::isListItemChecked(panel, list, row, on) == ui::UIE_OK && on)
+            ++checked;
+    }
+    return static_cast<int>(record.calibrantCount) + checked;
+}
+
+int PopulateCalibrationTable(SpectrumRecord& record, int panel, int table) {
+    const std::size_t named =
+        std::min(record.calibrantPeakIndexes.size(),
+                 static_cast<std::size_t>(std::max<std::int64_t>(record.calibrantPeakIndexCount, 0)));
+    const int rows = tableRows(panel, table);
+    std::vector<CalibrantRecord> entries;
+    for (std::size_t k = 0; k < named; ++k) {
+        const std::int64_t index = record.calibrantPeakIndexes[k];
+        for (int row = 1; row <= rows; ++row) {
+            int number = 0;
+            ui::getTableCellVal(panel, table, row, 1, number);
+            if (number - 1 != index)
+                continue;
+            CalibrantRecord e;
+            e.peakIndex = number - 1;
+            ui::getTableCellVal(panel, table, row, 2, e.frequency);
+            ui::getTableCellVal(panel, table, row, 3, e.theoreticalMz);
+            ui::getTableCellVal(panel, table, row, 4, e.measuredMz);
+            entries.push_back(e);
+            break;
+        }
+    }
+    record.calibrants = sig::Array<CalibrantRecord>::copyOf(entries.data(), entries.size());
+    return static_cast<int>(entries.size());
+}
+
+int WipeCalibrationControl(int panel, int table) {
+    if (tableRows(panel, table) > 0)
+        ui::deleteTableRows(panel, table, 1, -1);
+    return 0;
+}
+
+void PrintOutCalibrantIndexes(const SpectrumRecord& record) {
+    const std::string text = calibrantIndexesText(record);
+    if (!text.empty())
+        os::trace("%s", text.c_str());
+}
+
+int MarkNewCalibrantsFromMolCalUnoAndAddTheoryMz(const SpectrumRecord& record) {
+    const int calculator = gFormulaSinglePanel;
+    if (loaded(calculator)) {
+        // Read as the older code did; nothing below uses them.
+        [[maybe_unused]] const double mz = ui::ctrlDouble(calculator, MOLECALUNO_MZ);
+        [[maybe_unused]] const double theoretical = ui::ctrlDouble(calculator, MOLECALUNO_THEORMASS);
+        [[maybe_unused]] const double tolerance = ui::ctrlDouble(calculator, MOLECALUNO_MASS_ACCURACY);
+    }
+    std::vector<double> collected;
+    for (const int p : checkedSeriesPeaks())
+        if (p >= 0 && p < peaksHeld(record))
+            collected.push_back(record.peaks[static_cast<std::size_t>(p)].mz);
+    return static_cast<int>(collected.size());
 }
 
 QuickCalibrationSettings freshQuickCalibrationSettings() {
@@ -288,73 +540,39 @@ int AddKendrickSeries_callback(int panel, int /*control*/, int event, void* /*ca
     assignChosenCandidate(panel, record);
 
     // The table's calibrants first, so that a peak named by both keeps the table's entry.
-    std::vector<CalibrantRecord> entries;
-    const int rows = tableRows(gCalibrationPanel, CALIBRATE_TABLE);
-    for (int row = 1; row <= rows; ++row) {
-        int number = 0;
-        CalibrantRecord e;
-        ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 1, number);
-        ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 2, e.frequency);
-        ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 3, e.theoreticalMz);
-        ui::getTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 4, e.measuredMz);
-        e.peakIndex = number - 1;
-        entries.push_back(e);
-    }
-    // Without a chosen candidate the series members have no theoretical m/z.
-    const double theoretical = ui::ctrlDouble(panel, MOLECALUNO_THEORMASS);
-    for (const int p : checkedSeriesPeaks()) {
-        if (p < 0 || p >= peaksHeld(record))
-            continue;
-        const PeakRecord& peak = record.peaks[static_cast<std::size_t>(p)];
-        CalibrantRecord e;
-        e.peakIndex = p;
-        e.frequency = peak.frequency;
-        e.measuredMz = peak.mz;
-        e.theoreticalMz = theoretical > 0.0 ? ch2HomologueNear(peak.mz, theoretical) : -1.0;
-        entries.push_back(e);
-    }
-    std::vector<CalibrantRecord> merged = mergeCalibrants(entries);
+    const int n =
+        tableRows(gCalibrationPanel, CALIBRATE_TABLE) + static_cast<int>(checkedSeriesPeaks().size());
+    record.calibrantPeakIndexCount = n;
+    record.calibrantPeakIndexes = sig::Array<std::int64_t>::zeros(static_cast<std::size_t>(n));
+    record.calibrants = sig::Array<CalibrantRecord>::zeros(static_cast<std::size_t>(n));
+    const int fromTable = FillInCalibrantIndexesFromCalTable(record, gCalibrationPanel, CALIBRATE_TABLE);
+    const int filled = FillInCalibrantIndexesFromKendrick(
+        record, fromTable, panel, MOLECALUNO_KENINDEX, MOLECALUNO_ODDEVEN, MOLECALUNO_THEORMASS,
+        MOLECALUNO_MASS_ACCURACY, gKendrickPanel, KENDRICK_NUMBER);
+    ClearCalibrantsFromSpectrum(record);
+
+    std::vector<CalibrantRecord> entries(record.calibrants.begin(),
+                                         record.calibrants.begin() +
+                                             std::min<std::ptrdiff_t>(filled, std::ssize(record.calibrants)));
+    const int k = RemoveEmptyCalibrants(entries);
+    SortCalibrantArrayIndex(entries, k);
+    RemoveDuplicateCalibrants(entries);
     // Entries naming no peak of the record cannot be marked.
-    std::erase_if(merged, [&](const CalibrantRecord& e) {
+    std::erase_if(entries, [&](const CalibrantRecord& e) {
         return e.peakIndex < 0 || e.peakIndex >= peaksHeld(record);
     });
-    record.calibrantCount = static_cast<std::int64_t>(merged.size());
+    record.calibrantCount = static_cast<std::int64_t>(entries.size());
     record.calibrantPeakIndexCount = 0;
-
-    for (int i = 0; i < peaksHeld(record); ++i)
-        clearCalibrantMark(record.peaks[static_cast<std::size_t>(i)]);
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-        PeakRecord& p = record.peaks[static_cast<std::size_t>(merged[i].peakIndex)];
-        p.calibrantFlag = 1;
-        p.calibrantNumber = static_cast<int>(i);
-        p.theoreticalMz = merged[i].theoreticalMz;
-    }
+    AssignPeaklistAsCalibrantsFromCalibrantArray(record, entries);
 
     // The table rebuilt from the marked peaks, in peak order.
     if (loaded(gCalibrationPanel)) {
         ui::processDrawEvents();
-        if (rows > 0)
-            ui::deleteTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, -1);
-        int row = 0;
-        for (int i = 0; i < peaksHeld(record); ++i) {
-            const PeakRecord& p = record.peaks[static_cast<std::size_t>(i)];
-            if (p.calibrantFlag == 0 || !(p.theoreticalMz > kMinTheoreticalMz))
-                continue;
-            ui::insertTableRows(gCalibrationPanel, CALIBRATE_TABLE, -1, 1);
-            ++row;
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 1, i + 1);
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 2, p.frequency);
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 3, p.theoreticalMz);
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 4, p.mz);
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 5, 0.0);
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 6, p.abundance);
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 7, p.relAbundance);
-            ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, row, 8, p.sn);
-        }
-        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, row);
+        WipeCalibrationControl(gCalibrationPanel, CALIBRATE_TABLE);
+        FillCalibrationTableInfoFromSpectrum(record, gCalibrationPanel, CALIBRATE_TABLE, 1);
         ui::processDrawEvents();
     }
-    record.calibrants = {};
+    ReleaseCalibrantArray(record);
     record.calibrantPeakIndexes = {};
 
     finishCommand(panel, process, findNext, cls);

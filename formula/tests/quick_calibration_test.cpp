@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formula/element_table.h"
+#include "spectrum/spectrum_record.h"
 
 namespace {
 
@@ -64,6 +65,84 @@ TEST_F(QuickCalibration, MergeSortsByPeakKeepsTheFirstOfOnePeakAndDropsUnassigne
     for (std::size_t i = 0; i < merged.size(); ++i)
         EXPECT_EQ(merged[i].peakIndex, peaks[i]);
     EXPECT_DOUBLE_EQ(merged[1].theoreticalMz, 200.0); // the table's entry stays
+}
+
+} // namespace
+
+namespace {
+
+TEST(QuickCalibrationSteps, EmptiesGoSortKeepsOrderAndTheFirstOfAPeakStays) {
+    std::vector<CalibrantRecord> entries = {entry(5, 500.0), entry(2, 200.0), entry(7, 0.0),
+                                            entry(2, 214.0), entry(1, -1.0),  entry(5, 514.0)};
+    EXPECT_EQ(RemoveEmptyCalibrants(entries), 4);
+    SortCalibrantArrayIndex(entries, 4);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].theoreticalMz, 200.0);
+    EXPECT_EQ(entries[1].theoreticalMz, 214.0);
+    EXPECT_EQ(RemoveDuplicateCalibrants(entries), 2);
+    EXPECT_EQ(entries[0].theoreticalMz, 200.0);
+    EXPECT_EQ(entries[1].theoreticalMz, 500.0);
+
+    // Sorting only the first k leaves the rest where it is.
+    std::vector<CalibrantRecord> partial = {entry(3, 1.0), entry(1, 1.0), entry(0, 1.0)};
+    SortCalibrantArrayIndex(partial, 2);
+    EXPECT_EQ(partial[0].peakIndex, 1);
+    EXPECT_EQ(partial[2].peakIndex, 0);
+}
+
+TEST(QuickCalibrationSteps, MarksOnTheRecord) {
+    SpectrumRecord record;
+    record.peaks = sig::Array<PeakRecord>::zeros(4);
+    record.peakCount = 4;
+    record.calibrantCount = 9;
+    for (int i = 0; i < 4; ++i) {
+        record.peaks[i].calibrantFlag = i % 2;
+        record.peaks[i].calibrantNumber = 5;
+        record.peaks[i].theoreticalMz = 100.0 + i;
+    }
+    SpectrumRecord cleared = record;
+    cleared.peaks = sig::Array<PeakRecord>::copyOf(record.peaks.data(), record.peaks.size());
+    ClearCalibrantsFromSpectrum(cleared);
+    EXPECT_EQ(cleared.peaks[1].calibrantNumber, -1);
+    EXPECT_EQ(cleared.peaks[0].calibrantNumber, 5); // not flagged: untouched
+    EXPECT_EQ(cleared.calibrantCount, 9);
+
+    EXPECT_EQ(AssignPeaklistAsCalibrantsFromCalibrantArray(record,
+                                                           {entry(2, 214.0), entry(9, 1.0), entry(0, 200.0)}),
+              2);
+    EXPECT_EQ(record.peaks[2].calibrantNumber, 0);
+    EXPECT_EQ(record.peaks[0].calibrantNumber, 2);
+    EXPECT_EQ(record.peaks[0].theoreticalMz, 200.0);
+    EXPECT_EQ(record.peaks[1].calibrantFlag, 0);
+    EXPECT_EQ(record.peaks[1].theoreticalMz, -1.0);
+    EXPECT_EQ(RenumberAndCountCalibrantList(record), 2);
+    EXPECT_EQ(record.peaks[0].calibrantNumber, 0);
+    EXPECT_EQ(record.calibrantCount, 2);
+
+    EraseAllCalibrants(record);
+    EXPECT_EQ(record.calibrantCount, 0);
+    EXPECT_EQ(record.peaks[2].calibrantFlag, 0);
+    record.calibrantPeakIndexCount = 3;
+    UnMarkandResetCalibrantsInPeaklist(record);
+    EXPECT_EQ(record.calibrantPeakIndexCount, 0);
+    record.calibrants = sig::Array<CalibrantRecord>::zeros(2);
+    ReleaseCalibrantArray(record);
+    EXPECT_TRUE(record.calibrants.empty());
+}
+
+TEST(QuickCalibrationSteps, IndexTextAndLadderMerge) {
+    SpectrumRecord record;
+    std::vector<std::int64_t> indexes(21);
+    for (int i = 0; i < 21; ++i)
+        indexes[i] = i;
+    record.calibrantPeakIndexes = sig::Array<std::int64_t>::copyOf(indexes.data(), indexes.size());
+    record.calibrantPeakIndexCount = 21;
+    EXPECT_EQ(calibrantIndexesText(record), "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 \n20 \n");
+    record.calibrantPeakIndexCount = 0;
+    EXPECT_EQ(calibrantIndexesText(record), "");
+
+    EXPECT_EQ(mergeLadderWithTable({300.0, 314.0}, {320.0, 300.0, -1.0, 0.0, 290.0}),
+              (std::vector<double>{290.0, 300.0, 314.0, 320.0}));
 }
 
 } // namespace

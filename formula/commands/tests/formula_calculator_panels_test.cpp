@@ -447,3 +447,61 @@ TEST_F(FormulaCalculatorPanels, PetroCheckFormulaIsDimmedOnPagesWithoutKendrickR
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- older forms
+
+TEST_F(FormulaCalculatorPanels, BatchOpenerKeepsAnOpenCalculatorAndCopiesNoPage) {
+    gElementLimits1.carbonMax = 60;
+    applyElementLimitsToPages();
+    SpectrumRecord r;
+    r.trapVoltage = 2.0;
+    makeCurrent(std::move(r));
+
+    formulacal_callback(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    const int first = gFormulaPanel;
+    ASSERT_GT(first, 0);
+    ui::setCtrlVal(gPetroUp2Page, PETROUP2_POS, 0);
+    ui::setCtrlVal(gPetroUp2Page, PETROUP2_NEG, 1);
+    EXPECT_EQ(batchformulacal_callback(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_GT(gFormulaPanel, 0);
+    EXPECT_NE(gFormulaPanel, first);
+    EXPECT_TRUE(panelVisible(first)); // the open one stays
+    EXPECT_TRUE(panelVisible(gFormulaPanel));
+    EXPECT_NE(intValue(gFormulaPanel, MOLECAL_C_MAX), 60); // the resource's value, not the page's
+    EXPECT_EQ(intValue(gFormulaPanel, MOLECAL_POS), 1);
+    EXPECT_EQ(intValue(gFormulaPanel, MOLECAL_NEG), 0);
+    EXPECT_EQ(intValue(gPetroUp2Page, PETROUP2_POS), 0); // PETROUP2 untouched
+    EXPECT_EQ(intValue(gPetroUp2Page, PETROUP2_NEG), 1);
+
+    const int before = gFormulaPanel;
+    batchformulacal_callback(0, 0, ui::EVENT_VAL_CHANGED, nullptr, 0, 0);
+    EXPECT_EQ(gFormulaPanel, before);
+}
+
+TEST_F(FormulaCalculatorPanels, DisplayPetroPanelsShowsPetro) {
+    EXPECT_EQ(DisplayPetroPanels(), 0); // not loaded: nothing
+    gPetroPanel = ui::loadPanel(0, "petro.uir", PETRO);
+    ASSERT_GT(gPetroPanel, 0);
+    EXPECT_FALSE(panelVisible(gPetroPanel));
+    EXPECT_EQ(DisplayPetroPanels(), 0);
+    EXPECT_TRUE(panelVisible(gPetroPanel));
+}
+
+TEST_F(FormulaCalculatorPanels, CheckFormula2OpensTheSinglePeakCalculatorOnTheKendrickRow) {
+    SpectrumRecord& record = analysed(3);
+    ui::setCtrlIndex(gKendrickPanel, KENDRICK_NUMBER, 1);
+    EXPECT_EQ(CheckFormulaCallback2(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_GT(gFormulaSinglePanel, 0);
+    EXPECT_TRUE(panelVisible(gFormulaSinglePanel));
+    EXPECT_DOUBLE_EQ(doubleValue(gFormulaSinglePanel, MOLECALUNO_MZ), record.kendrickEven[1].mz);
+    EXPECT_EQ(intValue(gFormulaSinglePanel, MOLECALUNO_ODDEVEN), 0);
+    EXPECT_EQ(intValue(gFormulaSinglePanel, MOLECALUNO_KENINDEX), 1);
+    // No search ran: the candidate list is empty.
+    int lines = -1;
+    ui::getNumListItems(gFormulaSinglePanel, MOLECALUNO_FORMULA, lines);
+    EXPECT_EQ(lines, 0);
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "formula/element_table.h"
 #include "formula/formula_search.h"
 #include "formula/kendrick.h"
+#include "formula/quick_calibration.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
@@ -367,6 +368,149 @@ TEST_F(QuickCalibrationCommands, OpensOnTheBestScoredCandidateAndTakesTheSelecte
         ui::discardPanel(prefTab);
         gPetroUp2Page = -1;
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the named steps
+
+TEST_F(QuickCalibrationCommands, CalTableRowsBecomeCalibrantEntries) {
+    SpectrumRecord& record = install(kPeaks, 2000.0);
+    setTable({{4, 320.0}, {2, 300.0}, {6, 342.05}});
+    ui::setTableCellVal(gCalibrationPanel, CALIBRATE_TABLE, 2, 2, 3.3e5);
+    EXPECT_EQ(FillInCalibrantIndexesFromCalTable(record, gCalibrationPanel, CALIBRATE_TABLE), 3);
+    ASSERT_GE(record.calibrants.size(), 3u);
+    const int peaks[] = {3, 1, 5};
+    const double theoretical[] = {320.0, 300.0, 342.05};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(record.calibrants[i].peakIndex, peaks[i]);
+        EXPECT_EQ(record.calibrantPeakIndexes[i], peaks[i]);
+        EXPECT_DOUBLE_EQ(record.calibrants[i].theoreticalMz, theoretical[i]);
+        EXPECT_DOUBLE_EQ(record.calibrants[i].measuredMz, theoretical[i]);
+    }
+    EXPECT_DOUBLE_EQ(record.calibrants[1].frequency, 3.3e5);
+
+    // The series entries follow from the first free entry on.
+    series({1, 2, 3}, {1, 2}, 300.0);
+    EXPECT_EQ(FillInCalibrantIndexesFromKendrick(record, 3, gFormulaSinglePanel, MOLECALUNO_KENINDEX,
+                                                 MOLECALUNO_ODDEVEN, MOLECALUNO_THEORMASS,
+                                                 MOLECALUNO_MASS_ACCURACY, gKendrickPanel, KENDRICK_NUMBER),
+              5);
+    EXPECT_EQ(record.calibrants[3].peakIndex, 1);
+    EXPECT_NEAR(record.calibrants[4].theoreticalMz, 300.0 + kCh2, 1e-9);
+    EXPECT_EQ(record.calibrantPeakIndexes[4], 2);
+}
+
+TEST_F(QuickCalibrationCommands, TableFromSpectrumSkipsPeaksWithoutATheoreticalMass) {
+    SpectrumRecord& record = install(kPeaks, 2000.0);
+    const double theoretical[] = {-1.0, 300.0, 0.1, 320.0, 0.0, 342.0};
+    for (int i = 0; i < 6; ++i) {
+        record.peaks[i].calibrantFlag = i == 0 ? 0 : 1;
+        record.peaks[i].theoreticalMz = theoretical[i];
+    }
+    setTable({});
+    EXPECT_EQ(FillCalibrationTableInfoFromSpectrum(record, gCalibrationPanel, CALIBRATE_TABLE, 1), 3);
+    expectTable({{2, 300.0}, {4, 320.0}, {6, 342.0}});
+    EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_POINTS), 3);
+    // Without the flag every flagged peak gets its row.
+    EXPECT_EQ(RedrawCalibrationTable(record, gCalibrationPanel, CALIBRATE_TABLE), 3);
+    setTable({});
+    EXPECT_EQ(FillCalibrationTableInfoFromSpectrum(record, gCalibrationPanel, CALIBRATE_TABLE, 0), 5);
+    EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_POINTS), 5);
+}
+
+TEST_F(QuickCalibrationCommands, FitStageSetsTheWalkingControls) {
+    struct Case {
+        int walking, mode, walkTerms;
+    };
+    const Case cases[] = {{1, 1, 2}, {1, 3, 2}, {2, 2, 3}, {2, 4, 3}, {1, 0, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKING, 0);
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKTERMS, 7);
+        applyQuickCalFitStage(c.walking, c.mode, 0);
+        // A check box: any flag other than 0 switches it on.
+        EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_WALKING), 1);
+        EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_WALKTERMS), c.walkTerms);
+    }
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_WALKING, 0);
+    applyQuickCalFitStage(-1, 2, 0); // -1 leaves them
+    EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_WALKING), 0);
+
+    // Apply outside mode 2: the commits to the general callback change nothing and the
+    // abundance weighting goes off.
+    setTable({{2, 300.0}, {3, 300.0 + kCh2}});
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ABUNDWEIGHT, 1);
+    applyQuickCalFitStage(-1, 1, 1);
+    EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_ABUNDWEIGHT), 0);
+    expectTable({{2, 300.0}, {3, 300.0 + kCh2}});
+}
+
+TEST_F(QuickCalibrationCommands, FinishQuickCal44KeepsThePeaksAlreadyFlagged) {
+    SpectrumRecord& record = install(kPeaks, 2000.0);
+    series({0, 1, 2, 4, 5, 3}, {1, 2}, 300.0);
+    record.peaks[0].calibrantFlag = 1;
+    record.peaks[0].theoreticalMz = 286.0;
+    record.peaks[3].calibrantFlag = 1;
+    record.peaks[3].theoreticalMz = 320.0;
+    EXPECT_EQ(FinishQuickCal44(-1, 0, 0, 1, record), 0);
+    EXPECT_EQ(record.peaks[0].calibrantFlag, 1);
+    EXPECT_DOUBLE_EQ(record.peaks[3].theoreticalMz, 320.0);
+    EXPECT_EQ(record.peaks[1].calibrantFlag, 0); // the table's rows come from a copy
+    // Two flagged peaks, so two rows: those of the checked series peaks, unmatched.
+    const std::vector<Row> rows = table();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].number, 2);
+    EXPECT_EQ(rows[1].number, 3);
+    EXPECT_TRUE(listChecked(1));
+
+    // The same through its caller on the current record.
+    EXPECT_EQ(PopulateNewDataFromKendrickTable(), 0);
+    EXPECT_EQ(record.peaks[0].calibrantFlag, 1);
+}
+
+TEST_F(QuickCalibrationCommands, OlderFinishMatchesTheTablesMassesWithTheLadder) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older);
+        SpectrumRecord& record = install(kPeaks, 2000.0);
+        series({0, 1, 2, 4, 5, 3}, {1, 2, 3, 4}, 300.0);
+        setTable({{4, 320.0}});
+        EXPECT_EQ(older ? FinishQuickCal(-1, 0, 0, 1, record) : FinishQuickCalNew(-1, 0, 0, 1, record), 0);
+        if (older)
+            expectTable({{2, 300.0}, {3, 300.0 + kCh2}, {4, 320.0}, {5, 300.0 + 2 * kCh2}});
+        else
+            expectTable({{2, 300.0}, {3, 300.0 + kCh2}, {5, 300.0 + 2 * kCh2}});
+    }
+}
+
+TEST_F(QuickCalibrationCommands, CalibrantListHelpers) {
+    SpectrumRecord& record = install(kPeaks, 2000.0);
+    setTable({{2, 300.0}, {5, 300.0 + 2 * kCh2}, {40, 900.0}}); // row 3 names no peak
+    EXPECT_EQ(MarkAllCalibrantsFromCurrentCalTableAndAddCalMz(record, gCalibrationPanel, CALIBRATE_TABLE), 2);
+    EXPECT_EQ(record.peaks[4].calibrantFlag, 1);
+    EXPECT_NEAR(record.peaks[4].theoreticalMz, 300.0 + 2 * kCh2, 1e-9);
+    EXPECT_EQ(RenumberAndCountCalibrantList(record), 2);
+    EXPECT_EQ(record.peaks[4].calibrantNumber, 1);
+
+    ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 0, true);
+    EXPECT_EQ(CountAllCalibrants(record, gPeakList2Panel, PEAKLIST2_NUMBER), 3);
+
+    const std::vector<std::int64_t> named = {4, 9, 1};
+    record.calibrantPeakIndexes = sig::Array<std::int64_t>::copyOf(named.data(), named.size());
+    record.calibrantPeakIndexCount = 3;
+    EXPECT_EQ(PopulateCalibrationTable(record, gCalibrationPanel, CALIBRATE_TABLE), 2);
+    EXPECT_EQ(record.calibrants[0].peakIndex, 4);
+    EXPECT_EQ(record.calibrants[1].peakIndex, 1);
+
+    series({1, 2}, {1, 2}, 300.0);
+    EXPECT_EQ(MarkNewCalibrantsFromMolCalUnoAndAddTheoryMz(record), 2);
+    EXPECT_EQ(record.peaks[2].calibrantFlag, 0); // collected, not used
+
+    EXPECT_EQ(WipeCalibrationControl(gCalibrationPanel, CALIBRATE_TABLE), 0);
+    EXPECT_TRUE(table().empty());
+    PrintOutCalibrantIndexes(record); // a trace line only
 }
 
 } // namespace
