@@ -3,6 +3,7 @@
 #include "transform/commands/absorption_phasing_commands.h"
 #include "transform/commands/manual_phase_panel.h"
 #include "transform/commands/phase_parameter_panel.h"
+#include "transform/commands/phase_seeker_panel.h"
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/process_panel.h"
@@ -22,4 +23,5 @@ void registerTransformCallbacks() {
     ui::registerControlCallback("FlipData_callback", FlipData_callback);
     registerManualPhaseCallbacks();
     registerPhaseParameterCallbacks();
+    registerPhaseSeekerCallbacks();
 }
