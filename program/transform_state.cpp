@@ -61,6 +61,7 @@ PhaseSearchWorkspace gPhaseSearchWorkspace;
 int gPhaseSeekHalt = kDefaultPhaseSeekHalt;
 int gPhaseSeekHalt2 = kDefaultPhaseSeekHalt;
 int gPhaseSeekRunning = 0;
+int gTimeShiftPanel = 0;
 
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
@@ -74,4 +75,5 @@ void applyTransformDefaults() {
     gPhaseSeekHalt = kDefaultPhaseSeekHalt;
     gPhaseSeekHalt2 = kDefaultPhaseSeekHalt;
     gPhaseSeekRunning = 0;
+    gTimeShiftPanel = 0;
 }

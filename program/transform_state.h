@@ -83,6 +83,12 @@ extern int gPhaseSeekHalt2;
 // 1 while Go runs the search; a Go from its nested event processing is then ignored.
 extern int gPhaseSeekRunning;
 
+// ---------------------------------------------------------------- time shift
+
+// The time-shift tool's panel (TIMESHIFT of "phase.uir"), loaded on first use by the tool's
+// menu callback and kept; 0 while not loaded. Reset by start-up only as a handle.
+extern int gTimeShiftPanel;
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up default: the chain's options

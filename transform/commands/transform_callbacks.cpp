@@ -8,6 +8,7 @@
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/process_panel.h"
 #include "transform/commands/split_commands.h"
+#include "transform/commands/time_shift_panel.h"
 
 #include "platform/ui/callbacks.h"
 
@@ -24,4 +25,5 @@ void registerTransformCallbacks() {
     registerManualPhaseCallbacks();
     registerPhaseParameterCallbacks();
     registerPhaseSeekerCallbacks();
+    registerTimeShiftCallbacks();
 }
