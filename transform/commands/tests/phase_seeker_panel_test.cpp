@@ -221,6 +221,32 @@ TEST_F(PhaseSeekerPanel, HaltAndCancelSetBothFlags) {
     EXPECT_EQ(gPhaseSeekHalt2, 1);
 }
 
+TEST_F(PhaseSeekerPanel, ComparePhaseOnlyDrawsBothModelsAndSearchesNothing) {
+    openPhased();
+    fill(false, false);
+    ui::setCtrlVal(panel_, PHASESEEK_PLOTPHASE, 1);
+    ui::setCtrlVal(panel_, PHASESEEK_MAXSCORE, 5.0);
+    press(PHASESEEK_GO);
+    ASSERT_EQ(plots(), 2);
+    EXPECT_EQ(number(panel_, PHASESEEK_MAXSCORE), -1.0) << "cleared, not searched";
+    EXPECT_FALSE(dimmed(PHASESEEK_STOP)) << "left as Go set it";
+    EXPECT_TRUE(dimmed(PHASESEEK_DISPLAY));
+}
+
+TEST_F(PhaseSeekerPanel, TheOpeningToggleShowsThePanelWithClearedResults) {
+    ui::setCtrlVal(panel_, PHASESEEK_MAXSCORE, 5.0);
+    ui::setCtrlVal(panel_, PHASESEEK_OPTCTERM_2, 12);
+    // Any toggle opens it; the seeker's own Visualize box stands in for it here.
+    ui::setCtrlVal(panel_, PHASESEEK_VISUALIZE, 1);
+    PhaseSeekGo_callback(panel_, PHASESEEK_VISUALIZE, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(ui::ctrlInt(panel_, PHASESEEK_VISUALIZE), 0);
+    EXPECT_EQ(number(panel_, PHASESEEK_MAXSCORE), 0.0);
+    EXPECT_EQ(number(panel_, PHASESEEK_OPTCTERM_2), 0.0);
+    bool visible = false;
+    ui::getPanelVisible(panel_, visible);
+    EXPECT_TRUE(visible);
+}
+
 // The panel as a user sees it after a 3 x 3 search with Visualize data on, saved as a picture
 // (phase_seeker_search.bmp in the test's working folder).
 TEST_F(PhaseSeekerPanel, PictureAfterASearch) {
