@@ -90,9 +90,9 @@ PhaseSeekOptimum runPhaseSeek(const PhaseSeekOptions& options, const float* re, 
     std::int64_t done = 0;
 
     double delay = delayStart;
-    for (int i = 0; i <= options.delayPoints; ++i, delay += delayStep) {
+    for (std::int64_t i = 0; i <= options.delayPoints; ++i, delay += delayStep) {
         double rate = sweepStart;
-        for (int j = 0; j <= options.sweepPoints; ++j, rate += sweepStep) {
+        for (std::int64_t j = 0; j <= options.sweepPoints; ++j, rate += sweepStep) {
             observer.gridPointStarted(delay, rate);
             buildSeekerPhase(options, hzPerPoint, rate, delay, workspace.phase);
             preparePhaseWorkerBand(band, windowRe, windowIm, workspace.phase.data(), w.count(), threshold);

@@ -55,10 +55,11 @@ int TimeVal_callback(int panel, int control, int event, void* /*callbackData*/, 
     if (!slot || slot->inUse == 0)
         return 0;
     const double bandwidth = commandRecord(*slot).bandwidth;
-    const double seconds = ui::ctrlDouble(panel, control) / 1000.0;
+    // Without a sampling rate no time is a whole number of samples.
+    const double seconds = bandwidth > 0.0 ? ui::ctrlDouble(panel, control) / 1000.0 : 0.0;
     const int points = timeShiftPoints(seconds, bandwidth);
     ui::setCtrlVal(panel, TIMESHIFT_POINTS, points);
-    ui::setCtrlVal(panel, control, points / (2.0 * bandwidth) * 1000.0);
+    ui::setCtrlVal(panel, control, bandwidth > 0.0 ? points / (2.0 * bandwidth) * 1000.0 : 0.0);
     ui::setCtrlDimmed(panel, TIMESHIFT_START, false);
     return 0;
 }
