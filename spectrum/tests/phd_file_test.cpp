@@ -233,6 +233,20 @@ TEST_F(PhdFixture, EveryRefusalIsToldAndLeavesAnExistingDestinationAsItWas) {
         EXPECT_EQ(readBytes(folder / "in.dat.new"), "kept");
     }
 
+    // A container whose data file has no marker: the unpacked copy goes too.
+    const fixture::ScratchFolder zipFolder;
+    writeBytes(zipFolder / "nomarker.dat", "ORVEX Data File v3\nData Points: 8\n");
+    ASSERT_EQ(zip1(zipFolder / "nomarker.dat", zipFolder.path()), 0);
+    fs::remove(zipFolder / "nomarker.dat");
+    settings.zipEnabled = 1;
+    settings.tempFolder = zipFolder.path();
+    sink.messages.clear();
+    EXPECT_FALSE(save(zipFolder / "nomarker.dat.Z", zipFolder / "x.phd").ok());
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].text, "No Data Marker Found");
+    EXPECT_EQ(zipFolder.entryCount(), 1u) << "the container alone";
+    settings.tempFolder = folder.path();
+
     // A damaged container: nothing is made.
     writeBytes(folder / "bad.dat.Z", "not a zip archive");
     settings.zipEnabled = 1;
