@@ -58,6 +58,11 @@ ExcitationSource currentExcitationSource() {
 
 PhaseSearchWorkspace gPhaseSearchWorkspace;
 
+int gPhaseSeekHalt = kDefaultPhaseSeekHalt;
+int gPhaseSeekHalt2 = kDefaultPhaseSeekHalt;
+int gPhaseSeekRunning = 0;
+int gTimeShiftPanel = 0;
+
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
     gWorkerCount = defaultWorkerCount();
@@ -67,4 +72,8 @@ void applyTransformDefaults() {
     gManualExcitation = kDefaultManualExcitation;
     gManualExcitationValues = ManualExcitationValues{};
     gPhaseSearchWorkspace.reset();
+    gPhaseSeekHalt = kDefaultPhaseSeekHalt;
+    gPhaseSeekHalt2 = kDefaultPhaseSeekHalt;
+    gPhaseSeekRunning = 0;
+    gTimeShiftPanel = 0;
 }

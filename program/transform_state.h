@@ -72,6 +72,23 @@ ExcitationSource currentExcitationSource();
 // one at a time. Between searches its records hold no arrays.
 extern PhaseSearchWorkspace gPhaseSearchWorkspace;
 
+// ---------------------------------------------------------------- phase seeker
+
+// The stop flags of the Phase Seeker's grid search: Halt and Cancel of its panel set both, Go
+// clears both; the search (transform/commands/phase_seeker_panel.cpp) stops after the grid point
+// it is on when either is set. User-interface thread only.
+inline constexpr int kDefaultPhaseSeekHalt = 0;
+extern int gPhaseSeekHalt;
+extern int gPhaseSeekHalt2;
+// 1 while Go runs the search; a Go from its nested event processing is then ignored.
+extern int gPhaseSeekRunning;
+
+// ---------------------------------------------------------------- time shift
+
+// The time-shift tool's panel (TIMESHIFT of "phase.uir"), loaded on first use by the tool's
+// menu callback and kept; 0 while not loaded. Reset by start-up only as a handle.
+extern int gTimeShiftPanel;
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up default: the chain's options

@@ -6,12 +6,12 @@
 // Messages go to the caller's sink.
 #include <string>
 
+#include "spectrum/header_copy.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_options.h"
 
 inline constexpr const char* kWrongParametersTitle = "Wrong Parameters";
 inline constexpr const char* kWrongParametersText = "Please specify the paremeters before picking files";
-inline constexpr const char* kZipErrorText = "Cannot zip file!";
 
 // Smallest term that lets a run start: a run needs A or B at least this large.
 inline constexpr double kMinimumCalibrationTerm = 1e-5;

@@ -234,3 +234,23 @@ struct SimplePhasingOptions {
     bool iterateC = false;         // search the constant over whole degrees
     int acquiredPoints = 0;        // P of the truncation (>= 0); 0 = no script read, nothing is cut
 };
+
+// ---------------------------------------------------------------- phase seeker
+
+// The grid search of the Phase Seeker (phase_seeker.h), from the PHASESEEK panel.
+struct PhaseSeekOptions {
+    double lowerDelay = 0.0;         // "Lower Delay (ms)", in s here; either end may be the smaller
+    double upperDelay = 0.0;         // "Upper Delay", s
+    int delayPoints = 10;            // "Delay Pts": steps of the delay (Pts + 1 delays; < 0: no search)
+    double lowerSweep = 0.0;         // "Lower SR (Hz/us)"; either end may be the smaller
+    double upperSweep = 0.0;         // "Upper Sweep", Hz/us
+    int sweepPoints = 10;            // "Sweep Pts": steps of the rate (Pts + 1 rates)
+    int centrePoint = 0;             // "Center Point" c, a data point of the spectrum
+    int lowerSpread = 0;             // "Lower Spread": the window starts at c - Lower (>= 0 inside)
+    int upperSpread = 0;             // "Upper Spread": the window ends before c + Upper
+    double fit = 0.05;               // "Fit Parameter": threshold as a fraction of the largest magnitude
+    double initialFrequency = 0.0;   // "Initial Excite Frequency", Hz
+    double finalFrequency = 0.0;     // "Final Excite Frequency", Hz; reference of the quadratic term
+    double initialConstantDeg = 0.0; // "Initial Constant Deg": the constant applied without iteration
+    bool iterateConstant = false;    // "Iterate Constant Term": search whole degrees at every grid point
+};

@@ -14,6 +14,7 @@
 #include "spectrum/dat_writer.h"
 #include "spectrum/file_write_result.h"
 #include "spectrum/freq_files.h"
+#include "spectrum/phase_block.h"
 #include "spectrum/raw_export.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/tests/data_file_fixture.h"
@@ -91,6 +92,12 @@ TEST(WriterFailures, EveryWriterNamesThePathAndTheCauseAndKeepsTheOldFile) {
          [&](const std::string& p) {
              RecordingSink sink;
              changeOrvexCalibration(source, p, 1.0e8, -3.0e9, settings, sink);
+             return sink.messages.empty() ? Shown{} : Shown{sink.messages[0].title, sink.messages[0].text};
+         }},
+        {"PHD file",
+         [&](const std::string& p) {
+             RecordingSink sink;
+             Save_ORVEX_Phase_Coeff(source, p, PhaseCoeffValues{}, 0, settings, sink);
              return sink.messages.empty() ? Shown{} : Shown{sink.messages[0].title, sink.messages[0].text};
          }},
     };

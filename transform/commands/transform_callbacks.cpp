@@ -3,10 +3,12 @@
 #include "transform/commands/absorption_phasing_commands.h"
 #include "transform/commands/manual_phase_panel.h"
 #include "transform/commands/phase_parameter_panel.h"
+#include "transform/commands/phase_seeker_panel.h"
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/process_panel.h"
 #include "transform/commands/split_commands.h"
+#include "transform/commands/time_shift_panel.h"
 
 #include "platform/ui/callbacks.h"
 
@@ -22,4 +24,6 @@ void registerTransformCallbacks() {
     ui::registerControlCallback("FlipData_callback", FlipData_callback);
     registerManualPhaseCallbacks();
     registerPhaseParameterCallbacks();
+    registerPhaseSeekerCallbacks();
+    registerTimeShiftCallbacks();
 }
