@@ -258,7 +258,7 @@ int fillStandingTof(const std::vector<TofPoint>& points, double width, SpectrumR
         record.xData = x;
         record.pointCount = static_cast<std::int32_t>(n);
     } else {
-        if (static_cast<std::int64_t>(points.size()) > kMaxTofBins) {
+        if (static_cast<std::int64_t>(points.size()) > kMaxPointCount) {
             sink.message(kFileInputErrorTitle, kCountTooLargeText);
             return -1;
         }

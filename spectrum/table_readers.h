@@ -79,12 +79,14 @@ struct TofPoint {
 // -1 when the file cannot be opened.
 int readStandingTofLines(const std::string& path, std::vector<TofPoint>& points);
 
-// Most bins a binned time-of-flight record may have.
-inline constexpr std::int64_t kMaxTofBins = std::int64_t{1} << 25;
+// Most bins a binned time-of-flight record may have (their count comes from an x value of
+// the file, not from its size, so it is bounded on its own).
+inline constexpr std::int64_t kMaxTofBins = std::int64_t{1} << 22;
 
 // Puts the points into the record, domain 3: with 0 < width < 100 summed into bins of that
 // width (pointCount = last x / width rounded up, plus 1; bin k at x = k * width; points of
 // negative x left out), otherwise one point each. -1 after a message when the bins would be
-// more than kMaxTofBins (the record is then left as it was).
+// more than kMaxTofBins, or the points more than the readers' kMaxPointCount (the record is
+// then left as it was).
 int fillStandingTof(const std::vector<TofPoint>& points, double width, SpectrumRecord& record,
                     ReportSink& sink);
