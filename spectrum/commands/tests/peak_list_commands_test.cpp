@@ -161,6 +161,18 @@ TEST_F(PeakListCommands, ScanWhosePeakListIsGoneOpensNothing) {
     EXPECT_EQ(Calculate_TIC(5), 0);
 }
 
+TEST_F(PeakListCommands, OpenSpectrumWithEverySlotInUseLeavesNoCurrentWindow) {
+    ASSERT_EQ(openRun(), 0);
+    for (int i = 1; i < kSpectrumSlotCount; ++i)
+        slot(i).inUse = 1;
+    ui::setGraphCursor(slot(0).panel, PLOTPANEL_GRAPH, kCrossCursor, 5.0, 0.0);
+    popups().expectMessage(kTooManyFilesTitle, kTooManyFilesText);
+    FloatMenuCallback(0, FLOAT_MENU_OPEN_SPECTRUM, nullptr, slot(0).panel);
+    EXPECT_EQ(gCurrentSlot, -1);
+    for (int i = 1; i < kSpectrumSlotCount; ++i)
+        slot(i).inUse = 0;
+}
+
 // ---------------------------------------------------------------- the Zov dialog
 
 class ZovDialog : public MenuWindowTest {
