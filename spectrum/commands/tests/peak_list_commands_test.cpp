@@ -262,6 +262,45 @@ TEST_F(ZovDialog, GoWithoutAWaitingReaderWritesIntoTheCurrentRecord) {
     ui::discardPanel(panel);
 }
 
+TEST_F(ZovDialog, ReadersNoCommandCalls) {
+    // Co-adding: one dialog for the first file, the others' samples added and averaged.
+    const std::string first = zov(65536, 65536.0F);
+    const std::string second = folder / "second.zov";
+    std::filesystem::copy_file(first, second);
+    SpectrumRecord record;
+    answerDialog(2.0e8, -1.0e8, 2.0, 0, kZovDisplayTimeDomain);
+    ASSERT_EQ(Coadd_Zov_Data({first, second}, 2, record), 0);
+    EXPECT_EQ(record.calA, 2.0e8);
+    EXPECT_EQ(record.samples[100], 100.0F); // (100 + 100) / 2
+
+    // The Dolvet table: rows of five values after the same dialog.
+    std::vector<float> rows;
+    for (int r = 0; r < 65536; ++r)
+        for (float v : {5.0F, 0.0F, 1.0F, 2.0F, 3.0F})
+            rows.push_back(v);
+    const std::string table = folder / "t.dolvet";
+    fixture::writeBytes(table, fixture::bytesOf(rows));
+    answerDialog(1.0, 1.0, 1.0, 0, kZovDisplayMagnitude);
+    ASSERT_EQ(Get_Dolvet_Data(table, record), 0);
+    EXPECT_EQ(record.samples[7], 3.0F);
+    EXPECT_EQ(record.bandwidth, 5.0);
+
+    // Standing time of flight with a bin width of 0.5.
+    const std::string tof = folder / "run.tof";
+    fixture::writeBytes(tof, "0.1 2\n0.4 3\n1.2 5\n");
+    popups().expectPrompt("Bin data for greater signal to noise",
+                          "Please enter m/z size (between 0.1 and 100 m/z) for each bin", "0.5");
+    ASSERT_EQ(Get_Standing_TOF(tof, record), 0);
+    EXPECT_EQ(record.pointCount, 4);
+    EXPECT_EQ(record.samples[0], 5.0F);
+    EXPECT_EQ(record.samples[2], 5.0F);
+    EXPECT_EQ(record.domain, kDomainXyList);
+    popups().expectPromptCancelled("Bin data for greater signal to noise",
+                                   "Please enter m/z size (between 0.1 and 100 m/z) for each bin");
+    ASSERT_EQ(Get_Standing_TOF(tof, record), 0);
+    EXPECT_EQ(record.pointCount, 3);
+}
+
 // ---------------------------------------------------------------- mirrored windows
 
 class Butterfly : public MenuWindowTest {
