@@ -30,6 +30,8 @@ std::string gTempFolder = kDefaultTempFolder;
 
 int gZipStopFlag = kDefaultZipStopFlag;
 
+SpectrumRecord* gUpdateCalRecord = nullptr;
+
 ReaderSettings currentReaderSettings() {
     ReaderSettings settings;
     settings.zipEnabled = gZipEnabled;
@@ -50,4 +52,5 @@ void applySpectrumDefaults() {
     gZipToolPath = kDefaultZipToolPath;
     gTempFolder = kDefaultTempFolder;
     gZipStopFlag = kDefaultZipStopFlag;
+    gUpdateCalRecord = nullptr;
 }

@@ -111,6 +111,13 @@ ReaderSettings currentReaderSettings();
 // progress panel, cleared by the commands when they start; read between two files.
 extern int gZipStopFlag;
 
+// ---------------------------------------------------------------- calibration dialog
+
+// The record a table reader (Get_Zov_Data and its kin) is reading while its UPDATECAL dialog
+// waits: written by the reader around the wait, read by the dialog's GO button
+// (UpdateCal_Callback), which stores A, B and V into it. nullptr while no reader waits.
+extern SpectrumRecord* gUpdateCalRecord;
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up value: every slot empty (its arrays

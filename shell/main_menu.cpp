@@ -40,8 +40,6 @@ bool mainMenuCommandAvailable(int menuItem) {
     switch (menuItem) {
     // Readers and writers of other file formats, co-adding and the isotope-cluster
     // tools belong to parts of the program not built yet.
-    case PARENTMENU_FILE_OPEN_ORVEX_LCMS:
-    case PARENTMENU_FILE_OPEN_ORVEX_PEAK:
     case PARENTMENU_FILE_ADDSPECT_ORVEX:
     case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
     case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
@@ -110,6 +108,12 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         break;
     case PARENTMENU_FILE_OPEN_BRUKER:
         openBrukerFolderCommand();
+        break;
+    case PARENTMENU_FILE_OPEN_ORVEX_LCMS:
+        openLcmsFilesCommand(callbackData);
+        break;
+    case PARENTMENU_FILE_OPEN_ORVEX_PEAK:
+        openPeakListCommand(callbackData);
         break;
     case PARENTMENU_FILE_CHANGECAL_ORVEX:
         Change_ORVEX_Calibration();

@@ -233,7 +233,6 @@ int SetupAnalysisPanels() {
                       gStepCalViewPanel, gPlotTextPanel, gManualZoomPanel, gRecalSpecPanel, gPageLayoutPanel})
         dimStandInControls(panel);
     dimUnavailableMainMenuItems(gMainMenuBar);
-    dimUnwiredFloatItems(gFloatMenuBar);
     return 0;
 }
 

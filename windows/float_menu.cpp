@@ -1,6 +1,8 @@
 #include "windows/float_menu.h"
 
 #include "program/program_handles.h"
+#include "program/spectrum_slots.h"
+#include "windows/chromatograms.h"
 #include "windows/graph_events.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
@@ -16,16 +18,12 @@
 
 #include "panels/plotting.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 
 namespace {
-
-// Items whose commands the program does not offer yet.
-constexpr int kUnwiredItems[] = {
-    FLOAT_MENU_OPEN_SPECTRUM,
-    FLOAT_MENU_SHOW_SIC,
-    FLOAT_MENU_SHOW_TIC,
-};
 
 void zoomToStoredRange(SpectrumSlot& slot, void* callbackData) {
     WaitCursorScope wait;
@@ -42,12 +40,75 @@ void zoomLast(SpectrumSlot& slot, void* callbackData) {
         Update_Display(slot, gCurrentSlot);
 }
 
-} // namespace
+// Open Spectrum: the scan under the cross cursor of the chromatogram window in a new
+// window, on the Peak List axis.
+void openScanSpectrum(int panel) {
+    SpectrumSlot* slot = currentSpectrumSlot();
+    if (!slot || slot->spectrum.domain != kDomainChromatogram) {
+        ui::messagePopup("Warning", "Must Open Spectrum from CHROMATOGRAM window");
+        return;
+    }
+    int plot = 0;
+    int point = 0;
+    if (ui::getGraphCursorIndex(panel, PLOTPANEL_GRAPH, kCrossCursor, plot, point) != 0)
+        return;
+    const SpectrumRecord& chromatogram = slot->spectrum;
+    const long scan = std::lround(static_cast<double>(point) + slot->viewStart);
+    const long scans =
+        std::min<long>(chromatogram.lcmsFileCount, static_cast<long>(chromatogram.lcmsFiles.size()));
+    if (scan < 0 || scan >= scans)
+        return;
+    const std::string name = chromatogram.lcmsFiles[static_cast<std::size_t>(scan)];
+    const int parent = gCurrentSlot;
 
-void dimUnwiredFloatItems(int menuBar) {
-    for (int item : kUnwiredItems)
-        ui::setMenuItemDimmed(menuBar, item, true);
+    const int index = takeNewSlot(kFileTypePeakList);
+    if (index < 0)
+        return;
+    SpectrumSlot& scanSlot = gSpectrumSlots[static_cast<std::size_t>(index)];
+    scanSlot.xAxisMode = kAxisFrequency;
+    scanSlot.spectrum.parentSlot = parent;
+    scanSlot.spectrum.phased = 0;
+    // A scan window holds a peak list: the file type that the Peak List axis accepts.
+    scanSlot.spectrum.fileType = kFileTypePeakList;
+    Open_LCMS_Data_file(name);
+    if (scanSlot.inUse == 0) {
+        // No peak list was read: the chromatogram stays current.
+        gCurrentSlot = parent;
+        return;
+    }
+    SetGraphAttribute(0);
 }
+
+// Show SIC (selected) and Show TIC: the chromatogram this scan window was opened from is
+// recomputed and redrawn.
+void showIonChromatogram(int panel, bool selected) {
+    SpectrumSlot* slot = currentSpectrumSlot();
+    const SpectrumRecord* record = slot ? &slot->spectrum : nullptr;
+    if (!record || record->domain == kDomainTransient || record->domain == kDomainChromatogram ||
+        record->parentSlot < 0) {
+        ui::messagePopup("Warning", selected ? "SIC not allowed for current data type"
+                                             : "TIC not allowed for current data type");
+        return;
+    }
+    const int parent = record->parentSlot;
+    if (selected) {
+        double x1 = 0.0;
+        double x2 = 0.0;
+        double y = 0.0;
+        ui::getGraphCursor(panel, PLOTPANEL_GRAPH, kZoomCursor1, x1, y);
+        ui::getGraphCursor(panel, PLOTPANEL_GRAPH, kZoomCursor2, x2, y);
+        Calculate_SIC(parent, x1, x2);
+    } else {
+        Calculate_TIC(parent);
+    }
+    if (parent < kSpectrumSlotCount) {
+        SpectrumSlot& chromatogram = gSpectrumSlots[static_cast<std::size_t>(parent)];
+        if (chromatogram.inUse > 0 && chromatogram.panel > 0)
+            Update_Display(chromatogram, parent);
+    }
+}
+
+} // namespace
 
 void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel) {
     int bar = 0;
@@ -146,6 +207,15 @@ void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int pa
         break;
     case FLOAT_MENU_HIDE_TEXTLIST:
         hideTextListPanel();
+        break;
+    case FLOAT_MENU_OPEN_SPECTRUM:
+        openScanSpectrum(panel);
+        break;
+    case FLOAT_MENU_SHOW_SIC:
+        showIonChromatogram(panel, true);
+        break;
+    case FLOAT_MENU_SHOW_TIC:
+        showIonChromatogram(panel, false);
         break;
     case FLOAT_MENU_SET_CURSOR_DEFAULT:
         if (slot)

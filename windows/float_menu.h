@@ -12,7 +12,3 @@
 // Display and Display change the ranges without redrawing; it is handed on to
 // PlotMenuCallback unchanged.
 void FloatMenuCallback(int menuBar, int menuItem, void* callbackData, int panel);
-
-// Dims the items of the right-click menu bar whose commands this program does
-// not offer yet (scan windows and ion chromatograms of LC-MS runs).
-void dimUnwiredFloatItems(int menuBar);

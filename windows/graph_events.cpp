@@ -12,6 +12,7 @@
 
 #include "program/spectrum_state.h"
 #include "spectrum/dat_reader.h"
+#include "spectrum/peak_list_reader.h"
 #include "spectrum/spectrum_record.h"
 
 #include "platform/os/c_locale.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/graph.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
 #include "platform/ui/user_input.h"
 
 #include "panels/plotting.h"
@@ -84,7 +86,6 @@ void openRightClickMenu(int eventPanel) {
         ui::getMenuItemChecked(bar, plotItem, checked);
         ui::setMenuItemChecked(gFloatMenuBar, floatItem, checked);
     }
-    dimUnwiredFloatItems(gFloatMenuBar);
     gRightDragPending = 0;
     ui::runPopupMenu(gFloatMenuBar, FLOAT_MENU, eventPanel, mouseY, mouseX);
 }
@@ -99,17 +100,6 @@ void rightButtonReleased(const SpectrumSlot& slot, int eventPanel, int x, int y)
         return;
     }
     openRightClickMenu(eventPanel);
-}
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// Position of needle in text without regard to case, or npos.
-std::size_t findNoCase(const std::string& text, const std::string& needle) {
-    return lowerCase(text).find(lowerCase(needle));
 }
 
 } // namespace
@@ -357,15 +347,13 @@ void zoomAllFull() {
 
 void Open_LCMS_Data_file(const std::string& path) {
     WaitCursorScope wait;
+    const int index = gCurrentSlot;
     SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
         return;
     SpectrumRecord& record = slot->spectrum;
-    std::string file = path;
     if (slot->xAxisMode == kAxisPoint || slot->xAxisMode == kAxisTime) {
-        const std::size_t at = findNoCase(file, "_Z.pks");
-        if (at != std::string::npos)
-            file = file.substr(0, at) + ".Z";
+        const std::string file = scanNameOfPeakList(path);
         if (record.fileType == kFileTypeNative) {
             record.samples.reset();
             Get_Orvex_Data(file, record);
@@ -376,7 +364,14 @@ void Open_LCMS_Data_file(const std::string& path) {
         record.path = file;
         return;
     }
-    // Otherwise the scan's peak list ("<stem>_Z.pks" for "<stem>.Z") belongs in
-    // a new window; scan peak lists have no reader in this program yet, so
-    // nothing is opened.
+    // The scan's peak list ("<stem>_Z.pks" for "<stem>.Z") in this slot's new window, on the
+    // Peak List axis. A list that cannot be opened leaves no window: the slot stays free.
+    std::string file = path;
+    if (Get_Orvex_Peak_List(file, record) != 0) {
+        ui::messagePopup(kPeakListMissingTitle, kPeakListMissingText);
+        return;
+    }
+    record.path = file;
+    Initialize_Display(*slot, gMainPanel, index);
+    PlotMenuCallback(slot->menuBar, PLOTMENU_ATTRIB_XUNITS_PEAK_LIST, nullptr, slot->panel);
 }

@@ -77,9 +77,14 @@ int ZoomFull_callback(int panel, int control, int event, void* callbackData, int
 void zoomAllFull();
 
 // Switches the current window of an LC-MS run between a scan's transient (time
-// or point axis: "<stem>_Z.pks" becomes "<stem>.Z") and the scan's peak list.
-// path is the current record's path.
+// or point axis: "<stem>_Z.pks" becomes "<stem>.Z") and the scan's peak list
+// ("<stem>.Z" read as "<stem>_Z.pks" into the current slot, whose window is
+// then opened on the Peak List axis). path is the current record's path, or a
+// chromatogram's scan name. A peak list that cannot be opened is told with
+// kPeakListMissingTitle / kPeakListMissingText and opens no window.
 void Open_LCMS_Data_file(const std::string& path);
+inline constexpr const char* kPeakListMissingTitle = "Error";
+inline constexpr const char* kPeakListMissingText = "Can not find the file!";
 
 // Lays out the controls of a spectrum window for its panel size.
 void layoutSpectrumWindow(int panel);

@@ -32,6 +32,16 @@ void openTripleFileCommand(void* callbackData, int panel);
 // recent-files entry.
 void openXcaliburFileCommand(void* callbackData, int panel);
 
+// File > Open > "Trevalon Peak List...": the file dialog, the peak list read into a new
+// window as a stick spectrum with its peaks (a "<stem>.Z" choice reads "<stem>_Z.pks"), the
+// Peak List axis, the recent-files entry.
+void openPeakListCommand(void* callbackData);
+
+// File > Open > "Trevalon LCMS...": the multi-file dialog, the chosen scan peak lists read
+// into a new window as one total-ion chromatogram on the Chromatograph axis. No
+// recent-files entry.
+void openLcmsFilesCommand(void* callbackData);
+
 // File > Open > "Bruker": the folder dialog, the read of the experiment folder into a new
 // window, the recent-files entry.
 void openBrukerFolderCommand();

@@ -1,8 +1,10 @@
 #include "spectrum/commands/commands.h"
 
+#include "spectrum/commands/butterfly_commands.h"
 #include "spectrum/commands/calibration_change_commands.h"
 #include "spectrum/commands/frequency_file_commands.h"
 #include "spectrum/commands/zip_commands.h"
+#include "spectrum/commands/zov_commands.h"
 
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
@@ -313,4 +315,6 @@ void registerSpectrumCommands() {
     registerZipCallbacks();
     registerCalibrationChangeCallbacks();
     registerFrequencyFileCallbacks();
+    registerZovCallbacks();
+    registerButterflyCallbacks();
 }

@@ -127,13 +127,28 @@ TEST_F(FloatMenuTest, MenusSeparatorsAndUnofferedItemsDoNothing) {
     SpectrumSlot& slot = open(0, window_test::transient());
     const int plot = slot.plotHandle;
     const SpectrumSlot before = slot;
-    for (int item : {0,  1,  2,  8,  9,  14, 15, 16, 22, 23, 26, 27, 30, 31, 32, 33, 34,
-                     36, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53})
+    for (int item : {0,  1,  2,  8,  9,  14, 15, 16, 22, 23, 26, 27, 30, 34, 36,
+                     39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53})
         floatMenu(slot, item);
     EXPECT_EQ(slot.plotHandle, plot);
     EXPECT_EQ(slot.viewStart, before.viewStart);
     EXPECT_EQ(slot.viewEnd, before.viewEnd);
     EXPECT_EQ(gCurrentSlot, 0);
+}
+
+TEST_F(FloatMenuTest, ChromatogramItemsRefuseOtherWindows) {
+    SpectrumSlot& slot = open(0, window_test::transient());
+    popups().expectMessage("Warning", "Must Open Spectrum from CHROMATOGRAM window");
+    floatMenu(slot, FLOAT_MENU_OPEN_SPECTRUM);
+    popups().expectMessage("Warning", "SIC not allowed for current data type");
+    floatMenu(slot, FLOAT_MENU_SHOW_SIC);
+    // A frequency-domain window not opened from a chromatogram refuses too.
+    slot.spectrum.domain = kDomainFrequency;
+    slot.spectrum.parentSlot = -1;
+    popups().expectMessage("Warning", "TIC not allowed for current data type");
+    floatMenu(slot, FLOAT_MENU_SHOW_TIC);
+    EXPECT_EQ(gCurrentSlot, 0);
+    EXPECT_EQ(gSpectrumSlots[1].inUse, 0);
 }
 
 TEST_F(FloatMenuTest, CrossLocationAndCursorMode) {
@@ -172,7 +187,7 @@ TEST_F(FloatMenuTest, RightDragOfTwentyPixelsZoomsShorterOpensTheMenu) {
     EXPECT_TRUE(checked(gFloatMenuBar, FLOAT_MENU_YUNITS_ABSOLUTE)); // copied before the choice
     bool dimmed = false;
     ui::getMenuItemDimmed(gFloatMenuBar, FLOAT_MENU_SHOW_SIC, dimmed);
-    EXPECT_TRUE(dimmed);
+    EXPECT_FALSE(dimmed);
     ui::getMenuItemDimmed(gFloatMenuBar, FLOAT_MENU_IN, dimmed);
     EXPECT_FALSE(dimmed);
 

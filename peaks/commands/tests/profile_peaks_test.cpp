@@ -15,6 +15,9 @@
 #include "peaks_ui_test.h"
 #include "platform/ui/events.h"
 #include "spectrum/calibration_law.h"
+#include "spectrum/peak_list_reader.h"
+#include "spectrum/tests/data_file_fixture.h"
+#include "spectrum/tests/peak_list_fixture.h"
 
 namespace {
 
@@ -261,6 +264,25 @@ TEST_F(HdHelper, TheCloseBoxRebuildsThePeakListTheCloseButtonDoesNot) {
     EXPECT_EQ(gHdHelperPanel, 0);
     EXPECT_NE(label(gPeakList2Panel, PEAKLIST2_NUMBER, 0), "row");
     EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 3);
+}
+
+TEST_F(ProfilePeaks, PeakDisplayOfASavedPeakList) {
+    // A list saved by the batch, opened again as File > Open > "Trevalon Peak List..." reads it.
+    fixture::ScratchFolder folder;
+    std::string path = folder.path() + "/saved.pks";
+    fixture::writeBytes(path, fixture::batchPeakList({{300.125, 20.0, 2000.0, 60000, 333000.5},
+                                                      {450.5, 100.0, 10000.0, 45050, 222000.25}},
+                                                     250.0, 500.0));
+    SpectrumRecord r;
+    ASSERT_EQ(Get_Orvex_Peak_List(path, r), 0);
+    makeCurrent(std::move(r));
+    gSpectrumSlots[0].xAxisMode = kAxisPeakList;
+    findPeaksCommand();
+    ASSERT_GT(gPeakList2Panel, 0);
+    EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 2);
+    EXPECT_EQ(label(gPeakListPanel, PEAKLIST_MZ, 1), "450.500000");
+    EXPECT_EQ(label(gPeakListPanel, PEAKLIST_FREQUENCY, 0), "333000.500000");
+    EXPECT_EQ(label(gPeakListPanel, PEAKLIST_ABUNDANCE, 1), "100.000000");
 }
 
 } // namespace
