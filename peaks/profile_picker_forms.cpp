@@ -120,7 +120,7 @@ void cutRegions(const SpectrumRecord& record, std::int64_t first, std::int64_t l
         r.failure = nullptr;
         ++count;
     };
-    if (first >= n || last < first + 2) {
+    if (first >= n || last < first + 2 || n - 1 < first + 2) {
         add(first, last); // a window its worker will refuse
     } else {
         const std::int64_t cutLast = std::min(last, n - 1);
