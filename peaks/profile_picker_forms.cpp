@@ -249,13 +249,23 @@ std::vector<ProfilePeak> FindPeaksThread(const SpectrumRecord& record, const Thr
     growAxis(workspace.axis.axis, static_cast<std::size_t>(longest + 2));
     const std::vector<double>& axis = workspace.axis.axis;
 
-    // The regions go to the workers one at a time, in order, as each becomes free.
+    // The regions go to the workers one at a time as each becomes free, the longest first:
+    // on the usual axis the regions grow with the point, and the longest last would leave
+    // the other workers idle at the end.
+    std::vector<std::size_t>& order = workspace.order;
+    order.resize(regions.size());
+    for (std::size_t r = 0; r < order.size(); ++r)
+        order[r] = r;
+    std::stable_sort(order.begin(), order.end(), [&regions](std::size_t a, std::size_t b) {
+        return regions[a].end - regions[a].start > regions[b].end - regions[b].start;
+    });
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (;;) {
-            const std::size_t r = next.fetch_add(1, std::memory_order_relaxed);
-            if (r >= regions.size())
+            const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= order.size())
                 return;
+            const std::size_t r = order[k];
             try {
                 Peak0Thread(record, options, axis, regions[r]);
             } catch (...) {

@@ -79,10 +79,11 @@ struct PickRegion {
 };
 
 // Scratch of a threaded pick: the regions (one record each, written only by the worker that
-// picks it) and the point axis they share read-only.
+// picks it), the point axis they share read-only and the order they are handed out in.
 struct ThreadedPickWorkspace {
     std::vector<PickRegion> regions;
     PointAxisWorkspace axis;
+    std::vector<std::size_t> order; // the regions in the order they are handed out
 };
 
 // The worker of FindPeaksThread: checks region against the data, estimates its noise, sets
