@@ -5,6 +5,7 @@
 //
 // The engines take these structs as arguments and read no setting: a command builds them
 // from the settings and the panels, a batch worker runs on its own copy.
+#include <cstdint>
 #include <vector>
 
 #include "peaks/exclude_notches.h"
@@ -78,4 +79,29 @@ struct ProfilePickOptions {
     bool relative = false;      // both thresholds are percent (0 to 100) of maxAbundance
     float maxAbundance = 0.0f;  // the 100 % reference of relative thresholds, > 0 when relative
     double minWidth = 0.0;      // points a run must span, >= 0
+};
+
+// Settings of one pick of a spectrum on its data points (FindProfilePeaks): the profile
+// pick's rules with the window given as points and the apex taken to m/z by the record's
+// calibration law.
+struct IndexPickOptions {
+    std::int64_t startPoint = 0; // first point of the window, 0 .. pointCount - 1
+    std::int64_t endPoint = 0;   // last point (inclusive), >= startPoint + 2; cut to the last sample
+    float apexThreshold = 0.0f;  // an apex must exceed it, >= 0
+    float riseThreshold = 0.0f;  // a run's rise must reach it, >= 0
+    bool relative = false;       // both thresholds are percent (0 to 100) of maxAbundance
+    float maxAbundance = 0.0f;   // the 100 % reference of relative thresholds, > 0 when relative
+    double minWidth = kDefaultPeakMinWidth; // points a run must span, >= 0
+};
+
+// Settings of one threaded pick (FindPeaksThread): the window is cut into regions half the
+// S/N width wide, each picked on a worker with thresholds from its own noise estimate.
+struct ThreadedPickOptions {
+    std::int64_t startPoint = 0;          // first point of the window
+    std::int64_t endPoint = 0;            // last point (inclusive); each region is checked against the data
+    double snWidth = kDefaultPeakSnWidth; // m/z; a region spans half of it (at least three points), > 0
+    double snRatio = kDefaultPeakSnRatioThreshold; // apex threshold: level + snRatio x noise width, >= 0
+    double shoulderThreshold = kDefaultShoulderThreshold; // rise threshold: level + this x width, >= 0
+    double minWidth = kDefaultPeakMinWidth;               // points a run must span, >= 0
+    int workers = 1; // threads the regions are shared among, 1 .. 64 (outside: the nearest)
 };

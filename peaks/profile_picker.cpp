@@ -102,6 +102,8 @@ std::vector<ProfilePeak> pickProfilePeaks(std::span<const float> y, std::span<co
         while (right < end && y[right] > half)
             ++right;
         peak.fwhm = std::fabs(x[left] - x[right]);
+        peak.left = left;
+        peak.right = right;
         peak.sn = withSn && y[a] != 0.0f
                       ? static_cast<double>(sn[a]) * peak.height / static_cast<double>(y[a])
                       : -1.0;

@@ -25,6 +25,8 @@ struct ProfilePeak {
     double position = 0.0; // fractional index of the vertex
     double fwhm = 0.0;     // |x[L] - x[R]| at half the apex sample; 0 when both lie on one point
     double sn = 0.0;       // snArray at the apex scaled to the vertex height; -1.0 without an S/N array
+    std::size_t left = 0;  // the half-height samples the width is read between (left <= right)
+    std::size_t right = 0;
 };
 
 // Resolving power m/z / FWHM; -1.0 when the width is 0 (both half-height points on one sample).

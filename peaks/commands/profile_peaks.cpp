@@ -37,7 +37,6 @@ int FindPeaksProfile(SpectrumRecord& record, int listPanel, int list2Panel) {
     if (gPeakSearchStart > gPeakSearchEnd)
         std::swap(gPeakSearchStart, gPeakSearchEnd);
     const float reference = referenceMaximum();
-    const double scale = peakListScaleFactor();
 
     ProfilePickOptions options;
     options.searchStart = gPeakSearchStart;
@@ -53,7 +52,13 @@ int FindPeaksProfile(SpectrumRecord& record, int listPanel, int list2Panel) {
     const std::span<const double> x(record.xData.data(), record.xData.size());
     const std::span<const float> sn(record.snArray.data(), record.snArray.size());
     const std::vector<ProfilePeak> peaks = pickProfilePeaks(y, x, sn, options);
+    return fillProfilePeakList(record, listPanel, list2Panel, peaks);
+}
 
+int fillProfilePeakList(SpectrumRecord& record, int listPanel, int list2Panel,
+                        const std::vector<ProfilePeak>& peaks) {
+    const float reference = referenceMaximum();
+    const double scale = peakListScaleFactor();
     const double percent = 100.0 / static_cast<double>(reference);
     int number = 0;
     for (const ProfilePeak& p : peaks) {
