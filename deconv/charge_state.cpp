@@ -98,6 +98,15 @@ bool isMzTrace(int n, const double* x) {
     return true;
 }
 
+int mzTraceStart(int n, const double* x) {
+    if (n < 1 || x == nullptr || !std::isfinite(x[n - 1]))
+        return std::max(n, 0);
+    int s = n - 1;
+    while (s > 0 && std::isfinite(x[s - 1]) && x[s - 1] > x[s])
+        --s;
+    return s;
+}
+
 void find_peak(int n, const float* y, int c, int range, int w, int& L, int& R, float h) {
     L = c - range;
     R = c + range;

@@ -33,6 +33,11 @@ struct ClusterTrace {
 // m/z of a transient's time points, or of point 0 of a frequency axis, can be neither.)
 bool isMzTrace(int n, const double* x);
 
+// First index of the longest tail x[s..n-1] that is an m/z trace (isMzTrace); n when even
+// the last point is not finite. A displayed range that starts at point 0 of a frequency axis
+// has an infinite m/z there: the tools work on the tail behind it.
+int mzTraceStart(int n, const double* x);
+
 // Boundaries of the peak at index c: the first sufficiently deep valley on each side within
 // range points, y smoothed over w points; a valley below the level h ends its side. L and R
 // default to c - range and c + range; the ends of the trace (0, n - 1) stop the search.

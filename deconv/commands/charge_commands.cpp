@@ -106,13 +106,15 @@ void PlotSpectrumZdetCallback(int, int, void*, int panel) {
     gScreenCount = reassign_display();
     const sig::DoubleArray x = gScreenX;
     const sig::FloatArray y = gScreenY;
-    const int n = gScreenCount;
-    if (n < 1 || !isMzTrace(n, x.data()))
+    const int s = mzTraceStart(gScreenCount, x.data());
+    const int n = gScreenCount - s;
+    if (n < 1)
         return;
-    const ChargeMassResult r = chargeAndMass(n, x.data(), y.data());
-    graphLine(panel, x[0], r.mean, x[static_cast<std::size_t>(n - 1)], r.mean, ui::VAL_BLUE);
-    graphLine(panel, x[0], r.threshold, x[static_cast<std::size_t>(n - 1)], r.threshold, ui::VAL_RED);
-    graphLabel(panel, x[static_cast<std::size_t>(r.peak)], r.top, r.label);
+    const double* xs = x.data() + s;
+    const ChargeMassResult r = chargeAndMass(n, xs, y.data() + s);
+    graphLine(panel, xs[0], r.mean, xs[n - 1], r.mean, ui::VAL_BLUE);
+    graphLine(panel, xs[0], r.threshold, xs[n - 1], r.threshold, ui::VAL_RED);
+    graphLabel(panel, xs[r.peak], r.top, r.label);
 }
 
 DeconvOptions currentDeconvOptions(ChargeMethod method) {
@@ -142,13 +144,12 @@ void PlotSpectrumDeconvCallback(int, int menuItem, void*, int panel) {
         // arrays without freeing what the run reads.
         const sig::DoubleArray x = gScreenX;
         const sig::FloatArray y = gScreenY;
-        const int n = gScreenCount;
+        const int s = mzTraceStart(gScreenCount, x.data());
         const DeconvOptions options = currentDeconvOptions(method);
         // Events are processed once per candidate: nothing may close a window meanwhile.
         const ui::BusyGuard busy;
         PopupSink sink;
-        if (isMzTrace(n, x.data()))
-            result = deconvoluteTrace(n, x.data(), y.data(), options, sink);
+        result = deconvoluteTrace(gScreenCount - s, x.data() + s, y.data() + s, options, sink);
     }
     if (ui::findPanel(panel) != nullptr)
         for (const ClusterLabel& label : result.labels)

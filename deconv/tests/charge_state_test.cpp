@@ -240,6 +240,13 @@ TEST(ChargeState, MzTraceMustBeFiniteAndFalling) {
     EXPECT_FALSE(isMzTrace(3, equal));
     EXPECT_FALSE(isMzTrace(3, infinite));
     EXPECT_FALSE(isMzTrace(0, good));
+    // The tools work on the tail behind points that are not.
+    EXPECT_EQ(mzTraceStart(3, good), 0);
+    EXPECT_EQ(mzTraceStart(3, infinite), 1);
+    EXPECT_EQ(mzTraceStart(3, rising), 2);
+    const double lastInfinite[] = {3.0, 2.0, INFINITY};
+    EXPECT_EQ(mzTraceStart(3, lastInfinite), 3);
+    EXPECT_EQ(mzTraceStart(0, good), 0);
 }
 
 } // namespace
