@@ -12,26 +12,6 @@ namespace {
 // Most isotope peaks followed on either side of a cluster's main peak.
 constexpr int kMaxIsotopeSteps = 63;
 
-// The apex of the isotope peak found at q (see neighbourApex in charge_state.cpp): 15 points
-// to the right, 16 to the left, while the values exceed y[q].
-int isotopeApex(const ClusterTrace& t, int q) {
-    const float ref = t.y[q];
-    int apex = q;
-    for (int k = q + 1; k <= q + 15 && k < t.n; ++k) {
-        if (!(t.y[k] > ref))
-            break;
-        if (t.y[k] > t.y[apex])
-            apex = k;
-    }
-    for (int k = q - 1, steps = 0; k >= 0 && steps < 16; --k, ++steps) {
-        if (!(t.y[k] > ref))
-            break;
-        if (t.y[k] > t.y[apex])
-            apex = k;
-    }
-    return apex;
-}
-
 } // namespace
 
 void MassAccumulator::truncate(int count) {
@@ -198,7 +178,7 @@ DeconvResult deconvoluteTrace(int n, const double* x, const float* y, const Deco
             int q = cur + 1;
             while (x[q] > target)
                 ++q;
-            const int apex = isotopeApex(trace, q);
+            const int apex = peakApex(trace, q, 15, q - 1);
             if (y[apex] <= cut)
                 break;
             if (trace.claimed(apex)) {
@@ -216,7 +196,7 @@ DeconvResult deconvoluteTrace(int n, const double* x, const float* y, const Deco
             int q = cur - 1;
             while (q > 0 && x[q] < target)
                 --q;
-            const int apex = isotopeApex(trace, q);
+            const int apex = peakApex(trace, q, 15, q - 1);
             if (y[apex] <= cut)
                 break;
             if (trace.claimed(apex)) {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "deconv/charge_state.h"
+#include "deconv/charge_decision.h"
 #include "deconv/deconv_options.h"
 
 class ReportSink;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "deconv/charge_state.h"
+#include "deconv/charge_decision.h"
 #include "deconv/commands/mass_domain_window.h"
 #include "deconv/deconvolution.h"
 #include "platform/ui/controls.h"

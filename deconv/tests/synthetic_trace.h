@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "deconv/charge_state.h"
+#include "deconv/charge_decision.h"
 
 namespace deconv_test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "deconv/charge_state.h"
+#include "deconv/charge_decision.h"
 #include "deconv/commands/charge_commands.h"
 #include "deconv/commands/commands.h"
 #include "deconv/commands/mass_domain_window.h"

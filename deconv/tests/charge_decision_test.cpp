@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "deconv/charge_state.h"
+#include "deconv/charge_decision.h"
 #include "synthetic_trace.h"
 
 using namespace deconv_test;

@@ -29,6 +29,12 @@ struct ClusterTrace {
     bool claimed(int i) const { return used != nullptr && used[i] != 0; }
 };
 
+// Apex of the peak whose first point above a level is q: it starts at q with reference value
+// y[q], climbs right over at most `right` points (not past the end) and left over at most 16
+// points from `leftFrom` down (not past index 0) while the values exceed the reference; a
+// strictly larger value moves it.
+int peakApex(const ClusterTrace& trace, int q, int right, int leftFrom);
+
 // Whether n m/z values can serve as a displayed trace: all finite and strictly falling. (The
 // m/z of a transient's time points, or of point 0 of a frequency axis, can be neither.)
 bool isMzTrace(int n, const double* x);

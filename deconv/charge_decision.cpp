@@ -1,4 +1,4 @@
-#include "deconv/charge_state.h"
+#include "deconv/charge_decision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,28 +7,6 @@
 #include "platform/os/c_locale.h"
 
 namespace {
-
-// Apex of the neighbouring peak that starts at q: the apex starts at q with reference value
-// y[q]; it climbs right over at most `right` points (not past the end) and left over at most
-// 16 points from `leftFrom` down (not past index 0) while the values exceed the reference;
-// a strictly larger value moves it.
-int neighbourApex(const ClusterTrace& t, int q, int right, int leftFrom) {
-    const float ref = t.y[q];
-    int apex = q;
-    for (int k = q + 1; k <= q + right && k < t.n; ++k) {
-        if (!(t.y[k] > ref))
-            break;
-        if (t.y[k] > t.y[apex])
-            apex = k;
-    }
-    for (int k = leftFrom, steps = 0; k >= 0 && steps < 16; --k, ++steps) {
-        if (!(t.y[k] > ref))
-            break;
-        if (t.y[k] > t.y[apex])
-            apex = k;
-    }
-    return apex;
-}
 
 // The bound trunc(1 / spacing + 2) of the charges scored; 0 for no neighbour. A spacing of 0
 // or less (the search ran back into the peak) gives no neighbour either.
@@ -51,7 +29,7 @@ template <class Score> int decideCharge(const ClusterTrace& t, int c, double T, 
     int zL = 0;
     for (int j = L - 1; j >= 1 && t.x[j] - t.x[L] < 1.1; --j) {
         if (t.y[j] > level) {
-            const int apex = neighbourApex(t, j, 15, j - 1);
+            const int apex = peakApex(t, j, 15, j - 1);
             if (apex < L || apex > R)
                 zL = chargeBound(t.x[apex] - t.x[c]);
             break;
@@ -62,7 +40,7 @@ template <class Score> int decideCharge(const ClusterTrace& t, int c, double T, 
         if (t.y[j] > level) {
             // The apex search starts one point further; past the last point there is none.
             if (j + 1 < t.n) {
-                const int apex = neighbourApex(t, j + 1, 15, j);
+                const int apex = peakApex(t, j + 1, 15, j);
                 if (apex < L || apex > R)
                     zR = chargeBound(t.x[c] - t.x[apex]);
             }
@@ -88,6 +66,24 @@ template <class Score> int decideCharge(const ClusterTrace& t, int c, double T, 
 }
 
 } // namespace
+
+int peakApex(const ClusterTrace& t, int q, int right, int leftFrom) {
+    const float ref = t.y[q];
+    int apex = q;
+    for (int k = q + 1; k <= q + right && k < t.n; ++k) {
+        if (!(t.y[k] > ref))
+            break;
+        if (t.y[k] > t.y[apex])
+            apex = k;
+    }
+    for (int k = leftFrom, steps = 0; k >= 0 && steps < 16; --k, ++steps) {
+        if (!(t.y[k] > ref))
+            break;
+        if (t.y[k] > t.y[apex])
+            apex = k;
+    }
+    return apex;
+}
 
 bool isMzTrace(int n, const double* x) {
     if (n < 1 || x == nullptr)
