@@ -3,6 +3,7 @@
 // The counter scans_per_minute is how many such displayed ranges one minute deconvolutes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -65,16 +66,19 @@ void BM_DeconvoluteMixed(benchmark::State& state) {
     SilentSink sink;
     std::size_t entries = 0;
     std::size_t labels = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const DeconvResult r = deconvoluteTrace(kPoints, t.x.data(), t.y.data(), options, sink);
         entries = r.masses.size();
         labels = r.labels.size();
         benchmark::DoNotOptimize(entries);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["entries"] = static_cast<double>(entries);
     state.counters["clusters"] = static_cast<double>(labels);
-    state.counters["scans_per_minute"] =
-        benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (seconds > 0.0)
+        state.counters["scans_per_minute"] = 60.0 * static_cast<double>(state.iterations()) / seconds;
 }
 BENCHMARK(BM_DeconvoluteMixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 

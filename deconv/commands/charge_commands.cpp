@@ -99,8 +99,22 @@ int reassign_display() {
     return static_cast<int>(n);
 }
 
+namespace {
+
+// The window whose trace the charge tools read: the current one, refused without one. A
+// transient's samples are no spectrum: the m/z of its time points mean nothing, so the
+// tools leave it alone.
+SpectrumSlot* spectrumWindowOrRefuse() {
+    SpectrumSlot* slot = currentSlotOrRefuse();
+    if (slot == nullptr || commandRecord(*slot).domain == kDomainTransient)
+        return nullptr;
+    return slot;
+}
+
+} // namespace
+
 void PlotSpectrumZdetCallback(int, int, void*, int panel) {
-    if (currentSlotOrRefuse() == nullptr)
+    if (spectrumWindowOrRefuse() == nullptr)
         return;
     const WaitCursorScope wait;
     gScreenCount = reassign_display();
@@ -130,7 +144,7 @@ DeconvOptions currentDeconvOptions(ChargeMethod method) {
 }
 
 void PlotSpectrumDeconvCallback(int, int menuItem, void*, int panel) {
-    if (currentSlotOrRefuse() == nullptr)
+    if (spectrumWindowOrRefuse() == nullptr)
         return;
     const ChargeMethod method = methodOf(menuItem);
     if (method == ChargeMethod::PoorlyResolved)

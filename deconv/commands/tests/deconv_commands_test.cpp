@@ -471,8 +471,14 @@ TEST_F(DeconvCommandsTest, BadInputGivesAMessageOrNothing) {
          [&] {
              SpectrumSlot& s = open(0, window_test::transient());
              s.xAxisMode = kAxisTime;
+             const int plots = plotCount(s.panel, PLOTPANEL_GRAPH);
+             const int screen = gScreenCount;
+             const int window = gMassDomainPanel;
              ui::userSelectMenuItem(s.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE);
              ui::userSelectMenuItem(s.menuBar, PLOTMENU_SPECTRUM_DECONV_LOWZ);
+             EXPECT_EQ(plotCount(s.panel, PLOTPANEL_GRAPH), plots);
+             EXPECT_EQ(gScreenCount, screen);
+             EXPECT_EQ(gMassDomainPanel, window);
              ui::userSelectMenuItem(s.menuBar, PLOTMENU_SPECTRUM_BACKGROUND); // m/z axis only
              ui::userSelectMenuItem(s.menuBar, PLOTMENU_SPECTRUM_REPORT);
          }},
