@@ -139,7 +139,7 @@ int PanelCallback(int panel, int event, void*, int, int) {
         ui::setCtrlHeight(panel, MAIN_SPECTRUM, std::max(height - 100, 1));
         ui::setCtrlWidth(panel, MAIN_SPECTRUM, std::max(width - 8, 1));
         // The read-out stays just below the graph.
-        ui::setCtrlTop(panel, MAIN_COORDINATE, std::max(height - 88, 0));
+        ui::setCtrlTop(panel, MAIN_COORDINATE, std::max(height - 64, 0));
     }
     return 0;
 }
