@@ -1,6 +1,8 @@
-// Spectrum > Deconvolute > Mixed over a displayed range of 200,000 points (m/z 2500 down to
-// 500, 0.01 apart) holding 300 isotope clusters of charge 1 to 5 in noise, on one thread.
-// The counter scans_per_minute is how many such displayed ranges one minute deconvolutes.
+// Spectrum > Deconvolute over a displayed range of 200,000 points (m/z 2500 down to 500, 0.01
+// apart) holding 300 isotope clusters of charge 1 to 5 in noise, on one thread, with each of
+// the three charge decisions (Mixed, Well Resolved, Poorly Resolved with the default 50 kDa
+// and 100 ppm). The counter scans_per_minute is how many such displayed ranges one minute
+// deconvolutes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,10 +61,10 @@ Trace makeTrace() {
     return t;
 }
 
-void BM_DeconvoluteMixed(benchmark::State& state) {
+void BM_Deconvolute(benchmark::State& state, ChargeMethod method) {
     const Trace t = makeTrace();
     DeconvOptions options;
-    options.method = ChargeMethod::Mixed;
+    options.method = method;
     SilentSink sink;
     std::size_t entries = 0;
     std::size_t labels = 0;
@@ -80,6 +82,12 @@ void BM_DeconvoluteMixed(benchmark::State& state) {
     if (seconds > 0.0)
         state.counters["scans_per_minute"] = 60.0 * static_cast<double>(state.iterations()) / seconds;
 }
-BENCHMARK(BM_DeconvoluteMixed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Deconvolute, Mixed, ChargeMethod::Mixed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Deconvolute, WellResolved, ChargeMethod::WellResolved)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Deconvolute, PoorlyResolved, ChargeMethod::PoorlyResolved)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
