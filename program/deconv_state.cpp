@@ -2,8 +2,34 @@
 
 int gThrashResultCount = kDefaultThrashResultCount;
 int gThrashStop = kDefaultThrashStop;
+double gBackgroundLevel = kDefaultBackgroundLevel;
+int gDeconvThresholdPanel = 0;
+int gTransformOptionsPanel = 0;
+int gMassDomainPanel = 0;
+std::vector<double> gMassDomainMass;
+std::vector<float> gMassDomainAbundance;
+int gMassDomainCount = 0;
+double gMassDomainLow = 0.0;
+double gMassDomainHigh = 0.0;
+float gMassDomainMaxAbundance = 0.0f;
+std::int16_t gMassDomainZoomArmed = 0;
+double gMassDomainZoomStart = 0.0;
+double gMassDomainZoomEnd = 0.0;
 
 void applyDeconvDefaults() {
     gThrashResultCount = kDefaultThrashResultCount;
     gThrashStop = kDefaultThrashStop;
+    gBackgroundLevel = kDefaultBackgroundLevel;
+    gDeconvThresholdPanel = 0;
+    gTransformOptionsPanel = 0;
+    gMassDomainPanel = 0;
+    gMassDomainMass.clear();
+    gMassDomainAbundance.clear();
+    gMassDomainCount = 0;
+    gMassDomainLow = 0.0;
+    gMassDomainHigh = 0.0;
+    gMassDomainMaxAbundance = 0.0f;
+    gMassDomainZoomArmed = 0;
+    gMassDomainZoomStart = 0.0;
+    gMassDomainZoomEnd = 0.0;
 }

@@ -1,14 +1,19 @@
 #pragma once
-// The deconvolution subsystem's state: what the automatic isotope-cluster search keeps
-// between runs. Each global starts at the default written beside it; applyDeconvDefaults()
-// puts both back (start-up, test fixtures).
+// The deconvolution subsystem's state: what the charge, deconvolution and statistics tools
+// of the spectrum windows keep between runs, the mass-domain window, and what the automatic
+// isotope-cluster search keeps. Each global starts at the default written beside it;
+// applyDeconvDefaults() puts every one back (start-up, test fixtures). All of it belongs to
+// the user-interface thread.
+#include <cstdint>
+#include <vector>
 
 // ---------------------------------------------------------------- start-up values
 
 inline constexpr int kDefaultThrashResultCount = 0;
 inline constexpr int kDefaultThrashStop = 0;
+inline constexpr double kDefaultBackgroundLevel = 0.0;
 
-// ---------------------------------------------------------------- state
+// ---------------------------------------------------------------- automatic search
 
 // The search and its panel are not part of this build yet: start-up and the test fixtures
 // are the only writers so far.
@@ -20,7 +25,47 @@ extern int gThrashResultCount;
 // the search between two clusters.
 extern int gThrashStop;
 
+// ---------------------------------------------------------------- statistics tools
+
+// The background level under the cursors' peak, shared by all windows until the program
+// ends. Written by Spectrum > Set Background Level (0.0 when the user rejects it); read by
+// Spectrum > Centroid/Area Report, which subtracts it.
+extern double gBackgroundLevel;
+
+// ---------------------------------------------------------------- option panels
+
+// Handles of the Deconvolute Options panel (OPTIONS) and the Transform Options panel
+// (TRANSFORM) of "deconv.uir", 0 until first shown; loaded by Spectrum > Deconvolute Options
+// and by the first Poorly Resolved run, kept until the program ends. The runs read their
+// settings from them (the defaults of deconv/deconv_options.h while a panel was never shown).
+extern int gDeconvThresholdPanel;
+extern int gTransformOptionsPanel;
+
+// ---------------------------------------------------------------- mass-domain window
+
+// The mass-domain window (MAIN of "deconv.uir"), 0 while it is not open. Opened by the hand-
+// over of a deconvolution run, discarded by its close box and File > Exit.
+extern int gMassDomainPanel;
+// The spectrum it shows: masses ascending, raw abundances as the run accumulated them, and
+// their count. Replaced by each hand-over, emptied when the window closes; read by the
+// window's drawing, zoom and saving.
+extern std::vector<double> gMassDomainMass;
+extern std::vector<float> gMassDomainAbundance;
+extern int gMassDomainCount;
+// The mass range drawn, and the largest abundance within it (the 100 % mark). Written by the
+// hand-over, the zoom and the drawing; read by the drawing and by saving.
+extern double gMassDomainLow;
+extern double gMassDomainHigh;
+extern float gMassDomainMaxAbundance;
+// The window's zoom: armed (1) by the first cursor move after a redraw at that cursor's
+// mass; a right-click zooms to the range between start and the cursor, or shows everything
+// when none is armed. Written and read by the window's graph callback and its drawing.
+extern std::int16_t gMassDomainZoomArmed;
+extern double gMassDomainZoomStart;
+extern double gMassDomainZoomEnd;
+
 // ---------------------------------------------------------------- defaults
 
-// Puts every global of this header to its start-up value.
+// Puts every global of this header to its start-up value (the panels themselves are left to
+// whoever discards them).
 void applyDeconvDefaults();

@@ -5,6 +5,7 @@
 #include "windows/spectrum_window.h"
 
 #include "batch/commands/commands.h"
+#include "deconv/commands/commands.h"
 #include "formula/commands/commands.h"
 #include "peaks/commands/commands.h"
 #include "scriptview/commands/commands.h"
@@ -54,6 +55,7 @@ void registerProgramCallbacks() {
     registerPeaksCommands();
     registerTransformCommands();
     registerFormulaCommands();
+    registerDeconvCommands();
     registerScriptviewCommands();
     registerBatchCommands();
 }

@@ -1,5 +1,7 @@
 #include "shell/dde_server.h"
 
+#include "deconv/commands/charge_commands.h"
+
 #include "platform/dde/client.h"
 #include "platform/dde/server.h"
 #include "platform/os/testing.h"
@@ -527,6 +529,23 @@ TEST_F(DdeServerTest, AnsweredWhileAModalPopupIsOpen) {
     ui::setPopupBackend(&responder_);
     EXPECT_TRUE(modal.closedByRequest);
     EXPECT_EQ(client.get(), (std::vector<Reply>{sent("2 "), sent("2.000000 1.000000 ")}));
+}
+
+TEST_F(DdeServerTest, ScreenViewServesMzAfterAPlotToolRewroteTheScreenArrays) {
+    // A window drawn in data points; a plot tool of the Spectrum menu (here the screen arrays'
+    // rewrite that Charge & Mass starts with) leaves the displayed range in m/z, largest first,
+    // which a paste in the plot assistant then charts.
+    const std::vector<float> samples = {5.0f, -1.0f, 8.0f, 2.0f, 4.0f, 1.0f, 7.0f};
+    SpectrumRecord& record = openWindow(2, samples, 2.0, 5.0);
+    setScreen({2.0, 3.0, 4.0, 5.0}, {8.0f, 2.0f, 4.0f, 1.0f});
+    gScreenCount = reassign_display();
+    const std::vector<double> points = {2.0, 3.0, 4.0, 5.0};
+    std::vector<double> mz(4);
+    Pt_tomass(points.data(), mz.data(), 4, record);
+    ASSERT_GT(mz[0], mz[3]);
+    EXPECT_EQ(askAll({{"Screen_View", "Count"}, {"Screen_View", "X Data"}, {"Screen_View", "Y Data"}}),
+              (std::vector<Reply>{sent("4 "), sent(valuesText(mz)),
+                                  sent(valuesText(std::vector<float>{8.0f, 2.0f, 4.0f, 1.0f}))}));
 }
 
 } // namespace

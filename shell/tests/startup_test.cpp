@@ -249,8 +249,10 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
         EXPECT_FALSE(dimmedItem(item)) << item;
     // Commands of later parts of the program, bound in the dispatcher or by name.
     for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_FILE_SAVE_ORVEX_SEDFT, PARENTMENU_FILE_BATCH_ORVEX,
-                     PARENTMENU_CALSTDDEV, PARENTMENU_ANALYZE_CHARGE})
+                     PARENTMENU_ANALYZE_CHARGE})
         EXPECT_TRUE(dimmedItem(item)) << item;
+    // Calc Std Dev: the statistics of the current window.
+    EXPECT_FALSE(dimmedItem(PARENTMENU_CALSTDDEV));
 }
 
 TEST_F(StartupTest, ClosingTheMainPanelAsksFirst) {

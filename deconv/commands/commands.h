@@ -1,0 +1,10 @@
+#pragma once
+// The deconvolution commands: the Spectrum menu of every spectrum window (Charge & Mass,
+// Deconvolute, Deconvolute Options, StDev & Ave, Set Background Level, Centroid/Area Report,
+// Save Displayed Spectrum), the main menu's Calc Std Dev, and the panels of "deconv.uir"
+// (the option panels and the mass-domain window). Everything runs on the user-interface
+// thread.
+
+// Binds the callbacks of these menu items and panels by name (start-up, before the first
+// window opens).
+void registerDeconvCommands();

@@ -1,0 +1,20 @@
+#include "deconv/commands/commands.h"
+
+#include "deconv/commands/charge_commands.h"
+#include "deconv/commands/mass_domain_window.h"
+#include "deconv/commands/statistics_commands.h"
+#include "platform/ui/callbacks.h"
+
+void registerDeconvCommands() {
+    ui::registerMenuCallback("PlotSpectrumZdetCallback", PlotSpectrumZdetCallback);
+    ui::registerMenuCallback("PlotSpectrumDeconvCallback", PlotSpectrumDeconvCallback);
+    ui::registerMenuCallback("PlotSpectrumDeconOptionCallback", PlotSpectrumDeconOptionCallback);
+    ui::registerMenuCallback("SpectrumCallback", SpectrumCallback);
+    ui::registerMenuCallback("PlotSpectrumAnalysisCallback", PlotSpectrumAnalysisCallback);
+    ui::registerMenuCallback("PlotSpectrumSaveCallback", PlotSpectrumSaveCallback);
+    ui::registerMenuCallback("StdDev_callback", StdDev_callback);
+    ui::registerControlCallback("CloseOption", CloseOption);
+    ui::registerControlCallback("Redisplay", Redisplay);
+    ui::registerPanelCallback("PanelCallback", PanelCallback);
+    ui::registerMenuCallback("MainMenuCallback", MainMenuCallback);
+}
