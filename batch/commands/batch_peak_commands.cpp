@@ -1,6 +1,8 @@
 #include "batch/commands/batch_peak_commands.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -80,6 +82,16 @@ BatchPickOptions pickOptions(int snOption, int baselineOption, float peakThresho
     return o;
 }
 
+// "%f" of a value, as printf writes it in the "C" locale (to_chars needs no locale switch, which
+// counts with six labels for each of many thousands of peaks).
+std::string fixed6(double v) {
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
+    if (written.ec != std::errc())
+        return os::formatC("%f", v);
+    return std::string(text, written.ptr);
+}
+
 void addItem(int panel, int control, const std::string& label, double value) {
     ui::insertListItem(panel, control, -1, label, ui::Value(value));
 }
@@ -91,12 +103,12 @@ void fillPeakLists(int panel, const std::vector<BatchPeak>& peaks, double scale,
     const int n = static_cast<int>(peaks.size());
     for (int k = 0; k < n; ++k) {
         const BatchPeak& p = peaks[static_cast<std::size_t>(reversed ? n - 1 - k : k)];
-        addItem(panel, PEAKLIST_NUMBER, os::formatC("%i", k + 1), k + 1);
-        addItem(panel, PEAKLIST_ABUNDANCE, os::formatC("%f", 100.0 * p.height / p.windowMaximum), p.height);
-        addItem(panel, PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", scale * p.height), p.height);
-        addItem(panel, PEAKLIST_MZ, os::formatC("%f", p.mz), p.position);
-        addItem(panel, PEAKLIST_RP, os::formatC("%f", p.mz / p.fwhm), p.fwhm);
-        addItem(panel, PEAKLIST_FREQUENCY, os::formatC("%f", p.listFrequency), p.listFrequency);
+        addItem(panel, PEAKLIST_NUMBER, std::to_string(k + 1), k + 1);
+        addItem(panel, PEAKLIST_ABUNDANCE, fixed6(100.0 * p.height / p.windowMaximum), p.height);
+        addItem(panel, PEAKLIST_SCALED_ABUNDANCE, fixed6(scale * p.height), p.height);
+        addItem(panel, PEAKLIST_MZ, fixed6(p.mz), p.position);
+        addItem(panel, PEAKLIST_RP, fixed6(p.mz / p.fwhm), p.fwhm);
+        addItem(panel, PEAKLIST_FREQUENCY, fixed6(p.listFrequency), p.listFrequency);
     }
 }
 
