@@ -31,15 +31,13 @@ struct BatchPanelKind {
     int resourceId;
     const char* defaultSpec;
     const char* typeList;
-    int finished, listPtr, numFiles, fileType, scale, cancel;
+    int finished, numFiles, fileType, scale, cancel;
 };
 
-constexpr BatchPanelKind kDatBatch{BATCH,          "*.dat",       "*.dat;*.Z;*.new",
-                                   BATCH_FINISHED, BATCH_LISTPTR, BATCH_NUMFILES,
-                                   BATCH_FILETYPE, BATCH_SCALE,   BATCH_CANCEL};
-constexpr BatchPanelKind kQfdBatch{
-    BATCHQFD,          "*.qfd",           "", BATCHQFD_FINISHED, BATCHQFD_LISTPTR,
-    BATCHQFD_NUMFILES, BATCHQFD_FILETYPE, 0,  BATCHQFD_CANCEL};
+constexpr BatchPanelKind kDatBatch{BATCH,          "*.dat",        "*.dat;*.Z;*.new", BATCH_FINISHED,
+                                   BATCH_NUMFILES, BATCH_FILETYPE, BATCH_SCALE,       BATCH_CANCEL};
+constexpr BatchPanelKind kQfdBatch{BATCHQFD,          "*.qfd",           "", BATCHQFD_FINISHED,
+                                   BATCHQFD_NUMFILES, BATCHQFD_FILETYPE, 0,  BATCHQFD_CANCEL};
 
 // Selects files, sorts them and opens a new batch panel holding them. Returns the panel's
 // handle, 0 when no file was chosen.
@@ -62,8 +60,7 @@ int openBatchPanel(const BatchPanelKind& kind) {
     const int n = static_cast<int>(files.size());
     ui::setCtrlRange(panel, kind.finished, 0, n);
     ui::setCtrlVal(panel, kind.finished, 0);
-    // The list stays with the commands; the indicator says which list the panel holds.
-    ui::setCtrlVal(panel, kind.listPtr, panel);
+    // The list stays with the commands, keyed by the panel; LISTPTR keeps no address.
     ui::setCtrlVal(panel, kind.numFiles, n);
     ui::setCtrlVal(panel, kind.fileType, 0);
     if (kind.scale != 0)
