@@ -276,6 +276,31 @@ TEST(BatchPickPeaks, WindowsOfThreePointsAreSearchedAndOfTwoRefused) {
     }
 }
 
+TEST(BatchPickPeaks, AWindowReachingPastTheFirstPointStartsThere) {
+    // Frequency falling with the point (detect mode 3): the window's low m/z lies past point 0,
+    // at a negative point; the search starts at point 0 and reads nothing before it.
+    const SpectrumRecord r =
+        peaks_test::reversedAxis(peaks_test::smallSpectrum({0, 0, 0, 0, 0, 0, 1, 9, 4, 1, 0, 0, 0, 0}));
+    ASSERT_EQ(r.detectMode, 3);
+    const double pastFirst = SPt_tomass(-20.0, r);
+    double point = 0.0;
+    Mass_topt(&pastFirst, &point, 1, r);
+    ASSERT_LT(point, -1.0);
+    BatchPickOptions o = rangeOptions(pastFirst, SPt_tomass(10.5, r));
+    o.relative = false;
+    o.peakThreshold = 0.5;
+    o.noiseThreshold = 0.0;
+    o.minWidth = 0.0;
+    RecordingSink sink;
+    const BatchPickResult result = batchPickPeaks(r, o, sink);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_FALSE(result.rangeRejected);
+    ASSERT_EQ(result.peaks.size(), 1u);
+    // The 9 lands on point 6 between 4 (point 5) and 1 (point 7): vertex 6 - 1.5 / 13.
+    EXPECT_NEAR(result.peaks[0].position, 6.0 - 1.5 / 13.0, 1e-12);
+    EXPECT_DOUBLE_EQ(result.maximum, 9.0);
+}
+
 TEST(BatchPickPeaks, AMaximumOnTheWindowsFirstOrLastPointIsNoPeak) {
     // The largest samples sit on S (point 3) and on E (point 9).
     const SpectrumRecord r = peaks_test::smallSpectrum({0, 0, 1, 9, 4, 1, 0, 1, 4, 9, 3, 0, 0, 0});
