@@ -225,26 +225,16 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
     bool dimmed = true;
     ui::getCtrlDimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE, dimmed);
     EXPECT_FALSE(dimmed);
-    for (int item : {PARENTMENU_FILE_OPEN_ORVEX_DAT,
-                     PARENTMENU_FILE_OPEN_TREVQFD_TREVQFD1,
-                     PARENTMENU_FILE_CLOSE,
-                     PARENTMENU_ANALYZE_PEAKS,
-                     PARENTMENU_FILE_PRINT,
-                     PARENTMENU_FILE_EXIT,
-                     PARENTMENU_PROCESS_GO,
-                     PARENTMENU_HELP_ABOUT,
-                     PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED1,
-                     PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED2,
-                     PARENTMENU_FILE_ZIP_ZIPUPORVEX,
-                     PARENTMENU_VIEW_PHASE,
-                     PARENTMENU_FILE_PREFERENCE,
-                     PARENTMENU_VIEW_PAGE,
-                     PARENTMENU_VIEW_PAGE_X2,
-                     PARENTMENU_VIEW_PAGE_CUSTOM,
-                     PARENTMENU_HELP_PRINTSAVE,
-                     PARENTMENU_VIEW_SCRIPT,
-                     PARENTMENU_FILE_BATCH_ORVEX,
-                     PARENTMENU_FILE_BATCH_TREVALONQFD})
+    for (int item :
+         {PARENTMENU_FILE_OPEN_ORVEX_DAT, PARENTMENU_FILE_OPEN_TREVQFD_TREVQFD1, PARENTMENU_FILE_CLOSE,
+          PARENTMENU_ANALYZE_PEAKS, PARENTMENU_FILE_PRINT, PARENTMENU_FILE_EXIT, PARENTMENU_PROCESS_GO,
+          PARENTMENU_HELP_ABOUT, PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED1,
+          PARENTMENU_FILE_SAVE_PREPHASED_PREPHASED2, PARENTMENU_FILE_ZIP_ZIPUPORVEX, PARENTMENU_VIEW_PHASE,
+          PARENTMENU_FILE_PREFERENCE, PARENTMENU_VIEW_PAGE, PARENTMENU_VIEW_PAGE_X2,
+          PARENTMENU_VIEW_PAGE_CUSTOM, PARENTMENU_HELP_PRINTSAVE, PARENTMENU_VIEW_SCRIPT})
+        EXPECT_FALSE(dimmedItem(item)) << item;
+    // File > "Batch File Processing": the file selection and the batch panels.
+    for (int item : {PARENTMENU_FILE_BATCH_ORVEX, PARENTMENU_FILE_BATCH_TREVALONQFD})
         EXPECT_FALSE(dimmedItem(item)) << item;
     // Commands of later parts of the program, bound in the dispatcher or by name.
     for (int item : {PARENTMENU_FILE_OPEN_ORVEX_LCMS, PARENTMENU_ANALYZE_MASS,
