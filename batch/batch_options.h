@@ -1,7 +1,11 @@
 #pragma once
 // Options of the batch engines: what one run of the processing road (process_road.h) takes,
 // by value, so that a batch worker runs on its own copy. Each field says what it means, its
-// valid range and where Spectrum > "Process Macro" takes it from.
+// valid range and where Spectrum > "Process Macro" takes it from; and the options of the batch
+// peak pickers and peak-list writers (batch_peaks.h, batch_peak_list.h).
+#include <cstdint>
+#include <vector>
+
 #include "formula/formula_search.h"
 #include "formula/hit_assignment.h"
 #include "formula/kendrick.h"
@@ -99,4 +103,78 @@ struct RoadOptions {
     RoadQuickCalibrationOptions quickCalibration;
     // The last step run (a run that ends there on purpose reports no failed step).
     RoadEnd end = RoadEnd::Applied;
+};
+
+// ---------------------------------------------------------------- batch peak picking
+
+// Most peaks one batch pick keeps, over all its windows.
+inline constexpr std::int64_t kBatchMaxPeaks = 1000000;
+// Decimals of the batch peak-list files (PRECISION of the batch panels).
+inline constexpr int kDefaultBatchDecimals = 6;
+inline constexpr int kMaxBatchDecimals = 15;
+
+// One row of a notch table of a batch panel (INC_TABLE, EXC_TABLE): an m/z span.
+struct BatchNotch {
+    double start = 0.0; // "Start m/z"
+    double end = 0.0;   // "End m/z"
+};
+
+// Which windows a batch pick searches.
+enum class BatchWindowMode {
+    SearchRange, // one window [searchStart, searchEnd]
+    Include,     // one window per include row, the last row first
+    Exclude,     // the gaps between the exclude rows and the ends panelStart and panelEnd
+};
+
+// Everything one batch pick of point data (a magnitude spectrum) takes; the batch panel and
+// the run's settings give it (batch/commands).
+struct BatchPickOptions {
+    BatchWindowMode mode = BatchWindowMode::SearchRange;
+    // The search range (gPeakSearchStart, gPeakSearchEnd), m/z, either order.
+    double searchStart = 0.0;
+    double searchEnd = 0.0;
+    // FPSTART and FPEND of the panel, m/z: the outer ends of the exclude windows.
+    double panelStart = 0.0;
+    double panelEnd = 0.0;
+    // The rows of the include or exclude table in force (rows 1 .. NOTCHNUM), table order.
+    std::vector<BatchNotch> includeRows;
+    std::vector<BatchNotch> excludeRows;
+    // FPTHRESD: the peak threshold (percent of the window maximum when relative, a sample
+    // value when absolute, sigmas with the S/N option).
+    double peakThreshold = 2.0;
+    // FPNOISETHRESD (gPeakNoiseThreshold): the threshold a candidate's rise must reach, in
+    // the same units; with the S/N option the noise sigmas.
+    double noiseThreshold = 1.0;
+    bool relative = true;  // FPRELATIVE (gPeakRelative)
+    double minWidth = 3.0; // FPMINWIDTH (gPeakMinWidth): points a candidate must span, >= 0
+    // NOISEWIDTH: m/z width of the window of each peak's baseline (> 0).
+    double noiseWidth = 5.0;
+    // SIGNOISE: thresholds from the window's noise level and width, and an S/N per peak.
+    bool snOption = false;
+    // FINDPEAKSIG: each peak's baseline, the noise level of noiseWidth around it.
+    bool baselineOption = false;
+    // Most peaks kept over all windows (1 .. kBatchMaxPeaks).
+    std::int64_t maxPeaks = kBatchMaxPeaks;
+};
+
+// What one batch pick of a mass list (m/z-intensity pairs, domain 5) takes.
+struct BatchProfilePickOptions {
+    double searchStart = 0.0; // gPeakSearchStart, gPeakSearchEnd; either order
+    double searchEnd = 0.0;
+    double peakThreshold = 2.0;  // FPTHRESD, percent when relative
+    double noiseThreshold = 1.0; // gPeakNoiseThreshold, percent when relative
+    bool relative = true;        // gPeakRelative
+    double minWidth = 3.0;       // gPeakMinWidth, points
+    std::int64_t maxPeaks = kBatchMaxPeaks;
+};
+
+// What a batch peak-list file shows besides the record's peaks.
+struct BatchPeakListOptions {
+    double searchStart = 0.0;             // gPeakSearchStart: the first line's range
+    double searchEnd = 0.0;               // gPeakSearchEnd
+    double noiseThreshold = 0.0;          // gPeakNoiseThreshold ("Noise threshold:")
+    double peakThreshold = 0.0;           // the run's FPTHRESD ("Peak threshold:")
+    double maxAbundance = 0.0;            // the 100 % level of the relative abundances (> 0)
+    int decimals = kDefaultBatchDecimals; // PRECISION, 0 .. 15: m/z and the optional column
+    int scanIndex = 0;                    // Thermo files: the 0-based scan of the list
 };

@@ -2,13 +2,18 @@
 // The batch subsystem's state: what the batch tools keep between runs. Each global starts at
 // the default written beside it; applyBatchDefaults() puts every one back (start-up, test
 // fixtures).
+#include <map>
 #include <string>
 #include <vector>
+
+#include "spectrum/spectrum_record.h"
 
 // ---------------------------------------------------------------- start-up values
 
 inline constexpr int kDefaultRephaseFileCount = 0;
 inline constexpr int kDefaultPhaseSeekRegionCount = 0;
+inline constexpr int kDefaultBatchStop = 0;
+inline constexpr int kDefaultBatchQfdPanel = 0;
 // gRephaseFileList starts empty.
 
 // ---------------------------------------------------------------- state
@@ -25,7 +30,24 @@ extern int gRephaseFileCount;
 // the seeker's run.
 extern int gPhaseSeekRegionCount;
 
+// The batch stop request: 1 asks the running batch to stop before its next file. Written by
+// StopBatch_Callback (the Stop buttons of the batch panels, 1 on Yes, 0 on No); the batch
+// runs clear it when they start and test it before each file.
+extern int gBatchStop;
+// Handle of the panel BATCHQFD ("Batch QFD File Processing"), 0 while none is loaded. Written
+// by File > "Batch File Processing" > "Trevalon QFD Files..." and by the panel's Cancel.
+extern int gBatchQfdPanel;
+// The file lists the batch panels hold, by panel handle: the paths chosen in the file dialog,
+// sorted by name. Written by the batch menu when it loads a panel; released by the panel's
+// Cancel (and by the end of a run); read by the run.
+extern std::map<int, std::vector<std::string>> gBatchFileLists;
+// The working record of the batch run over transient files: the file in work, its spectrum
+// and its picked peaks. Written by the run for every file; read by the batch peak-list
+// writers (SavePeakList, SavePeakListBaseline, SaveAutoCalPeakList).
+extern SpectrumRecord gBatchRecord;
+
 // ---------------------------------------------------------------- defaults
 
-// Puts every global of this header to its start-up value (the file list emptied).
+// Puts every global of this header to its start-up value (the file lists emptied, the
+// working record cleared).
 void applyBatchDefaults();

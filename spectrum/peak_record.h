@@ -15,4 +15,5 @@ struct PeakRecord {
     std::int32_t calibrantFlag = 0;   // 1 while the peak serves as a calibrant
     std::int32_t calibrantNumber = 0; // calibrant this peak stands for, -1 for none
     double theoreticalMz = 0.0;       // reference m/z assigned to the peak, -1.0 for none
+    double baseline = 0.0;            // batch peak lists: the noise level under the peak, 0 without
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "peaks/commands/control_values.h"
@@ -22,6 +23,7 @@
 #include "spectrum/spectrum_record.h"
 #include "windows/panel_placement.h"
 
+#include "panels/batch.h"
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
 
@@ -96,39 +98,38 @@ void snapToZoomCursors(int panel) {
 
 // ---------------------------------------------------------------- batch panels
 
-int batchControl(int panel, std::string_view constant) {
-    return controlByConstant(panel, constant);
-}
+// The controls the option callbacks act on, on each of the two batch panels.
+struct BatchOptionControls {
+    int fpStart, fpEnd, useInclude, useExclude, incTable, excTable, incNotchNum, excNotchNum;
+    int max, sigNoise, stats, noise, freq;
+};
 
-void batchVisible(int panel, std::string_view constant, bool visible) {
-    if (const int c = batchControl(panel, constant))
-        ui::setCtrlVisible(panel, c, visible);
-}
+constexpr BatchOptionControls kBatchControls{
+    BATCH_FPSTART,   BATCH_FPEND,        BATCH_USEINCLUDE,   BATCH_USEEXCLUDE, BATCH_INC_TABLE,
+    BATCH_EXC_TABLE, BATCH_INC_NOTCHNUM, BATCH_EXC_NOTCHNUM, BATCH_MAX,        BATCH_SIGNOISE,
+    BATCH_STATS,     BATCH_NOISE,        BATCH_FREQ};
+constexpr BatchOptionControls kBatchQfdControls{
+    BATCHQFD_FPSTART,   BATCHQFD_FPEND,        BATCHQFD_USEINCLUDE,   BATCHQFD_USEEXCLUDE, BATCHQFD_INC_TABLE,
+    BATCHQFD_EXC_TABLE, BATCHQFD_INC_NOTCHNUM, BATCHQFD_EXC_NOTCHNUM, BATCHQFD_MAX,        BATCHQFD_SIGNOISE,
+    BATCHQFD_STATS,     BATCHQFD_NOISE,        BATCHQFD_FREQ};
 
-void batchDimmed(int panel, std::string_view constant, bool dimmed) {
-    if (const int c = batchControl(panel, constant))
-        ui::setCtrlDimmed(panel, c, dimmed);
-}
-
-void batchSet(int panel, std::string_view constant, int value) {
-    if (const int c = batchControl(panel, constant))
-        ui::setCtrlVal(panel, c, value);
-}
-
-int batchInt(int panel, std::string_view constant) {
-    const int c = batchControl(panel, constant);
-    return c != 0 ? readIntControl(panel, c, 0) : 0;
+// The controls of the batch panel a callback is called from: BATCHQFD's on that panel,
+// BATCH's on every other.
+const BatchOptionControls& batchControls(int panel) {
+    const ui::Panel* p = ui::findPanel(panel);
+    return p != nullptr && p->constant == "BATCHQFD" ? kBatchQfdControls : kBatchControls;
 }
 
 // Empties a notch table of a batch panel; its count keeps its value.
-void emptyBatchTable(int panel, std::string_view table) {
-    if (const int c = batchControl(panel, table))
-        ui::deleteTableRows(panel, c, 1, -1);
+void emptyBatchTable(int panel, int table) {
+    ui::deleteTableRows(panel, table, 1, -1);
 }
 
-std::string_view constantOf(int panel, int control) {
-    const ui::Control* c = ui::findControl(panel, control);
-    return c != nullptr ? std::string_view(c->constant) : std::string_view();
+void clearAndDim(int panel, std::initializer_list<int> controls, bool dimmed) {
+    for (int c : controls) {
+        ui::setCtrlDimmed(panel, c, dimmed);
+        ui::setCtrlVal(panel, c, 0);
+    }
 }
 
 } // namespace
@@ -279,21 +280,18 @@ int NotchNumBatch_callback(int panel, int control, int event, void* /*callbackDa
                            int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    const std::string_view name = constantOf(panel, control);
-    std::string_view table;
-    if (name == "EXC_NOTCHNUM")
-        table = "EXC_TABLE";
-    else if (name == "INC_NOTCHNUM")
-        table = "INC_TABLE";
+    const BatchOptionControls& c = batchControls(panel);
+    int table = 0;
+    if (control == c.excNotchNum)
+        table = c.excTable;
+    else if (control == c.incNotchNum)
+        table = c.incTable;
     else
         return 0;
-    const int tableControl = batchControl(panel, table);
-    if (tableControl == 0)
-        return 0;
-    ui::deleteTableRows(panel, tableControl, 1, -1);
+    ui::deleteTableRows(panel, table, 1, -1);
     const int count = readIntControl(panel, control, 0);
     if (count > 0)
-        ui::insertTableRows(panel, tableControl, 1, count);
+        ui::insertTableRows(panel, table, 1, count);
     return 0;
 }
 
@@ -301,22 +299,23 @@ int UseExcludeBatch_callback(int panel, int control, int event, void* /*callback
                              int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    const BatchOptionControls& c = batchControls(panel);
     if (readIntControl(panel, control, 0) != 0) {
         ui::setPanelSize(panel, kBatchExcludeHeight, kBatchWideWidth);
-        batchVisible(panel, "EXC_TABLE", true);
-        batchVisible(panel, "EXC_NOTCHNUM", true);
-        batchVisible(panel, "INC_TABLE", false);
-        batchVisible(panel, "INC_NOTCHNUM", false);
-        batchDimmed(panel, "MAX", true);
-        batchDimmed(panel, "FPSTART", false);
-        batchDimmed(panel, "FPEND", false);
-        batchSet(panel, "USEINCLUDE", 0);
-        batchSet(panel, "MAX", 0);
+        ui::setCtrlVisible(panel, c.excTable, true);
+        ui::setCtrlVisible(panel, c.excNotchNum, true);
+        ui::setCtrlVisible(panel, c.incTable, false);
+        ui::setCtrlVisible(panel, c.incNotchNum, false);
+        ui::setCtrlDimmed(panel, c.max, true);
+        ui::setCtrlDimmed(panel, c.fpStart, false);
+        ui::setCtrlDimmed(panel, c.fpEnd, false);
+        ui::setCtrlVal(panel, c.useInclude, 0);
+        ui::setCtrlVal(panel, c.max, 0);
     } else {
         ui::setPanelSize(panel, kBatchExcludeHeight, kBatchNarrowWidth);
-        emptyBatchTable(panel, "EXC_TABLE");
-        batchVisible(panel, "EXC_TABLE", false);
-        batchVisible(panel, "EXC_NOTCHNUM", false);
+        emptyBatchTable(panel, c.excTable);
+        ui::setCtrlVisible(panel, c.excTable, false);
+        ui::setCtrlVisible(panel, c.excNotchNum, false);
     }
     return 0;
 }
@@ -325,32 +324,27 @@ int UseIncludeBatch_callback(int panel, int control, int event, void* /*callback
                              int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    const BatchOptionControls& c = batchControls(panel);
     if (readIntControl(panel, control, 0) != 0) {
         ui::setPanelSize(panel, kBatchIncludeHeight, kBatchWideWidth);
-        batchVisible(panel, "EXC_TABLE", false);
-        batchVisible(panel, "EXC_NOTCHNUM", false);
-        batchVisible(panel, "INC_TABLE", true);
-        batchVisible(panel, "INC_NOTCHNUM", true);
-        batchDimmed(panel, "MAX", false);
-        batchDimmed(panel, "FPSTART", true);
-        batchDimmed(panel, "FPEND", true);
-        for (const char* name : {"SIGNOISE", "STATS", "NOISE", "FREQ"}) {
-            batchDimmed(panel, name, true);
-            batchSet(panel, name, 0);
-        }
-        batchSet(panel, "MAX", 0);
-        batchSet(panel, "USEEXCLUDE", 0);
+        ui::setCtrlVisible(panel, c.excTable, false);
+        ui::setCtrlVisible(panel, c.excNotchNum, false);
+        ui::setCtrlVisible(panel, c.incTable, true);
+        ui::setCtrlVisible(panel, c.incNotchNum, true);
+        ui::setCtrlDimmed(panel, c.max, false);
+        ui::setCtrlDimmed(panel, c.fpStart, true);
+        ui::setCtrlDimmed(panel, c.fpEnd, true);
+        clearAndDim(panel, {c.sigNoise, c.stats, c.noise, c.freq}, true);
+        ui::setCtrlVal(panel, c.max, 0);
+        ui::setCtrlVal(panel, c.useExclude, 0);
     } else {
         ui::setPanelSize(panel, kBatchIncludeHeight, kBatchNarrowWidth);
-        emptyBatchTable(panel, "INC_TABLE");
-        batchVisible(panel, "INC_TABLE", false);
-        batchVisible(panel, "INC_NOTCHNUM", false);
-        batchDimmed(panel, "FPSTART", false);
-        batchDimmed(panel, "FPEND", false);
-        for (const char* name : {"MAX", "SIGNOISE", "STATS", "NOISE", "FREQ"}) {
-            batchDimmed(panel, name, true);
-            batchSet(panel, name, 0);
-        }
+        emptyBatchTable(panel, c.incTable);
+        ui::setCtrlVisible(panel, c.incTable, false);
+        ui::setCtrlVisible(panel, c.incNotchNum, false);
+        ui::setCtrlDimmed(panel, c.fpStart, false);
+        ui::setCtrlDimmed(panel, c.fpEnd, false);
+        clearAndDim(panel, {c.max, c.sigNoise, c.stats, c.noise, c.freq}, true);
     }
     return 0;
 }
@@ -359,12 +353,10 @@ int MaxIon_callback(int panel, int control, int event, void* /*callbackData*/, i
                     int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    batchDimmed(panel, "SIGNOISE", readIntControl(panel, control, 0) == 0);
-    batchSet(panel, "SIGNOISE", 0);
-    for (const char* name : {"STATS", "NOISE", "FREQ"}) {
-        batchDimmed(panel, name, true);
-        batchSet(panel, name, 0);
-    }
+    const BatchOptionControls& c = batchControls(panel);
+    ui::setCtrlDimmed(panel, c.sigNoise, readIntControl(panel, control, 0) == 0);
+    ui::setCtrlVal(panel, c.sigNoise, 0);
+    clearAndDim(panel, {c.stats, c.noise, c.freq}, true);
     return 0;
 }
 
@@ -372,11 +364,9 @@ int SigNoise_callback(int panel, int control, int event, void* /*callbackData*/,
                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    const BatchOptionControls& c = batchControls(panel);
     const bool on = readIntControl(panel, control, 0) != 0;
-    for (const char* name : {"STATS", "NOISE", "FREQ"}) {
-        batchDimmed(panel, name, !on);
-        batchSet(panel, name, 0);
-    }
+    clearAndDim(panel, {c.stats, c.noise, c.freq}, !on);
     return 0;
 }
 
@@ -387,9 +377,8 @@ int IncludeTable_callback(int panel, int control, int event, void* /*callbackDat
     int rows = 0;
     if (ui::getNumTableRows(panel, control, rows) != ui::UIE_OK)
         return 0;
-    const int count = std::min(batchInt(panel, "INC_NOTCHNUM"), rows);
-    const int startControl = batchControl(panel, "FPSTART");
-    const int endControl = batchControl(panel, "FPEND");
+    const BatchOptionControls& c = batchControls(panel);
+    const int count = std::min(readIntControl(panel, c.incNotchNum, 0), rows);
     double lowest = 0.0;
     double highest = 0.0;
     for (int r = 1; r <= count; ++r) {
@@ -406,10 +395,8 @@ int IncludeTable_callback(int panel, int control, int event, void* /*callbackDat
         }
         lowest = r == 1 ? start : std::min(lowest, start);
         highest = r == 1 ? end : std::max(highest, end);
-        if (startControl != 0)
-            ui::setCtrlVal(panel, startControl, lowest);
-        if (endControl != 0)
-            ui::setCtrlVal(panel, endControl, highest);
+        ui::setCtrlVal(panel, c.fpStart, lowest);
+        ui::setCtrlVal(panel, c.fpEnd, highest);
     }
     return 0;
 }

@@ -38,8 +38,8 @@ int NotchNum_callback(int panel, int control, int event, void* callbackData, int
 int UseExclude_callback(int panel, int control, int event, void* callbackData, int eventData1,
                         int eventData2);
 
-// Batch panels (BATCH, BATCHQFD): each acts on the panel it is called from and finds the
-// controls there by name.
+// Batch panels (BATCH, BATCHQFD): each acts on the controls of the panel it is called from
+// (BATCHQFD's on that panel, BATCH's on any other).
 int NotchNumBatch_callback(int panel, int control, int event, void* callbackData, int eventData1,
                            int eventData2);
 int UseExcludeBatch_callback(int panel, int control, int event, void* callbackData, int eventData1,

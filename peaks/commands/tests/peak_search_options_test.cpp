@@ -8,6 +8,7 @@
 #include "peaks_ui_test.h"
 #include "platform/ui/graph.h"
 
+#include "panels/batch.h"
 #include "panels/plotting.h"
 
 namespace {
@@ -279,31 +280,11 @@ TEST_F(PeakSearchOptions, FullWidthSpansTheSearchRange) {
     EXPECT_EQ(gPeakSnFullWidth, 0);
 }
 
-// A batch panel with the controls the option callbacks look for.
-constexpr const char* kBatchResource = R"({"panels": [{"constant": "BATCH", "id": 1, "title": "Batch",
-  "controls": [
-    {"constant": "FPSTART", "kind": "numeric", "dataType": "double"},
-    {"constant": "FPEND", "kind": "numeric", "dataType": "double"},
-    {"constant": "USEEXCLUDE", "kind": "checkBox", "callback": "UseExcludeBatch_callback"},
-    {"constant": "USEINCLUDE", "kind": "checkBox", "callback": "UseIncludeBatch_callback"},
-    {"constant": "EXC_NOTCHNUM", "kind": "numeric", "dataType": "int", "callback": "NotchNumBatch_callback"},
-    {"constant": "INC_NOTCHNUM", "kind": "numeric", "dataType": "int", "callback": "NotchNumBatch_callback"},
-    {"constant": "EXC_TABLE", "kind": "table", "callback": "ExcludeTable_callback",
-     "columns": [{"label": "Start m/z"}, {"label": "End m/z"}]},
-    {"constant": "INC_TABLE", "kind": "table", "callback": "IncludeTable_callback",
-     "columns": [{"label": "Start m/z"}, {"label": "End m/z"}]},
-    {"constant": "MAX", "kind": "checkBox", "callback": "MaxIon_callback"},
-    {"constant": "SIGNOISE", "kind": "checkBox", "callback": "SigNoise_callback"},
-    {"constant": "STATS", "kind": "checkBox"},
-    {"constant": "NOISE", "kind": "checkBox"},
-    {"constant": "FREQ", "kind": "checkBox"}]}], "menuBars": []})";
-
 class BatchOptions : public peaks_test::PeaksUiTest {
 protected:
     void SetUp() override {
         PeaksUiTest::SetUp();
-        ui::addResource("batchoptions.uir", kBatchResource);
-        batch = ui::loadPanel(0, "batchoptions.uir", 1);
+        batch = ui::loadPanel(0, "batch.uir", BATCH);
         ASSERT_GT(batch, 0);
     }
     int id(const char* constant) { return controlByConstant(batch, constant); }

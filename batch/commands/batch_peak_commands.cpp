@@ -1,0 +1,223 @@
+#include "batch/commands/batch_peak_commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "batch/batch_peak_list.h"
+#include "batch/batch_peaks.h"
+#include "platform/os/c_locale.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/panels.h"
+#include "program/batch_state.h"
+#include "program/file_dialogs.h"
+#include "program/peaks_state.h"
+#include "program/popup_sink.h"
+#include "program/program_handles.h"
+
+#include "panels/batch.h"
+#include "panels/roroziri.h"
+
+namespace {
+
+bool loaded(int panel) {
+    return panel > 0 && ui::findPanel(panel) != nullptr;
+}
+
+int intControl(int panel, int control) {
+    int v = 0;
+    ui::getCtrlVal(panel, control, v);
+    return v;
+}
+
+double doubleControl(int panel, int control, double fallback) {
+    double v = fallback;
+    if (ui::getCtrlVal(panel, control, v) != ui::UIE_OK)
+        return fallback;
+    return v;
+}
+
+// Rows 1 .. count of a notch table (as many as the table holds).
+std::vector<BatchNotch> notchRows(int panel, int table, int count) {
+    int rows = 0;
+    if (ui::getNumTableRows(panel, table, rows) != ui::UIE_OK)
+        rows = 0;
+    std::vector<BatchNotch> notches;
+    for (int r = 1; r <= std::min(count, rows); ++r) {
+        BatchNotch n;
+        ui::getTableCellVal(panel, table, r, 1, n.start);
+        ui::getTableCellVal(panel, table, r, 2, n.end);
+        notches.push_back(n);
+    }
+    return notches;
+}
+
+// The options of one pick: the batch panel's windows and widths, the run's thresholds and
+// the search settings.
+BatchPickOptions pickOptions(int snOption, int baselineOption, float peakThreshold) {
+    BatchPickOptions o;
+    o.searchStart = gPeakSearchStart;
+    o.searchEnd = gPeakSearchEnd;
+    o.peakThreshold = peakThreshold;
+    o.noiseThreshold = gPeakNoiseThreshold;
+    o.relative = gPeakRelative != 0;
+    o.minWidth = gPeakMinWidth;
+    o.snOption = snOption != 0;
+    o.baselineOption = baselineOption != 0;
+    const int panel = gBatchPanel;
+    if (!loaded(panel))
+        return o;
+    o.panelStart = doubleControl(panel, BATCH_FPSTART, 0.0);
+    o.panelEnd = doubleControl(panel, BATCH_FPEND, 0.0);
+    o.noiseWidth = doubleControl(panel, BATCH_NOISEWIDTH, o.noiseWidth);
+    if (intControl(panel, BATCH_USEEXCLUDE) != 0) {
+        o.mode = BatchWindowMode::Exclude;
+        o.excludeRows = notchRows(panel, BATCH_EXC_TABLE, intControl(panel, BATCH_EXC_NOTCHNUM));
+    } else if (intControl(panel, BATCH_USEINCLUDE) != 0) {
+        o.mode = BatchWindowMode::Include;
+        o.includeRows = notchRows(panel, BATCH_INC_TABLE, intControl(panel, BATCH_INC_NOTCHNUM));
+    }
+    return o;
+}
+
+// "%f" of a value, as printf writes it in the "C" locale (to_chars needs no locale switch, which
+// counts with six labels for each of many thousands of peaks).
+std::string fixed6(double v) {
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
+    if (written.ec != std::errc())
+        return os::formatC("%f", v);
+    return std::string(text, written.ptr);
+}
+
+void addItem(int panel, int control, const std::string& label, double value) {
+    ui::insertListItem(panel, control, -1, label, ui::Value(value));
+}
+
+// The six lists of PEAKLIST for the peaks, in the order given, numbered from 1.
+void fillPeakLists(int panel, const std::vector<BatchPeak>& peaks, double scale, bool reversed) {
+    if (!loaded(panel))
+        return;
+    const int n = static_cast<int>(peaks.size());
+    for (int k = 0; k < n; ++k) {
+        const BatchPeak& p = peaks[static_cast<std::size_t>(reversed ? n - 1 - k : k)];
+        addItem(panel, PEAKLIST_NUMBER, std::to_string(k + 1), k + 1);
+        addItem(panel, PEAKLIST_ABUNDANCE, fixed6(100.0 * p.height / p.windowMaximum), p.height);
+        addItem(panel, PEAKLIST_SCALED_ABUNDANCE, fixed6(scale * p.height), p.height);
+        addItem(panel, PEAKLIST_MZ, fixed6(p.mz), p.position);
+        addItem(panel, PEAKLIST_RP, fixed6(p.mz / p.fwhm), p.fwhm);
+        addItem(panel, PEAKLIST_FREQUENCY, fixed6(p.listFrequency), p.listFrequency);
+    }
+}
+
+BatchPeakListOptions listOptions(float maxAbundance, int scanIndex, int decimals, float peakThreshold) {
+    BatchPeakListOptions o;
+    o.searchStart = gPeakSearchStart;
+    o.searchEnd = gPeakSearchEnd;
+    o.noiseThreshold = gPeakNoiseThreshold;
+    o.peakThreshold = peakThreshold;
+    o.maxAbundance = maxAbundance;
+    o.decimals = decimals;
+    o.scanIndex = scanIndex;
+    return o;
+}
+
+int writeList(const std::string& listPath, const std::string& text, const std::string& dataPath) {
+    std::string cause;
+    if (writeBatchPeakList(listPath, text, dataPath, cause) == 0)
+        return 0;
+    showFileWriteError(listPath, cause);
+    return -1;
+}
+
+int savePlainList(const std::string& path, float maxAbundance, int scanIndex, int decimals,
+                  BatchExtraColumn column, float peakThreshold) {
+    const std::string listPath = batchPeakListPath(path, gBatchRecord.fileType, scanIndex);
+    if (listPath.empty())
+        return 0;
+    const std::string text = batchPeakListText(
+        gBatchRecord, listOptions(maxAbundance, scanIndex, decimals, peakThreshold), column);
+    return writeList(listPath, text, path);
+}
+
+} // namespace
+
+int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int snOption,
+                   int baselineOption, int autoCalibration, float peakThreshold) {
+    const BatchPickOptions options = pickOptions(snOption, baselineOption, peakThreshold);
+    const double scale = loaded(gBatchPanel) ? doubleControl(gBatchPanel, BATCH_SCALE, 1.0) : 1.0;
+    PopupSink sink;
+    const BatchPickResult result = batchPickPeaks(record, options, sink);
+    if (maxAbundance != nullptr)
+        *maxAbundance = static_cast<float>(result.maximum);
+    if (result.rangeRejected) {
+        record.peaks = {};
+        return 0;
+    }
+    fillPeakLists(peakListPanel, result.peaks, scale, autoCalibration != 0);
+    record.peaks = batchPeakRecords(result.peaks, autoCalibration != 0);
+    return static_cast<int>(result.peaks.size());
+}
+
+int BatchFindPeaksProfile(SpectrumRecord& record, float* maxAbundance, int peakListPanel, float peakThreshold,
+                          int autoCalibration) {
+    BatchProfilePickOptions options;
+    options.searchStart = gPeakSearchStart;
+    options.searchEnd = gPeakSearchEnd;
+    options.peakThreshold = peakThreshold;
+    options.noiseThreshold = gPeakNoiseThreshold;
+    options.relative = gPeakRelative != 0;
+    options.minWidth = gPeakMinWidth;
+    const double scale = loaded(gPeakSearchPanel) ? doubleControl(gPeakSearchPanel, ANALYZE_SCALE, 1.0) : 1.0;
+    const BatchPickResult result = batchPickProfilePeaks(record, options);
+    if (maxAbundance != nullptr)
+        *maxAbundance = static_cast<float>(result.maximum);
+    fillPeakLists(peakListPanel, result.peaks, scale, false);
+    // Mass lists keep their m/z in the position field, calibrated or not.
+    record.peaks = batchPeakRecords(result.peaks, false);
+    if (autoCalibration != 0)
+        for (std::size_t k = 0; k < record.peaks.size(); ++k) {
+            record.peaks[k].theoreticalMz = -1.0;
+            record.peaks[k].calibrantFlag = 0;
+            record.peaks[k].calibrantNumber = -1;
+        }
+    if (loaded(peakListPanel))
+        ui::displayPanel(peakListPanel);
+    return static_cast<int>(result.peaks.size());
+}
+
+int SavePeakList(std::string path, float maxAbundance, int scanIndex, int decimals, int snColumn,
+                 float peakThreshold) {
+    return savePlainList(path, maxAbundance, scanIndex, decimals,
+                         snColumn != 0 ? BatchExtraColumn::Sn : BatchExtraColumn::None, peakThreshold);
+}
+
+int SavePeakListBaseline(std::string path, float maxAbundance, int scanIndex, int decimals,
+                         int baselineColumn, float peakThreshold) {
+    return savePlainList(path, maxAbundance, scanIndex, decimals,
+                         baselineColumn != 0 ? BatchExtraColumn::Baseline : BatchExtraColumn::None,
+                         peakThreshold);
+}
+
+int SaveAutoCalPeakList(std::string& path, float maxAbundance, float peakThreshold) {
+    const std::string dataPath = path;
+    path = autoCalPeakListPath(dataPath);
+    if (path.empty())
+        return 0;
+    std::vector<double> apexPositions;
+    if (loaded(gPeakListPanel)) {
+        int n = 0;
+        ui::getNumListItems(gPeakListPanel, PEAKLIST_MZ, n);
+        for (int i = 0; i < n; ++i) {
+            ui::Value v;
+            ui::getValueFromIndex(gPeakListPanel, PEAKLIST_MZ, i, v);
+            const double* d = std::get_if<double>(&v);
+            apexPositions.push_back(d != nullptr ? *d : 0.0);
+        }
+    }
+    const std::string text = autoCalPeakListText(
+        gBatchRecord, apexPositions, listOptions(maxAbundance, 0, kDefaultBatchDecimals, peakThreshold));
+    return writeList(path, text, dataPath);
+}

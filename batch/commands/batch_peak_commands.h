@@ -1,0 +1,39 @@
+#pragma once
+// The batch run's peak picking and peak-list files, on the user-interface thread: the
+// pickers read the batch panel (or the peak-search panel), run the batch engine and fill the
+// hidden peak-list panel; the writers put the working record's peaks into ".pks" files
+// beside the data and tell a file that cannot be written.
+#include <string>
+
+#include "spectrum/spectrum_record.h"
+
+// Picks the peaks of a processed record (a magnitude spectrum) in the windows of gBatchPanel
+// (include or exclude notches, else the search range gPeakSearchStart .. gPeakSearchEnd) with
+// the run's thresholds: peakThreshold (FPTHRESD) and gPeakNoiseThreshold, relative when
+// gPeakRelative is set, sigmas of the window's noise with snOption. Sets the record's peak
+// array, fills the lists of peakListPanel (PEAKLIST) in the order found, reversed with
+// autoCalibration, and gives the last window's maximum through maxAbundance. Returns the
+// number of peaks (0 after "Operator Error" / "Incorrect Mass Range"). The search range
+// globals keep their values.
+int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int snOption,
+                   int baselineOption, int autoCalibration, float peakThreshold);
+
+// Picks the peaks of a mass list (domain 5) between the search bounds with the run's
+// thresholds; the scaled abundances take ANALYZE_SCALE. Sets the record's peak array, fills
+// and shows peakListPanel, and returns the number of peaks.
+int BatchFindPeaksProfile(SpectrumRecord& record, float* maxAbundance, int peakListPanel, float peakThreshold,
+                          int autoCalibration);
+
+// The peak list of gBatchRecord beside its data file (path): "There were ..." with the search
+// range, the thresholds (gPeakNoiseThreshold and peakThreshold), relative abundances against
+// maxAbundance, m/z with `decimals` places and, with snColumn, the S/N column
+// (SavePeakListBaseline: the Baseline column). Returns 0, or -1 after "File Error" when the
+// file cannot be written; a file type without a peak-list name writes nothing and returns 0.
+int SavePeakList(std::string path, float maxAbundance, int scanIndex, int decimals, int snColumn,
+                 float peakThreshold);
+int SavePeakListBaseline(std::string path, float maxAbundance, int scanIndex, int decimals,
+                         int baselineColumn, float peakThreshold);
+// The auto-calibrated peak list of gBatchRecord: the m/z of the PEAKLIST_MZ items of
+// gPeakListPanel with the record's calibration. path becomes the list's name (its last "."
+// as "_", then ".pks"). Returns 0, or -1 after "File Error".
+int SaveAutoCalPeakList(std::string& path, float maxAbundance, float peakThreshold);
