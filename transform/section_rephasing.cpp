@@ -87,8 +87,8 @@ void rebuildWindow(const ProcessData& r, const float* re, const float* im, const
 
 template <bool Single> int section(ProcessData record, int first, int last, int index) {
     const ProcessData& r = record;
-    if (!zoomInputs<Single>(r) || !sectionsValid(r) || index < 0 ||
-        static_cast<std::size_t>(index) >= r.rephaseDTerms.size() || first < 0) {
+    if (!zoomInputs<Single>(r) || index < 0 || static_cast<std::size_t>(index) >= r.rephaseDTerms.size() ||
+        first < 0) {
         return -1;
     }
     const std::int64_t stop = std::min<std::int64_t>(last, r.zoomCount - 1);
