@@ -110,19 +110,19 @@ TEST(SimplePhase2, FineSearchFollowsTheBestPast179) {
 TEST(SimplePhase2Threaded, PhaseCurveOfEitherSweepDirection) {
     struct Case {
         bool reversed;
-        double phase20000; // phaseFull[20000], python: pi (f - ref)^2 / (SR 1e6) - 2 pi f t
+        double phase20000; // phaseFull[20000] by numpy: pi (f - ref)^2 / (SR 1e6) - 2 pi f t
         double sweepAfter;
     };
     const Case cases[] = {
-        {false, 3212.5889995628604, 150.0},
-        {true, -2147.2393423762837, -150.0}, // SR = -150, still referenced at highFreq (200 kHz)
+        {false, 131.2370298569523, 1500.0},
+        {true, -404.7458043369621, -1500.0}, // SR = -1500, still referenced at highFreq (200 kHz)
     };
     for (const Case& c : cases) {
         ProcessData r = synthetic::transientRecord(65536, 40.0, c.reversed);
         ASSERT_EQ(simple_phase2_threaded(&r), 0);
         EXPECT_NEAR(r.phaseFull[20000], c.phase20000, 1e-9) << c.reversed;
-        EXPECT_DOUBLE_EQ(r.secondOrderPhase, std::numbers::pi / ((c.reversed ? -150.0 : 150.0) * 1.0e6));
-        EXPECT_DOUBLE_EQ(r.firstOrderPhase, 2.0 * std::numbers::pi * (0.001 - 1.0e-6));
+        EXPECT_DOUBLE_EQ(r.secondOrderPhase, std::numbers::pi / ((c.reversed ? -1500.0 : 1500.0) * 1.0e6));
+        EXPECT_DOUBLE_EQ(r.firstOrderPhase, 2.0 * std::numbers::pi * (0.0002 - 1.0e-6));
         EXPECT_NEAR(r.zeroDegrees, 40, 1) << c.reversed;
         EXPECT_NEAR(r.zeroOrderPhase, r.zeroDegrees * std::numbers::pi / 180.0, 1e-12);
         EXPECT_EQ(r.sweepRate, c.sweepAfter); // the closing zoom window flips it on reversed limits

@@ -36,8 +36,10 @@ inline ProcessData transientRecord(std::int32_t points, double constantDegrees, 
     r.bandwidth = 1000000.0;
     r.lowFreq = reversed ? 800000.0 : 200000.0;
     r.highFreq = reversed ? 200000.0 : 800000.0;
-    r.sweepRate = 150.0;
-    r.pretriggerDelay = 0.001;
+    // A fast sweep and a short delay: across one line (a few points) the phase curve turns by a few
+    // degrees only, as over the long transients of real data.
+    r.sweepRate = 1500.0;
+    r.pretriggerDelay = 0.0002;
     r.pointCount = points;
     r.zerofills = 1;
     r.truncations = 0;
