@@ -111,7 +111,7 @@ TEST_F(Panels, TheMainPanelIsAMainWindowWhoseChildPanelsAreSubWindowsWithTheirOw
     EXPECT_EQ(window->size(), QSize(760, 440));
     EXPECT_EQ(window->menuBar()->height(), 21);
     EXPECT_EQ(window->menuBar()->actions().front()->text(), QStringLiteral("&Zoom"));
-    EXPECT_EQ(view().controlWidget(plot, PLOTPANEL_GRAPH)->geometry(), QRect(0, 23, 760, 361));
+    EXPECT_EQ(view().controlWidget(plot, PLOTPANEL_GRAPH)->geometry(), QRect(0, 23, 760, 364));
 
     // The window's measures reach the model.
     int titleBar = 0;
