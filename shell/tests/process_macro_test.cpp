@@ -455,9 +455,9 @@ TEST_F(ProcessMacroRun, KeepingTheTableShowsTheSeriesAndTheCandidates) {
     EXPECT_EQ(slot.spectrum.calA, copy.calA);
 }
 
-// The macro's arrangement on a screen of a given size: every panel it places or shows lies
-// inside the screen's area with its title bar and frame; one larger than the area stands at
-// its top left corner.
+// The macro's arrangement on a screen of a given size: every panel it places or shows, the
+// single-peak calculator included, lies whole inside the screen's area with its title bar and
+// frame; the main window, larger than a small screen, stands at its top left corner.
 struct ScreenSize {
     int height;
     int width;
@@ -477,48 +477,69 @@ protected:
 };
 
 TEST_P(ProcessMacroOnScreen, EveryPanelOfTheArrangementLiesInsideTheScreen) {
+    const ScreenSize screen = GetParam();
+    // Every shown panel of the arrangement; returns how many there are.
+    auto checkShown = [&] {
+        int checked = 0;
+        for (int panel : {gMainPanel, gPeakList2Panel, gCalibrationPanel, gKendrickPanel, gPeakSearchPanel,
+                          gFormulaSinglePanel}) {
+            bool shown = false;
+            if (panel <= 0 || ui::getPanelVisible(panel, shown) != ui::UIE_OK || !shown)
+                continue;
+            ++checked;
+            const ui::Panel* p = ui::findPanel(panel);
+            if (p == nullptr)
+                continue;
+            SCOPED_TRACE(p->constant);
+            const int outerHeight = p->titleBarThickness + p->height + p->frameThickness;
+            const int outerWidth = 2 * p->frameThickness + p->width;
+            const int top = p->top - p->titleBarThickness;
+            const int left = p->left - p->frameThickness;
+            // Only the main window (1240 x 880) is larger than a 1280 x 800 screen.
+            if (panel != gMainPanel) {
+                EXPECT_LE(outerHeight, screen.height);
+                EXPECT_LE(outerWidth, screen.width);
+            }
+            EXPECT_GE(top, 0);
+            EXPECT_GE(left, 0);
+            if (outerHeight <= screen.height)
+                EXPECT_LE(top + outerHeight, screen.height);
+            else
+                EXPECT_EQ(top, 0);
+            if (outerWidth <= screen.width)
+                EXPECT_LE(left + outerWidth, screen.width);
+            else
+                EXPECT_EQ(left, 0);
+        }
+        return checked;
+    };
+
     SpectrumSlot& slot = seriesSpectrum();
     cursorsAtPoints(slot, 400000.5, 300000.5);
     runMacro();
     ASSERT_GT(gPeakList2Panel, 0);
     ASSERT_GT(gKendrickPanel, 0);
-    const ScreenSize screen = GetParam();
-    int checked = 0;
-    for (int panel : {gMainPanel, gPeakList2Panel, gCalibrationPanel, gKendrickPanel, gPeakSearchPanel,
-                      gFormulaSinglePanel}) {
-        bool shown = false;
-        if (panel <= 0 || ui::getPanelVisible(panel, shown) != ui::UIE_OK || !shown)
-            continue;
-        ++checked;
-        const ui::Panel* p = ui::findPanel(panel);
-        ASSERT_NE(p, nullptr);
-        SCOPED_TRACE(p->constant);
-        const int outerHeight = p->titleBarThickness + p->height + p->frameThickness;
-        const int outerWidth = 2 * p->frameThickness + p->width;
-        const int top = p->top - p->titleBarThickness;
-        const int left = p->left - p->frameThickness;
-        EXPECT_GE(top, 0);
-        EXPECT_GE(left, 0);
-        if (outerHeight <= screen.height)
-            EXPECT_LE(top + outerHeight, screen.height);
-        else
-            EXPECT_EQ(top, 0);
-        if (outerWidth <= screen.width)
-            EXPECT_LE(left + outerWidth, screen.width);
-        else
-            EXPECT_EQ(left, 0);
-    }
-    EXPECT_GE(checked, 4); // the main window, the peak list, the calibration and Kendrick panels
+    EXPECT_GE(checkShown(), 4); // the main window, the peak list, the calibration and Kendrick panels
     // The peak list stays right of the main window and the calibration panel below it as far
     // as the screen lets them.
-    int mainTop = 0, listTop = 0, listLeft = 0, calLeft = 0, mainLeft = 0;
+    int mainTop = 0, listTop = 0, calLeft = 0, mainLeft = 0;
     ui::getPanelTop(gMainPanel, mainTop);
     ui::getPanelLeft(gMainPanel, mainLeft);
     ui::getPanelTop(gPeakList2Panel, listTop);
-    ui::getPanelLeft(gPeakList2Panel, listLeft);
     ui::getPanelLeft(gCalibrationPanel, calLeft);
     EXPECT_EQ(listTop, mainTop);
     EXPECT_EQ(calLeft, mainLeft);
+
+    // Run again keeping the table: the run ends on the single-peak calculator.
+    popups().expectConfirm("This action will remove all current values from calibration table.",
+                           "Press Yes to continue and remove all values.", false);
+    runMacro();
+    popups().finish();
+    bool calculatorShown = false;
+    ASSERT_GT(gFormulaSinglePanel, 0);
+    ui::getPanelVisible(gFormulaSinglePanel, calculatorShown);
+    EXPECT_TRUE(calculatorShown);
+    EXPECT_GE(checkShown(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ProcessMacroOnScreen,
