@@ -1,7 +1,6 @@
 #include "windows/panel_placement.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
@@ -132,32 +131,4 @@ void placePeakListPanel(int panel) {
     if (gPeakSearchPanel != panel && isShown(gPeakSearchPanel) && outerRect(gPeakSearchPanel, options))
         below = std::max(below, options.bottom);
     moveTo(panel, below + kGap + frameOf(panel).titleBar, windowClient.left);
-}
-
-void cascadePanel(int panel) {
-    Rect client;
-    if (!clientRect(panel, client))
-        return;
-    const int step = std::max(1, frameOf(panel).titleBar);
-    const std::vector<int> panels = ui::panelHandles();
-    int top = client.top;
-    int left = client.left;
-    for (bool taken = true; taken;) {
-        taken = false;
-        for (int other : panels) {
-            int parent = 0;
-            Rect at;
-            if (other == panel || ui::getPanelParent(other, parent) != ui::UIE_OK || parent != 0 ||
-                !isShown(other) || !clientRect(other, at))
-                continue;
-            if (at.top == top && at.left == left) {
-                top += step;
-                left += step;
-                taken = true;
-            }
-        }
-    }
-    if (top != client.top || left != client.left)
-        ui::setPanelPos(panel, top, left);
-    keepPanelInsideMainWindow(panel);
 }

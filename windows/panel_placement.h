@@ -17,8 +17,3 @@ void placePeakListPanel(int panel);
 // Moves the panel (left and up only as far as needed) so that it lies inside the main
 // window; a panel larger than the main window keeps its top left corner inside.
 void keepPanelInsideMainWindow(int panel);
-
-// Moves a top-level panel down and right by its title bar's height while another shown
-// top-level panel's client area stands at the same place, so that windows opened one after
-// another at one position stay apart, then keeps it inside the main window.
-void cascadePanel(int panel);

@@ -15,7 +15,6 @@
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
-#include "windows/panel_placement.h"
 
 #include "panels/petro.h"
 
@@ -171,7 +170,7 @@ int openPlotWindow(const PlotText& text) {
     ui::setPanelTitle(panel, text.title);
     ui::setCtrlVisible(panel, PPLOTPANEL_SAVEMZ, text.saveMz);
     ui::setCtrlVisible(panel, PPLOTPANEL_SAVESN, !text.saveMz);
-    cascadePanel(panel);
+    ui::cascadePanel(panel);
     return panel;
 }
 

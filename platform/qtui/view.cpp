@@ -138,6 +138,9 @@ View::View(QApplication& app, const ViewOptions& options) : app_(app), options_(
     });
     schedulePostedCalls();
 
+    ui::getScreenArea(previousScreen_[0], previousScreen_[1], previousScreen_[2], previousScreen_[3]);
+    watchScreen();
+
     // What is loaded already: menu bars first, so that panels find theirs.
     Syncing guard(*this);
     for (int bar : ui::menuBarHandles())
@@ -151,6 +154,8 @@ View::View(QApplication& app, const ViewOptions& options) : app_(app), options_(
 
 View::~View() {
     thr::setPostedCallWakeup({});
+    screenWatch_.reset();
+    ui::setScreenArea(previousScreen_[0], previousScreen_[1], previousScreen_[2], previousScreen_[3]);
     ui::removeObserver(this);
     if (ui::popupBackend() == popups_.get())
         ui::setPopupBackend(previousPopups_);
@@ -171,6 +176,24 @@ View::~View() {
     for (const QPointer<QWidget>& w : discarded_)
         delete w.data();
     discarded_.clear();
+}
+
+void View::takeScreenArea() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        ui::setScreenArea(area.top(), area.left(), area.height(), area.width());
+    }
+}
+
+void View::watchScreen() {
+    // The connections of the screen before go with their context.
+    screenWatch_ = std::make_unique<QObject>();
+    QObject::connect(&app_, &QGuiApplication::primaryScreenChanged, screenWatch_.get(),
+                     [this](QScreen*) { watchScreen(); });
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        QObject::connect(screen, &QScreen::availableGeometryChanged, screenWatch_.get(),
+                         [this](const QRect&) { takeScreenArea(); });
+    takeScreenArea();
 }
 
 View& attachView(QApplication& app, const ViewOptions& options) {

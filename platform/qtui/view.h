@@ -141,6 +141,9 @@ private:
     void applyWaitCursor();
     void applyBusy(bool busy);
     void schedulePostedCalls();
+    // Gives the model the primary screen's available area, and follows its changes.
+    void takeScreenArea();
+    void watchScreen();
 
     QApplication& app_;
     ViewOptions options_;
@@ -148,6 +151,8 @@ private:
     ui::PopupBackend* previousPopups_ = nullptr;
     ui::LoopBackend* previousLoop_ = nullptr;
     ui::RenderBackend* previousRender_ = nullptr;
+    int previousScreen_[4] = {}; // the model's screen area before the view: top, left, height, width
+    std::unique_ptr<QObject> screenWatch_; // context of the connections to the screen's signals
 
     std::map<int, PanelRecord> panels_;
     // Windows of discarded panels waiting for their deferred deletion: the view deletes the

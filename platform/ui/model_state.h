@@ -28,6 +28,12 @@ struct State {
     std::vector<std::string> droppedFiles;
     MouseState mouse;
 
+    // The screen area top-level panels are kept inside (panels.h); empty: unknown.
+    int screenTop = 0;
+    int screenLeft = 0;
+    int screenHeight = 0;
+    int screenWidth = 0;
+
     bool waitCursor = false;
     int busy = 0;
     int sleepPolicy = 0;
@@ -58,6 +64,10 @@ void deliverFocus();
 
 // The control's value assigned as setCtrlValue does (conversions, range, length).
 int assignValue(Control& c, const Value& value);
+
+// Moves a panel to where the user put it, without the screen-area rule of the
+// program's placements; notifies when it moved.
+int movePanelAsIs(int panel, int top, int left);
 
 // Position of a panel's client area on the screen (its parents' positions added).
 void panelAbsolutePosition(int handle, int& top, int& left);

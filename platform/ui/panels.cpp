@@ -6,6 +6,7 @@
 #include "platform/ui/resource_registry.h"
 #include "platform/ui/status_codes.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace ui {
@@ -91,7 +92,47 @@ template <class T> int setField(int panel, T Panel::*field, T value) {
     return UIE_OK;
 }
 
+bool isTopLevel(const Panel& p) {
+    return p.parent == 0 && p.tabOwner == 0;
+}
+
+// One axis of the screen-area rule: the window spans [start - before, start + size + after)
+// around its client area's [start, start + size); the area is [areaStart, areaStart + areaSize).
+int keptInside(int start, int before, int size, int after, int areaStart, int areaSize) {
+    if (areaSize < 1)
+        return start;
+    start = std::min(start, areaStart + areaSize - after - size);
+    return std::max(start, areaStart + before);
+}
+
+int keptTop(const Panel& p, int top) {
+    const auto& s = state();
+    if (!isTopLevel(p))
+        return top;
+    return keptInside(top, p.titleBarThickness, p.height, p.frameThickness, s.screenTop, s.screenHeight);
+}
+
+int keptLeft(const Panel& p, int left) {
+    const auto& s = state();
+    if (!isTopLevel(p))
+        return left;
+    return keptInside(left, p.frameThickness, p.width, p.frameThickness, s.screenLeft, s.screenWidth);
+}
+
 } // namespace
+
+int detail::movePanelAsIs(int panel, int top, int left) {
+    int status = UIE_OK;
+    Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (p->top != top || p->left != left) {
+        p->top = top;
+        p->left = left;
+        notify(Change::PanelAttribute, panel);
+    }
+    return UIE_OK;
+}
 
 int loadPanel(int parentPanel, std::string_view resource, int panelId) {
     int status = UIE_OK;
@@ -190,6 +231,7 @@ int displayPanel(int panel) {
     if (!p)
         return status;
     if (!p->visible) {
+        detail::movePanelAsIs(panel, keptTop(*p, p->top), keptLeft(*p, p->left));
         p->visible = true;
         notify(Change::PanelDisplayed, panel);
     }
@@ -287,13 +329,15 @@ int getPanelTop(int panel, int& top) {
     return getField(panel, &Panel::top, top);
 }
 int setPanelTop(int panel, int top) {
-    return setField(panel, &Panel::top, top);
+    const Panel* p = detail::panel(panel);
+    return setField(panel, &Panel::top, p ? keptTop(*p, top) : top);
 }
 int getPanelLeft(int panel, int& left) {
     return getField(panel, &Panel::left, left);
 }
 int setPanelLeft(int panel, int left) {
-    return setField(panel, &Panel::left, left);
+    const Panel* p = detail::panel(panel);
+    return setField(panel, &Panel::left, p ? keptLeft(*p, left) : left);
 }
 int getPanelWidth(int panel, int& width) {
     return getField(panel, &Panel::width, width);
@@ -341,6 +385,65 @@ int setPanelHeight(int panel, int height) {
 int setPanelPos(int panel, int top, int left) {
     const int status = setPanelTop(panel, top);
     return status < 0 ? status : setPanelLeft(panel, left);
+}
+
+int setScreenArea(int top, int left, int height, int width) {
+    if (height < 0 || width < 0)
+        return UIE_BAD_VALUE;
+    auto& s = state();
+    s.screenTop = top;
+    s.screenLeft = left;
+    s.screenHeight = height;
+    s.screenWidth = width;
+    return UIE_OK;
+}
+
+void getScreenArea(int& top, int& left, int& height, int& width) {
+    const auto& s = state();
+    top = s.screenTop;
+    left = s.screenLeft;
+    height = s.screenHeight;
+    width = s.screenWidth;
+}
+
+int cascadePanel(int panel) {
+    int status = UIE_OK;
+    const Panel* p = detail::panel(panel, &status);
+    if (!p)
+        return status;
+    if (!isTopLevel(*p))
+        return UIE_OK;
+    const int step = std::max(1, p->titleBarThickness);
+    int wantedTop = p->top;
+    int wantedLeft = p->left;
+    int top = keptTop(*p, wantedTop);
+    int left = keptLeft(*p, wantedLeft);
+    bool restarted = false;
+    for (;;) {
+        bool taken = false;
+        for (const auto& [handle, other] : state().panels)
+            taken |= handle != panel && isTopLevel(other) && other.visible && other.top == top &&
+                     other.left == left;
+        if (!taken)
+            break;
+        wantedTop += step;
+        wantedLeft += step;
+        int nextTop = keptTop(*p, wantedTop);
+        int nextLeft = keptLeft(*p, wantedLeft);
+        if (nextTop == top && nextLeft == left) {
+            // The far corner reached: once more from the area's near corner.
+            if (restarted)
+                break;
+            restarted = true;
+            wantedTop = state().screenTop + p->titleBarThickness;
+            wantedLeft = state().screenLeft + p->frameThickness;
+            nextTop = keptTop(*p, wantedTop);
+            nextLeft = keptLeft(*p, wantedLeft);
+        }
+        top = nextTop;
+        left = nextLeft;
+    }
+    return detail::movePanelAsIs(panel, top, left);
 }
 
 int setPanelSize(int panel, int height, int width) {

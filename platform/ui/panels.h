@@ -59,6 +59,15 @@ int installPanelCallback(int panel, PanelCallbackFn fn, void* callbackData);
 // Attributes. Geometry is in pixels: top and left within the parent's client
 // area (the screen for top-level panels), width and height of the client
 // area, menu bar included.
+//
+// A top-level panel that the program places (setPanelPos, setPanelTop,
+// setPanelLeft, cascadePanel) or shows (displayPanel, installPopup of a hidden
+// panel) is kept with its window, title bar and frame included, inside the
+// screen area: a position that fits holds; a window that would run past the
+// right or bottom edge moves left or up just as far as needed, but never above
+// or left of the area's top left corner, so a window larger than the area
+// stands at that corner. setPanelTop keeps only the height inside, setPanelLeft
+// only the width. Moves the user makes (user_input.h) are taken as they are.
 int getPanelTitle(int panel, std::string& title);
 int setPanelTitle(int panel, std::string_view title);
 int getPanelVisible(int panel, bool& visible);
@@ -72,6 +81,21 @@ int getPanelHeight(int panel, int& height);
 int setPanelHeight(int panel, int height);
 int setPanelPos(int panel, int top, int left);
 int setPanelSize(int panel, int height, int width);
+
+// The screen area the top-level panels are kept inside: the part of the screen
+// that windows may use (task bars left out), in screen pixels. The attached view
+// sets it from its screen; tests and the headless run-time set their own. An
+// area without width or height (the start-up state) is unknown: panels then
+// stand where they are put. setScreenArea refuses negative sizes.
+int setScreenArea(int top, int left, int height, int width);
+void getScreenArea(int& top, int& left, int& height, int& width);
+
+// Opens a top-level panel away from the shown top-level panels: while another
+// one's client area stands where this one's does, it moves down and right by
+// its title bar's height, kept inside the screen area at each step. Where a step
+// no longer moves it (the area's far corner reached) it goes on once from the
+// area's near corner, and stops where that is stuck too.
+int cascadePanel(int panel);
 int getPanelBackColor(int panel, int& color);
 int setPanelBackColor(int panel, int color);
 int getPanelCallbackData(int panel, void*& callbackData);

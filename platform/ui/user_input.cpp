@@ -224,7 +224,7 @@ int userActivatePanel(int panel) {
 }
 
 int userMovePanel(int panel, int top, int left) {
-    const int status = setPanelPos(panel, top, left);
+    const int status = detail::movePanelAsIs(panel, top, left);
     if (status < 0)
         return status;
     callPanelCallback(panel, EVENT_PANEL_MOVE);

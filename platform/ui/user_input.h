@@ -53,6 +53,8 @@ int userClosePanel(int panel);
 // The window system activated a panel: focus events now.
 int userActivatePanel(int panel);
 // The user moved or resized a panel: the geometry, then EVENT_PANEL_MOVE / EVENT_PANEL_SIZE.
+// A move is taken as the user made it, also partly off the screen (panels.h keeps only the
+// program's own placements inside the screen area).
 int userMovePanel(int panel, int top, int left);
 int userResizePanel(int panel, int height, int width);
 // A menu item chosen from the panel's menu bar (or a bar without panel).

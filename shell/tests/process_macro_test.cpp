@@ -455,6 +455,100 @@ TEST_F(ProcessMacroRun, KeepingTheTableShowsTheSeriesAndTheCandidates) {
     EXPECT_EQ(slot.spectrum.calA, copy.calA);
 }
 
+// The macro's arrangement on a screen of a given size: every panel it places or shows, the
+// single-peak calculator included, lies whole inside the screen's area with its title bar and
+// frame; the main window, larger than a small screen, stands at its top left corner.
+struct ScreenSize {
+    int height;
+    int width;
+};
+
+class ProcessMacroOnScreen : public ProcessMacroRun, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    void SetUp() override {
+        program_test::ProgramTest::SetUp();
+        ui::setScreenArea(0, 0, GetParam().height, GetParam().width);
+        start();
+    }
+    void TearDown() override {
+        ui::setScreenArea(0, 0, 0, 0);
+        ProcessMacroRun::TearDown();
+    }
+};
+
+TEST_P(ProcessMacroOnScreen, EveryPanelOfTheArrangementLiesInsideTheScreen) {
+    const ScreenSize screen = GetParam();
+    // Every shown panel of the arrangement; returns how many there are.
+    auto checkShown = [&] {
+        int checked = 0;
+        for (int panel : {gMainPanel, gPeakList2Panel, gCalibrationPanel, gKendrickPanel, gPeakSearchPanel,
+                          gFormulaSinglePanel}) {
+            bool shown = false;
+            if (panel <= 0 || ui::getPanelVisible(panel, shown) != ui::UIE_OK || !shown)
+                continue;
+            ++checked;
+            const ui::Panel* p = ui::findPanel(panel);
+            if (p == nullptr)
+                continue;
+            SCOPED_TRACE(p->constant);
+            const int outerHeight = p->titleBarThickness + p->height + p->frameThickness;
+            const int outerWidth = 2 * p->frameThickness + p->width;
+            const int top = p->top - p->titleBarThickness;
+            const int left = p->left - p->frameThickness;
+            // Only the main window (1240 x 880) is larger than a 1280 x 800 screen.
+            if (panel != gMainPanel) {
+                EXPECT_LE(outerHeight, screen.height);
+                EXPECT_LE(outerWidth, screen.width);
+            }
+            EXPECT_GE(top, 0);
+            EXPECT_GE(left, 0);
+            if (outerHeight <= screen.height)
+                EXPECT_LE(top + outerHeight, screen.height);
+            else
+                EXPECT_EQ(top, 0);
+            if (outerWidth <= screen.width)
+                EXPECT_LE(left + outerWidth, screen.width);
+            else
+                EXPECT_EQ(left, 0);
+        }
+        return checked;
+    };
+
+    SpectrumSlot& slot = seriesSpectrum();
+    cursorsAtPoints(slot, 400000.5, 300000.5);
+    runMacro();
+    ASSERT_GT(gPeakList2Panel, 0);
+    ASSERT_GT(gKendrickPanel, 0);
+    EXPECT_GE(checkShown(), 4); // the main window, the peak list, the calibration and Kendrick panels
+    // The peak list stays right of the main window and the calibration panel below it as far
+    // as the screen lets them.
+    int mainTop = 0, listTop = 0, calLeft = 0, mainLeft = 0;
+    ui::getPanelTop(gMainPanel, mainTop);
+    ui::getPanelLeft(gMainPanel, mainLeft);
+    ui::getPanelTop(gPeakList2Panel, listTop);
+    ui::getPanelLeft(gCalibrationPanel, calLeft);
+    EXPECT_EQ(listTop, mainTop);
+    EXPECT_EQ(calLeft, mainLeft);
+
+    // Run again keeping the table: the run ends on the single-peak calculator.
+    popups().expectConfirm("This action will remove all current values from calibration table.",
+                           "Press Yes to continue and remove all values.", false);
+    runMacro();
+    popups().finish();
+    bool calculatorShown = false;
+    ASSERT_GT(gFormulaSinglePanel, 0);
+    ui::getPanelVisible(gFormulaSinglePanel, calculatorShown);
+    EXPECT_TRUE(calculatorShown);
+    EXPECT_GE(checkShown(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ProcessMacroOnScreen,
+                         ::testing::Values(ScreenSize{1000, 1600}, ScreenSize{800, 1280}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
 // A step that fails shows, as the macro's popup, the message the road gives for it, and the
 // run goes no further.
 TEST_F(ProcessMacroRun, AFailingStepShowsTheRoadsMessage) {

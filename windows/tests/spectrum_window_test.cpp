@@ -360,10 +360,11 @@ TEST_F(SpectrumWindowTest, ResizeLaysTheCurrentWindowOutAndRedraws) {
 
     int value = 0;
     ui::getCtrlHeight(slot.panel, PLOTPANEL_GRAPH, value);
-    EXPECT_EQ(value, 600 - 40 - 21 - 18);
+    // Menu bar 21, zoom read-out 15 high.
+    EXPECT_EQ(value, 600 - 40 - 21 - 15);
     ui::getCtrlWidth(slot.panel, PLOTPANEL_GRAPH, value);
     EXPECT_EQ(value, 900);
-    const int y0 = 21 + 2 + (600 - 40 - 21 - 18);
+    const int y0 = 21 + 2 + (600 - 40 - 21 - 15);
     const std::pair<int, int> tops[] = {
         {PLOTPANEL_TEXTMSG, y0 + 5},
         {PLOTPANEL_CROSS, y0 + 5},

@@ -158,8 +158,8 @@ TEST_F(ProcessMacro, NoiseWindowGivesTheThresholdsAndAnEmptySearchStops) {
 }
 
 // With peaks found, the peak list stands 50 pixels right of the main window and the
-// calibration panel 50 pixels below it, partly off the screen or not. Two peaks are no
-// Kendrick series: the run ends there with its message.
+// calibration panel 50 pixels below it: no screen area is known headless, so nothing moves them
+// onto a screen. Two peaks are no Kendrick series: the run ends there with its message.
 TEST_F(ProcessMacro, PlacesThePeakListRightAndTheCalibrationPanelBelowTheMainWindow) {
     SpectrumRecord& r = spectrum({{400.0, 5.0, 300.0, false}, {600.0, 5.0, 150.0, false}});
     cursorsAtPoints(kPoints - 3000.5, kPoints - 1000.5);

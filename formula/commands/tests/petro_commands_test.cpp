@@ -62,6 +62,7 @@ protected:
         fs::create_directories(folder);
     }
     void TearDown() override {
+        ui::setScreenArea(0, 0, 0, 0);
         fs::remove_all(folder);
         FormulaUiTest::TearDown();
     }
@@ -259,6 +260,33 @@ TEST_F(PetroCommands, TheThreeErrorPlotsOpenAtThreeDifferentPlacesOneTitleBarApa
     EXPECT_EQ(places[0], std::make_pair(80, 80));
     EXPECT_EQ(places[1], std::make_pair(80 + step, 80 + step));
     EXPECT_EQ(places[2], std::make_pair(80 + 2 * step, 80 + 2 * step));
+}
+
+// On a 1600 x 1000 and a 1280 x 800 screen the three error plots stand at three different
+// places, each window (title bar and frame included) inside the screen.
+TEST_F(PetroCommands, TheThreeErrorPlotsStayInsideTheScreenAtThreePlaces) {
+    for (const auto& [height, width] : {std::pair{1000, 1600}, std::pair{800, 1280}}) {
+        SCOPED_TRACE(width);
+        ui::setScreenArea(0, 0, height, width);
+        press(PETRO_MASSERROR);
+        press(PETRO_SNERROR);
+        press(PETRO_NUMBERDENSITY);
+        std::set<std::pair<int, int>> places;
+        for (int panel : {gMassErrorPlotPanel, gSnErrorPlotPanel, gNumberDensityPlotPanel}) {
+            const ui::Panel* p = ui::findPanel(panel);
+            ASSERT_NE(p, nullptr);
+            places.emplace(p->top, p->left);
+            EXPECT_GE(p->top - p->titleBarThickness, 0);
+            EXPECT_GE(p->left - p->frameThickness, 0);
+            EXPECT_LE(p->top + p->height + p->frameThickness, height);
+            EXPECT_LE(p->left + p->width + p->frameThickness, width);
+        }
+        EXPECT_EQ(places.size(), 3u);
+        for (int* panel : {&gMassErrorPlotPanel, &gSnErrorPlotPanel, &gNumberDensityPlotPanel}) {
+            ui::discardPanel(*panel);
+            *panel = 0;
+        }
+    }
 }
 
 TEST_F(PetroCommands, SaveButtonsWriteTheErrorTables) {

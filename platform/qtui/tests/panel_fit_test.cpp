@@ -35,6 +35,12 @@ const std::set<std::pair<std::string, std::string>> kStackedOnPurpose = {
     {"roroziri.uir/KENDRICK/KILL_LABEL", "roroziri.uir/KENDRICK/LABEL"},
     // The calculator shows one of its two Calculate buttons, by what it assigns.
     {"Formula Calculator.uir/MOLECAL/CALC_FORM", "Formula Calculator.uir/MOLECAL/CALC_NOHITS"},
+    // A spectrum window's number stands over the graph's bottom left corner, where the window's
+    // layout puts it (25 pixels above the graph's bottom); the hidden A and B read-outs stand
+    // over its top right corner.
+    {"plotting.uir/PLOTPANEL/GRAPH", "plotting.uir/PLOTPANEL/NUMBER"},
+    {"plotting.uir/PLOTPANEL/GRAPH", "plotting.uir/PLOTPANEL/A"},
+    {"plotting.uir/PLOTPANEL/GRAPH", "plotting.uir/PLOTPANEL/B"},
 };
 
 // The widest values the program shows in controls whose range the resource
@@ -56,24 +62,10 @@ const std::map<std::pair<std::string, std::string>, double> kWidestInColumn = {
     {{"roroziri.uir/CALIBRATE/TABLE", "CalB"}, -3379711463.376564},
 };
 
-// Layouts still to mend, each "resource/PANEL/CONTROL: what". Nothing may be
-// added here: a new panel or a moved control must fit.
+// Debug controls of the phasing panel that the resource keeps hidden below the panel's bottom
+// edge (the panel is 376 high), where no user meets them; each "resource/PANEL/CONTROL: what".
+// Nothing else may be added here: a new panel or a moved control must fit.
 const std::set<std::string> kKnownFaults = {
-    "phase.uir/MPHASE/DELAYF: overlaps phase.uir/MPHASE/CLOSE_B",
-    "phase.uir/MPHASE/FINTEGER: value cut",
-    "phase.uir/MPHASE/FLIP: overlaps phase.uir/MPHASE/DELAY",
-    "phase.uir/MPHASE/FLIPPED: overlaps phase.uir/MPHASE/EXTIME",
-    "phase.uir/MPHASE/LIMIT: overlaps phase.uir/MPHASE/CLOSE_B",
-    "phase.uir/MPHASE/NOPHASE: overlaps phase.uir/MPHASE/TEXTMSG_4",
-    "phase.uir/MPHASE/SHIFT: overlaps phase.uir/MPHASE/TEXTMSG_5",
-    "phase.uir/MPHASE/SINTEGER: value cut",
-    "phase.uir/MPHASE/TEXTMSG: overlaps phase.uir/MPHASE/BCALC",
-    "phase.uir/MPHASE/TEXTMSG_2: overlaps phase.uir/MPHASE/BCALC",
-    "phase.uir/MPHASE/TEXTMSG_2: overlaps phase.uir/MPHASE/CCALC",
-    "phase.uir/MPHASE/TEXTMSG_3: overlaps phase.uir/MPHASE/CCALC",
-    "phase.uir/MPHASE/TEXTMSG_4: overlaps phase.uir/MPHASE/USESWEEP",
-    "phase.uir/MPHASE/TEXTMSG_5: overlaps phase.uir/MPHASE/USESWEEP",
-    "phase.uir/MPHASE/ZINTEGER: value cut",
     "phase.uir/PHASE/APODFIRST: outside its panel",
     "phase.uir/PHASE/BATCH: outside its panel",
     "phase.uir/PHASE/DEBUG: outside its panel",
@@ -94,33 +86,13 @@ const std::set<std::string> kKnownFaults = {
     "phase.uir/PHASE/TEST: outside its panel",
     "phase.uir/PHASE/TEST: overlaps phase.uir/PHASE/SCORE_HI",
     "phase.uir/PHASE/TEST_2: outside its panel",
-    "phase_optimize.uir/PHASEOPT/OPTFREQ: text cut",
-    "phaseseek.uir/PHASESEEK/ITERATE_C: overlaps phaseseek.uir/PHASESEEK/OPTCTERM",
-    "phaseseek.uir/PHASESEEK/PLOTPHASE: overlaps phaseseek.uir/PHASESEEK/OPTCTERM_2",
-    "phaseseek.uir/PHASESEEK/VISUALIZE: overlaps phaseseek.uir/PHASESEEK/OPTCTERM",
-    "plotting.uir/PLOTPANEL/CROSS: overlaps plotting.uir/PLOTPANEL/HEIGHT",
-    "plotting.uir/PLOTPANEL/DPS: overlaps plotting.uir/PLOTPANEL/SCORE",
-    "plotting.uir/PLOTPANEL/GRAPH: overlaps plotting.uir/PLOTPANEL/A",
-    "plotting.uir/PLOTPANEL/GRAPH: overlaps plotting.uir/PLOTPANEL/B",
-    "plotting.uir/PLOTPANEL/GRAPH: overlaps plotting.uir/PLOTPANEL/NUMBER",
-    "plotting.uir/PLOTPANEL/HEIGHT: overlaps plotting.uir/PLOTPANEL/CTERM",
-    "plotting.uir/PLOTPANEL/HEIGHT: overlaps plotting.uir/PLOTPANEL/DROP",
-    "plotting.uir/PLOTPANEL/HLABEL: overlaps plotting.uir/PLOTPANEL/CTERM",
-    "plotting.uir/PLOTPANEL/HLABEL: overlaps plotting.uir/PLOTPANEL/RP",
-    "plotting.uir/PLOTPANEL/MOVE_LEFT: text cut",
-    "plotting.uir/PLOTPANEL/MOVE_RIGHT: text cut",
-    "plotting.uir/PLOTPANEL/TEXTMSG2: overlaps plotting.uir/PLOTPANEL/HLABEL",
-    "plotting.uir/PLOTPANEL/TEXTMSG: overlaps plotting.uir/PLOTPANEL/TEXTMSG_3",
-    "plotting.uir/PLOTPANEL/TEXTMSG_2: overlaps plotting.uir/PLOTPANEL/DPS",
-    "plotting.uir/PLOTPANEL/TEXTMSG_3: overlaps plotting.uir/PLOTPANEL/PMASS",
-    "plotting.uir/PLOTPANEL/ZOOM: overlaps plotting.uir/PLOTPANEL/ZOOM_DIFFERENCE",
-    "plotting.uir/PLOTPANEL/ZOOM_DIFFERENCE: overlaps plotting.uir/PLOTPANEL/PMASS",
-    "plotting.uir/PLOTPANEL/ZOOM_DIFFERENCE: overlaps plotting.uir/PLOTPANEL/TEXTMSG_4",
-    "roroziri.uir/ANALYZE/NOTCHNUM: outside its panel",
-    "roroziri.uir/ANALYZE/TABLE: outside its panel",
-    "roroziri.uir/PEAKLIST/SCALED_ABUNDANCE: overlaps roroziri.uir/PEAKLIST/RP",
-    "roroziri.uir/PREFTAB/TAB/PETROUP1/CAPTION: overlaps roroziri.uir/PREFTAB/TAB/PETROUP1/USER1",
-    "roroziri.uir/PREFTAB/TAB/PETROUP2/CAPTION: overlaps roroziri.uir/PREFTAB/TAB/PETROUP2/USER1",
+};
+
+// Panels the program widens to show more of their controls, with the size it gives them:
+// "Exclude Regions from Peak Picking" widens the peak-search options to 600 to show the
+// notch table and its count right of the other controls.
+const std::map<std::string, QSize> kShownWider = {
+    {"roroziri.uir/ANALYZE", QSize(600, 434)},
 };
 
 // One shown control: its widget's rectangle and its label's, in panel
@@ -294,7 +266,11 @@ TEST_F(PanelFit, EveryPanelOfEveryResourceFitsItsTextsAndItsControls) {
             settle();
             qtui::PanelWindow* w = view().panelWindow(handle);
             ASSERT_NE(w, nullptr);
-            checkPanel(resource + "/" + pd.proto.constant, handle, pd, w->size(), faults);
+            const std::string name = resource + "/" + pd.proto.constant;
+            QSize area = w->size();
+            if (auto it = kShownWider.find(name); it != kShownWider.end())
+                area = area.expandedTo(it->second);
+            checkPanel(name, handle, pd, area, faults);
             ui::discardPanel(handle);
             settle();
         }

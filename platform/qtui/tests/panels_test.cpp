@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -110,7 +111,7 @@ TEST_F(Panels, TheMainPanelIsAMainWindowWhoseChildPanelsAreSubWindowsWithTheirOw
     EXPECT_EQ(window->size(), QSize(760, 440));
     EXPECT_EQ(window->menuBar()->height(), 21);
     EXPECT_EQ(window->menuBar()->actions().front()->text(), QStringLiteral("&Zoom"));
-    EXPECT_EQ(view().controlWidget(plot, PLOTPANEL_GRAPH)->geometry(), QRect(0, 23, 760, 361));
+    EXPECT_EQ(view().controlWidget(plot, PLOTPANEL_GRAPH)->geometry(), QRect(0, 23, 760, 364));
 
     // The window's measures reach the model.
     int titleBar = 0;
@@ -568,6 +569,31 @@ TEST_F(Panels, CloseFocusAndResizeOfAWindowRaiseThePanelsEvents) {
     EXPECT_EQ(calls(), (std::vector<Call>{{other, 0, ui::EVENT_LOST_FOCUS, 0, 0},
                                           {form, 0, ui::EVENT_GOT_FOCUS, 0, 0}}));
     EXPECT_EQ(ui::getActivePanel(), form);
+}
+
+// The model keeps top-level panels inside the primary screen's available area, which the view
+// gives it; a panel placed past its far corner shows inside, its window where the model says.
+TEST_F(Panels, TopLevelPanelsStayInsideTheScreensAvailableArea) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    int top = 0, left = 0, height = 0, width = 0;
+    ui::getScreenArea(top, left, height, width);
+    EXPECT_EQ(QRect(left, top, width, height), area);
+
+    const int form = ui::loadPanel(0, "qtview.uir", FORM);
+    ASSERT_GT(form, 0);
+    // The window's measures as the model knew them when it placed the panel.
+    int titleBar = 0, frame = 0;
+    ui::getPanelTitleBarThickness(form, titleBar);
+    ui::getPanelFrameThickness(form, frame);
+    ui::setPanelPos(form, area.bottom() + 100, area.right() + 100);
+    ui::displayPanel(form);
+    settle();
+    ui::getPanelTop(form, top);
+    ui::getPanelLeft(form, left);
+    // FORM (640 x 560) fits the screen: its window's far edges stand on the area's.
+    EXPECT_EQ(top, std::max(area.top() + titleBar, area.top() + area.height() - frame - 560));
+    EXPECT_EQ(left, std::max(area.left() + frame, area.left() + area.width() - frame - 640));
+    EXPECT_EQ(view().panelWindow(form)->geometry().topLeft(), QPoint(left, top));
 }
 
 TEST_F(Panels, WhileBusyOnlyThePanelOfTheRunningCommandAndPanelsShownSinceTakeInput) {
