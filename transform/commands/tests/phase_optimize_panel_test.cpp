@@ -218,6 +218,54 @@ TEST_F(PhaseOptimizerPanel, PerPeakModeFindsTheConstantOfEachPeakAndLeavesTheCur
     }
 }
 
+TEST_F(PhaseOptimizerPanel, ApplyTransformsAgainWithThePhasingOptions) {
+    // "Apodize Before Phasing" clear, no window, "FFT (absorption)": the absorption is shown,
+    // taken back to the time domain (shown), and transformed again; the phase window receives the
+    // real half of the new transform and the companion its imaginary half.
+    openSet(1024);
+    ui::setCtrlVal(gPhaseOptionsPanel, PHASE_APODFIRST, 0);
+    ui::setCtrlVal(gPhaseOptionsPanel, PHASE_APOD, 0);
+    ui::setCtrlVal(gPhaseOptionsPanel, PHASE_PROCESS, 2);
+    ui::setCtrlVal(gPhaseOptionsPanel, PHASE_FILLS, 0);
+    popups().expectGraph("Check Phasing");
+    popups().expectGraph("Time 2?");
+    EXPECT_EQ(applyPhaseOptimization(panel_), 0);
+    const SpectrumRecord& p = slotAt(kPhased).spectrum;
+    const SpectrumRecord& q = slotAt(kCompanion).spectrum;
+    ASSERT_EQ(p.pointCount, 1024);
+    EXPECT_EQ(p.domain, kDomainFrequency);
+    for (int i : {0, 50, 100, 1023}) {
+        EXPECT_EQ(p.samples[static_cast<std::size_t>(i)], p.phasedRe[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(q.samples[static_cast<std::size_t>(i)], p.phasedIm[static_cast<std::size_t>(i)]) << i;
+    }
+}
+
+TEST_F(PhaseOptimizerPanel, ApplyCorrectsTheRollInsideTheFixedWindowWithManualExcitation) {
+    // With the manual-excitation box set the roll is corrected in gPhaseOptFreqLow ..
+    // gPhaseOptFreqHigh, here points 1000 .. 1200 (h = 0.25 Hz per point: anchors below 0.035).
+    openSet(10000, kFileTypeNative, 2500.0);
+    SpectrumRecord& p = slotAt(kPhased).spectrum;
+    for (int i = 0; i < 10000; ++i) {
+        p.phasedRe[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.02 * std::sin(i * 0.9) + 0.001 * (i % 40) - (i % 7 == 3 ? 0.05 : 0.0));
+        p.phasedIm[static_cast<std::size_t>(i)] = 0.0f;
+    }
+    std::vector<float> expected(p.phasedRe.data(), p.phasedRe.data() + 10000);
+    correctBaselineRoll(expected.data(), 10000, *phaseOptimizerRollOptions(0.25, 1000, 1200, 10000));
+    gPhaseOptFreqLow = 1000;
+    gPhaseOptFreqHigh = 1200;
+    ui::setCtrlVal(panel_, PHASEOPT_MANUALEXC, 1);
+    EXPECT_EQ(applyPhaseOptimization(panel_), 0);
+    int changed = 0;
+    for (std::size_t i = 0; i < 10000; ++i) {
+        ASSERT_EQ(p.samples[i], expected[i]) << i;
+        changed += p.samples[i] != p.phasedRe[i] ? 1 : 0;
+    }
+    EXPECT_GT(changed, 100);
+    EXPECT_EQ(p.samples[999], p.phasedRe[999]);
+    EXPECT_EQ(p.samples[1201], p.phasedRe[1201]);
+}
+
 TEST_F(PhaseOptimizerPanel, AnEmptyPeakListIsReported) {
     openSet();
     grid(0.0, 360.0, 10);
