@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 
 #include "platform/os/c_locale.h"
@@ -41,7 +42,7 @@ int applyPhaseCurve(const SpectrumRecord& phased, float* absorption, float* disp
 }
 
 std::optional<BaselineRollOptions> phaseOptimizerRollOptions(double hzPerPoint, int lo, int hi, int count) {
-    const PointWindow w = clampPointWindow(lo, hi + 1, count);
+    const PointWindow w = clampPointWindow(lo, hi < std::numeric_limits<int>::max() ? hi + 1 : hi, count);
     if (w.size() < 1 || hzPerPoint == 0.5)
         return std::nullopt;
     const bool fine = hzPerPoint < 0.5;

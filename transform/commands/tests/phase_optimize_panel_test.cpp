@@ -316,6 +316,20 @@ TEST_F(PhaseOptimizerPanel, WindowModeGivesTheCurveTheBestConstant) {
     EXPECT_DOUBLE_EQ(graph->graph.plots[0].xAt(0), s0 * 100.0 / 1000.0);
     EXPECT_FALSE(dimmed(PHASEOPT_APPLY));
     EXPECT_FALSE(dimmed(PHASEOPT_REFINE));
+
+    // Nothing above t M (t = 1): every score 0, the constant 0.0 over the window.
+    std::vector<double> out(window_test::kPoints, 5.0);
+    ui::setCtrlVal(panel_, PHASEOPT_THRESHOLD, 1.0);
+    EXPECT_EQ(CalculatePhaseOptimizationMZalt(panel_, 1, ui::ctrlInt(panel_, PHASEOPT_LOWMZ),
+                                              ui::ctrlInt(panel_, PHASEOPT_HIGHMZ), out.data()),
+              0.0);
+    EXPECT_EQ(ui::ctrlDouble(panel_, PHASEOPT_BESTSCORE), 0.0);
+    EXPECT_EQ(out[static_cast<std::size_t>(s0)], 0.0);
+    EXPECT_EQ(out[static_cast<std::size_t>(s0 - 1)], 5.0);
+    // Batch flag 0: an empty window, the output untouched.
+    std::vector<double> untouched(window_test::kPoints, 5.0);
+    EXPECT_EQ(CalculatePhaseOptimizationMZalt(panel_, 0, 0.0, 0.0, untouched.data()), 0.0);
+    EXPECT_EQ(untouched[static_cast<std::size_t>(s0)], 5.0);
 }
 
 TEST_F(PhaseOptimizerPanel, ABrukerRecordOfAMillionPointsUsesTheClampedFixedWindow) {
