@@ -62,6 +62,9 @@ int gPhaseSeekHalt = kDefaultPhaseSeekHalt;
 int gPhaseSeekHalt2 = kDefaultPhaseSeekHalt;
 int gPhaseSeekRunning = 0;
 int gTimeShiftPanel = 0;
+int gPhaseOptimizePanel = 0;
+int gManualExcitePanel = 0;
+int gPhaseOptRunning = 0;
 
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
@@ -76,4 +79,7 @@ void applyTransformDefaults() {
     gPhaseSeekHalt2 = kDefaultPhaseSeekHalt;
     gPhaseSeekRunning = 0;
     gTimeShiftPanel = 0;
+    gPhaseOptimizePanel = 0;
+    gManualExcitePanel = 0;
+    gPhaseOptRunning = 0;
 }

@@ -33,13 +33,14 @@ void setDefaultProcessingOptions();
 // ---------------------------------------------------------------- phasing searches
 
 // Written at start-up only. gWorkerCount is read by the commands that run the constant-phase
-// search (phase_search.h); the phase optimiser that reads its frequency window is not part of
-// this build yet.
+// search (phase_search.h); the point window by the phase optimiser
+// (transform/commands/phase_optimize_panel.h).
 //
 // Number of phase-search workers (defaultWorkerCount()), for the constant-phase search to
 // spread its trials over.
 extern int gWorkerCount;
-// Frequency window of the phase optimiser, Hz.
+// Fixed window of the phase optimiser, in data points (not Hz): the window search of file type 2
+// and Apply's roll correction while the manual-excitation box is set.
 extern int gPhaseOptFreqLow;
 extern int gPhaseOptFreqHigh;
 
@@ -82,6 +83,17 @@ extern int gPhaseSeekHalt;
 extern int gPhaseSeekHalt2;
 // 1 while Go runs the search; a Go from its nested event processing is then ignored.
 extern int gPhaseSeekRunning;
+
+// ---------------------------------------------------------------- phase optimiser
+
+// The phase-optimisation panel (PHASEOPT) and the manual-excitation panel (MANEXC) of
+// "phase_optimize.uir". No command of the program loads them, so both stay 0; tests load the
+// panels and set them. Read by the panel's callbacks, the phasing panels and the Phase Seeker.
+extern int gPhaseOptimizePanel;
+extern int gManualExcitePanel;
+// 1 while a search of the phase-optimisation panel runs (the window search processes events
+// between its steps); its commands are ignored meanwhile. User-interface thread only.
+extern int gPhaseOptRunning;
 
 // ---------------------------------------------------------------- time shift
 

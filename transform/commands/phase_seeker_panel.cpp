@@ -332,6 +332,8 @@ int PhaseSeekGo_callback(int panel, int control, int event, void* /*callbackData
                          int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT || ui::ctrlInt(panel, control) == 0)
         return 0;
+    if (gPhaseOptimizePanel > 0)
+        ui::hidePanel(gPhaseOptimizePanel);
     ui::setCtrlVal(panel, control, 0);
     const int seeker = gPhaseSeekPanel;
     ui::setCtrlVal(seeker, PHASESEEK_PROGRESS, 0.0);

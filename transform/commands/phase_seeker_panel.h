@@ -13,7 +13,8 @@ inline constexpr const char* kPhaseSeekWindowText =
 // phase models), Halt, Cancel, Display Optimum and Save to Modified ORVEX file. Returns 0.
 int PhaseSeek_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
-// Callback of a toggle that opens the seeker: on commit with the toggle on, sets it back to 0,
+// Callback of a toggle that opens the seeker: on commit with the toggle on, hides the
+// phase-optimisation panel (gPhaseOptimizePanel, when loaded), sets the toggle back to 0,
 // clears the progress and the optimum displays and shows the panel. Returns 0.
 int PhaseSeekGo_callback(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);

@@ -2,6 +2,7 @@
 
 #include "transform/commands/absorption_phasing_commands.h"
 #include "transform/commands/manual_phase_panel.h"
+#include "transform/commands/phase_optimize_panel.h"
 #include "transform/commands/phase_parameter_panel.h"
 #include "transform/commands/phase_seeker_panel.h"
 #include "transform/commands/phasing_pipeline.h"
@@ -23,6 +24,7 @@ void registerTransformCallbacks() {
     ui::registerControlCallback("ZeroSpectrum_callback", ZeroSpectrum_callback);
     ui::registerControlCallback("FlipData_callback", FlipData_callback);
     registerManualPhaseCallbacks();
+    registerPhaseOptimizeCallbacks();
     registerPhaseParameterCallbacks();
     registerPhaseSeekerCallbacks();
     registerTimeShiftCallbacks();

@@ -1,6 +1,7 @@
 // Background subtraction over the excitation period, and the constant grid of the
 // phase-optimisation panel.
 #include "transform/commands/phase_commands.h"
+#include "transform/commands/phase_optimize_panel.h"
 
 #include "program/transform_state.h"
 #include "transform/tests/script_file.h"
@@ -128,6 +129,7 @@ protected:
     void SetUp() override {
         PhaseCommands::SetUp();
         panels::registerPanelResources();
+        registerPhaseOptimizeCallbacks();
         panel_ = ui::loadPanel(0, "phase_optimize.uir", PHASEOPT);
         ASSERT_GT(panel_, 0);
     }
