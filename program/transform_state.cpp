@@ -63,6 +63,10 @@ int gPhaseSeekHalt2 = kDefaultPhaseSeekHalt;
 int gPhaseSeekRunning = 0;
 int gTimeShiftPanel = 0;
 
+std::vector<double> gSectionConstants;
+int gPhaseFixPausesWait = kDefaultPhaseFixPausesWait;
+std::vector<double> gPhaseFixPausesTaken;
+
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
     gWorkerCount = defaultWorkerCount();
@@ -76,4 +80,7 @@ void applyTransformDefaults() {
     gPhaseSeekHalt2 = kDefaultPhaseSeekHalt;
     gPhaseSeekRunning = 0;
     gTimeShiftPanel = 0;
+    gSectionConstants.clear();
+    gPhaseFixPausesWait = kDefaultPhaseFixPausesWait;
+    gPhaseFixPausesTaken.clear();
 }
