@@ -187,6 +187,8 @@ void runStandardPhasing(int panel, bool variant2) {
         standardPhaseTransient(record, excitation, options, gPhaseSearchWorkspace, sink);
     if (!r.phased)
         return;
+    // The section passes take the search's threshold from the first job record.
+    gPhaseSearchWorkspace.workerData[0].threshold = r.threshold;
     ui::setCtrlVal(panel, PHASEFIX_LOWFREQ, r.lowFrequency / 1000.0);
     ui::setCtrlVal(panel, PHASEFIX_HIGHFREQ, r.highFrequency / 1000.0);
     ui::setCtrlVal(panel, PHASEFIX_NUMPOINTS, r.bandEnd - r.bandStart);
