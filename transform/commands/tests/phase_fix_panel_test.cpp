@@ -406,3 +406,79 @@ TEST_F(PhaseFixPanel, PictureAfterASectionRun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhaseFixPanel, TheSecondVariantTracesItsValuesAndKeepsTheModelTerms) {
+    const ScriptFile script(transform_test::chirpScript());
+    SpectrumSlot& slot = phasingWindow(script.path());
+    slot.spectrum.secondOrderPhase = 5.0;
+    gPhasingMode = 0;
+    EXPECT_EQ(StandardPhaseSingle_Callback2(fix(), PHASEFIX_STANDARD, ui::EVENT_GOT_FOCUS, nullptr, 0, 0), 0);
+    EXPECT_EQ(gPhasingMode, 0);
+    os::TraceCapture capture;
+    EXPECT_EQ(StandardPhaseSingle_Callback2(fix(), PHASEFIX_STANDARD, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    for (const char* line :
+         {"targetfreq1 = 370000.000000.\n", "targetfreq2 = 550000.000000.\n",
+          "targetfreq3 = 730000.000000.\n", "correctroll for phased data1.\n", " Initfreq = "})
+        EXPECT_NE(capture.text().find(line), std::string::npos) << line;
+    EXPECT_EQ(gPhasingMode, 1);
+    EXPECT_DOUBLE_EQ(slot.spectrum.secondOrderPhase, 5.0);
+    EXPECT_EQ(slot.xAxisMode, kAxisTime);
+    EXPECT_EQ(slot.spectrum.domain, kDomainFrequency);
+}
+
+TEST_F(PhaseFixPanel, TheRecordingPassKeepsItsSectionsAndPausesQuietly) {
+    const ScriptFile script(transform_test::chirpScript());
+    SpectrumSlot& slot = phasingWindow(script.path());
+    commit(PHASEFIX_STANDARD);
+    ui::insertTableRows(fix(), PHASEFIX_TABLE, 1, 3);
+    os::TraceCapture capture;
+    EXPECT_EQ(ThreadedPhaseSections2(&slot.spectrum, 3, fix(), 400, 700, 100.0, 120, 2, 1), 0);
+    EXPECT_EQ(capture.text().find("Run thread"), std::string::npos);
+    EXPECT_EQ(gPhaseFixPausesTaken, (std::vector<double>{2, 2, 2, 2}));
+    const SpectrumRecord& r = slot.spectrum;
+    ASSERT_EQ(r.rephaseSections, 3);
+    EXPECT_EQ(r.rephased, 1);
+    EXPECT_EQ(r.rephaseStarts[2], 600);
+    EXPECT_EQ(r.rephaseEnds[0], 520);
+    EXPECT_EQ(r.rephaseEnds[2], 700);
+    for (int k = 0; k < 3; ++k) {
+        double c = 0.0;
+        ui::getTableCellVal(fix(), PHASEFIX_TABLE, k + 1, 3, c);
+        EXPECT_DOUBLE_EQ(r.rephaseDTerms[static_cast<std::size_t>(k)], usableSectionConstant(c)) << k;
+    }
+}
+
+// The batch run with its slides on the offscreen platform: the picture of run1.dat's slides is
+// run1.dat.bmp beside it.
+TEST_F(PhaseFixPanel, TheBatchRunSavesItsSlidesBesideTheData) {
+    QApplication& app = qtuitest::application();
+    qtui::ViewOptions options;
+    options.dialogs = false;
+    qtui::attachView(app, options);
+    os::testing::ScratchFolder folder("qv-phasefix-slides");
+    const std::string data = folder / "run1.dat";
+    const ScriptFile script(transform_test::chirpScript());
+    SpectrumSlot& slot = phasingWindow(script.path());
+    commit(PHASEFIX_STANDARD);
+    slot.spectrum.path = data;
+    ui::setCtrlVal(fix(), PHASEFIX_FIRSTPOINT, 400);
+    ui::setCtrlVal(fix(), PHASEFIX_ENDPOINT, 900);
+    ui::setCtrlVal(fix(), PHASEFIX_NUMPOINTS, 500);
+    ui::setCtrlVal(fix(), PHASEFIX_SECTIONS, 5);
+    EXPECT_EQ(PhaseFixBatch_Callback_22(fix(), PHASEFIX_RUN, ui::EVENT_COMMIT, nullptr, 0, 0, 0, 1,
+                                        gPhaseOutPanel, PHASEOUT_GRAPHA, PHASEOUT_GRAPHB),
+              0);
+    EXPECT_TRUE(fs::is_regular_file(data + ".bmp"));
+    EXPECT_EQ(text(gPhaseOutPanel, PHASEOUT_STEPS), "Number of Steps = 5");
+    EXPECT_EQ(text(gPhaseOutPanel, PHASEOUT_RELABUN), "Rel Abun Criteria = 5.000000 %");
+    EXPECT_EQ(plots(gPhaseOutPanel, PHASEOUT_GRAPHA), 2);
+    EXPECT_EQ(plots(gPhaseOutPanel, PHASEOUT_GRAPHB), 2);
+    EXPECT_EQ(slot.spectrum.rephaseSections, 5);
+    fs::copy_file(data + ".bmp", fs::current_path() / "phase_fix_slides.bmp",
+                  fs::copy_options::overwrite_existing);
+    qtui::detachView();
+}
+
+} // namespace
