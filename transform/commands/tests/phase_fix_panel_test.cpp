@@ -270,6 +270,18 @@ TEST_F(PhaseFixPanel, SectionRunsFillTheTableAndGraphsOrAreRefused) {
     ui::setCtrlVal(fix(), PHASEFIX_SECTIONS, 0);
     EXPECT_EQ(PhaseFixBatch_Callback(fix(), PHASEFIX_RUN, ui::EVENT_COMMIT, nullptr, 0, 0), -1);
     EXPECT_EQ(rows(fix()), 8); // the last run's table stays
+
+    // With a detect mode other than 0 no point has a frequency: every centre is at -1.0.
+    slotAt(kPhased).spectrum.detectMode = 1;
+    ui::setCtrlVal(fix(), PHASEFIX_ENDPOINT, 1000);
+    ui::setCtrlVal(fix(), PHASEFIX_SECTIONS, 4);
+    EXPECT_EQ(PhaseFixBatch_Callback(fix(), PHASEFIX_RUN, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_EQ(rows(fix()), 4);
+    for (int k = 1; k <= 4; ++k) {
+        double f = 0.0;
+        ui::getTableCellVal(fix(), PHASEFIX_TABLE, k, 2, f);
+        EXPECT_DOUBLE_EQ(f, -1.0) << k;
+    }
 }
 
 TEST_F(PhaseFixPanel, SmallCallbacksDimAndSize) {
