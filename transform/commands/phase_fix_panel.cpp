@@ -161,7 +161,9 @@ void showPhasingResults(int window, const StandardPhasingResult& r) {
 // Steps 2 to 16 of the standard phasing on the slot being phased.
 void runStandardPhasing(int panel, bool variant2) {
     SpectrumSlot* slot = openSlotAt(gPhaseSlot);
-    if (!slot)
+    // Only a transient is phased: a second press on the spectrum it became would transform
+    // the spectrum itself.
+    if (!slot || slot->spectrum.domain != kDomainTransient)
         return;
     ui::deleteGraphPlot(panel, PHASEFIX_CONSTGRAPH, -1);
     ui::deleteGraphPlot(panel, PHASEFIX_SECTGRAPH, -1);

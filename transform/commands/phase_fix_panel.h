@@ -14,7 +14,8 @@
 // The standard phasing button of the phase-fix panel (control 4): on its commit the standard
 // phasing of the slot being phased, its results on the spectrum window and the panel's band
 // fields; every commit of any control then shows the run button and the progress indicator
-// (0). Every event sets the phasing flag first. Returns 0.
+// (0). Every event sets the phasing flag first. A slot being phased that holds no transient
+// (one already phased) is left as it is. Returns 0.
 int StandardPhaseSingle_Callback(int panel, int control, int event, void* callbackData, int eventData1,
                                  int eventData2);
 // The variant that reads the window-layout and Use D boxes 27 and 28, sets the phasing flag only

@@ -176,6 +176,12 @@ TEST_F(PhaseFixPanel, StandardPhasingFillsTheBandFieldsAndTheWindowsResults) {
     EXPECT_FALSE(dimmed(fix(), PHASEFIX_RUN));
     EXPECT_TRUE(visible(fix(), PHASEFIX_PROGRESS));
     EXPECT_FALSE(ui::getWaitCursor());
+
+    // A second press leaves the spectrum as it is rather than transforming it again.
+    const std::vector<float> spectrum(r.samples.begin(), r.samples.end());
+    EXPECT_EQ(commit(PHASEFIX_STANDARD), 0);
+    EXPECT_EQ(std::vector<float>(r.samples.begin(), r.samples.end()), spectrum);
+    EXPECT_EQ(r.pointCount, kPoints);
 }
 
 TEST_F(PhaseFixPanel, OtherControlsAndEventsOnlyFinishOrSetTheFlag) {
