@@ -24,6 +24,9 @@ int gPhasePanel = kDefaultStartupHandle;
 int gPhaseOptionsPanel = kDefaultStartupHandle;
 int gPhaseParamPanel = kDefaultStartupHandle;
 int gPhaseSeekPanel = kDefaultStartupHandle;
+int gPhaseFixPanel = kDefaultStartupHandle;
+int gPhaseFix2Panel = kDefaultStartupHandle;
+int gPhaseOutPanel = kDefaultStartupHandle;
 int gRephaseQfdPanel = kDefaultStartupHandle;
 int gRephaseNewPanel = kDefaultStartupHandle;
 int gStepCalViewPanel = kDefaultStartupHandle;
@@ -83,7 +86,8 @@ void resetProgramHandles() {
           &gPetroUp1Page,     &gPetroUp2Page,    &gPeakPrefPage,      &gCommentPanel,     &gTextListPanel,
           &gTextList2Panel,   &gPhasePanel,      &gPhaseOptionsPanel, &gManualPhasePanel, &gPhaseParamPanel,
           &gPhaseSeekPanel,   &gRephaseQfdPanel, &gRephaseNewPanel,   &gStepCalViewPanel, &gPlotTextPanel,
-          &gManualZoomPanel,  &gRecalSpecPanel,  &gPageLayoutPanel,   &gFloatMenuBar})
+          &gManualZoomPanel,  &gRecalSpecPanel,  &gPageLayoutPanel,   &gFloatMenuBar,     &gPhaseFixPanel,
+          &gPhaseFix2Panel,   &gPhaseOutPanel})
         *handle = kDefaultStartupHandle;
     resetOnDemandHandles();
 }

@@ -46,6 +46,9 @@ extern int gPhaseOptionsPanel;  // PHASE: "Phasing the Data", shown and hidden w
                                 // PHASE_ control is read and written on this handle
 extern int gPhaseParamPanel;    // PHASEMAN: phase parameters
 extern int gPhaseSeekPanel;     // PHASESEEK: phase seeker
+extern int gPhaseFixPanel;      // PHASEFIX of "phasefix.uir": phase fixing by sections
+extern int gPhaseFix2Panel;     // PHASEFIX2: the second phase-fix panel
+extern int gPhaseOutPanel;      // PHASEOUT: the phase-fix slides
 extern int gRephaseQfdPanel;    // REPHASEQFD: batch re-phasing of frequency files
 extern int gRephaseNewPanel;    // REPHASENEW: batch re-phasing of transients
 extern int gStepCalViewPanel;   // STEPCALV: step-calibration viewer

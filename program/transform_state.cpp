@@ -66,6 +66,10 @@ int gPhaseOptimizePanel = 0;
 int gManualExcitePanel = 0;
 int gPhaseOptRunning = 0;
 
+std::vector<double> gSectionConstants;
+int gPhaseFixPausesWait = kDefaultPhaseFixPausesWait;
+std::vector<double> gPhaseFixPausesTaken;
+
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
     gWorkerCount = defaultWorkerCount();
@@ -82,4 +86,7 @@ void applyTransformDefaults() {
     gPhaseOptimizePanel = 0;
     gManualExcitePanel = 0;
     gPhaseOptRunning = 0;
+    gSectionConstants.clear();
+    gPhaseFixPausesWait = kDefaultPhaseFixPausesWait;
+    gPhaseFixPausesTaken.clear();
 }

@@ -11,6 +11,8 @@
 #include "transform/phase_search.h"
 #include "transform/transform_options.h"
 
+#include <vector>
+
 // Written by the Processing Options panel's OK (gProcessWindowMode also by its window switch),
 // read by the Process commands and the panel when it opens.
 extern int gTruncateCount;     // halvings of the point count, done first (>= 0)
@@ -100,6 +102,20 @@ extern int gPhaseOptRunning;
 // The time-shift tool's panel (TIMESHIFT of "phase.uir"), loaded on first use by the tool's
 // menu callback and kept; 0 while not loaded. Reset by start-up only as a handle.
 extern int gTimeShiftPanel;
+
+// ---------------------------------------------------------------- phase fixing
+// The best constant of each section of the running section pass of the phase-fix panel, rad
+// (kNoSectionConstant for a section that scored nothing). Sized and zeroed by the pass at its
+// start, written by ScorePhasebySegment0, read by the pass, emptied at its end.
+// User-interface thread only.
+extern std::vector<double> gSectionConstants;
+// The pauses of the phase-fix commands (the batch loops' pause after each file, the seconds per
+// section of a batch section run): with gPhaseFixPausesWait 0 (tests) a pause waits for
+// nothing; every pause's length is appended to gPhaseFixPausesTaken, which nothing but the
+// tests reads. Default: waits, none recorded.
+inline constexpr int kDefaultPhaseFixPausesWait = 1;
+extern int gPhaseFixPausesWait;
+extern std::vector<double> gPhaseFixPausesTaken;
 
 // ---------------------------------------------------------------- defaults
 

@@ -62,6 +62,7 @@
 #include "panels/NTP.h"
 #include "panels/batch.h"
 #include "panels/phase.h"
+#include "panels/phasefix.h"
 #include "panels/phaseseek.h"
 #include "panels/plotting.h"
 #include "panels/roroziri.h"
@@ -204,6 +205,9 @@ int SetupAnalysisPanels() {
     gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
     gPhaseParamPanel = ui::loadPanel(0, "phase.uir", PHASEMAN);
     gPhaseSeekPanel = ui::loadPanel(0, "phaseseek.uir", PHASESEEK);
+    gPhaseFixPanel = ui::loadPanel(0, "phasefix.uir", PHASEFIX);
+    gPhaseFix2Panel = ui::loadPanel(0, "phasefix.uir", PHASEFIX2);
+    gPhaseOutPanel = ui::loadPanel(0, "phasefix.uir", PHASEOUT);
     gRephaseQfdPanel = ui::loadPanel(0, "batch.uir", REPHASEQFD);
     gRephaseNewPanel = ui::loadPanel(0, "batch.uir", REPHASENEW);
     gStepCalViewPanel = ui::loadPanel(0, "NTP.uir", STEPCALV);

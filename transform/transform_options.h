@@ -254,3 +254,15 @@ struct PhaseSeekOptions {
     double initialConstantDeg = 0.0; // "Initial Constant Deg": the constant applied without iteration
     bool iterateConstant = false;    // "Iterate Constant Term": search whole degrees at every grid point
 };
+
+// ---------------------------------------------------------------- standard phasing
+
+// The options of standardPhaseTransient (phase_fix.h), from the phase-fix panel.
+struct StandardPhasingOptions {
+    bool withoutModel = false;   // data-storage mode 1: no phase model, the whole spectrum scored at T = 0
+    double dTerm = 0.0;          // D, rad/Hz, added to the phase as D f ("Use D" on; 0 otherwise)
+    bool writeModelTerms = true; // write secondOrderPhase and firstOrderPhase into the record
+    bool traceModel = false;     // trace the model's values and the roll correction
+    int workerCount = 1;         // worker slots of the constant search (gWorkerCount; 1 .. 8 are used)
+    bool timeFft = kDefaultFftSpeed != 0; // trace the FFT's time (the FFTSPEED setting)
+};
