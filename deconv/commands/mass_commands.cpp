@@ -65,6 +65,12 @@ void drawFittedPattern(const FittedPattern& fit) {
 
 } // namespace
 
+std::string reliabilityText(double reliability) {
+    if (reliability > 99.0)
+        return "RL value: 99%+";
+    return "RL value: " + formatReal(reliability) + "%";
+}
+
 std::string averagineTablePath() {
     const std::string program = os::programFolder();
     if (os::isBuildTree(program))
@@ -152,10 +158,7 @@ int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
     setText(VIEWCLUSTER_MAMASS,
             "Most abundant mass: " + formatReal(r.mostAbundantMass) + " - " + std::to_string(r.mostAbundant));
     ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, 1);
-    if (r.reliability > 99.0)
-        setText(VIEWCLUSTER_RL, "RL value: 99%+");
-    else
-        setText(VIEWCLUSTER_RL, "RL value: " + formatReal(r.reliability) + "%");
+    setText(VIEWCLUSTER_RL, reliabilityText(r.reliability));
     ui::displayPanel(gClusterResultPanel);
     return 0;
 }

@@ -12,6 +12,10 @@
 // folder, in an installation <prefix>/share/quorvane/ (never the working folder).
 std::string averagineTablePath();
 
+// The reliability text of the cluster result panel: "RL value: 99%+" above 99 %, else the
+// number and "%".
+std::string reliabilityText(double reliability);
+
 // Fills table from the averagine table file. Returns 0, or -1 after "Can't find file" (a
 // missing file) or "Can't read file" (a malformed one); then gThrashStop is 1 and the
 // table is left as it was.

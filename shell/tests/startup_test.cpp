@@ -248,9 +248,12 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
                      PARENTMENU_FILE_OPEN_BUTTERFLY})
         EXPECT_FALSE(dimmedItem(item)) << item;
     // Commands of later parts of the program, bound in the dispatcher or by name.
-    for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_FILE_SAVE_ORVEX_SEDFT, PARENTMENU_FILE_BATCH_ORVEX,
-                     PARENTMENU_ANALYZE_CHARGE})
+    for (int item : {PARENTMENU_FILE_SAVE_ORVEX_SEDFT, PARENTMENU_FILE_BATCH_ORVEX, PARENTMENU_ANALYZE_CHARGE,
+                     PARENTMENU_ANALYZE_THRASH})
         EXPECT_TRUE(dimmedItem(item)) << item;
+    // Mass determination and its options.
+    for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_ANALYZE_SPECPROPS})
+        EXPECT_FALSE(dimmedItem(item)) << item;
     // Calc Std Dev: the statistics of the current window.
     EXPECT_FALSE(dimmedItem(PARENTMENU_CALSTDDEV));
 }
