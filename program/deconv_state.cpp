@@ -36,8 +36,11 @@ void applyDeconvDefaults() {
     gMassDomainZoomArmed = 0;
     gMassDomainZoomStart = 0.0;
     gMassDomainZoomEnd = 0.0;
-    gSpecPropsPanel = 0;
-    gClusterResultPanel = 0;
     gAveragineTable = AveragineTable{};
     gFittedPattern.clear();
+}
+
+void resetDeconvStartupPanels() {
+    gSpecPropsPanel = 0;
+    gClusterResultPanel = 0;
 }

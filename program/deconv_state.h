@@ -87,5 +87,9 @@ extern std::vector<std::pair<double, double>> gFittedPattern;
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up value (the panels themselves are left to
-// whoever discards them).
+// whoever discards them), except the handles of the panels start-up loads.
 void applyDeconvDefaults();
+
+// Forgets the handles of the panels start-up loads (gSpecPropsPanel, gClusterResultPanel),
+// with the other panel handles of the program (resetProgramState).
+void resetDeconvStartupPanels();

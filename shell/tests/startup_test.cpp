@@ -170,7 +170,7 @@ TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash) {
           gPeakPrefPage,     gCommentPanel,     gTextListPanel,   gTextList2Panel,   gPhasePanel,
           gManualPhasePanel, gPhaseParamPanel,  gPhaseSeekPanel,  gRephaseQfdPanel,  gRephaseNewPanel,
           gStepCalViewPanel, gPlotTextPanel,    gManualZoomPanel, gRecalSpecPanel,   gPageLayoutPanel,
-          gTitlePanel,       gMainMenuBar,      gFloatMenuBar})
+          gTitlePanel,       gMainMenuBar,      gFloatMenuBar,    gSpecPropsPanel,   gClusterResultPanel})
         EXPECT_GT(handle, 0);
     for (int handle : {gKendrickPanel, gPeakListPanel, gPetroPanel, gKendrickTablePage, gMassErrorPlotPanel,
                        gNumberDensityPlotPanel, gSnErrorPlotPanel, gPetroHiddenPanel})
