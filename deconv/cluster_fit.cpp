@@ -210,24 +210,27 @@ void match(double baseline, double noise, double threshold, int charge, double s
                 fom = 0.0;
         }
 
-        // Storage by the data point of the most abundant peak.
-        double q = point(mzMA);
-        if (nearestUp(q - static_cast<double>(pEnd)) < 0)
-            q = static_cast<double>(pEnd);
-        const double offset = q - static_cast<double>(pEnd);
-        if (offset < n) {
-            const long long index = nearestUp(offset);
-            if (index < 0 || index >= n)
-                continue;
-            const long long r = nearestUp(q);
-            const std::size_t i = static_cast<std::size_t>(index);
-            if (r != previousPoint || fom > out[i]) {
-                out[i] = fom;
-                out[static_cast<std::size_t>(n) + i] = bestScale;
-            }
-            previousPoint = r;
-        }
+        storeFigureOfMerit(out, n, point(mzMA), pEnd, fom, bestScale, previousPoint);
     }
+}
+
+void storeFigureOfMerit(double* out, int n, double q, long long pEnd, double fom, double scale,
+                        long long& previousPoint) {
+    if (nearestUp(q - static_cast<double>(pEnd)) < 0)
+        q = static_cast<double>(pEnd);
+    const double offset = q - static_cast<double>(pEnd);
+    if (!(offset < n))
+        return;
+    const long long index = nearestUp(offset);
+    if (index < 0 || index >= n)
+        return;
+    const long long r = nearestUp(q);
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (r != previousPoint || fom > out[i]) {
+        out[i] = fom;
+        out[static_cast<std::size_t>(n) + i] = scale;
+    }
+    previousPoint = r;
 }
 
 double convert_FOM_to_RL(double fom, int charge) {

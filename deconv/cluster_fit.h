@@ -28,6 +28,13 @@ void match(double baseline, double noise, double threshold, int charge, double s
            int mode, const IsotopeDistribution& distribution, const SpectrumRecord& record, double* out,
            const IsotopeModelOptions& options, double trapVoltage);
 
+// One candidate's storage in match's figure-of-merit array: q is the fractional data point of
+// its most abundant peak (pEnd when it lies below), stored at nearestUp(q - pEnd) when that is
+// inside the array. A candidate on the same rounded point as the previous stored one replaces
+// its entry only with a strictly higher figure of merit. previousPoint starts at 0.
+void storeFigureOfMerit(double* out, int n, double q, long long pEnd, double fom, double scale,
+                        long long& previousPoint);
+
 // Reliability (0 to 1) of a figure of merit for a charge, by one calibration curve per charge.
 double convert_FOM_to_RL(double fom, int charge);
 

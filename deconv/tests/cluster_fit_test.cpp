@@ -267,3 +267,45 @@ TEST(MassDetermination, NoiseWidthFollowsTheSmoothedHistogram) {
     EXPECT_NEAR(w, 0.59852, 1e-9);
     EXPECT_EQ(clusterNoiseWidth(nullptr, 0), 0.0);
 }
+
+TEST(ClusterFit, CandidatesOnTheSamePointKeepTheStrictlyHigherFigureOfMerit) {
+    std::vector<double> out(2 * 10, 0.0);
+    long long previous = 0;
+    storeFigureOfMerit(out.data(), 10, 103.2, 100, 5.0, 1.5, previous);
+    EXPECT_EQ(out[3], 5.0);
+    EXPECT_EQ(out[13], 1.5);
+    storeFigureOfMerit(out.data(), 10, 103.3, 100, 5.0, 2.5, previous); // equal: kept
+    EXPECT_EQ(out[13], 1.5);
+    storeFigureOfMerit(out.data(), 10, 103.4, 100, 4.0, 2.5, previous); // lower: kept
+    EXPECT_EQ(out[3], 5.0);
+    storeFigureOfMerit(out.data(), 10, 102.9, 100, 6.0, 3.5, previous); // higher: replaces
+    EXPECT_EQ(out[3], 6.0);
+    EXPECT_EQ(out[13], 3.5);
+    // A point below pEnd is stored at pEnd; one beyond the array is not stored.
+    storeFigureOfMerit(out.data(), 10, 98.0, 100, 1.0, 1.0, previous);
+    EXPECT_EQ(out[0], 1.0);
+    storeFigureOfMerit(out.data(), 10, 109.6, 100, 9.0, 9.0, previous);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(out[static_cast<std::size_t>(i)], 9.0);
+    // The first candidate compares with point 0.
+    std::vector<double> fresh(2 * 4, 7.0);
+    long long start = 0;
+    storeFigureOfMerit(fresh.data(), 4, 0.2, 0, 3.0, 3.0, start);
+    EXPECT_EQ(fresh[0], 7.0);
+}
+
+TEST(MassDetermination, TheBinomialModelsRunThroughTheWholeDetermination) {
+    // An RNA-like cluster (charge 2) fitted with each binomial model: a charge, a position
+    // inside the range and a pattern, read within the data.
+    const SpectrumRecord r = modelCluster(1200.2, 2, 1000.0, 0.03);
+    for (int type : {1, 2}) {
+        IsotopeModelOptions options;
+        options.moleculeType = type;
+        const MassDeterminationResult m = determineMass(1199.7, 1204.0, r, shippedTable(), options, 1.0);
+        ASSERT_EQ(m.status, MassStatus::Done) << type;
+        EXPECT_EQ(m.charge, 2);
+        EXPECT_GT(m.fit.size, 0);
+        EXPECT_GT(m.monoMz, 1198.0);
+        EXPECT_LT(m.monoMz, 1204.0);
+    }
+}
