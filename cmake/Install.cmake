@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place, each file named: the two programs and the default
 # roroziri.ini in a program folder of their own, links to the programs in bin/, a desktop
-# entry and an icon for each program, and the AppStream metainfo. Nothing else is
+# entry and an icon for each program, the AppStream metainfo and the averagine table. Nothing else is
 # installed: no tests, benchmarks, generators or stand-ins, and not the build-tree marker
 # that the build writes beside the programs.
 #
@@ -11,9 +11,11 @@
 #   <prefix>/share/icons/hicolor/scalable/apps/quorvane.svg, graphyte.svg
 #   <prefix>/share/metainfo/com.trevalonanalysis.Quorvane.metainfo.xml
 #
-# No <prefix>/share/quorvane/: the programs read no data file at run time. The element
-# table is compiled in (data/element_values.inc); the rest of data/ (the NIST table it is
-# made from, its README) serves the build and the tests only.
+#   <prefix>/share/quorvane/averagine_lookup2.txt                   the averagine table
+#
+# <prefix>/share/quorvane/ holds the one data file read at run time, the averagine table of
+# Mass Determination. The element table is compiled in (data/element_values.inc); the rest
+# of data/ (the NIST table it is made from, its README) serves the build and the tests only.
 #
 # The programs read roroziri.ini beside their real executable, and Quorvane starts
 # GRAPHYTE from the same folder, so both stay together there; the links in bin/ only make
@@ -37,6 +39,9 @@ foreach(_qv_program quorvane graphyte)
   file(CREATE_LINK "${_qv_bin_to_programs}/${_qv_program}" "${_qv_links}/${_qv_program}" SYMBOLIC)
   install(FILES "${_qv_links}/${_qv_program}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endforeach()
+
+# The averagine table of Mass Determination, read from <prefix>/share/quorvane/.
+install(FILES "${PROJECT_SOURCE_DIR}/data/averagine_lookup2.txt" DESTINATION "${CMAKE_INSTALL_DATADIR}/quorvane")
 
 install(FILES "${PROJECT_SOURCE_DIR}/apps/quorvane/quorvane.desktop"
               "${PROJECT_SOURCE_DIR}/apps/graphyte/graphyte.desktop"

@@ -30,6 +30,7 @@ set(_expected
   "${DATADIR}/icons/hicolor/scalable/apps/graphyte.svg"
   "${DATADIR}/icons/hicolor/scalable/apps/quorvane.svg"
   "${DATADIR}/metainfo/com.trevalonanalysis.Quorvane.metainfo.xml"
+  "${DATADIR}/quorvane/averagine_lookup2.txt"
   "${LIBEXECDIR}/quorvane/graphyte"
   "${LIBEXECDIR}/quorvane/quorvane"
   "${LIBEXECDIR}/quorvane/roroziri.ini")

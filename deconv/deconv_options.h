@@ -30,3 +30,35 @@ struct DeconvOptions {
     // Accuracy (ppm)", 0 to 1000).
     double massAccuracyPpm = kDefaultMassAccuracyPpm;
 };
+
+// ---------------------------------------------------------------- isotope model
+
+// Options of the isotope model, the charge estimate and the cluster fit (Analyze > Spectrum
+// Properties...). The commands read them from that panel; a run works on its own copy.
+inline constexpr int kDefaultMixtureOn = 0;
+inline constexpr int kDefaultMoleculeType = 0;
+inline constexpr int kDefaultMaxCharge = 10;
+inline constexpr int kDefaultMixtureShift = 0;
+inline constexpr double kDefaultMixtureRatio = 1.0;
+inline constexpr double kDefaultMixtureOffset = 1.0;
+
+struct IsotopeModelOptions {
+    // 1 adds a second, shifted copy of the pattern, weighted by 1/mixtureRatio ("Mixture":
+    // 0 or 1).
+    int mixtureOn = kDefaultMixtureOn;
+    // The isotope model ("Molecule Type"): 0 the averagine table; 1 and 2 binomial models
+    // over an equivalent carbon count. The cluster fit numbers them 1 RNA, 2 DNA; the look-up
+    // of the averagine module (distrib_calculation) keeps its own numbering, 1 DNA, 2 RNA.
+    int moleculeType = kDefaultMoleculeType;
+    // Highest charge the charge estimate considers; its score arrays hold 6 x maxCharge
+    // entries ("Maximum Charge": 1 to 100).
+    int maxCharge = kDefaultMaxCharge;
+    // Isotope steps between the two copies of a mixture ("Mixture Shift"); every model
+    // computation puts it back to 0 before it starts, so it is always 0 when read.
+    int mixtureShift = kDefaultMixtureShift;
+    // Weight divisor of the second copy of a mixture ("Mixture Ratio": 0.01 to 1000).
+    double mixtureRatio = kDefaultMixtureRatio;
+    // Whole isotope steps at which the second copy starts in the binomial list ("Mixture
+    // Offset": 1 to 100, truncated).
+    double mixtureOffset = kDefaultMixtureOffset;
+};

@@ -15,6 +15,10 @@ float gMassDomainMaxAbundance = 0.0f;
 std::int16_t gMassDomainZoomArmed = 0;
 double gMassDomainZoomStart = 0.0;
 double gMassDomainZoomEnd = 0.0;
+int gSpecPropsPanel = 0;
+int gClusterResultPanel = 0;
+AveragineTable gAveragineTable{};
+std::vector<std::pair<double, double>> gFittedPattern;
 
 void applyDeconvDefaults() {
     gThrashResultCount = kDefaultThrashResultCount;
@@ -32,4 +36,11 @@ void applyDeconvDefaults() {
     gMassDomainZoomArmed = 0;
     gMassDomainZoomStart = 0.0;
     gMassDomainZoomEnd = 0.0;
+    gAveragineTable = AveragineTable{};
+    gFittedPattern.clear();
+}
+
+void resetDeconvStartupPanels() {
+    gSpecPropsPanel = 0;
+    gClusterResultPanel = 0;
 }

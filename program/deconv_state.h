@@ -5,7 +5,10 @@
 // applyDeconvDefaults() puts every one back (start-up, test fixtures). All of it belongs to
 // the user-interface thread.
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "deconv/averagine.h"
 
 // ---------------------------------------------------------------- start-up values
 
@@ -64,8 +67,29 @@ extern std::int16_t gMassDomainZoomArmed;
 extern double gMassDomainZoomStart;
 extern double gMassDomainZoomEnd;
 
+// ---------------------------------------------------------------- mass determination
+
+// The Spectrum Properties panel (VIEWPROPS of "deconv.uir"), loaded hidden at start-up and
+// kept until the program ends: its controls are the isotope-model options that Mass
+// Determination reads (the defaults of deconv/deconv_options.h while it is not loaded).
+// Shown by Analyze > Spectrum Properties..., hidden by its OK button.
+extern int gSpecPropsPanel;
+// The cluster result panel (VIEWCLUSTER of "deconv.uir"), loaded hidden at start-up; written and
+// shown by Mass Determination, hidden by its Close button.
+extern int gClusterResultPanel;
+// The averagine table of Mass Determination, filled again from the table file at the start
+// of every run and kept between runs; starts zeroed.
+extern AveragineTable gAveragineTable;
+// The fitted pattern of the last cluster fit: (m/z, abundance) of each fitted peak, up to
+// 100. Refilled by every fit (calc_distrib); read by the automatic isotope-cluster search.
+extern std::vector<std::pair<double, double>> gFittedPattern;
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up value (the panels themselves are left to
-// whoever discards them).
+// whoever discards them), except the handles of the panels start-up loads.
 void applyDeconvDefaults();
+
+// Forgets the handles of the panels start-up loads (gSpecPropsPanel, gClusterResultPanel),
+// with the other panel handles of the program (resetProgramState).
+void resetDeconvStartupPanels();

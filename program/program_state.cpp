@@ -41,5 +41,6 @@ void applyAllDefaults() {
 void resetProgramState() {
     applyAllDefaults();
     resetProgramHandles();
+    resetDeconvStartupPanels();
     resetShellState();
 }

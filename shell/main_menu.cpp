@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include "deconv/commands/commands.h"
 #include "peaks/commands/commands.h"
 #include "scriptview/commands/commands.h"
 #include "spectrum/commands/calibration_change_commands.h"
@@ -44,12 +45,10 @@ bool mainMenuCommandAvailable(int menuItem) {
     case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
     case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
     case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
-    case PARENTMENU_ANALYZE_MASS:
     // No command of the program stands behind these.
     case PARENTMENU_ANALYZE_CHARGE:
     case PARENTMENU_ANALYZE_NEWMATCH:
     case PARENTMENU_ANALYZE_THRASH:
-    case PARENTMENU_ANALYZE_SPECPROPS:
     case PARENTMENU_ANALYZE_DISPLAY_PEAKS:
         return false;
     // Items that show a panel are offered once the panel's commands are there.
@@ -177,6 +176,12 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         break;
     case PARENTMENU_ANALYZE_RECALIBRATE:
         ui::displayPanel(gRecalSpecPanel);
+        break;
+    case PARENTMENU_ANALYZE_MASS:
+        massDeterminationCommand();
+        break;
+    case PARENTMENU_ANALYZE_SPECPROPS:
+        spectrumPropertiesCommand();
         break;
     case PARENTMENU_VIEW_SCRIPT:
         viewScriptCommand();

@@ -7,6 +7,7 @@
 #include "shell/main_menu.h"
 #include "shell/shell_callbacks.h"
 
+#include "deconv/commands/commands.h"
 #include "peaks/commands/calibration_panel.h"
 #include "peaks/commands/commands.h"
 #include "spectrum/commands/commands.h"
@@ -215,6 +216,7 @@ int SetupAnalysisPanels() {
     gManualZoomPanel = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
     gRecalSpecPanel = ui::loadPanel(0, "roroziri.uir", RECALSPEC);
     gPageLayoutPanel = ui::loadPanel(0, "roroziri.uir", PAGELAYOUT);
+    loadMassDeterminationPanels();
 
     for (int* handle :
          {&gKendrickPanel, &gPeakListPanel, &gFormulaPanel, &gPetroPanel, &gKendrickTablePage,

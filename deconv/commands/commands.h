@@ -8,3 +8,10 @@
 // Binds the callbacks of these menu items and panels by name (start-up, before the first
 // window opens).
 void registerDeconvCommands();
+
+// Analyze > Mass Determination (the cluster between the current window's cursors) and
+// Analyze > Spectrum Properties... (the isotope-model options), for the main-menu dispatcher.
+void massDeterminationCommand();
+// Loads the Spectrum Properties and cluster result panels, hidden (start-up).
+void loadMassDeterminationPanels();
+void spectrumPropertiesCommand();

@@ -1,6 +1,7 @@
 #include "deconv/commands/commands.h"
 
 #include "deconv/commands/charge_commands.h"
+#include "deconv/commands/mass_commands.h"
 #include "deconv/commands/mass_domain_window.h"
 #include "deconv/commands/statistics_commands.h"
 #include "platform/ui/callbacks.h"
@@ -17,4 +18,6 @@ void registerDeconvCommands() {
     ui::registerControlCallback("Redisplay", Redisplay);
     ui::registerPanelCallback("PanelCallback", PanelCallback);
     ui::registerMenuCallback("MainMenuCallback", MainMenuCallback);
+    ui::registerControlCallback("SpecPropsCallback", SpecPropsCallback);
+    ui::registerControlCallback("ClusterResultCallback", ClusterResultCallback);
 }

@@ -4,6 +4,7 @@
 #include "spectrum/calibration_law.h"
 #include "windows/spectrum_window.h"
 
+#include "program/deconv_state.h"
 #include "program/transform_state.h"
 
 #include "program/peaks_state.h"
@@ -462,9 +463,19 @@ TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange) {
 
 TEST_F(MainMenuTest, CommandsNotPartOfTheProgramDoNothing) {
     // A dimmed item reached from code shows nothing and changes nothing.
-    for (int item : {PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_MASS, PARENTMENU_FILE_SAVE_ORVEX_SEDFT})
+    for (int item : {PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH, PARENTMENU_FILE_SAVE_ORVEX_SEDFT})
         menu(item);
     EXPECT_EQ(gCurrentSlot, -1);
+}
+
+TEST_F(MainMenuTest, MassDeterminationWantsAWindowAndSpectrumPropertiesShowsItsPanel) {
+    popups().expectMessage("Operator Error", "No Spectrum Chosen");
+    menu(PARENTMENU_ANALYZE_MASS);
+    menu(PARENTMENU_ANALYZE_SPECPROPS);
+    ASSERT_GT(gSpecPropsPanel, 0);
+    bool shown = false;
+    ui::getPanelVisible(gSpecPropsPanel, shown);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(MainMenuTest, PhasePanelItemShowsTheManualPhasingPanel) {

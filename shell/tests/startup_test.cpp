@@ -170,7 +170,7 @@ TEST_F(StartupTest, LoadsTheLongLivedPanelsShowsTheMainPanelAndHidesTheSplash) {
           gPeakPrefPage,     gCommentPanel,     gTextListPanel,   gTextList2Panel,   gPhasePanel,
           gManualPhasePanel, gPhaseParamPanel,  gPhaseSeekPanel,  gRephaseQfdPanel,  gRephaseNewPanel,
           gStepCalViewPanel, gPlotTextPanel,    gManualZoomPanel, gRecalSpecPanel,   gPageLayoutPanel,
-          gTitlePanel,       gMainMenuBar,      gFloatMenuBar})
+          gTitlePanel,       gMainMenuBar,      gFloatMenuBar,    gSpecPropsPanel,   gClusterResultPanel})
         EXPECT_GT(handle, 0);
     for (int handle : {gKendrickPanel, gPeakListPanel, gPetroPanel, gKendrickTablePage, gMassErrorPlotPanel,
                        gNumberDensityPlotPanel, gSnErrorPlotPanel, gPetroHiddenPanel})
@@ -251,9 +251,12 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
     for (int item : {PARENTMENU_FILE_BATCH_ORVEX, PARENTMENU_FILE_BATCH_TREVALONQFD})
         EXPECT_FALSE(dimmedItem(item)) << item;
     // Commands of later parts of the program, bound in the dispatcher or by name.
-    for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_FILE_SAVE_ORVEX_SEDFT,
-                     PARENTMENU_FILE_BATCH_TREVALONPEAK, PARENTMENU_ANALYZE_CHARGE})
+    for (int item : {PARENTMENU_FILE_SAVE_ORVEX_SEDFT, PARENTMENU_FILE_BATCH_TREVALONPEAK,
+                     PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH})
         EXPECT_TRUE(dimmedItem(item)) << item;
+    // Mass determination and its options.
+    for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_ANALYZE_SPECPROPS})
+        EXPECT_FALSE(dimmedItem(item)) << item;
     // Calc Std Dev: the statistics of the current window.
     EXPECT_FALSE(dimmedItem(PARENTMENU_CALSTDDEV));
 }

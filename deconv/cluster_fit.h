@@ -1,0 +1,56 @@
+#pragma once
+// Fit of the theoretical isotope pattern to an observed cluster: the figure of merit of each
+// candidate monoisotopic position (match), the reliability of a figure of merit
+// (convert_FOM_to_RL), and the pattern scaled to the cluster at a chosen position (the
+// numeric half of calc_distrib).
+#include <utility>
+#include <vector>
+
+#include "deconv/averagine.h"
+#include "spectrum/spectrum_record.h"
+
+// Spacings of the isotope peaks per charge: positions of the fit and of the drawn pattern,
+// the S/N span and scale estimate, and the most-abundant step of mass determination.
+inline constexpr double kFitIsotopeStep = 1.00235;
+inline constexpr double kSpanIsotopeStep = 1.0029;
+inline constexpr double kMassIsotopeStep = 1.00254;
+// Scale grid of the fit: 0.75 + 0.05 s, s = 0..10.
+inline constexpr int kScaleSteps = 11;
+
+// Slides the pattern over candidate monoisotopic m/z startMz..endMz of the record (its
+// residual when it has one, else its samples) and stores, for each data point pEnd + i
+// (i < n, pEnd the point of endMz) of a most-abundant peak, the best figure of merit in
+// out[i] and its amplitude scale in out[n + i]; out[0..n) starts at 0. mode 1 scores the
+// residuals of the peaks only, mode 0 also the valleys and the peak below the monoisotopic
+// one. The pattern is distribution (averagine) or cdistrib's list at startMz (other types).
+// trapVoltage is the polarity of the current window's record.
+void match(double baseline, double noise, double threshold, int charge, double startMz, double endMz, int n,
+           int mode, const IsotopeDistribution& distribution, const SpectrumRecord& record, double* out,
+           const IsotopeModelOptions& options, double trapVoltage);
+
+// One candidate's storage in match's figure-of-merit array: q is the fractional data point of
+// its most abundant peak (pEnd when it lies below), stored at nearestUp(q - pEnd) when that is
+// inside the array. A candidate on the same rounded point as the previous stored one replaces
+// its entry only with a strictly higher figure of merit. previousPoint starts at 0.
+void storeFigureOfMerit(double* out, int n, double q, long long pEnd, double fom, double scale,
+                        long long& previousPoint);
+
+// Reliability (0 to 1) of a figure of merit for a charge, by one calibration curve per charge.
+double convert_FOM_to_RL(double fom, int charge);
+
+// What calc_distrib draws and keeps: the pattern of monoMz scaled to the observed cluster.
+struct FittedPattern {
+    int size = 0;                                 // peaks of the pattern (L)
+    int mostAbundant = 0;                         // index of its most abundant peak
+    double scale = 0.0;                           // amplitude scale of the fit
+    std::vector<std::pair<double, double>> peaks; // (m/z, abundance) of each fitted peak
+    std::vector<double> observedMz;               // the observed trace around the cluster
+    std::vector<double> observedValue;
+};
+
+// The numeric half of calc_distrib: scale of the pattern of (monoMz, charge) against the
+// record's samples (source 1: its residual) above baseline, and the fitted peaks spaced by
+// peakStep/charge (kFitIsotopeStep on the cluster result graph, kSpanIsotopeStep elsewhere).
+FittedPattern fitClusterPattern(double monoMz, int charge, double baseline, int source,
+                                const AveragineTable& table, const IsotopeModelOptions& options,
+                                double trapVoltage, const SpectrumRecord& record, double peakStep);

@@ -1,0 +1,209 @@
+#include "deconv/commands/mass_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "deconv/cluster_fit.h"
+#include "deconv/mass_determination.h"
+#include "platform/os/folders.h"
+#include "platform/os/trace.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/model.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "program/deconv_state.h"
+#include "program/spectrum_slots.h"
+#include "program/spectrum_state.h"
+
+#include "panels/deconv.h"
+#include "panels/plotting.h"
+
+namespace {
+
+constexpr int kDarkGreen = 0x008000;
+
+std::string formatReal(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+// The record whose polarity the model's look-up reads: the current window's.
+double currentTrapVoltage() {
+    const SpectrumRecord* record = currentOpenRecord();
+    return record != nullptr ? record->trapVoltage : 0.0;
+}
+
+void setText(int control, const std::string& text) {
+    ui::setCtrlVal(gClusterResultPanel, control, text);
+}
+
+// The observed cluster as a thin red line and the fitted peaks as solid squares, the
+// monoisotopic one black and the others dark green, on the cleared result graph.
+void drawFittedPattern(const FittedPattern& fit) {
+    if (gClusterResultPanel > 0) {
+        const int panel = gClusterResultPanel;
+        ui::deleteGraphPlot(panel, VIEWCLUSTER_GRAPH, -1);
+        ui::displayPanel(panel);
+        if (!fit.observedMz.empty())
+            ui::plotXYCopy(panel, VIEWCLUSTER_GRAPH, std::span<const double>(fit.observedMz),
+                           std::span<const double>(fit.observedValue), ui::VAL_THIN_LINE, ui::VAL_NO_POINT,
+                           ui::VAL_SOLID, ui::VAL_RED);
+        for (std::size_t i = 0; i < fit.peaks.size(); ++i) {
+            const double x = fit.peaks[i].first;
+            const double y = fit.peaks[i].second;
+            ui::plotXYCopy(panel, VIEWCLUSTER_GRAPH, std::span<const double>(&x, 1),
+                           std::span<const double>(&y, 1), ui::VAL_SCATTER, ui::VAL_SOLID_SQUARE,
+                           ui::VAL_SOLID, i == 0 ? ui::VAL_BLACK : kDarkGreen);
+        }
+    }
+}
+
+} // namespace
+
+std::string reliabilityText(double reliability) {
+    if (reliability > 99.0)
+        return "RL value: 99%+";
+    return "RL value: " + formatReal(reliability) + "%";
+}
+
+std::string averagineTablePath() {
+    const std::string program = os::programFolder();
+    if (os::isBuildTree(program))
+        return std::string(QV_SOURCE_DATA_DIR) + "/" + kAveragineFileName;
+    return program + "/" + QV_INSTALLED_DATA_FROM_PROGRAM + "/" + kAveragineFileName;
+}
+
+int ReadAveragineTable(AveragineTable& table) {
+    const AveragineReadResult read = readAveragineTableFile(averagineTablePath(), table);
+    if (read.status == AveragineReadStatus::Read)
+        return 0;
+    if (read.status == AveragineReadStatus::CannotOpen)
+        ui::messagePopup("Can't find file", "The file averagine_lookup2.txt could not be found. This file is "
+                                            "required to do THRASH calculations.");
+    else
+        ui::messagePopup("Can't read file", "The file averagine_lookup2.txt is not an averagine table (" +
+                                                read.reason +
+                                                "). This file is required to do THRASH calculations.");
+    gThrashStop = 1;
+    return -1;
+}
+
+IsotopeModelOptions currentIsotopeModelOptions() {
+    IsotopeModelOptions options;
+    if (gSpecPropsPanel > 0) {
+        ui::setCtrlVal(gSpecPropsPanel, VIEWPROPS_SHIFT, 0);
+        options.mixtureOn = ui::ctrlInt(gSpecPropsPanel, VIEWPROPS_MIXTURE);
+        options.moleculeType = ui::ctrlInt(gSpecPropsPanel, VIEWPROPS_MOLECULE);
+        options.maxCharge = ui::ctrlInt(gSpecPropsPanel, VIEWPROPS_MAXCHARGE);
+        options.mixtureRatio = ui::ctrlDouble(gSpecPropsPanel, VIEWPROPS_RATIO);
+        options.mixtureOffset = ui::ctrlDouble(gSpecPropsPanel, VIEWPROPS_OFFSET);
+    }
+    options.mixtureShift = 0;
+    return options;
+}
+
+int calc_distrib(double monoMz, int charge, double baseline, int source, const AveragineTable& table,
+                 int plot) {
+    const SpectrumRecord* record = currentOpenRecord();
+    if (record == nullptr)
+        return 0;
+    const SpectrumRecord copy = *record;
+    const FittedPattern fit =
+        fitClusterPattern(monoMz, charge, baseline, source, table, currentIsotopeModelOptions(),
+                          copy.trapVoltage, copy, kFitIsotopeStep);
+    gFittedPattern = fit.peaks;
+    if (plot == 1)
+        drawFittedPattern(fit);
+    return fit.size;
+}
+
+int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
+    if (ReadAveragineTable(gAveragineTable) != 0)
+        return 0;
+    const IsotopeModelOptions options = currentIsotopeModelOptions();
+    const MassDeterminationResult r =
+        determineMass(lowMz, highMz, record, gAveragineTable, options, currentTrapVoltage());
+    if (r.status == MassStatus::NoCharge) {
+        os::trace("roundcharge: %i\n", r.charge);
+        ui::messagePopup("Mass Determination", "No charge was found for the cluster between the cursors.");
+        return 0;
+    }
+    os::trace("roundcharge: %i\n", r.charge);
+    if (r.status == MassStatus::EmptyRange) {
+        ui::messagePopup("Mass Determination",
+                         "The range between the cursors holds no data point to search.");
+        return 0;
+    }
+    for (std::size_t c2 = 0; c2 < r.distribution.size(); ++c2)
+        os::trace("distrib[c2]: %f\n", r.distribution[c2]);
+    os::trace("start: %f end: %f\n", r.startMz, r.endMz);
+    os::trace("max_index: %i\n", r.bestIndex);
+
+    // The fit of calc_distrib, made on the run's record, drawn on the cluster result panel.
+    gFittedPattern = r.fit.peaks;
+    drawFittedPattern(r.fit);
+    if (gClusterResultPanel <= 0)
+        return 0;
+    setText(VIEWCLUSTER_ASSIGNMENT, "Assignment: N/A");
+    setText(VIEWCLUSTER_MASSERROR, "Mass error: N/A");
+    setText(VIEWCLUSTER_CHARGE, "Charge: " + std::to_string(r.charge));
+    setText(VIEWCLUSTER_MONOMZ, "Monoisotopic M/Z: " + formatReal(r.monoMz));
+    setText(VIEWCLUSTER_MAMZ, "Most abundant M/Z: " + formatReal(r.mostAbundantMz));
+    setText(VIEWCLUSTER_MONOMASS, "Monoisotopic mass: " + formatReal(r.monoMass));
+    setText(VIEWCLUSTER_MAMASS,
+            "Most abundant mass: " + formatReal(r.mostAbundantMass) + " - " + std::to_string(r.mostAbundant));
+    ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, 1);
+    setText(VIEWCLUSTER_RL, reliabilityText(r.reliability));
+    ui::displayPanel(gClusterResultPanel);
+    return 0;
+}
+
+void massDeterminationCommand() {
+    SpectrumSlot* slot = currentSlotOrRefuse();
+    if (slot == nullptr)
+        return;
+    double x1 = 0.0;
+    double x2 = 0.0;
+    double y = 0.0;
+    ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 1, x1, y);
+    ui::getGraphCursor(slot->panel, PLOTPANEL_GRAPH, 2, x2, y);
+    const SpectrumRecord record = commandRecord(*slot);
+    const WaitCursorScope wait;
+    Mass(std::min(x1, x2), std::max(x1, x2), record);
+}
+
+void loadMassDeterminationPanels() {
+    if (gSpecPropsPanel <= 0)
+        gSpecPropsPanel = ui::loadPanel(0, "deconv.uir", VIEWPROPS);
+    if (gClusterResultPanel <= 0) {
+        gClusterResultPanel = ui::loadPanel(0, "deconv.uir", VIEWCLUSTER);
+        if (gClusterResultPanel > 0)
+            ui::setPanelCloseControl(gClusterResultPanel, VIEWCLUSTER_CLOSE);
+    }
+}
+
+void spectrumPropertiesCommand() {
+    if (gSpecPropsPanel <= 0)
+        gSpecPropsPanel = ui::loadPanel(0, "deconv.uir", VIEWPROPS);
+    if (gSpecPropsPanel <= 0)
+        return;
+    ui::setPanelCloseControl(gSpecPropsPanel, VIEWPROPS_OKAY);
+    ui::installPopup(gSpecPropsPanel);
+}
+
+int SpecPropsCallback(int panel, int, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT)
+        ui::removePopup(panel);
+    return 0;
+}
+
+int ClusterResultCallback(int panel, int, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT)
+        ui::hidePanel(panel);
+    return 0;
+}
