@@ -190,16 +190,36 @@ void BM_AbsorptionStages(benchmark::State& state) {
 }
 BENCHMARK(BM_AbsorptionStages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// One cold run in this fresh process: "process" prints "<ms> <peak KiB>", "stages" prints the
-// five stage times and the peak.
+// A field of /proc/self/status in KiB; -1 when not there.
+long statusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+// One cold run in this fresh process: "process" prints "<ms> <peak KiB> <resident KiB before
+// the command> <peak KiB during the command>" (the peak of the command alone, from the
+// resident high-water mark reset just before it: the fixture's making and the program's start
+// are left out), "stages" prints the five stage times and the peak.
 int coldOnce(const std::string& mode) {
     setUpProgram();
     freshSet();
     rusage usage{};
     if (mode == "process") {
+        const long before = statusKb("VmRSS");
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
         const double ms = processOnce();
+        const long during = statusKb("VmHWM");
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("%.2f %ld\n", ms, usage.ru_maxrss);
+        std::printf("%.2f %ld %ld %ld\n", ms, usage.ru_maxrss, before, during);
         return 0;
     }
     const StageTimes t = stagesOnce();
@@ -211,16 +231,18 @@ int coldOnce(const std::string& mode) {
 
 int coldMain(int runs) {
     std::vector<double> total, script, prepare, transform, phase, roll;
-    std::vector<long> peakProcess, peakStages;
+    std::vector<long> peakProcess, peakStages, residentBefore, peakCommand;
     for (int run = 0; run < runs; ++run) {
         std::string line;
         double ms = 0;
-        long kb = 0;
+        long kb = 0, beforeKb = 0, commandKb = 0;
         if (!bench::runSelfOnce({"absorption_pipeline_bench", "--cold-once", "process"}, line) ||
-            std::sscanf(line.c_str(), "%lf %ld", &ms, &kb) != 2)
+            std::sscanf(line.c_str(), "%lf %ld %ld %ld", &ms, &kb, &beforeKb, &commandKb) != 4)
             return 1;
         total.push_back(ms);
         peakProcess.push_back(kb);
+        residentBefore.push_back(beforeKb);
+        peakCommand.push_back(commandKb);
         StageTimes t;
         if (!bench::runSelfOnce({"absorption_pipeline_bench", "--cold-once", "stages"}, line) ||
             std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %ld", &t.script, &t.prepare, &t.transform,
@@ -236,6 +258,9 @@ int coldMain(int runs) {
     std::printf("cold, %d processor(s), median of %d fresh processes:\n", thr::processorCount(), runs);
     std::printf("  Process (whole command)  %8.1f ms   peak %ld MiB\n", bench::median(total),
                 bench::median(peakProcess) / 1024);
+    std::printf("  resident before the command %ld MiB (the set's two transients and the fixture's), "
+                "peak during the command %ld MiB\n",
+                bench::median(residentBefore) / 1024, bench::median(peakCommand) / 1024);
     std::printf("  script                   %8.1f ms\n", bench::median(script));
     std::printf("  prepare (DC, window, fill)%7.1f ms\n", bench::median(prepare));
     std::printf("  phased transform         %8.1f ms\n", bench::median(transform));

@@ -11,12 +11,16 @@
 #include "spectrum/signal_utils.h"
 
 #include "platform/analysis/complex_vector.h"
+#include "platform/signal/inplace_fft.h"
+#include "platform/signal/work_buffer.h"
 #include "platform/threads/parallel_ranges.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <numbers>
 
@@ -336,22 +340,102 @@ bool phaseParametersSufficient(const PhaseParameters& params) {
            params.delay != 0.0;
 }
 
+namespace {
+
+// The phased transform of Fourier_Transform_Phased (the same values), made so that a long
+// transient never needs its transient, the transform's buffer and two new halves at once: the
+// data's transient goes as soon as it is in the buffer, and the halves phasedRe and phasedIm
+// are the buffer itself, re-ordered in place. out (N floats) is the scratch of the re-ordering
+// and becomes the data's samples. False (the record as it was but for its transient, which
+// went) when the transform could not run.
+bool phasedTransformInBuffer(SpectrumRecord& data, bool unscaled, bool timed, sig::FloatArray& out) {
+    const std::size_t count = static_cast<std::size_t>(data.pointCount);
+    const std::size_t length = sig::fftLengthFor(count);
+    const std::size_t half = length / 2;
+    if (half == 0)
+        return false;
+    const std::size_t workCount = length + 2;
+    sig::AlignedFloats work = sig::takeWorkBuffer(workCount);
+    if (!work)
+        return false;
+    float* b = work.get();
+    {
+        const sig::FloatArray transient = std::move(data.samples);
+        data.samples = {};
+        const float* x = transient.data();
+        const std::size_t copied = std::min(transient.size(), count);
+        forPoints(workCount, [&](std::size_t begin, std::size_t end) {
+            const std::size_t copyEnd = std::clamp(copied, begin, end);
+            std::copy(x + begin, x + copyEnd, b + begin);
+            std::fill(b + copyEnd, b + end, 0.0f);
+        });
+    }
+    const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    if (!sig::realForwardInPlace(b, length))
+        return false;
+    if (timed) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        os::trace("The FFT took %f  seconds\n", took.count());
+    }
+    out = sig::FloatArray::uninitialized(half);
+    // The buffer holds (R_k, I_k) for k = 0 .. N; pair 0 of the phased halves is (R_0, R_N).
+    const float scale = unscaled ? 1.0f : 500000.0f / static_cast<float>(half);
+    float* im = out.data();
+    const float nyquist = b[length];
+    forPoints(half, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            im[k] = scale * b[2 * k + 1];
+    });
+    im[0] = scale * nyquist;
+    // The real parts to the front in place: value k comes from 2k, so the range [lo, 2 lo)
+    // reads [2 lo, 4 lo), which no earlier range has written, and writes where only earlier
+    // ranges read.
+    b[0] = scale * b[0];
+    for (std::size_t lo = 1; lo < half; lo *= 2) {
+        const std::size_t hi = std::min(half, 2 * lo);
+        forPoints(hi - lo, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = lo + begin; k < lo + end; ++k)
+                b[k] = scale * b[2 * k];
+        });
+    }
+    forPoints(half,
+              [&](std::size_t begin, std::size_t end) { std::copy(im + begin, im + end, b + half + begin); });
+    const std::shared_ptr<float> block(work.release(), sig::AlignedFloatsFree{});
+    data.phasedRe = sig::FloatArray::inBlock(block, b, half);
+    data.phasedIm = sig::FloatArray::inBlock(block, b + half, half);
+    data.pointCount = static_cast<std::int32_t>(half);
+    return true;
+}
+
+} // namespace
+
 int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
                         bool timeFft) {
     if (pointsHeld(data) == 0)
         return 0;
-    Fourier_Transform_Phased(&data, unscaled, timeFft);
+    // The companion's transient is replaced whole: it goes before the transform needs memory.
+    if (companion)
+        companion->samples = {};
+    sig::FloatArray out;
+    const bool inBuffer = phasedTransformInBuffer(data, unscaled != 0, timeFft, out);
     const int n = std::max(data.pointCount, 0);
     const auto count = static_cast<std::size_t>(n);
     const auto fresh = [count, zeroed] {
         return zeroed ? sig::FloatArray::zeros(count) : sig::FloatArray::uninitialized(count);
     };
     data.samples = {};
-    data.samples = fresh();
+    if (inBuffer) {
+        if (zeroed)
+            forPoints(count, [&](std::size_t begin, std::size_t end) {
+                std::fill(out.data() + begin, out.data() + end, 0.0f);
+            });
+        data.samples = std::move(out);
+    } else {
+        data.samples = fresh();
+    }
     data.domain = kDomainFrequency;
     if (companion) {
         companion->pointCount = n;
-        companion->samples = {};
         companion->samples = fresh();
         companion->domain = kDomainFrequency;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/os/memory.h"
 #include "platform/signal/vector_math.h"
+#include "platform/threads/parallel_ranges.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,17 @@ sig::FloatArray tryUninitialized(std::size_t n) {
     } catch (const std::exception&) {
         return sig::FloatArray();
     }
+}
+
+// Values a thread of the magnitude pass takes at least.
+constexpr std::size_t kPassPart = std::size_t{1} << 16;
+
+// sig::magnitudeScaled over the threads of this thread's loops; each value depends on its own
+// pair alone, so the result is that of one pass.
+void magnitudeScaledOnThreads(const float* cplx, float* out, std::size_t count, float scale) {
+    thr::forEachRange(count, kPassPart, [&](std::size_t first, std::size_t last) {
+        sig::magnitudeScaled(cplx + 2 * first, out + first, last - first, scale);
+    });
 }
 
 } // namespace
@@ -60,7 +72,10 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
             return -2;
         }
         const float scale = 1.0e6f / static_cast<float>(pairs);
-        sig::centredMagnitude(data, pairs, magnitudes.data(), scale);
+        // sig::centredMagnitude: the negative frequencies first.
+        const std::size_t q = pairs / 2;
+        magnitudeScaledOnThreads(data + 2 * q, magnitudes.data(), pairs - q, scale);
+        magnitudeScaledOnThreads(data, magnitudes.data() + (pairs - q), q, scale);
         sig::returnWorkBuffer(std::move(work), workCount);
         record.samples = magnitudes;
         record.pointCount = static_cast<std::int32_t>(pairs);
@@ -86,7 +101,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
     const float scale = 1.0e6f / static_cast<float>(fftLength);
     float* out = magnitudes.data();
     out[0] = data[0] * scale;
-    sig::magnitudeScaled(data + 2, out + 1, half - 1, scale);
+    magnitudeScaledOnThreads(data + 2, out + 1, half - 1, scale);
     sig::returnWorkBuffer(std::move(work), workCount);
     record.samples = magnitudes;
     record.pointCount = static_cast<std::int32_t>(half);

@@ -5,12 +5,15 @@
 #include "transform/apodization.h"
 #include "transform/fourier_transform.h"
 
+#include "platform/threads/parallel_ranges.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -28,30 +31,57 @@ std::int64_t zeroFilledCount(std::int32_t pointCount, int doublings) {
     return count;
 }
 
+// Values a thread of the chain's per-point passes takes at least (a part of 64K floats keeps
+// each thread busy far longer than it takes to hand it out).
+constexpr std::size_t kPassPart = std::size_t{1} << 16;
+
+// The DC sum runs over blocks of this many samples, each summed in order in double and the
+// block sums added in order: the same sum on any number of threads (and, for up to one block,
+// the sum of one pass).
+constexpr std::size_t kSumBlock = std::size_t{1} << 16;
+
+double sumInBlocks(const float* x, std::size_t count) {
+    const std::size_t blocks = (count + kSumBlock - 1) / kSumBlock;
+    std::vector<double> partial(blocks, 0.0);
+    thr::forEachRange(blocks, 4, [&](std::size_t first, std::size_t last) {
+        for (std::size_t b = first; b < last; ++b) {
+            const std::size_t end = std::min(count, (b + 1) * kSumBlock);
+            double sum = 0.0;
+            for (std::size_t i = b * kSumBlock; i < end; ++i) {
+                sum += x[i];
+            }
+            partial[b] = sum;
+        }
+    });
+    double sum = 0.0;
+    for (const double p : partial) {
+        sum += p;
+    }
+    return sum;
+}
+
 // Writes the record's held samples into dst[0..length) with the DC offset removed, zeros
 // after them. Single-channel data: the mean of the first `window` samples is subtracted from
-// those samples (sum in double, subtraction in float).
+// those samples (sum in double, subtraction in float). The copy runs over the threads of the
+// chain's passes in one pass.
 void copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature, float* dst,
                            std::size_t length, ReportSink& sink) {
     const float* src = record.samples.data();
     const std::size_t copied = std::min(heldSampleCount(record), length);
+    const std::size_t m = quadrature ? 0 : std::min(window, copied);
+    const float mean = m > 0 ? static_cast<float>(sumInBlocks(src, m) / static_cast<double>(m)) : 0.0f;
+    thr::forEachRange(length, kPassPart, [&](std::size_t first, std::size_t last) {
+        const std::size_t offsetEnd = std::clamp(m, first, last);
+        const std::size_t copyEnd = std::clamp(copied, first, last);
+        for (std::size_t i = first; i < offsetEnd; ++i) {
+            dst[i] = src[i] - mean;
+        }
+        std::copy(src + offsetEnd, src + copyEnd, dst + offsetEnd);
+        std::fill(dst + copyEnd, dst + last, 0.0f);
+    });
     if (quadrature) {
-        std::copy(src, src + copied, dst);
-        std::fill(dst + copied, dst + length, 0.0f);
         removeQuadratureOffsets(dst, copied, sink);
-        return;
     }
-    const std::size_t m = std::min(window, copied);
-    double sum = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-        sum += src[i];
-    }
-    const float mean = m > 0 ? static_cast<float>(sum / static_cast<double>(m)) : 0.0f;
-    for (std::size_t i = 0; i < m; ++i) {
-        dst[i] = src[i] - mean;
-    }
-    std::copy(src + m, src + copied, dst + m);
-    std::fill(dst + copied, dst + length, 0.0f);
 }
 
 // Steps 3 to 6 of one run, worked out before any data are touched.

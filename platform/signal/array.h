@@ -3,7 +3,8 @@
 // Copying an Array shares the elements (cheap); the memory goes when the last
 // holder drops it. Nothing is ever freed by hand, and nothing is freed twice.
 // A large new array (1 MiB or more) has its pages mapped in one call when it is made
-// (os::prepareForWrite), instead of one fault per page while it is first filled.
+// (os::prepareForWrite, on several threads for arrays of many megabytes), instead of one fault
+// per page while it is first filled.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <new>
 #include <span>
 
-#include "platform/os/memory.h"
+#include "platform/signal/page_touch.h"
 
 namespace sig {
 
@@ -31,7 +32,7 @@ public:
         if (n > 0) {
             a.data_ = std::make_shared_for_overwrite<T[]>(n);
             a.size_ = n;
-            os::prepareForWrite(a.data_.get(), n * sizeof(T));
+            prepareForWriteOnThreads(a.data_.get(), n * sizeof(T));
         }
         return a;
     }
@@ -44,6 +45,18 @@ public:
         return a;
     }
     static Array copyOf(std::span<const T> s) { return copyOf(s.data(), s.size()); }
+
+    // n elements at first inside a block that owner keeps alive: the array holds the block,
+    // which goes when the last array sharing it is dropped (two halves of one buffer, say).
+    template <typename Owner>
+    static Array inBlock(const std::shared_ptr<Owner>& owner, T* first, std::size_t n) {
+        Array a;
+        if (n > 0 && owner) {
+            a.data_ = std::shared_ptr<T[]>(owner, first);
+            a.size_ = n;
+        }
+        return a;
+    }
 
     // Same as zeros()/uninitialized(), but reports a failed allocation as an empty array
     // instead of throwing, for callers that turn it into an error code.

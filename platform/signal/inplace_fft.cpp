@@ -80,8 +80,6 @@ constexpr int kMeasuredPlanLength = 1 << 16;
 // The transform length from which the interactive transforms use several threads.
 constexpr std::size_t kThreadedLength = std::size_t{1} << 18;
 
-thread_local int tlsThreadCap = 0; // 0: no cap set on this thread
-
 class PlanCache {
 public:
     PlanCache() {
@@ -415,16 +413,7 @@ int fftThreadsFor(std::size_t n) {
     if (n < kThreadedLength) {
         return 1;
     }
-    const int threads = thr::processorCount();
-    return clampThreads(tlsThreadCap > 0 ? std::min(threads, tlsThreadCap) : threads);
-}
-
-ScopedFftThreads::ScopedFftThreads(int maxThreads) : previous_(tlsThreadCap) {
-    tlsThreadCap = clampThreads(maxThreads);
-}
-
-ScopedFftThreads::~ScopedFftThreads() {
-    tlsThreadCap = previous_;
+    return clampThreads(thr::loopThreads());
 }
 
 bool realForwardInPlace(float* data, std::size_t n) {

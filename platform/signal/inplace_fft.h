@@ -27,6 +27,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/threads/parallel_ranges.h"
+
 namespace sig {
 
 struct AlignedFloatsFree {
@@ -42,16 +44,16 @@ AlignedFloats allocateAlignedFloats(std::size_t count);
 // processors this process may run on, at most the cap of the innermost ScopedFftThreads.
 int fftThreadsFor(std::size_t n);
 
-// Caps the threads of this thread's transforms while it lives (at least 1).
+// Caps the threads of this thread's transforms, and of the per-point passes around them
+// (thr::forEachRange), while it lives (at least 1).
 class ScopedFftThreads {
 public:
-    explicit ScopedFftThreads(int maxThreads);
-    ~ScopedFftThreads();
+    explicit ScopedFftThreads(int maxThreads) : cap_(maxThreads) {}
     ScopedFftThreads(const ScopedFftThreads&) = delete;
     ScopedFftThreads& operator=(const ScopedFftThreads&) = delete;
 
 private:
-    int previous_;
+    thr::ScopedThreadCap cap_;
 };
 
 // Real forward transform of the n values data[0..n) (n even, 2 <= n <= INT_MAX), in place.

@@ -1,5 +1,7 @@
 #include "platform/signal/windows.h"
 
+#include "platform/threads/parallel_ranges.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,14 +12,14 @@ namespace {
 
 constexpr std::size_t kBlock = 512;
 
-// Applies a window that is symmetric about the middle (w(i) = w(n-1-i)): coef(i) gives w(i) for
-// the first ceil(n/2) indexes in blocks, and each value also goes to the mirrored index.
+// Blocks first .. last of applySymmetric.
 template <typename BlockCoefficients>
-void applySymmetric(float* x, std::size_t n, BlockCoefficients coefficients) {
+void applySymmetricBlocks(float* x, std::size_t n, std::size_t firstBlock, std::size_t lastBlock,
+                          BlockCoefficients& coefficients) {
     const std::size_t front = (n + 1) / 2;
     const std::size_t back = n / 2;
     std::array<float, kBlock> w;
-    for (std::size_t base = 0; base < front; base += kBlock) {
+    for (std::size_t base = firstBlock * kBlock; base < std::min(front, lastBlock * kBlock); base += kBlock) {
         const std::size_t m = std::min(kBlock, front - base);
         coefficients(base, m, w.data());
         for (std::size_t j = 0; j < m; ++j) {
@@ -29,6 +31,21 @@ void applySymmetric(float* x, std::size_t n, BlockCoefficients coefficients) {
             mirror[-static_cast<std::ptrdiff_t>(j)] *= w[j];
         }
     }
+}
+
+// Blocks a thread takes at least: long windows are split over threads in whole blocks, whose
+// coefficients depend on the block's first index alone, so the result is that of one pass.
+constexpr std::size_t kBlocksPerThread = 128;
+
+// Applies a window that is symmetric about the middle (w(i) = w(n-1-i)): coef(i) gives w(i) for
+// the first ceil(n/2) indexes in blocks, and each value also goes to the mirrored index.
+template <typename BlockCoefficients>
+void applySymmetric(float* x, std::size_t n, BlockCoefficients coefficients) {
+    const std::size_t front = (n + 1) / 2;
+    const std::size_t blocks = (front + kBlock - 1) / kBlock;
+    thr::forEachRange(blocks, kBlocksPerThread, [&](std::size_t first, std::size_t last) {
+        applySymmetricBlocks(x, n, first, last, coefficients);
+    });
 }
 
 // w(i) = a - b * cos(i * theta) with theta = 2*pi/(n-1). The cosines come from the angle

@@ -1,6 +1,6 @@
 #include "platform/signal/work_buffer.h"
 
-#include "platform/os/memory.h"
+#include "platform/signal/page_touch.h"
 
 #include <mutex>
 #include <utility>
@@ -37,7 +37,7 @@ AlignedFloats takeWorkBuffer(std::size_t count) {
     }
     AlignedFloats buffer = allocateAlignedFloats(count);
     if (buffer) {
-        os::prepareForWrite(buffer.get(), count * sizeof(float));
+        prepareForWriteOnThreads(buffer.get(), count * sizeof(float));
     }
     return buffer;
 }

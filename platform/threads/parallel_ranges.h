@@ -1,50 +1,75 @@
 #pragma once
-// Splitting one long loop over threads of its own: body(begin, end) runs over contiguous
-// parts of 0 .. count, the calling thread taking the first. Threads are started for the call
-// and joined before it returns (not the program's pool, whose workers may be the very callers
-// waiting here), so a body may be called from anywhere. Each index is visited exactly once
-// and the parts do not overlap, so a body that writes only its own indexes gives the same
-// result as one pass.
+// Splitting one long loop over the program's pool: body(begin, end) runs over contiguous parts
+// of 0 .. count, the calling thread taking the first part and then any part no worker of the
+// pool has taken yet. The caller never waits for a worker to become free (a worker of the
+// pool may itself be the caller; when every worker is busy the caller simply does every part
+// itself), only for parts that workers have already started. Each index is visited exactly
+// once and the parts depend on count, minimumPart and the thread count alone, so a body that
+// writes only its own indexes gives the same result as one pass.
 #include <algorithm>
 #include <cstddef>
-#include <exception>
-#include <thread>
-#include <vector>
 
 #include "platform/threads/thread_pool.h"
 
 namespace thr {
 
-// Loops shorter than minimumPart per thread are not split (a thread costs tens of
-// microseconds to start); at most maxThreads parts, and no more than the processors.
+// Caps the threads of this thread's parallel loops (forEachRange) and of the transforms it
+// runs while it lives (at least 1): a worker that already runs beside others, such as a batch
+// worker, keeps its loops to itself.
+class ScopedThreadCap {
+public:
+    explicit ScopedThreadCap(int maxThreads);
+    ~ScopedThreadCap();
+    ScopedThreadCap(const ScopedThreadCap&) = delete;
+    ScopedThreadCap& operator=(const ScopedThreadCap&) = delete;
+
+private:
+    int previous_;
+};
+
+// The cap of the innermost ScopedThreadCap on this thread; 0 when there is none.
+int threadCap();
+
+// The threads a loop on this thread may use: the processors, at most the cap, at most 64.
+int loopThreads();
+
+namespace detail {
+
+// Calls call(context, i) once for each i in 0 .. parts, part 0 on this thread first, the
+// others on this thread and on up to `helpers` workers of the default pool; returns when
+// every call has returned.
+void runParts(std::size_t parts, int helpers, void (*call)(void*, std::size_t), void* context);
+
+} // namespace detail
+
+// Loops shorter than minimumPart per thread are not split; at most maxThreads parts, and no
+// more than loopThreads().
 template <class Body>
 void forEachRange(std::size_t count, std::size_t minimumPart, Body body, int maxThreads = 64) {
     const std::size_t byLength = minimumPart > 0 ? count / minimumPart : count;
     const int threads = static_cast<int>(std::clamp<std::size_t>(
-        std::min<std::size_t>(byLength, static_cast<std::size_t>(std::min(processorCount(), maxThreads))), 1,
+        std::min<std::size_t>(byLength, static_cast<std::size_t>(std::min(loopThreads(), maxThreads))), 1,
         64));
     if (threads <= 1) {
         body(std::size_t{0}, count);
         return;
     }
-    const std::size_t part =
-        (count + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-        const std::size_t begin = std::min(count, part * static_cast<std::size_t>(t));
-        const std::size_t end = std::min(count, begin + part);
-        if (begin >= end)
-            continue;
-        try {
-            helpers.emplace_back([&body, begin, end] { body(begin, end); });
-        } catch (const std::exception&) {
-            body(begin, end); // no thread to be had: this one does the part
-        }
-    }
-    body(std::size_t{0}, std::min(count, part));
-    for (std::thread& helper : helpers)
-        helper.join();
+    struct Context {
+        Body* body;
+        std::size_t part;
+        std::size_t count;
+    };
+    Context context{
+        &body, (count + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads), count};
+    const std::size_t parts = (count + context.part - 1) / context.part;
+    detail::runParts(
+        parts, threads - 1,
+        [](void* c, std::size_t i) {
+            const Context& ctx = *static_cast<const Context*>(c);
+            const std::size_t begin = i * ctx.part;
+            (*ctx.body)(begin, std::min(ctx.count, begin + ctx.part));
+        },
+        &context);
 }
 
 } // namespace thr

@@ -1,0 +1,32 @@
+#pragma once
+// The pages of a large new array mapped before it is filled (os::prepareForWrite), split over
+// the threads that this thread's loops may use (thr::forEachRange), so that the kernel clears
+// the fresh memory of a transient of millions of points on every processor. Parts are whole
+// 2 MiB stretches, so huge pages stay whole. Nothing is read or written. Header-only, as the
+// arrays that use it are.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/os/memory.h"
+#include "platform/threads/parallel_ranges.h"
+
+namespace sig {
+
+inline void prepareForWriteOnThreads(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kStretch = std::uintptr_t{1} << 21; // one huge page
+    // Stretches a thread takes at least: below 16 MiB one call maps the whole array.
+    constexpr std::size_t kStretchesPerThread = 8;
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t last = first + bytes;
+    const std::uintptr_t alignedFirst = first & ~(kStretch - 1);
+    const auto stretches = static_cast<std::size_t>((last - alignedFirst + kStretch - 1) / kStretch);
+    thr::forEachRange(stretches, kStretchesPerThread, [&](std::size_t from, std::size_t to) {
+        const std::uintptr_t begin = std::max(first, alignedFirst + from * kStretch);
+        const std::uintptr_t end = std::min(last, alignedFirst + to * kStretch);
+        if (end > begin)
+            os::prepareForWrite(reinterpret_cast<void*>(begin), end - begin);
+    });
+}
+
+} // namespace sig

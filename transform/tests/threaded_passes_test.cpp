@@ -1,0 +1,136 @@
+// The per-point passes of the processing chain and of the absorption mode's phased transform
+// split over threads: the same results on one thread and on every processor, and the same
+// values as the one-pass definitions, for lengths around the sizes where the split starts
+// (odd ones included) and a 1M-point transient.
+#include "platform/signal/inplace_fft.h"
+#include "transform/absorption_pipeline.h"
+#include "transform/phase_model.h"
+#include "transform/processing_chain.h"
+#include "transform_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using transform_test::EngineTest;
+using transform_test::transientRecord;
+using transform_test::valuesOf;
+
+const std::size_t kLengths[] = {1000, 65535, 65537, 131073, 262143, 262145, 1 << 20, (1 << 20) + 3};
+
+// A damped line, a second one and an offset, so that the DC removal has work to do.
+std::vector<float> transient(std::size_t n) {
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        x[i] = static_cast<float>(3.5 + std::sin(0.0123 * t) * std::exp(-t / (0.5 * static_cast<double>(n))) +
+                                  0.3 * std::sin(0.377 * t));
+    }
+    return x;
+}
+
+class ThreadedPasses : public EngineTest {};
+
+// Without a transform the chain's result is the prepared transient: bit for bit the same on
+// one thread and on all, and each sample is its own value less the mean (a long double
+// oracle) windowed by Hann, within the rounding of one float subtraction and one product.
+TEST_F(ThreadedPasses, PreparedTransientIsTheSameOnAnyThreadCount) {
+    for (const std::size_t n : kLengths) {
+        SCOPED_TRACE(n);
+        const std::vector<float> x = transient(n);
+        ProcessingOptions options;
+        options.transformType = kTransformNone;
+        SpectrumRecord one = transientRecord(x);
+        {
+            const sig::ScopedFftThreads cap(1);
+            processTransient(one, options, sink);
+        }
+        SpectrumRecord all = transientRecord(x);
+        processTransient(all, options, sink);
+        ASSERT_EQ(one.pointCount, static_cast<std::int32_t>(2 * n));
+        ASSERT_EQ(valuesOf(one), valuesOf(all));
+
+        long double sum = 0.0L;
+        for (const float v : x)
+            sum += v;
+        const double mean = static_cast<double>(sum / static_cast<long double>(n));
+        double worst = 0.0;
+        for (std::size_t i = 0; i < n; i += 97) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                  static_cast<double>(n - 1));
+            const double expected = (static_cast<double>(x[i]) - mean) * w;
+            worst = std::max(worst, std::fabs(static_cast<double>(one.samples[i]) - expected));
+        }
+        EXPECT_LT(worst, 4.0e-6); // a few units of float rounding at values near 1
+        for (std::size_t i = n; i < 2 * n; i += 101)
+            ASSERT_EQ(one.samples[i], 0.0f);
+    }
+}
+
+// The magnitude spectrum on one thread and on all agree to single-precision rounding (the
+// threaded transform adds its terms in another order; the passes around it add nothing).
+TEST_F(ThreadedPasses, MagnitudeSpectrumAgreesOnAnyThreadCount) {
+    for (const std::size_t n : kLengths) {
+        SCOPED_TRACE(n);
+        const std::vector<float> x = transient(n);
+        const ProcessingOptions options;
+        SpectrumRecord one = transientRecord(x);
+        {
+            const sig::ScopedFftThreads cap(1);
+            processTransient(one, options, sink);
+        }
+        SpectrumRecord all = transientRecord(x);
+        processTransient(all, options, sink);
+        ASSERT_EQ(one.pointCount, all.pointCount);
+        ASSERT_EQ(one.samples.size(), all.samples.size());
+        float largest = 0.0f;
+        for (const float v : valuesOf(one))
+            largest = std::max(largest, std::fabs(v));
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < one.samples.size(); ++i)
+            worst = std::max(worst, std::fabs(one.samples[i] - all.samples[i]));
+        EXPECT_LE(worst, 1.0e-5f * largest);
+    }
+}
+
+// The phased halves that the absorption mode makes in the transform's own buffer hold the
+// values of Fourier_Transform_Phased bit for bit; the data's samples and the companion take N
+// values (zeros when asked) and the companion's transient is gone.
+TEST_F(ThreadedPasses, PhasedHalvesInTheBufferAreThoseOfThePhasedTransform) {
+    for (const std::size_t n : kLengths) {
+        for (const bool zeroed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << n << (zeroed ? " zeroed" : ""));
+            const std::vector<float> x = transient(n);
+            SpectrumRecord expected = transientRecord(x);
+            Fourier_Transform_Phased(&expected, 0, false);
+            SpectrumRecord data = transientRecord(x);
+            SpectrumRecord companion = transientRecord(x);
+            const int points = phasedTransformPair(data, &companion, 0, zeroed, false);
+            ASSERT_EQ(points, expected.pointCount);
+            ASSERT_EQ(data.pointCount, points);
+            ASSERT_EQ(data.phasedRe.size(), expected.phasedRe.size());
+            ASSERT_EQ(data.phasedIm.size(), expected.phasedIm.size());
+            EXPECT_TRUE(std::equal(data.phasedRe.begin(), data.phasedRe.end(), expected.phasedRe.begin()));
+            EXPECT_TRUE(std::equal(data.phasedIm.begin(), data.phasedIm.end(), expected.phasedIm.begin()));
+            ASSERT_EQ(data.samples.size(), static_cast<std::size_t>(points));
+            ASSERT_EQ(companion.samples.size(), static_cast<std::size_t>(points));
+            EXPECT_EQ(companion.pointCount, points);
+            EXPECT_EQ(data.domain, kDomainFrequency);
+            EXPECT_EQ(companion.domain, kDomainFrequency);
+            if (zeroed) {
+                EXPECT_TRUE(
+                    std::all_of(data.samples.begin(), data.samples.end(), [](float v) { return v == 0.0f; }));
+                EXPECT_TRUE(std::all_of(companion.samples.begin(), companion.samples.end(),
+                                        [](float v) { return v == 0.0f; }));
+            }
+        }
+    }
+}
+
+} // namespace
