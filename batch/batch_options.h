@@ -100,3 +100,4 @@ struct RoadOptions {
     // The last step run (a run that ends there on purpose reports no failed step).
     RoadEnd end = RoadEnd::Applied;
 };
+#include "batch/phase_optimiser_options.h"
