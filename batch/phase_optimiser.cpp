@@ -125,6 +125,38 @@ void addCandidateSums(const float* re, const float* im, const double* phase, int
     }
 }
 
+void addRotatedSums(const double* a0, const double* d0, int first, int last, double constant,
+                    double threshold, bool withAbsorption, bool withDispersion, PhaseCandidateSums& sums) {
+    const double c = std::cos(constant);
+    const double s = std::sin(constant);
+    double posSum = 0.0, negSum = 0.0, posSquares = 0.0, negSquares = 0.0, dispPos = 0.0, dispNeg = 0.0;
+    for (int i = first; i <= last; ++i) {
+        if (withAbsorption) {
+            const double v = a0[i] * c - d0[i] * s;
+            if (v > threshold) {
+                posSum += v;
+                posSquares += v * v;
+            } else if (v < -threshold) {
+                negSum += v;
+                negSquares += v * v;
+            }
+        }
+        if (withDispersion) {
+            const double w = d0[i] * c + a0[i] * s;
+            if (w > threshold)
+                dispPos += w;
+            else if (w < -threshold)
+                dispNeg += w;
+        }
+    }
+    sums.posSum += posSum;
+    sums.negSum += negSum;
+    sums.posSquares += posSquares;
+    sums.negSquares += negSquares;
+    sums.dispPosSum += dispPos;
+    sums.dispNegSum += dispNeg;
+}
+
 // ---------------------------------------------------------------- row jobs
 
 void PhaseScoreArray::allocate(int rowCountIn, int slotCountIn) {
@@ -167,27 +199,35 @@ int BatchOptimizeTwoSequential(PhaseRowJob* job) {
                              : nullptr;
 
     const int points = job->stepSweep == 1 ? job->sweepSteps + 1 : job->delaySteps + 1;
-    std::vector<double> phase(static_cast<std::size_t>(std::max(0, job->count)));
+    const std::size_t n = static_cast<std::size_t>(std::max(0, job->count));
+    std::vector<double> phase(n), a0(n), d0(n);
     for (int k = 0; k < points && !kinds.empty() && row; ++k) {
         const double rate = job->stepSweep == 1 ? job->sweepStart + k * job->sweepStep : job->sweepStart;
         const double delay = job->stepSweep == 1 ? job->delayStart : job->delayStart + k * job->delayStep;
         CalculateFirstOrderDelayAlt6(job->bandwidth, job->hzppt, job->startPoint, job->endPoint, phase.data(),
                                      rate, delay, job->finalFrequency, job->initialFrequency, 0,
                                      job->delayCorrection, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double c = std::cos(phase[i]);
+            const double s = std::sin(phase[i]);
+            a0[i] = job->re[i] * c - job->im[i] * s;
+            d0[i] = job->re[i] * s + job->im[i] * c;
+        }
         for (int degrees : phaseRowConstants()) {
             const double constant = radiansOf(degrees);
             PhaseCandidateSums sums;
             if (job->useRegions == 1) {
                 for (int r = 0; r < job->regionCount; ++r) {
-                    const int first = job->regions[2 * r];
-                    const int last = job->regions[2 * r + 1];
+                    // Clipped to the window: a region never reads outside the job's copies.
+                    const int first = std::max(job->regions[2 * r], 0);
+                    const int last = std::min(job->regions[2 * r + 1], job->count - 1);
                     if (first <= last)
-                        addCandidateSums(job->re, job->im, phase.data(), first, last, constant,
-                                         job->threshold, withAbsorption, withDispersion, sums);
+                        addRotatedSums(a0.data(), d0.data(), first, last, constant, job->threshold,
+                                       withAbsorption, withDispersion, sums);
                 }
             } else {
-                addCandidateSums(job->re, job->im, phase.data(), 0, job->count - 1, constant, job->threshold,
-                                 withAbsorption, withDispersion, sums);
+                addRotatedSums(a0.data(), d0.data(), 0, job->count - 1, constant, job->threshold,
+                               withAbsorption, withDispersion, sums);
             }
             for (const PhaseScoreKindSlot& kind : kinds) {
                 const double score = phaseKindScore(kind.kind, sums);

@@ -68,6 +68,12 @@ void addCandidateSums(const float* re, const float* im, const double* phase, int
                       double constant, double threshold, bool withAbsorption, bool withDispersion,
                       PhaseCandidateSums& sums);
 
+// The same from the window's absorption a0 and dispersion d0 at C = 0 (a0 = Re cos phi -
+// Im sin phi, d0 = Re sin phi + Im cos phi): v = a0 cos C - d0 sin C, w = d0 cos C + a0 sin C.
+// One rotation per point instead of a sine and a cosine per point and candidate.
+void addRotatedSums(const double* a0, const double* d0, int first, int last, double constant,
+                    double threshold, bool withAbsorption, bool withDispersion, PhaseCandidateSums& sums);
+
 // ---------------------------------------------------------------- row jobs
 
 // What the row worker keeps for one score kind of its row.
