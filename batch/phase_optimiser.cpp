@@ -464,7 +464,8 @@ RowSearchResult runRowOptimiser(const PhaseOptimiserOptions& o, const SpectrumRe
     for (;;) {
         observer.progress(countFinished(!ranked), rows);
         if (!anyBusy(ws) && (rowsLeft == 0 || halted)) {
-            if (!halted) {
+            // Every row handed out and finished: the loop is done, halt or not.
+            if (rowsLeft == 0) {
                 result.loopDone = true;
                 os::trace("Loop Done at time = %f\n", observer.elapsed());
             }
