@@ -510,9 +510,12 @@ RowSearchResult runRowOptimiser(const PhaseOptimiserOptions& o, const SpectrumRe
         previousFinished = finished;
         if (ranked) {
             if (reporting.visualize && displayDue) {
+                // A row still in work is its job's alone: it reads as 0 until done.
                 for (int r = 0; r < rows; ++r)
                     os::trace("PhaseScoreArray[%i][0].bestscore = %f\n", r,
-                              ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].bestscore);
+                              finishedRow(r)
+                                  ? ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].bestscore
+                                  : 0.0);
                 int bestRow = -1;
                 for (int r = 0; r < rows; ++r) {
                     if (!finishedRow(r))

@@ -253,14 +253,16 @@ struct RowRun {
 };
 
 RowRun runHeld(const PhaseOptimiserOptions& o, HeldPool& pool, TestObserver& observer,
-               const std::vector<std::pair<int, int>>& regions = {},
-               RegionSource source = RegionSource::None) {
+               const std::vector<std::pair<int, int>>& regions = {}, RegionSource source = RegionSource::None,
+               int visualize = 0) {
     static SpectrumRecord record = flatRecord(100);
     PhaseOptimiserWorkspace ws;
     observer.pool = &pool;
     os::TraceCapture capture;
     RowRun run;
-    run.result = runRowOptimiser(o, record, regions, source, {}, ws, pool, observer);
+    RowSearchReporting reporting;
+    reporting.visualize = visualize;
+    run.result = runRowOptimiser(o, record, regions, source, reporting, ws, pool, observer);
     run.trace = capture.text();
     EXPECT_EQ(ws.scoreArray.rowCount, 0);
     for (const auto& flag : ws.workerBusy)
@@ -348,11 +350,14 @@ TEST(PhaseRowSearch, RankingByMode) {
         SCOPED_TRACE(c.mode);
         PhaseOptimiserOptions o = rowOptions();
         o.scoreMode = c.mode;
+        o.workerCount = 2; // rows 0 and 1 finish while 2 and 3 are still to run
         HeldPool pool;
         TestObserver observer;
         observer.score = score;
-        const RowRun run = runHeld(o, pool, observer);
+        const RowRun run = runHeld(o, pool, observer, {}, RegionSource::None, 1);
         EXPECT_EQ(run.result.chosenRow, c.expectedRow);
+        // The live display draws in the ranked modes only.
+        EXPECT_EQ(observer.liveBests > 0, c.mode <= PS_POS_SQUARES);
         EXPECT_EQ(run.result.optimum.constantDegrees, c.expectedRow);
         EXPECT_NE(run.trace.find("best_score = "), std::string::npos);
     }
