@@ -14,6 +14,7 @@
 #include "batch/commands/commands.h"
 #include "panels/panel_resources.h"
 #include "platform/os/testing.h"
+#include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
@@ -23,6 +24,7 @@
 #include "program/program_state.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
+#include "program/transform_state.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/phase_block.h"
 #include "spectrum/report_sink.h"
@@ -261,6 +263,49 @@ TEST_F(PhaseOptimiserPanels, SaveWritesThePhdCopyWithThePhasingSlotsBandwidth) {
     popups().expectMessage("File Input Error", ui::containing(""));
     EXPECT_EQ(SaveBatchOptimizationResults(p, bad, 0), -1);
     EXPECT_EQ(StorePSResults(p, path, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhaseOptimiserPanels, SearchesOnOneDataSetWriteTheirResultsToThePanel) {
+    phasedSlot();
+    struct Case {
+        const char* name;
+        int panel;
+        int (*run)(int);
+        int threads;
+    };
+    const auto sequential = [](int p) { return BatchOptimizeThreeSequential(p, 0); };
+    const auto sequential2 = [](int p) { return BatchOptimize2ThreeSequential(p, 0); };
+    const auto parallel = [](int p) { return BatchOptimizeThreeParallel(p, 0); };
+    const auto rows = [](int p) { return BatchOptimizeThreeParallel2(p, 0, 0.0, 0, 1.0f, 0); };
+    const auto rows2 = [](int p) { return BatchOptimize2ThreeParallel2(p, 0, 0.0, 0, 0, 1.0f, 0); };
+    for (const Case c : {Case{"sequential", gBatchPhaseSeekPanel, +sequential, 1},
+                         Case{"sequential 2", gBatchPhaseSeek2Panel, +sequential2, 1},
+                         Case{"constant-parallel", gBatchPhaseSeekPanel, +parallel, gWorkerCount},
+                         Case{"rows", gBatchPhaseSeekPanel, +rows, gWorkerCount},
+                         Case{"rows 2", gBatchPhaseSeek2Panel, +rows2, gWorkerCount}}) {
+        SCOPED_TRACE(c.name);
+        const int p = c.panel;
+        ui::setCtrlVal(p, BATCHPHASESEEK_CENTERPOINT, 200);
+        ui::setCtrlVal(p, BATCHPHASESEEK_LOWER, 50);
+        ui::setCtrlVal(p, BATCHPHASESEEK_UPPER, 50);
+        ui::setCtrlVal(p, BATCHPHASESEEK_FINALFREQ, p == gBatchPhaseSeekPanel ? 3000.0 : 3.0);
+        ui::setCtrlVal(p, BATCHPHASESEEK_INITFREQ, p == gBatchPhaseSeekPanel ? 1000.0 : 1.0);
+        ui::setCtrlVal(p, BATCHPHASESEEK_UPPERSWEEP, 2.0);
+        ui::setCtrlVal(p, BATCHPHASESEEK_LOWERSWEEP, 1.0);
+        ui::setCtrlVal(p, BATCHPHASESEEK_SWEEPPTS, 2);
+        ui::setCtrlVal(p, BATCHPHASESEEK_DELAYPTS, 2);
+        ui::setCtrlVal(p, BATCHPHASESEEK_FIT, 0.1);
+        os::TraceCapture capture;
+        EXPECT_EQ(c.run(p), 1);
+        EXPECT_EQ(ui::ctrlInt(p, BATCHPHASESEEK_THREADS), c.threads);
+        EXPECT_GT(ui::ctrlDouble(p, BATCHPHASESEEK_MAXSCORE), 0.0);
+        EXPECT_GE(ui::ctrlDouble(p, BATCHPHASESEEK_OPTSWEEP), 0.0);
+        EXPECT_EQ(gPhaseOptimiserRunning, 0);
+    }
 }
 
 } // namespace
