@@ -1,5 +1,7 @@
 #include "program/batch_state.h"
 
+#include "program/phase_optimiser_state.h"
+
 std::vector<std::string> gRephaseFileList;
 int gRephaseFileCount = kDefaultRephaseFileCount;
 int gPhaseSeekRegionCount = kDefaultPhaseSeekRegionCount;
@@ -16,4 +18,5 @@ void applyBatchDefaults() {
     gBatchQfdPanel = kDefaultBatchQfdPanel;
     gBatchFileLists.clear();
     gBatchRecord = SpectrumRecord{};
+    applyPhaseOptimiserDefaults();
 }

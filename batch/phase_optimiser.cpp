@@ -1,0 +1,985 @@
+#include "batch/phase_optimiser.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+#include "platform/analysis/statistics.h"
+#include "platform/os/trace.h"
+#include "platform/threads/thread_pool.h"
+#include "spectrum/calibration_law.h"
+#include "spectrum/noise_estimate.h"
+#include "transform/phase_builders.h"
+#include "transform/phase_seeker.h"
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+double radiansOf(int degrees) {
+    return degrees * kTwoPi / 360.0;
+}
+
+double axisStep(double a, double b, int steps) {
+    return steps > 0 ? std::fabs(a - b) / steps : 0.0;
+}
+
+bool windowInside(int start, int count, int pointCount) {
+    return start >= 0 && count >= 0 && std::int64_t{start} + count <= pointCount;
+}
+
+// The candidate's absorption v over the window.
+void absorptionAt(const float* re, const float* im, const double* phase, int count, double constant,
+                  std::vector<double>& v) {
+    v.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double a = phase[i] + constant;
+        v[static_cast<std::size_t>(i)] = re[i] * std::cos(a) - im[i] * std::sin(a);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- scoring
+
+std::vector<PhaseScoreKindSlot> phaseScoreKinds(int mode) {
+    std::vector<PhaseScoreKindSlot> kinds;
+    if ((mode >= PS_POS_SUM && mode <= PS_NEG_SQUARES) || mode == PS_DISPERSION) {
+        kinds.push_back({mode, 0});
+    } else if (mode == PS_ALL || mode == PS_ALL_DISP) {
+        for (int k = 0; k <= PS_NEG_SQUARES; ++k)
+            kinds.push_back({k, k});
+        if (mode == PS_ALL_DISP)
+            kinds.push_back({PS_DISPERSION, 8});
+    }
+    return kinds;
+}
+
+double phaseKindScore(int kind, const PhaseCandidateSums& s) {
+    switch (kind) {
+    case PS_POS_SUM:
+        return s.posSum;
+    case PS_NET_SUM:
+        return s.posSum + s.negSum;
+    case PS_SUM_RATIO:
+        return std::fabs(s.posSum / s.negSum);
+    case PS_NEG_SUM:
+        return s.negSum;
+    case PS_POS_SQUARES:
+        return s.posSquares;
+    case PS_SQUARES_DIFF:
+        return s.posSquares - s.negSquares;
+    case PS_SQUARES_RATIO:
+        return s.posSquares / s.negSquares;
+    case PS_NEG_SQUARES:
+        return s.negSquares;
+    case PS_DISPERSION:
+        return s.dispPosSum + s.dispNegSum;
+    default:
+        return 0.0;
+    }
+}
+
+double phaseKindStart(int kind) {
+    if (kind == PS_NEG_SUM)
+        return -1e99;
+    if (kind == PS_NEG_SQUARES || kind == PS_DISPERSION)
+        return 1e99;
+    return 0.0;
+}
+
+bool phaseKindBeats(int kind, double score, double best) {
+    if (kind == PS_NEG_SQUARES)
+        return score < best;
+    if (kind == PS_DISPERSION)
+        return std::fabs(score) < std::fabs(best);
+    return score > best; // an undefined score compares false
+}
+
+void addCandidateSums(const float* re, const float* im, const double* phase, int first, int last,
+                      double constant, double threshold, bool withAbsorption, bool withDispersion,
+                      PhaseCandidateSums& sums) {
+    for (int i = first; i <= last; ++i) {
+        const double a = phase[i] + constant;
+        const double c = std::cos(a);
+        const double s = std::sin(a);
+        if (withAbsorption) {
+            const double v = re[i] * c - im[i] * s;
+            if (v > threshold) {
+                sums.posSum += v;
+                sums.posSquares += v * v;
+            } else if (v < -threshold) {
+                sums.negSum += v;
+                sums.negSquares += v * v;
+            }
+        }
+        if (withDispersion) {
+            const double w = re[i] * s + im[i] * c;
+            if (w > threshold)
+                sums.dispPosSum += w;
+            else if (w < -threshold)
+                sums.dispNegSum += w;
+        }
+    }
+}
+
+void addRotatedSums(const double* a0, const double* d0, int first, int last, double constant,
+                    double threshold, bool withAbsorption, bool withDispersion, PhaseCandidateSums& sums) {
+    const double c = std::cos(constant);
+    const double s = std::sin(constant);
+    double posSum = 0.0, negSum = 0.0, posSquares = 0.0, negSquares = 0.0, dispPos = 0.0, dispNeg = 0.0;
+    for (int i = first; i <= last; ++i) {
+        if (withAbsorption) {
+            const double v = a0[i] * c - d0[i] * s;
+            if (v > threshold) {
+                posSum += v;
+                posSquares += v * v;
+            } else if (v < -threshold) {
+                negSum += v;
+                negSquares += v * v;
+            }
+        }
+        if (withDispersion) {
+            const double w = d0[i] * c + a0[i] * s;
+            if (w > threshold)
+                dispPos += w;
+            else if (w < -threshold)
+                dispNeg += w;
+        }
+    }
+    sums.posSum += posSum;
+    sums.negSum += negSum;
+    sums.posSquares += posSquares;
+    sums.negSquares += negSquares;
+    sums.dispPosSum += dispPos;
+    sums.dispNegSum += dispNeg;
+}
+
+// ---------------------------------------------------------------- row jobs
+
+void PhaseScoreArray::allocate(int rowCountIn, int slotCountIn) {
+    rowCount = std::max(0, rowCountIn);
+    slotCount = slotCountIn;
+    rows = std::make_unique<PhaseScoreRow[]>(static_cast<std::size_t>(rowCount));
+}
+
+void PhaseScoreArray::release() {
+    rows.reset();
+    rowCount = 0;
+    slotCount = 0;
+}
+
+const std::vector<int>& phaseRowConstants() {
+    static const std::vector<int> constants = [] {
+        std::vector<int> c;
+        for (int d = -180; d < 180; d += 36)
+            c.push_back(d);
+        for (int d : {-31, -26, -21, -16, -11, -6, 4, 9, 14, 19, 24, 29})
+            c.push_back(d);
+        for (int d : {-6, -5, -4, -3, -2, 0, 1, 2, 3, 4})
+            c.push_back(d);
+        return c;
+    }();
+    return constants;
+}
+
+int BatchOptimizeTwoSequential(PhaseRowJob* job) {
+    const std::vector<PhaseScoreKindSlot> kinds = phaseScoreKinds(job->mode);
+    bool withAbsorption = false;
+    bool withDispersion = false;
+    std::array<double, kPhaseScoreSlotCount> best{};
+    for (const PhaseScoreKindSlot& k : kinds) {
+        best[static_cast<std::size_t>(k.slot)] = phaseKindStart(k.kind);
+        (k.kind == PS_DISPERSION ? withDispersion : withAbsorption) = true;
+    }
+    PhaseScoreRow* row = job->scores && job->row >= 0 && job->row < job->scores->rowCount
+                             ? &job->scores->rows[static_cast<std::size_t>(job->row)]
+                             : nullptr;
+
+    const int points = job->stepSweep == 1 ? job->sweepSteps + 1 : job->delaySteps + 1;
+    const std::size_t n = static_cast<std::size_t>(std::max(0, job->count));
+    std::vector<double> phase(n), a0(n), d0(n);
+    for (int k = 0; k < points && !kinds.empty() && row; ++k) {
+        const double rate = job->stepSweep == 1 ? job->sweepStart + k * job->sweepStep : job->sweepStart;
+        const double delay = job->stepSweep == 1 ? job->delayStart : job->delayStart + k * job->delayStep;
+        CalculateFirstOrderDelayAlt6(job->bandwidth, job->hzppt, job->startPoint, job->endPoint, phase.data(),
+                                     rate, delay, job->finalFrequency, job->initialFrequency, 0,
+                                     job->delayCorrection, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double c = std::cos(phase[i]);
+            const double s = std::sin(phase[i]);
+            a0[i] = job->re[i] * c - job->im[i] * s;
+            d0[i] = job->re[i] * s + job->im[i] * c;
+        }
+        for (int degrees : phaseRowConstants()) {
+            const double constant = radiansOf(degrees);
+            PhaseCandidateSums sums;
+            if (job->useRegions == 1) {
+                for (int r = 0; r < job->regionCount; ++r) {
+                    // Clipped to the window: a region never reads outside the job's copies.
+                    const int first = std::max(job->regions[2 * r], 0);
+                    const int last = std::min(job->regions[2 * r + 1], job->count - 1);
+                    if (first <= last)
+                        addRotatedSums(a0.data(), d0.data(), first, last, constant, job->threshold,
+                                       withAbsorption, withDispersion, sums);
+                }
+            } else {
+                addRotatedSums(a0.data(), d0.data(), 0, job->count - 1, constant, job->threshold,
+                               withAbsorption, withDispersion, sums);
+            }
+            for (const PhaseScoreKindSlot& kind : kinds) {
+                const double score = phaseKindScore(kind.kind, sums);
+                double& kept = best[static_cast<std::size_t>(kind.slot)];
+                if (!phaseKindBeats(kind.kind, score, kept))
+                    continue;
+                kept = score;
+                PhaseScoreRecord& out = row->slot[static_cast<std::size_t>(kind.slot)];
+                out.sweepRate = rate;
+                out.delay = delay;
+                out.constantDegrees = degrees;
+                out.constant = constant;
+                out.posSum = sums.posSum;
+                out.negSum = sums.negSum;
+                out.posSquares = sums.posSquares;
+                out.negSquares = sums.negSquares;
+                out.dispPosSum = sums.dispPosSum;
+                out.dispNegSum = sums.dispNegSum;
+                out.mode = job->mode;
+                out.bestscore = score;
+            }
+        }
+    }
+    const double slot0 = row ? row->slot[0].bestscore : 0.0;
+    if (row)
+        row->done.store(1, std::memory_order_release);
+    os::trace("ScoreIndex = %i, PhaseScoreArray[%i].bestscore = %f, max_fitted_abun = %f, threadnum = %i\n",
+              job->row, job->row, slot0, 0.0, job->busySlot);
+    if (job->busyFlags)
+        job->busyFlags[job->busySlot].store(0, std::memory_order_release);
+    return 1;
+}
+
+int DefaultPhaseRowPool::schedule(PhaseRowJob& job) {
+    PhaseRowJob* p = &job;
+    const int id = thr::defaultPool().schedule([p] { BatchOptimizeTwoSequential(p); });
+    if (id < 0)
+        BatchOptimizeTwoSequential(p);
+    return id;
+}
+
+void RowOptimiserObserver::pause() {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+// ---------------------------------------------------------------- row search
+
+bool rowRanksBetter(int mode, double score, double best) {
+    switch (mode) {
+    case PS_POS_SUM:
+    case PS_NET_SUM:
+    case PS_SUM_RATIO:
+        return score > best;
+    case PS_NEG_SUM:
+        return score < best;
+    case PS_POS_SQUARES:
+        return std::fabs(score) < std::fabs(best);
+    default:
+        return false;
+    }
+}
+
+double rowRankStart(int mode) {
+    return mode == PS_NEG_SUM ? 1e99 : -1e99;
+}
+
+namespace {
+
+PhaseOptimum optimumOf(const PhaseScoreRecord& r, double score) {
+    PhaseOptimum o;
+    o.sweepRate = r.sweepRate;
+    o.delay = r.delay;
+    o.constant = r.constant;
+    o.constantDegrees = r.constantDegrees;
+    o.maxScore = score;
+    return o;
+}
+
+bool anyBusy(const PhaseOptimiserWorkspace& ws) {
+    for (const std::atomic<int>& flag : ws.workerBusy)
+        if (flag.load(std::memory_order_acquire) != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+RowSearchResult runRowOptimiser(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
+                                const std::vector<std::pair<int, int>>& regions, RegionSource regionSource,
+                                const RowSearchReporting& reporting, PhaseOptimiserWorkspace& ws,
+                                PhaseRowPool& pool, RowOptimiserObserver& observer) {
+    const bool ranked = o.engine == RowEngineKind::Ranked;
+    RowSearchResult result;
+    const float* re = record.phasedRe.data();
+    const float* im = record.phasedIm.data();
+    const int pointCount = record.pointCount;
+    const double bandwidth = record.bandwidth;
+
+    const double sweepStep = axisStep(o.upperSweep, o.lowerSweep, o.sweepSteps);
+    const double delayStep = axisStep(o.upperDelay, o.lowerDelay, o.delaySteps);
+    const double sweepStart = std::min(o.upperSweep, o.lowerSweep);
+    const double delayStart = std::min(o.upperDelay, o.lowerDelay);
+    const double hzppt = pointCount > 0 ? bandwidth / pointCount : 0.0;
+    os::trace("hzppt=%f\n", hzppt);
+
+    // A window outside the spectrum (or no data) gives a run without rows.
+    const bool inside =
+        re && im && o.windowCount > 0 && windowInside(o.windowStart, o.windowCount, phasedPointsHeld(record));
+    const int rows = inside ? std::max(0, o.stepSweep == 1 ? o.delaySteps : o.sweepSteps) : 0;
+    const int count = inside ? o.windowCount : 0;
+    const int start = o.windowStart;
+    result.rows = rows;
+    observer.progress(0, rows);
+
+    // Squared magnitudes of the window; the regions relative to it, clipped to it.
+    std::vector<double> squares(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        squares[static_cast<std::size_t>(i)] =
+            double{re[start + i]} * re[start + i] + double{im[start + i]} * im[start + i];
+    const bool useRegions = regionSource != RegionSource::None;
+    std::vector<std::int32_t> windowRegions;
+    double largest = 0.0;
+    const char* regionName = !ranked && regionSource == RegionSource::Pairs ? "PS2_range3"
+                             : ranked                                       ? "PS_range"
+                                                                            : "PS2_range2";
+    if (useRegions) {
+        for (const auto& [minPoint, maxPoint] : regions) {
+            if (reporting.printInfo)
+                os::trace("New %s. Minpoint = %i. Maxpoint = %i. \n", regionName, minPoint, maxPoint);
+            const int first = std::max(minPoint - start, 0);
+            const int last = std::min(maxPoint - start, count - 1);
+            if (first > last)
+                continue;
+            windowRegions.push_back(first);
+            windowRegions.push_back(last);
+            for (int i = first; i <= last; ++i)
+                largest = std::max(largest, squares[static_cast<std::size_t>(i)]);
+        }
+    } else {
+        for (double s : squares)
+            largest = std::max(largest, s);
+    }
+    double threshold = o.fit;
+    if (ranked) {
+        if (!useRegions && count > 0) {
+            double width = 0.0;
+            CalculateNoiseIndexed(squares.data(), &width, 0, count);
+            threshold = o.fit * width;
+        }
+        if (reporting.printInfo)
+            os::trace("Maxvalue is %f. Testfit = %f\n", std::sqrt(largest), threshold);
+    } else {
+        threshold = o.fit * std::sqrt(largest);
+    }
+    result.threshold = threshold;
+
+    // The job records: their own copies of the window and the regions.
+    const int regionCount = static_cast<int>(windowRegions.size() / 2);
+    for (int k = 0; k < kRowJobSlotCount; ++k) {
+        if (!ranked && k > 0 && rows <= k)
+            continue;
+        PhaseRowJob& job = ws.jobs[static_cast<std::size_t>(k)];
+        job.reCopy.assign(re ? re + start : re, re ? re + start + count : re);
+        job.imCopy.assign(im ? im + start : im, im ? im + start + count : im);
+        job.re = job.reCopy.data();
+        job.im = job.imCopy.data();
+        job.count = count;
+        job.threshold = threshold;
+        job.busySlot = k;
+        job.sweepStep = sweepStep;
+        job.sweepSteps = o.sweepSteps;
+        job.sweepStart = sweepStart;
+        job.hzppt = hzppt;
+        job.startPoint = start;
+        job.endPoint = start + count;
+        job.finalFrequency = o.finalFrequency;
+        job.initialFrequency = o.initialFrequency;
+        job.delayStart = delayStart;
+        job.delayStep = delayStep;
+        job.delaySteps = o.delaySteps;
+        job.bandwidth = bandwidth;
+        job.stepSweep = o.stepSweep;
+        if (ranked)
+            job.mode = o.scoreMode;
+        job.delayCorrection = o.delayCorrection;
+        job.regionCopy.clear();
+        if (useRegions) {
+            job.useRegions = 1;
+            job.regionCount = regionCount;
+            job.regionCopy = windowRegions;
+        } else {
+            job.useRegions = 0;
+            job.regionCount = 0;
+        }
+        job.regions = job.regionCopy.data();
+        job.scores = &ws.scoreArray;
+        job.busyFlags = ws.workerBusy.data();
+    }
+    if (!ranked)
+        os::trace("\n\nThread0PData.finalfreq = %f\n\n", ws.jobs[0].finalFrequency);
+
+    for (int k = 0; k < kRowJobSlotCount; ++k)
+        ws.workerBusy[static_cast<std::size_t>(k)].store(0, std::memory_order_relaxed);
+    const int mode = ws.jobs[0].mode;
+    const int slots = ranked ? (mode == PS_ALL_DISP ? 9 : mode == PS_ALL ? 8 : 1) : 1;
+    ws.scoreArray.allocate(rows, slots);
+
+    observer.started(delayStart, sweepStart, rows);
+    observer.processEvents();
+    observer.clearHalt();
+
+    const int workers = std::clamp(o.workerCount, 1, kRowJobSlotCount);
+    int rowsLeft = rows;
+    double nextSweep = sweepStart;
+    double nextDelay = delayStart;
+    int previousFinished = 0;
+    bool displayDue = false;
+    bool halted = false;
+    bool haveLive = false;
+    double liveBest = ranked ? rowRankStart(mode) : -1.0;
+
+    auto finishedRow = [&](int r) {
+        return ws.scoreArray.rows[static_cast<std::size_t>(r)].done.load(std::memory_order_acquire) != 0;
+    };
+    auto countFinished = [&](bool positiveOnly) {
+        int n = 0;
+        for (int r = 0; r < rows; ++r)
+            if (finishedRow(r) &&
+                (!positiveOnly || ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].posSum > 0.0))
+                ++n;
+        return n;
+    };
+
+    for (;;) {
+        observer.progress(countFinished(!ranked), rows);
+        if (!anyBusy(ws) && (rowsLeft == 0 || halted)) {
+            // Every row handed out and finished: the loop is done, halt or not.
+            if (rowsLeft == 0) {
+                result.loopDone = true;
+                os::trace("Loop Done at time = %f\n", observer.elapsed());
+            }
+            break;
+        }
+        observer.processEvents();
+        if (observer.halted())
+            halted = true;
+        bool handed = false;
+        if (!halted && rowsLeft > 0) {
+            for (int k = 0; k < workers; ++k) {
+                std::atomic<int>& flag = ws.workerBusy[static_cast<std::size_t>(k)];
+                if (flag.load(std::memory_order_acquire) != 0)
+                    continue;
+                PhaseRowJob& job = ws.jobs[static_cast<std::size_t>(k)];
+                if (!ranked && job.scores != &ws.scoreArray)
+                    break; // a slot whose record this run did not fill (rows <= k) takes no row
+                flag.store(1, std::memory_order_relaxed);
+                job.row = result.handedOut;
+                if (o.stepSweep == 0) {
+                    job.sweepStart = nextSweep;
+                    nextSweep += sweepStep;
+                } else {
+                    job.delayStart = nextDelay;
+                    nextDelay += delayStep;
+                }
+                observer.handedOut(k, job.row);
+                ws.workerIds[static_cast<std::size_t>(k)] = pool.schedule(job);
+                --rowsLeft;
+                ++result.handedOut;
+                displayDue = true;
+                handed = true;
+                break;
+            }
+        }
+        if (handed)
+            continue;
+
+        const int finished = countFinished(false);
+        if (finished > previousFinished)
+            displayDue = true;
+        previousFinished = finished;
+        if (ranked) {
+            if (reporting.visualize && displayDue) {
+                // A row still in work is its job's alone: it reads as 0 until done.
+                for (int r = 0; r < rows; ++r)
+                    os::trace("PhaseScoreArray[%i][0].bestscore = %f\n", r,
+                              finishedRow(r)
+                                  ? ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].bestscore
+                                  : 0.0);
+                int bestRow = -1;
+                for (int r = 0; r < rows; ++r) {
+                    if (!finishedRow(r))
+                        continue;
+                    const double s = ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].bestscore;
+                    if (rowRanksBetter(mode, s, liveBest)) {
+                        liveBest = s;
+                        bestRow = r;
+                    }
+                }
+                if (bestRow >= 0) {
+                    haveLive = true;
+                    const PhaseScoreRecord& b = ws.scoreArray.rows[static_cast<std::size_t>(bestRow)].slot[0];
+                    observer.liveBest(b, b.bestscore);
+                }
+                displayDue = false;
+            }
+        } else if (reporting.visualize) {
+            int bestRow = -1;
+            for (int r = 0; r < rows; ++r) {
+                if (!finishedRow(r))
+                    continue;
+                const double s = ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].posSum;
+                if (s > liveBest) {
+                    liveBest = s;
+                    bestRow = r;
+                }
+            }
+            if (bestRow >= 0) {
+                haveLive = true;
+                const PhaseScoreRecord& b = ws.scoreArray.rows[static_cast<std::size_t>(bestRow)].slot[0];
+                observer.liveBest(b, b.posSum);
+            }
+        }
+        observer.pause();
+    }
+    (void)haveLive;
+    result.finished = countFinished(false);
+
+    // Final selection over the finished rows.
+    if (ranked) {
+        int choice = -1;
+        for (int r = 0; r < rows; ++r) {
+            if (!finishedRow(r))
+                continue;
+            const PhaseScoreRecord& rec = ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0];
+            if (choice < 0) {
+                choice = r;
+                continue;
+            }
+            os::trace("opt_sweep[%i] = %f  ", r, rec.sweepRate);
+            os::trace("opt_delay[%i] = %f  ", r, rec.delay);
+            os::trace("bestscore[%i] = %f\n", r, rec.bestscore);
+            if (rowRanksBetter(mode, rec.bestscore,
+                               ws.scoreArray.rows[static_cast<std::size_t>(choice)].slot[0].bestscore))
+                choice = r;
+        }
+        if (choice >= 0) {
+            const PhaseScoreRecord& c = ws.scoreArray.rows[static_cast<std::size_t>(choice)].slot[0];
+            os::trace("\nbest_sweep = %f  ", c.sweepRate);
+            os::trace("best_delay = %f  ", c.delay);
+            os::trace("best_score = %f\n\n", c.bestscore);
+            result.chosen = true;
+            result.chosenRow = choice;
+            result.optimum = optimumOf(c, c.bestscore);
+        }
+    } else {
+        int choice = -1;
+        double bestPos = -1.0;
+        for (int r = 0; r < rows; ++r) {
+            if (!finishedRow(r))
+                continue;
+            const double s = ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].posSum;
+            if (s > bestPos) {
+                bestPos = s;
+                choice = r;
+            }
+        }
+        result.chosen = true;
+        result.chosenRow = choice;
+        if (choice >= 0) {
+            result.optimum = optimumOf(ws.scoreArray.rows[static_cast<std::size_t>(choice)].slot[0], bestPos);
+        } else {
+            result.optimum.sweepRate = 0.0;
+            result.optimum.delay = -1.0 * 0.001;
+            result.optimum.maxScore = -1.0;
+            result.optimum.constant = -360.0;
+            result.optimum.constantDegrees = 0;
+        }
+    }
+
+    // Clean-up: the copies this run made and the score table.
+    for (PhaseRowJob& job : ws.jobs) {
+        job.reCopy = {};
+        job.imCopy = {};
+        job.regionCopy = {};
+        job.re = job.im = nullptr;
+        job.regions = nullptr;
+        job.scores = nullptr;
+    }
+    ws.scoreArray.release();
+    return result;
+}
+
+// ---------------------------------------------------------------- single-data-set searches
+
+std::vector<double> optimiserAxis(double a, double b, int steps) {
+    std::vector<double> values;
+    const double step = axisStep(a, b, steps);
+    for (int k = 0; k <= steps; ++k)
+        values.push_back(std::min(a, b) + k * step);
+    return values;
+}
+
+PhaseOptimum runSequentialOptimiser(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
+                                    SequentialOptimiserObserver& observer, int debug) {
+    PhaseOptimum best;
+    const float* re = record.phasedRe.data();
+    const float* im = record.phasedIm.data();
+    const int n = o.windowCount;
+    if (debug)
+        os::trace("hzppt=%f\n", record.pointCount > 0 ? record.bandwidth / record.pointCount : 0.0);
+    if (!re || !im || n <= 0 || !windowInside(o.windowStart, n, phasedPointsHeld(record)))
+        return best;
+    const int s0 = o.windowStart;
+    const float* wre = re + s0;
+    const float* wim = im + s0;
+    const double threshold = o.fit * largestMagnitude(wre, wim, n);
+    const std::vector<double> delays = optimiserAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
+    const std::vector<double> rates = optimiserAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
+    const std::int64_t total =
+        static_cast<std::int64_t>(delays.size()) * static_cast<std::int64_t>(rates.size());
+    std::vector<double> phase(static_cast<std::size_t>(n));
+    std::vector<double> trace;
+    const bool traces = observer.wantsTraces();
+    int b = 0;
+    std::int64_t done = 0;
+
+    for (double delay : delays) {
+        for (double rate : rates) {
+            observer.gridPointStarted(delay, rate);
+            CalculateFirstOrderDelayAlt5(record, s0, s0 + n, phase.data(), rate, delay, o.finalFrequency,
+                                         o.initialFrequency, o.initialConstant, o.delayCorrection);
+            auto score = [&](double constant) {
+                PhaseCandidateSums sums;
+                addCandidateSums(wre, wim, phase.data(), 0, n - 1, constant, threshold, true, false, sums);
+                if (traces)
+                    absorptionAt(wre, wim, phase.data(), n, constant, trace);
+                return sums.posSquares;
+            };
+            double last = 0.0;
+            if (o.iterateConstant == 0) {
+                const double c0 = radiansOf(o.initialConstant);
+                last = score(c0);
+                const bool better = last > best.maxScore;
+                if (better) {
+                    best.sweepRate = rate;
+                    best.delay = delay;
+                    best.constant = c0;
+                    best.maxScore = last;
+                }
+                observer.candidate(trace, 0, last, better);
+                if (better)
+                    observer.optimumChanged(best);
+            } else {
+                auto candidate = [&](int degrees, int stage) {
+                    last = score(radiansOf(degrees));
+                    if (debug)
+                        os::trace("Score = %f, Aterm = %f, Bterm = %f, Cterm = %f. \n", last, rate, delay,
+                                  (o.initialConstant + degrees) * kTwoPi / 360.0);
+                    const bool better = last > best.maxScore;
+                    if (better) {
+                        best.sweepRate = rate;
+                        best.delay = delay;
+                        best.constant = radiansOf(degrees);
+                        best.constantDegrees = degrees;
+                        best.maxScore = last;
+                        b = degrees;
+                    }
+                    observer.candidate(trace, stage, last, better);
+                    if (better)
+                        observer.optimumChanged(best);
+                };
+                for (int c = -180; c < 180; c += 36)
+                    candidate(c, 1);
+                for (int c = b - 30; c <= b + 30; c += 5)
+                    candidate(c, 2);
+                for (int c = b - 5; c <= b + 5; c += 1)
+                    candidate(c, 3);
+            }
+            observer.gridPointDone(++done, total, last);
+            if (observer.halted())
+                return best;
+        }
+    }
+    return best;
+}
+
+ConstantStageSteps constantStageSteps(int w) {
+    static constexpr int coarse[16] = {36, 36, 36, 36, 36, 36, 36, 36, 36, 36, 33, 30, 28, 26, 24, 23};
+    static constexpr int fineHalf[16] = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 28, 25, 24, 22, 20, 19};
+    static constexpr int fine[16] = {12, 12, 12, 12, 12, 10, 9, 8, 7, 6, 5, 4, 4, 3, 3, 3};
+    static constexpr int finestHalf[16] = {10, 10, 10, 10, 10, 9, 8, 7, 6, 5, 4, 4, 3, 3, 3, 3};
+    if (w < 1 || w > 16)
+        return {36, 30, 12, 10};
+    const int i = w - 1;
+    return {coarse[i], fineHalf[i], fine[i], finestHalf[i]};
+}
+
+PhaseOptimum runConstantParallelOptimiser(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
+                                          PhaseSearchWorkspace& ws, SequentialOptimiserObserver& observer,
+                                          int debug) {
+    PhaseOptimum best;
+    const float* re = record.phasedRe.data();
+    const float* im = record.phasedIm.data();
+    const int n = o.windowCount;
+    if (debug)
+        os::trace("hzppt=%f\n", record.pointCount > 0 ? record.bandwidth / record.pointCount : 0.0);
+    if (!re || !im || n <= 0 || !windowInside(o.windowStart, n, phasedPointsHeld(record)))
+        return best;
+    const int s0 = o.windowStart;
+    const float* wre = re + s0;
+    const float* wim = im + s0;
+    const double threshold = o.fit * largestMagnitude(wre, wim, n);
+    const std::vector<double> delays = optimiserAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
+    const std::vector<double> rates = optimiserAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
+    const std::int64_t total =
+        static_cast<std::int64_t>(delays.size()) * static_cast<std::int64_t>(rates.size());
+    const ConstantStageSteps steps = constantStageSteps(o.workerCount);
+    std::vector<double> phase(static_cast<std::size_t>(n));
+    std::vector<double> trace;
+    PhaseWorkerRecord& job = ws.workerData[0];
+    int b = 0;
+    std::int64_t done = 0;
+
+    // One candidate at a time in slot 0: the job's score arrives at index 0 of the workspace.
+    auto scoreOnPool = [&](int degrees) {
+        job.constant = std::numbers::pi * degrees / 180.0;
+        job.resultIndex = 0;
+        job.busyIndex = 0;
+        job.workspace = &ws;
+        ws.scores[0] = 0.0;
+        ws.workerBusy[0].store(1, std::memory_order_relaxed);
+        PhaseWorkerRecord* p = &job;
+        const int id = thr::defaultPool().schedule([p] { ScorePhase0(p); });
+        ws.workerIds[0] = id;
+        if (id < 0)
+            ScorePhase0(p);
+        else
+            thr::defaultPool().wait(id, thr::WaitMode::Block);
+        while (ws.workerBusy[0].load(std::memory_order_acquire) != 0)
+            std::this_thread::yield();
+        return ws.scores[0];
+    };
+
+    for (double delay : delays) {
+        for (double rate : rates) {
+            observer.gridPointStarted(delay, rate);
+            CalculateFirstOrderDelayAlt5(record, s0, s0 + n, phase.data(), rate, delay, o.finalFrequency,
+                                         o.initialFrequency, o.initialConstant, o.delayCorrection);
+            preparePhaseWorkerBand(job, wre, wim, phase.data(), n, threshold);
+            for (std::atomic<int>& flag : ws.workerBusy)
+                flag.store(0, std::memory_order_relaxed);
+            observer.clearHalt();
+            const double before = best.maxScore;
+            auto stage = [&](int from, int below, int step) {
+                std::vector<int> candidates;
+                for (int c = from; c < below; c += step)
+                    candidates.push_back(c);
+                std::vector<double> scores;
+                for (int c : candidates)
+                    scores.push_back(scoreOnPool(c));
+                for (std::size_t i = 0; i < candidates.size(); ++i) {
+                    if (debug)
+                        os::trace("Score = %f, Aterm = %f, Bterm = %f, Cterm = %f. \n", scores[i], rate,
+                                  delay, (o.initialConstant + candidates[i]) * kTwoPi / 360.0);
+                    if (scores[i] > best.maxScore) {
+                        best.maxScore = scores[i];
+                        best.sweepRate = rate;
+                        best.delay = delay;
+                        best.constantDegrees = candidates[i];
+                        best.constant = radiansOf(candidates[i]);
+                        b = candidates[i];
+                    }
+                }
+            };
+            stage(-180, 180, steps.coarseStep);
+            stage(b - steps.fineHalfWidth, b + steps.fineHalfWidth, steps.fineStep);
+            stage(b - steps.finestHalfWidth, b + steps.finestHalfWidth, 1);
+            const bool rose = best.maxScore > before;
+            if (rose)
+                observer.optimumChanged(best);
+            if (observer.wantsTraces()) {
+                absorptionAt(wre, wim, phase.data(), n, best.constant, trace);
+                observer.candidate(trace, 3, best.maxScore, rose);
+            }
+            observer.gridPointDone(++done, total, best.maxScore);
+            if (observer.halted()) {
+                FreePhase_struct(&job);
+                return best;
+            }
+        }
+    }
+    FreePhase_struct(&job);
+    return best;
+}
+
+// ---------------------------------------------------------------- helpers
+
+int phasedPointsHeld(const SpectrumRecord& record) {
+    const std::size_t held = std::min(record.phasedRe.size(), record.phasedIm.size());
+    return static_cast<int>(
+        std::min<std::size_t>(held, static_cast<std::size_t>(std::max(0, record.pointCount))));
+}
+
+double CalculateNoiseIndexed(const double* data, double* widthOut, int start, int end) {
+    const int n = end - start;
+    if (widthOut)
+        *widthOut = 0.0;
+    if (!data || n <= 0)
+        return 0.0;
+    const double* x = data + start;
+    double median = 0.0;
+    double sigma = 0.0;
+    ana::Median(x, n, &median);
+    ana::StdDev(x, n, nullptr, &sigma);
+    const int half = n / 2;
+    const double h = half > 0 ? sigma / half : 0.0;
+    double c[100];
+    for (int k = 0; k < 100; ++k) {
+        const double level = std::max(0.0, median + (k - 50) * h);
+        int below = 0;
+        for (int i = 0; i < n; ++i)
+            if (x[i] < level)
+                ++below;
+        c[k] = below;
+    }
+    for (int pass = 0; pass < 5; ++pass)
+        Zemt_smooth(c, 100, 5);
+    double d[100];
+    for (int k = 1; k < 99; ++k)
+        d[k] = (c[k + 1] - c[k - 1]) / 2.0;
+    d[0] = (-3.0 * c[0] + 4.0 * c[1] - c[2]) / 2.0;
+    d[99] = (3.0 * c[99] - 4.0 * c[98] + c[97]) / 2.0;
+    int top = 0;
+    for (int k = 1; k < 100; ++k)
+        if (d[k] > d[top])
+            top = k;
+    int wide = 0;
+    for (int k = 0; k < 100; ++k)
+        if (d[k] > 0.5 * d[top])
+            ++wide;
+    if (widthOut)
+        *widthOut = 0.5 * h * wide;
+    return median + (top - 50) * h;
+}
+
+int CorrectRoll(double* y, int n) {
+    if (!y || n <= 0)
+        return 0;
+    std::vector<double> b(static_cast<std::size_t>(n), 0.0);
+    for (int i = 1; i + 1 < n; ++i)
+        if (y[i - 1] > y[i] && y[i + 1] > y[i] && y[i] < 1.0 && std::fabs(y[i + 1] / y[i - 1]) < 2.0)
+            b[static_cast<std::size_t>(i)] = y[i];
+    int anchor = -1;
+    for (int i = 1; i + 1 < n; ++i)
+        if (b[static_cast<std::size_t>(i)] != 0.0) {
+            anchor = i;
+            break;
+        }
+    if (anchor >= 0) {
+        int j = anchor + 1;
+        while (j < n - 1) {
+            if (b[static_cast<std::size_t>(j)] == 0.0) {
+                ++j;
+                continue;
+            }
+            const double ba = b[static_cast<std::size_t>(anchor)];
+            const double bj = b[static_cast<std::size_t>(j)];
+            for (int t = 0; t < j - anchor; ++t)
+                b[static_cast<std::size_t>(anchor + t)] = ba + t * (bj - ba) / (j - anchor);
+            anchor = j;
+            j += 2;
+        }
+    }
+    for (int i = 10; i <= n - 11; ++i) {
+        double sum = 0.0;
+        for (int k = i - 10; k <= i + 10; ++k)
+            sum += b[static_cast<std::size_t>(k)];
+        b[static_cast<std::size_t>(i)] = sum / 21.0;
+    }
+    for (int i = 1; i < n; ++i)
+        y[i] = std::max(y[i] - b[static_cast<std::size_t>(i)], -150000.0);
+    return 0;
+}
+
+int GetIndexArray(const SpectrumRecord& record, int count, const float* centres, int* pairs,
+                  float halfWidth) {
+    for (int j = 0; j < count; ++j) {
+        const float high = centres[j] + halfWidth;
+        const float low = centres[j] - halfWidth;
+        pairs[2 * j] = static_cast<int>(std::lround(std::floor(One_mass_topt(high, record))));
+        pairs[2 * j + 1] = static_cast<int>(std::lround(std::ceil(One_mass_topt(low, record))));
+    }
+    return 0;
+}
+
+int GetIndexArray2(const SpectrumRecord& record, int count, const float* ranges, int* pairs) {
+    for (int j = 0; j < count; ++j) {
+        pairs[2 * j] = static_cast<int>(std::lround(std::floor(One_mass_topt(ranges[2 * j + 1], record))));
+        pairs[2 * j + 1] = static_cast<int>(std::lround(std::ceil(One_mass_topt(ranges[2 * j], record))));
+    }
+    return 0;
+}
+
+OptimiserWindow optimiserWindowFromFrequencies(double bandwidth, int pointCount, double finalFrequency,
+                                               double initialFrequency) {
+    OptimiserWindow w;
+    if (pointCount <= 0 || bandwidth <= 0.0)
+        return w;
+    const double h = bandwidth / pointCount;
+    auto point = [&](double f) {
+        const double p = std::round(f / h);
+        return static_cast<int>(std::clamp(p, 0.0, static_cast<double>(pointCount - 1)));
+    };
+    const int pf = point(finalFrequency);
+    const int pi = point(initialFrequency);
+    const int hi = std::max(pf, pi);
+    const int lo = std::min(pf, pi);
+    w.centre = (lo + hi) / 2;
+    w.lower = w.centre - lo;
+    w.upper = hi - w.centre;
+    return w;
+}
+
+OptimiserWindow optimiserFreqFixWindow(double bandwidth, int pointCount, double finalFrequency,
+                                       double initialFrequency) {
+    OptimiserWindow w;
+    if (pointCount <= 0 || bandwidth <= 0.0)
+        return w;
+    const double h = bandwidth / pointCount;
+    const double width = std::round(std::fabs(initialFrequency / h - finalFrequency / h));
+    w.centre = static_cast<int>(std::round(std::floor((finalFrequency + initialFrequency) * 0.5 / h)));
+    w.lower = std::abs(w.centre - static_cast<int>(std::round(std::ceil(initialFrequency / h))));
+    w.upper = static_cast<int>(width) - w.lower;
+    return w;
+}
+
+double phaseOptimiserRateFromDuration(double finalFrequency, double initialFrequency, double durationMs) {
+    return std::fabs(finalFrequency - initialFrequency) / (durationMs * 0.001) / 1.0e6;
+}
+
+std::vector<double> optimumAbsorption(const SpectrumRecord& record, int windowStart, int windowCount,
+                                      const PhaseOptimum& optimum, double finalFrequency,
+                                      double initialFrequency, int initialConstant, int delayCorrection) {
+    std::vector<double> v;
+    const float* re = record.phasedRe.data();
+    const float* im = record.phasedIm.data();
+    if (!re || !im || windowCount <= 0 || !windowInside(windowStart, windowCount, phasedPointsHeld(record)))
+        return v;
+    std::vector<double> phase(static_cast<std::size_t>(windowCount));
+    CalculateFirstOrderDelayAlt5(record, windowStart, windowStart + windowCount, phase.data(),
+                                 optimum.sweepRate, optimum.delay, finalFrequency, initialFrequency,
+                                 initialConstant, delayCorrection);
+    absorptionAt(re + windowStart, im + windowStart, phase.data(), windowCount, optimum.constant, v);
+    return v;
+}
