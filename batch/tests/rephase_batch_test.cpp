@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "batch/prephase_chain.h"
 #include "batch/tests/rephase_test_support.h"
@@ -209,6 +211,43 @@ TEST(RephaseWorker, FailedWriteLeavesTheSource) {
     EXPECT_FALSE(fs::exists(dir / "Completed/b.dat"));
     ASSERT_FALSE(run.sink.messages.empty());
     EXPECT_EQ(run.sink.messages[0].title, "File Error");
+}
+
+// Six workers at once, each on its own record and file, sharing the counter, the failure list
+// and the output folders (the sanitizer pass runs this on real threads).
+TEST(RephaseWorker, SixWorkersAtOnceShareOnlyTheCounterAndTheFolders) {
+    os::testing::ScratchFolder dir("rephase");
+    std::vector<ProcessData> records(6);
+    std::vector<std::atomic<int>> busy(6);
+    RephaseDoneCounter done;
+    thr::ThreadSafe<std::vector<RephaseFailure>> failures;
+    SilentSink sink;
+    for (int k = 0; k < 6; ++k) {
+        Transient t;
+        t.seed = 50u + static_cast<unsigned>(k);
+        records[static_cast<std::size_t>(k)] = optionsRecord();
+        records[static_cast<std::size_t>(k)].path = dir / rephase_test::numbered("w", k, ".dat");
+        if (k == 5)
+            rephase_test::writeBytes(records[5].path, "Data:\n");
+        else
+            rephase_test::writeFile(records[static_cast<std::size_t>(k)].path, t);
+        busy[static_cast<std::size_t>(k)].store(1);
+    }
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 6; ++k) {
+        const RephaseWorkerLinks links{&done, &busy[static_cast<std::size_t>(k)], &failures, &sink};
+        threads.emplace_back(
+            [&records, k, links] { ProcessFile4Threaded(&records[static_cast<std::size_t>(k)], links); });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(done.get(), 6);
+    for (const std::atomic<int>& b : busy)
+        EXPECT_EQ(b.load(), 0);
+    ASSERT_EQ(failures.get().size(), 1u);
+    EXPECT_EQ(failures.get()[0].path, dir / "w5.dat");
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(fs::exists(dir / rephase_test::numbered("Rephased/w", k, ".qfd")));
 }
 
 TEST(RephaseOutput, ZoomFileReadsBackWithTheCopiedDatacount) {

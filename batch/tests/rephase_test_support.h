@@ -64,6 +64,14 @@ inline void writeFile(const std::string& path, const Transient& t, int declaredP
     std::fclose(f);
 }
 
+// prefix, the number and suffix ("f3.dat").
+inline std::string numbered(const char* prefix, int i, const char* suffix = "") {
+    std::string s(prefix);
+    s += std::to_string(i);
+    s += suffix;
+    return s;
+}
+
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);

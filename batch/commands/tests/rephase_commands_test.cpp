@@ -27,13 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using rephase_test::Transient;
 
-// prefix, the number and suffix ("f3.dat").
-std::string numbered(const char* prefix, int i, const char* suffix = "") {
-    std::string s(prefix);
-    s += std::to_string(i);
-    s += suffix;
-    return s;
-}
+using rephase_test::numbered;
 
 class RephaseRun : public ui::testing::UiTest {
 protected:
