@@ -32,6 +32,25 @@ int StoreQFDZoomFile(ProcessData record, const std::string& outputPath, const st
 int StoreQFDFile_RP(ProcessData record, const std::string& outputPath, const std::string& sourcePath,
                     int rephased);
 
+// ---- Writers and output steps that no command calls
+
+// The full writer's header and data marker, without any data. 0 or -1.
+int StoreQFDFile_OfPhase(ProcessData record, const std::string& outputPath, const std::string& sourcePath);
+// The copied header followed directly by the re-phase part and the data: rephased 0 writes the
+// pointCount values of absorption; rephased 1 (and the record re-phased) "Rephased: 1", the
+// section tables (as many as the arrays hold, at most rephaseSections) and the pointCount
+// values of rephasedFull, or, without sections, the zoomCount values of rephasedZoom. 0 or -1.
+int StorePhasedQFDasRephasedQFDFile(ProcessData record, const std::string& outputPath,
+                                    const std::string& sourcePath, int rephased);
+// A transient file: the copied header, "Truncations: ", "Zerofills: ", "Datacount: ", "Data
+// Points: " (pointCount) and "Storage Type: float" (the block is float32 whatever the source's
+// storage was, and a later key line wins in the readers), then "Data:" and the pointCount values
+// of rawTransient. 0 or -1.
+int SaveOrvexFile(ProcessData record, const std::string& outputPath, const std::string& sourcePath);
+// The version 1.0 frequency file (writeVersion10QfdFile) of the record's header values with
+// the pointCount values of rephasedFull ("Phased: 1"). 0 or -1.
+int StoreQFDFileRephase_RP(ProcessData record, const std::string& outputPath);
+
 // What the output step did, for the worker's report.
 struct RephaseOutputResult {
     int status = 0;         // 0: every requested file written (and the source moved when asked)
@@ -48,6 +67,16 @@ struct RephaseOutputResult {
 RephaseOutputResult SaveandRenameFilesThreaded(ProcessData record, int zoom, int panel, int savePhased,
                                                int saveRephased, int moveSource, int snapshot, double delay,
                                                ReportSink& sink);
+
+// The earlier output step: makes "Completed", "Phased" and "Rephased", cuts the name at the
+// first ".dat" and then the first ".new" (exact case), writes as SaveandRenameFilesThreaded
+// (no delay) and moves the source when asked and every write succeeded. No picture is taken.
+RephaseOutputResult SaveandRenameFiles(ProcessData record, int zoom, int panel, int savePhased,
+                                       int saveRephased, int moveSource, int snapshot, ReportSink& sink);
+// Writes only the re-phased file, under the source's own file name in "Rephased", with
+// StoreQFDZoomFile (zoom 1) or StorePhasedQFDasRephasedQFDFile; moves nothing. No picture is
+// taken.
+RephaseOutputResult SaveandRenameQFDFilesThreaded(ProcessData record, int zoom, int panel, ReportSink& sink);
 
 // The prephase pipeline's output step: the re-phased zoom file into "Rephased" when
 // saveRephased, then the move into "Completed" when moveSource (only after a successful write).
