@@ -12,35 +12,61 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "batch/rephase_batch.h"
-#include "batch/tests/rephase_test_support.h"
 #include "platform/threads/thread_pool.h"
 
 namespace {
 
 constexpr int kFiles = 24;
+constexpr int kPoints = 1048576;
+constexpr double kBandwidth = 1000000.0;
+
+// Twelve decaying lines of phase -40 degrees at whole bins of the phased spectrum (one zero
+// fill), with a little noise, as a float32 DAT file.
+void writeTransient(const std::string& path, std::uint32_t seed) {
+    std::vector<float> x(kPoints);
+    const double dt = 1.0 / (2.0 * kBandwidth);
+    const double h = kBandwidth / kPoints;
+    const double theta = -40.0 * std::numbers::pi / 180.0;
+    const double tau = kPoints * dt / 3.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double time = static_cast<double>(i) * dt;
+        double v = 0.0;
+        for (int line = 0; line < 12; ++line)
+            v += 1000.0 * std::cos(2.0 * std::numbers::pi * (250000 + line * 25000) * h * time + theta) *
+                 std::exp(-time / tau);
+        seed = seed * 1664525U + 1013904223U;
+        x[i] = static_cast<float>(v + (static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 2.0);
+    }
+    char header[512];
+    std::snprintf(header, sizeof header,
+                  "Data Points: %d\nStorage Type: float\nBandwidth: %.1f\nPretriggerDelay: %.12f\n"
+                  "lowfreq: 100000.0\nhighfreq: 600000.0\nsweeprate: 1000000000.0\nData:\n",
+                  kPoints, kBandwidth, 1.0 / kBandwidth);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs(header, f);
+    std::fwrite(x.data(), sizeof(float), x.size(), f);
+    std::fclose(f);
+}
 
 std::vector<std::string> writeFiles(const std::string& folder) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    rephase_test::Transient t;
-    t.points = 1048576;
-    t.bandwidth = 1000000.0;
-    t.lowFreq = 100000.0;
-    t.highFreq = 600000.0;
-    t.bins.clear();
-    for (int i = 0; i < 12; ++i)
-        t.bins.push_back(250000 + i * 25000);
     std::vector<std::string> list;
     for (int i = 0; i < kFiles; ++i) {
-        t.seed = 77u + static_cast<unsigned>(i);
-        list.push_back(folder + "/t" + std::to_string(i) + ".dat");
-        rephase_test::writeFile(list.back(), t);
+        std::string name = folder + "/t";
+        name += std::to_string(i);
+        name += ".dat";
+        list.push_back(name);
+        writeTransient(name, 77u + static_cast<unsigned>(i));
     }
     return list;
 }
