@@ -314,7 +314,12 @@ TEST(PrephaseWorker, WritesTheRephasedFileOnly) {
     WorkerRun run;
     ProcessFile2Threaded(&record, run.links());
     EXPECT_TRUE(run.failures.get().empty());
-    EXPECT_TRUE(fs::exists(dir / "Rephased/run7.qfd"));
+    const std::string rephased = rephase_test::readAll(dir / "Rephased/run7.qfd");
+    const std::size_t at = rephased.find("ZeroDegrees: ");
+    ASSERT_NE(at, std::string::npos);
+    // The score of this search counts every point above a noise-based threshold, so it is flat
+    // near the best constant: the constant lands near, not at, the lines' 40 degrees.
+    EXPECT_NEAR(hdr::parseInt(std::string_view(rephased).substr(at + 13)), 40, 10);
     EXPECT_FALSE(fs::exists(dir / "Phased"));
     EXPECT_TRUE(fs::exists(dir / "Completed/run7.DAT"));
 }
