@@ -89,7 +89,7 @@ std::vector<RephaseFailure> runRephaseFiles(const std::vector<std::string>& list
     doneVar = std::make_unique<RephaseDoneCounter>();
     RephaseDoneCounter& counter = *doneVar;
     gBatchThreadPool = std::make_unique<thr::ThreadPool>(slots);
-    InitThreadActive(gThreadActive.data(), kRephaseBusyFlagCount, slots);
+    InitThreadActive(slots);
     gRephaseRunActive = true;
     gBatchStop = 0;
     PostingSink sink;
@@ -158,6 +158,10 @@ std::vector<RephaseFailure> runRephaseFiles(const std::vector<std::string>& list
     if (report)
         reportFailures(result);
     return result;
+}
+
+int InitThreadActive(int n) {
+    return InitThreadActive(gThreadActive.data(), kRephaseBusyFlagCount, n);
 }
 
 int SetThreadStaticDataMini(int /*count*/, int harmonic, int /*ignored*/) {

@@ -58,6 +58,9 @@ int SetThreadStaticData(int count, int harmonic, int ignored);
 // and the arguments. Returns 0.
 int SetThreadStaticData3(int baselineOption, int zeroFills);
 
+// Busy flags 0 .. n-1 of gThreadActive to 0; nothing when n <= 0 (at most the 8 flags).
+int InitThreadActive(int n);
+
 // The core both coordinators run: files handed to `slots` worker slots on a pool of as many
 // threads, worker ProcessFile4Threaded (prephase false) or ProcessFile2Threaded (prephase
 // true), progress into PROGRESS of REPHASEQFD when showProgress. The records' options must be

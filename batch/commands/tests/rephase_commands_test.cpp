@@ -154,6 +154,16 @@ TEST_F(RephaseRun, SelectionThenProcessRunsAndReleasesIt) {
     EXPECT_FALSE(shown);
 }
 
+TEST_F(RephaseRun, InitThreadActiveClearsTheFirstFlagsOnly) {
+    for (std::atomic<int>& flag : gThreadActive)
+        flag.store(1);
+    InitThreadActive(0);
+    EXPECT_EQ(gThreadActive[0].load(), 1);
+    InitThreadActive(6);
+    for (int k = 0; k < kRephaseBusyFlagCount; ++k)
+        EXPECT_EQ(gThreadActive[static_cast<std::size_t>(k)].load(), k < 6 ? 0 : 1) << k;
+}
+
 TEST_F(RephaseRun, FillRoutineGivesEveryRecordTheSameThresholds) {
     ui::setCtrlVal(gRephaseQfdPanel, REPHASEQFD_REPHASESN, 7.5);
     ui::setCtrlVal(gRephaseQfdPanel, REPHASEQFD_SECTIONS, 12);
