@@ -2,10 +2,16 @@
 // The batch subsystem's state: what the batch tools keep between runs. Each global starts at
 // the default written beside it; applyBatchDefaults() puts every one back (start-up, test
 // fixtures).
+#include <array>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "batch/rephase_batch.h"
+#include "platform/threads/thread_pool.h"
+#include "spectrum/process_data.h"
 #include "spectrum/spectrum_record.h"
 
 // ---------------------------------------------------------------- start-up values
@@ -45,6 +51,44 @@ extern std::map<int, std::vector<std::string>> gBatchFileLists;
 // and its picked peaks. Written by the run for every file; read by the batch peak-list
 // writers (SavePeakList, SavePeakListBaseline, SaveAutoCalPeakList).
 extern SpectrumRecord gBatchRecord;
+
+// ---------------------------------------------------------------- threaded batch re-phasing
+
+// The worker records of the threaded batch re-phasing and of the prephase pipeline: record k
+// (k = 1 .. 32) of the design is gThreadProcessData[k - 1] and belongs to worker slot k. The
+// fill routines write the options of the records on the user-interface thread before a run;
+// while its busy flag is 1 a record belongs to its worker alone.
+extern std::array<ProcessData, kRephaseRecordCount> gThreadProcessData;
+// Busy flags of the worker slots: flag k - 1 is 1 while record k is being processed. Set by the
+// coordinators (user-interface thread) only while 0; cleared by the worker as its last write
+// (release), tested by the coordinator (acquire).
+extern std::array<std::atomic<int>, kRephaseBusyFlagCount> gThreadActive;
+// The six-thread pool of a run: made by the coordinator at the start of a run, discarded at its
+// end; null between runs.
+extern std::unique_ptr<thr::ThreadPool> gBatchThreadPool;
+// Files finished in the current run of the threaded batch re-phasing (FilesDone4) and of the
+// prephase pipeline (FilesDone): made with 0 at the start of a run by the coordinator, counted
+// up by the workers under the lock, read by the coordinator under the lock, discarded at the end.
+extern std::unique_ptr<RephaseDoneCounter> gFilesDone4;
+extern std::unique_ptr<RephaseDoneCounter> gFilesDone;
+// True while a coordinator runs (the panels' buttons must not replace the list meanwhile).
+extern bool gRephaseRunActive;
+
+// Access functions of the counters: make (value 0), discard, lock and give the value's address,
+// unlock, store a value, and read it under the lock. Each returns 0 (the getters the value or
+// the address; null or 0 while the counter does not exist).
+int InitializeFilesDone4();
+int UninitializeFilesDone4();
+int* GetPointerToFilesDone4();
+int ReleasePointerToFilesDone4();
+int SetFilesDone4(int value);
+int GetFilesDone4();
+int InitializeFilesDone();
+int UninitializeFilesDone();
+int* GetPointerToFilesDone();
+int ReleasePointerToFilesDone();
+int SetFilesDone(int value);
+int GetFilesDone();
 
 // ---------------------------------------------------------------- defaults
 

@@ -52,18 +52,20 @@ struct ProcessData {
     double bandwidth = 0.0;         // Hz; the sampling rate is twice this
     double sweepRate = 0.0; // excitation sweep rate, Hz/us; negated by a zoom-window step on reversed limits
     double lowFreq = 0.0;   // low limit of the zoom window, Hz
-    std::int32_t zoomStart = 0;    // first point of the zoom window of the phased spectrum
-    std::int32_t magZoomStart = 0; // first point of the zoom window of the magnitude spectrum
-    double highFreq = 0.0;         // high limit of the zoom window, Hz
-    std::int32_t zoomEnd = 0;      // last point of the zoom window
-    std::int64_t zoomCount = 0;    // points in the zoom window
-    double pretriggerDelay = 0.0;  // s
-    double relativeX = 0.0;        // delay correction, s
-    double exciteDuration = 0.0;   // s (reader)
-    double secondOrderPhase = 0.0; // pi / (SR 1e6) of the automatic phasing
-    double firstOrderPhase = 0.0;  // 2 pi t of the automatic phasing
-    double zeroOrderPhase = 0.0;   // constant found by the automatic phasing, rad
-    double hzppt = 0.0;            // Hz per point of the phased spectrum
+    std::int32_t zoomStart = 0;      // first point of the zoom window of the phased spectrum
+    std::int32_t magZoomStart = 0;   // first point of the zoom window of the magnitude spectrum
+    double highFreq = 0.0;           // high limit of the zoom window, Hz
+    std::int32_t zoomEnd = 0;        // last point of the zoom window
+    std::int64_t zoomCount = 0;      // points in the zoom window
+    double pretriggerDelay = 0.0;    // s
+    double relativeX = 0.0;          // delay correction, s
+    double exciteDuration = 0.0;     // s (reader)
+    double secondOrderPhase = 0.0;   // pi / (SR 1e6) of the automatic phasing
+    double firstOrderPhase = 0.0;    // 2 pi t of the automatic phasing
+    double zeroOrderPhase = 0.0;     // constant found by the automatic phasing, rad
+    double hzppt = 0.0;              // Hz per point of the phased spectrum
+    double phaseScore = 0.0;         // prephase phasing: sum of a^2 above the threshold at the best constant
+    double phaseScoreNegative = 0.0; // the same below minus the threshold
 
     // ---- Per-slot settings of the batch driver
     double phaseSnThreshold = 0.0;   // "Phase S/N Threshold" (the non-threaded phasing twin only)

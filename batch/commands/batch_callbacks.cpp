@@ -3,10 +3,12 @@
 #include "batch/commands/batch_panels.h"
 #include "batch/commands/phase_optimiser_panels.h"
 #include "batch/commands/process_macro.h"
+#include "batch/commands/rephase_commands.h"
 #include "platform/ui/callbacks.h"
 
 void registerBatchCommands() {
     ui::registerMenuCallback("ProcessMacroCallback", ProcessMacroCallback);
     registerBatchPanelCallbacks();
     registerPhaseOptimiserCallbacks();
+    registerRephaseCallbacks();
 }
