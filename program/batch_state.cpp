@@ -7,6 +7,10 @@ int gBatchStop = kDefaultBatchStop;
 int gBatchQfdPanel = kDefaultBatchQfdPanel;
 std::map<int, std::vector<std::string>> gBatchFileLists;
 SpectrumRecord gBatchRecord;
+SpectrumRecord gBatchQfdRecord;
+double gBatchQfdNoiseThreshold = 0.0;
+double gBatchQfdPeakThreshold = 0.0;
+int gBatchFileFailed = 0;
 
 void applyBatchDefaults() {
     gRephaseFileList.clear();
@@ -16,4 +20,8 @@ void applyBatchDefaults() {
     gBatchQfdPanel = kDefaultBatchQfdPanel;
     gBatchFileLists.clear();
     gBatchRecord = SpectrumRecord{};
+    gBatchQfdRecord = SpectrumRecord{};
+    gBatchQfdNoiseThreshold = 0.0;
+    gBatchQfdPeakThreshold = 0.0;
+    gBatchFileFailed = 0;
 }
