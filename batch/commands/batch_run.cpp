@@ -340,8 +340,16 @@ void finishRun(const RunPanel& rp, TableFile* maxTable, const std::vector<FileGr
         gBatchQfdPanel = 0;
 }
 
+// The readers make the main window active after a read; a visible run keeps its panel (and
+// its Stop button) in front.
+void keepRunPanelInFront(const RunPanel& rp) {
+    if (gBatchQuiet == 0 && loaded(rp.panel))
+        ui::displayPanel(rp.panel);
+}
+
 // F12: a Stop pressed while the file ran, handled by its own callback, ends the loop.
-bool stopRequested() {
+bool stopRequested(const RunPanel& rp) {
+    keepRunPanelInFront(rp);
     ui::processSystemEvents();
     return gBatchStop != 0;
 }
@@ -698,7 +706,9 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
             ui::setCtrlVisible(panel, BATCH_SCANS, false);
         } else if (readByType(o.fileType, path, record) != 0) {
             afterFailedRead(rp, wasQuiet);
+            keepRunPanelInFront(rp);
         } else {
+            keepRunPanelInFront(rp);
             readOk = true;
             loadPeakListPanels(o.autoCalibration);
             if (o.recalibrate) {
@@ -734,7 +744,7 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCH_FINISHED, i + 1);
         record = SpectrumRecord{};
-        if (stopRequested())
+        if (stopRequested(rp))
             break;
     }
     gBatchRecord = SpectrumRecord{};
@@ -815,7 +825,9 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         record.fileType = 0;
         if (Get_Orvex_Data(path, record) != 0) {
             afterFailedRead(rp, wasQuiet);
+            keepRunPanelInFront(rp);
         } else {
+            keepRunPanelInFront(rp);
             loadPeakListPanels(o.autoCalibration);
             if (o.recalibrate) {
                 record.calA = o.presetA;
@@ -833,7 +845,7 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCHQFD_FINISHED, i + 1);
         record = SpectrumRecord{};
-        if (stopRequested())
+        if (stopRequested(rp))
             break;
     }
     gBatchQfdRecord = SpectrumRecord{};
