@@ -16,8 +16,10 @@
 #include "batch/commands/batch_panels.h"
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/c_locale.h"
+#include "platform/threads/ui_queue.h"
 #include "program/batch_state.h"
 #include "program/program_settings.h"
+#include "spectrum/qfd_simple_writer.h"
 
 #include "panels/batch.h"
 
@@ -213,6 +215,132 @@ TEST_F(BatchRun, UnreadableReferenceFileStartsNothing) {
     EXPECT_GT(gBatchPanel, 0);
     EXPECT_EQ(batchFileList(gBatchPanel).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(file("a_dat.pks")));
+}
+
+// Presses Stop (through its callback, answered as scripted) at the pass'th time the run
+// processes its pending events; the run does so before each file and after each file.
+void pressStopAtPass(int pass) {
+    if (pass <= 1) {
+        StopBatch_Callback(gBatchPanel, BATCH_STOP, ui::EVENT_COMMIT, nullptr, 0, 0);
+        return;
+    }
+    thr::postToUiThread([pass] { pressStopAtPass(pass - 1); });
+}
+
+TEST_F(BatchRun, StopAnsweredYesAfterTheSecondFileEndsWithTheTablesOfTheFirstTwo) {
+    for (const char* name : {"a_1.dat", "a_2.dat", "b_1.dat", "run.dat"})
+        writeTransient(file(name), 20, 3, 0.0);
+    openPanel({file("a_1.dat"), file("a_2.dat"), file("b_1.dat"), file("run.dat")});
+    ui::setCtrlVal(gBatchPanel, BATCH_MAX, 1);
+    ui::setCtrlVal(gBatchPanel, BATCH_USEINCLUDE, 1);
+    ui::setCtrlVal(gBatchPanel, BATCH_INC_NOTCHNUM, 2);
+    ui::insertTableRows(gBatchPanel, BATCH_INC_TABLE, -1, 2);
+    ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 1, 1, 530.0);
+    ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 1, 2, 540.0);
+    ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 2, 1, 1300.0);
+    ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 2, 2, 1310.0);
+    popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                              ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+    // No first, then Yes: passes 1-4 are before file 0, after it, before file 1, after it.
+    popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", false);
+    popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", true);
+    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    pressStopAtPass(2);
+    thr::postToUiThread([] { pressStopAtPass(4); });
+    EXPECT_EQ(process(), 0);
+    EXPECT_TRUE(std::filesystem::exists(file("a_1_dat.pks")));
+    EXPECT_TRUE(std::filesystem::exists(file("a_2_dat.pks")));
+    EXPECT_FALSE(std::filesystem::exists(file("b_1_dat.pks")));
+    const std::string table = readText(file("max.csv"));
+    // Header and the rows of the two files; window 2 (1300-1310) holds no line.
+    ASSERT_EQ(
+        table.rfind("Filename, , Max Mass 1, Max Amp 1, Max Mass 2, Max Amp 2\n" + file("a_1.dat") + ", , 53",
+                    0),
+        0u)
+        << table;
+    EXPECT_NE(table.find(file("a_2.dat") + ", , 53"), std::string::npos) << table;
+    EXPECT_NE(table.find(", 0.000000, -1.000000\n"), std::string::npos) << table;
+    EXPECT_EQ(table.find(file("b_1.dat")), std::string::npos) << table;
+}
+
+// A frequency file of the calibrants over noise whose terms read every m/z offPpm high.
+void writeFrequencyFile(const std::string& path, double offPpm) {
+    std::vector<peaks_test::Line> lines;
+    for (double m : kCalibrants)
+        lines.push_back({m, 6.0, 400.0});
+    const SpectrumRecord r = peaks_test::syntheticSpectrum(262144, 10.0, 1.0, lines, 5);
+    ASSERT_EQ(StoreQFDFileSimple("", path, r.pointCount, r.bandwidth, r.calA * (1.0 + offPpm * 1e-6), r.calB,
+                                 r.trapVoltage, r.samples.data(), 0),
+              0);
+}
+
+class BatchQfdRun : public BatchRun {
+protected:
+    void openQfdPanel(const std::vector<std::string>& files) {
+        gBatchQfdPanel = ui::loadPanel(0, "batch.uir", BATCHQFD);
+        ASSERT_GT(gBatchQfdPanel, 0);
+        gBatchFileLists[gBatchQfdPanel] = files;
+        ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_NUMFILES, static_cast<int>(files.size()));
+        ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPSTART, 400.0);
+        ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPEND, 1200.0);
+        ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPRELATIVE, 0);
+        ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPTHRESD, 100.0);
+        ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPNOISETHRESD, 40.0);
+        ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPMINWIDTH, 3);
+        ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FINDPEAKS, 1);
+    }
+    int processQfd() { return StartBatchQFD(gBatchQfdPanel, BATCHQFD_OK, ui::EVENT_COMMIT, nullptr, 0, 0); }
+    void expectOutputFolder(const std::string& out) {
+        popups().expectConfirm("Option to Save Data to a New Directory", ui::containing("different"), true);
+        popups().expectDirSelect("Select Directory", ui::VAL_EXISTING_FILE_SELECTED, out);
+    }
+};
+
+TEST_F(BatchQfdRun, PlainListsGoToTheOutputFolder) {
+    writeFrequencyFile(file("f_1.qfd"), 0.0);
+    std::filesystem::create_directories(file("out"));
+    openQfdPanel({file("f_1.qfd")});
+    expectOutputFolder(file("out"));
+    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    EXPECT_EQ(processQfd(), 0);
+    const std::string list = readText(file("out/f_1_qfd.pks"));
+    EXPECT_EQ(list.rfind("There were 6 Peaks found from m/z=   400.00    to m/z=  1200.00.\r\n", 0), 0u)
+        << list;
+    EXPECT_NE(list.find("Noise threshold: 40.000000        Peak threshold: 100.000000"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file("f_1_qfd.pks")));
+    EXPECT_EQ(gBatchQfdPanel, 0);
+}
+
+TEST_F(BatchQfdRun, AutoCalibrationWritesCalibratedListsBesideTheSourceAndTotalsToTheOutputFolder) {
+    writeFrequencyFile(file("f_1.qfd"), 20.0);
+    std::string ref;
+    for (double m : kCalibrants)
+        ref += os::formatC("%.4f\r\n", m);
+    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
+    gAutoCalMassErrorLimit = 30.0;
+    gAutoCalUnits = 1;
+    std::filesystem::create_directories(file("out"));
+    openQfdPanel({file("f_1.qfd")});
+    ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_AUTOCAL, 1);
+    expectOutputFolder(file("out"));
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              file("cal.ref"));
+    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    EXPECT_EQ(processQfd(), 0);
+    EXPECT_TRUE(std::filesystem::exists(file("out/Total_Abundance.csv")));
+    EXPECT_FALSE(std::filesystem::exists(file("Total_Abundance.csv")));
+    for (const char* name : {"A_Term.csv", "B_Term.csv", "Mass_Accuracy.csv", "Abundance.csv"})
+        EXPECT_TRUE(std::filesystem::exists(file(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(file("out/f_1_qfd.pks")));
+    const std::string list = readText(file("f_1_qfd.pks"));
+    EXPECT_EQ(list.rfind("There were 6 Peaks found from m/z= 400.0000    to m/z= 1200.0000.\r\n", 0), 0u)
+        << list;
+    // Six calibrants: the 20 ppm come out of A.
+    const std::string a = readText(file("A_Term.csv"));
+    const double newA = std::atof(a.substr(a.find(", ") + 2).c_str());
+    EXPECT_NEAR(newA / kTrueA - 1.0, 0.0, 2e-6) << a;
+    const std::string accuracy = readText(file("Mass_Accuracy.csv"));
+    EXPECT_EQ(std::count(accuracy.begin(), accuracy.end(), '\n'), 7) << accuracy;
 }
 
 } // namespace
