@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -217,6 +218,15 @@ TEST_F(BatchRun, UnreadableReferenceFileStartsNothing) {
     EXPECT_FALSE(std::filesystem::exists(file("a_dat.pks")));
 }
 
+// Runs fn at the pass'th time the run processes its pending events.
+void atPass(int pass, std::function<void()> fn) {
+    if (pass <= 1) {
+        fn();
+        return;
+    }
+    thr::postToUiThread([pass, fn] { atPass(pass - 1, fn); });
+}
+
 // Presses Stop (through its callback, answered as scripted) at the pass'th time the run
 // processes its pending events; the run does so before each file and after each file.
 void pressStopAtPass(int pass) {
@@ -341,6 +351,46 @@ TEST_F(BatchQfdRun, AutoCalibrationWritesCalibratedListsBesideTheSourceAndTotals
     EXPECT_NEAR(newA / kTrueA - 1.0, 0.0, 2e-6) << a;
     const std::string accuracy = readText(file("Mass_Accuracy.csv"));
     EXPECT_EQ(std::count(accuracy.begin(), accuracy.end(), '\n'), 7) << accuracy;
+}
+
+TEST_F(BatchRun, ReferenceFileRulesAndACancelledChoice) {
+    std::ofstream(file("r.ref"), std::ios::binary)
+        << "; comment\r\n[masses]\r\n12\r\n120\r\n0.0\r\n-5.0\r\n256.1234 and text\r\n";
+    int count = -1;
+    std::vector<double> masses;
+    EXPECT_EQ(openCalFile(count, masses, file("r.ref")), 1);
+    EXPECT_EQ(masses, (std::vector<double>{120.0, 256.1234}));
+    EXPECT_EQ(count, 2);
+    popups().expectFileSelect("Choose calibration reference file to use", 0);
+    EXPECT_EQ(openCalFile(count, masses, {}), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(masses.empty());
+}
+
+TEST_F(BatchQfdRun, QuietRunWithAFailingFileShowsItsOwnPanelAndEndsWithTheMainWindowShown) {
+    gMainPanel = ui::loadPanel(0, "roroziri.uir", PARENT);
+    ASSERT_GT(gMainPanel, 0);
+    ui::displayPanel(gMainPanel);
+    std::ofstream(file("a.qfd"), std::ios::binary) << "not a frequency file";
+    writeFrequencyFile(file("b.qfd"), 0.0);
+    openQfdPanel({file("a.qfd"), file("b.qfd")});
+    ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_SILENT, 1);
+    const int panel = gBatchQfdPanel;
+    popups().expectConfirm("Option to Save Data to a New Directory", ui::containing("different"), false);
+    popups().expectMessage("File Input Error", ui::containing(""));
+    // Before file b (the third time the run processes its events) quiet mode has ended and
+    // the running panel is on screen.
+    bool runningPanelShown = false;
+    atPass(3, [&runningPanelShown, panel] { ui::getPanelVisible(panel, runningPanelShown); });
+    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    EXPECT_EQ(processQfd(), 0);
+    EXPECT_TRUE(runningPanelShown);
+    bool mainShown = false;
+    ui::getPanelVisible(gMainPanel, mainShown);
+    EXPECT_TRUE(mainShown);
+    EXPECT_EQ(gBatchQuiet, 0);
+    EXPECT_EQ(gQuietBatchPanel, 0);
+    EXPECT_TRUE(std::filesystem::exists(file("b_qfd.pks")));
 }
 
 } // namespace
