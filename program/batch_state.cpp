@@ -11,6 +11,7 @@ SpectrumRecord gBatchQfdRecord;
 double gBatchQfdNoiseThreshold = 0.0;
 double gBatchQfdPeakThreshold = 0.0;
 int gBatchFileFailed = 0;
+int gBatchRunning = 0;
 
 void applyBatchDefaults() {
     gRephaseFileList.clear();
@@ -24,4 +25,5 @@ void applyBatchDefaults() {
     gBatchQfdNoiseThreshold = 0.0;
     gBatchQfdPeakThreshold = 0.0;
     gBatchFileFailed = 0;
+    gBatchRunning = 0;
 }

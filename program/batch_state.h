@@ -54,6 +54,9 @@ extern double gBatchQfdPeakThreshold;
 // 1 when the file in work failed (read, processing, peak list or table write); the batch run
 // counts the file as failed and clears it.
 extern int gBatchFileFailed;
+// 1 while a batch run over transient or frequency files is going (set and cleared by the run;
+// a second Process pressed meanwhile does nothing).
+extern int gBatchRunning;
 
 // ---------------------------------------------------------------- defaults
 

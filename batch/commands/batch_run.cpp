@@ -401,8 +401,6 @@ struct RunControlsDimmed {
     RunControlsDimmed& operator=(const RunControlsDimmed&) = delete;
 };
 
-bool gRunInProgress = false;
-
 } // namespace
 
 // ---------------------------------------------------------------- auto-calibration steps
@@ -603,7 +601,7 @@ RunOptions readDatOptions(int panel) {
 
 int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT || gRunInProgress)
+    if (event != ui::EVENT_COMMIT || gBatchRunning != 0)
         return 0;
     const RunPanel rp = RunPanel::of(panel, false);
     gBatchStop = 0;
@@ -646,7 +644,7 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
         }
     }
 
-    gRunInProgress = true;
+    gBatchRunning = 1;
     ui::BusyGuard busy;
     RunControlsDimmed dimmed(rp);
     QuietCounters counters;
@@ -748,14 +746,14 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
             break;
     }
     gBatchRecord = SpectrumRecord{};
-    gRunInProgress = false;
+    gBatchRunning = 0;
     finishRun(rp, maxOn ? &maxTable : nullptr, o.stats ? &groups : nullptr, maxOptions);
     return 0;
 }
 
 int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                   int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT || gRunInProgress)
+    if (event != ui::EVENT_COMMIT || gBatchRunning != 0)
         return 0;
     const RunPanel rp = RunPanel::of(panel, true);
     const int slot = gCurrentSlot;
@@ -803,7 +801,7 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         }
     }
 
-    gRunInProgress = true;
+    gBatchRunning = 1;
     ui::BusyGuard busy;
     RunControlsDimmed dimmed(rp);
     QuietCounters counters;
@@ -849,7 +847,7 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
             break;
     }
     gBatchQfdRecord = SpectrumRecord{};
-    gRunInProgress = false;
+    gBatchRunning = 0;
     if (loaded(panel)) {
         ui::setCtrlVal(panel, BATCHQFD_FPSTART, static_cast<double>(o.searchStart));
         ui::setCtrlVal(panel, BATCHQFD_FPEND, static_cast<double>(o.searchEnd));
