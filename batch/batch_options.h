@@ -178,4 +178,5 @@ struct BatchPeakListOptions {
     double maxAbundance = 0.0;            // the 100 % level of the relative abundances (> 0)
     int decimals = kDefaultBatchDecimals; // PRECISION, 0 .. 15: m/z and the optional column
     int scanIndex = 0;                    // Thermo files: the 0-based scan of the list
+    int rangeDecimals = 2;                // decimals of the first line's m/z range (2 or 4)
 };

@@ -47,8 +47,9 @@ double frequencyOfMz(double mz, const SpectrumRecord& record) {
 std::string header(const SpectrumRecord& record, const BatchPeakListOptions& options, int count,
                    double centre, BatchExtraColumn column) {
     std::string out;
-    line(out, os::formatC("There were %d Peaks found from m/z= %8.2f    to m/z= %8.2f.", count,
-                          options.searchStart, options.searchEnd));
+    const int rd = std::clamp(options.rangeDecimals, 0, kMaxBatchDecimals);
+    line(out, os::formatC("There were %d Peaks found from m/z= %8.*f    to m/z= %8.*f.", count, rd,
+                          options.searchStart, rd, options.searchEnd));
     line(out, record.trapVoltage >= 0.0 ? "POSITIVE ION MODE" : "NEGATIVE ION MODE");
     line(out, os::formatC("Noise threshold: %f        Peak threshold: %f", options.noiseThreshold,
                           options.peakThreshold));

@@ -79,6 +79,11 @@ int SetFilesDone(int value) {
 int GetFilesDone() {
     return gFilesDone ? gFilesDone->get() : 0;
 }
+SpectrumRecord gBatchQfdRecord;
+double gBatchQfdNoiseThreshold = 0.0;
+double gBatchQfdPeakThreshold = 0.0;
+int gBatchFileFailed = 0;
+int gBatchRunning = 0;
 
 void applyBatchDefaults() {
     gRephaseFileList.clear();
@@ -97,4 +102,9 @@ void applyBatchDefaults() {
     gFilesDone4.reset();
     gFilesDone.reset();
     gRephaseRunActive = false;
+    gBatchQfdRecord = SpectrumRecord{};
+    gBatchQfdNoiseThreshold = 0.0;
+    gBatchQfdPeakThreshold = 0.0;
+    gBatchFileFailed = 0;
+    gBatchRunning = 0;
 }

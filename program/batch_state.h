@@ -51,6 +51,18 @@ extern std::map<int, std::vector<std::string>> gBatchFileLists;
 // and its picked peaks. Written by the run for every file; read by the batch peak-list
 // writers (SavePeakList, SavePeakListBaseline, SaveAutoCalPeakList).
 extern SpectrumRecord gBatchRecord;
+// The working record of the batch run over frequency files, and the thresholds the run stores
+// with it for its peak lists (the panel's FPNOISETHRESD and FPTHRESD). Written by the run for
+// every file; read by its peak-list writers.
+extern SpectrumRecord gBatchQfdRecord;
+extern double gBatchQfdNoiseThreshold;
+extern double gBatchQfdPeakThreshold;
+// 1 when the file in work failed (read, processing, peak list or table write); the batch run
+// counts the file as failed and clears it.
+extern int gBatchFileFailed;
+// 1 while a batch run over transient or frequency files is going (set and cleared by the run;
+// a second Process pressed meanwhile does nothing).
+extern int gBatchRunning;
 
 // ---------------------------------------------------------------- threaded batch re-phasing
 

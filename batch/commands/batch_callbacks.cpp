@@ -1,6 +1,7 @@
 #include "batch/commands/commands.h"
 
 #include "batch/commands/batch_panels.h"
+#include "batch/commands/batch_run.h"
 #include "batch/commands/phase_optimiser_panels.h"
 #include "batch/commands/process_macro.h"
 #include "batch/commands/rephase_commands.h"
@@ -11,4 +12,5 @@ void registerBatchCommands() {
     registerBatchPanelCallbacks();
     registerPhaseOptimiserCallbacks();
     registerRephaseCallbacks();
+    registerBatchRunCallbacks();
 }

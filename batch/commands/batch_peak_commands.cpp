@@ -132,6 +132,34 @@ int writeList(const std::string& listPath, const std::string& text, const std::s
     return -1;
 }
 
+// The options of a pick of the frequency-file run: BATCHQFD's range, thresholds and windows,
+// no S/N.
+BatchPickOptions qfdPickOptions(float* peakThreshold) {
+    BatchPickOptions o;
+    const int panel = gBatchQfdPanel;
+    o.searchStart = gPeakSearchStart;
+    o.searchEnd = gPeakSearchEnd;
+    o.minWidth = gPeakMinWidth;
+    if (!loaded(panel))
+        return o;
+    o.searchStart = static_cast<float>(doubleControl(panel, BATCHQFD_FPSTART, o.searchStart));
+    o.searchEnd = static_cast<float>(doubleControl(panel, BATCHQFD_FPEND, o.searchEnd));
+    o.panelStart = o.searchStart;
+    o.panelEnd = o.searchEnd;
+    o.peakThreshold = doubleControl(panel, BATCHQFD_FPTHRESD, 0.0);
+    o.noiseThreshold = doubleControl(panel, BATCHQFD_FPNOISETHRESD, 0.0);
+    o.relative = intControl(panel, BATCHQFD_FPRELATIVE) != 0;
+    *peakThreshold = static_cast<float>(o.peakThreshold);
+    if (intControl(panel, BATCHQFD_USEEXCLUDE) != 0) {
+        o.mode = BatchWindowMode::Exclude;
+        o.excludeRows = notchRows(panel, BATCHQFD_EXC_TABLE, intControl(panel, BATCHQFD_EXC_NOTCHNUM));
+    } else if (intControl(panel, BATCHQFD_USEINCLUDE) != 0) {
+        o.mode = BatchWindowMode::Include;
+        o.includeRows = notchRows(panel, BATCHQFD_INC_TABLE, intControl(panel, BATCHQFD_INC_NOTCHNUM));
+    }
+    return o;
+}
+
 int savePlainList(const std::string& path, float maxAbundance, int scanIndex, int decimals,
                   BatchExtraColumn column, float peakThreshold) {
     const std::string listPath = batchPeakListPath(path, gBatchRecord.fileType, scanIndex);
@@ -143,6 +171,25 @@ int savePlainList(const std::string& path, float maxAbundance, int scanIndex, in
 }
 
 } // namespace
+
+std::vector<double> peakListColumn(int panel, int control) {
+    std::vector<double> values;
+    if (!loaded(panel))
+        return values;
+    int n = 0;
+    ui::getNumListItems(panel, control, n);
+    for (int i = 0; i < n; ++i) {
+        ui::Value v;
+        ui::getValueFromIndex(panel, control, i, v);
+        const double* d = std::get_if<double>(&v);
+        values.push_back(d != nullptr ? *d : 0.0);
+    }
+    return values;
+}
+
+std::vector<double> peakListApexPositions() {
+    return peakListColumn(gPeakListPanel, PEAKLIST_MZ);
+}
 
 int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int snOption,
                    int baselineOption, int autoCalibration, float peakThreshold) {
@@ -206,18 +253,67 @@ int SaveAutoCalPeakList(std::string& path, float maxAbundance, float peakThresho
     path = autoCalPeakListPath(dataPath);
     if (path.empty())
         return 0;
-    std::vector<double> apexPositions;
-    if (loaded(gPeakListPanel)) {
-        int n = 0;
-        ui::getNumListItems(gPeakListPanel, PEAKLIST_MZ, n);
-        for (int i = 0; i < n; ++i) {
-            ui::Value v;
-            ui::getValueFromIndex(gPeakListPanel, PEAKLIST_MZ, i, v);
-            const double* d = std::get_if<double>(&v);
-            apexPositions.push_back(d != nullptr ? *d : 0.0);
-        }
-    }
-    const std::string text = autoCalPeakListText(
-        gBatchRecord, apexPositions, listOptions(maxAbundance, 0, kDefaultBatchDecimals, peakThreshold));
+    const std::string text =
+        autoCalPeakListText(gBatchRecord, peakListApexPositions(),
+                            listOptions(maxAbundance, 0, kDefaultBatchDecimals, peakThreshold));
     return writeList(path, text, dataPath);
+}
+
+int BatchFindPeaksQFD(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int /*sigmaMode*/,
+                      int /*slot*/) {
+    float threshold = 0.0F;
+    const BatchPickOptions options = qfdPickOptions(&threshold);
+    const bool autoCalibration = loaded(gBatchQfdPanel) && intControl(gBatchQfdPanel, BATCHQFD_AUTOCAL) != 0;
+    PopupSink sink;
+    const BatchPickResult result = batchPickPeaks(record, options, sink);
+    if (maxAbundance != nullptr)
+        *maxAbundance = static_cast<float>(result.maximum);
+    if (result.rangeRejected) {
+        record.peaks = {};
+        return 0;
+    }
+    // The scaled abundance is the height itself.
+    fillPeakLists(peakListPanel, result.peaks, 1.0, autoCalibration);
+    record.peaks = batchPeakRecords(result.peaks, autoCalibration);
+    return static_cast<int>(result.peaks.size());
+}
+
+std::string qfdPeakListPath(const std::string& path, int outputFolderFlag, const std::string& outputFolder) {
+    std::string listPath = batchPeakListPath(path, kFileTypeNative, 0);
+    if (outputFolderFlag == 0 || outputFolder.empty() || listPath.empty())
+        return listPath;
+    const std::size_t slash = listPath.find_last_of('/');
+    const std::string name = slash == std::string::npos ? listPath : listPath.substr(slash + 1);
+    return outputFolder + (outputFolder.back() == '/' ? "" : "/") + name;
+}
+
+int SaveQFDPeakList(const std::string& path, float maxAbundance, int scanIndex, int decimals,
+                    int /*snColumn*/, int /*slot*/, int outputFolderFlag, const std::string& outputFolder) {
+    const std::string listPath = qfdPeakListPath(path, outputFolderFlag, outputFolder);
+    if (listPath.empty())
+        return 0;
+    BatchPeakListOptions o =
+        listOptions(maxAbundance, scanIndex, decimals, static_cast<float>(gBatchQfdPeakThreshold));
+    o.noiseThreshold = gBatchQfdNoiseThreshold;
+    if (loaded(gBatchQfdPanel)) {
+        o.searchStart = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPSTART, o.searchStart));
+        o.searchEnd = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPEND, o.searchEnd));
+    }
+    return writeList(listPath, batchPeakListText(gBatchQfdRecord, o, BatchExtraColumn::None), path);
+}
+
+int SaveAutoCalPeakListQFD(std::string& path, float maxAbundance) {
+    const std::string dataPath = path;
+    path = autoCalPeakListPath(dataPath);
+    if (path.empty())
+        return 0;
+    BatchPeakListOptions o =
+        listOptions(maxAbundance, 0, kDefaultBatchDecimals, static_cast<float>(gBatchQfdPeakThreshold));
+    o.noiseThreshold = gBatchQfdNoiseThreshold;
+    o.rangeDecimals = 4;
+    if (loaded(gBatchQfdPanel)) {
+        o.searchStart = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPSTART, o.searchStart));
+        o.searchEnd = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPEND, o.searchEnd));
+    }
+    return writeList(path, autoCalPeakListText(gBatchQfdRecord, peakListApexPositions(), o), dataPath);
 }

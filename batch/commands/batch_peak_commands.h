@@ -4,6 +4,7 @@
 // hidden peak-list panel; the writers put the working record's peaks into ".pks" files
 // beside the data and tell a file that cannot be written.
 #include <string>
+#include <vector>
 
 #include "spectrum/spectrum_record.h"
 
@@ -37,3 +38,23 @@ int SavePeakListBaseline(std::string path, float maxAbundance, int scanIndex, in
 // gPeakListPanel with the record's calibration. path becomes the list's name (its last "."
 // as "_", then ".pks"). Returns 0, or -1 after "File Error".
 int SaveAutoCalPeakList(std::string& path, float maxAbundance, float peakThreshold);
+
+// The values of a list of a peak-list panel, in list order (empty when it is not loaded).
+std::vector<double> peakListColumn(int panel, int control);
+// The PEAKLIST_MZ values of gPeakListPanel.
+std::vector<double> peakListApexPositions();
+
+// The pick of the frequency-file run: as BatchFindPeaks, with the windows, range and
+// thresholds of gBatchQfdPanel, no S/N, scaled abundance = height. The search globals keep
+// their values.
+int BatchFindPeaksQFD(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int sigmaMode,
+                      int slot);
+// Where the frequency run's plain list of path goes: beside it, or with outputFolderFlag in
+// outputFolder under the list's own name.
+std::string qfdPeakListPath(const std::string& path, int outputFolderFlag, const std::string& outputFolder);
+// The plain peak list of gBatchQfdRecord (thresholds from the record, no S/N column).
+// Returns 0, or -1 after "File Error".
+int SaveQFDPeakList(const std::string& path, float maxAbundance, int scanIndex, int decimals, int snColumn,
+                    int slot, int outputFolderFlag, const std::string& outputFolder);
+// The calibrated peak list of gBatchQfdRecord beside its source (range with four decimals).
+int SaveAutoCalPeakListQFD(std::string& path, float maxAbundance);

@@ -1,0 +1,862 @@
+#include "batch/commands/batch_run.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+
+#include "batch/batch_max_table.h"
+#include "batch/batch_peak_list.h"
+#include "batch/commands/batch_panels.h"
+#include "batch/commands/batch_peak_commands.h"
+#include "peaks/commands/calibration_table.h"
+#include "platform/os/atomic_file.h"
+#include "platform/os/c_locale.h"
+#include "platform/ui/callbacks.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/events.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "program/batch_state.h"
+#include "program/file_dialogs.h"
+#include "program/peaks_state.h"
+#include "program/popup_sink.h"
+#include "program/program_handles.h"
+#include "program/program_settings.h"
+#include "program/spectrum_slots.h"
+#include "program/spectrum_state.h"
+#include "spectrum/calibration_law.h"
+#include "spectrum/commands/zov_commands.h"
+#include "spectrum/xcalibur_reader.h"
+#include "transform/commands/chain_commands.h"
+#include "windows/data_file_reading.h"
+#include "windows/vendor_file_reading.h"
+
+#include "panels/batch.h"
+#include "panels/roroziri.h"
+
+namespace {
+
+bool loaded(int panel) {
+    return panel > 0 && ui::findPanel(panel) != nullptr;
+}
+
+int intOf(int panel, int control) {
+    int v = 0;
+    ui::getCtrlVal(panel, control, v);
+    return v;
+}
+
+double doubleOf(int panel, int control) {
+    double v = 0.0;
+    ui::getCtrlVal(panel, control, v);
+    return v;
+}
+
+// The status text of the running panel, drawn at once.
+void status(int panel, int control, const char* text) {
+    if (!loaded(panel))
+        return;
+    ui::setCtrlVal(panel, control, text);
+    ui::processDrawEvents();
+}
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+// A table file of the run: its text so far, written whole through the atomic writer after
+// every change, so that the file on disk always holds whole rows.
+struct TableFile {
+    std::string path;
+    std::string text;
+
+    // 0, or -1 after "File Error".
+    int flush() const {
+        os::clearWriteFailureCause();
+        if (os::writeFileAtomically(path, text) == 0)
+            return 0;
+        showFileWriteError(path, os::lastWriteFailureCause());
+        return -1;
+    }
+    int append(const std::string& more) {
+        text += more;
+        return flush();
+    }
+};
+
+// The five summary tables, in the order they are created.
+struct SummaryTables {
+    std::array<TableFile, 5> files; // Total_Abundance, A_Term, B_Term, Mass_Accuracy, Abundance
+
+    // Creates (truncates) the five files; false after a message naming the one that failed
+    // (the ones already created stay empty).
+    bool create(const std::string& folder, const std::string& totalAbundanceFolder) {
+        const char* names[] = {kSummaryTotalAbundance, kSummaryATerm, kSummaryBTerm, kSummaryMassAccuracy,
+                               kSummaryAbundance};
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            files[k].path = joinPath(k == 0 ? totalAbundanceFolder : folder, names[k]);
+            files[k].text.clear();
+            if (files[k].flush() != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+// The controls a run reads, by panel kind.
+struct RunPanel {
+    int panel;
+    bool qfd;
+    int ok, cancel, filename, message, finished, scans;
+
+    static RunPanel of(int panel, bool qfd) {
+        if (qfd)
+            return {panel,
+                    true,
+                    BATCHQFD_OK,
+                    BATCHQFD_CANCEL,
+                    BATCHQFD_FILENAME,
+                    BATCHQFD_MESSAGE,
+                    BATCHQFD_FINISHED,
+                    BATCHQFD_SCANS};
+        return {panel,          false,         BATCH_OK,       BATCH_CANCEL,
+                BATCH_FILENAME, BATCH_MESSAGE, BATCH_FINISHED, BATCH_SCANS};
+    }
+};
+
+// Options read once when Process is pressed.
+struct RunOptions {
+    int peakMode = 0;
+    int snOption = 0;
+    int baselineOption = 0;
+    int decimals = kDefaultBatchDecimals;
+    float peakThreshold = 0.0F;
+    double noiseThreshold = 0.0;
+    bool recalibrate = false;
+    double presetA = 0.0, presetB = 0.0;
+    bool autoCalibration = false;
+    bool maxTable = false;
+    bool stats = false;
+    bool frequency = false;
+    bool quiet = false;
+    int fileType = 0;
+    float searchStart = 0.0F, searchEnd = 0.0F;
+    bool outputFolderFlag = false;
+    std::string outputFolder;
+};
+
+// Quiet mode: the progress panel in place of the batch panel and the main window.
+struct QuietCounters {
+    int passed = 0;
+    int failed = 0;
+};
+
+void enterQuietMode(const RunPanel& rp, int count) {
+    gBatchQuiet = 1;
+    gBatchFileFailed = 0;
+    if (loaded(rp.panel))
+        ui::hidePanel(rp.panel);
+    if (loaded(gMainPanel))
+        ui::hidePanel(gMainPanel);
+    gQuietBatchPanel = ui::loadPanel(0, "batch.uir", QUIETBATCH);
+    if (gQuietBatchPanel <= 0) {
+        gBatchQuiet = 0;
+        ui::displayPanel(rp.panel);
+        return;
+    }
+    ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_TOTAL, count);
+    ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_LEFT, count);
+    ui::setCtrlRange(gQuietBatchPanel, QUIETBATCH_PROGRESS, 0, count);
+    ui::displayPanel(gQuietBatchPanel);
+}
+
+void countQuietFile(QuietCounters& c, int index, int count) {
+    if (gBatchQuiet == 0 || !loaded(gQuietBatchPanel))
+        return;
+    if (gBatchFileFailed != 0)
+        ++c.failed;
+    else
+        ++c.passed;
+    gBatchFileFailed = 0;
+    ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_PASSED, c.passed);
+    ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_FAILED, c.failed);
+    ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_PROGRESS, index + 1);
+    ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_LEFT, count - index - 1);
+    ui::processSystemEvents();
+}
+
+void leaveQuietMode() {
+    if (loaded(gQuietBatchPanel))
+        ui::discardPanel(gQuietBatchPanel);
+    gQuietBatchPanel = 0;
+    gBatchQuiet = 0;
+}
+
+// A quiet run whose reader ended quiet mode shows the running panel (the reader shows
+// BATCH, which the frequency run does not use).
+void afterFailedRead(const RunPanel& rp, bool wasQuiet) {
+    gBatchFileFailed = 1;
+    if (wasQuiet && gBatchQuiet == 0 && loaded(rp.panel))
+        ui::displayPanel(rp.panel);
+}
+
+// Sums of step 11 over the PEAKLIST_SCALED_ABUNDANCE labels: all items and the checked ones.
+void abundanceSums(const std::vector<int>& checked, double& total, double& calibrants) {
+    total = 0.0;
+    calibrants = 0.0;
+    int n = 0;
+    if (!loaded(gPeakListPanel) ||
+        ui::getNumListItems(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, n) != ui::UIE_OK)
+        return;
+    for (int i = 0; i < n; ++i) {
+        std::string label;
+        ui::getLabelFromIndex(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, i, label);
+        const double v = std::atof(label.c_str());
+        total += v;
+        if (std::binary_search(checked.begin(), checked.end(), i))
+            calibrants += v;
+    }
+}
+
+// Steps 10-12 of a calibrated file: the calibrated peak list and the summary rows. Returns
+// false when something could not be written.
+bool writeCalibratedOutputs(const RunPanel& rp, const std::string& path, const BatchAutoCalResult& cal,
+                            float maxAbundance, float peakThreshold, SummaryTables& tables) {
+    bool ok = true;
+    status(rp.panel, rp.message, "Saving Calibrated Peaklist ... ...");
+    std::string listName = path;
+    if (rp.qfd ? SaveAutoCalPeakListQFD(listName, maxAbundance) != 0
+               : SaveAutoCalPeakList(listName, maxAbundance, peakThreshold) != 0)
+        ok = false;
+    double total = 0.0, calibrants = 0.0;
+    abundanceSums(cal.checked, total, calibrants);
+    status(rp.panel, rp.message, "Output Results ... ...");
+    const std::string key = batchSummaryKey(path);
+    std::vector<std::string> labels;
+    std::vector<double> errors;
+    for (std::size_t k = 0; k < cal.rows.size(); ++k) {
+        std::string label;
+        if (loaded(gPeakListPanel))
+            ui::getLabelFromIndex(gPeakListPanel, PEAKLIST_MZ, cal.rows[k].number - 1, label);
+        labels.push_back(label);
+        errors.push_back(cal.rows[k].errorPpm);
+    }
+    const std::string lines[] = {batchSummaryLine(key, total), batchSummaryLine(key, cal.a),
+                                 batchSummaryLine(key, cal.b), batchMassAccuracyText(key, labels, errors),
+                                 batchSummaryLine(key, calibrants)};
+    for (std::size_t k = 0; k < tables.files.size(); ++k)
+        if (tables.files[k].append(lines[k]) != 0)
+            ok = false;
+    return ok;
+}
+
+// Steps 3-13 of the auto-calibration of one picked file.
+void autoCalibrateFile(const RunPanel& rp, SpectrumRecord& record, const std::string& path,
+                       const std::vector<double>& masses, float maxAbundance, float peakThreshold,
+                       SummaryTables& tables) {
+    if (!loaded(gPeakList2Panel))
+        gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    status(rp.panel, rp.message, "Auto Calibration ... ...");
+    const BatchAutoCalResult cal = autoCalibrateBatchRecord(record, masses, !rp.qfd);
+    if (cal.status == BatchAutoCalStatus::Calibrated) {
+        status(rp.panel, rp.message, "Apply Calibration ... ...");
+        updatePeaklist2(maxAbundance);
+        if (!writeCalibratedOutputs(rp, path, cal, maxAbundance, peakThreshold, tables))
+            gBatchFileFailed = 1;
+    } else {
+        gBatchFileFailed = 1;
+    }
+    if (loaded(gPeakList2Panel))
+        ui::discardPanel(gPeakList2Panel);
+    gPeakList2Panel = 0;
+}
+
+void discardPeakList() {
+    if (loaded(gPeakListPanel))
+        ui::discardPanel(gPeakListPanel);
+    gPeakListPanel = -1;
+}
+
+// Step 4 of the maximum-peak table: the include windows of the panel.
+std::vector<BatchNotch> includeWindows(int panel) {
+    std::vector<BatchNotch> windows;
+    const int count = intOf(panel, BATCH_INC_NOTCHNUM);
+    int rows = 0;
+    if (ui::getNumTableRows(panel, BATCH_INC_TABLE, rows) != ui::UIE_OK)
+        rows = 0;
+    for (int r = 1; r <= std::min(count, rows); ++r) {
+        BatchNotch n;
+        ui::getTableCellVal(panel, BATCH_INC_TABLE, r, 1, n.start);
+        ui::getTableCellVal(panel, BATCH_INC_TABLE, r, 2, n.end);
+        windows.push_back(n);
+    }
+    return windows;
+}
+
+// The m/z of each of the record's peaks: the position itself, or with auto-calibration the
+// vertex index under the record's (new) calibration.
+std::vector<double> peakMz(const SpectrumRecord& record, bool autoCalibration) {
+    std::vector<double> mz;
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(record.peakCount, 0)), record.peaks.size());
+    for (std::size_t i = 0; i < n; ++i)
+        mz.push_back(autoCalibration ? SPt_tomass(record.peaks[i].position, record)
+                                     : record.peaks[i].position);
+    return mz;
+}
+
+// The end of a run (step 8): tables finished, list released, message, quiet mode left,
+// panel discarded, main window shown.
+void finishRun(const RunPanel& rp, TableFile* maxTable, const std::vector<FileGroupStats>* groups,
+               const BatchMaxTableOptions& maxOptions) {
+    if (maxTable != nullptr && !maxTable->path.empty() && groups != nullptr)
+        maxTable->append(maxTableStatistics(*groups, maxOptions));
+    releaseBatchFileList(rp.panel);
+    ui::setWaitCursor(false);
+    ui::messagePopup("Batch Finished", "Batch File Processing Finished.");
+    leaveQuietMode();
+    if (loaded(gMainPanel))
+        ui::displayPanel(gMainPanel);
+    if (loaded(rp.panel))
+        ui::discardPanel(rp.panel);
+    if (rp.panel == gBatchPanel)
+        gBatchPanel = 0;
+    if (rp.panel == gBatchQfdPanel)
+        gBatchQfdPanel = 0;
+}
+
+// The readers make the main window active after a read; a visible run keeps its panel (and
+// its Stop button) in front.
+void keepRunPanelInFront(const RunPanel& rp) {
+    if (gBatchQuiet == 0 && loaded(rp.panel))
+        ui::displayPanel(rp.panel);
+}
+
+// F12: a Stop pressed while the file ran, handled by its own callback, ends the loop.
+bool stopRequested(const RunPanel& rp) {
+    keepRunPanelInFront(rp);
+    ui::processSystemEvents();
+    return gBatchStop != 0;
+}
+
+// The record of a new file of the transient run.
+void newBatchRecord(SpectrumRecord& record) {
+    record = SpectrumRecord{};
+    SetDefaultParametersForNewSpectrum(record);
+}
+
+int readByType(int fileType, const std::string& path, SpectrumRecord& record) {
+    switch (fileType) {
+    case 0:
+        record.fileType = 0;
+        return Get_Orvex_Data(path, record);
+    case 7:
+        record.fileType = 0;
+        return Get_Zov_Data(path, record);
+    case 1:
+        record.fileType = 1;
+        return Get_Odyssey_Data(path, record);
+    default:
+        return -1;
+    }
+}
+
+void loadPeakListPanels(bool autoCalibration) {
+    discardPeakList();
+    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
+    if (autoCalibration) {
+        if (loaded(gPeakList2Panel))
+            ui::discardPanel(gPeakList2Panel);
+        gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    }
+}
+
+// The run's Start and Cancel are dimmed while it runs.
+struct RunControlsDimmed {
+    const RunPanel& rp;
+    explicit RunControlsDimmed(const RunPanel& p) : rp(p) { set(true); }
+    ~RunControlsDimmed() { set(false); }
+    void set(bool dimmed) const {
+        if (!loaded(rp.panel))
+            return;
+        ui::setCtrlDimmed(rp.panel, rp.ok, dimmed);
+        ui::setCtrlDimmed(rp.panel, rp.cancel, dimmed);
+    }
+    RunControlsDimmed(const RunControlsDimmed&) = delete;
+    RunControlsDimmed& operator=(const RunControlsDimmed&) = delete;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- auto-calibration steps
+
+int openCalFile(int& count, std::vector<double>& masses, const std::string& path) {
+    std::string chosen = path;
+    count = 0;
+    masses.clear();
+    if (chosen.empty()) {
+        const int st = FileSelectPopupinThread(chosen, "Choose calibration reference file to use", "*.ref",
+                                               "*.*", ui::VAL_LOAD_BUTTON);
+        if (st != ui::VAL_EXISTING_FILE_SELECTED || chosen.empty())
+            return 1;
+    }
+    ReferenceMasses read;
+    if (readReferenceMassFile(chosen, INT_MAX, read) != 0) {
+        ui::messagePopup("Calibration error", "Could not open calibration data file");
+        return -1;
+    }
+    masses = std::move(read.masses);
+    count = static_cast<int>(masses.size());
+    return 1;
+}
+
+BatchAutoCalResult autoCalibrateBatchRecord(SpectrumRecord& record, const std::vector<double>& masses,
+                                            bool tooFewMessage) {
+    BatchAutoCalInput input;
+    input.apexPositions = peakListApexPositions();
+    input.frequencies = peakListColumn(gPeakListPanel, PEAKLIST_FREQUENCY);
+    input.masses = masses;
+    input.limit = gAutoCalMassErrorLimit;
+    input.units = gAutoCalUnits;
+    PopupSink sink;
+    BatchAutoCalResult cal = batchAutoCalibrate(record, input, sink);
+    // The matched items are checked in the peak list.
+    if (loaded(gPeakListPanel))
+        for (int j : cal.checked)
+            ui::checkListItem(gPeakListPanel, PEAKLIST_NUMBER, j, true);
+    if (cal.status == BatchAutoCalStatus::TooFewPeaks) {
+        if (tooFewMessage)
+            ui::messagePopup("Operator Error", "Must check at least 2 \n peaks for calibration");
+        return cal;
+    }
+    if (gCalibrationPanel > 0 && loaded(gCalibrationPanel)) {
+        writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, cal.rows);
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_INPUT, cal.inputMz);
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, record.trapVoltage);
+    }
+    if (cal.status != BatchAutoCalStatus::Calibrated)
+        return cal;
+    if (gCalibrationPanel > 0 && loaded(gCalibrationPanel)) {
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, cal.a);
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_BTERM, cal.b);
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_B, cal.a * kTeslaPerCalA);
+        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_RMS, cal.rms);
+    }
+    record.calType = 0;
+    record.calA = cal.a;
+    record.calB = cal.b;
+    updatePeaklist(gPeakListPanel, record, cal.a, cal.b);
+    return cal;
+}
+
+void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, double b) {
+    if (!loaded(peakListPanel))
+        return;
+    const std::vector<double> frequencies = peakListColumn(peakListPanel, PEAKLIST_FREQUENCY);
+    for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        const double m = batchCalibratedMz(a, b, record.trapVoltage, frequencies[i]);
+        const int index = static_cast<int>(i);
+        ui::replaceListItem(peakListPanel, PEAKLIST_MZ, index, os::formatC("%f", m),
+                            ui::Value(SMass_toPt(m, record)));
+    }
+}
+
+void updatePeaklist2(float maxAbundance) {
+    gNoWindowMaxAbundance = maxAbundance;
+    if (!loaded(gPeakList2Panel) || !loaded(gPeakListPanel))
+        return;
+    ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
+    int n = 0;
+    ui::getNumListItems(gPeakListPanel, PEAKLIST_MZ, n);
+    for (int i = 0; i < n; ++i) {
+        std::string mz;
+        ui::getLabelFromIndex(gPeakListPanel, PEAKLIST_MZ, i, mz);
+        bool checked = false;
+        ui::isListItemChecked(gPeakListPanel, PEAKLIST_NUMBER, i, checked);
+        ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1, std::to_string(i + 1) + "  " + mz,
+                           ui::Value(i + 1));
+        if (checked)
+            ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, i, true);
+    }
+}
+
+// ---------------------------------------------------------------- per file
+
+void ProcessDataBatch(int panel, const std::string& pathIn, int scanIndex, int decimals, int peakMode,
+                      int snOption, int baselineOption, int autoCalibration, float peakThreshold,
+                      float* maxAbundance) {
+    const std::string path = pathIn;
+    SpectrumRecord& record = gBatchRecord;
+    if (record.domain != kDomainTransient && record.domain != kDomainFrequency &&
+        record.domain != kDomainMassList)
+        return;
+    status(panel, BATCH_MESSAGE, "Processing Data ... ...");
+    Process_Data(&record);
+    if (peakMode == 0)
+        return;
+    status(panel, BATCH_MESSAGE, "Finding Peaks ... ...");
+    if (record.domain <= 0)
+        return;
+    float maximum = 0.0F;
+    if (record.fileType == kFileTypeThermoRaw) {
+        record.peakCount =
+            BatchFindPeaksProfile(record, &maximum, gPeakListPanel, peakThreshold, autoCalibration);
+        if (maxAbundance != nullptr)
+            *maxAbundance = maximum;
+        if (autoCalibration != 0)
+            return;
+        status(panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
+        if (SavePeakList(path, maximum, scanIndex, decimals, 0, peakThreshold) != 0)
+            gBatchFileFailed = 1;
+        return;
+    }
+    record.peakCount = BatchFindPeaks(record, &maximum, gPeakListPanel, snOption, baselineOption,
+                                      autoCalibration, peakThreshold);
+    if (maxAbundance != nullptr)
+        *maxAbundance = maximum;
+    if (autoCalibration != 0)
+        return;
+    status(panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
+    const int written = baselineOption == 0
+                            ? SavePeakList(path, maximum, 0, decimals, snOption, peakThreshold)
+                            : SavePeakListBaseline(path, maximum, 0, decimals, baselineOption, peakThreshold);
+    if (written != 0)
+        gBatchFileFailed = 1;
+}
+
+void ProcessQFDData(int /*autoCalibration*/, const std::string& pathIn, int scanIndex, int decimals,
+                    int pickFlag, int /*spare*/, int /*ignored*/, int autoCalibration2, int slot,
+                    int outputFolderFlag, const std::string& outputFolder, float* maxAbundance) {
+    const std::string path = pathIn;
+    SpectrumRecord& record = gBatchQfdRecord;
+    const int panel = gBatchQfdPanel;
+    if (record.domain == kDomainTransient)
+        return;
+    if (record.domain > kDomainFrequency)
+        record.domain = kDomainFrequency;
+    status(panel, BATCHQFD_MESSAGE, "Processing Data ... ...");
+    Process_Data(&record);
+    if (pickFlag == 0)
+        return;
+    status(panel, BATCHQFD_MESSAGE, "Finding Peaks ... ...");
+    if (record.fileType == kFileTypeThermoRaw)
+        return;
+    float maximum = 0.0F;
+    record.peakCount = BatchFindPeaksQFD(record, &maximum, gPeakListPanel, 0, slot);
+    if (maxAbundance != nullptr)
+        *maxAbundance = maximum;
+    if (autoCalibration2 != 0)
+        return;
+    status(panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
+    if (SaveQFDPeakList(path, maximum, scanIndex, decimals, 0, slot, outputFolderFlag, outputFolder) != 0)
+        gBatchFileFailed = 1;
+}
+
+// ---------------------------------------------------------------- the runs
+
+namespace {
+
+RunOptions readDatOptions(int panel) {
+    RunOptions o;
+    gPeakSearchStart = static_cast<float>(doubleOf(panel, BATCH_FPSTART));
+    gPeakSearchEnd = static_cast<float>(doubleOf(panel, BATCH_FPEND));
+    gPeakMinWidth = static_cast<float>(intOf(panel, BATCH_FPMINWIDTH));
+    o.peakThreshold = static_cast<float>(doubleOf(panel, BATCH_FPTHRESD));
+    gPeakNoiseThreshold = static_cast<float>(doubleOf(panel, BATCH_FPNOISETHRESD));
+    gPeakRelative = intOf(panel, BATCH_FPRELATIVE);
+    o.decimals = intOf(panel, BATCH_PRECISION);
+    const int findPeaks = intOf(panel, BATCH_FINDPEAKS);
+    const int findPeaksSig = intOf(panel, BATCH_FINDPEAKSIG);
+    o.peakMode = findPeaks + findPeaksSig;
+    o.baselineOption = findPeaksSig;
+    o.snOption = findPeaksSig != 0 ? 0 : intOf(panel, BATCH_SIGNOISE);
+    o.recalibrate = intOf(panel, BATCH_RECAL) != 0;
+    o.presetA = doubleOf(panel, BATCH_NUMERIC);
+    o.presetB = doubleOf(panel, BATCH_NUMERIC_2);
+    o.autoCalibration = intOf(panel, BATCH_AUTOCAL) != 0;
+    o.maxTable = intOf(panel, BATCH_MAX) != 0;
+    o.stats = intOf(panel, BATCH_STATS) != 0;
+    o.frequency = intOf(panel, BATCH_FREQ) != 0;
+    o.quiet = intOf(panel, BATCH_SILENT) != 0;
+    o.fileType = intOf(panel, BATCH_FILETYPE);
+    return o;
+}
+
+} // namespace
+
+int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+               int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT || gBatchRunning != 0)
+        return 0;
+    const RunPanel rp = RunPanel::of(panel, false);
+    gBatchStop = 0;
+    ui::setWaitCursor(true);
+    const RunOptions o = readDatOptions(panel);
+    const std::vector<std::string> files = batchFileList(panel);
+    const int count = static_cast<int>(files.size());
+
+    // Maximum-peak table: a cancelled dialog runs without it.
+    TableFile maxTable;
+    BatchMaxTableOptions maxOptions;
+    maxOptions.windows = std::max(1, intOf(panel, BATCH_INC_NOTCHNUM));
+    maxOptions.sn = o.snOption != 0;
+    maxOptions.frequency = maxOptions.sn && o.frequency;
+    if (o.maxTable) {
+        std::string path;
+        const int st =
+            FileSelectPopupinThread(path, "Select a file to store the max values for each peaklist", "*.csv",
+                                    "*.csv", ui::VAL_SAVE_BUTTON);
+        if (st > 0 && !path.empty()) {
+            maxTable.path = path;
+            if (maxTable.append(maxTableHeader(maxOptions)) != 0)
+                maxTable.path.clear();
+        }
+    }
+    const bool maxOn = o.maxTable && !maxTable.path.empty();
+
+    std::vector<double> masses;
+    SummaryTables tables;
+    if (o.autoCalibration) {
+        int n = 0;
+        if (openCalFile(n, masses, {}) != 1) {
+            ui::setWaitCursor(false);
+            return -1;
+        }
+        const std::string folder = count > 0 ? folderOf(files.front()) : std::string();
+        if (!tables.create(folder, folder)) {
+            ui::setWaitCursor(false);
+            return 0;
+        }
+    }
+
+    gBatchRunning = 1;
+    ui::BusyGuard busy;
+    RunControlsDimmed dimmed(rp);
+    QuietCounters counters;
+    if (o.quiet)
+        enterQuietMode(rp, count);
+    std::vector<FileGroupStats> groups;
+    if (o.stats)
+        groups = batchFileGroups(files);
+
+    for (int i = 0; i < count; ++i) {
+        ui::processSystemEvents();
+        if (gBatchStop != 0)
+            break;
+        const std::string& path = files[static_cast<std::size_t>(i)];
+        SpectrumRecord& record = gBatchRecord;
+        newBatchRecord(record);
+        if (loaded(panel))
+            ui::setCtrlVal(panel, BATCH_FILENAME, fileNameOf(path));
+        status(panel, BATCH_MESSAGE, "Get Data ... ...");
+        record.fileType = o.fileType;
+        const std::vector<BatchNotch> windows = maxOn ? includeWindows(panel) : std::vector<BatchNotch>{};
+        const bool wasQuiet = gBatchQuiet != 0;
+        std::vector<MaxPeakWindow> maxima;
+        bool readOk = false;
+        if (o.fileType == kFileTypeThermoRaw) {
+            const int scans = GetNumberFilesinRaw(path);
+            readOk = scans > 0;
+            if (!readOk)
+                afterFailedRead(rp, wasQuiet);
+            for (int k = 0; k < scans; ++k) {
+                ui::setCtrlVisible(panel, BATCH_SCANS, true);
+                ui::setCtrlRange(panel, BATCH_SCANS, 0, scans);
+                ui::processSystemEvents();
+                if (gBatchStop != 0)
+                    continue;
+                if (Get_Xcalibur_Data(path, record, k + 1) != 0) {
+                    gBatchFileFailed = 1;
+                    continue;
+                }
+                loadPeakListPanels(o.autoCalibration);
+                if (o.recalibrate) {
+                    record.calA = o.presetA;
+                    record.calB = o.presetB;
+                }
+                float maximum = 0.0F;
+                ProcessDataBatch(panel, path, k, o.decimals, o.peakMode, o.snOption, 0,
+                                 o.autoCalibration ? 1 : 0, o.peakThreshold, &maximum);
+                if (o.autoCalibration && record.domain > 0) {
+                    // Each scan's calibrated list carries the scan in its name.
+                    std::string scanPath = batchPeakListPath(path, kFileTypeThermoRaw, k);
+                    scanPath.resize(scanPath.size() - 4); // without ".pks"
+                    autoCalibrateFile(rp, record, scanPath, masses, maximum, o.peakThreshold, tables);
+                }
+                ui::setCtrlVal(panel, BATCH_SCANS, k + 1);
+                discardPeakList();
+            }
+            ui::setCtrlVisible(panel, BATCH_SCANS, false);
+        } else if (readByType(o.fileType, path, record) != 0) {
+            afterFailedRead(rp, wasQuiet);
+            keepRunPanelInFront(rp);
+        } else {
+            keepRunPanelInFront(rp);
+            readOk = true;
+            loadPeakListPanels(o.autoCalibration);
+            if (o.recalibrate) {
+                record.calA = o.presetA;
+                record.calB = o.presetB;
+            }
+            float maximum = 0.0F;
+            ProcessDataBatch(panel, path, 0, o.decimals, o.peakMode, o.snOption,
+                             o.fileType == 1 ? 0 : o.baselineOption, o.autoCalibration ? 1 : 0,
+                             o.peakThreshold, &maximum);
+            if (o.autoCalibration && record.domain > 0)
+                autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables);
+            if ((o.fileType == 0 || o.fileType == 7) && maxOn) {
+                const int g = o.stats ? batchFileGroupIndex(groups, path) : -1;
+                record.batchGroup = g;
+                std::vector<PeakRecord> peaks;
+                for (std::size_t k = 0; k < record.peaks.size(); ++k)
+                    peaks.push_back(record.peaks[k]);
+                maxima = batchWindowMaxima(peaks, peakMz(record, o.autoCalibration), windows);
+                if (g >= 0)
+                    groups[static_cast<std::size_t>(g)].values.push_back(maxima);
+            }
+            discardPeakList();
+        }
+        countQuietFile(counters, i, count);
+        if (maxOn) {
+            // A failed file writes its no-peak row and stays out of the statistics.
+            if (!readOk || maxima.empty())
+                maxima = batchWindowMaxima({}, {}, windows);
+            if (maxTable.append(maxTableRow(path, maxima, maxOptions)) != 0)
+                gBatchFileFailed = 1;
+        }
+        if (loaded(panel))
+            ui::setCtrlVal(panel, BATCH_FINISHED, i + 1);
+        record = SpectrumRecord{};
+        if (stopRequested(rp))
+            break;
+    }
+    gBatchRecord = SpectrumRecord{};
+    gBatchRunning = 0;
+    finishRun(rp, maxOn ? &maxTable : nullptr, o.stats ? &groups : nullptr, maxOptions);
+    return 0;
+}
+
+int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                  int /*eventData2*/) {
+    if (event != ui::EVENT_COMMIT || gBatchRunning != 0)
+        return 0;
+    const RunPanel rp = RunPanel::of(panel, true);
+    const int slot = gCurrentSlot;
+    RunOptions o;
+    if (ui::confirmPopup(
+            "Option to Save Data to a New Directory",
+            "Select if output files are to be saved to a directory different than the source direcotry") ==
+        1) {
+        std::string folder;
+        if (ui::dirSelectPopup("", "Select Directory", true, true, folder) > 0 && !folder.empty()) {
+            o.outputFolderFlag = true;
+            o.outputFolder = folder;
+        }
+    }
+    gBatchStop = 0;
+    ui::setWaitCursor(true);
+    o.recalibrate = intOf(panel, BATCHQFD_RECAL) != 0;
+    o.presetA = doubleOf(panel, BATCHQFD_NUMERIC);
+    o.presetB = doubleOf(panel, BATCHQFD_NUMERIC_2);
+    o.peakMode = intOf(panel, BATCHQFD_FINDPEAKS) != 0 ? 1 : 0;
+    o.searchStart = static_cast<float>(doubleOf(panel, BATCHQFD_FPSTART));
+    o.searchEnd = static_cast<float>(doubleOf(panel, BATCHQFD_FPEND));
+    gPeakMinWidth = static_cast<float>(intOf(panel, BATCHQFD_FPMINWIDTH));
+    o.peakThreshold = static_cast<float>(doubleOf(panel, BATCHQFD_FPTHRESD));
+    o.noiseThreshold = doubleOf(panel, BATCHQFD_FPNOISETHRESD);
+    gPeakRelative = intOf(panel, BATCHQFD_FPRELATIVE);
+    o.quiet = intOf(panel, BATCHQFD_SILENT) != 0;
+    o.decimals = intOf(panel, BATCHQFD_PRECISION);
+    o.autoCalibration = intOf(panel, BATCHQFD_AUTOCAL) != 0;
+    const std::vector<std::string> files = batchFileList(panel);
+    const int count = static_cast<int>(files.size());
+
+    std::vector<double> masses;
+    SummaryTables tables;
+    if (o.autoCalibration) {
+        int n = 0;
+        if (openCalFile(n, masses, {}) != 1) {
+            ui::setWaitCursor(false);
+            return -1;
+        }
+        const std::string folder = count > 0 ? folderOf(files.front()) : std::string();
+        if (!tables.create(folder, o.outputFolderFlag ? o.outputFolder : folder)) {
+            ui::setWaitCursor(false);
+            return 0;
+        }
+    }
+
+    gBatchRunning = 1;
+    ui::BusyGuard busy;
+    RunControlsDimmed dimmed(rp);
+    QuietCounters counters;
+    if (o.quiet)
+        enterQuietMode(rp, count);
+    for (int i = 0; i < count; ++i) {
+        ui::processSystemEvents();
+        if (gBatchStop != 0)
+            break;
+        const std::string& path = files[static_cast<std::size_t>(i)];
+        SpectrumRecord& record = gBatchQfdRecord;
+        record = SpectrumRecord{};
+        gBatchQfdNoiseThreshold = o.noiseThreshold;
+        gBatchQfdPeakThreshold = o.peakThreshold;
+        if (loaded(panel))
+            ui::setCtrlVal(panel, BATCHQFD_FILENAME, fileNameOf(path));
+        status(panel, BATCHQFD_MESSAGE, "Get Data ... ...");
+        const bool wasQuiet = gBatchQuiet != 0;
+        record.fileType = 0;
+        if (Get_Orvex_Data(path, record) != 0) {
+            afterFailedRead(rp, wasQuiet);
+            keepRunPanelInFront(rp);
+        } else {
+            keepRunPanelInFront(rp);
+            loadPeakListPanels(o.autoCalibration);
+            if (o.recalibrate) {
+                record.calA = o.presetA;
+                record.calB = o.presetB;
+            }
+            float maximum = 0.0F;
+            ProcessQFDData(o.autoCalibration ? 1 : 0, path, 0, o.decimals, o.peakMode, 0, 0,
+                           o.autoCalibration ? 1 : 0, slot, o.outputFolderFlag ? 1 : 0, o.outputFolder,
+                           &maximum);
+            if (o.autoCalibration && record.domain > 0)
+                autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables);
+            discardPeakList();
+        }
+        countQuietFile(counters, i, count);
+        if (loaded(panel))
+            ui::setCtrlVal(panel, BATCHQFD_FINISHED, i + 1);
+        record = SpectrumRecord{};
+        if (stopRequested(rp))
+            break;
+    }
+    gBatchQfdRecord = SpectrumRecord{};
+    gBatchRunning = 0;
+    if (loaded(panel)) {
+        ui::setCtrlVal(panel, BATCHQFD_FPSTART, static_cast<double>(o.searchStart));
+        ui::setCtrlVal(panel, BATCHQFD_FPEND, static_cast<double>(o.searchEnd));
+    }
+    finishRun(rp, nullptr, nullptr, BatchMaxTableOptions{});
+    return 0;
+}
+
+void registerBatchRunCallbacks() {
+    ui::registerControlCallback("StartBatch", StartBatch);
+    ui::registerControlCallback("StartBatchQFD", StartBatchQFD);
+}

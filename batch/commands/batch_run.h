@@ -1,0 +1,50 @@
+#pragma once
+// The batch runs of the batch panels' "Process" buttons: every file of the panel's list is
+// read, processed, peak-picked and written as a peak list, or auto-calibrated against a
+// reference-mass list with its calibrated peak list and a row in each of five summary
+// tables; on request the most abundant peak of each include window of each file goes into
+// a maximum-peak table with per-group statistics.
+//
+// A run works on the user-interface thread and processes pending events before each file
+// and between its steps, so the window stays live and the Stop button (StopBatch_Callback,
+// gBatchStop) ends the run before the next file. Start and Cancel of the running panel are
+// dimmed and the program is busy while it runs.
+#include <string>
+#include <vector>
+
+#include "batch/batch_autocal.h"
+
+// "Process" of BATCH: the run over transient files. Commit only; 0, or -1 when the
+// reference-mass file of the auto-calibration cannot be opened.
+int StartBatch(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// "Process" of BATCHQFD: the run over frequency files.
+int StartBatchQFD(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// One file of the transient run after reading (gBatchRecord): processing, peak picking and
+// the plain peak list. maxAbundance receives the picker's window maximum.
+void ProcessDataBatch(int panel, const std::string& path, int scanIndex, int decimals, int peakMode,
+                      int snOption, int baselineOption, int autoCalibration, float peakThreshold,
+                      float* maxAbundance);
+// One file of the frequency run after reading (gBatchQfdRecord).
+void ProcessQFDData(int autoCalibration, const std::string& path, int scanIndex, int decimals, int pickFlag,
+                    int spare, int ignored, int autoCalibration2, int slot, int outputFolderFlag,
+                    const std::string& outputFolder, float* maxAbundance);
+
+// The reference masses of the auto-calibration: with an empty path asks for the file
+// ("Choose calibration reference file to use", "*.ref"). 1 (count 0 when cancelled), or -1
+// after "Calibration error" / "Could not open calibration data file".
+int openCalFile(int& count, std::vector<double>& masses, const std::string& path);
+
+// The auto-calibration of the record in work against the masses, on the panels of the run:
+// checks the matched PEAKLIST_NUMBER items, fills CALIBRATE_TABLE, fits and applies the terms
+// to the record and the peak lists. The result tells what happened (messages shown).
+BatchAutoCalResult autoCalibrateBatchRecord(SpectrumRecord& record, const std::vector<double>& masses,
+                                            bool tooFewMessage);
+// The PEAKLIST_MZ items after the fit: label "%f" of the calibrated m/z, value its point
+// under the record's (new) calibration.
+void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, double b);
+// PEAKLIST2 rebuilt from PEAKLIST; gNoWindowMaxAbundance = maxAbundance.
+void updatePeaklist2(float maxAbundance);
+
+// Registers StartBatch and StartBatchQFD.
+void registerBatchRunCallbacks();
