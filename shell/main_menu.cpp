@@ -43,7 +43,6 @@ bool mainMenuCommandAvailable(int menuItem) {
     case PARENTMENU_FILE_ADDSPECT_ORVEX:
     case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
     case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
-    case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
     case PARENTMENU_ANALYZE_MASS:
     // No command of the program stands behind these.
     case PARENTMENU_ANALYZE_CHARGE:
@@ -137,6 +136,9 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         SaveasORVEX(0, {}, copy, gCurrentSlot, menuItem == PARENTMENU_FILE_SAVE_ORVEX_DAT ? 0 : 1);
         break;
     }
+    case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
+        SaveasORVEX_SEDFT();
+        break;
     case PARENTMENU_PLOT:
         if (SpectrumSlot* slot = currentSlotOrRefuse())
             Save_Data(*slot, gCurrentSlot);
