@@ -65,6 +65,8 @@ int gTimeShiftPanel = 0;
 int gPhaseOptimizePanel = 0;
 int gManualExcitePanel = 0;
 int gPhaseOptRunning = 0;
+int gCoAddPanel = 0;
+int gCoAddStop = 0;
 
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
@@ -82,4 +84,6 @@ void applyTransformDefaults() {
     gPhaseOptimizePanel = 0;
     gManualExcitePanel = 0;
     gPhaseOptRunning = 0;
+    gCoAddPanel = 0;
+    gCoAddStop = 0;
 }

@@ -101,6 +101,16 @@ extern int gPhaseOptRunning;
 // menu callback and kept; 0 while not loaded. Reset by start-up only as a handle.
 extern int gTimeShiftPanel;
 
+// ---------------------------------------------------------------- co-adding
+
+// The progress panel of a running co-add (ADD of "batch.uir"), loaded at its start and
+// discarded at its end or by its Close button; 0 while none is shown. Written by the co-add
+// commands and AddProgressCallback; updates of a discarded panel are ignored.
+extern int gCoAddPanel;
+// The stop request of a co-add: cleared before its loop over the further files, set by the
+// panel's Stop button (after Yes), tested after each file. Stays set until the next co-add.
+extern int gCoAddStop;
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up default: the chain's options

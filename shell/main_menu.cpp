@@ -5,6 +5,7 @@
 #include "spectrum/commands/calibration_change_commands.h"
 #include "spectrum/commands/commands.h"
 #include "spectrum/commands/save_commands.h"
+#include "transform/commands/coadd_commands.h"
 #include "transform/commands/commands.h"
 
 #include "program/program_handles.h"
@@ -40,7 +41,6 @@ bool mainMenuCommandAvailable(int menuItem) {
     switch (menuItem) {
     // Readers and writers of other file formats, co-adding and the isotope-cluster
     // tools belong to parts of the program not built yet.
-    case PARENTMENU_FILE_ADDSPECT_ORVEX:
     case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
     case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
     case PARENTMENU_ANALYZE_MASS:
@@ -136,6 +136,9 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         SaveasORVEX(0, {}, copy, gCurrentSlot, menuItem == PARENTMENU_FILE_SAVE_ORVEX_DAT ? 0 : 1);
         break;
     }
+    case PARENTMENU_FILE_ADDSPECT_ORVEX:
+        CoAddOrvex();
+        break;
     case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
         SaveasORVEX_SEDFT();
         break;

@@ -1,6 +1,7 @@
 #include "transform/commands/transform_callbacks.h"
 
 #include "transform/commands/absorption_phasing_commands.h"
+#include "transform/commands/coadd_commands.h"
 #include "transform/commands/manual_phase_panel.h"
 #include "transform/commands/phase_optimize_panel.h"
 #include "transform/commands/phase_parameter_panel.h"
@@ -28,4 +29,5 @@ void registerTransformCallbacks() {
     registerPhaseParameterCallbacks();
     registerPhaseSeekerCallbacks();
     registerTimeShiftCallbacks();
+    registerCoAddCallbacks();
 }

@@ -1,0 +1,31 @@
+#pragma once
+// File > Add Spectra: co-adding transient files into one new window. The progress panel ADD
+// ("Co-Adding Spectra") lists the files added and those that failed; its Stop button ends
+// the co-add after the current file, its Close button discards the panel. Everything runs
+// on the user-interface thread; pending events are processed after each file, under the
+// busy guard, so that only the progress panel's buttons act meanwhile.
+#include <string>
+#include <vector>
+
+// Text of the Stop button's question (empty title).
+inline constexpr const char* kCoAddStopQuestion = "Are you sure you want to stop the process?";
+// Title of the file popup.
+inline constexpr const char* kCoAddDialogTitle = "Open Multiple ORVEX Files";
+
+// File > Add Spectra > "Trevalon Files...": the scan-weighted mean transient of the chosen
+// DAT files, Σ(s_k x_k) / Σ s_k with s_k the scan count (expcount) of file k, in a new
+// window with expcount = the number of files added and the comment "Sum of %i Files".
+void CoAddOrvex();
+
+// The co-add over a list of files already chosen (the frame of CoAddOrvex after its file
+// popup). Returns the slot of the new window, or -1 when none was opened.
+int coAddTransientFiles(const std::vector<std::string>& files);
+
+// Control callback of ADD_STOP and ADD_CLOSE (commit events): Close discards the panel (a
+// running co-add goes on without it); Stop asks kCoAddStopQuestion and sets gCoAddStop to
+// the answer (1 yes, 0 no). Returns 0.
+int AddProgressCallback(int panel, int control, int event, void* callbackData, int eventData1,
+                        int eventData2);
+
+// Binds AddProgressCallback by name.
+void registerCoAddCallbacks();
