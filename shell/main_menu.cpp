@@ -39,10 +39,7 @@ constexpr int kLastMenuItem = PARENTMENU_HELP_ABOUT;           // 125
 
 bool mainMenuCommandAvailable(int menuItem) {
     switch (menuItem) {
-    // Readers and writers of other file formats, co-adding and the isotope-cluster
-    // tools belong to parts of the program not built yet.
-    case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
-    case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
+    // The isotope-cluster tools belong to parts of the program not built yet.
     case PARENTMENU_ANALYZE_MASS:
     // No command of the program stands behind these.
     case PARENTMENU_ANALYZE_CHARGE:
@@ -138,6 +135,12 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
     }
     case PARENTMENU_FILE_ADDSPECT_ORVEX:
         CoAddOrvex();
+        break;
+    case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
+        CoAddOrvexSED();
+        break;
+    case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
+        CoAddOrvexSEDFTD();
         break;
     case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
         SaveasORVEX_SEDFT();

@@ -10,7 +10,9 @@
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
+#include "spectrum/commands/commands.h"
 #include "spectrum/dat_reader.h"
+#include "windows/data_file_reading.h"
 #include "windows/spectrum_window.h"
 
 #include "platform/ui/callbacks.h"
@@ -103,7 +105,157 @@ void freeSlot(int index) {
     slot.inUse = 0;
 }
 
+// Lets go of a slot a set read filled: its window is closed as File > Close closes it, a
+// slot without a window is freed.
+void discardReadSlot(int index) {
+    if (index < 0 || index >= kSpectrumSlotCount)
+        return;
+    SpectrumSlot& slot = slotAt(index);
+    if (slot.panel > 0 && slot.inUse > 0) {
+        gCurrentSlot = index;
+        gCurrentRecord = &slot.spectrum;
+        closeWindowCommand();
+    } else {
+        freeSlot(index);
+    }
+}
+
+// Reads an SED file into the slot as the current window, so that the reader makes it the
+// phase window and opens its companion. The companion's slot, or -1 when the file could not
+// be read or held no set (whatever the read opened is let go then).
+int readSetInto(const std::string& path, int index) {
+    gCurrentSlot = index;
+    SpectrumRecord& record = slotAt(index).spectrum;
+    gCurrentRecord = &record;
+    record.path = path;
+    if (Get_Orvex_Data(path, record) != 0) {
+        if (slotAt(index).panel <= 0)
+            freeSlot(index);
+        else
+            discardReadSlot(index);
+        return -1;
+    }
+    const int companion = gPhaseCompanionSlot;
+    if (gPhaseSlot != index || companion == index || companion < 0 || companion >= kSpectrumSlotCount) {
+        discardReadSlot(index);
+        return -1;
+    }
+    // The companion was placed but may have no window yet.
+    slotAt(companion).inUse = 1;
+    return companion;
+}
+
 } // namespace
+
+int coAddSetFiles(const std::vector<std::string>& files, bool frequencyFiles) {
+    if (files.empty())
+        return -1;
+    const ui::BusyGuard busy;
+    showProgressPanel(files.size());
+    const int a = Get_New_Panel(gSpectrumSlots);
+    if (a < 0) {
+        ui::messagePopup(kTooManyFilesTitle, kTooManyFilesText);
+        discardProgressPanel();
+        return -1;
+    }
+
+    Progress progress;
+    std::size_t next = 0;
+    int c1 = -1;
+    while (next < files.size() && c1 < 0) {
+        const std::string& path = files[next++];
+        claim(a, 1);
+        c1 = readSetInto(path, a);
+        if (c1 >= 0)
+            progress.good(path);
+        else
+            progress.bad(path);
+        progress.step();
+        ui::processSystemEvents();
+    }
+    if (c1 < 0) {
+        discardProgressPanel();
+        return -1;
+    }
+    SpectrumRecord& sum = slotAt(a).spectrum;
+    SpectrumRecord& companionSum = slotAt(c1).spectrum;
+
+    gCoAddStop = 0;
+    for (; next < files.size() && gCoAddStop == 0; ++next) {
+        const std::string& path = files[next];
+        const int b = Get_New_Panel(gSpectrumSlots);
+        if (b < 0) {
+            ui::messagePopup(kTooManyFilesTitle, kTooManyFilesText);
+            break;
+        }
+        claim(b, 1);
+        const int ck = readSetInto(path, b);
+        bool added = false;
+        if (ck >= 0) {
+            const SpectrumRecord& file = slotAt(b).spectrum;
+            const SpectrumRecord& companion = slotAt(ck).spectrum;
+            if (canAddToSum(sum, file) && canAddToSum(companionSum, companion)) {
+                addScaledSamples(sum, file, 1.0f);
+                addScaledSamples(companionSum, companion, 1.0f);
+                added = true;
+            }
+            discardReadSlot(b);
+            discardReadSlot(ck);
+        }
+        if (added)
+            progress.good(path);
+        else
+            progress.bad(path);
+        progress.step();
+        ui::processSystemEvents();
+    }
+
+    // The set recorded after the first file is the result, whatever the reads of the
+    // further files left in the phasing state.
+    gPhaseSlot = a;
+    gPhaseCompanionSlot = c1;
+    gCurrentSlot = a;
+    gCurrentRecord = &sum;
+    scaleSamples(sum, static_cast<float>(1.0 / progress.added));
+    sum.fileType = kFileTypeNative;
+    sum.expcount = progress.added;
+    sum.comment = coAddComment(progress.added);
+    if (!frequencyFiles)
+        gPhasingMode = 1;
+    for (int index : {c1, a}) {
+        SpectrumSlot& slot = slotAt(index);
+        if (slot.panel <= 0)
+            Initialize_Display(slot, gMainPanel, index);
+        Update_Display(slot, index);
+    }
+    gCurrentSlot = a;
+    gCurrentRecord = &sum;
+    SetGraphAttribute(1);
+    discardProgressPanel();
+    if (frequencyFiles && gManualPhasePanel > 0)
+        ui::displayPanel(gManualPhasePanel);
+    return a;
+}
+
+void CoAddOrvexSED() {
+    int count = 0;
+    std::vector<std::string> files;
+    if (MultiFileSelectPopupinThread("", "*.dat", "*.dat;*.Z", kCoAddDialogTitle, 0, 0, 1, count, files) !=
+            1 ||
+        files.empty())
+        return;
+    coAddSetFiles(files, false);
+}
+
+void CoAddOrvexSEDFTD() {
+    int count = 0;
+    std::vector<std::string> files;
+    if (MultiFileSelectPopupinThread("", "*.ftd", "*.dat;*.Z; *ftd", kCoAddDialogTitle, 0, 0, 1, count,
+                                     files) != 1 ||
+        files.empty())
+        return;
+    coAddSetFiles(files, true);
+}
 
 int coAddTransientFiles(const std::vector<std::string>& files) {
     if (files.empty())

@@ -21,6 +21,19 @@ void CoAddOrvex();
 // popup). Returns the slot of the new window, or -1 when none was opened.
 int coAddTransientFiles(const std::vector<std::string>& files);
 
+// File > Add Spectra > "Trevalon SED Files..." and "Trevalon FTD Files...": co-adds SED
+// files (a main and a companion signal each). The first readable file's phasing set (phase
+// window A and companion C1) receives the sums: A the mean of the main signals, C1 the plain
+// sum of the companions; each further file's windows are closed after it is added. A set
+// of another length or kind goes to the failed list. With no free slot for a further file,
+// or after Stop, the files added so far form the result. The SED co-add leaves phasing mode
+// on; the FTD co-add shows the manual phasing panel.
+void CoAddOrvexSED();
+void CoAddOrvexSEDFTD();
+
+// The frame of both after the file popup. Returns A, or -1 when no window was opened.
+int coAddSetFiles(const std::vector<std::string>& files, bool frequencyFiles);
+
 // Control callback of ADD_STOP and ADD_CLOSE (commit events): Close discards the panel (a
 // running co-add goes on without it); Stop asks kCoAddStopQuestion and sets gCoAddStop to
 // the answer (1 yes, 0 no). Returns 0.

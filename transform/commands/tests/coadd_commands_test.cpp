@@ -126,3 +126,91 @@ TEST_F(CoAddCommand, StopAsksAndCloseDiscards) {
 }
 
 } // namespace
+
+namespace {
+
+// A dual float32 SED file of kPoints per signal: main a * i + b, companion 2 (a * i + b).
+std::string sedFile(const fs::path& folder, const std::string& name, float a, float b) {
+    const std::string path = (folder / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out << "Trevalon Data File v4.00\r\nData Points: " << kPoints
+        << "\r\nStorage Type: float\r\nCollection Mode: SED\r\nbandwidth: 1000000\r\nData:\r\n";
+    for (int k = 1; k <= 2; ++k) {
+        if (k == 2)
+            out << "\r\nSED Data:\r\n";
+        for (int i = 0; i < kPoints; ++i) {
+            const float v = static_cast<float>(k) * (a * static_cast<float>(i) + b);
+            out.write(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    }
+    return path;
+}
+
+// Three SED files: the phase window holds the mean main signal, the companion three times
+// the mean companion; the further files' windows are closed and phasing mode is on.
+TEST_F(CoAddCommand, SedFilesGiveMeanMainAndSummedCompanion) {
+    const std::vector<std::string> files = {sedFile(folder_, "a.dat", 1.0f, 0.0f),
+                                            sedFile(folder_, "b.dat", 2.0f, 1.0f),
+                                            sedFile(folder_, "c.dat", 3.0f, 2.0f)};
+    const int a = coAddSetFiles(files, false);
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(gPhaseSlot, a);
+    ASSERT_GE(gPhaseCompanionSlot, 0);
+    EXPECT_EQ(gPhasingMode, 1);
+    const SpectrumRecord& main = slotAt(a).spectrum;
+    const SpectrumRecord& companion = slotAt(gPhaseCompanionSlot).spectrum;
+    // Point 10: mains 10, 21, 32 (mean 21); companions 20, 42, 64 (sum 126 = 3 x mean 42).
+    EXPECT_NEAR(main.samples[10], 21.0, 1e-4);
+    EXPECT_NEAR(companion.samples[10], 126.0, 1e-4);
+    EXPECT_EQ(main.expcount, 3);
+    EXPECT_EQ(main.comment, "Sum of 3 Files");
+    int open = 0;
+    for (const SpectrumSlot& s : gSpectrumSlots)
+        open += s.inUse > 0 ? 1 : 0;
+    EXPECT_EQ(open, 2);
+    EXPECT_EQ(gCurrentSlot, a);
+}
+
+} // namespace
+
+namespace {
+
+// An FTD file of kPoints per half: real a * i + b, imaginary -(a * i + b).
+std::string ftdFile(const fs::path& folder, const std::string& name, double a, double b) {
+    const std::string path = (folder / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out << "ORVEX Data File v3\r\nData Points: " << kPoints
+        << "\r\nStorage Type: double\r\nCollection Mode: SED\r\nbandwidth: 1000000\r\n"
+        << "Phased_Zero= 0.000000\nPhased_First= 0.000000\nPhased_Intercept= 0\nDOMAIN= 1\nPhased_Datacount= "
+        << kPoints << "\nReal Data:\r\n";
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1)
+            out << "\r\n\r\nImaginary Data:\r\n";
+        for (int i = 0; i < kPoints; ++i) {
+            const double v = (k == 0 ? 1.0 : -1.0) * (a * i + b);
+            out.write(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    }
+    return path;
+}
+
+// Two FTD files and a transient: the transient is of another kind and fails; the set holds
+// the mean real half and the summed imaginary half.
+TEST_F(CoAddCommand, FtdFilesAddIntoTheFirstSet) {
+    const std::vector<std::string> files = {ftdFile(folder_, "a.ftd", 1.0, 0.0),
+                                            transient("t.dat", 1, 1.0f, 0.0f),
+                                            ftdFile(folder_, "b.ftd", 3.0, 2.0)};
+    const int a = coAddSetFiles(files, true);
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(gPhaseSlot, a);
+    ASSERT_GE(gPhaseCompanionSlot, 0);
+    EXPECT_NEAR(slotAt(a).spectrum.samples[10], (10.0 + 32.0) / 2.0, 1e-4);
+    EXPECT_NEAR(slotAt(gPhaseCompanionSlot).spectrum.samples[10], -42.0, 1e-4);
+    EXPECT_EQ(slotAt(a).spectrum.comment, "Sum of 2 Files");
+    int open = 0;
+    for (const SpectrumSlot& s : gSpectrumSlots)
+        open += s.inUse > 0 ? 1 : 0;
+    EXPECT_EQ(open, 2);
+}
+
+} // namespace
