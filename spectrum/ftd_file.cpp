@@ -18,7 +18,10 @@ int CopySEDParameters(const SpectrumRecord& record, std::string& output) {
     output += os::formatC("Phased_First= %f\n", record.firstOrderPhase);
     output += os::formatC("Phased_Intercept= %i\n", record.phasedIntercept);
     output += os::formatC("DOMAIN= %i\n", record.domain);
-    output += os::formatC("Phased_Datacount= %i\n", record.phasedDatacount);
+    // The reader takes this count as the length of both blocks: a set read without one
+    // (0) states its point count, or the file would not read back.
+    const std::int32_t count = record.phasedDatacount > 0 ? record.phasedDatacount : record.pointCount;
+    output += os::formatC("Phased_Datacount= %i\n", count);
     return 0;
 }
 

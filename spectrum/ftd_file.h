@@ -26,7 +26,8 @@ bool holdsFloat64Halves(const SpectrumRecord& record);
 
 // Appends the five phase lines of a two-trace header ("Phased_Zero= %f", "Phased_First= %f",
 // "Phased_Intercept= %i", "DOMAIN= %i", "Phased_Datacount= %i", each ended by a line feed)
-// from the record. Returns 0.
+// from the record; a record without a phased point count states its pointCount, the
+// length of its blocks. Returns 0.
 int CopySEDParameters(const SpectrumRecord& record, std::string& output);
 
 // Appends one block of the file: part 0 the line "Real Data:", part 1 two line ends and

@@ -71,7 +71,10 @@ protected:
 TEST_F(FtdFile, SetSavedAndReadBackFromEitherVersion) {
     for (const std::string first : {"ORVEX Data File v3", "Trevalon Data File v4.00"}) {
         SCOPED_TRACE(first);
-        const SpectrumRecord source = set(first);
+        SpectrumRecord source = set(first);
+        // A set read without a phased point count states its point count.
+        if (first[0] == 'T')
+            source.phasedDatacount = 0;
         const std::string out = folder / "set.ftd";
         ASSERT_TRUE(writeFtdFile(source, static_cast<int>(kPoints), out, settings).ok());
         const std::string bytes = readBytes(out);
