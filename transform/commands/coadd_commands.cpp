@@ -230,6 +230,8 @@ int coAddSetFiles(const std::vector<std::string>& files, bool frequencyFiles) {
     }
     gCurrentSlot = a;
     gCurrentRecord = &sum;
+    // The phase window, not its companion, is the one in front.
+    ui::displayPanel(slotAt(a).panel);
     SetGraphAttribute(1);
     discardProgressPanel();
     if (frequencyFiles && gManualPhasePanel > 0)
