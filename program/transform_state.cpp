@@ -67,6 +67,8 @@ int gManualExcitePanel = 0;
 int gPhaseOptRunning = 0;
 int gCoAddPanel = 0;
 int gCoAddStop = 0;
+int gJtfaPanel = 0;
+int gSegmentStop = 0;
 
 void applyTransformDefaults() {
     setDefaultProcessingOptions();
@@ -86,4 +88,6 @@ void applyTransformDefaults() {
     gPhaseOptRunning = 0;
     gCoAddPanel = 0;
     gCoAddStop = 0;
+    gJtfaPanel = 0;
+    gSegmentStop = 0;
 }

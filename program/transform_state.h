@@ -111,6 +111,15 @@ extern int gCoAddPanel;
 // panel's Stop button (after Yes), tested after each file. Stays set until the next co-add.
 extern int gCoAddStop;
 
+// ---------------------------------------------------------------- transient segmentation
+
+// The segmentation panel (ZOV of "batch.uir"), loaded by "Joint Time and Frequency Analysis"
+// and discarded when closed, cancelled or after a run; 0 while none is shown.
+extern int gJtfaPanel;
+// The stop request of a segmentation run: cleared by Process, set by Stop, Cancel and the
+// end of a run, tested after each segment.
+extern int gSegmentStop;
+
 // ---------------------------------------------------------------- defaults
 
 // Puts every global of this header to its start-up default: the chain's options

@@ -9,6 +9,7 @@
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/process_panel.h"
+#include "transform/commands/segmentation_panel.h"
 #include "transform/commands/split_commands.h"
 #include "transform/commands/time_shift_panel.h"
 
@@ -30,4 +31,5 @@ void registerTransformCallbacks() {
     registerPhaseSeekerCallbacks();
     registerTimeShiftCallbacks();
     registerCoAddCallbacks();
+    registerSegmentationCallbacks();
 }
