@@ -429,6 +429,17 @@ int ZovPanel_Callback(int panel, int event, void* /*callbackData*/, int /*eventD
     return 0;
 }
 
+// The dimmed controls that follow the panel's check boxes, as ZovDisplay_CallBack keeps them.
+void showZovDisplayStates() {
+    setDimmed({ZOV_TYPE, ZOV_NAME, ZOV_BROWSE}, value(ZOV_SAVE) != 1);
+    setDimmed({ZOV_SWITCH, ZOV_MIN, ZOV_MAX, ZOV_PLOT}, value(ZOV_ZOOM) != 1);
+    const bool process = value(ZOV_PROCESS) == 1;
+    setDimmed({ZOV_DOMAIN, ZOV_BASELINE, ZOV_TRUNCATE, ZOV_ZEROFILL, ZOV_APODIZE, ZOV_COF, ZOV_PLOTCOF,
+               ZOV_COFTHRESH},
+              !process);
+    ui::setCtrlDimmed(gJtfaPanel, ZOV_PANELS, value(ZOV_ORVEX) != 1);
+}
+
 void openSegmentationPanel() {
     if (gJtfaPanel > 0)
         discardPanel();
@@ -438,6 +449,7 @@ void openSegmentationPanel() {
         return;
     }
     SetupZovPanel();
+    showZovDisplayStates();
     ui::displayPanel(gJtfaPanel);
 }
 
