@@ -14,6 +14,7 @@
 #include "spectrum/dat_reader.h"
 #include "windows/data_file_reading.h"
 #include "windows/spectrum_window.h"
+#include "windows/vendor_file_reading.h"
 
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
@@ -78,6 +79,12 @@ bool readInto(const std::string& path, SpectrumRecord& record) {
     DataFileExtras extras;
     PopupSink sink;
     return readOrvexData(path, record, currentReaderSettings(), extras, sink, kNoSedSetRoom) == 0;
+}
+
+// Reads an Odyssey file into the record (the reader shows its messages). True on success.
+bool readOdysseyInto(const std::string& path, SpectrumRecord& record) {
+    Set_Default_Parameters(record);
+    return Get_Odyssey_Data(path, record) == 0;
 }
 
 void releaseRecord(SpectrumRecord& record) {
@@ -260,6 +267,10 @@ void CoAddOrvexSEDFTD() {
 }
 
 int coAddTransientFiles(const std::vector<std::string>& files) {
+    return coAddFiles(files, false);
+}
+
+int coAddFiles(const std::vector<std::string>& files, bool odyssey) {
     if (files.empty())
         return -1;
     const ui::BusyGuard busy;
@@ -287,7 +298,7 @@ int coAddTransientFiles(const std::vector<std::string>& files) {
     bool haveSum = false;
     while (next < files.size() && !haveSum) {
         const std::string& path = files[next++];
-        haveSum = readInto(path, sum);
+        haveSum = odyssey ? readOdysseyInto(path, sum) : readInto(path, sum);
         if (haveSum)
             progress.good(path);
         else
@@ -297,13 +308,15 @@ int coAddTransientFiles(const std::vector<std::string>& files) {
     }
     double weight = 0.0;
     if (haveSum) {
-        weight = scanWeight(sum);
+        weight = odyssey ? 1.0 : scanWeight(sum);
         scaleSamples(sum, static_cast<float>(weight));
         gCoAddStop = 0;
         for (; next < files.size() && gCoAddStop == 0; ++next) {
             const std::string& path = files[next];
-            if (readInto(path, file) && canAddToSum(sum, file)) {
-                const double s = scanWeight(file);
+            const bool read = odyssey ? readOdysseyInto(path, file) : readInto(path, file);
+            if (read && canAddToSum(sum, file)) {
+                // The Odyssey co-add keeps the plain sum.
+                const double s = odyssey ? 1.0 : scanWeight(file);
                 weight += s;
                 addScaledSamples(sum, file, static_cast<float>(s));
                 progress.good(path);
@@ -322,9 +335,10 @@ int coAddTransientFiles(const std::vector<std::string>& files) {
         return -1;
     }
 
-    scaleSamples(sum, static_cast<float>(1.0 / weight));
-    sum.fileType = kFileTypeNative;
+    if (!odyssey)
+        scaleSamples(sum, static_cast<float>(1.0 / weight));
     sum.expcount = progress.added;
+    sum.fileType = odyssey ? kFileTypeOdyssey : kFileTypeNative;
     sum.comment = coAddComment(progress.added);
     discardProgressPanel();
     gCurrentSlot = a;
@@ -334,6 +348,15 @@ int coAddTransientFiles(const std::vector<std::string>& files) {
     Update_Display(slot, a);
     SetGraphAttribute(0);
     return a;
+}
+
+void CoAddSpectra() {
+    int count = 0;
+    std::vector<std::string> files;
+    if (MultiFileSelectPopupinThread("", "*.z", "", "Open Multiple Files", 0, 0, 1, count, files) != 1 ||
+        files.empty())
+        return;
+    coAddFiles(files, true);
 }
 
 void CoAddOrvex() {

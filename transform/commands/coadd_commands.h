@@ -34,6 +34,15 @@ void CoAddOrvexSEDFTD();
 // The frame of both after the file popup. Returns A, or -1 when no window was opened.
 int coAddSetFiles(const std::vector<std::string>& files, bool frequencyFiles);
 
+// The co-add of Odyssey files: the frame of CoAddOrvex with its own file popup ("Open
+// Multiple Files", "*.z"), read by the Odyssey reader, without scan weighting or division
+// (the window holds the plain sum, fileType 1). No menu item calls it.
+void CoAddSpectra();
+
+// The frame of CoAddOrvex (odyssey false) and of CoAddSpectra (odyssey true) over a list of
+// chosen files. Returns the slot of the new window, or -1.
+int coAddFiles(const std::vector<std::string>& files, bool odyssey);
+
 // Control callback of ADD_STOP and ADD_CLOSE (commit events): Close discards the panel (a
 // running co-add goes on without it); Stop asks kCoAddStopQuestion and sets gCoAddStop to
 // the answer (1 yes, 0 no). Returns 0.

@@ -14,6 +14,7 @@
 #include "platform/ui/scripted_responder.h"
 
 #include "panels/batch.h"
+#include "spectrum/tests/vendor_file_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,28 @@ TEST_F(CoAddCommand, FtdFilesAddIntoTheFirstSet) {
     for (const SpectrumSlot& s : gSpectrumSlots)
         open += s.inUse > 0 ? 1 : 0;
     EXPECT_EQ(open, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The Odyssey co-add keeps the plain sum, without scan weighting, as an Odyssey record.
+TEST_F(CoAddCommand, OdysseyFilesGiveThePlainSum) {
+    std::vector<std::string> files;
+    for (float scale : {1.0f, 2.0f}) {
+        fixture::OdysseyFile file;
+        file.data = fixture::OdysseyFile::samples({1.0f * scale, -2.5f * scale, 3.25f * scale});
+        const std::string path = (folder_ / (files.empty() ? "o0.z" : "o1.z")).string();
+        std::ofstream(path, std::ios::binary) << file.build();
+        files.push_back(path);
+    }
+    const int slot = coAddFiles(files, true);
+    ASSERT_GE(slot, 0);
+    const SpectrumRecord& sum = slotAt(slot).spectrum;
+    EXPECT_EQ(sum.fileType, kFileTypeOdyssey);
+    EXPECT_FLOAT_EQ(sum.samples[1], -7.5f);
+    EXPECT_EQ(sum.comment, "Sum of 2 Files");
 }
 
 } // namespace
