@@ -1,5 +1,5 @@
 // The data-file readers: every DAT version, the unversioned layout, SED sets,
-// QFD and WCD frequency files, through the dispatcher of File > Open and the
+// FTD files, QFD and WCD frequency files, through the dispatcher of File > Open and the
 // one of the Dual command; with QV_FUZZ_CONTAINER the input is a ".Z"
 // container that the dispatcher unpacks first.
 #include "fuzz/fuzz_support.h"

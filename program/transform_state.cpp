@@ -65,6 +65,10 @@ int gTimeShiftPanel = 0;
 int gPhaseOptimizePanel = 0;
 int gManualExcitePanel = 0;
 int gPhaseOptRunning = 0;
+int gCoAddPanel = 0;
+int gCoAddStop = 0;
+int gJtfaPanel = 0;
+int gSegmentStop = 0;
 
 std::vector<double> gSectionConstants;
 int gPhaseFixPausesWait = kDefaultPhaseFixPausesWait;
@@ -89,4 +93,8 @@ void applyTransformDefaults() {
     gSectionConstants.clear();
     gPhaseFixPausesWait = kDefaultPhaseFixPausesWait;
     gPhaseFixPausesTaken.clear();
+    gCoAddPanel = 0;
+    gCoAddStop = 0;
+    gJtfaPanel = 0;
+    gSegmentStop = 0;
 }

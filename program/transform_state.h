@@ -116,6 +116,24 @@ extern std::vector<double> gSectionConstants;
 inline constexpr int kDefaultPhaseFixPausesWait = 1;
 extern int gPhaseFixPausesWait;
 extern std::vector<double> gPhaseFixPausesTaken;
+// ---------------------------------------------------------------- co-adding
+
+// The progress panel of a running co-add (ADD of "batch.uir"), loaded at its start and
+// discarded at its end or by its Close button; 0 while none is shown. Written by the co-add
+// commands and AddProgressCallback; updates of a discarded panel are ignored.
+extern int gCoAddPanel;
+// The stop request of a co-add: cleared before its loop over the further files, set by the
+// panel's Stop button (after Yes), tested after each file. Stays set until the next co-add.
+extern int gCoAddStop;
+
+// ---------------------------------------------------------------- transient segmentation
+
+// The segmentation panel (ZOV of "batch.uir"), loaded by "Joint Time and Frequency Analysis"
+// and discarded when closed, cancelled or after a run; 0 while none is shown.
+extern int gJtfaPanel;
+// The stop request of a segmentation run: cleared by Process, set by Stop, Cancel and the
+// end of a run, tested after each segment.
+extern int gSegmentStop;
 
 // ---------------------------------------------------------------- defaults
 

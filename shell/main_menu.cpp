@@ -6,6 +6,7 @@
 #include "spectrum/commands/calibration_change_commands.h"
 #include "spectrum/commands/commands.h"
 #include "spectrum/commands/save_commands.h"
+#include "transform/commands/coadd_commands.h"
 #include "transform/commands/commands.h"
 
 #include "program/program_handles.h"
@@ -39,12 +40,6 @@ constexpr int kLastMenuItem = PARENTMENU_HELP_ABOUT;           // 125
 
 bool mainMenuCommandAvailable(int menuItem) {
     switch (menuItem) {
-    // Readers and writers of other file formats, co-adding and the isotope-cluster
-    // tools belong to parts of the program not built yet.
-    case PARENTMENU_FILE_ADDSPECT_ORVEX:
-    case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
-    case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
-    case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
     // No command of the program stands behind these.
     case PARENTMENU_ANALYZE_CHARGE:
     case PARENTMENU_ANALYZE_NEWMATCH:
@@ -136,6 +131,18 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         SaveasORVEX(0, {}, copy, gCurrentSlot, menuItem == PARENTMENU_FILE_SAVE_ORVEX_DAT ? 0 : 1);
         break;
     }
+    case PARENTMENU_FILE_ADDSPECT_ORVEX:
+        CoAddOrvex();
+        break;
+    case PARENTMENU_FILE_ADDSPECT_ORVEXSED:
+        CoAddOrvexSED();
+        break;
+    case PARENTMENU_FILE_ADDSPECT_ORVEXFTD:
+        CoAddOrvexSEDFTD();
+        break;
+    case PARENTMENU_FILE_SAVE_ORVEX_SEDFT:
+        SaveasORVEX_SEDFT();
+        break;
     case PARENTMENU_PLOT:
         if (SpectrumSlot* slot = currentSlotOrRefuse())
             Save_Data(*slot, gCurrentSlot);

@@ -9,6 +9,7 @@
 
 #include "platform/os/temp_file.h"
 #include "spectrum/freq_files.h"
+#include "spectrum/ftd_file.h"
 #include "spectrum/phase_block.h"
 #include "spectrum/zip_container.h"
 
@@ -32,6 +33,9 @@ struct TransientRead {
     std::optional<DualReader> dual;
     // Further signals of an SED set the caller can take (readSedSet).
     int sedSetRoom = kNoSedSetRoom;
+    // The header ended at the "Real Data:" line of an FTD file: its second block follows
+    // "Imaginary Data:".
+    bool ftdMarkers = false;
 
     // The version 4 Dual readers leave out a few keys of their plain twin.
     bool dualVersion4() const {
@@ -227,9 +231,11 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
 // The line that ends the header: "Data:" for the plain readers (version 4: at the start of
 // the line), the first signal's marker for the Dual readers.
 bool isDataMarker(std::string_view line, const TransientRead& read) {
+    // An FTD file copied from a version 4 header ends it at "Real Data:".
     if (!read.dual)
-        return read.version == DataFileFormat::Version40 ? hdr::startsWithNoCase(line, "Data:")
-                                                         : hdr::containsNoCase(line, "Data:");
+        return read.version == DataFileFormat::Version40
+                   ? hdr::startsWithNoCase(line, "Data:") || hdr::startsWithNoCase(line, kFtdRealMarker)
+                   : hdr::containsNoCase(line, "Data:");
     switch (*read.dual) {
     case DualReader::Version40:
         return hdr::startsWithNoCase(line, "SED:");
@@ -265,8 +271,10 @@ int readHeader(std::FILE* file, TransientRead& read) {
             return fail(read.sink, kNoDataMarkerText);
         if (const char* error = readHeaderLine(file, line, read))
             return fail(read.sink, error);
-        if (isDataMarker(line, read))
+        if (isDataMarker(line, read)) {
+            read.ftdMarkers = !read.dual && hdr::startsWithNoCase(line, kFtdRealMarker);
             break;
+        }
     }
     if (record.pointCount <= 0)
         return fail(read.sink, kNoDataCountText);
@@ -297,8 +305,8 @@ int readVersion3or4(hdr::FileHandle file, TransientRead& read) {
         set.voltageScale = layout.voltageScale;
         set.triple = layout.sedMode == 2;
         // The plain version 4 reader finds its second block behind "SED Data:", the others
-        // behind the next line holding "Data:".
-        set.secondMarker = v4 && !read.dual ? "SED Data:" : "Data:";
+        // behind the next line holding "Data:"; an FTD file's behind "Imaginary Data:".
+        set.secondMarker = read.ftdMarkers ? kFtdImaginaryMarker : v4 && !read.dual ? "SED Data:" : "Data:";
         SedSetResult& result = read.extras.sedSet.emplace();
         return readSedSet(std::move(file), record, set, read.sedSetRoom, result, read.sink);
     }

@@ -8,6 +8,7 @@
 #include "platform/os/temp_file.h"
 #include "spectrum/data_file_common.h"
 #include "spectrum/freq_files.h"
+#include "spectrum/ftd_file.h"
 #include "spectrum/header_text.h"
 #include "spectrum/zip_container.h"
 
@@ -44,6 +45,15 @@ int copyHeaderLines(std::FILE* source, std::string& output, const SpectrumRecord
             if (!rules.twoTrace && rules.typedSource && !sawStorageType) {
                 output += "Storage Type: float";
                 output += kEol;
+            }
+            // A two-trace header ends with the set's phase lines; its float64 blocks need
+            // the storage type even when the source did not state one.
+            if (rules.twoTrace) {
+                if (!sawStorageType) {
+                    output += "Storage Type: double";
+                    output += kEol;
+                }
+                CopySEDParameters(record, output);
             }
             if (rules.writeMarker && !rules.twoTrace) {
                 for (int i = 0; i < skipped; ++i)

@@ -30,8 +30,10 @@ bool isWalkingSaveMode(int mode);
 // The header copy of a version 4 source, read from the start of the open source, appended
 // to output: the first line becomes "Trevalon Data File v4.00", the rewrites of every copy
 // (storage type, counts, "expcount: %i") are applied, and the data marker ends the header
-// when markerFlag is 1 (in two-trace mode it is left out and "Storage Type: double" is
-// written). 0, or -1 when the source has no data marker line.
+// when markerFlag is 1 (in two-trace mode it is left out, "Storage Type: double" is
+// written, added when the source had no storage type, and the record's five phase lines of
+// CopySEDParameters end the copy; the version 3 writer does the same). 0, or -1 when the source has no data
+// marker line.
 int Write_Orvex_Data_v40(std::FILE* source, std::string& output, int twoTrace, const SpectrumRecord& record,
                          int pointCount, int markerFlag = 1);
 // The header copy of a version 2.0 or 3 source: the first line is kept, "expcount:%i", and a

@@ -14,6 +14,7 @@
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/stand_ins.h"
+#include "transform/commands/segmentation_panel.h"
 
 #include "panels/batch.h"
 #include "panels/roroziri.h"
@@ -112,10 +113,12 @@ void MenuBatchCallback(int /*menuBar*/, int menuItem, void* /*callbackData*/, in
     case PARENTMENU_FILE_BATCH_REPHASE_SAVEASQFD:
         prepareRephaseQfdPanel();
         break;
+    case PARENTMENU_FILE_BATCH_ZOV:
+        openSegmentationPanel();
+        break;
     default:
         // "Trevalon DAT PeakPick Files..." and "Trevalon QFD PeakPick Files..." have no
-        // action; "Joint Time and Frequency Analysis" stays dimmed until the segmentation
-        // panel is part of the program.
+        // action.
         break;
     }
 }

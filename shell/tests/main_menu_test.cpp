@@ -463,7 +463,7 @@ TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange) {
 
 TEST_F(MainMenuTest, CommandsNotPartOfTheProgramDoNothing) {
     // A dimmed item reached from code shows nothing and changes nothing.
-    for (int item : {PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH, PARENTMENU_FILE_SAVE_ORVEX_SEDFT})
+    for (int item : {PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH})
         menu(item);
     EXPECT_EQ(gCurrentSlot, -1);
 }

@@ -250,9 +250,11 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
     // File > "Batch File Processing": the file selection and the batch panels.
     for (int item : {PARENTMENU_FILE_BATCH_ORVEX, PARENTMENU_FILE_BATCH_TREVALONQFD})
         EXPECT_FALSE(dimmedItem(item)) << item;
+    // File > Save As > "Trevalon SED File": the FTD file of a float64 set.
+    EXPECT_FALSE(dimmedItem(PARENTMENU_FILE_SAVE_ORVEX_SEDFT));
     // Commands of later parts of the program, bound in the dispatcher or by name.
-    for (int item : {PARENTMENU_FILE_SAVE_ORVEX_SEDFT, PARENTMENU_FILE_BATCH_TREVALONPEAK,
-                     PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH})
+    for (int item :
+         {PARENTMENU_FILE_BATCH_TREVALONPEAK, PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH})
         EXPECT_TRUE(dimmedItem(item)) << item;
     // Mass determination and its options.
     for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_ANALYZE_SPECPROPS})

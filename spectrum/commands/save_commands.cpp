@@ -12,6 +12,7 @@
 
 #include "program/spectrum_state.h"
 #include "spectrum/dat_writer.h"
+#include "spectrum/ftd_file.h"
 #include "spectrum/raw_export.h"
 
 #include "platform/os/c_locale.h"
@@ -71,6 +72,43 @@ void SaveasORVEX(int askFlag, const std::string& path, const SpectrumRecord& /*r
         const WaitCursorScope wait;
         result = saveTransientAsDat(record, output, mode, currentReaderSettings(),
                                     showWalkingCalibrationRecallPanel);
+    }
+    show(result);
+}
+
+void SaveasORVEX_SEDFT() {
+    const SpectrumRecord* current = currentRecordOrRefuse();
+    if (!current)
+        return;
+    if (current->domain != kDomainFrequency && current->domain != kDomainFrequencyFile) {
+        ui::messagePopup(kWriteErrorTitle, kNotFrequencyDomainText);
+        return;
+    }
+    if (current->fileType != kFileTypeNative) {
+        ui::messagePopup(kWriteErrorTitle, kNotOrvexTypeText);
+        return;
+    }
+    if (current->phased != 1) {
+        ui::messagePopup(kWriteErrorTitle, kNotSedDataText);
+        return;
+    }
+    const int headerCount = current->pointCount;
+    // The blocks come from the set's phase window, which must still be open with both
+    // float64 halves (a set read from float32 or int16 storage has none).
+    const bool phaseOpen = gPhaseSlot >= 0 && gPhaseSlot < kSpectrumSlotCount &&
+                           gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)].inUse > 0;
+    if (!phaseOpen || !holdsFloat64Halves(gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)].spectrum)) {
+        ui::messagePopup(kWriteErrorTitle, kNoFloat64SetText);
+        return;
+    }
+    std::string output;
+    if (!askForFile(output, kSaveDatDialogTitle, "*.ftd"))
+        return;
+    FileWriteResult result;
+    {
+        const WaitCursorScope wait;
+        result = writeFtdFile(gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)].spectrum, headerCount,
+                              output, currentReaderSettings());
     }
     show(result);
 }

@@ -19,6 +19,9 @@ inline constexpr const char* kScaleFactorText = "Type in the scale factor:";
 inline constexpr const char* kScaleFactorStart = "1.0";
 inline constexpr const char* kNotANumberText = "Not a number: %s";
 inline constexpr const char* kFileExistsTitle = "File exists";
+inline constexpr const char* kNotFrequencyDomainText =
+    "Only a processed Frequency domain file can be processed.";
+inline constexpr const char* kNotSedDataText = "Only ORVEX SED data can be processed.";
 
 // Saves the transient of the slot at slotIndex as a DAT file: askFlag 0 asks for the name,
 // otherwise path is the name. The record copy is not used: the slot's own record is saved.
@@ -27,6 +30,13 @@ inline constexpr const char* kFileExistsTitle = "File exists";
 // samples. Refusals and failures are shown as messages.
 void SaveasORVEX(int askFlag, const std::string& path, const SpectrumRecord& recordCopy, int slotIndex,
                  int mode);
+
+// File > Save As > "Trevalon SED File": saves the float64 SED set of gPhaseSlot as an FTD
+// file. The current record must be a processed frequency-domain record of the program's own
+// file type holding SED data; the header states its point count, the blocks are the
+// gPhaseSlot record's halves. A set whose phase window is closed or holds no float64 halves
+// is refused and nothing is written.
+void SaveasORVEX_SEDFT();
 
 // Writes outputPath holding only the header of sourcePath copied for a record of
 // pointCount samples (writeHeaderCopy, with the program's reader settings).

@@ -1,6 +1,7 @@
 #include "transform/commands/transform_callbacks.h"
 
 #include "transform/commands/absorption_phasing_commands.h"
+#include "transform/commands/coadd_commands.h"
 #include "transform/commands/manual_phase_panel.h"
 #include "transform/commands/phase_fix_panel.h"
 #include "transform/commands/phase_optimize_panel.h"
@@ -9,6 +10,7 @@
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/process_panel.h"
+#include "transform/commands/segmentation_panel.h"
 #include "transform/commands/split_commands.h"
 #include "transform/commands/time_shift_panel.h"
 
@@ -30,4 +32,6 @@ void registerTransformCallbacks() {
     registerPhaseSeekerCallbacks();
     registerTimeShiftCallbacks();
     registerPhaseFixCallbacks();
+    registerCoAddCallbacks();
+    registerSegmentationCallbacks();
 }
