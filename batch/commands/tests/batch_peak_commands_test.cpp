@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ protected:
         gPeakNoiseThreshold = 40.0f;
         gPeakRelative = 0;
         gPeakMinWidth = 3.0f;
-        folder = ::testing::TempDir() + "batch_peak_commands";
+        folder = ::testing::TempDir() + "batch_peak_commands_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                 std::to_string(::getpid());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
