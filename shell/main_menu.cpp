@@ -48,8 +48,6 @@ bool mainMenuCommandAvailable(int menuItem) {
     // No command of the program stands behind these.
     case PARENTMENU_ANALYZE_CHARGE:
     case PARENTMENU_ANALYZE_NEWMATCH:
-    case PARENTMENU_ANALYZE_THRASH:
-    case PARENTMENU_ANALYZE_DISPLAY_PEAKS:
         return false;
     // Items that show a panel are offered once the panel's commands are there.
     case PARENTMENU_VIEW_PAGE:
@@ -182,6 +180,12 @@ void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel) {
         break;
     case PARENTMENU_ANALYZE_SPECPROPS:
         spectrumPropertiesCommand();
+        break;
+    case PARENTMENU_ANALYZE_THRASH:
+        thrashMenuCommand();
+        break;
+    case PARENTMENU_ANALYZE_DISPLAY_PEAKS:
+        displayThrashPeaklistCommand();
         break;
     case PARENTMENU_VIEW_SCRIPT:
         viewScriptCommand();

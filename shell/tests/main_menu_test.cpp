@@ -463,9 +463,15 @@ TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange) {
 
 TEST_F(MainMenuTest, CommandsNotPartOfTheProgramDoNothing) {
     // A dimmed item reached from code shows nothing and changes nothing.
-    for (int item : {PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH, PARENTMENU_FILE_SAVE_ORVEX_SEDFT})
+    for (int item :
+         {PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_NEWMATCH, PARENTMENU_FILE_SAVE_ORVEX_SEDFT})
         menu(item);
     EXPECT_EQ(gCurrentSlot, -1);
+}
+
+TEST_F(MainMenuTest, ThrashWantsAWindow) {
+    popups().expectMessage("Operator Error", "No Spectrum Chosen");
+    menu(PARENTMENU_ANALYZE_THRASH);
 }
 
 TEST_F(MainMenuTest, MassDeterminationWantsAWindowAndSpectrumPropertiesShowsItsPanel) {

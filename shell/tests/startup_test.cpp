@@ -252,10 +252,11 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
         EXPECT_FALSE(dimmedItem(item)) << item;
     // Commands of later parts of the program, bound in the dispatcher or by name.
     for (int item : {PARENTMENU_FILE_SAVE_ORVEX_SEDFT, PARENTMENU_FILE_BATCH_TREVALONPEAK,
-                     PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH})
+                     PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_NEWMATCH})
         EXPECT_TRUE(dimmedItem(item)) << item;
-    // Mass determination and its options.
-    for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_ANALYZE_SPECPROPS})
+    // Mass determination and its options, the automatic deisotoping and its table.
+    for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_ANALYZE_SPECPROPS, PARENTMENU_ANALYZE_THRASH,
+                     PARENTMENU_ANALYZE_DISPLAY_PEAKS})
         EXPECT_FALSE(dimmedItem(item)) << item;
     // Calc Std Dev: the statistics of the current window.
     EXPECT_FALSE(dimmedItem(PARENTMENU_CALSTDDEV));
