@@ -62,3 +62,36 @@ struct IsotopeModelOptions {
     // Offset": 1 to 100, truncated).
     double mixtureOffset = kDefaultMixtureOffset;
 };
+
+// ---------------------------------------------------------------- automatic deisotoping
+
+// Parameters of an automatic deisotoping run (THRASH) over the whole m/z axis.
+inline constexpr double kThrashFirstWindow = 20.0;
+inline constexpr double kThrashLastWindow = 1000000.0;
+inline constexpr double kThrashMinSignalToNoise = 3.0;
+inline constexpr double kThrashFirstFitAcceptance = 0.9;
+// A cluster is reported (and subtracted) only above this reliability: the first-fit
+// acceptance level, as convert_FOM_to_RL never exceeds 1.
+inline constexpr double kThrashMinReliability = 0.9;
+inline constexpr int kThrashMaxClusters = 1000;
+inline constexpr int kThrashHighestCharge = 2000;
+inline constexpr double kThrashMaxMass = 1000000.0;
+
+struct ThrashOptions {
+    // Start of the walk and the lowest window start of a step back (m/z, >= 0).
+    double firstWindow = kThrashFirstWindow;
+    // The walk ends when the window start exceeds this m/z.
+    double lastWindow = kThrashLastWindow;
+    // Window trigger, fit threshold and subtraction threshold (capped at 1.5) (> 0).
+    double minSignalToNoise = kThrashMinSignalToNoise;
+    // A first fit at least this reliable skips the charge scan (0 to 1).
+    double firstFitAcceptance = kThrashFirstFitAcceptance;
+    // A cluster is reported only above this reliability (0 to 1).
+    double minReliability = kThrashMinReliability;
+    // The run ends after this many clusters (1 to 1000000).
+    int maxClusters = kThrashMaxClusters;
+    // Highest charge of the charge scan (1 to 2000).
+    int highestCharge = kThrashHighestCharge;
+    // Largest neutral mass; lowers the highest charge of the scan (Da, > 0).
+    double maxMass = kThrashMaxMass;
+};

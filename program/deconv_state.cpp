@@ -2,6 +2,14 @@
 
 int gThrashResultCount = kDefaultThrashResultCount;
 int gThrashStop = kDefaultThrashStop;
+std::vector<ThrashResult> gThrashResults;
+std::vector<ThrashReportText> gThrashReportTexts;
+int gThrashTablePanel = 0;
+int gThrashProgressPanel = 0;
+int gThrashRunning = 0;
+FragmentTables gFragmentTables;
+int gSequenceLoaded = 0;
+int gSequencePanel = 0;
 double gBackgroundLevel = kDefaultBackgroundLevel;
 int gDeconvThresholdPanel = 0;
 int gTransformOptionsPanel = 0;
@@ -23,6 +31,14 @@ std::vector<std::pair<double, double>> gFittedPattern;
 void applyDeconvDefaults() {
     gThrashResultCount = kDefaultThrashResultCount;
     gThrashStop = kDefaultThrashStop;
+    gThrashResults.clear();
+    gThrashReportTexts.clear();
+    gThrashTablePanel = 0;
+    gThrashProgressPanel = 0;
+    gThrashRunning = 0;
+    gFragmentTables = FragmentTables{};
+    gSequenceLoaded = 0;
+    gSequencePanel = 0;
     gBackgroundLevel = kDefaultBackgroundLevel;
     gDeconvThresholdPanel = 0;
     gTransformOptionsPanel = 0;

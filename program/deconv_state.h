@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "deconv/averagine.h"
+#include "deconv/fragment_tables.h"
+#include "deconv/thrash.h"
 
 // ---------------------------------------------------------------- start-up values
 
@@ -18,15 +20,38 @@ inline constexpr double kDefaultBackgroundLevel = 0.0;
 
 // ---------------------------------------------------------------- automatic search
 
-// The search and its panel are not part of this build yet: start-up and the test fixtures
-// are the only writers so far.
-//
-// Number of clusters in the result table of the last search. To be written by the search
-// when it fills the table, and read by the commands that show, save or clear the table.
+// Number of rows in the deisotoping result list: the index of the next row. Written by the
+// automatic deisotoping (THRASH) as it reports and by the table's row deletion; read by the
+// result viewer and the table's commands. Not reset between runs.
 extern int gThrashResultCount;
-// 1 asks a running search to stop. To be set by the Stop button of the search and read by
-// the search between two clusters.
+// 1 asks a running deisotoping walk to stop. Set by the Stop button of the cluster result
+// panel (and by a missing averagine table); read by the walk between windows; cleared when
+// the run ends.
 extern int gThrashStop;
+// Every reported row of every run, in order (gThrashResultCount of them). Appended by the
+// deisotoping run, shortened by the table's row deletion; read by the result viewer.
+extern std::vector<ThrashResult> gThrashResults;
+// The result texts of the cluster the run reported last (one row per assignment). Made anew
+// for each cluster by the run, emptied at its end.
+extern std::vector<ThrashReportText> gThrashReportTexts;
+// The deisotoping table panel (VIEWTHRASH of "deconv.uir") and the progress panel
+// (VIEWTHRASHPROG), 0 while not loaded. The table panel is loaded by the first run and kept;
+// the progress panel lives for one run with gThrashWindow 0.
+extern int gThrashTablePanel;
+extern int gThrashProgressPanel;
+// 1 while a deisotoping run is going on; written by the run only.
+extern int gThrashRunning;
+
+// ---------------------------------------------------------------- loaded sequence
+
+// The peptide sequence and its fragment tables (series, parent mass, digest list), and the
+// loaded flag. Written by the sequence panel's OK (ChooseSeqCallback); read by the fragment
+// assignment of mass determination and of the deisotoping run.
+extern FragmentTables gFragmentTables;
+extern int gSequenceLoaded;
+// The sequence panel (SEQUENCE of "deconv.uir"), 0 while not loaded; its options are read
+// by the assignment (the defaults of AssignmentOptions while it is not loaded).
+extern int gSequencePanel;
 
 // ---------------------------------------------------------------- statistics tools
 

@@ -15,3 +15,8 @@ void massDeterminationCommand();
 // Loads the Spectrum Properties and cluster result panels, hidden (start-up).
 void loadMassDeterminationPanels();
 void spectrumPropertiesCommand();
+
+// Analyze > Thrash... (the cluster result panel with its Start button) and Analyze > Display
+// THRASH Peaklist (the deisotoping table).
+void thrashMenuCommand();
+void displayThrashPeaklistCommand();

@@ -4,6 +4,7 @@
 #include "deconv/commands/mass_commands.h"
 #include "deconv/commands/mass_domain_window.h"
 #include "deconv/commands/statistics_commands.h"
+#include "deconv/commands/thrash_commands.h"
 #include "platform/ui/callbacks.h"
 
 void registerDeconvCommands() {
@@ -20,4 +21,8 @@ void registerDeconvCommands() {
     ui::registerMenuCallback("MainMenuCallback", MainMenuCallback);
     ui::registerControlCallback("SpecPropsCallback", SpecPropsCallback);
     ui::registerControlCallback("ClusterResultCallback", ClusterResultCallback);
+    ui::registerControlCallback("ThrashCallback", ThrashCallback);
+    ui::registerControlCallback("SilentCallback", SilentCallback);
+    ui::registerControlCallback("PeakCallback", PeakCallback);
+    ui::registerPanelCallback("PeakClose", PeakClose);
 }

@@ -7,6 +7,7 @@
 
 #include "deconv/cluster_fit.h"
 #include "deconv/mass_determination.h"
+#include "deconv/thrash.h"
 #include "platform/os/folders.h"
 #include "platform/os/trace.h"
 #include "platform/ui/controls.h"
@@ -66,9 +67,7 @@ void drawFittedPattern(const FittedPattern& fit) {
 } // namespace
 
 std::string reliabilityText(double reliability) {
-    if (reliability > 99.0)
-        return "RL value: 99%+";
-    return "RL value: " + formatReal(reliability) + "%";
+    return reliabilityValueText(reliability);
 }
 
 std::string averagineTablePath() {

@@ -253,8 +253,9 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
     // File > Save As > "Trevalon SED File": the FTD file of a float64 set.
     EXPECT_FALSE(dimmedItem(PARENTMENU_FILE_SAVE_ORVEX_SEDFT));
     // Commands of later parts of the program, bound in the dispatcher or by name.
-    for (int item :
-         {PARENTMENU_FILE_BATCH_TREVALONPEAK, PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH})
+    // The automatic deisotoping, its table and the molecular match are reached by no menu item.
+    for (int item : {PARENTMENU_FILE_BATCH_TREVALONPEAK, PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH,
+                     PARENTMENU_ANALYZE_DISPLAY_PEAKS, PARENTMENU_ANALYZE_NEWMATCH})
         EXPECT_TRUE(dimmedItem(item)) << item;
     // Mass determination and its options.
     for (int item : {PARENTMENU_ANALYZE_MASS, PARENTMENU_ANALYZE_SPECPROPS})

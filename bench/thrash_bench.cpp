@@ -1,0 +1,139 @@
+// Automatic deisotoping over whole spectra: a quiet 1,048,576-point spectrum (no window
+// reaches S/N 3) and LC-MS-like scans of 524,288 points over m/z 400 to 2000 with 50 peptide
+// clusters each, one scan per thread and all cores with one scan per worker (results in scan
+// order). Counters: scans per minute and the process's peak resident memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "deconv/averagine.h"
+#include "deconv/thrash.h"
+#include "spectrum/calibration_law.h"
+#include "spectrum/spectrum_record.h"
+
+namespace {
+
+const AveragineTable& table() {
+    static const AveragineTable t = [] {
+        AveragineTable a;
+        readAveragineTableFile(QV_AVERAGINE_TABLE_FILE, a);
+        return a;
+    }();
+    return t;
+}
+
+// m/z = lowMz x n / p: m/z lowMz at the last point, 5 x lowMz at point n/5; nothing (0) above
+// highMz. Gaussian noise of mean 10 and deviation 1, and the given clusters (tops 400).
+SpectrumRecord scan(int n, double lowMz, double highMz, int clusters, std::uint32_t seed) {
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.pointCount = n;
+    r.domain = kDomainFrequency;
+    r.bandwidth = 100.0 * n;
+    r.calType = kCalTwoTerm;
+    r.calA = lowMz * 100.0 * n;
+    r.calB = 0.0;
+    r.trapVoltage = 1.0;
+    r.magnitudeData = 1;
+    r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(n));
+    std::uint32_t s = seed;
+    auto uniform = [&] {
+        s = s * 1664525u + 1013904223u;
+        return (s + 0.5) / 4294967296.0;
+    };
+    for (int i = 0; i < n; ++i) {
+        const double mz = i > 0 ? lowMz * n / i : 1e12;
+        const double g = std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+        r.samples[static_cast<std::size_t>(i)] = mz > highMz ? 0.0f : static_cast<float>(10.0 + g);
+    }
+    for (int c = 0; c < clusters; ++c) {
+        const int z = 1 + c % 4;
+        const double mono = lowMz + 20.0 + c * (highMz - lowMz - 60.0) / clusters;
+        IsotopeDistribution d{};
+        distrib_calculation(mono, z, d, 1, table(), IsotopeModelOptions{}, 1.0);
+        for (int k = 0; k < kAveragineColumns && d[static_cast<std::size_t>(k)] >= 0.0; ++k) {
+            const double centre = mono + k * 1.00235 / z;
+            const double p0 = One_mass_topt(centre, r);
+            for (long long p = std::llround(p0) - 40; p <= std::llround(p0) + 40; ++p) {
+                if (p < 1 || p >= n)
+                    continue;
+                const double x = (lowMz * n / static_cast<double>(p) - centre) / 0.004;
+                r.samples[static_cast<std::size_t>(p)] +=
+                    static_cast<float>(400.0 * d[static_cast<std::size_t>(k)] * std::exp(-0.5 * x * x));
+            }
+        }
+    }
+    return r;
+}
+
+double peakMemoryMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+ThrashOptions walkTo(double last) {
+    ThrashOptions o;
+    o.lastWindow = last;
+    return o;
+}
+
+void BM_ThrashQuietSpectrum(benchmark::State& state) {
+    const SpectrumRecord r = scan(1 << 20, 400.0, 2000.0, 0, 7u);
+    SilentSink sink;
+    for (auto _ : state) {
+        const ThrashRunResult run =
+            runThrash(r, table(), IsotopeModelOptions{}, ThrashOptions{}, nullptr, AssignmentOptions{}, sink);
+        benchmark::DoNotOptimize(run.clusters);
+        state.counters["clusters"] = run.clusters;
+    }
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_ThrashQuietSpectrum)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ThrashScansOneThread(benchmark::State& state) {
+    const SpectrumRecord r = scan(1 << 19, 400.0, 2000.0, 50, 11u);
+    SilentSink sink;
+    int clusters = 0;
+    for (auto _ : state) {
+        const ThrashRunResult run =
+            runThrash(r, table(), IsotopeModelOptions{}, walkTo(2000.0), nullptr, AssignmentOptions{}, sink);
+        clusters = run.clusters;
+    }
+    state.counters["clusters"] = clusters;
+    state.counters["scans_per_min"] =
+        benchmark::Counter(60.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_ThrashScansOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ThrashScansAllCores(benchmark::State& state) {
+    const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<SpectrumRecord> scans;
+    for (int i = 0; i < workers; ++i)
+        scans.push_back(scan(1 << 19, 400.0, 2000.0, 50, 11u + static_cast<std::uint32_t>(i)));
+    for (auto _ : state) {
+        std::vector<ThrashRunResult> results(scans.size());
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < scans.size(); ++i)
+            threads.emplace_back([&, i] {
+                SilentSink sink;
+                results[i] = runThrash(scans[i], table(), IsotopeModelOptions{}, walkTo(2000.0), nullptr,
+                                       AssignmentOptions{}, sink);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["workers"] = workers;
+    state.counters["scans_per_min"] =
+        benchmark::Counter(60.0 * workers * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_ThrashScansAllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace

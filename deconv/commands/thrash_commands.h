@@ -1,0 +1,38 @@
+#pragma once
+// Automatic deisotoping (THRASH) of the current spectrum window: the run with its cluster
+// result and progress panels, the deisotoping table and its report, and the result viewer.
+#include <string>
+
+// The run on the current window's record: the averagine table is read, the walk runs with
+// the windows responsive, and every reported row goes to gThrashResults and the table.
+void thrash();
+
+// Ends a run: shows the table, tells when the cluster limit was reached, clears the stop
+// flag and restores the panels.
+void WrapUpThrash(int count, int maximum);
+
+// Shows the stored cluster `result` (1-based index in gThrashResults) with the texts of
+// table row `row` (1-based) on the cluster result panel.
+void plot_peak(int row, int result);
+
+// Writes the ".tpk" report of the table to path through the atomic writer. 0, or -1 after
+// "File Error".
+int writeThrashReport(const std::string& path);
+
+// Removes table row `row` (1-based) with its stored result; the rows below are renumbered.
+void deleteThrashRow(int row);
+
+// Analyze > Thrash...: the cluster result panel with its Start button.
+void thrashMenuCommand();
+// Analyze > Display THRASH Peaklist: the deisotoping table.
+void displayThrashPeaklistCommand();
+
+// Start (control 9) of the cluster result panel: runs the deisotoping with Close dimmed.
+int ThrashCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Stop (control 3) of the cluster result panel: asks the running walk to stop.
+int SilentCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The deisotoping table panel's table and buttons: select a row, save the report, delete a
+// row, close.
+int PeakCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Close box of the deisotoping table panel.
+int PeakClose(int panel, int event, void* callbackData, int eventData1, int eventData2);

@@ -1,0 +1,520 @@
+#include "deconv/thrash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "deconv/charge_transform.h"
+#include "deconv/cluster_fit.h"
+#include "platform/analysis/statistics.h"
+#include "spectrum/calibration_law.h"
+#include "spectrum/noise_estimate.h"
+
+namespace {
+
+constexpr double kWindowWidth = 1.0;
+constexpr double kExplainedRatio = 20.0;
+constexpr double kStepBack = 3.0;
+constexpr double kNoiseSpacing = 20.0;
+constexpr int kNoiseBins = 100;
+// Windows between two progress reports (and stop tests) of the walk.
+constexpr int kWindowsPerReport = 64;
+
+long long nearest(double x) {
+    if (!std::isfinite(x))
+        return x > 0 ? (1LL << 40) : -(1LL << 40);
+    return std::llround(std::clamp(x, -1.0e12, 1.0e12));
+}
+
+std::string fmt(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string cut(std::string s, std::size_t width) {
+    if (s.size() > width)
+        s.resize(width);
+    return s;
+}
+
+// Points of a run: the samples and the residual, bounded reads.
+struct Run {
+    SpectrumRecord& record;
+    const AveragineTable& table;
+    const IsotopeModelOptions& iso;
+    const ThrashOptions& options;
+    long long count = 0;
+    double trap = 0.0;
+    ThrashNoise noise;
+    // The smallest residual value other than 0 (-infinity until the first clearing pass).
+    double smallestNonZero = -std::numeric_limits<double>::infinity();
+
+    double point(double mz) const { return One_mass_topt(mz, record); }
+    double mz(double p) const { return One_pt_tomass(p, record); }
+    float* residual() { return record.thrashResidual.data(); }
+    const float* samples() const { return record.samples.data(); }
+
+    // First tallest of the values in [lo, hi] (bounded by the data); -1 when empty.
+    long long tallest(const float* v, long long lo, long long hi) const {
+        lo = std::max(lo, 0LL);
+        hi = std::min(hi, count - 1);
+        long long best = -1;
+        for (long long p = lo; p <= hi; ++p)
+            if (best < 0 || v[p] > v[best])
+                best = p;
+        return best;
+    }
+    double largest(const float* v, long long a, long long b) const {
+        const long long p = tallest(v, std::min(a, b), std::max(a, b));
+        return p < 0 ? 0.0 : static_cast<double>(v[p]);
+    }
+};
+
+struct ChargeFit {
+    double fom = 0.0;
+    double mz = 0.0;
+};
+
+// The fit of the cluster whose tallest point is at M0 for one charge (steps 5 and 6).
+ChargeFit fitAtCharge(Run& run, double m0, int charge) {
+    IsotopeDistribution d{};
+    const double k = std::trunc(distrib_calculation(m0, charge, d, 2, run.table, run.iso, run.trap));
+    const double s = kFitIsotopeStep / charge;
+    double start = 0.0;
+    double end = 0.0;
+    double boundLo = 0.0;
+    double boundHi = 0.0;
+    if (k > 0) {
+        start = m0 - 2.0 * k * s;
+        end = m0;
+        boundLo = m0 - k * s;
+        boundHi = m0 + k * s;
+    } else {
+        start = m0 - s;
+        end = m0 + s;
+        boundLo = start;
+        boundHi = end;
+    }
+    ChargeFit fit;
+    fit.mz = start;
+    const long long p1 = nearest(run.point(boundLo));
+    const long long p2 = nearest(run.point(boundHi));
+    const long long n = std::llabs(p1 - p2) + 1;
+    if (n < 1 || n > run.count + 1)
+        return fit;
+    const double topSample = run.largest(run.samples(), p1, p2);
+    const double topResidual = run.largest(run.residual(), p1, p2);
+    if ((topSample - run.noise.level) / (topResidual - run.noise.level) >= kExplainedRatio)
+        return fit;
+    distrib_calculation(start, charge, d, 1, run.table, run.iso, run.trap);
+    std::vector<double> fom(2 * static_cast<std::size_t>(n), 0.0);
+    match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, start, end,
+          static_cast<int>(n), 0, d, run.record, fom.data(), run.iso, run.trap);
+    long long b = 0;
+    for (long long i = 1; i < n; ++i)
+        if (fom[static_cast<std::size_t>(i)] > fom[static_cast<std::size_t>(b)])
+            b = i;
+    fit.fom = fom[static_cast<std::size_t>(b)];
+    fit.mz = run.mz(static_cast<double>(nearest(run.point(end)) + b));
+    return fit;
+}
+
+// The report rows of one cluster (ReportThrashPeak), with the fitted pattern it keeps.
+std::vector<std::pair<double, double>> reportCluster(Run& run, double mono, int z, double monoMass,
+                                                     double maMass, double maMz, int k, double rl,
+                                                     const FragmentTables* sequence,
+                                                     const AssignmentOptions& assignment, int& clusters,
+                                                     std::vector<ThrashRow>& rows) {
+    const bool loaded = sequence != nullptr && sequence->loaded;
+    std::vector<FragmentAssignment> entries;
+    if (loaded)
+        entries = assign_thrash(mono, z, run.trap, *sequence, assignment);
+    const std::size_t found = entries.size();
+
+    const FittedPattern fit = fitClusterPattern(mono, z, run.noise.level, 1, run.table, run.iso, run.trap,
+                                                run.record, kFitIsotopeStep);
+
+    ThrashReportText base;
+    base.chargeText = "Charge: " + std::to_string(z);
+    base.monoMzText = "Monoisotopic M/Z: " + fmt("%f", mono);
+    base.mostAbundantMzText = "Most abundant M/Z: " + fmt("%f", maMz);
+    base.monoMassText = "Monoisotopic mass: " + fmt("%f", monoMass);
+    base.mostAbundantMassText = "Most abundant mass: " + fmt("%f", maMass) + " - " + std::to_string(k);
+    base.reliabilityText = reliabilityValueText(100.0 * rl);
+
+    std::vector<ThrashReportText> texts;
+    std::vector<double> theoretical;
+    if (!loaded || found == 0) {
+        ThrashReportText t = base;
+        t.assignment = loaded ? "Assignment: None" : "Assignment: N/A";
+        t.massErrorText = "Mass error: N/A";
+        t.theoreticalMassNumber = "N/A";
+        texts.push_back(t);
+        theoretical.push_back(0.0);
+    } else {
+        for (const FragmentAssignment& e : entries) {
+            ThrashReportText t = base;
+            t.assignment = thrashAssignmentText(e) + (found > 1 ? " *" : "");
+            if (e.ionType == 8) {
+                t.massErrorText = "Mass error: N/A";
+                t.theoreticalMassNumber = "N/A";
+            } else {
+                t.theoreticalMassText = "Theoretical mass: " + fmt("%f", e.theoreticalMass);
+                t.theoreticalMassNumber = fmt("%f", e.theoreticalMass);
+                t.massErrorText =
+                    "Mass error: " + fmt("%.4f", 1e6 * e.massError / e.theoreticalMass) + " ppm";
+            }
+            texts.push_back(t);
+            theoretical.push_back(e.ionType == 8 ? 0.0 : e.theoreticalMass);
+        }
+    }
+
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ThrashRow row;
+        ThrashResult& r = row.result;
+        r.charge = z;
+        r.monoMz = mono;
+        r.mostAbundant = k;
+        r.reliability = rl;
+        r.theoreticalMass = theoretical[i];
+        const std::size_t pairs = std::min<std::size_t>(fit.peaks.size(), kThrashPatternPairs);
+        for (std::size_t j = 0; j < pairs; ++j)
+            r.pattern[j] = fit.peaks[j];
+        r.patternSize = fit.size;
+        r.reliabilityText = cut(texts[i].reliabilityText, kThrashReliabilityWidth);
+        if (loaded) {
+            r.assignment = cut(texts[i].assignment, kThrashAssignmentWidth);
+            r.massError = cut(texts[i].massErrorText, kThrashMassErrorWidth);
+        }
+        row.texts = texts[i];
+        row.firstOfCluster = i == 0;
+        if (i == 0)
+            ++clusters;
+        row.clusterNumber = clusters;
+        row.monoMass = monoMass;
+        row.mostAbundantMass = maMass;
+        row.mostAbundantMz = maMz;
+        row.assignmentCell = texts[i].assignment.size() > 12 ? texts[i].assignment.substr(12) : "";
+        row.massErrorCell = texts[i].massErrorText.size() > 12 ? texts[i].massErrorText.substr(12) : "";
+        row.theoreticalCell = texts[i].theoreticalMassNumber;
+        rows.push_back(std::move(row));
+    }
+    return fit.peaks;
+}
+
+// One window (ThrashPeakFind): examines the cluster at the window's tallest point and moves m.
+void examineWindow(Run& run, long long peak, double height, double& m, long long pLow, long long pHigh,
+                   const FragmentTables* sequence, const AssignmentOptions& assignment, int& clusters,
+                   std::vector<ThrashRow>& rows) {
+    const ThrashOptions& o = run.options;
+    // Re-centring on the upper half of the window.
+    if (run.mz(static_cast<double>(peak)) - m > 0.5) {
+        const long long p =
+            run.tallest(run.residual(), nearest(run.point(m + 1.5)), nearest(run.point(m + 0.5)));
+        if (p >= 0) {
+            peak = p;
+            height = run.residual()[p];
+        }
+    }
+    // Already explained by subtracted clusters.
+    const double topSample = run.largest(run.samples(), pLow, pHigh);
+    if ((topSample - run.noise.level) / (height - run.noise.level) >= kExplainedRatio) {
+        m += kWindowWidth;
+        return;
+    }
+    // Charge estimate on the residual, score arrays sized from the maximum-charge option.
+    const double m0 = run.mz(static_cast<double>(peak));
+    const int maxCharge = std::max(run.iso.maxCharge, 1);
+    std::vector<double> ft(static_cast<std::size_t>(kChargeGridSteps * maxCharge));
+    std::vector<double> ac(ft.size());
+    std::vector<double> combined(ft.size());
+    const int z0 = combo_cd(static_cast<float>(m0 - 0.6), static_cast<float>(m0 + 0.6), ft.data(), ac.data(),
+                            combined.data(), run.record, maxCharge);
+    const int z = z0 > 0 ? z0 : 1;
+
+    const ChargeFit first = fitAtCharge(run, m0, z);
+    int chosenZ = z;
+    ChargeFit chosen = first;
+    if (!(convert_FOM_to_RL(first.fom, z) >= o.firstFitAcceptance)) {
+        int zMax = std::max(o.highestCharge, 1);
+        if (zMax * m - zMax * kClusterProtonMass > o.maxMass)
+            zMax = std::max(static_cast<int>(std::floor(o.maxMass / m)), 1);
+        std::vector<ChargeFit> scan(static_cast<std::size_t>(zMax) + 1);
+        for (int c = 1; c <= zMax; ++c)
+            scan[static_cast<std::size_t>(c)] = fitAtCharge(run, m0, c);
+        auto bestFrom = [&](int from) {
+            int best = 0;
+            for (int c = from; c <= zMax; ++c)
+                if (scan[static_cast<std::size_t>(c)].fom > 0.0 &&
+                    (best == 0 ||
+                     scan[static_cast<std::size_t>(c)].fom > scan[static_cast<std::size_t>(best)].fom))
+                    best = c;
+            return best;
+        };
+        int best = bestFrom(1);
+        if (best == 0) {
+            chosenZ = 1;
+            chosen = {0.0, scan[1].mz};
+        } else {
+            chosenZ = best;
+            chosen = scan[static_cast<std::size_t>(best)];
+            if (best == 1) {
+                const int other = bestFrom(2);
+                if (other > 0 &&
+                    convert_FOM_to_RL(scan[static_cast<std::size_t>(other)].fom, other) > o.minReliability) {
+                    chosenZ = other;
+                    chosen = scan[static_cast<std::size_t>(other)];
+                }
+            }
+        }
+        if ((z < 1 || z > zMax) && first.fom > chosen.fom) {
+            chosenZ = z;
+            chosen = first;
+        }
+    }
+
+    const int Z = chosenZ;
+    IsotopeDistribution d{};
+    const int k =
+        static_cast<int>(std::trunc(distrib_calculation(chosen.mz, Z, d, 2, run.table, run.iso, run.trap)));
+    const double mono = chosen.mz - k * kClusterProtonMass / Z;
+    const double sign = run.trap >= 0.0 ? -1.0 : 1.0;
+    const double monoMass = Z * mono + sign * Z * kClusterProtonMass;
+    const double maMass = Z * chosen.mz + sign * Z * kClusterProtonMass;
+    const double rl = convert_FOM_to_RL(chosen.fom, Z);
+    if (rl > o.minReliability) {
+        const auto pattern = reportCluster(run, mono, Z, monoMass, maMass, chosen.mz, k, rl, sequence,
+                                           assignment, clusters, rows);
+        SubtractMatchedPeaks(run.record, mono, Z, pattern, run.table, run.iso, run.noise.level,
+                             o.minSignalToNoise, run.noise.width);
+        // The subtraction leaves its points at the noise level or above it.
+        if (run.noise.level != 0.0)
+            run.smallestNonZero = std::min(run.smallestNonZero, run.noise.level);
+        m = std::max(m - kStepBack, o.firstWindow);
+    } else {
+        m += kWindowWidth;
+    }
+}
+
+} // namespace
+
+std::string reliabilityValueText(double percent) {
+    if (percent > 99.0)
+        return "RL value: 99%+";
+    return "RL value: " + fmt("%f", percent) + "%";
+}
+
+void smooth(double* data, int n, int width) {
+    if (data == nullptr || width < 1 || n < 1)
+        return;
+    const int half = width / 2;
+    std::vector<double> out(data, data + n);
+    for (int i = half; i < n - width; ++i) {
+        double sum = 0.0;
+        for (int j = i - half; j < i - half + width; ++j)
+            sum += data[j];
+        out[static_cast<std::size_t>(i)] = sum / width;
+    }
+    std::copy(out.begin(), out.end(), data);
+}
+
+void ProfileThrashData(float noise, float factor, float* data, int count) {
+    const float level = noise * factor;
+    for (int i = 0; i < count; ++i)
+        if (data[i] < level)
+            data[i] = 0.0f;
+}
+
+void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidual, ThrashNoise& noise,
+                          bool& recomputed) {
+    recomputed = false;
+    if (m < noise.nextMz)
+        return;
+    recomputed = true;
+    const long long count =
+        std::min<long long>(static_cast<long long>(record.samples.size()), std::max(record.pointCount, 0));
+    const long long pHi = std::min(nearest(One_mass_topt(m - 10.0, record)), count - 1);
+    const long long pLo = std::max(nearest(One_mass_topt(m + 40.0, record)), 0LL);
+    const bool residual = useResidual && static_cast<long long>(record.thrashResidual.size()) >= count;
+    std::array<double, kNoiseBins> h{};
+    double m0 = 0.0;
+    double s = 0.0;
+    if (pHi >= pLo) {
+        const std::size_t n = static_cast<std::size_t>(pHi - pLo + 1);
+        const float* stats = residual ? record.thrashResidual.data() : record.samples.data();
+        std::vector<double> values(stats + pLo, stats + pHi + 1);
+        ana::Median(values.data(), static_cast<int>(n), &m0);
+        ana::StdDev(values.data(), static_cast<int>(n), nullptr, &s);
+        // The counts come from the samples: sorted once, each level a binary search.
+        std::vector<float> sorted(record.samples.data() + pLo, record.samples.data() + pHi + 1);
+        std::sort(sorted.begin(), sorted.end());
+        const double step = s / 25.0;
+        for (int k = 0; k < kNoiseBins; ++k) {
+            const double below = std::max(0.0, m0 + (k - 50) * step);
+            // A float value v counts when (double) v < below.
+            const auto it = std::lower_bound(sorted.begin(), sorted.end(), below,
+                                             [](float v, double x) { return static_cast<double>(v) < x; });
+            h[static_cast<std::size_t>(k)] = static_cast<double>(it - sorted.begin());
+        }
+    }
+    const double step = s / 25.0;
+    for (int pass = 0; pass < 5; ++pass)
+        Zemt_smooth(h.data(), kNoiseBins, 5);
+    std::array<double, kNoiseBins> d{};
+    for (int k = 1; k < kNoiseBins - 1; ++k)
+        d[static_cast<std::size_t>(k)] =
+            (h[static_cast<std::size_t>(k + 1)] - h[static_cast<std::size_t>(k - 1)]) / 2.0;
+    d[0] = (-3.0 * h[0] + 4.0 * h[1] - h[2]) / 2.0;
+    d[99] = (3.0 * h[99] - 4.0 * h[98] + h[97]) / 2.0;
+    int kmax = 0;
+    for (int k = 1; k < kNoiseBins; ++k)
+        if (d[static_cast<std::size_t>(k)] > d[static_cast<std::size_t>(kmax)])
+            kmax = k;
+    int c = 0;
+    for (double v : d)
+        if (v > 0.5 * d[static_cast<std::size_t>(kmax)])
+            ++c;
+    noise.level = m0 + (kmax - 50) * step;
+    noise.width = 0.5 * step * c;
+    noise.nextMz = m + kNoiseSpacing;
+}
+
+void SubtractMatchedPeaks(SpectrumRecord& record, double monoMz, int charge,
+                          const std::vector<std::pair<double, double>>& pattern, const AveragineTable& table,
+                          const IsotopeModelOptions& iso, double noiseLevel, double minSignalToNoise,
+                          double noiseWidth) {
+    if (charge < 1)
+        return;
+    const long long count = std::min<long long>(static_cast<long long>(record.thrashResidual.size()),
+                                                static_cast<long long>(record.samples.size()));
+    if (count < 1)
+        return;
+    IsotopeDistribution d{};
+    const int isotopes =
+        static_cast<int>(distrib_calculation(monoMz, charge, d, 1, table, iso, record.trapVoltage));
+    float* r = record.thrashResidual.data();
+    const double threshold = std::min(minSignalToNoise, 1.5);
+    for (int i = 0; i < isotopes && i < static_cast<int>(pattern.size()); ++i) {
+        const double x = pattern[static_cast<std::size_t>(i)].first;
+        const double y = pattern[static_cast<std::size_t>(i)].second;
+        if (!(x > 0.0))
+            continue;
+        const long long q = nearest(One_mass_topt(x, record));
+        if (q <= 0 || q >= count)
+            continue;
+        if (!((y - noiseLevel) / (2.0 * noiseWidth) > threshold))
+            continue;
+        long long a = -1;
+        for (long long p = std::max(q - 3, 0LL); p <= std::min(q + 3, count - 1); ++p)
+            if (r[p] > 0.0f && (a < 0 || r[p] > r[a]))
+                a = p;
+        if (a < 0)
+            continue;
+        const double half = noiseLevel + (r[a] - noiseLevel) / 2.0;
+        long long right = a + 1;
+        while (right < count - 1 && r[right] > half)
+            ++right;
+        while (right + 2 < count && right >= 1 &&
+               static_cast<double>(r[right]) + r[right + 1] + r[right + 2] <
+                   static_cast<double>(r[right - 1]) + r[right] + r[right + 1])
+            ++right;
+        right = std::min(right, count - 1);
+        long long left = a - 1;
+        while (left > 0 && r[left] > half)
+            --left;
+        while (left >= 2 && left + 1 < count &&
+               static_cast<double>(r[left - 2]) + r[left - 1] + r[left] <
+                   static_cast<double>(r[left - 1]) + r[left] + r[left + 1])
+            --left;
+        left = std::max(left, 0LL);
+        double top = 0.0;
+        for (long long p = left; p <= right; ++p)
+            top = std::max(top, static_cast<double>(r[p]));
+        if (!(top > 0.0))
+            continue;
+        const double amplitude = y - noiseLevel;
+        std::vector<double> profile(static_cast<std::size_t>(right - left + 1));
+        for (long long p = left; p <= right; ++p)
+            profile[static_cast<std::size_t>(p - left)] = r[p] / top * amplitude;
+        for (long long p = left; p <= right; ++p) {
+            const double v = r[p] - profile[static_cast<std::size_t>(p - left)];
+            r[p] = static_cast<float>(v < 0.0 ? noiseLevel : v);
+            if (r[p] < noiseLevel)
+                r[p] = static_cast<float>(noiseLevel);
+        }
+    }
+}
+
+ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& table,
+                          const IsotopeModelOptions& iso, const ThrashOptions& options,
+                          const FragmentTables* sequence, const AssignmentOptions& assignment,
+                          ReportSink& sink) {
+    ThrashRunResult out;
+    out.residualRecord = input;
+    SpectrumRecord& record = out.residualRecord;
+    const long long count =
+        std::min<long long>(static_cast<long long>(input.samples.size()), std::max(input.pointCount, 0));
+    record.thrashResidual = sig::FloatArray::copyOf(input.samples.data(), static_cast<std::size_t>(count));
+    record.thrashRunning = 1;
+    Run run{
+        record, table, iso, options, count, input.trapVoltage, {}, -std::numeric_limits<double>::infinity()};
+    if (count < 1) {
+        record.thrashRunning = 0;
+        return out;
+    }
+    int clusters = 0;
+    long long windows = 0;
+    double m = options.firstWindow;
+    while (m <= options.lastWindow) {
+        if (clusters >= options.maxClusters) {
+            out.limitReached = true;
+            break;
+        }
+        if (++windows % kWindowsPerReport == 0) {
+            sink.progress(clusters, options.maxClusters);
+            if (sink.cancelled()) {
+                out.stopped = true;
+                break;
+            }
+        }
+        // The window's points, bounded by the data; windows outside the data are skipped.
+        const long long pHigh = nearest(run.point(m));
+        const long long pLow = nearest(run.point(m + kWindowWidth));
+        const long long lo = std::max(std::min(pLow, pHigh - 1), 0LL);
+        const long long hi = std::min(std::max(pLow, pHigh - 1), count - 1);
+        if (lo > hi) {
+            m += kWindowWidth;
+            continue;
+        }
+        bool recomputed = false;
+        CalculateThrashNoise(m, record, true, run.noise, recomputed);
+        if (recomputed && run.noise.level > run.smallestNonZero) {
+            // Residual points below the level become 0. While no point other than 0 lies
+            // below the level the pass would change nothing and is left out.
+            float* r = record.thrashResidual.data();
+            double smallest = std::numeric_limits<double>::infinity();
+            for (long long p = 0; p < count; ++p) {
+                if (r[p] < run.noise.level)
+                    r[p] = 0.0f;
+                if (r[p] != 0.0f)
+                    smallest = std::min(smallest, static_cast<double>(r[p]));
+            }
+            run.smallestNonZero = smallest;
+        }
+        const long long peak = run.tallest(run.residual(), lo, hi);
+        const double h = run.residual()[peak];
+        const double sn = run.noise.width > 0.0 ? (h - run.noise.level) / (2.0 * run.noise.width) : 0.0;
+        if (sn >= options.minSignalToNoise)
+            examineWindow(run, peak, h, m, lo, hi, sequence, assignment, clusters, out.rows);
+        else
+            m += kWindowWidth;
+    }
+    if (!out.stopped && !out.limitReached && clusters >= options.maxClusters)
+        out.limitReached = true;
+    sink.progress(clusters, options.maxClusters);
+    out.clusters = clusters;
+    record.thrashRunning = 0;
+    return out;
+}
