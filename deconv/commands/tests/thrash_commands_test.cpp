@@ -2,6 +2,8 @@
 // the deisotoping table, the result viewer, the ".tpk" report and row deletion.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,9 +66,16 @@ protected:
         }
         SpectrumRecord r = cluster_test::clusterRecord(peaks);
         r.pointCount = cluster_test::kPoints;
-        // Nothing above m/z 1000 (points below 200000): the walk there meets an empty trace.
-        for (int p = 0; p < 200000; ++p)
-            r.samples[static_cast<std::size_t>(p)] = 0.0f;
+        // Nothing farther than 5 m/z from a cluster's first peak: the walk there meets an empty
+        // trace, so a run spends its time on the clusters and the noise around them.
+        for (int p = 0; p < cluster_test::kPoints; ++p) {
+            const double mz = cluster_test::mzOfPoint(p);
+            bool near = false;
+            for (const auto& cluster : clusters)
+                near = near || (p > 0 && std::fabs(mz - cluster.first - 2.0) < 5.0);
+            if (!near)
+                r.samples[static_cast<std::size_t>(p)] = 0.0f;
+        }
         r.path = (scratch_ / "clusters.dat");
         return open(0, std::move(r));
     }
