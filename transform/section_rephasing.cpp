@@ -165,7 +165,7 @@ template <bool Single> int rephaseRecord(ProcessData& r) {
     if (!zoomInputs<Single>(r) || !fullInputs<Single>(r)) {
         return -1;
     }
-    const SectionLayout layout = rephaseSectionLayout(r.zoomCount, r.rephaseSections);
+    const ZoomSectionLayout layout = rephaseSectionLayout(r.zoomCount, r.rephaseSections);
     r.rephaseStarts = layout.starts;
     r.rephaseEnds = layout.ends;
     r.rephaseDTerms = sig::DoubleArray::zeros(layout.starts.size());
@@ -180,14 +180,14 @@ template <bool Single> int rephaseRecord(ProcessData& r) {
 
 } // namespace
 
-SectionLayout rephaseSectionLayout(std::int64_t zoomCount, std::int32_t sections) {
+ZoomSectionLayout rephaseSectionLayout(std::int64_t zoomCount, std::int32_t sections) {
     std::int64_t s = std::max<std::int32_t>(sections, 1);
     const std::int64_t z = std::max<std::int64_t>(zoomCount, 0);
     const std::int64_t length = z / (s + 1);
     if (length == 0) {
         s = std::max<std::int64_t>(z - 1, 0);
     }
-    SectionLayout layout;
+    ZoomSectionLayout layout;
     layout.starts = sig::IntArray::uninitialized(static_cast<std::size_t>(s));
     layout.ends = sig::IntArray::uninitialized(static_cast<std::size_t>(s));
     std::int64_t start = 0;

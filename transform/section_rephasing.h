@@ -19,11 +19,11 @@
 
 // The first and last index of each section of a window of zoomCount points split into sections
 // sections, as laid out above.
-struct SectionLayout {
+struct ZoomSectionLayout {
     sig::IntArray starts;
     sig::IntArray ends;
 };
-SectionLayout rephaseSectionLayout(std::int64_t zoomCount, std::int32_t sections);
+ZoomSectionLayout rephaseSectionLayout(std::int64_t zoomCount, std::int32_t sections);
 
 // Lays out the sections (rephaseStarts, rephaseEnds, rephaseDTerms), searches each on a copy of
 // the record that shares its arrays, rebuilds rephasedZoom and rephasedFull; rephased := 1.

@@ -28,7 +28,7 @@ TEST(RephaseSectionLayout, SectionsOfTheZoomWindow) {
         {0, 3, {}, {}},
     };
     for (const Case& c : cases) {
-        const SectionLayout layout = rephaseSectionLayout(c.z, c.s);
+        const ZoomSectionLayout layout = rephaseSectionLayout(c.z, c.s);
         EXPECT_EQ(std::vector<std::int32_t>(layout.starts.begin(), layout.starts.end()), c.starts)
             << c.z << "/" << c.s;
         EXPECT_EQ(std::vector<std::int32_t>(layout.ends.begin(), layout.ends.end()), c.ends)
