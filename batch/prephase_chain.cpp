@@ -153,13 +153,7 @@ int SimplePhaseThreaded64fSkinny(ProcessData* record) {
     r.phaseScoreNegative = bestNegative;
     r.phased = 1;
     absorptionAt(r, phase.data(), 0, m, best, threshold, absorption.data());
-    BaselineRollOptions roll;
-    roll.threshold = 1.0;
-    roll.neighbourRatioLimit = 2.0;
-    roll.fillGaps = true;
-    roll.smoothHalfWidth = 0;
-    roll.baselinePrecision = RollPrecision::Float;
-    roll.lowerClamp.reset();
+    const BaselineRollOptions roll = absorptionRollOptions();
     correctBaselineRoll(absorption.data(), static_cast<int>(m), roll);
     r.phaseFull = phase;
     r.absorption = absorption;

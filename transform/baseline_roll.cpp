@@ -213,3 +213,15 @@ BaselineRollOptions phasingRollOptions(bool fillGaps, RollPrecision baselinePrec
     options.lowerClamp = -150000.0;
     return options;
 }
+
+BaselineRollOptions absorptionRollOptions() {
+    BaselineRollOptions roll;
+    roll.threshold = 1.0;
+    roll.neighbourRatioLimit = 2.0;
+    roll.fillGaps = true;
+    roll.smoothHalfWidth = 0;
+    roll.baselinePrecision = RollPrecision::Float;
+    roll.lowerClamp.reset();
+    roll.includeEnds = false;
+    return roll;
+}

@@ -48,6 +48,11 @@ struct BaselineRollOptions {
     int windowCount = -1;
 };
 
+// The roll correction applied to a freshly phased absorption trace: threshold 1, neighbour
+// ratio below 2, gaps filled, no smoothing, the baseline held in single precision, no clamp,
+// the end points left as they are.
+BaselineRollOptions absorptionRollOptions();
+
 // Corrects count values of trace in place. Returns 0; a window outside the trace is cut to it.
 int correctBaselineRoll(float* trace, int count, const BaselineRollOptions& options);
 

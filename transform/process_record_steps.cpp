@@ -198,33 +198,42 @@ int MagnitudeCalculate(ProcessData* record) {
     return CopyMagDataToZoomArr(record);
 }
 
-int Fourier_Transform_RP(ProcessData* record) {
+namespace {
+
+// The real transform of the record's raw transient (its pointCount points), which it then
+// lets go; empty (the transient kept) when the record holds fewer than two points or the
+// transform fails. length is the transform length.
+sig::AlignedFloats transformRawTransient(ProcessData* record, std::size_t& length) {
     const std::int32_t n = record->pointCount;
     if (n < 2 || record->rawTransient.size() < static_cast<std::size_t>(n)) {
-        return -1;
+        return {};
     }
-    std::size_t length = 0;
     sig::AlignedFloats work = realTransformOf(record->rawTransient.data(), n, length);
+    if (work) {
+        record->rawTransient.reset();
+    }
+    return work;
+}
+
+} // namespace
+
+int Fourier_Transform_RP(ProcessData* record) {
+    std::size_t length = 0;
+    sig::AlignedFloats work = transformRawTransient(record, length);
     if (!work) {
         return -1;
     }
-    record->rawTransient.reset();
     record->rawTransient = magnitudeOf(work.get(), length);
     record->pointCount = static_cast<std::int32_t>(length / 2);
     return 0;
 }
 
 int Fourier_Transform_Phased_RP(ProcessData* record) {
-    const std::int32_t n = record->pointCount;
-    if (n < 2 || record->rawTransient.size() < static_cast<std::size_t>(n)) {
-        return -1;
-    }
     std::size_t length = 0;
-    sig::AlignedFloats work = realTransformOf(record->rawTransient.data(), n, length);
+    sig::AlignedFloats work = transformRawTransient(record, length);
     if (!work) {
         return -1;
     }
-    record->rawTransient.reset();
     const std::size_t m = length / 2;
     record->pointCount = static_cast<std::int32_t>(m);
     record->hzppt = record->bandwidth / static_cast<double>(m);

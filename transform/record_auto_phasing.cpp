@@ -176,13 +176,7 @@ int phase(ProcessData& r, bool threaded) {
 
     sig::FloatArray absorption = sig::FloatArray::uninitialized(m);
     absorptionAt(re, im, phaseFull.data(), m, bestRadians, absorption.data());
-    BaselineRollOptions roll;
-    roll.threshold = 1.0;
-    roll.neighbourRatioLimit = 2.0;
-    roll.fillGaps = true;
-    roll.smoothHalfWidth = 0;
-    roll.baselinePrecision = RollPrecision::Float;
-    roll.lowerClamp.reset();
+    const BaselineRollOptions roll = absorptionRollOptions();
     correctBaselineRoll(absorption.data(), static_cast<int>(m), roll);
 
     r.phaseFull = phaseFull;

@@ -219,14 +219,7 @@ SimplePhasingResult simplePhaseSpectrum(const SpectrumRecord& record, const floa
     });
 
     if (options.rollCorrection) {
-        BaselineRollOptions roll;
-        roll.threshold = 1.0;
-        roll.neighbourRatioLimit = 2.0;
-        roll.fillGaps = true;
-        roll.smoothHalfWidth = 0;
-        roll.baselinePrecision = RollPrecision::Float;
-        roll.lowerClamp.reset();
-        roll.includeEnds = false;
+        const BaselineRollOptions roll = absorptionRollOptions();
         correctBaselineRoll(trace, count, roll);
     }
     result.phased = true;

@@ -313,12 +313,7 @@ int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex) {
     const SpectrumRecord& record = slot.spectrum;
     const double n = record.pointCount;
 
-    slot.plotHandle = -1;
-    slot.viewStart = slot.setStart = slot.prevStart = 1.0;
-    slot.viewEnd = slot.setEnd = slot.prevEnd = n - 1.0;
-    slot.xAxisMode = kAxisTime;
-    slot.yUnits = 0;
-    slot.yScale = 0;
+    resetSlotView(slot);
 
     slot.setEnd = n - 2.0;
     if (slot.setEnd <= 1.0) {
@@ -341,6 +336,22 @@ int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex) {
     dimUnwiredItems(slot.menuBar);
     ui::displayPanel(panel);
 
+    showOpenedRecord(slot, panel);
+    return 0;
+}
+
+void resetSlotView(SpectrumSlot& slot) {
+    const double n = slot.spectrum.pointCount;
+    slot.plotHandle = -1;
+    slot.viewStart = slot.setStart = slot.prevStart = 1.0;
+    slot.viewEnd = slot.setEnd = slot.prevEnd = n - 1.0;
+    slot.xAxisMode = kAxisTime;
+    slot.yUnits = 0;
+    slot.yScale = 0;
+}
+
+void showOpenedRecord(SpectrumSlot& slot, int panel) {
+    const SpectrumRecord& record = slot.spectrum;
     ui::setPanelTitle(panel, record.path);
     ui::setAxisName(panel, PLOTPANEL_GRAPH, ui::AxisId::X, "Time (msec)");
     ui::setCtrlVal(panel, PLOTPANEL_DPS, os::formatC("%i", record.pointCount));
@@ -356,7 +367,6 @@ int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex) {
     ui::setPlotAreaColor(panel, PLOTPANEL_GRAPH, ui::VAL_TRANSPARENT);
 
     slot.inUse = 1;
-    return 0;
 }
 
 // ---------------------------------------------------------------- ranges

@@ -31,6 +31,15 @@ inline constexpr int kReducedTraceCount = 4000;
 // path and plots a placeholder. Marks the slot in use. Returns 0.
 int Initialize_Display(SpectrumSlot& slot, int parentPanel, int slotIndex);
 
+// The view set-up of a freshly shown record: no trace yet, the whole record (points 1 to
+// count - 1) as view, stored and previous range, time on the x axis and plain y units.
+void resetSlotView(SpectrumSlot& slot);
+
+// Shows a freshly set-up record on its window: the title, the time axis name, the point
+// count, a two-point placeholder trace (the next redraw draws the real one), the grid
+// and a clear plot area; the slot is then in use.
+void showOpenedRecord(SpectrumSlot& slot, int panel);
+
 // Redraws the slot's trace over its displayed range, fills the screen arrays,
 // puts a snap-to-point cross cursor back onto the trace and refreshes the cursor
 // read-outs (of the current window, and of this one when it is another). Returns 0.

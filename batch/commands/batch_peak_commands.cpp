@@ -54,6 +54,25 @@ std::vector<BatchNotch> notchRows(int panel, int table, int count) {
     return notches;
 }
 
+// The controls of one notch window of a picking panel: its on/off box, its table and its count.
+struct NotchControls {
+    int use;
+    int table;
+    int count;
+};
+
+// The search window a picking panel chooses: the exclude notches when that box is on, else the
+// include notches when that box is on, else the plain search range.
+void readNotchWindows(BatchPickOptions& o, int panel, NotchControls exclude, NotchControls include) {
+    if (intControl(panel, exclude.use) != 0) {
+        o.mode = BatchWindowMode::Exclude;
+        o.excludeRows = notchRows(panel, exclude.table, intControl(panel, exclude.count));
+    } else if (intControl(panel, include.use) != 0) {
+        o.mode = BatchWindowMode::Include;
+        o.includeRows = notchRows(panel, include.table, intControl(panel, include.count));
+    }
+}
+
 // The options of one pick: the batch panel's windows and widths, the run's thresholds and
 // the search settings.
 BatchPickOptions pickOptions(int snOption, int baselineOption, float peakThreshold) {
@@ -72,13 +91,8 @@ BatchPickOptions pickOptions(int snOption, int baselineOption, float peakThresho
     o.panelStart = doubleControl(panel, BATCH_FPSTART, 0.0);
     o.panelEnd = doubleControl(panel, BATCH_FPEND, 0.0);
     o.noiseWidth = doubleControl(panel, BATCH_NOISEWIDTH, o.noiseWidth);
-    if (intControl(panel, BATCH_USEEXCLUDE) != 0) {
-        o.mode = BatchWindowMode::Exclude;
-        o.excludeRows = notchRows(panel, BATCH_EXC_TABLE, intControl(panel, BATCH_EXC_NOTCHNUM));
-    } else if (intControl(panel, BATCH_USEINCLUDE) != 0) {
-        o.mode = BatchWindowMode::Include;
-        o.includeRows = notchRows(panel, BATCH_INC_TABLE, intControl(panel, BATCH_INC_NOTCHNUM));
-    }
+    readNotchWindows(o, panel, {BATCH_USEEXCLUDE, BATCH_EXC_TABLE, BATCH_EXC_NOTCHNUM},
+                     {BATCH_USEINCLUDE, BATCH_INC_TABLE, BATCH_INC_NOTCHNUM});
     return o;
 }
 
@@ -150,13 +164,8 @@ BatchPickOptions qfdPickOptions(float* peakThreshold) {
     o.noiseThreshold = doubleControl(panel, BATCHQFD_FPNOISETHRESD, 0.0);
     o.relative = intControl(panel, BATCHQFD_FPRELATIVE) != 0;
     *peakThreshold = static_cast<float>(o.peakThreshold);
-    if (intControl(panel, BATCHQFD_USEEXCLUDE) != 0) {
-        o.mode = BatchWindowMode::Exclude;
-        o.excludeRows = notchRows(panel, BATCHQFD_EXC_TABLE, intControl(panel, BATCHQFD_EXC_NOTCHNUM));
-    } else if (intControl(panel, BATCHQFD_USEINCLUDE) != 0) {
-        o.mode = BatchWindowMode::Include;
-        o.includeRows = notchRows(panel, BATCHQFD_INC_TABLE, intControl(panel, BATCHQFD_INC_NOTCHNUM));
-    }
+    readNotchWindows(o, panel, {BATCHQFD_USEEXCLUDE, BATCHQFD_EXC_TABLE, BATCHQFD_EXC_NOTCHNUM},
+                     {BATCHQFD_USEINCLUDE, BATCHQFD_INC_TABLE, BATCHQFD_INC_NOTCHNUM});
     return o;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "deconv/charge_decision.h"
+#include "deconv/commands/graph_marks.h"
 #include "deconv/commands/mass_domain_window.h"
 #include "deconv/deconvolution.h"
 #include "platform/ui/controls.h"
@@ -31,19 +32,8 @@ int optionPanel(int& handle, int panelId) {
     return handle;
 }
 
-// A line across the graph from (x0, y0) to (x1, y1).
-int graphLine(int panel, double x0, double y0, double x1, double y1, int color) {
-    const double xs[2] = {x0, x1};
-    const double ys[2] = {y0, y1};
-    return ui::plotXYCopy(panel, PLOTPANEL_GRAPH, std::span<const double>(xs, 2),
-                          std::span<const double>(ys, 2), ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID,
-                          color);
-}
-
-// A blue label on the graph, transparent background.
-void graphLabel(int panel, double x, double y, const std::string& text) {
-    ui::plotText(panel, PLOTPANEL_GRAPH, x, y, text, ui::Font{}, ui::VAL_BLUE, ui::VAL_TRANSPARENT);
-}
+using deconv_marks::graphLabel;
+using deconv_marks::graphLine;
 
 // Shows the Transform Options panel as a modal popup and waits, keeping the windows
 // responsive, until its OK button has hidden it.

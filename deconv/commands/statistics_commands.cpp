@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deconv/commands/charge_commands.h"
+#include "deconv/commands/graph_marks.h"
 #include "deconv/spectrum_statistics.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
@@ -29,17 +30,8 @@ namespace {
 
 constexpr int kDarkGreen = 0x008000;
 
-int graphLine(int panel, double x0, double y0, double x1, double y1, int color) {
-    const double xs[2] = {x0, x1};
-    const double ys[2] = {y0, y1};
-    return ui::plotXYCopy(panel, PLOTPANEL_GRAPH, std::span<const double>(xs, 2),
-                          std::span<const double>(ys, 2), ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID,
-                          color);
-}
-
-void graphLabel(int panel, double x, double y, const std::string& text) {
-    ui::plotText(panel, PLOTPANEL_GRAPH, x, y, text, ui::Font{}, ui::VAL_BLUE, ui::VAL_TRANSPARENT);
-}
+using deconv_marks::graphLabel;
+using deconv_marks::graphLine;
 
 // x of cursors 1 and 2 of a window's graph, smaller first.
 std::pair<double, double> cursorRange(const SpectrumSlot& slot) {

@@ -13,6 +13,7 @@
 #include "spectrum/commands/frequency_file_commands.h"
 #include "transform/commands/commands.h"
 #include "transform/commands/excitation_commands.h"
+#include "transform/commands/leading_number.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/phase_fix.h"
 #include "windows/graph_events.h"
@@ -74,21 +75,7 @@ void showLabel(int panel, int control, const char* text) {
     ui::setCtrlVisible(panel, control, true);
 }
 
-// The number an answer starts with, as "%lf" (or "%i") reads it; false when there is none.
-template <class T> bool leadingNumber(const std::string& text, T& value) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    while (first != last && (*first == ' ' || *first == '\t'))
-        ++first;
-    if (first != last && *first == '+')
-        ++first;
-    T parsed{};
-    const std::from_chars_result r = std::from_chars(first, last, parsed);
-    if (r.ec != std::errc())
-        return false;
-    value = parsed;
-    return true;
-}
+using prompt_answers::leadingNumber;
 
 // One numeric prompt: false when cancelled or when the answer is not a number.
 bool askNumber(const char* text, double& value) {

@@ -7,6 +7,7 @@
 #include "transform/commands/apodization_commands.h"
 #include "transform/commands/commands.h"
 #include "transform/commands/excitation_commands.h"
+#include "transform/commands/leading_number.h"
 #include "transform/commands/phase_commands.h"
 #include "transform/commands/phase_model_commands.h"
 #include "transform/commands/phasing_set.h"
@@ -113,21 +114,7 @@ void showManualPhasingPanels() {
             ui::displayPanel(panel);
 }
 
-// The leading number of an answer, as "%lf" reads it; false when there is none.
-template <class T> bool leadingNumber(const std::string& text, T& value) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    while (first != last && (*first == ' ' || *first == '\t'))
-        ++first;
-    if (first != last && *first == '+')
-        ++first;
-    T parsed{};
-    const std::from_chars_result r = std::from_chars(first, last, parsed);
-    if (r.ec != std::errc())
-        return false;
-    value = parsed;
-    return true;
-}
+using prompt_answers::leadingNumber;
 
 // One prompt of the phase parameters: false when cancelled; an answer that is no number
 // leaves value as it was.
