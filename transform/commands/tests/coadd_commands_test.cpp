@@ -8,6 +8,7 @@
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
 
+#include "platform/threads/ui_queue.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
@@ -95,6 +96,26 @@ TEST_F(CoAddCommand, FailedFilesAreLeftOut) {
     const std::vector<std::string> files = {garbage("bad.dat"), transient("a.dat", 1, 1.0f, 0.0f),
                                             transient("short.dat", 1, 5.0f, 5.0f, kPoints / 2),
                                             transient("b.dat", 1, 3.0f, 2.0f), garbage("worse.dat")};
+    const int slot = coAddTransientFiles(files);
+    ASSERT_GE(slot, 0);
+    const SpectrumRecord& sum = slotAt(slot).spectrum;
+    EXPECT_EQ(sum.expcount, 2);
+    EXPECT_EQ(sum.comment, "Sum of 2 Files");
+    EXPECT_NEAR(sum.samples[10], (10.0 + 32.0) / 2.0, 1e-5);
+}
+
+// Stop pressed (and confirmed) while the second of five files is added: the run ends there and
+// the result is the mean of the first two.
+TEST_F(CoAddCommand, StopAfterTheSecondOfFiveAveragesTheFirstTwo) {
+    const std::vector<std::string> files = {
+        transient("f1.dat", 1, 1.0f, 0.0f), transient("f2.dat", 1, 3.0f, 2.0f),
+        transient("f3.dat", 1, 50.0f, 7.0f), transient("f4.dat", 1, 60.0f, 8.0f),
+        transient("f5.dat", 1, 70.0f, 9.0f)};
+    popups().expectConfirm("", kCoAddStopQuestion, true);
+    // The run lets events through after each file: the first round (after the first file) only
+    // queues the press, which the round after the second file makes.
+    thr::postToUiThread(
+        [] { thr::postToUiThread([] { ui::callCtrlCallback(gCoAddPanel, ADD_STOP, ui::EVENT_COMMIT); }); });
     const int slot = coAddTransientFiles(files);
     ASSERT_GE(slot, 0);
     const SpectrumRecord& sum = slotAt(slot).spectrum;
