@@ -62,6 +62,14 @@ protected:
         std::ofstream(path, std::ios::binary) << "\x01\x7f random bytes \xff\xfe";
         return path;
     }
+    // The result of a co-add whose only files added are a (1 x i) and b (3 x i + 2), one scan each.
+    static void expectMeanOfAAndB(int slot) {
+        ASSERT_GE(slot, 0);
+        const SpectrumRecord& sum = slotAt(slot).spectrum;
+        EXPECT_EQ(sum.expcount, 2);
+        EXPECT_EQ(sum.comment, "Sum of 2 Files");
+        EXPECT_NEAR(sum.samples[10], (10.0 + 32.0) / 2.0, 1e-5);
+    }
     fs::path folder_;
 };
 
@@ -96,12 +104,7 @@ TEST_F(CoAddCommand, FailedFilesAreLeftOut) {
     const std::vector<std::string> files = {garbage("bad.dat"), transient("a.dat", 1, 1.0f, 0.0f),
                                             transient("short.dat", 1, 5.0f, 5.0f, kPoints / 2),
                                             transient("b.dat", 1, 3.0f, 2.0f), garbage("worse.dat")};
-    const int slot = coAddTransientFiles(files);
-    ASSERT_GE(slot, 0);
-    const SpectrumRecord& sum = slotAt(slot).spectrum;
-    EXPECT_EQ(sum.expcount, 2);
-    EXPECT_EQ(sum.comment, "Sum of 2 Files");
-    EXPECT_NEAR(sum.samples[10], (10.0 + 32.0) / 2.0, 1e-5);
+    expectMeanOfAAndB(coAddTransientFiles(files));
 }
 
 // Stop pressed (and confirmed) while the second of five files is added: the run ends there and
@@ -116,12 +119,7 @@ TEST_F(CoAddCommand, StopAfterTheSecondOfFiveAveragesTheFirstTwo) {
     // queues the press, which the round after the second file makes.
     thr::postToUiThread(
         [] { thr::postToUiThread([] { ui::callCtrlCallback(gCoAddPanel, ADD_STOP, ui::EVENT_COMMIT); }); });
-    const int slot = coAddTransientFiles(files);
-    ASSERT_GE(slot, 0);
-    const SpectrumRecord& sum = slotAt(slot).spectrum;
-    EXPECT_EQ(sum.expcount, 2);
-    EXPECT_EQ(sum.comment, "Sum of 2 Files");
-    EXPECT_NEAR(sum.samples[10], (10.0 + 32.0) / 2.0, 1e-5);
+    expectMeanOfAAndB(coAddTransientFiles(files));
 }
 
 // No readable file: no window, no slot taken.
