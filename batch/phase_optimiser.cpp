@@ -630,24 +630,54 @@ std::vector<double> optimiserAxis(double a, double b, int steps) {
     return values;
 }
 
-PhaseOptimum runSequentialOptimiser(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
-                                    SequentialOptimiserObserver& observer, int debug) {
-    PhaseOptimum best;
+namespace {
+
+// What the sequential searches share: the window's halves, the score threshold (fit x the
+// window's largest magnitude), the delay and sweep axes and the number of grid points. False
+// (nothing searched) without phased halves or with a window outside them.
+struct OptimiserGrid {
+    const float* re = nullptr;
+    const float* im = nullptr;
+    double threshold = 0.0;
+    std::vector<double> delays;
+    std::vector<double> rates;
+    std::int64_t total = 0;
+};
+
+bool optimiserGrid(const PhaseOptimiserOptions& o, const SpectrumRecord& record, int debug,
+                   OptimiserGrid& grid) {
     const float* re = record.phasedRe.data();
     const float* im = record.phasedIm.data();
     const int n = o.windowCount;
     if (debug)
         os::trace("hzppt=%f\n", record.pointCount > 0 ? record.bandwidth / record.pointCount : 0.0);
     if (!re || !im || n <= 0 || !windowInside(o.windowStart, n, phasedPointsHeld(record)))
+        return false;
+    grid.re = re + o.windowStart;
+    grid.im = im + o.windowStart;
+    grid.threshold = o.fit * largestMagnitude(grid.re, grid.im, n);
+    grid.delays = optimiserAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
+    grid.rates = optimiserAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
+    grid.total = static_cast<std::int64_t>(grid.delays.size()) * static_cast<std::int64_t>(grid.rates.size());
+    return true;
+}
+
+} // namespace
+
+PhaseOptimum runSequentialOptimiser(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
+                                    SequentialOptimiserObserver& observer, int debug) {
+    PhaseOptimum best;
+    OptimiserGrid grid;
+    if (!optimiserGrid(o, record, debug, grid))
         return best;
+    const int n = o.windowCount;
     const int s0 = o.windowStart;
-    const float* wre = re + s0;
-    const float* wim = im + s0;
-    const double threshold = o.fit * largestMagnitude(wre, wim, n);
-    const std::vector<double> delays = optimiserAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
-    const std::vector<double> rates = optimiserAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
-    const std::int64_t total =
-        static_cast<std::int64_t>(delays.size()) * static_cast<std::int64_t>(rates.size());
+    const float* wre = grid.re;
+    const float* wim = grid.im;
+    const double threshold = grid.threshold;
+    const std::vector<double>& delays = grid.delays;
+    const std::vector<double>& rates = grid.rates;
+    const std::int64_t total = grid.total;
     std::vector<double> phase(static_cast<std::size_t>(n));
     std::vector<double> trace;
     const bool traces = observer.wantsTraces();
@@ -729,21 +759,17 @@ PhaseOptimum runConstantParallelOptimiser(const PhaseOptimiserOptions& o, const 
                                           PhaseSearchWorkspace& ws, SequentialOptimiserObserver& observer,
                                           int debug) {
     PhaseOptimum best;
-    const float* re = record.phasedRe.data();
-    const float* im = record.phasedIm.data();
-    const int n = o.windowCount;
-    if (debug)
-        os::trace("hzppt=%f\n", record.pointCount > 0 ? record.bandwidth / record.pointCount : 0.0);
-    if (!re || !im || n <= 0 || !windowInside(o.windowStart, n, phasedPointsHeld(record)))
+    OptimiserGrid grid;
+    if (!optimiserGrid(o, record, debug, grid))
         return best;
+    const int n = o.windowCount;
     const int s0 = o.windowStart;
-    const float* wre = re + s0;
-    const float* wim = im + s0;
-    const double threshold = o.fit * largestMagnitude(wre, wim, n);
-    const std::vector<double> delays = optimiserAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
-    const std::vector<double> rates = optimiserAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
-    const std::int64_t total =
-        static_cast<std::int64_t>(delays.size()) * static_cast<std::int64_t>(rates.size());
+    const float* wre = grid.re;
+    const float* wim = grid.im;
+    const double threshold = grid.threshold;
+    const std::vector<double>& delays = grid.delays;
+    const std::vector<double>& rates = grid.rates;
+    const std::int64_t total = grid.total;
     const ConstantStageSteps steps = constantStageSteps(o.workerCount);
     std::vector<double> phase(static_cast<std::size_t>(n));
     std::vector<double> trace;
