@@ -49,9 +49,21 @@ extern int gThrashRunning;
 // assignment of mass determination and of the deisotoping run.
 extern FragmentTables gFragmentTables;
 extern int gSequenceLoaded;
-// The sequence panel (SEQUENCE of "deconv.uir"), 0 while not loaded; its options are read
+// The sequence panel (VIEWTHRASHSEQ of "deconv.uir"), 0 while not loaded; its options are read
 // by the assignment (the defaults of AssignmentOptions while it is not loaded).
 extern int gSequencePanel;
+
+// ---------------------------------------------------------------- cluster stepping and matching
+
+// The deisotoping table row the cluster result panel shows (1-based, 0 before any row is
+// chosen). Set by selecting a table row, stepped by the panel's Previous and Next buttons.
+extern int gThrashViewRow;
+// The molecular-match panel (WMATCH of "deconv.uir") and its range dialog (WMATCHRANGE), 0
+// while not loaded. The dialog's OK fills the match panel's charge list and shows it; the
+// match tools read the range (points and m/z limits) from the dialog and the charge from the
+// match panel.
+extern int gMatchPanel;
+extern int gMatchRangePanel;
 
 // ---------------------------------------------------------------- statistics tools
 

@@ -3,6 +3,7 @@
 #include "deconv/commands/charge_commands.h"
 #include "deconv/commands/mass_commands.h"
 #include "deconv/commands/mass_domain_window.h"
+#include "deconv/commands/match_commands.h"
 #include "deconv/commands/statistics_commands.h"
 #include "deconv/commands/thrash_commands.h"
 #include "platform/ui/callbacks.h"
@@ -25,4 +26,10 @@ void registerDeconvCommands() {
     ui::registerControlCallback("SilentCallback", SilentCallback);
     ui::registerControlCallback("PeakCallback", PeakCallback);
     ui::registerPanelCallback("PeakClose", PeakClose);
+    ui::registerControlCallback("MassCallback", MassCallback);
+    ui::registerControlCallback("ChooseSeqCallback", ChooseSeqCallback);
+    ui::registerControlCallback("Cterm_callback", Cterm_callback);
+    ui::registerControlCallback("Nterm_callback", Nterm_callback);
+    ui::registerControlCallback("NewmatchCallback", NewmatchCallback);
+    ui::registerControlCallback("NewokCallback", NewokCallback);
 }

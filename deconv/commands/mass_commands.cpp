@@ -1,11 +1,14 @@
 #include "deconv/commands/mass_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <span>
 #include <string>
 
 #include "deconv/cluster_fit.h"
+#include "deconv/commands/match_commands.h"
+#include "deconv/fragment_tables.h"
 #include "deconv/mass_determination.h"
 #include "deconv/thrash.h"
 #include "platform/os/folders.h"
@@ -19,6 +22,7 @@
 #include "program/deconv_state.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
+#include "spectrum/calibration_law.h"
 
 #include "panels/deconv.h"
 #include "panels/plotting.h"
@@ -44,24 +48,106 @@ void setText(int control, const std::string& text) {
 }
 
 // The observed cluster as a thin red line and the fitted peaks as solid squares, the
-// monoisotopic one black and the others dark green, on the cleared result graph.
-void drawFittedPattern(const FittedPattern& fit) {
-    if (gClusterResultPanel > 0) {
-        const int panel = gClusterResultPanel;
-        ui::deleteGraphPlot(panel, VIEWCLUSTER_GRAPH, -1);
-        ui::displayPanel(panel);
-        if (!fit.observedMz.empty())
-            ui::plotXYCopy(panel, VIEWCLUSTER_GRAPH, std::span<const double>(fit.observedMz),
-                           std::span<const double>(fit.observedValue), ui::VAL_THIN_LINE, ui::VAL_NO_POINT,
-                           ui::VAL_SOLID, ui::VAL_RED);
-        for (std::size_t i = 0; i < fit.peaks.size(); ++i) {
-            const double x = fit.peaks[i].first;
-            const double y = fit.peaks[i].second;
-            ui::plotXYCopy(panel, VIEWCLUSTER_GRAPH, std::span<const double>(&x, 1),
-                           std::span<const double>(&y, 1), ui::VAL_SCATTER, ui::VAL_SOLID_SQUARE,
-                           ui::VAL_SOLID, i == 0 ? ui::VAL_BLACK : kDarkGreen);
-        }
+// monoisotopic one black and the others dark green, on the cleared graph; the panel is shown.
+void drawFittedPattern(int panel, int graph, const FittedPattern& fit) {
+    if (panel <= 0)
+        return;
+    ui::deleteGraphPlot(panel, graph, -1);
+    ui::displayPanel(panel);
+    if (!fit.observedMz.empty())
+        ui::plotXYCopy(panel, graph, std::span<const double>(fit.observedMz),
+                       std::span<const double>(fit.observedValue), ui::VAL_THIN_LINE, ui::VAL_NO_POINT,
+                       ui::VAL_SOLID, ui::VAL_RED);
+    for (std::size_t i = 0; i < fit.peaks.size(); ++i) {
+        const double x = fit.peaks[i].first;
+        const double y = fit.peaks[i].second;
+        ui::plotXYCopy(panel, graph, std::span<const double>(&x, 1), std::span<const double>(&y, 1),
+                       ui::VAL_SCATTER, ui::VAL_SOLID_SQUARE, ui::VAL_SOLID,
+                       i == 0 ? ui::VAL_BLACK : kDarkGreen);
     }
+}
+
+void drawFittedPattern(const FittedPattern& fit) {
+    drawFittedPattern(gClusterResultPanel, VIEWCLUSTER_GRAPH, fit);
+}
+
+void dimAssignment(bool dimmed) {
+    for (int control : {VIEWCLUSTER_ASSIGNMENT, VIEWCLUSTER_THEORMASS, VIEWCLUSTER_MASSERROR})
+        ui::setCtrlDimmed(gClusterResultPanel, control, dimmed);
+}
+
+// The assignment texts of the cluster (monoMz, z): with a loaded sequence every entry of the
+// fragment assignment writes the same three controls (the last one stays), "Assignment: None"
+// without one; without a sequence "Assignment: N/A".
+void showAssignment(double monoMz, int z) {
+    if (gSequenceLoaded == 0 || !gFragmentTables.loaded) {
+        setText(VIEWCLUSTER_ASSIGNMENT, "Assignment: N/A");
+        setText(VIEWCLUSTER_MASSERROR, "Mass error: N/A");
+        return;
+    }
+    const std::vector<FragmentAssignment> entries =
+        assign_thrash(monoMz, z, currentTrapVoltage(), gFragmentTables, currentAssignmentOptions());
+    if (entries.empty()) {
+        setText(VIEWCLUSTER_ASSIGNMENT, "Assignment: None");
+        setText(VIEWCLUSTER_MASSERROR, "Mass error: N/A");
+        dimAssignment(true);
+        return;
+    }
+    for (const FragmentAssignment& e : entries) {
+        if (e.ionType == 8)
+            continue;
+        setText(VIEWCLUSTER_ASSIGNMENT, assignmentText(e));
+        setText(VIEWCLUSTER_THEORMASS, "Theoretical mass: " + formatReal(e.theoreticalMass));
+        setText(VIEWCLUSTER_MASSERROR, "Mass error: " + formatReal(e.massError));
+        dimAssignment(false);
+    }
+}
+
+// Steps 11 to 16 of a determination: the cluster whose most abundant peak is at mzMA, fitted
+// and drawn, its masses, assignment and reliability (percent) on the cluster result panel.
+void reportCluster(double mzMA, int z, const AveragineTable& table, double reliabilityPercent) {
+    const SpectrumRecord* current = currentOpenRecord();
+    IsotopeDistribution d{};
+    const int k =
+        static_cast<int>(std::trunc(distrib_calculation(mzMA, z, d, 2, table, currentIsotopeModelOptions(),
+                                                        current != nullptr ? current->trapVoltage : 0.0)));
+    const double monoMz = mzMA - k * kMassIsotopeStep / z;
+    calc_distrib(monoMz, z, 0.0, 0, table, 1);
+    const double monoMass = z * monoMz - z * kClusterProtonMass;
+    const double mostAbundantMass = monoMass + k * kMassIsotopeStep;
+    if (gClusterResultPanel <= 0)
+        return;
+    showAssignment(monoMz, z);
+    setText(VIEWCLUSTER_CHARGE, "Charge: " + std::to_string(z));
+    setText(VIEWCLUSTER_MONOMZ, "Monoisotopic M/Z: " + formatReal(monoMz));
+    setText(VIEWCLUSTER_MAMZ, "Most abundant M/Z: " + formatReal(mzMA));
+    setText(VIEWCLUSTER_MONOMASS, "Monoisotopic mass: " + formatReal(monoMass));
+    setText(VIEWCLUSTER_MAMASS,
+            "Most abundant mass: " + formatReal(mostAbundantMass) + " - " + std::to_string(k));
+    ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, 1);
+    setText(VIEWCLUSTER_RL, reliabilityText(reliabilityPercent));
+    ui::displayPanel(gClusterResultPanel);
+}
+
+// The second path of Mass, from the match panel: the most abundant peak lies cursorIndex
+// points above the point of m/z 2 of the match range (moved down by the most abundant isotope
+// of m/z 1); the figure of merit is taken as 15.
+int massAtMatchCursor(double cursorIndex, int z, const SpectrumRecord& record) {
+    if (SpectrumRecord* current = currentOpenRecord())
+        current->thrashPlotMode = 0;
+    if (z < 1 || gMatchRangePanel <= 0)
+        return 0;
+    const double mz1 = ui::ctrlDouble(gMatchRangePanel, WMATCHRANGE_MZ1);
+    const double mz2 = ui::ctrlDouble(gMatchRangePanel, WMATCHRANGE_MZ2);
+    IsotopeDistribution d{};
+    const double k = distrib_calculation(mz1, z, d, 2, gAveragineTable, currentIsotopeModelOptions(),
+                                         currentTrapVoltage());
+    const double point = std::trunc(static_cast<double>(std::llround(cursorIndex)) +
+                                    One_mass_topt(mz2 - std::trunc(k) * kSpanIsotopeStep / z, record));
+    const double mzMA = One_pt_tomass(point, record);
+    constexpr double kCursorFigureOfMerit = 15.0;
+    reportCluster(mzMA, z, gAveragineTable, 100.0 * convert_FOM_to_RL(kCursorFigureOfMerit, z));
+    return 0;
 }
 
 } // namespace
@@ -108,22 +194,46 @@ IsotopeModelOptions currentIsotopeModelOptions() {
 
 int calc_distrib(double monoMz, int charge, double baseline, int source, const AveragineTable& table,
                  int plot) {
-    const SpectrumRecord* record = currentOpenRecord();
+    SpectrumRecord* record = currentOpenRecord();
     if (record == nullptr)
         return 0;
+    // The mass-determination display spaces the fitted peaks by the fit's isotope step; the
+    // match panel and the stored pattern of the table by the span step.
+    const int mode = record->thrashPlotMode;
     const SpectrumRecord copy = *record;
     const FittedPattern fit =
         fitClusterPattern(monoMz, charge, baseline, source, table, currentIsotopeModelOptions(),
-                          copy.trapVoltage, copy, kFitIsotopeStep);
+                          copy.trapVoltage, copy, mode == 0 ? kFitIsotopeStep : kSpanIsotopeStep);
     gFittedPattern = fit.peaks;
-    if (plot == 1)
+    if (mode == 1) {
+        if (plot == 1)
+            drawFittedPattern(gMatchPanel, WMATCH_GRAPHB, fit);
+    } else if (mode == 2) {
+        // The pattern goes into a new row of the result list.
+        ThrashResult result;
+        const std::size_t pairs = std::min(fit.peaks.size(), result.pattern.size());
+        std::copy_n(fit.peaks.begin(), pairs, result.pattern.begin());
+        result.patternSize = fit.size;
+        result.charge = charge;
+        result.monoMz = monoMz;
+        result.mostAbundant = fit.mostAbundant;
+        gThrashResults.push_back(result);
+        gThrashResultCount = static_cast<int>(gThrashResults.size());
+        record->thrashPlotMode = 0;
+    } else if (plot == 1) {
         drawFittedPattern(fit);
+    }
     return fit.size;
 }
 
 int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
-    if (ReadAveragineTable(gAveragineTable) != 0)
+    if (ReadAveragineTable(gAveragineTable) != 0) {
+        if (SpectrumRecord* current = currentOpenRecord())
+            current->thrashPlotMode = 0;
         return 0;
+    }
+    if (record.thrashPlotMode == 1)
+        return massAtMatchCursor(lowMz, static_cast<int>(highMz), record);
     const IsotopeModelOptions options = currentIsotopeModelOptions();
     const MassDeterminationResult r =
         determineMass(lowMz, highMz, record, gAveragineTable, options, currentTrapVoltage());
@@ -148,8 +258,7 @@ int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
     drawFittedPattern(r.fit);
     if (gClusterResultPanel <= 0)
         return 0;
-    setText(VIEWCLUSTER_ASSIGNMENT, "Assignment: N/A");
-    setText(VIEWCLUSTER_MASSERROR, "Mass error: N/A");
+    showAssignment(r.monoMz, r.charge);
     setText(VIEWCLUSTER_CHARGE, "Charge: " + std::to_string(r.charge));
     setText(VIEWCLUSTER_MONOMZ, "Monoisotopic M/Z: " + formatReal(r.monoMz));
     setText(VIEWCLUSTER_MAMZ, "Most abundant M/Z: " + formatReal(r.mostAbundantMz));
@@ -201,8 +310,16 @@ int SpecPropsCallback(int panel, int, int event, void*, int, int) {
     return 0;
 }
 
-int ClusterResultCallback(int panel, int, int event, void*, int, int) {
+void closeClusterResultPanel() {
+    if (gClusterResultPanel <= 0)
+        return;
+    ui::setCtrlVisible(gClusterResultPanel, VIEWCLUSTER_PREVIOUS, false);
+    ui::setCtrlVisible(gClusterResultPanel, VIEWCLUSTER_NEXT, false);
+    ui::hidePanel(gClusterResultPanel);
+}
+
+int ClusterResultCallback(int, int, int event, void*, int, int) {
     if (event == ui::EVENT_COMMIT)
-        ui::hidePanel(panel);
+        closeClusterResultPanel();
     return 0;
 }

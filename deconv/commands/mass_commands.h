@@ -33,7 +33,9 @@ int calc_distrib(double monoMz, int charge, double baseline, int source, const A
                  int plot);
 
 // Determines the cluster between lowMz and highMz of record and reports it on the cluster
-// result panel. Returns 0.
+// result panel. With the record's thrashPlotMode 1 (the match panel's Mass button) lowMz is
+// instead the index that cursor 1 marks on the match curve and highMz the charge: the
+// cluster is the one whose most abundant peak lies there (the mode returns to 0). Returns 0.
 int Mass(double lowMz, double highMz, const SpectrumRecord& record);
 
 // Analyze > Mass Determination: the current window's cursors 1 and 2 as m/z, the smaller
@@ -48,6 +50,9 @@ void spectrumPropertiesCommand();
 
 // OK of the Spectrum Properties panel: hides it on a commit.
 int SpecPropsCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Hides the cluster result panel with its step buttons.
+void closeClusterResultPanel();
 
 // Close of the cluster result panel: hides it on a commit.
 int ClusterResultCallback(int panel, int control, int event, void* callbackData, int eventData1,

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "deconv/commands/mass_commands.h"
+#include "deconv/commands/match_commands.h"
 #include "deconv/thrash.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/regular_file.h"
+#include "platform/ui/backends.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/events.h"
@@ -78,6 +82,45 @@ void dimAssignment(bool dimmed) {
         ui::setCtrlDimmed(gClusterResultPanel, control, dimmed);
 }
 
+// The text of a result panel control.
+std::string panelText(int control) {
+    std::string text;
+    if (gClusterResultPanel > 0)
+        ui::getCtrlVal(gClusterResultPanel, control, text);
+    return text;
+}
+
+// The number a result text holds after its label ("Charge: 3", "RL value: 99%+"): read from
+// the first character that starts a number; 0 when there is none.
+double numberAfterLabel(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool sign = (c == '-' || c == '+' || c == '.') && i + 1 < text.size() && text[i + 1] >= '0' &&
+                          text[i + 1] <= '9';
+        if (digit || sign)
+            return std::strtod(text.c_str() + i, nullptr);
+    }
+    return 0.0;
+}
+
+// A result text from its thirteenth character on: "Assignment: b3" gives "b3".
+std::string afterLabel(const std::string& text) {
+    constexpr std::size_t kLabelWidth = 12;
+    return text.size() > kLabelWidth ? text.substr(kLabelWidth) : std::string();
+}
+
+// Previous is dimmed on the first row, Next on the last.
+void dimStepButtons() {
+    if (gClusterResultPanel <= 0)
+        return;
+    ui::setCtrlDimmed(gClusterResultPanel, VIEWCLUSTER_PREVIOUS, gThrashViewRow <= 1);
+    ui::setCtrlDimmed(gClusterResultPanel, VIEWCLUSTER_NEXT, gThrashViewRow >= tableRows());
+}
+
+// A peak list is read whole before the new one is added to it.
+constexpr std::size_t kMaxPeakListBytes = 256u << 20;
+
 // The sink of a run: the cluster count on the progress panel, pending events between
 // windows, and the Stop button's flag.
 class ThrashSink final : public ReportSink {
@@ -91,10 +134,8 @@ public:
     bool cancelled() const override { return gThrashStop != 0; }
 };
 
-// A reported row: into the result list and at the end of the table.
-void appendRow(const ThrashRow& row) {
-    gThrashResults.push_back(row.result);
-    gThrashResultCount = static_cast<int>(gThrashResults.size());
+// A row at the end of the table.
+void appendTableRow(const ThrashRow& row) {
     if (gThrashTablePanel <= 0)
         return;
     ui::insertTableRows(gThrashTablePanel, VIEWTHRASH_TABLE, -1, 1);
@@ -117,6 +158,13 @@ void appendRow(const ThrashRow& row) {
     set(kColMassError, row.massErrorCell);
     set(kColTheoretical, row.theoreticalCell);
     ui::setTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, r, kColReliability, row.result.reliability);
+}
+
+// A reported row: into the result list and at the end of the table.
+void appendRow(const ThrashRow& row) {
+    gThrashResults.push_back(row.result);
+    gThrashResultCount = static_cast<int>(gThrashResults.size());
+    appendTableRow(row);
 }
 
 // The texts of a reported cluster on the cluster result panel.
@@ -145,6 +193,9 @@ void thrash() {
     if (slot == nullptr)
         return;
     gThrashReportTexts.clear();
+    // A stop asked for outside a run (a failed table read of Mass Determination) does not
+    // end this one before its first window.
+    gThrashStop = 0;
     loadThrashTable();
     // The run holds its own copy of the record (shared arrays): closing the window during the
     // run cannot free the samples it reads.
@@ -165,7 +216,7 @@ void thrash() {
     const FragmentTables* sequence =
         gSequenceLoaded != 0 && gFragmentTables.loaded ? &gFragmentTables : nullptr;
     const ThrashRunResult run = runThrash(record, table, currentIsotopeModelOptions(), ThrashOptions{},
-                                          sequence, AssignmentOptions{}, sink);
+                                          sequence, currentAssignmentOptions(), sink);
     for (const ThrashRow& row : run.rows)
         appendRow(row);
     if (!run.rows.empty()) {
@@ -309,15 +360,179 @@ void deleteThrashRow(int row) {
     const int rows = tableRows();
     if (row < 1 || row > rows)
         return;
+    auto firstOfCluster = [](int r) { return !cell(r, kColCharge).empty(); };
+    const bool continued = row < rows && !firstOfCluster(row + 1);
+    const bool first = firstOfCluster(row);
+    if (first && continued) {
+        // The first row of a cluster with further assignments keeps the cluster's numbers and
+        // takes the next assignment; that row goes.
+        for (int c = kColAssignment; c <= kColTheoretical; ++c)
+            ui::setTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, row, c, cell(row + 1, c));
+        const auto next = static_cast<std::size_t>(row);
+        if (next < gThrashResults.size()) {
+            ThrashResult& kept = gThrashResults[next - 1];
+            kept.assignment = gThrashResults[next].assignment;
+            kept.massError = gThrashResults[next].massError;
+            kept.theoreticalMass = gThrashResults[next].theoreticalMass;
+        }
+        ++row;
+    }
     ui::deleteTableRows(gThrashTablePanel, VIEWTHRASH_TABLE, row, 1);
     if (row <= static_cast<int>(gThrashResults.size()))
         gThrashResults.erase(gThrashResults.begin() + (row - 1));
     gThrashResultCount = static_cast<int>(gThrashResults.size());
-    for (int r = row; r <= rows - 1; ++r) {
-        int number = 0;
-        ui::getTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, r, kColNumber, number);
-        ui::setTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, r, kColNumber, number - 1);
+    const int left = rows - 1;
+    // A cluster that lost its only row is gone: the clusters below move up one number.
+    if (first && !continued) {
+        for (int r = row; r <= left; ++r) {
+            int number = 0;
+            ui::getTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, r, kColNumber, number);
+            ui::setTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, r, kColNumber, number - 1);
+        }
     }
+    // A cluster left with one assignment no longer marks it as one of several.
+    int head = row - 1; // the row kept in place of the first one, or the row above a continuation
+    while (head > 1 && !firstOfCluster(head))
+        --head;
+    if (!(first && !continued) && head >= 1 && head <= left && (head == left || firstOfCluster(head + 1))) {
+        std::string text = cell(head, kColAssignment);
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, " *") == 0) {
+            text.resize(text.size() - 2);
+            ui::setTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, head, kColAssignment, text);
+            if (head <= static_cast<int>(gThrashResults.size())) {
+                std::string& stored = gThrashResults[static_cast<std::size_t>(head - 1)].assignment;
+                if (stored.size() >= 2 && stored.compare(stored.size() - 2, 2, " *") == 0)
+                    stored.resize(stored.size() - 2);
+            }
+        }
+    }
+    if (gThrashViewRow > left)
+        gThrashViewRow = left;
+}
+
+void selectThrashRow(int row) {
+    if (gClusterResultPanel <= 0 || row < 1 || row > tableRows())
+        return;
+    gThrashViewRow = row;
+    ui::setCtrlVisible(gClusterResultPanel, VIEWCLUSTER_PREVIOUS, true);
+    ui::setCtrlVisible(gClusterResultPanel, VIEWCLUSTER_NEXT, true);
+    dimStepButtons();
+    plot_peak(row, row);
+}
+
+void stepThrashRow(int step) {
+    const int rows = tableRows();
+    if (rows < 1)
+        return;
+    gThrashViewRow = std::clamp(gThrashViewRow + step, 1, rows);
+    dimStepButtons();
+    plot_peak(gThrashViewRow, gThrashViewRow);
+}
+
+int addClusterToTable() {
+    SpectrumRecord* record = currentOpenRecord();
+    if (record == nullptr) {
+        ui::messagePopup(kOperatorError, kNoSpectrumChosen);
+        return -1;
+    }
+    const int charge = static_cast<int>(std::lround(numberAfterLabel(panelText(VIEWCLUSTER_CHARGE))));
+    const double monoMass = numberAfterLabel(panelText(VIEWCLUSTER_MONOMASS));
+    const double mostAbundantMass = numberAfterLabel(panelText(VIEWCLUSTER_MAMASS));
+    const double monoMz = numberAfterLabel(panelText(VIEWCLUSTER_MONOMZ));
+    const double mostAbundantMz = numberAfterLabel(panelText(VIEWCLUSTER_MAMZ));
+    const double reliability = numberAfterLabel(panelText(VIEWCLUSTER_RL)) / 100.0;
+    const std::string assignment = afterLabel(panelText(VIEWCLUSTER_ASSIGNMENT));
+    const std::string massError = afterLabel(panelText(VIEWCLUSTER_MASSERROR));
+    ui::messagePopup("Testing in ROROZIRI", massError);
+    if (charge < 1) {
+        ui::messagePopup("Add to Table", "The cluster result panel shows no cluster to add.");
+        return -1;
+    }
+    auto table = std::make_unique<AveragineTable>();
+    if (ReadAveragineTable(*table) != 0) {
+        gThrashStop = 0; // no run to stop
+        return -1;
+    }
+    loadThrashTable();
+    if (gThrashTablePanel <= 0)
+        return -1;
+    const int rows = tableRows();
+    int number = 0;
+    if (rows > 0)
+        ui::getTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, rows, kColNumber, number);
+    ThrashRow row;
+    row.clusterNumber = number + 1;
+    row.result.charge = charge;
+    row.result.monoMz = monoMz;
+    row.result.reliability = reliability;
+    row.monoMass = monoMass;
+    row.mostAbundantMass = mostAbundantMass;
+    row.mostAbundantMz = mostAbundantMz;
+    row.assignmentCell = assignment;
+    row.massErrorCell = massError;
+    row.theoreticalCell = "N/A";
+    appendTableRow(row);
+    // The theoretical pattern of the cluster becomes the row's stored result.
+    record->thrashPlotMode = 2;
+    calc_distrib(monoMz, charge, 0.0, 0, *table, 1);
+    record->thrashPlotMode = 0;
+    if (static_cast<int>(gThrashResults.size()) < tableRows())
+        gThrashResults.emplace_back(); // no window to fit on: the row keeps an empty pattern
+    ThrashResult& stored = gThrashResults.back();
+    stored.charge = charge;
+    stored.monoMz = monoMz;
+    stored.reliability = reliability;
+    stored.assignment = assignment.substr(0, kThrashAssignmentWidth);
+    stored.massError = massError.substr(0, kThrashMassErrorWidth);
+    stored.reliabilityText = reliabilityValueText(100.0 * reliability).substr(0, kThrashReliabilityWidth);
+    gThrashResultCount = static_cast<int>(gThrashResults.size());
+    ui::displayPanel(gThrashTablePanel);
+    return 0;
+}
+
+std::string peakListText(const std::string& dataPath) {
+    const int rows = tableRows();
+    std::string text = "ORVEX data file: " + dataPath + "\n";
+    text += "Thrash Peaks :\n";
+    text += std::to_string(rows) + "\n";
+    for (int row = 1; row <= rows; ++row) {
+        const ThrashResult* r = row <= static_cast<int>(gThrashResults.size())
+                                    ? &gThrashResults[static_cast<std::size_t>(row - 1)]
+                                    : nullptr;
+        double rl = 0.0;
+        ui::getTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, row, kColReliability, rl);
+        char line[512];
+        std::snprintf(line, sizeof line, "%i\t%f\t%f\t%f\t%f\t%f\t%i\n", r != nullptr ? r->charge : 0,
+                      cellNumber(row, kColMonoMass), cellNumber(row, kColMaMass), cellNumber(row, kColMonoMz),
+                      cellNumber(row, kColMaMz), rl, r != nullptr ? r->patternSize : 0);
+        text += line;
+        text += cell(row, kColAssignment) + "\t" + cell(row, kColMassError) + "\n";
+    }
+    return text;
+}
+
+int savePeakList(const std::string& path) {
+    const SpectrumRecord* record = currentOpenRecord();
+    // The list is added to the end of a file that already holds some.
+    std::string text;
+    if (os::isRegularFile(path)) {
+        const os::TextFileStatus read = os::readCappedTextFile(path, text, kMaxPeakListBytes);
+        if (read != os::TextFileStatus::Read) {
+            ui::messagePopup("File Error",
+                             "Could not read the file " + path + ": " + os::textFileRefusal(read, errno));
+            return -1;
+        }
+    }
+    text += peakListText(record != nullptr ? record->path : std::string());
+    os::AtomicFileWriter writer;
+    if (writer.open(path) != 0 || !writer.write(text) || writer.commit() != 0) {
+        showFileWriteError(path, writer.failureCause());
+        return -1;
+    }
+    const int printed = ui::printTextFile(path);
+    if (printed < 0 && printed != ui::UIE_CANCELLED)
+        ui::messagePopup("Print Error", "Could not print the file " + path + ".");
+    return 0;
 }
 
 void thrashMenuCommand() {
@@ -359,8 +574,7 @@ int SilentCallback(int, int control, int event, void*, int, int) {
 
 int PeakCallback(int panel, int control, int event, void*, int eventData1, int) {
     if (control == VIEWTHRASH_TABLE && event == ui::EVENT_ACTIVE_CELL_CHANGE) {
-        const int row = eventData1;
-        plot_peak(row, row);
+        selectThrashRow(eventData1);
         return 0;
     }
     if (event != ui::EVENT_COMMIT)
@@ -387,6 +601,13 @@ int PeakCallback(int panel, int control, int event, void*, int eventData1, int) 
             deleteThrashRow(row);
         break;
     }
+    case VIEWTHRASH_SAVEPKL: {
+        std::string path;
+        if (FileSelectPopupinThread(path, "Save Peaklist", "*.pkl", "*.pkl", ui::VAL_SAVE_BUTTON) > 0 &&
+            !path.empty())
+            savePeakList(path);
+        break;
+    }
     case VIEWTHRASH_CLOSE:
         ui::hidePanel(panel);
         break;
@@ -399,5 +620,31 @@ int PeakCallback(int panel, int control, int event, void*, int eventData1, int) 
 int PeakClose(int panel, int event, void*, int, int) {
     if (event == ui::EVENT_CLOSE)
         ui::hidePanel(panel);
+    return 0;
+}
+
+int MassCallback(int, int control, int event, void*, int, int) {
+    dimStepButtons();
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    switch (control) {
+    case VIEWCLUSTER_STOP:
+        gThrashStop = 1;
+        break;
+    case VIEWCLUSTER_NEXT:
+        stepThrashRow(1);
+        break;
+    case VIEWCLUSTER_PREVIOUS:
+        stepThrashRow(-1);
+        break;
+    case VIEWCLUSTER_ADD:
+        addClusterToTable();
+        break;
+    case VIEWCLUSTER_CLOSE:
+        closeClusterResultPanel();
+        break;
+    default:
+        break;
+    }
     return 0;
 }

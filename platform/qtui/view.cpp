@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <clocale>
@@ -550,6 +551,31 @@ int View::getPrintScaling(double& horizontal, double& vertical) {
 int View::fontPixelHeight(const ui::Font& font, int& pixels) {
     pixels = QFontMetrics(graphFontOr(font, graphLabelFont())).height();
     return ui::UIE_OK;
+}
+
+int View::printTextFile(const std::string& path, std::string& outputFile) {
+    outputFile.clear();
+    QFile file(toQString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return ui::UIE_FAILED;
+    QTextDocument document;
+    document.setPlainText(QString::fromUtf8(file.readAll()));
+    const QString title = QFileInfo(file).fileName();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    PdfBeside pdf;
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        const QString target = pdfPathFor(title.toStdString());
+        outputFile = target.toStdString();
+        if (!pdf.begin(target))
+            return ui::UIE_FAILED;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf.temporaryPath());
+    }
+    document.print(&printer);
+    if (pdf.active())
+        return pdf.commit() ? ui::UIE_OK : ui::UIE_FAILED;
+    return printer.printerState() == QPrinter::Error ? ui::UIE_FAILED : ui::UIE_OK;
 }
 
 int View::printCtrl(int panel, int control, const std::string& printFile, bool showDialog,

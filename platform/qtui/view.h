@@ -119,6 +119,7 @@ public:
     int savePanelDisplayToFile(int panel, const std::string& path) override;
     int printCtrl(int panel, int control, const std::string& printFile, bool showDialog,
                   std::string& outputFile) override;
+    int printTextFile(const std::string& path, std::string& outputFile) override;
     int getPrintScaling(double& horizontal, double& vertical) override;
     int fontPixelHeight(const ui::Font& font, int& pixels) override;
 

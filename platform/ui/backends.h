@@ -37,6 +37,9 @@ public:
     // when complete.
     virtual int printCtrl(int panel, int control, const std::string& printFile, bool showDialog,
                           std::string& outputFile) = 0;
+    // Prints a text file as plain text on the default printer (a PDF file in the user's
+    // documents folder when the system has no printer); 0 or a negative status.
+    virtual int printTextFile(const std::string&, std::string&) { return UIE_NO_DISPLAY; }
     // The print job's scaling factors: printer pixels per screen pixel across and down.
     virtual int getPrintScaling(double&, double&) { return UIE_NO_DISPLAY; }
     // The pixel height of a line of text in the font, as the view draws it.
@@ -50,6 +53,7 @@ RenderBackend* setRenderBackend(RenderBackend* backend);
 int savePanelDisplayToFile(int panel, std::string_view path);
 int printCtrl(int panel, int control, std::string_view printFile, bool showDialog,
               std::string* outputFile = nullptr);
+int printTextFile(std::string_view path, std::string* outputFile = nullptr);
 int getPrintScaling(double& horizontal, double& vertical);
 int fontPixelHeight(const Font& font, int& pixels);
 

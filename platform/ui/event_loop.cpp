@@ -135,6 +135,15 @@ int savePanelDisplayToFile(int panel, std::string_view path) {
     return render ? render->savePanelDisplayToFile(panel, std::string(path)) : UIE_NO_DISPLAY;
 }
 
+int printTextFile(std::string_view path, std::string* outputFile) {
+    std::string written;
+    RenderBackend* render = state().render;
+    const int status = render ? render->printTextFile(std::string(path), written) : UIE_NO_DISPLAY;
+    if (outputFile)
+        *outputFile = written;
+    return status;
+}
+
 int getPrintScaling(double& horizontal, double& vertical) {
     RenderBackend* render = state().render;
     return render ? render->getPrintScaling(horizontal, vertical) : UIE_NO_DISPLAY;

@@ -1,0 +1,273 @@
+#include "deconv/commands/match_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deconv/averagine.h"
+#include "deconv/cluster_fit.h"
+#include "deconv/commands/mass_commands.h"
+#include "platform/os/trace.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "program/deconv_state.h"
+#include "program/spectrum_slots.h"
+#include "spectrum/calibration_law.h"
+
+#include "panels/deconv.h"
+
+namespace {
+
+constexpr int kDarkBlue = 0x000080;
+
+long long nearest(double x) {
+    return std::llround(x);
+}
+
+// The range of the match set-up: m/z 1 and m/z 2 of the range dialog.
+double rangeMz(int control) {
+    return gMatchRangePanel > 0 ? ui::ctrlDouble(gMatchRangePanel, control) : 0.0;
+}
+
+// The charge chosen in the match panel's list (0 when the list is empty).
+int matchCharge() {
+    if (gMatchPanel <= 0)
+        return 0;
+    int count = 0;
+    ui::getNumListItems(gMatchPanel, WMATCH_CHARGE, count);
+    return count > 0 ? ui::ctrlInt(gMatchPanel, WMATCH_CHARGE) : 0;
+}
+
+// x of cursor 1 on graph A of the match panel.
+double cursorOnCurve() {
+    double x = 0.0;
+    double y = 0.0;
+    if (gMatchPanel > 0)
+        ui::getGraphCursor(gMatchPanel, WMATCH_GRAPHA, 1, x, y);
+    return x;
+}
+
+// The group of terminal switches a control belongs to.
+void exclusiveSwitch(int panel, int control, std::initializer_list<int> group) {
+    for (int c : group)
+        ui::setCtrlVal(panel, c, c == control ? 1 : 0);
+}
+
+} // namespace
+
+AssignmentOptions currentAssignmentOptions() {
+    AssignmentOptions options;
+    if (gSequencePanel <= 0)
+        return options;
+    options.tolerance = ui::ctrlDouble(gSequencePanel, VIEWTHRASHSEQ_TOLERANCE);
+    options.fragmentationType = ui::ctrlInt(gSequencePanel, VIEWTHRASHSEQ_TYPE);
+    options.unitFactor = ui::ctrlDouble(gSequencePanel, VIEWTHRASHSEQ_UNIT);
+    int index = 0;
+    ui::getCtrlIndex(gSequencePanel, VIEWTHRASHSEQ_UNIT, index);
+    options.relative = index == 1;
+    return options;
+}
+
+void createFragmentList(int type, bool acetylNterm, bool freeNterm, bool acidCterm) {
+    const std::string sequence = gFragmentTables.sequence;
+    if (!seqOK(sequence, nTermAddition(acetylNterm, freeNterm), cTermAddition(acidCterm), gFragmentTables)) {
+        ui::messagePopup(
+            "Error creating fragment table from Sequence",
+            "Please check sequence and reload.\nMake sure there are no extra characters not even "
+            "carriage return.");
+        gSequenceLoaded = 0;
+        return;
+    }
+    os::trace("Protein Mass = %f\n", gFragmentTables.parentMass);
+    if (type >= 3 && type <= 8 && !choose_seq(gFragmentTables.sequence, type, gFragmentTables)) {
+        // Every pair of pieces of this digest is a run: too many to list.
+        ui::messagePopup("Error creating fragment table from Sequence",
+                         "The digest of this sequence has too many peptides to list.\nPlease choose "
+                         "another fragmentation type.");
+    }
+    if (gSequenceLoaded != 0)
+        ui::messagePopup("Fragment List Created",
+                         "Sequence " + gFragmentTables.sequence + " Successfully Loaded.");
+}
+
+int ChooseSeqCallback(int panel, int control, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    if (control == VIEWTHRASHSEQ_CANCEL) {
+        ui::hidePanel(panel);
+        return 0;
+    }
+    if (control != VIEWTHRASHSEQ_OKAY)
+        return 0;
+    int type = ui::ctrlInt(panel, VIEWTHRASHSEQ_TYPE);
+    if (type == 9)
+        type = 1;
+    const bool acetyl = ui::ctrlInt(panel, VIEWTHRASHSEQ_NACETYL) != 0;
+    const bool free = ui::ctrlInt(panel, VIEWTHRASHSEQ_NFREE) != 0;
+    const bool acid = ui::ctrlInt(panel, VIEWTHRASHSEQ_CACID) != 0;
+    ui::hidePanel(panel);
+    createFragmentList(type, acetyl, free, acid);
+    return 0;
+}
+
+int Cterm_callback(int panel, int control, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT)
+        exclusiveSwitch(panel, control, {VIEWTHRASHSEQ_CAMIDE, VIEWTHRASHSEQ_CACID});
+    return 0;
+}
+
+int Nterm_callback(int panel, int control, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT)
+        exclusiveSwitch(panel, control, {VIEWTHRASHSEQ_NDEFAULT, VIEWTHRASHSEQ_NACETYL, VIEWTHRASHSEQ_NFREE});
+    return 0;
+}
+
+void display_match(std::span<const double> curve) {
+    const SpectrumRecord* record = currentOpenRecord();
+    if (record == nullptr || gMatchPanel <= 0)
+        return;
+    const double mz1 = rangeMz(WMATCHRANGE_MZ1);
+    const double mz2 = rangeMz(WMATCHRANGE_MZ2);
+    const long long p1 = nearest(One_mass_topt(mz1, *record));
+    const long long n = p1 - nearest(One_mass_topt(mz2, *record)) + 1;
+    ui::deleteGraphPlot(gMatchPanel, WMATCH_GRAPHA, -1);
+    ui::deleteGraphPlot(gMatchPanel, WMATCH_GRAPHB, -1);
+    if (n < 1)
+        return;
+    // The curve has one value per point of the range; a shorter one is drawn as far as it goes.
+    const std::size_t shown = std::min(static_cast<std::size_t>(n), curve.size());
+    std::vector<double> index(shown);
+    for (std::size_t i = 0; i < shown; ++i)
+        index[i] = static_cast<double>(i);
+    if (shown > 0)
+        ui::plotXYCopy(gMatchPanel, WMATCH_GRAPHA, std::span<const double>(index), curve.first(shown),
+                       ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, kDarkBlue);
+    // The samples of the range, from m/z 1 upwards (the point index falls as m/z grows).
+    const long long count = static_cast<long long>(record->samples.size());
+    std::vector<double> x;
+    std::vector<double> y;
+    for (long long i = 0; i < n; ++i) {
+        const long long p = p1 - i;
+        if (p < 0 || p >= count)
+            continue;
+        x.push_back(One_pt_tomass(static_cast<double>(p), *record));
+        y.push_back(record->samples[static_cast<std::size_t>(p)]);
+    }
+    if (!x.empty())
+        ui::plotXYCopy(gMatchPanel, WMATCH_GRAPHB, std::span<const double>(x), std::span<const double>(y),
+                       ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_BLACK);
+}
+
+void testpeak() {
+    SpectrumRecord* record = currentOpenRecord();
+    const int z = matchCharge();
+    if (record == nullptr || z < 1)
+        return;
+    auto table = std::make_unique<AveragineTable>();
+    if (ReadAveragineTable(*table) != 0)
+        return;
+    const IsotopeModelOptions options = currentIsotopeModelOptions();
+    IsotopeDistribution d{};
+    const double mz1 = rangeMz(WMATCHRANGE_MZ1);
+    const double k = distrib_calculation(mz1, z, d, 2, *table, options, record->trapVoltage);
+    const double shift = k * kSpanIsotopeStep / z;
+    const double mz2 = rangeMz(WMATCHRANGE_MZ2) - shift;
+    const long long q = nearest(cursorOnCurve()) + nearest(One_mass_topt(mz2, *record));
+    const double mzMA = One_pt_tomass(static_cast<double>(q), *record);
+    const double k2 = distrib_calculation(mzMA, z, d, 2, *table, options, record->trapVoltage);
+    record->thrashRunning = 0;
+    record->thrashPlotMode = 1;
+    calc_distrib(mzMA - k2 * kSpanIsotopeStep / z, z, 0.0, 0, *table, 1);
+    record->thrashPlotMode = 0;
+}
+
+void newmatch() {
+    const SpectrumRecord* record = currentOpenRecord();
+    if (record == nullptr || gMatchRangePanel <= 0)
+        return;
+    auto table = std::make_unique<AveragineTable>();
+    if (ReadAveragineTable(*table) != 0)
+        return;
+    const int first = ui::ctrlInt(gMatchRangePanel, WMATCHRANGE_FIRSTINDEX);
+    const int last = ui::ctrlInt(gMatchRangePanel, WMATCHRANGE_LASTINDEX);
+    const double mz1 = rangeMz(WMATCHRANGE_MZ1);
+    const double mz2 = rangeMz(WMATCHRANGE_MZ2);
+    const int z = matchCharge();
+    const int moleculeType = currentIsotopeModelOptions().moleculeType;
+    const long long p1 = nearest(One_mass_topt(mz1, *record));
+    const long long p2 = nearest(One_mass_topt(mz2, *record));
+    // The work array of the range; the match itself goes no further than this set-up.
+    const long long size = static_cast<long long>(last) - first + 1;
+    if (size < 1 || size > static_cast<long long>(record->samples.size()))
+        return;
+    const std::vector<double> work(static_cast<std::size_t>(size), 0.0);
+    os::trace("newmatch: points %lld to %lld, charge %d, molecule type %d, %zu values\n", p1, p2, z,
+              moleculeType, work.size());
+}
+
+int NewmatchCallback(int, int control, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    switch (control) {
+    case WMATCH_MATCH:
+        newmatch();
+        break;
+    case WMATCH_TEST:
+        testpeak();
+        break;
+    case WMATCH_CLOSE:
+        if (gMatchPanel > 0)
+            ui::hidePanel(gMatchPanel);
+        break;
+    case WMATCH_MASS: {
+        SpectrumRecord* record = currentOpenRecord();
+        if (record == nullptr) {
+            ui::messagePopup(kOperatorError, kNoSpectrumChosen);
+            break;
+        }
+        record->thrashPlotMode = 1;
+        Mass(cursorOnCurve(), matchCharge(), *record);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+int NewokCallback(int panel, int control, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT)
+        return 0;
+    if (control == WMATCHRANGE_CANCEL) {
+        ui::hidePanel(panel);
+        return 0;
+    }
+    if (control != WMATCHRANGE_OKAY)
+        return 0;
+    ui::hidePanel(panel);
+    const int lowest = ui::ctrlInt(panel, WMATCHRANGE_LOWCHARGE);
+    const int highest = ui::ctrlInt(panel, WMATCHRANGE_HIGHCHARGE);
+    loadMatchPanels();
+    if (gMatchPanel <= 0)
+        return 0;
+    ui::clearListCtrl(gMatchPanel, WMATCH_CHARGE);
+    for (int c = lowest; c <= highest; ++c)
+        ui::insertListItem(gMatchPanel, WMATCH_CHARGE, -1, std::to_string(c), ui::Value(c));
+    ui::displayPanel(gMatchPanel);
+    return 0;
+}
+
+void loadMatchPanels() {
+    if (gSequencePanel <= 0)
+        gSequencePanel = ui::loadPanel(0, "deconv.uir", VIEWTHRASHSEQ);
+    if (gMatchPanel <= 0)
+        gMatchPanel = ui::loadPanel(0, "deconv.uir", WMATCH);
+    if (gMatchRangePanel <= 0)
+        gMatchRangePanel = ui::loadPanel(0, "deconv.uir", WMATCHRANGE);
+}
