@@ -529,9 +529,16 @@ int savePeakList(const std::string& path) {
         showFileWriteError(path, writer.failureCause());
         return -1;
     }
-    const int printed = ui::printTextFile(path);
-    if (printed < 0 && printed != ui::UIE_CANCELLED)
-        ui::messagePopup("Print Error", "Could not print the file " + path + ".");
+    // Printed as text; a print into a PDF file that failed (a full disk) says so like a write.
+    std::string printFile;
+    os::clearWriteFailureCause();
+    const int printed = ui::printTextFile(path, &printFile);
+    if (printed < 0 && printed != ui::UIE_CANCELLED) {
+        if (!printFile.empty())
+            showFileWriteError(printFile, os::lastWriteFailureCause());
+        else
+            ui::messagePopup("Print Error", "Could not print the file " + path + ".");
+    }
     return 0;
 }
 
