@@ -1,8 +1,8 @@
 #include "deconv/commands/match_commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
