@@ -122,6 +122,18 @@ TEST_F(RephaseRun, BadFilesAreReportedOnceAndTheOthersFinish) {
     EXPECT_EQ(complete, 26);
     for (const char* name : {"trunc.dat", "junk.dat", "short.dat", "f3.new"})
         EXPECT_TRUE(fs::exists(dir / name)) << name;
+    // One report at the end names each failed file once.
+    ASSERT_FALSE(popups().shown().empty());
+    const std::string report = popups().shown().back().text;
+    for (const char* name : {"trunc.dat", "junk.dat", "short.dat", "f3.new"}) {
+        std::string line(1, '\n');
+        line += dir / name;
+        line += ": ";
+        const std::size_t at = report.find(line);
+        EXPECT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(report.find(line, at + 1), std::string::npos) << name;
+    }
+    EXPECT_EQ(report.find("f0.dat"), std::string::npos);
 }
 
 TEST_F(RephaseRun, StopEndsTheHandOutBetweenFiles) {
