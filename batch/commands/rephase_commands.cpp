@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "platform/os/atomic_file.h"
-
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/backends.h"
