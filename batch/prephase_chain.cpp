@@ -42,6 +42,10 @@ Scores absorptionAt(const ProcessData& r, const double* phase, std::size_t from,
 } // namespace
 
 int RemoveDCOffset_MagnitudeandAbsorbanceSkinny(ProcessData* record) {
+    // The mean is taken over the acquired points, so it is they that must be 1024 or more.
+    const std::int32_t acquired = record->acquiredCount > 0 ? record->acquiredCount : record->pointCount;
+    if (acquired < kMagnitudeMinimumPoints)
+        return -1;
     return RemoveDCOffset_MagnitudeandAbsorbance(record);
 }
 

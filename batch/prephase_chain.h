@@ -7,7 +7,7 @@
 
 // DC removal over the acquired points (acquiredCount, or pointCount when 0): their mean is
 // subtracted from them in rawTransient, and workTransient := pointCount values, those points
-// followed by zeros; fftCount := pointCount. -1 below 1024 points.
+// followed by zeros; fftCount := pointCount. -1 below 1024 acquired points (or points).
 int RemoveDCOffset_MagnitudeandAbsorbanceSkinny(ProcessData* record);
 // The zoom window of SetZoomSpace (sweepRate negated on reversed limits, on every call).
 int SetZoomSpaceSkinny(ProcessData* record);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "batch/prephase_chain.h"
@@ -55,18 +56,20 @@ void finishFile(ProcessData* record, const RephaseWorkerLinks& links, const std:
 }
 
 // The steps of the threaded batch re-phasing after the reader; nullptr when all ran.
-const char* rephaseChain(ProcessData* r, ReportSink& sink, double saveDelay, int snapshot) {
+const char* rephaseChain(ProcessData* r, ReportSink& sink, RephaseOutputHost* output, double saveDelay,
+                         int snapshot) {
     if (BaselineCorrectMagnitude(r) != 0 || SetZoomSpace(r) != 0 || MagnitudeCalculate(r) != 0 ||
         FindMagnitudeNoiseThreaded_RP(r) != 0 || simple_phase2_threaded(r) != 0 ||
         CopyAbsDatatoZoomArr(r) != 0 || CopyPhaseDataToZoomArr64f(r) != 0 || SetZoomSpace(r) != 0 ||
         RephaseDataThreaded64f(r) != 0 || BaseLineRemoveZoomRephaseThreaded(r) != 0)
         return kStepFailed;
-    const RephaseOutputResult out = SaveandRenameFilesThreaded(*r, 1, 0, 1, 1, 1, snapshot, saveDelay, sink);
+    const RephaseOutputResult out =
+        SaveandRenameFilesThreaded(*r, 1, 0, 1, 1, 1, snapshot, saveDelay, sink, output);
     return out.status == 0 ? nullptr : kNotWritten;
 }
 
 // The prephase pipeline's steps after its reader.
-const char* prephaseChain(ProcessData* r, ReportSink& sink, int baselineOption) {
+const char* prephaseChain(ProcessData* r, ReportSink& sink, RephaseOutputHost* output, int baselineOption) {
     if (RemoveDCOffset_MagnitudeandAbsorbanceSkinny(r) != 0 || SetZoomSpaceSkinny(r) != 0 ||
         MagnitudeCalculateSkinny(r) != 0 || FindMagnitudeNoiseThreadedSkinny(r) != 0 ||
         SimplePhaseThreaded64fSkinny(r) != 0 || SetZoomSpaceSkinny(r) != 0 ||
@@ -75,7 +78,7 @@ const char* prephaseChain(ProcessData* r, ReportSink& sink, int baselineOption) 
         return kStepFailed;
     if (baselineOption != 0 && BaseLineRemoveZoomRephaseThreadedSkinny(r) != 0)
         return kStepFailed;
-    const RephaseOutputResult out = SaveandRenameFilesThreadedSkinny(*r, 1, 1, sink);
+    const RephaseOutputResult out = SaveandRenameFilesThreadedSkinny(*r, 1, 1, sink, output);
     return out.status == 0 ? nullptr : kNotWritten;
 }
 
@@ -105,7 +108,7 @@ int ProcessFile4Threaded(ProcessData* record, const RephaseWorkerLinks& links) {
     const int read = OpenTrevalonFile(path, *record, 1, sink);
     const char* failure = readableTransient(read, *record);
     if (failure == nullptr)
-        failure = rephaseChain(record, sink, saveDelay, snapshot);
+        failure = rephaseChain(record, sink, links.output, saveDelay, snapshot);
     finishFile(record, links, path, failure);
     return 0;
 }
@@ -120,7 +123,7 @@ int ProcessFile2Threaded(ProcessData* record, const RephaseWorkerLinks& links) {
     const int read = OpenTrevalonFileSkinny(path, *record, sink);
     const char* failure = readableTransient(read, *record);
     if (failure == nullptr)
-        failure = prephaseChain(record, sink, baselineOption);
+        failure = prephaseChain(record, sink, links.output, baselineOption);
     finishFile(record, links, path, failure);
     return 0;
 }
@@ -142,4 +145,64 @@ std::vector<int> rephaseOutputClashes(const std::vector<std::string>& files) {
             clashes.push_back(static_cast<int>(i));
     }
     return clashes;
+}
+
+std::vector<RephaseFailure> handOutRephaseFiles(const std::vector<std::string>& files, const RephaseRun& run,
+                                                RephaseWorkerPool& pool, RephaseRunHost& host) {
+    thr::ThreadSafe<std::vector<RephaseFailure>> failures;
+    RephaseDoneCounter& counter = *run.filesDone;
+    const int slots = std::clamp(run.slots, 1, kRephaseBusyFlagCount);
+    const std::vector<int> clashList = rephaseOutputClashes(files);
+    const std::set<int> clashes(clashList.begin(), clashList.end());
+
+    int total = static_cast<int>(files.size());
+    int done = 0;
+    int next = 0;
+    while (done < total) {
+        host.passStarted(done, total);
+        if (next < total && host.stopRequested()) {
+            total = next; // no further file is handed out
+            continue;
+        }
+        if (next < total) {
+            if (clashes.count(next) != 0) {
+                failures.with([&](std::vector<RephaseFailure>& f) {
+                    f.push_back({files[next], kRephaseClashReason});
+                });
+                counter.increment();
+                ++next;
+                continue;
+            }
+            int slot = -1;
+            for (int k = 0; k < slots; ++k) {
+                if (run.busyFlags[k].load(std::memory_order_acquire) == 0) {
+                    slot = k;
+                    break;
+                }
+            }
+            if (slot >= 0) {
+                run.busyFlags[slot].store(1, std::memory_order_relaxed);
+                ProcessData* record = &run.records[slot];
+                record->path = files[static_cast<std::size_t>(next)];
+                const RephaseWorkerLinks links{&counter, &run.busyFlags[slot], &failures, run.sink,
+                                               run.output};
+                if (run.prephase)
+                    pool.schedule(slot, [record, links] { ProcessFile2Threaded(record, links); });
+                else
+                    pool.schedule(slot, [record, links] { ProcessFile4Threaded(record, links); });
+                ++next;
+                continue;
+            }
+            done = std::max(done, counter.get());
+            host.waitForWorkers(counter, done);
+            continue;
+        }
+        const int value = counter.get();
+        if (value > done) {
+            done = value;
+            continue;
+        }
+        host.waitForWorkers(counter, done);
+    }
+    return failures.get();
 }

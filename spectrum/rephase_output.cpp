@@ -177,6 +177,21 @@ void writeOutput(const ProcessData& record, const std::string& folder, const cha
         noteFailure(result, target, os::lastWriteFailureCause(), sink);
 }
 
+// Makes folder/Snapshot and has host save the panel's picture there under name.
+void savePicture(RephaseOutputHost& host, int panel, const std::string& folder, const std::string& name,
+                 int quality, RephaseOutputResult& result, ReportSink& sink) {
+    const std::string outFolder = os::joinPath(folder, "Snapshot");
+    const std::string target = os::joinPath(outFolder, name);
+    if (os::makeFolders(outFolder) != 0) {
+        noteFailure(result, target, "The folder cannot be written", sink);
+        return;
+    }
+    std::string cause;
+    if (host.savePanelPicture(panel, target, quality, cause) != 0)
+        noteFailure(result, target, cause.empty() ? "The picture of the panel could not be taken" : cause,
+                    sink);
+}
+
 void moveSource(const std::string& path, const std::string& completed, RephaseOutputResult& result,
                 ReportSink& sink) {
     const std::string target = os::joinPath(completed, os::fileNamePart(path));
@@ -185,6 +200,16 @@ void moveSource(const std::string& path, const std::string& completed, RephaseOu
 }
 
 } // namespace
+
+void RephaseOutputHost::wait(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+int RephaseOutputHost::savePanelPicture(int /*panel*/, const std::string& /*path*/, int /*quality*/,
+                                        std::string& cause) {
+    cause = "No picture of a panel can be taken here";
+    return -1;
+}
 
 std::string rephaseOutputBaseName(const std::string& fileName) {
     return cutAtLast(cutAtLast(fileName, ".dat"), ".new");
@@ -218,9 +243,11 @@ int StoreQFDFile_RP(ProcessData record, const std::string& outputPath, const std
     return storeQfd(record, outputPath, sourcePath, rephased, false);
 }
 
-RephaseOutputResult SaveandRenameFilesThreaded(ProcessData record, int zoom, int /*panel*/, int savePhased,
-                                               int saveRephased, int moveSource_, int /*snapshot*/,
-                                               double delay, ReportSink& sink) {
+RephaseOutputResult SaveandRenameFilesThreaded(ProcessData record, int zoom, int panel, int savePhased,
+                                               int saveRephased, int moveSource_, int snapshot, double delay,
+                                               ReportSink& sink, RephaseOutputHost* host) {
+    RephaseOutputHost plain;
+    RephaseOutputHost& h = host != nullptr ? *host : plain;
     RephaseOutputResult result;
     const std::string folder = os::folderPart(record.path);
     const std::string base = rephaseOutputBaseName(os::fileNamePart(record.path));
@@ -228,19 +255,22 @@ RephaseOutputResult SaveandRenameFilesThreaded(ProcessData record, int zoom, int
     if (os::makeFolders(completed) != 0)
         noteFailure(result, completed, "The folder cannot be written", sink);
     if (delay > 1.0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        h.wait(delay);
     if (savePhased != 0)
         writeOutput(record, folder, "Phased", base, zoom != 0, 0, result, sink);
     if (saveRephased != 0)
         writeOutput(record, folder, "Rephased", base, zoom != 0, 1, result, sink);
+    if (snapshot != 0 && panel > 0)
+        savePicture(h, panel, folder, base + ".jpg", kSnapshotJpegQuality, result, sink);
     if (moveSource_ != 0 && result.status == 0)
         moveSource(record.path, completed, result, sink);
     return result;
 }
 
 RephaseOutputResult SaveandRenameFilesThreadedSkinny(ProcessData record, int saveRephased, int moveSource_,
-                                                     ReportSink& sink) {
-    return SaveandRenameFilesThreaded(std::move(record), 1, 0, 0, saveRephased, moveSource_, 0, 0.0, sink);
+                                                     ReportSink& sink, RephaseOutputHost* host) {
+    return SaveandRenameFilesThreaded(std::move(record), 1, 0, 0, saveRephased, moveSource_, 0, 0.0, sink,
+                                      host);
 }
 
 int StoreQFDFile_OfPhase(ProcessData record, const std::string& outputPath, const std::string& sourcePath) {
@@ -306,9 +336,11 @@ int StoreQFDFileRephase_RP(ProcessData record, const std::string& outputPath) {
     return writeVersion10QfdFile(s, outputPath, 1);
 }
 
-RephaseOutputResult SaveandRenameFiles(ProcessData record, int zoom, int /*panel*/, int savePhased,
-                                       int saveRephased, int moveSource_, int /*snapshot*/,
-                                       ReportSink& sink) {
+RephaseOutputResult SaveandRenameFiles(ProcessData record, int zoom, int panel, int savePhased,
+                                       int saveRephased, int moveSource_, int snapshot, ReportSink& sink,
+                                       RephaseOutputHost* host) {
+    RephaseOutputHost plain;
+    RephaseOutputHost& h = host != nullptr ? *host : plain;
     RephaseOutputResult result;
     const std::string folder = os::folderPart(record.path);
     std::string base = os::fileNamePart(record.path);
@@ -326,13 +358,17 @@ RephaseOutputResult SaveandRenameFiles(ProcessData record, int zoom, int /*panel
         writeOutput(record, folder, "Phased", base, zoom != 0, 0, result, sink);
     if (saveRephased != 0)
         writeOutput(record, folder, "Rephased", base, zoom != 0, 1, result, sink);
+    if (snapshot != 0 && panel > 0)
+        savePicture(h, panel, folder, base + ".bmp", 0, result, sink);
     if (moveSource_ != 0 && result.status == 0)
         moveSource(record.path, completed, result, sink);
     return result;
 }
 
-RephaseOutputResult SaveandRenameQFDFilesThreaded(ProcessData record, int zoom, int /*panel*/,
-                                                  ReportSink& sink) {
+RephaseOutputResult SaveandRenameQFDFilesThreaded(ProcessData record, int zoom, int panel, ReportSink& sink,
+                                                  RephaseOutputHost* host) {
+    RephaseOutputHost plain;
+    RephaseOutputHost& h = host != nullptr ? *host : plain;
     RephaseOutputResult result;
     const std::string outFolder = os::joinPath(os::folderPart(record.path), "Rephased");
     const std::string target = os::joinPath(outFolder, os::fileNamePart(record.path));
@@ -345,5 +381,9 @@ RephaseOutputResult SaveandRenameQFDFilesThreaded(ProcessData record, int zoom, 
                                  : StorePhasedQFDasRephasedQFDFile(record, target, record.path, 1);
     if (status != 0)
         noteFailure(result, target, os::lastWriteFailureCause(), sink);
+    if (panel > 0)
+        savePicture(h, panel, os::folderPart(record.path),
+                    rephaseOutputBaseName(os::fileNamePart(record.path)) + ".jpg", kSnapshotJpegQuality,
+                    result, sink);
     return result;
 }

@@ -51,6 +51,23 @@ int SaveOrvexFile(ProcessData record, const std::string& outputPath, const std::
 // the pointCount values of rephasedFull ("Phased: 1"). 0 or -1.
 int StoreQFDFileRephase_RP(ProcessData record, const std::string& outputPath);
 
+// What an output step asks of its caller besides messages: the pause before the writes and the
+// picture of a panel. The engine knows no panel: the caller decides how a picture is taken (the
+// batch commands have it taken on the user-interface thread). This default pauses the calling
+// thread and has no picture to give.
+class RephaseOutputHost {
+public:
+    virtual ~RephaseOutputHost() = default;
+    // Pauses for seconds (the step asks only for delays above 1.0 s).
+    virtual void wait(double seconds);
+    // Saves a picture of the whole of panel at path: a JPEG file of the quality (1 .. 100), or a
+    // BMP file when quality is 0. 0 when written; otherwise -1 with why in cause.
+    virtual int savePanelPicture(int panel, const std::string& path, int quality, std::string& cause);
+};
+
+// The quality of the JPEG pictures of the output steps.
+inline constexpr int kSnapshotJpegQuality = 80;
+
 // What the output step did, for the worker's report.
 struct RephaseOutputResult {
     int status = 0;         // 0: every requested file written (and the source moved when asked)
@@ -58,27 +75,32 @@ struct RephaseOutputResult {
     std::string cause;      // why, in the system's words
 };
 
-// The output step: makes "Completed"; waits delay seconds when above 1.0; writes the phased
-// ("Phased", rephased 0) and the re-phased ("Rephased", rephased 1) file when asked, with the
-// zoom writer (zoom 1) or the full one (zoom 0); then, only when every requested write
-// succeeded, moves the source into "Completed" under its own name. A failure is told through
-// sink as "File Error" / "Could not write the file <path>: <cause>" and leaves the source where
-// it was. panel and snapshot: the workers pass no panel, so no picture is taken.
+// The output step: makes "Completed"; waits delay seconds (through host) when above 1.0; writes
+// the phased ("Phased", rephased 0) and the re-phased ("Rephased", rephased 1) file when asked,
+// with the zoom writer (zoom 1) or the full one (zoom 0); with snapshot and a panel above 0,
+// makes "Snapshot" and has host save the panel's picture there as <output name>.jpg, JPEG
+// quality 80 (panel 0, which the workers pass, takes no picture); then, only when every
+// requested write succeeded, moves the source into "Completed" under its own name. A failure is
+// told through sink as "File Error" / "Could not write the file <path>: <cause>" and leaves the
+// source where it was. host null: the default host (a plain pause, no pictures).
 RephaseOutputResult SaveandRenameFilesThreaded(ProcessData record, int zoom, int panel, int savePhased,
                                                int saveRephased, int moveSource, int snapshot, double delay,
-                                               ReportSink& sink);
+                                               ReportSink& sink, RephaseOutputHost* host = nullptr);
 
 // The earlier output step: makes "Completed", "Phased" and "Rephased", cuts the name at the
 // first ".dat" and then the first ".new" (exact case), writes as SaveandRenameFilesThreaded
-// (no delay) and moves the source when asked and every write succeeded. No picture is taken.
+// (no delay), saves the panel's picture as Snapshot/<name>.bmp with snapshot and a panel above
+// 0, and moves the source when asked and every write succeeded.
 RephaseOutputResult SaveandRenameFiles(ProcessData record, int zoom, int panel, int savePhased,
-                                       int saveRephased, int moveSource, int snapshot, ReportSink& sink);
+                                       int saveRephased, int moveSource, int snapshot, ReportSink& sink,
+                                       RephaseOutputHost* host = nullptr);
 // Writes only the re-phased file, under the source's own file name in "Rephased", with
-// StoreQFDZoomFile (zoom 1) or StorePhasedQFDasRephasedQFDFile; moves nothing. No picture is
-// taken.
-RephaseOutputResult SaveandRenameQFDFilesThreaded(ProcessData record, int zoom, int panel, ReportSink& sink);
+// StoreQFDZoomFile (zoom 1) or StorePhasedQFDasRephasedQFDFile, and the panel's picture (a
+// panel above 0) as Snapshot/<output name>.jpg; moves nothing.
+RephaseOutputResult SaveandRenameQFDFilesThreaded(ProcessData record, int zoom, int panel, ReportSink& sink,
+                                                  RephaseOutputHost* host = nullptr);
 
 // The prephase pipeline's output step: the re-phased zoom file into "Rephased" when
 // saveRephased, then the move into "Completed" when moveSource (only after a successful write).
 RephaseOutputResult SaveandRenameFilesThreadedSkinny(ProcessData record, int saveRephased, int moveSource,
-                                                     ReportSink& sink);
+                                                     ReportSink& sink, RephaseOutputHost* host = nullptr);

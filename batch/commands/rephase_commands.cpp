@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
+#include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
+#include "platform/os/atomic_file.h"
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
+#include "platform/ui/backends.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -46,6 +49,31 @@ void waitForWorkers(RephaseDoneCounter& done, int seen) {
     }
 }
 
+// The coordinators' side of the hand-out: PROGRESS of REPHASEQFD, the batch Stop and the waits.
+class CoordinatorHost final : public RephaseRunHost {
+public:
+    explicit CoordinatorHost(bool showProgress) : showProgress_(showProgress) {}
+    void passStarted(int done, int /*total*/) override {
+        if (showProgress_)
+            ui::setCtrlVal(gRephaseQfdPanel, REPHASEQFD_PROGRESS, done);
+    }
+    bool stopRequested() override { return gBatchStop != 0; }
+    void waitForWorkers(RephaseDoneCounter& done, int seen) override { ::waitForWorkers(done, seen); }
+
+private:
+    bool showProgress_;
+};
+
+// The run's own thread pool as the hand-out's pool.
+class ThreadPoolWorkers final : public RephaseWorkerPool {
+public:
+    explicit ThreadPoolWorkers(thr::ThreadPool& pool) : pool_(pool) {}
+    void schedule(int /*slot*/, std::function<void()> work) override { pool_.schedule(std::move(work)); }
+
+private:
+    thr::ThreadPool& pool_;
+};
+
 RephaseOptions panelOptions() {
     RephaseOptions o;
     const int p = gRephaseQfdPanel;
@@ -81,80 +109,65 @@ bool noSelection() {
 
 } // namespace
 
+int UiThreadOutputHost::savePanelPicture(int panel, const std::string& path, int quality,
+                                         std::string& cause) {
+    std::string why;
+    const int status = thr::callOnUiThread([&] {
+        os::clearWriteFailureCause();
+        const int s = quality > 0 ? ui::savePanelDisplayToJpegFile(panel, path, quality)
+                                  : ui::savePanelDisplayToFile(panel, path);
+        if (s == ui::UIE_BAD_PANEL)
+            why = "The panel is not loaded";
+        else if (s == ui::UIE_NO_DISPLAY)
+            why = "No display is attached to picture the panel";
+        else if (s != ui::UIE_OK)
+            why = os::lastWriteFailureCause().empty() ? "The picture could not be written"
+                                                      : os::lastWriteFailureCause();
+        return s;
+    });
+    if (status == ui::UIE_OK)
+        return 0;
+    cause = why;
+    return -1;
+}
+
 std::vector<RephaseFailure> runRephaseFiles(const std::vector<std::string>& list, int n, int slots,
-                                            bool prephase, bool showProgress, bool report) {
+                                            bool prephase, bool showProgress, bool report,
+                                            RephaseWorkerPool* pool) {
     n = std::clamp(n, 0, static_cast<int>(list.size()));
     slots = std::clamp(slots, 1, kRephaseBusyFlagCount);
     std::unique_ptr<RephaseDoneCounter>& doneVar = prephase ? gFilesDone : gFilesDone4;
     doneVar = std::make_unique<RephaseDoneCounter>();
-    RephaseDoneCounter& counter = *doneVar;
-    gBatchThreadPool = std::make_unique<thr::ThreadPool>(slots);
+    std::optional<ThreadPoolWorkers> ownPool;
+    if (pool == nullptr) {
+        gBatchThreadPool = std::make_unique<thr::ThreadPool>(slots);
+        pool = &ownPool.emplace(*gBatchThreadPool);
+    }
     InitThreadActive(slots);
     gRephaseRunActive = true;
     gBatchStop = 0;
     PostingSink sink;
-    thr::ThreadSafe<std::vector<RephaseFailure>> failures;
+    UiThreadOutputHost output;
+    CoordinatorHost host(showProgress);
+    RephaseRun run;
+    run.slots = slots;
+    run.prephase = prephase;
+    run.records = gThreadProcessData.data();
+    run.busyFlags = gThreadActive.data();
+    run.filesDone = doneVar.get();
+    run.sink = &sink;
+    run.output = &output;
     const std::vector<std::string> files(list.begin(), list.begin() + n);
-    const std::vector<int> clashList = rephaseOutputClashes(files);
-    const std::set<int> clashes(clashList.begin(), clashList.end());
-
-    int total = n;
-    int done = 0;
-    int next = 0;
-    while (done < total) {
-        if (showProgress)
-            ui::setCtrlVal(gRephaseQfdPanel, REPHASEQFD_PROGRESS, done);
-        if (next < total && gBatchStop != 0) {
-            total = next; // the Stop button: no further file is handed out
-            continue;
-        }
-        if (next < total) {
-            if (clashes.count(next) != 0) {
-                failures.with([&](std::vector<RephaseFailure>& f) {
-                    f.push_back({files[next], kRephaseClashReason});
-                });
-                counter.increment();
-                ++next;
-                continue;
-            }
-            int slot = -1;
-            for (int k = 0; k < slots; ++k) {
-                if (gThreadActive[k].load(std::memory_order_acquire) == 0) {
-                    slot = k;
-                    break;
-                }
-            }
-            if (slot >= 0) {
-                gThreadActive[slot].store(1, std::memory_order_relaxed);
-                ProcessData* record = &gThreadProcessData[slot];
-                record->path = files[next];
-                const RephaseWorkerLinks links{&counter, &gThreadActive[slot], &failures, &sink};
-                if (prephase)
-                    gBatchThreadPool->schedule([record, links] { ProcessFile2Threaded(record, links); });
-                else
-                    gBatchThreadPool->schedule([record, links] { ProcessFile4Threaded(record, links); });
-                ++next;
-                continue;
-            }
-            done = std::max(done, counter.get());
-            waitForWorkers(counter, done);
-            continue;
-        }
-        const int value = counter.get();
-        if (value > done) {
-            done = value;
-            continue;
-        }
-        waitForWorkers(counter, done);
-    }
+    std::vector<RephaseFailure> result = handOutRephaseFiles(files, run, *pool, host);
     // Every handed-out worker has counted its file; the pool ends with nothing left to run.
+    ownPool.reset();
     gBatchThreadPool.reset();
+    const int done = doneVar->get();
     doneVar.reset();
     thr::runPostedCalls();
     if (showProgress)
         ui::setCtrlVal(gRephaseQfdPanel, REPHASEQFD_PROGRESS, done);
     gRephaseRunActive = false;
-    std::vector<RephaseFailure> result = failures.get();
     if (report)
         reportFailures(result);
     return result;

@@ -17,7 +17,6 @@ inline constexpr const char* kRephaseNoSelectionTitle = "Files must be preselect
 inline constexpr const char* kRephaseNoSelectionText =
     " Please use the \"Select Files\" button on the panel.";
 inline constexpr const char* kRephaseFailuresTitle = "Batch Rephase";
-inline constexpr const char* kRephaseClashReason = "An earlier file of the list writes the same output files";
 
 // ---------------------------------------------------------------- panel callbacks
 
@@ -61,12 +60,21 @@ int SetThreadStaticData3(int baselineOption, int zeroFills);
 // Busy flags 0 .. n-1 of gThreadActive to 0; nothing when n <= 0 (at most the 8 flags).
 int InitThreadActive(int n);
 
-// The core both coordinators run: files handed to `slots` worker slots on a pool of as many
-// threads, worker ProcessFile4Threaded (prephase false) or ProcessFile2Threaded (prephase
-// true), progress into PROGRESS of REPHASEQFD when showProgress. The records' options must be
-// set. Returns the files that failed (already reported when report is true).
+// The core both coordinators run: the first n files handed to `slots` worker slots
+// (handOutRephaseFiles), worker ProcessFile4Threaded (prephase false) or ProcessFile2Threaded
+// (prephase true), progress into PROGRESS of REPHASEQFD when showProgress. The workers run on
+// pool; null makes gBatchThreadPool with `slots` threads for the run. The records' options must
+// be set. Returns the files that failed (already reported when report is true).
 std::vector<RephaseFailure> runRephaseFiles(const std::vector<std::string>& list, int n, int slots,
-                                            bool prephase, bool showProgress, bool report);
+                                            bool prephase, bool showProgress, bool report,
+                                            RephaseWorkerPool* pool = nullptr);
+
+// The output host of the coordinators' workers: a pause holds the worker's own thread; the
+// picture of a panel is taken on the user-interface thread while the worker waits for it.
+class UiThreadOutputHost final : public RephaseOutputHost {
+public:
+    int savePanelPicture(int panel, const std::string& path, int quality, std::string& cause) override;
+};
 
 // Binds the callbacks above by name.
 void registerRephaseCallbacks();

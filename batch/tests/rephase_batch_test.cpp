@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "batch/prephase_chain.h"
 #include "batch/tests/rephase_test_support.h"
 #include "platform/os/testing.h"
+#include "platform/threads/thread_pool.h"
 #include "spectrum/data_file_common.h"
 #include "spectrum/freq_files.h"
 #include "spectrum/header_text.h"
@@ -322,6 +326,96 @@ TEST(PrephaseWorker, WritesTheRephasedFileOnly) {
     EXPECT_NEAR(hdr::parseInt(std::string_view(rephased).substr(at + 13)), 40, 10);
     EXPECT_FALSE(fs::exists(dir / "Phased"));
     EXPECT_TRUE(fs::exists(dir / "Completed/run7.DAT"));
+}
+
+// The hand-out on a real pool of six threads, waiting by polling the counter.
+class PoolRun final : public RephaseWorkerPool, public RephaseRunHost {
+public:
+    thr::ThreadPool pool{kRephaseWorkerSlots};
+    void schedule(int, std::function<void()> work) override { pool.schedule(std::move(work)); }
+    void waitForWorkers(RephaseDoneCounter& done, int seen) override {
+        for (int i = 0; i < 200 && done.get() <= seen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+};
+
+// A sink the workers share: messages from any thread, behind a lock.
+class LockedSink final : public ReportSink {
+public:
+    void message(std::string_view title, std::string_view text) override {
+        std::lock_guard lock(mutex);
+        messages.push_back({std::string(title), std::string(text)});
+    }
+    std::mutex mutex;
+    std::vector<RecordingSink::Message> messages;
+};
+
+TEST(RephaseHandOut, ThirtyFilesOnSixThreadsFinishTheGoodOnesAndReportEachFailureOnce) {
+    os::testing::ScratchFolder dir("rephase");
+    std::vector<std::string> list;
+    for (int i = 0; i < 26; ++i) {
+        Transient t;
+        t.seed = 700u + static_cast<unsigned>(i);
+        list.push_back(dir / rephase_test::numbered("f", i, ".dat"));
+        rephase_test::writeFile(list.back(), t);
+    }
+    Transient t;
+    rephase_test::writeFile(dir / "trunc.dat", t, 16384); // declares twice what it holds
+    std::string junk(3000, '\0');
+    std::uint32_t state = 99;
+    for (char& c : junk) {
+        state = state * 1664525U + 1013904223U;
+        c = static_cast<char>(state >> 24);
+    }
+    rephase_test::writeBytes(dir / "junk.dat", junk);
+    Transient shortOne;
+    shortOne.points = 1000;
+    shortOne.bins = {100};
+    rephase_test::writeFile(dir / "short.dat", shortOne);
+    rephase_test::writeFile(dir / "f3.new", t); // the outputs of f3.dat
+    list.insert(list.begin() + 4, dir / "trunc.dat");
+    list.insert(list.begin() + 12, dir / "junk.dat");
+    list.insert(list.begin() + 20, dir / "short.dat");
+    list.push_back(dir / "f3.new");
+    ASSERT_EQ(list.size(), 30u);
+
+    std::vector<ProcessData> records(kRephaseWorkerSlots);
+    for (int k = 0; k < kRephaseWorkerSlots; ++k)
+        setRephaseRecordOptions(records[static_cast<std::size_t>(k)], RephaseOptions{}, k + 1, 0);
+    std::vector<std::atomic<int>> flags(kRephaseBusyFlagCount);
+    RephaseDoneCounter done;
+    LockedSink sink;
+    RephaseRun run;
+    run.records = records.data();
+    run.busyFlags = flags.data();
+    run.filesDone = &done;
+    run.sink = &sink;
+    PoolRun pool;
+    const std::vector<RephaseFailure> failed = handOutRephaseFiles(list, run, pool, pool);
+
+    EXPECT_EQ(done.get(), 30);
+    std::vector<std::string> failedPaths;
+    for (const RephaseFailure& f : failed)
+        failedPaths.push_back(f.path);
+    std::sort(failedPaths.begin(), failedPaths.end());
+    EXPECT_EQ(failedPaths, (std::vector<std::string>{dir / "f3.new", dir / "junk.dat", dir / "short.dat",
+                                                     dir / "trunc.dat"}));
+    for (const std::string& path : failedPaths)
+        EXPECT_TRUE(fs::exists(path)) << path;
+    for (int i = 0; i < 26; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fs::exists(dir / rephase_test::numbered("Phased/f", i, ".qfd")));
+        EXPECT_TRUE(fs::exists(dir / rephase_test::numbered("Rephased/f", i, ".qfd")));
+        EXPECT_TRUE(fs::exists(dir / rephase_test::numbered("Completed/f", i, ".dat")));
+    }
+    // The reader told the two unreadable files; nothing else was told.
+    ASSERT_EQ(sink.messages.size(), 2u);
+    for (const RecordingSink::Message& m : sink.messages)
+        EXPECT_EQ(m.title, "File Input Error");
+    for (const std::atomic<int>& flag : flags)
+        EXPECT_EQ(flag.load(), 0);
+    for (const ProcessData& r : records)
+        EXPECT_TRUE(r.rawTransient.empty() && r.path.empty());
 }
 
 } // namespace

@@ -511,8 +511,12 @@ void View::processDrawEvents() {
 
 // ---------------------------------------------------------------- pictures and printing
 
-int View::savePanelDisplayToFile(int panel, const std::string& path) {
-    PanelWindow* w = panelWindow(panel);
+namespace {
+
+// The panel window's picture, encoded whole in format, then written beside the target and
+// renamed into place: a failed write leaves the old file as it was and says why
+// (os::lastWriteFailureCause()).
+int savePanelPicture(PanelWindow* w, const std::string& path, const char* format, int quality) {
     if (!w)
         return ui::UIE_BAD_PANEL;
     if (path.empty())
@@ -523,16 +527,24 @@ int View::savePanelDisplayToFile(int panel, const std::string& path) {
     const QImage image = w->grab().toImage();
     if (image.isNull())
         return ui::UIE_FAILED;
-    // Encoded whole, then written beside the target and renamed into place: a failed write
-    // leaves the old file as it was and says why (os::lastWriteFailureCause()).
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format, quality))
         return ui::UIE_FAILED;
     return os::writeFileAtomically(
                path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) == 0
                ? ui::UIE_OK
                : ui::UIE_FAILED;
+}
+
+} // namespace
+
+int View::savePanelDisplayToFile(int panel, const std::string& path) {
+    return savePanelPicture(panelWindow(panel), path, "BMP", -1);
+}
+
+int View::savePanelDisplayToJpegFile(int panel, const std::string& path, int quality) {
+    return savePanelPicture(panelWindow(panel), path, "JPG", quality);
 }
 
 int View::getPrintScaling(double& horizontal, double& vertical) {

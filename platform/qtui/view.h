@@ -117,6 +117,7 @@ public:
 
     // ------------------------------------------------------------ pictures and printing
     int savePanelDisplayToFile(int panel, const std::string& path) override;
+    int savePanelDisplayToJpegFile(int panel, const std::string& path, int quality) override;
     int printCtrl(int panel, int control, const std::string& printFile, bool showDialog,
                   std::string& outputFile) override;
     int printTextFile(const std::string& path, std::string& outputFile) override;

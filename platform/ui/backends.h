@@ -30,6 +30,9 @@ public:
     virtual ~RenderBackend() = default;
     // Writes a BMP picture of the panel's visible area; 0 or a negative status.
     virtual int savePanelDisplayToFile(int panel, const std::string& path) = 0;
+    // Writes a JPEG picture of the panel's visible area, quality 1 .. 100; 0 or a negative
+    // status.
+    virtual int savePanelDisplayToJpegFile(int, const std::string&, int) { return UIE_NO_DISPLAY; }
     // Prints a control (a graph); to a file when printFile is not empty, with
     // the print dialog when showDialog; 0 or a negative status. outputFile receives the
     // file the print went to (a PDF file, also one chosen in the dialog), empty for a
@@ -51,6 +54,9 @@ LoopBackend* setLoopBackend(LoopBackend* backend);
 RenderBackend* setRenderBackend(RenderBackend* backend);
 
 int savePanelDisplayToFile(int panel, std::string_view path);
+// The picture of the panel as a JPEG file of the quality (held within 1 .. 100). On the
+// user-interface thread only, like every panel call.
+int savePanelDisplayToJpegFile(int panel, std::string_view path, int quality);
 int printCtrl(int panel, int control, std::string_view printFile, bool showDialog,
               std::string* outputFile = nullptr);
 int printTextFile(std::string_view path, std::string* outputFile = nullptr);

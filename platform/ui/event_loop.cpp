@@ -5,6 +5,7 @@
 #include "platform/ui/model_state.h"
 #include "platform/ui/status_codes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -142,6 +143,15 @@ int printTextFile(std::string_view path, std::string* outputFile) {
     if (outputFile)
         *outputFile = written;
     return status;
+}
+
+int savePanelDisplayToJpegFile(int panel, std::string_view path, int quality) {
+    int status = UIE_OK;
+    if (!detail::panel(panel, &status))
+        return status;
+    RenderBackend* render = state().render;
+    return render ? render->savePanelDisplayToJpegFile(panel, std::string(path), std::clamp(quality, 1, 100))
+                  : UIE_NO_DISPLAY;
 }
 
 int getPrintScaling(double& horizontal, double& vertical) {

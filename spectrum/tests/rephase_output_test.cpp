@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/os/testing.h"
+#include "spectrum/dat_reader.h"
 #include "spectrum/trevalon_reader.h"
 
 namespace {
@@ -109,6 +111,142 @@ TEST(RephaseOutputWriters, UncalledOutputSteps) {
     EXPECT_FALSE(fs::exists(dir / "Phased/y.qfd"));
     ASSERT_FALSE(told.messages.empty());
     EXPECT_EQ(told.messages[0].title, "File Error");
+}
+
+// An output host that records what the step asks of it; a picture is a small stand-in file.
+class RecordingHost final : public RephaseOutputHost {
+public:
+    struct Picture {
+        int panel;
+        std::string path;
+        int quality;
+    };
+    std::vector<double> waits;
+    std::vector<Picture> pictures;
+    bool failPictures = false;
+
+    void wait(double seconds) override { waits.push_back(seconds); }
+    int savePanelPicture(int panel, const std::string& path, int quality, std::string& cause) override {
+        pictures.push_back({panel, path, quality});
+        if (failPictures) {
+            cause = "no room";
+            return -1;
+        }
+        writeBytes(path, "picture");
+        return 0;
+    }
+};
+
+TEST(RephaseOutputStep, WaitsOnlyAboveOneSecondAndNamesItsOutputs) {
+    os::testing::ScratchFolder dir("rpout");
+    struct Case {
+        const char* source;
+        double delay;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"a1.dat", 0.0, "a1"}, {"b2.dat.new", 0.5, "b2"}, {"run7.DAT", 1.0, "run7"}, {"c3.dat", 1.5, "c3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string src = dir / c.source;
+        writeBytes(src, "Data Points: 8\nData:\n");
+        RecordingHost host;
+        SilentSink sink;
+        EXPECT_EQ(SaveandRenameFilesThreaded(record(src), 1, 0, 1, 1, 1, 0, c.delay, sink, &host).status, 0);
+        EXPECT_EQ(host.waits, c.delay > 1.0 ? std::vector<double>{c.delay} : std::vector<double>{});
+        EXPECT_TRUE(fs::exists(dir / (std::string("Phased/") + c.base + ".qfd")));
+        EXPECT_TRUE(fs::exists(dir / (std::string("Rephased/") + c.base + ".qfd")));
+        EXPECT_TRUE(fs::exists(dir / (std::string("Completed/") + c.source)));
+        EXPECT_FALSE(fs::exists(src));
+        EXPECT_TRUE(host.pictures.empty());
+    }
+    EXPECT_FALSE(fs::exists(dir / "Snapshot"));
+}
+
+TEST(RephaseOutputStep, ASnapshotIsTheGivenPanelsPictureAndPanelZeroTakesNone) {
+    os::testing::ScratchFolder dir("rpout");
+    const std::string src = dir / "a1.dat";
+    SilentSink sink;
+    // Panel 0 (the workers' panel) and snapshot 0 take no picture and make no folder.
+    for (const auto& [panel, snapshot] : {std::pair{0, 1}, std::pair{7, 0}}) {
+        writeBytes(src, "Data:\n");
+        RecordingHost host;
+        EXPECT_EQ(
+            SaveandRenameFilesThreaded(record(src), 1, panel, 1, 1, 0, snapshot, 0.0, sink, &host).status, 0);
+        EXPECT_TRUE(host.pictures.empty());
+        EXPECT_FALSE(fs::exists(dir / "Snapshot"));
+    }
+    RecordingHost host;
+    EXPECT_EQ(SaveandRenameFilesThreaded(record(src), 1, 7, 1, 1, 1, 1, 0.0, sink, &host).status, 0);
+    ASSERT_EQ(host.pictures.size(), 1u);
+    EXPECT_EQ(host.pictures[0].panel, 7);
+    EXPECT_EQ(host.pictures[0].path, dir / "Snapshot/a1.jpg");
+    EXPECT_EQ(host.pictures[0].quality, 80);
+    EXPECT_TRUE(fs::exists(dir / "Completed/a1.dat"));
+
+    // The uncalled steps: the earlier one saves a BMP picture, the re-phased-only one a JPEG.
+    const std::string src2 = dir / "b.dat.new";
+    writeBytes(src2, "Data:\n");
+    RecordingHost more;
+    EXPECT_EQ(SaveandRenameQFDFilesThreaded(record(src2), 1, 5, sink, &more).status, 0);
+    EXPECT_EQ(SaveandRenameFiles(record(src2), 1, 5, 1, 1, 0, 1, sink, &more).status, 0);
+    ASSERT_EQ(more.pictures.size(), 2u);
+    EXPECT_EQ(more.pictures[0].path, dir / "Snapshot/b.jpg");
+    EXPECT_EQ(more.pictures[0].quality, 80);
+    EXPECT_EQ(more.pictures[1].path, dir / "Snapshot/b.bmp");
+    EXPECT_EQ(more.pictures[1].quality, 0);
+
+    // A picture that cannot be saved is told and keeps the source where it was.
+    const std::string src3 = dir / "c.dat";
+    writeBytes(src3, "Data:\n");
+    RecordingHost failing;
+    failing.failPictures = true;
+    RecordingSink told;
+    const RephaseOutputResult r =
+        SaveandRenameFilesThreaded(record(src3), 1, 7, 1, 1, 1, 1, 0.0, told, &failing);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.failedPath, dir / "Snapshot/c.jpg");
+    ASSERT_EQ(told.messages.size(), 1u);
+    EXPECT_EQ(told.messages[0].title, "File Error");
+    EXPECT_EQ(told.messages[0].text, "Could not write the file " + (dir / "Snapshot/c.jpg") + ": no room");
+    EXPECT_TRUE(fs::exists(src3));
+    EXPECT_FALSE(fs::exists(dir / "Completed/c.dat"));
+    // Without a host that can take pictures, a requested one is told as missing too.
+    writeBytes(src3, "Data:\n");
+    RecordingSink plain;
+    EXPECT_EQ(SaveandRenameFilesThreaded(record(src3), 1, 7, 1, 1, 1, 1, 0.0, plain).status, -1);
+    EXPECT_TRUE(fs::exists(src3));
+}
+
+TEST(RephaseOutputStep, AZoomFileReadsBackWithTheCopiedDatacount) {
+    os::testing::ScratchFolder dir("rpout");
+    const std::string src = dir / "z.dat";
+    writeBytes(src, "Trevalon Data\ndatacount: 64\nBandwidth: 1000.0\nData:\n" + std::string(64 * 4, '\0'));
+    ProcessData r;
+    r.path = src;
+    r.pointCount = 64;
+    r.zerofills = 1;
+    r.bandwidth = 1000.0;
+    r.zoomStart = 10;
+    r.zoomCount = 5;
+    r.phased = 1;
+    r.absorption = sig::FloatArray::zeros(64);
+    for (std::size_t i = 0; i < 64; ++i)
+        r.absorption[i] = static_cast<float>(i);
+    const std::string out = dir / "z.qfd";
+    ASSERT_EQ(StoreQFDZoomFile(r, out, src, 0), 0);
+    SpectrumRecord back;
+    ReaderSettings settings;
+    DataFileExtras extras;
+    RecordingSink sink;
+    ASSERT_EQ(readOrvexData(out, back, settings, extras, sink), 0)
+        << (sink.messages.empty() ? "" : sink.messages[0].text);
+    EXPECT_EQ(back.pointCount, 64);
+    EXPECT_EQ(back.startIndex, 10);
+    EXPECT_EQ(back.zoomCount, 5);
+    ASSERT_EQ(back.samples.size(), 64u);
+    for (std::size_t i = 10; i < 15; ++i)
+        EXPECT_EQ(back.samples[i], static_cast<float>(i)) << i;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "view_fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,6 +49,28 @@ TEST_F(Output, APanelsPictureIsABmpOfItsClientAreaWhateverTheExtension) {
     EXPECT_EQ(
         ui::savePanelDisplayToFile(form, dir.filePath(QStringLiteral("no/such/folder/x.bmp")).toStdString()),
         ui::UIE_FAILED);
+}
+
+TEST_F(Output, APanelsJpegPictureReadsBackWithThePanelsSize) {
+    const int form = showForm();
+    ui::plotY(form, FORM_GRAPH, sig::DoubleArray::copyOf(std::vector<double>{1, 5, 2, 8, 3}), 5);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("form.jpg"));
+    ASSERT_EQ(ui::savePanelDisplayToJpegFile(form, path.toStdString(), 80), ui::UIE_OK);
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+    const QImage image = reader.read();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 560));
+    // A lower quality gives a smaller file of the same picture.
+    const QString rough = dir.filePath(QStringLiteral("rough.jpg"));
+    ASSERT_EQ(ui::savePanelDisplayToJpegFile(form, rough.toStdString(), 10), ui::UIE_OK);
+    EXPECT_LT(QFileInfo(rough).size(), QFileInfo(path).size());
+
+    // Panel 0 is no panel: no picture, no file.
+    const QString none = dir.filePath(QStringLiteral("none.jpg"));
+    EXPECT_EQ(ui::savePanelDisplayToJpegFile(0, none.toStdString(), 80), ui::UIE_BAD_PANEL);
+    EXPECT_FALSE(QFileInfo::exists(none));
 }
 
 TEST_F(Output, AGraphPrintsToAPdfFile) {
