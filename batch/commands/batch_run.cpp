@@ -895,8 +895,10 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
         pool.handOut(i, count, makeJob);
         std::optional<BatchFileOutcome> work;
         if (pool.active()) {
+            // The file awaited is named while its worker finishes it.
             if (loaded(panel))
                 ui::setCtrlVal(panel, BATCH_FILENAME, fileNameOf(path));
+            status(panel, BATCH_MESSAGE, "Get Data ... ...");
             work = pool.take(i);
             if (!work)
                 break;
@@ -1088,8 +1090,10 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         pool.handOut(i, count, makeJob);
         std::optional<BatchFileOutcome> work;
         if (pool.active()) {
+            // The file awaited is named while its worker finishes it.
             if (loaded(panel))
                 ui::setCtrlVal(panel, BATCHQFD_FILENAME, fileNameOf(path));
+            status(panel, BATCHQFD_MESSAGE, "Get Data ... ...");
             work = pool.take(i);
             if (!work)
                 break;
