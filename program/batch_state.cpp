@@ -84,6 +84,7 @@ double gBatchQfdNoiseThreshold = 0.0;
 double gBatchQfdPeakThreshold = 0.0;
 int gBatchFileFailed = 0;
 int gBatchRunning = 0;
+int gBatchWorkerCount = kDefaultBatchWorkerCount;
 
 void applyBatchDefaults() {
     gRephaseFileList.clear();
@@ -107,4 +108,5 @@ void applyBatchDefaults() {
     gBatchQfdPeakThreshold = 0.0;
     gBatchFileFailed = 0;
     gBatchRunning = 0;
+    gBatchWorkerCount = kDefaultBatchWorkerCount;
 }

@@ -20,6 +20,8 @@ inline constexpr int kDefaultRephaseFileCount = 0;
 inline constexpr int kDefaultPhaseSeekRegionCount = 0;
 inline constexpr int kDefaultBatchStop = 0;
 inline constexpr int kDefaultBatchQfdPanel = 0;
+// Workers of the batch runs over transient and frequency files: 0 takes one per processor.
+inline constexpr int kDefaultBatchWorkerCount = 0;
 // gRephaseFileList starts empty.
 
 // ---------------------------------------------------------------- state
@@ -63,6 +65,11 @@ extern int gBatchFileFailed;
 // 1 while a batch run over transient or frequency files is going (set and cleared by the run;
 // a second Process pressed meanwhile does nothing).
 extern int gBatchRunning;
+
+// Workers the batch runs over transient and frequency files read, process and pick their files
+// on (1 .. 64; 0 for one per processor). Read by the runs when Process is pressed; start-up
+// leaves it 0, tests and the benchmark set it to compare runs on one and on many workers.
+extern int gBatchWorkerCount;
 
 // ---------------------------------------------------------------- threaded batch re-phasing
 

@@ -73,9 +73,9 @@ void readNotchWindows(BatchPickOptions& o, int panel, NotchControls exclude, Not
     }
 }
 
-// The options of one pick: the batch panel's windows and widths, the run's thresholds and
-// the search settings.
-BatchPickOptions pickOptions(int snOption, int baselineOption, float peakThreshold) {
+} // namespace
+
+BatchPickOptions batchPanelPickOptions(int snOption, int baselineOption, float peakThreshold) {
     BatchPickOptions o;
     o.searchStart = gPeakSearchStart;
     o.searchEnd = gPeakSearchEnd;
@@ -96,6 +96,8 @@ BatchPickOptions pickOptions(int snOption, int baselineOption, float peakThresho
     return o;
 }
 
+namespace {
+
 // "%f" of a value, as printf writes it in the "C" locale (to_chars needs no locale switch, which
 // counts with six labels for each of many thousands of peaks).
 std::string fixed6(double v) {
@@ -110,8 +112,9 @@ void addItem(int panel, int control, const std::string& label, double value) {
     ui::insertListItem(panel, control, -1, label, ui::Value(value));
 }
 
-// The six lists of PEAKLIST for the peaks, in the order given, numbered from 1.
-void fillPeakLists(int panel, const std::vector<BatchPeak>& peaks, double scale, bool reversed) {
+} // namespace
+
+void fillBatchPeakLists(int panel, const std::vector<BatchPeak>& peaks, double scale, bool reversed) {
     if (!loaded(panel))
         return;
     const int n = static_cast<int>(peaks.size());
@@ -125,6 +128,8 @@ void fillPeakLists(int panel, const std::vector<BatchPeak>& peaks, double scale,
         addItem(panel, PEAKLIST_FREQUENCY, fixed6(p.listFrequency), p.listFrequency);
     }
 }
+
+namespace {
 
 BatchPeakListOptions listOptions(float maxAbundance, int scanIndex, int decimals, float peakThreshold) {
     BatchPeakListOptions o;
@@ -146,9 +151,9 @@ int writeList(const std::string& listPath, const std::string& text, const std::s
     return -1;
 }
 
-// The options of a pick of the frequency-file run: BATCHQFD's range, thresholds and windows,
-// no S/N.
-BatchPickOptions qfdPickOptions(float* peakThreshold) {
+} // namespace
+
+BatchPickOptions qfdPanelPickOptions(float* peakThreshold) {
     BatchPickOptions o;
     const int panel = gBatchQfdPanel;
     o.searchStart = gPeakSearchStart;
@@ -168,6 +173,16 @@ BatchPickOptions qfdPickOptions(float* peakThreshold) {
                      {BATCHQFD_USEINCLUDE, BATCHQFD_INC_TABLE, BATCHQFD_INC_NOTCHNUM});
     return o;
 }
+
+bool qfdPanelAutoCalibration() {
+    return loaded(gBatchQfdPanel) && intControl(gBatchQfdPanel, BATCHQFD_AUTOCAL) != 0;
+}
+
+double batchPanelScale() {
+    return loaded(gBatchPanel) ? doubleControl(gBatchPanel, BATCH_SCALE, 1.0) : 1.0;
+}
+
+namespace {
 
 int savePlainList(const std::string& path, float maxAbundance, int scanIndex, int decimals,
                   BatchExtraColumn column, float peakThreshold) {
@@ -202,8 +217,8 @@ std::vector<double> peakListApexPositions() {
 
 int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int snOption,
                    int baselineOption, int autoCalibration, float peakThreshold) {
-    const BatchPickOptions options = pickOptions(snOption, baselineOption, peakThreshold);
-    const double scale = loaded(gBatchPanel) ? doubleControl(gBatchPanel, BATCH_SCALE, 1.0) : 1.0;
+    const BatchPickOptions options = batchPanelPickOptions(snOption, baselineOption, peakThreshold);
+    const double scale = batchPanelScale();
     PopupSink sink;
     const BatchPickResult result = batchPickPeaks(record, options, sink);
     if (maxAbundance != nullptr)
@@ -212,7 +227,7 @@ int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPane
         record.peaks = {};
         return 0;
     }
-    fillPeakLists(peakListPanel, result.peaks, scale, autoCalibration != 0);
+    fillBatchPeakLists(peakListPanel, result.peaks, scale, autoCalibration != 0);
     record.peaks = batchPeakRecords(result.peaks, autoCalibration != 0);
     return static_cast<int>(result.peaks.size());
 }
@@ -230,7 +245,7 @@ int BatchFindPeaksProfile(SpectrumRecord& record, float* maxAbundance, int peakL
     const BatchPickResult result = batchPickProfilePeaks(record, options);
     if (maxAbundance != nullptr)
         *maxAbundance = static_cast<float>(result.maximum);
-    fillPeakLists(peakListPanel, result.peaks, scale, false);
+    fillBatchPeakLists(peakListPanel, result.peaks, scale, false);
     // Mass lists keep their m/z in the position field, calibrated or not.
     record.peaks = batchPeakRecords(result.peaks, false);
     if (autoCalibration != 0)
@@ -271,8 +286,8 @@ int SaveAutoCalPeakList(std::string& path, float maxAbundance, float peakThresho
 int BatchFindPeaksQFD(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int /*sigmaMode*/,
                       int /*slot*/) {
     float threshold = 0.0F;
-    const BatchPickOptions options = qfdPickOptions(&threshold);
-    const bool autoCalibration = loaded(gBatchQfdPanel) && intControl(gBatchQfdPanel, BATCHQFD_AUTOCAL) != 0;
+    const BatchPickOptions options = qfdPanelPickOptions(&threshold);
+    const bool autoCalibration = qfdPanelAutoCalibration();
     PopupSink sink;
     const BatchPickResult result = batchPickPeaks(record, options, sink);
     if (maxAbundance != nullptr)
@@ -282,7 +297,7 @@ int BatchFindPeaksQFD(SpectrumRecord& record, float* maxAbundance, int peakListP
         return 0;
     }
     // The scaled abundance is the height itself.
-    fillPeakLists(peakListPanel, result.peaks, 1.0, autoCalibration);
+    fillBatchPeakLists(peakListPanel, result.peaks, 1.0, autoCalibration);
     record.peaks = batchPeakRecords(result.peaks, autoCalibration);
     return static_cast<int>(result.peaks.size());
 }

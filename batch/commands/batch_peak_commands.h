@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_peaks.h"
 #include "spectrum/spectrum_record.h"
 
 // Picks the peaks of a processed record (a magnitude spectrum) in the windows of gBatchPanel
@@ -18,6 +19,14 @@
 // globals keep their values.
 int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int snOption,
                    int baselineOption, int autoCalibration, float peakThreshold);
+
+// The parts of BatchFindPeaks, for a pick made elsewhere (a batch worker): the options it
+// picks with (read from the batch panel and the search settings), the scale of its scaled
+// abundances (BATCH's SCALE; 1 without the panel), and the filling of the PEAKLIST lists with
+// the peaks in the order found (reversed with auto-calibration), numbered from 1.
+BatchPickOptions batchPanelPickOptions(int snOption, int baselineOption, float peakThreshold);
+double batchPanelScale();
+void fillBatchPeakLists(int panel, const std::vector<BatchPeak>& peaks, double scale, bool reversed);
 
 // Picks the peaks of a mass list (domain 5) between the search bounds with the run's
 // thresholds; the scaled abundances take ANALYZE_SCALE. Sets the record's peak array, fills
@@ -49,6 +58,11 @@ std::vector<double> peakListApexPositions();
 // their values.
 int BatchFindPeaksQFD(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int sigmaMode,
                       int slot);
+// The options of BatchFindPeaksQFD (BATCHQFD's range, thresholds and windows, no S/N; the
+// threshold also through peakThreshold) and whether its lists take the auto-calibration form
+// (BATCHQFD's AUTOCAL).
+BatchPickOptions qfdPanelPickOptions(float* peakThreshold);
+bool qfdPanelAutoCalibration();
 // Where the frequency run's plain list of path goes: beside it, or with outputFolderFlag in
 // outputFolder under the list's own name.
 std::string qfdPeakListPath(const std::string& path, int outputFolderFlag, const std::string& outputFolder);

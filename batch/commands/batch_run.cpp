@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
 
+#include "batch/batch_file_work.h"
 #include "batch/batch_max_table.h"
 #include "batch/batch_peak_list.h"
 #include "batch/commands/batch_panels.h"
@@ -13,6 +20,8 @@
 #include "peaks/commands/calibration_table.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/threads/thread_pool.h"
+#include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -27,6 +36,7 @@
 #include "program/program_settings.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
+#include "program/transform_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/commands/zov_commands.h"
 #include "spectrum/xcalibur_reader.h"
@@ -122,7 +132,7 @@ struct SummaryTables {
 struct RunPanel {
     int panel;
     bool qfd;
-    int ok, cancel, filename, message, finished, scans;
+    int ok, cancel, stop, filename, message, finished, scans;
 
     static RunPanel of(int panel, bool qfd) {
         if (qfd)
@@ -130,11 +140,12 @@ struct RunPanel {
                     true,
                     BATCHQFD_OK,
                     BATCHQFD_CANCEL,
+                    BATCHQFD_STOP,
                     BATCHQFD_FILENAME,
                     BATCHQFD_MESSAGE,
                     BATCHQFD_FINISHED,
                     BATCHQFD_SCANS};
-        return {panel,          false,         BATCH_OK,       BATCH_CANCEL,
+        return {panel,          false,         BATCH_OK,       BATCH_CANCEL, BATCH_STOP,
                 BATCH_FILENAME, BATCH_MESSAGE, BATCH_FINISHED, BATCH_SCANS};
     }
 };
@@ -401,6 +412,137 @@ struct RunControlsDimmed {
     RunControlsDimmed& operator=(const RunControlsDimmed&) = delete;
 };
 
+// ---------------------------------------------------------------- the run's workers
+
+// What the run's workers share with it: whether the run has stopped, asked through the sink
+// interface the steps already consult.
+class RunStopSource final : public ReportSink {
+public:
+    void message(std::string_view, std::string_view) override {}
+    bool cancelled() const override { return stopped_.load(std::memory_order_acquire); }
+    void stop() { stopped_.store(true, std::memory_order_release); }
+
+private:
+    std::atomic<bool> stopped_{false};
+};
+
+// The files a run has handed to its workers, by list index. A worker reads, processes and
+// picks its file into the file's own outcome, then posts to the user-interface thread that
+// the file is done; the run commits the files there in list order. At most `ahead` files are
+// handed out beyond the one the run commits next, so memory stays bounded by that many
+// records. Leaving the run stops the workers' remaining steps and waits for them; outcomes
+// not yet committed are dropped.
+class RunWorkers {
+public:
+    RunWorkers(int workers, int ahead) : ahead_(std::max(ahead, 1)) {
+        if (workers > 0)
+            pool_ = std::make_unique<thr::ThreadPool>(workers);
+    }
+    ~RunWorkers() { finish(); }
+    RunWorkers(const RunWorkers&) = delete;
+    RunWorkers& operator=(const RunWorkers&) = delete;
+
+    bool active() const { return pool_ != nullptr; }
+
+    // Stops the workers' remaining steps and waits for them; what they leave is dropped.
+    void finish() {
+        stop_->stop();
+        pool_.reset();
+        files_.clear();
+    }
+
+    // Hands out files up to the bound past `committing`; makeJob(index) builds a file's job on
+    // this (the user-interface) thread.
+    template <class MakeJob> void handOut(int committing, int count, MakeJob makeJob) {
+        if (!pool_)
+            return;
+        while (next_ < count && next_ < committing + ahead_) {
+            auto file = std::make_shared<File>();
+            auto job = std::make_shared<BatchFileJob>(makeJob(next_));
+            std::shared_ptr<RunStopSource> stop = stop_;
+            pool_->schedule([file, job, stop] {
+                file->outcome = runBatchFileWork(std::move(*job), stop.get());
+                // The post publishes the outcome to the user-interface thread.
+                thr::postToUiThread([file] { file->done = true; });
+            });
+            files_[next_] = std::move(file);
+            ++next_;
+        }
+    }
+
+    // Waits, processing events, until file index is done; empty when a Stop ended the wait
+    // (gBatchStop) or the file was never handed out.
+    std::optional<BatchFileOutcome> take(int index) {
+        const auto it = files_.find(index);
+        if (it == files_.end())
+            return std::nullopt;
+        const std::shared_ptr<File> file = it->second;
+        while (!file->done) {
+            thr::waitForPostedCalls(kWorkerWaitSeconds);
+            ui::processSystemEvents();
+            if (gBatchStop != 0)
+                return std::nullopt;
+        }
+        files_.erase(it);
+        return std::move(file->outcome);
+    }
+
+private:
+    // The longest wait for a worker before events are processed again, s.
+    static constexpr double kWorkerWaitSeconds = 0.05;
+
+    struct File {
+        BatchFileOutcome outcome; // written by the worker before it posts
+        bool done = false;        // user-interface thread only
+    };
+    int ahead_;
+    int next_ = 0;
+    std::map<int, std::shared_ptr<File>> files_;
+    std::shared_ptr<RunStopSource> stop_ = std::make_shared<RunStopSource>();
+    std::unique_ptr<thr::ThreadPool> pool_;
+};
+
+// Workers of a run of count files: gBatchWorkerCount, or one per processor; never more than
+// the files.
+int runWorkerCount(int count) {
+    const int wanted = gBatchWorkerCount > 0 ? std::min(gBatchWorkerCount, 64) : thr::processorCount();
+    return std::clamp(std::min(wanted, count), 0, 64);
+}
+
+// Files handed out beyond the one committed next.
+int runFilesAhead(int workers) {
+    return 2 * std::max(workers, 1);
+}
+
+// The messages a worker's step told, as the popups the step would have shown.
+void showStepMessages(const BatchFileOutcome& w, BatchWorkStep step) {
+    for (const BatchWorkMessage& m : w.messages)
+        if (m.step == step)
+            ui::messagePopup(m.title, m.text);
+}
+
+// The read of a worker's file as Get_Orvex_Data (type 0) or Get_Odyssey_Data (type 1) would
+// have ended it: its messages, the phasing mode it decided, the header values shown, and for
+// a file that is no data file the end of quiet mode. The read's result.
+int commitRead(const BatchFileOutcome& w, int fileType) {
+    showStepMessages(w, BatchWorkStep::Read);
+    if (fileType != kFileTypeOdyssey) {
+        if (w.extras.phasingMode)
+            gPhasingMode = *w.extras.phasingMode;
+        showDataFileExtras(w.extras, w.readStatus == 0);
+        if (w.extras.format == DataFileFormat::NotDataFile)
+            endQuietBatch();
+    }
+    return w.readStatus;
+}
+
+// F12: a Stop press still waiting in the event queue is taken here and asked about once.
+bool queuedStopConfirmed(const RunPanel& rp) {
+    if (!ui::takeQueuedCommit(rp.panel, rp.stop))
+        return false;
+    return ui::confirmPopup("", "Are you sure you want to stop the process?") == 1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- auto-calibration steps
@@ -567,6 +709,73 @@ void ProcessQFDData(int /*autoCalibration*/, const std::string& pathIn, int scan
         gBatchFileFailed = 1;
 }
 
+namespace {
+
+// ProcessDataBatch for a file a worker processed and picked: the same status texts, messages,
+// lists and peak list, in the same order, from the worker's outcome (the record is
+// gBatchRecord, moved there from the outcome).
+void commitProcessDataBatch(int panel, const std::string& path, int decimals, int peakMode, int snOption,
+                            int baselineOption, int autoCalibration, float peakThreshold,
+                            const BatchFileOutcome& w, float* maxAbundance) {
+    const SpectrumRecord& record = gBatchRecord;
+    if (!w.processed)
+        return;
+    status(panel, BATCH_MESSAGE, "Processing Data ... ...");
+    showStepMessages(w, BatchWorkStep::Process);
+    if (w.periodogram)
+        showPeriodogram(*w.periodogram);
+    if (peakMode == 0)
+        return;
+    status(panel, BATCH_MESSAGE, "Finding Peaks ... ...");
+    if (record.domain <= 0 || !w.picked)
+        return;
+    showStepMessages(w, BatchWorkStep::Pick);
+    const float maximum = static_cast<float>(w.pick.maximum);
+    if (maxAbundance != nullptr)
+        *maxAbundance = maximum;
+    if (!w.pick.rangeRejected)
+        fillBatchPeakLists(gPeakListPanel, w.pick.peaks, batchPanelScale(), autoCalibration != 0);
+    if (autoCalibration != 0)
+        return;
+    status(panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
+    const int written = baselineOption == 0
+                            ? SavePeakList(path, maximum, 0, decimals, snOption, peakThreshold)
+                            : SavePeakListBaseline(path, maximum, 0, decimals, baselineOption, peakThreshold);
+    if (written != 0)
+        gBatchFileFailed = 1;
+}
+
+// ProcessQFDData for a file a worker processed and picked (the record is gBatchQfdRecord).
+void commitProcessQFDData(const std::string& path, int decimals, int pickFlag, int autoCalibration,
+                          int outputFolderFlag, const std::string& outputFolder, const BatchFileOutcome& w,
+                          float* maxAbundance) {
+    const int panel = gBatchQfdPanel;
+    if (!w.processed)
+        return;
+    status(panel, BATCHQFD_MESSAGE, "Processing Data ... ...");
+    showStepMessages(w, BatchWorkStep::Process);
+    if (w.periodogram)
+        showPeriodogram(*w.periodogram);
+    if (pickFlag == 0)
+        return;
+    status(panel, BATCHQFD_MESSAGE, "Finding Peaks ... ...");
+    if (!w.picked)
+        return;
+    showStepMessages(w, BatchWorkStep::Pick);
+    const float maximum = static_cast<float>(w.pick.maximum);
+    if (maxAbundance != nullptr)
+        *maxAbundance = maximum;
+    if (!w.pick.rangeRejected)
+        fillBatchPeakLists(gPeakListPanel, w.pick.peaks, 1.0, w.autoCalibration);
+    if (autoCalibration != 0)
+        return;
+    status(panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
+    if (SaveQFDPeakList(path, maximum, 0, decimals, 0, 0, outputFolderFlag, outputFolder) != 0)
+        gBatchFileFailed = 1;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- the runs
 
 namespace {
@@ -654,17 +863,58 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
     if (o.stats)
         groups = batchFileGroups(files);
 
+    // Own and Odyssey files are read, processed and picked by the workers; the readers of
+    // Thermo and Zov files ask the user, so those runs do every file here.
+    const bool onWorkers = o.fileType == kFileTypeNative || o.fileType == kFileTypeOdyssey;
+    const int workers = onWorkers ? runWorkerCount(count) : 0;
+    RunWorkers pool(workers, runFilesAhead(workers));
+    auto makeJob = [&](int index) {
+        BatchFileJob job;
+        job.kind = BatchRunKind::Transient;
+        job.path = files[static_cast<std::size_t>(index)];
+        newBatchRecord(job.record);
+        job.record.fileType = o.fileType;
+        job.fileType = o.fileType;
+        job.reader = currentReaderSettings();
+        job.processing = currentProcessingOptions();
+        job.recalibrate = o.recalibrate;
+        job.presetA = o.presetA;
+        job.presetB = o.presetB;
+        job.peakMode = o.peakMode;
+        job.pick = batchPanelPickOptions(o.snOption, o.fileType == kFileTypeOdyssey ? 0 : o.baselineOption,
+                                         o.peakThreshold);
+        job.autoCalibration = o.autoCalibration;
+        return job;
+    };
+
     for (int i = 0; i < count; ++i) {
         ui::processSystemEvents();
         if (gBatchStop != 0)
             break;
         const std::string& path = files[static_cast<std::size_t>(i)];
+        pool.handOut(i, count, makeJob);
+        std::optional<BatchFileOutcome> work;
+        if (pool.active()) {
+            // The file awaited is named while its worker finishes it.
+            if (loaded(panel))
+                ui::setCtrlVal(panel, BATCH_FILENAME, fileNameOf(path));
+            status(panel, BATCH_MESSAGE, "Get Data ... ...");
+            work = pool.take(i);
+            if (!work)
+                break;
+            // An unversioned file asks for its detect mode: it is read again here.
+            if (work->needsUserThread)
+                work.reset();
+        }
         SpectrumRecord& record = gBatchRecord;
-        newBatchRecord(record);
+        if (work)
+            record = std::move(work->record);
+        else
+            newBatchRecord(record);
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCH_FILENAME, fileNameOf(path));
         status(panel, BATCH_MESSAGE, "Get Data ... ...");
-        record.fileType = o.fileType;
+        record.fileType = work ? record.fileType : o.fileType;
         const std::vector<BatchNotch> windows = maxOn ? includeWindows(panel) : std::vector<BatchNotch>{};
         const bool wasQuiet = gBatchQuiet != 0;
         std::vector<MaxPeakWindow> maxima;
@@ -702,21 +952,27 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
                 discardPeakList();
             }
             ui::setCtrlVisible(panel, BATCH_SCANS, false);
-        } else if (readByType(o.fileType, path, record) != 0) {
+        } else if ((work ? commitRead(*work, o.fileType) : readByType(o.fileType, path, record)) != 0) {
             afterFailedRead(rp, wasQuiet);
             keepRunPanelInFront(rp);
         } else {
             keepRunPanelInFront(rp);
             readOk = true;
             loadPeakListPanels(o.autoCalibration);
-            if (o.recalibrate) {
-                record.calA = o.presetA;
-                record.calB = o.presetB;
-            }
             float maximum = 0.0F;
-            ProcessDataBatch(panel, path, 0, o.decimals, o.peakMode, o.snOption,
-                             o.fileType == 1 ? 0 : o.baselineOption, o.autoCalibration ? 1 : 0,
-                             o.peakThreshold, &maximum);
+            const int baselineOption = o.fileType == kFileTypeOdyssey ? 0 : o.baselineOption;
+            if (work) {
+                // The worker applied RECAL before its pick.
+                commitProcessDataBatch(panel, path, o.decimals, o.peakMode, o.snOption, baselineOption,
+                                       o.autoCalibration ? 1 : 0, o.peakThreshold, *work, &maximum);
+            } else {
+                if (o.recalibrate) {
+                    record.calA = o.presetA;
+                    record.calB = o.presetB;
+                }
+                ProcessDataBatch(panel, path, 0, o.decimals, o.peakMode, o.snOption, baselineOption,
+                                 o.autoCalibration ? 1 : 0, o.peakThreshold, &maximum);
+            }
             if (o.autoCalibration && record.domain > 0)
                 autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables);
             if ((o.fileType == 0 || o.fileType == 7) && maxOn) {
@@ -742,9 +998,10 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCH_FINISHED, i + 1);
         record = SpectrumRecord{};
-        if (stopRequested(rp))
+        if (queuedStopConfirmed(rp) || stopRequested(rp))
             break;
     }
+    pool.finish();
     gBatchRecord = SpectrumRecord{};
     gBatchRunning = 0;
     finishRun(rp, maxOn ? &maxTable : nullptr, o.stats ? &groups : nullptr, maxOptions);
@@ -807,34 +1064,73 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
     QuietCounters counters;
     if (o.quiet)
         enterQuietMode(rp, count);
+    const int workers = runWorkerCount(count);
+    RunWorkers pool(workers, runFilesAhead(workers));
+    auto makeJob = [&](int index) {
+        BatchFileJob job;
+        job.kind = BatchRunKind::Frequency;
+        job.path = files[static_cast<std::size_t>(index)];
+        job.fileType = kFileTypeNative;
+        job.reader = currentReaderSettings();
+        job.processing = currentProcessingOptions();
+        job.recalibrate = o.recalibrate;
+        job.presetA = o.presetA;
+        job.presetB = o.presetB;
+        job.peakMode = o.peakMode;
+        float threshold = 0.0F;
+        job.pick = qfdPanelPickOptions(&threshold);
+        job.autoCalibration = qfdPanelAutoCalibration();
+        return job;
+    };
     for (int i = 0; i < count; ++i) {
         ui::processSystemEvents();
         if (gBatchStop != 0)
             break;
         const std::string& path = files[static_cast<std::size_t>(i)];
+        pool.handOut(i, count, makeJob);
+        std::optional<BatchFileOutcome> work;
+        if (pool.active()) {
+            // The file awaited is named while its worker finishes it.
+            if (loaded(panel))
+                ui::setCtrlVal(panel, BATCHQFD_FILENAME, fileNameOf(path));
+            status(panel, BATCHQFD_MESSAGE, "Get Data ... ...");
+            work = pool.take(i);
+            if (!work)
+                break;
+            // An unversioned file asks for its detect mode: it is read again here.
+            if (work->needsUserThread)
+                work.reset();
+        }
         SpectrumRecord& record = gBatchQfdRecord;
-        record = SpectrumRecord{};
+        record = work ? std::move(work->record) : SpectrumRecord{};
         gBatchQfdNoiseThreshold = o.noiseThreshold;
         gBatchQfdPeakThreshold = o.peakThreshold;
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCHQFD_FILENAME, fileNameOf(path));
         status(panel, BATCHQFD_MESSAGE, "Get Data ... ...");
         const bool wasQuiet = gBatchQuiet != 0;
-        record.fileType = 0;
-        if (Get_Orvex_Data(path, record) != 0) {
+        if (!work)
+            record.fileType = 0;
+        if ((work ? commitRead(*work, kFileTypeNative) : Get_Orvex_Data(path, record)) != 0) {
             afterFailedRead(rp, wasQuiet);
             keepRunPanelInFront(rp);
         } else {
             keepRunPanelInFront(rp);
             loadPeakListPanels(o.autoCalibration);
-            if (o.recalibrate) {
-                record.calA = o.presetA;
-                record.calB = o.presetB;
-            }
             float maximum = 0.0F;
-            ProcessQFDData(o.autoCalibration ? 1 : 0, path, 0, o.decimals, o.peakMode, 0, 0,
-                           o.autoCalibration ? 1 : 0, slot, o.outputFolderFlag ? 1 : 0, o.outputFolder,
-                           &maximum);
+            if (work) {
+                // The worker applied RECAL before its pick.
+                commitProcessQFDData(path, o.decimals, o.peakMode, o.autoCalibration ? 1 : 0,
+                                     o.outputFolderFlag ? 1 : 0, o.outputFolder, *work, &maximum);
+            } else {
+                if (o.recalibrate) {
+                    record.calA = o.presetA;
+                    record.calB = o.presetB;
+                }
+                ProcessQFDData(o.autoCalibration ? 1 : 0, path, 0, o.decimals, o.peakMode, 0, 0,
+                               o.autoCalibration ? 1 : 0, slot, o.outputFolderFlag ? 1 : 0, o.outputFolder,
+                               &maximum);
+            }
             if (o.autoCalibration && record.domain > 0)
                 autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables);
             discardPeakList();
@@ -843,9 +1139,10 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCHQFD_FINISHED, i + 1);
         record = SpectrumRecord{};
-        if (stopRequested(rp))
+        if (queuedStopConfirmed(rp) || stopRequested(rp))
             break;
     }
+    pool.finish();
     gBatchQfdRecord = SpectrumRecord{};
     gBatchRunning = 0;
     if (loaded(panel)) {

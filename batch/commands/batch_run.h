@@ -5,10 +5,17 @@
 // tables; on request the most abundant peak of each include window of each file goes into
 // a maximum-peak table with per-group statistics.
 //
-// A run works on the user-interface thread and processes pending events before each file
-// and between its steps, so the window stays live and the Stop button (StopBatch_Callback,
-// gBatchStop) ends the run before the next file. Start and Cancel of the running panel are
-// dimmed and the program is busy while it runs.
+// The numeric part of each file (read, processing, peak picking) runs on a pool of workers
+// (gBatchWorkerCount; one per processor by default), each file in its own record, a bounded
+// number of files ahead; the run commits the files on the user-interface thread strictly in
+// list order (status texts, messages, peak lists, auto-calibration, table rows, counters), so
+// that its outputs and popups are those of a run that did every file there. Thermo and Zov
+// files, whose readers ask the user, and unversioned data files, whose detect mode is asked,
+// are done wholly on the user-interface thread. The run processes pending events before each
+// file and while it waits for a worker, so the window stays live and the Stop button
+// (StopBatch_Callback, gBatchStop) ends the run before the next file; files not yet committed
+// are then dropped. Start and Cancel of the running panel are dimmed and the program is busy
+// while it runs.
 #include <string>
 #include <vector>
 

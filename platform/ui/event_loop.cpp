@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <thread>
+#include <utility>
+
+#include "platform/ui/user_input.h"
 
 namespace ui {
 
@@ -22,6 +26,20 @@ void installPump() {
 }
 
 const bool kPumpInstalled = (installPump(), true);
+
+// The queued user commits (panel, control), oldest first; user-interface thread only.
+std::deque<std::pair<int, int>>& queuedCommits() {
+    static std::deque<std::pair<int, int>> commits;
+    return commits;
+}
+
+// Raises the commits queued before this call; one queued meanwhile waits for the next round.
+void raiseQueuedCommits() {
+    std::deque<std::pair<int, int>> due;
+    due.swap(queuedCommits());
+    for (const auto& [panel, control] : due)
+        userPressButton(panel, control);
+}
 
 } // namespace
 
@@ -57,8 +75,21 @@ void processSystemEvents() {
     if (!thr::onUiThread())
         return;
     thr::runPostedCalls();
+    raiseQueuedCommits();
     if (LoopBackend* loop = state().loop)
         loop->processEvents();
+}
+
+void queueUserCommit(int panel, int control) {
+    queuedCommits().emplace_back(panel, control);
+}
+
+bool takeQueuedCommit(int panel, int control) {
+    auto& commits = queuedCommits();
+    if (commits.empty() || commits.front() != std::make_pair(panel, control))
+        return false;
+    commits.pop_front();
+    return true;
 }
 
 void processDrawEvents() {

@@ -21,6 +21,14 @@ void processSystemEvents();
 // Lets an attached view draw what changed; runs no callbacks.
 void processDrawEvents();
 
+// User commits waiting for event processing. A view that takes a button press while a
+// command runs may queue it here instead of raising it at once; processSystemEvents raises
+// the queued commits in order (as userPressButton does). A running command may first take
+// the next one for itself: takeQueuedCommit removes it when it is a commit on (panel,
+// control), and its callback then never sees it.
+void queueUserCommit(int panel, int control);
+bool takeQueuedCommit(int panel, int control);
+
 // Waits without processing events.
 void delay(double seconds);
 // Seconds since an arbitrary fixed point, with sub-millisecond resolution.

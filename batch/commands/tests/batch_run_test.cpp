@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/c_locale.h"
 #include "platform/threads/ui_queue.h"
+#include "platform/ui/event_loop.h"
 #include "program/batch_state.h"
 #include "program/program_settings.h"
 #include "spectrum/qfd_simple_writer.h"
@@ -47,7 +51,8 @@ std::string readText(const std::string& path) {
 // A version 4 transient sampled at twice the bandwidth: the calibrants and `extra` further
 // lines (pseudo-random m/z between 350 and 1400) as decaying cosines over noise. The header's
 // calibration reads every m/z offPpm high.
-void writeTransient(const std::string& path, int extra, std::uint64_t seed, double offPpm) {
+void writeTransient(const std::string& path, int extra, std::uint64_t seed, double offPpm,
+                    int points = kTransientPoints) {
     std::vector<double> mz = kCalibrants;
     std::uint64_t s = seed;
     auto uniform = [&s]() {
@@ -56,20 +61,20 @@ void writeTransient(const std::string& path, int extra, std::uint64_t seed, doub
     };
     for (int k = 0; k < extra; ++k)
         mz.push_back(350.0 + 1050.0 * uniform());
-    std::vector<float> y(kTransientPoints);
+    std::vector<float> y(static_cast<std::size_t>(points));
     const double dt = 1.0 / (2.0 * kBandwidth);
     for (std::size_t k = 0; k < mz.size(); ++k) {
         const double f = lawFrequency(mz[k]);
         const double amp = k < kCalibrants.size() ? 4.0 : 0.5 + 2.0 * uniform();
         const double w = 2.0 * M_PI * f * dt;
-        for (int n = 0; n < kTransientPoints; ++n)
+        for (int n = 0; n < points; ++n)
             y[static_cast<std::size_t>(n)] +=
                 static_cast<float>(amp * std::cos(w * n) * std::exp(-n / 40000.0));
     }
     for (float& v : y)
         v += static_cast<float>(0.2 * (uniform() - 0.5));
     std::string text = "Trevalon Data File v4.00\r\nData Parameters:\r\n";
-    text += "Data Points: " + std::to_string(kTransientPoints) + "\r\n";
+    text += "Data Points: " + std::to_string(points) + "\r\n";
     text += os::formatC("Bandwidth: %.1f\r\n", kBandwidth);
     text += os::formatC("Source Coeff0: %.6f\r\n", kTrueA * (1.0 + offPpm * 1e-6));
     text += os::formatC("Source Coeff1: %.6f\r\n", kTrueB * (1.0 + offPpm * 1e-6));
@@ -101,6 +106,7 @@ protected:
         ASSERT_GT(gBatchPanel, 0);
         gBatchFileLists[gBatchPanel] = files;
         ui::setCtrlVal(gBatchPanel, BATCH_NUMFILES, static_cast<int>(files.size()));
+        ui::setCtrlRange(gBatchPanel, BATCH_FINISHED, 0, static_cast<int>(files.size()));
         ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 400.0);
         ui::setCtrlVal(gBatchPanel, BATCH_FPEND, 1200.0);
         ui::setCtrlVal(gBatchPanel, BATCH_FPRELATIVE, 1);
@@ -218,51 +224,46 @@ TEST_F(BatchRun, UnreadableReferenceFileStartsNothing) {
     EXPECT_FALSE(std::filesystem::exists(file("a_dat.pks")));
 }
 
-// Runs fn at the pass'th time the run processes its pending events.
-void atPass(int pass, std::function<void()> fn) {
-    if (pass <= 1) {
+// Runs fn once, the first time the run processes its pending events after the running
+// panel's `finished` slide has reached n (a run does so right after each file it ends);
+// nothing once the panel is gone.
+void whenFinished(int panel, int finished, int n, std::function<void()> fn) {
+    if (ui::findPanel(panel) == nullptr)
+        return;
+    int value = 0;
+    ui::getCtrlVal(panel, finished, value);
+    if (value >= n) {
         fn();
         return;
     }
-    thr::postToUiThread([pass, fn] { atPass(pass - 1, fn); });
+    thr::postToUiThread([=] { whenFinished(panel, finished, n, fn); });
 }
 
-// Presses Stop (through its callback, answered as scripted) at the pass'th time the run
-// processes its pending events; the run does so before each file and after each file.
-void pressStopAtPass(int pass) {
-    if (pass <= 1) {
-        StopBatch_Callback(gBatchPanel, BATCH_STOP, ui::EVENT_COMMIT, nullptr, 0, 0);
-        return;
-    }
-    thr::postToUiThread([pass] { pressStopAtPass(pass - 1); });
+void pressStop() {
+    StopBatch_Callback(gBatchPanel, BATCH_STOP, ui::EVENT_COMMIT, nullptr, 0, 0);
 }
 
-TEST_F(BatchRun, StopAnsweredYesAfterTheSecondFileEndsWithTheTablesOfTheFirstTwo) {
-    for (const char* name : {"a_1.dat", "a_2.dat", "b_1.dat", "run.dat"})
-        writeTransient(file(name), 20, 3, 0.0);
-    openPanel({file("a_1.dat"), file("a_2.dat"), file("b_1.dat"), file("run.dat")});
-    ui::setCtrlVal(gBatchPanel, BATCH_MAX, 1);
-    ui::setCtrlVal(gBatchPanel, BATCH_USEINCLUDE, 1);
-    ui::setCtrlVal(gBatchPanel, BATCH_INC_NOTCHNUM, 2);
-    ui::insertTableRows(gBatchPanel, BATCH_INC_TABLE, -1, 2);
-    ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 1, 1, 530.0);
-    ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 1, 2, 540.0);
-    ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 2, 1, 1300.0);
-    ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 2, 2, 1310.0);
-    popups().expectFileSelect("Select a file to store the max values for each peaklist",
-                              ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
-    // No first, then Yes: passes 1-4 are before file 0, after it, before file 1, after it.
-    popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", false);
-    popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", true);
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
-    pressStopAtPass(2);
-    thr::postToUiThread([] { pressStopAtPass(4); });
-    EXPECT_EQ(process(), 0);
+// The maximum-peak table over two include windows, the second (1300-1310) without a line.
+void askForMaxTable(int panel) {
+    ui::setCtrlVal(panel, BATCH_MAX, 1);
+    ui::setCtrlVal(panel, BATCH_USEINCLUDE, 1);
+    ui::setCtrlVal(panel, BATCH_INC_NOTCHNUM, 2);
+    ui::insertTableRows(panel, BATCH_INC_TABLE, -1, 2);
+    ui::setTableCellVal(panel, BATCH_INC_TABLE, 1, 1, 530.0);
+    ui::setTableCellVal(panel, BATCH_INC_TABLE, 1, 2, 540.0);
+    ui::setTableCellVal(panel, BATCH_INC_TABLE, 2, 1, 1300.0);
+    ui::setTableCellVal(panel, BATCH_INC_TABLE, 2, 2, 1310.0);
+}
+
+// Checks the outputs of a run stopped after the second of a_1, a_2, b_1, run.dat: the lists
+// and the table rows of the first two files and nothing of the others.
+void expectTablesOfTheFirstTwo(const std::string& folder) {
+    const auto file = [&folder](const char* name) { return folder + "/" + name; };
     EXPECT_TRUE(std::filesystem::exists(file("a_1_dat.pks")));
     EXPECT_TRUE(std::filesystem::exists(file("a_2_dat.pks")));
     EXPECT_FALSE(std::filesystem::exists(file("b_1_dat.pks")));
+    EXPECT_FALSE(std::filesystem::exists(file("run_dat.pks")));
     const std::string table = readText(file("max.csv"));
-    // Header and the rows of the two files; window 2 (1300-1310) holds no line.
     ASSERT_EQ(
         table.rfind("Filename, , Max Mass 1, Max Amp 1, Max Mass 2, Max Amp 2\n" + file("a_1.dat") + ", , 53",
                     0),
@@ -270,6 +271,67 @@ TEST_F(BatchRun, StopAnsweredYesAfterTheSecondFileEndsWithTheTablesOfTheFirstTwo
         << table;
     EXPECT_NE(table.find(file("a_2.dat") + ", , 53"), std::string::npos) << table;
     EXPECT_NE(table.find(", 0.000000, -1.000000\n"), std::string::npos) << table;
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << table;
+}
+
+TEST_F(BatchRun, StopAnsweredYesAfterTheSecondFileEndsWithTheTablesOfTheFirstTwo) {
+    // Eight workers: files 2 and 3 may be read and picked already; they are dropped.
+    gBatchWorkerCount = 8;
+    for (const char* name : {"a_1.dat", "a_2.dat", "b_1.dat", "run.dat"})
+        writeTransient(file(name), 20, 3, 0.0);
+    openPanel({file("a_1.dat"), file("a_2.dat"), file("b_1.dat"), file("run.dat")});
+    askForMaxTable(gBatchPanel);
+    popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                              ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+    // No after the first file, Yes after the second.
+    popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", false);
+    popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", true);
+    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    whenFinished(gBatchPanel, BATCH_FINISHED, 1, [] {
+        pressStop();
+        whenFinished(gBatchPanel, BATCH_FINISHED, 2, pressStop);
+    });
+    EXPECT_EQ(process(), 0);
+    expectTablesOfTheFirstTwo(folder);
+}
+
+// Popups answered by the fixture's script; a "File Error" (the second file's list) also stands
+// for a Stop pressed meanwhile, which waits in the event queue.
+class StopPressedDuringFileError final : public ui::PopupBackend {
+public:
+    explicit StopPressedDuringFileError(ui::PopupBackend* script) : script_(script) {}
+    ui::PopupAnswer answer(const ui::PopupRequest& request) override {
+        if (request.title == "File Error")
+            ui::queueUserCommit(gBatchPanel, BATCH_STOP);
+        return script_->answer(request);
+    }
+
+private:
+    ui::PopupBackend* script_;
+};
+
+TEST_F(BatchRun, StopWaitingInTheQueueAfterTheSecondFileIsAskedAboutOnce) {
+    gBatchWorkerCount = 8;
+    for (const char* name : {"a_1.dat", "a_2.dat", "b_1.dat", "run.dat"})
+        writeTransient(file(name), 20, 3, 0.0);
+    openPanel({file("a_1.dat"), file("a_2.dat"), file("b_1.dat"), file("run.dat")});
+    askForMaxTable(gBatchPanel);
+    std::filesystem::create_directories(file("a_2_dat.pks"));
+    popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                              ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+    popups().expectMessage("File Error", ui::containing("a_2_dat.pks"));
+    // The run takes the press itself: its own question, and the Stop button's never comes.
+    popups().expectConfirm("", "Are you sure you want to stop the process?", true);
+    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    StopPressedDuringFileError backend(&popups());
+    ui::PopupBackend* previous = ui::setPopupBackend(&backend);
+    EXPECT_EQ(process(), 0);
+    ui::setPopupBackend(previous);
+    EXPECT_FALSE(ui::takeQueuedCommit(gBatchPanel, BATCH_STOP));
+    EXPECT_TRUE(std::filesystem::exists(file("a_1_dat.pks")));
+    EXPECT_FALSE(std::filesystem::exists(file("b_1_dat.pks")));
+    const std::string table = readText(file("max.csv"));
+    EXPECT_NE(table.find(file("a_2.dat") + ", , 53"), std::string::npos) << table;
     EXPECT_EQ(table.find(file("b_1.dat")), std::string::npos) << table;
 }
 
@@ -291,6 +353,7 @@ protected:
         ASSERT_GT(gBatchQfdPanel, 0);
         gBatchFileLists[gBatchQfdPanel] = files;
         ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_NUMFILES, static_cast<int>(files.size()));
+        ui::setCtrlRange(gBatchQfdPanel, BATCHQFD_FINISHED, 0, static_cast<int>(files.size()));
         ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPSTART, 400.0);
         ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPEND, 1200.0);
         ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_FPRELATIVE, 0);
@@ -378,10 +441,10 @@ TEST_F(BatchQfdRun, QuietRunWithAFailingFileShowsItsOwnPanelAndEndsWithTheMainWi
     const int panel = gBatchQfdPanel;
     popups().expectConfirm("Option to Save Data to a New Directory", ui::containing("different"), false);
     popups().expectMessage("File Input Error", ui::containing(""));
-    // Before file b (the third time the run processes its events) quiet mode has ended and
-    // the running panel is on screen.
+    // After file a quiet mode has ended and the running panel is on screen.
     bool runningPanelShown = false;
-    atPass(3, [&runningPanelShown, panel] { ui::getPanelVisible(panel, runningPanelShown); });
+    whenFinished(panel, BATCHQFD_FINISHED, 1,
+                 [&runningPanelShown, panel] { ui::getPanelVisible(panel, runningPanelShown); });
     popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
     EXPECT_EQ(processQfd(), 0);
     EXPECT_TRUE(runningPanelShown);
@@ -391,6 +454,191 @@ TEST_F(BatchQfdRun, QuietRunWithAFailingFileShowsItsOwnPanelAndEndsWithTheMainWi
     EXPECT_EQ(gBatchQuiet, 0);
     EXPECT_EQ(gQuietBatchPanel, 0);
     EXPECT_TRUE(std::filesystem::exists(file("b_qfd.pks")));
+}
+
+} // namespace
+
+namespace {
+
+// Every file of a folder but the inputs named, with its bytes.
+std::map<std::string, std::string> outputsOf(const std::string& folder, const std::set<std::string>& inputs) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (inputs.count(name) == 0)
+            out[name] = readText(entry.path().string());
+    }
+    return out;
+}
+
+std::string describeShown(const std::vector<ui::PopupRequest>& shown) {
+    std::string text;
+    for (const ui::PopupRequest& r : shown)
+        text += r.title + " / " + r.text + "\n";
+    return text;
+}
+
+TEST_F(BatchRun, EightWorkersWriteWhatOneWorkerWritesAndShowTheSamePopups) {
+    // Peak lists with S/N and the maximum-peak table with group statistics; then
+    // auto-calibration with its five tables. A bad file sits in the list.
+    const std::vector<std::string> names = {"a_1.dat", "a_2.dat", "bad.dat", "b_1.dat",
+                                            "b_2.dat", "c.dat",   "d_1.dat", "d_2.dat"};
+    std::set<std::string> inputs(names.begin(), names.end());
+    inputs.insert("cal.ref");
+    std::uint64_t seed = 11;
+    for (const std::string& n : names)
+        if (n != "bad.dat")
+            writeTransient(file(n), 40, seed++, 20.0, 32768);
+    std::ofstream(file("bad.dat"), std::ios::binary) << "no data here";
+    std::string ref;
+    for (double m : kCalibrants)
+        ref += os::formatC("%.4f\r\n", m);
+    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
+    gAutoCalMassErrorLimit = 50.0;
+    gAutoCalUnits = 1;
+    std::vector<std::string> paths;
+    for (const std::string& n : names)
+        paths.push_back(file(n));
+
+    for (const bool autoCalibration : {false, true}) {
+        std::map<std::string, std::string> written[2];
+        std::string shown[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            gBatchWorkerCount = pass == 0 ? 1 : 8;
+            for (const auto& [name, bytes] : outputsOf(folder, inputs))
+                std::filesystem::remove_all(file(name));
+            openPanel(paths);
+            if (autoCalibration) {
+                ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+                popups().expectFileSelect("Choose calibration reference file to use",
+                                          ui::VAL_EXISTING_FILE_SELECTED, file("cal.ref"));
+            } else {
+                ui::setCtrlVal(gBatchPanel, BATCH_SIGNOISE, 1);
+                ui::setCtrlVal(gBatchPanel, BATCH_FPTHRESD, 3.0);
+                ui::setCtrlVal(gBatchPanel, BATCH_STATS, 1);
+                askForMaxTable(gBatchPanel);
+                popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                                          ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+            }
+            popups().expectMessage("File Input Error", ui::containing(""));
+            popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+            const std::size_t before = popups().shown().size();
+            EXPECT_EQ(process(), 0);
+            shown[pass] = describeShown(std::vector<ui::PopupRequest>(
+                popups().shown().begin() + static_cast<long>(before), popups().shown().end()));
+            written[pass] = outputsOf(folder, inputs);
+        }
+        EXPECT_EQ(written[0].size(), autoCalibration ? 12u : 8u);
+        EXPECT_EQ(written[0], written[1]) << "auto-calibration " << autoCalibration;
+        EXPECT_EQ(shown[0], shown[1]);
+    }
+}
+
+// A small transient's peak list is whole: its first line's count of rows, then those rows.
+void expectWholePeakList(const std::string& path) {
+    const std::string list = readText(path);
+    int peaks = -1;
+    ASSERT_EQ(std::sscanf(list.c_str(), "There were %d Peaks", &peaks), 1) << path;
+    // Eight header lines (two of them empty), then one line per peak, each ending in CR LF.
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 8 + peaks) << path;
+    EXPECT_EQ(list.substr(list.size() - 2), "\r\n") << path;
+}
+
+class BatchRunOfForty : public BatchRun {
+protected:
+    // Forty files: random bytes at 15, a truncated transient at 20, an empty file at 25.
+    std::vector<std::string> writeForty() {
+        writeTransient(file("source.dat"), 10, 5, 0.0, 16384);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 40; ++i) {
+            const std::string path = file(os::formatC("f_%02d.dat", i));
+            if (i == 15) {
+                std::ofstream(path, std::ios::binary) << "\x13\x88random bytes\x01\x02\xff\xfe";
+            } else if (i == 25) {
+                std::ofstream(path, std::ios::binary) << "";
+            } else if (i == 20) {
+                const std::string whole = readText(file("source.dat"));
+                std::ofstream(path, std::ios::binary) << whole.substr(0, whole.size() - 1000);
+            } else {
+                std::filesystem::copy_file(file("source.dat"), path);
+            }
+            paths.push_back(path);
+        }
+        std::filesystem::remove(file("source.dat"));
+        return paths;
+    }
+    void expectEachFailureOnce() {
+        popups().expectMessage("File Input Error", ui::containing(""));
+        popups().expectMessage(ui::containing(""), ui::containing(""));
+        popups().expectMessage("File Input Error", ui::containing(""));
+    }
+};
+
+TEST_F(BatchRunOfForty, EachFailureIsToldOnceAndEveryOtherFileIsWrittenWhole) {
+    gBatchWorkerCount = 8;
+    const std::vector<std::string> paths = writeForty();
+    openPanel(paths);
+    askForMaxTable(gBatchPanel);
+    popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                              ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+    expectEachFailureOnce();
+    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    EXPECT_EQ(process(), 0);
+    int lists = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string list = file(os::formatC("f_%02d_dat.pks", i));
+        const bool bad = i == 15 || i == 20 || i == 25;
+        EXPECT_EQ(std::filesystem::exists(list), !bad) << i;
+        if (!bad) {
+            expectWholePeakList(list);
+            ++lists;
+        }
+    }
+    EXPECT_EQ(lists, 37);
+    // A row for every file in list order, the failed ones with the no-peak row.
+    const std::string table = readText(file("max.csv"));
+    std::size_t at = table.find('\n') + 1;
+    for (int i = 0; i < 40; ++i) {
+        const std::string row = file(os::formatC("f_%02d.dat", i)) + ", , ";
+        ASSERT_EQ(table.compare(at, row.size(), row), 0) << i << "\n" << table;
+        const std::size_t end = table.find('\n', at);
+        const bool bad = i == 15 || i == 20 || i == 25;
+        EXPECT_EQ(table.substr(at, end - at) == row + "0.000000, -1.000000, 0.000000, -1.000000", bad) << i;
+        at = end + 1;
+    }
+    EXPECT_EQ(at, table.size());
+    // Nothing else was left in the folder (no temporary files of the writers).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 40 + 37 + 1);
+}
+
+TEST_F(BatchRunOfForty, QuietRunCountsAnUnwritableListAndEndsAtTheFirstReadFailureWithTheBatchPanelShown) {
+    gBatchWorkerCount = 8;
+    const std::vector<std::string> paths = writeForty();
+    openPanel(paths);
+    ui::setCtrlVal(gBatchPanel, BATCH_SILENT, 1);
+    std::filesystem::create_directories(file("f_03_dat.pks"));
+    popups().expectMessage("File Error", ui::containing("f_03_dat.pks"));
+    expectEachFailureOnce();
+    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    int passed = -1, failed = -1;
+    bool quietAfter14 = false, batchShownAfter15 = false, quietAfter15 = true;
+    whenFinished(gBatchPanel, BATCH_FINISHED, 15, [&] {
+        quietAfter14 = gBatchQuiet != 0 && gQuietBatchPanel > 0;
+        ui::getCtrlVal(gQuietBatchPanel, QUIETBATCH_PASSED, passed);
+        ui::getCtrlVal(gQuietBatchPanel, QUIETBATCH_FAILED, failed);
+        whenFinished(gBatchPanel, BATCH_FINISHED, 16, [&] {
+            quietAfter15 = gBatchQuiet != 0;
+            ui::getPanelVisible(gBatchPanel, batchShownAfter15);
+        });
+    });
+    EXPECT_EQ(process(), 0);
+    EXPECT_TRUE(quietAfter14);
+    EXPECT_EQ(passed, 14);
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(quietAfter15);
+    EXPECT_TRUE(batchShownAfter15);
+    EXPECT_EQ(gQuietBatchPanel, 0);
+    EXPECT_TRUE(std::filesystem::exists(file("f_39_dat.pks")));
 }
 
 } // namespace

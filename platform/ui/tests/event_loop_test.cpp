@@ -113,6 +113,24 @@ TEST_F(UserInput, ButtonsTogglesAndListsRaiseTheirEvents) {
                                           {panel, uitest::BETA_LIST, ui::EVENT_MARK_STATE_CHANGE, 1, 0}}));
 }
 
+TEST_F(UserInput, QueuedCommitsRunAtEventProcessingUnlessTheRunningCommandTakesTheNextOne) {
+    ui::queueUserCommit(panel, uitest::BETA_BOX);
+    ui::queueUserCommit(panel, uitest::BETA_GO);
+    // Only the next commit can be taken, and only when it is the one asked for.
+    EXPECT_FALSE(ui::takeQueuedCommit(panel, uitest::BETA_GO));
+    EXPECT_TRUE(calls().empty());
+    ui::processSystemEvents();
+    EXPECT_EQ(calls(), (std::vector<Call>{{panel, uitest::BETA_BOX, ui::EVENT_VAL_CHANGED, 0, 0},
+                                          {panel, uitest::BETA_BOX, ui::EVENT_COMMIT, 0, 0},
+                                          {panel, uitest::BETA_GO, ui::EVENT_COMMIT, 0, 0}}));
+    calls().clear();
+    ui::queueUserCommit(panel, uitest::BETA_GO);
+    EXPECT_TRUE(ui::takeQueuedCommit(panel, uitest::BETA_GO));
+    EXPECT_FALSE(ui::takeQueuedCommit(panel, uitest::BETA_GO));
+    ui::processSystemEvents();
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(UserInput, DimmedControlsAndHiddenPanelsTakeNoInput) {
     ui::setCtrlDimmed(panel, uitest::BETA_GO, true);
     EXPECT_EQ(ui::userPressButton(panel, uitest::BETA_GO), ui::UIE_FAILED);

@@ -1,0 +1,109 @@
+#pragma once
+// The numeric part of one file of a batch run over transient or frequency files: the file is
+// read into its own record, taken through the processing chain and peak-picked, with nothing
+// shown and nothing written. A batch worker runs it for each file of the list; the run then
+// commits the files on the user-interface thread in list order, showing what each step told
+// and writing the file's outputs, so that the run looks and writes exactly as one that did
+// every file there.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_options.h"
+#include "batch/batch_peaks.h"
+#include "spectrum/dat_reader.h"
+#include "spectrum/report_sink.h"
+#include "spectrum/spectrum_options.h"
+#include "spectrum/spectrum_record.h"
+#include "transform/periodogram.h"
+#include "transform/transform_options.h"
+
+// The run a file belongs to.
+enum class BatchRunKind {
+    Transient, // the run over transient files (BATCH): types 0 and 1
+    Frequency, // the run over the program's frequency files (BATCHQFD)
+};
+
+// Everything the work on one file takes, copied when the file is handed to a worker.
+struct BatchFileJob {
+    BatchRunKind kind = BatchRunKind::Transient;
+    std::string path;
+    // The record to read into, with the defaults of a new spectrum already applied.
+    SpectrumRecord record;
+    // 0 the program's own data files (Get_Orvex_Data), 1 Odyssey files; the frequency run
+    // reads type 0 only.
+    int fileType = 0;
+    ReaderSettings reader;        // the readers' settings at Process
+    ProcessingOptions processing; // Spectrum > Process Options at Process
+    bool recalibrate = false;     // RECAL: the terms below replace the file's before picking
+    double presetA = 0.0;         // the panel's "A" term
+    double presetB = 0.0;         // the panel's "B" term
+    int peakMode = 0;             // 0 no picking; else the pick below runs
+    BatchPickOptions pick;        // windows, thresholds and options of the pick
+    bool autoCalibration = false; // the peaks keep their vertex index for the calibration
+};
+
+// Which step a message of the work came from: the commit shows each where that step's status
+// text stands.
+enum class BatchWorkStep { Read, Process, Pick };
+
+struct BatchWorkMessage {
+    BatchWorkStep step = BatchWorkStep::Read;
+    std::string title;
+    std::string text;
+};
+
+// What the work on one file left for its commit.
+struct BatchFileOutcome {
+    // The read: 0, or -1 after a message. extras as the reader filled them.
+    int readStatus = -1;
+    DataFileExtras extras;
+    // An unversioned data file: its detect mode is asked of the user before it can be
+    // processed, so the whole file is done again on the user-interface thread.
+    bool needsUserThread = false;
+    // The processing chain ran (a record of a domain the run processes).
+    bool processed = false;
+    // The periodogram of transform 2, for the commit to show.
+    std::optional<Periodogram> periodogram;
+    // The pick ran (peak mode set and the record a spectrum afterwards).
+    bool picked = false;
+    BatchPickResult pick;
+    // Messages of the steps, in the order told.
+    std::vector<BatchWorkMessage> messages;
+    // The record as the work left it: the spectrum and, after a pick, its peak array (the
+    // count in peakCount).
+    SpectrumRecord record;
+    // The job's auto-calibration flag: the order the peak lists are filled in.
+    bool autoCalibration = false;
+    // The work was abandoned because the run stopped (nothing else here counts).
+    bool abandoned = false;
+};
+
+// A sink a worker hands the steps: it keeps each message with the step it came from and
+// asks whoever owns the run whether it stopped.
+class BatchWorkSink final : public ReportSink {
+public:
+    BatchWorkSink(std::vector<BatchWorkMessage>& messages, const ReportSink* stopSource)
+        : messages_(messages), stopSource_(stopSource) {}
+    void setStep(BatchWorkStep step) { step_ = step; }
+    void message(std::string_view title, std::string_view text) override {
+        messages_.push_back({step_, std::string(title), std::string(text)});
+    }
+    bool cancelled() const override { return stopSource_ != nullptr && stopSource_->cancelled(); }
+
+private:
+    std::vector<BatchWorkMessage>& messages_;
+    const ReportSink* stopSource_;
+    BatchWorkStep step_ = BatchWorkStep::Read;
+};
+
+// Whether the processing step of a run takes a record of this domain: the transient run
+// processes transients, frequency spectra and mass lists; the frequency run everything but a
+// transient (a domain above 1 becomes 1 first).
+bool batchProcessesDomain(BatchRunKind kind, int domain);
+
+// Reads, processes and picks one file on the calling thread, with its transforms held to one
+// thread. stopSource (may be null) says when the run has stopped; the work then ends at the
+// next step with `abandoned` set.
+BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource);

@@ -1,0 +1,214 @@
+// The batch run over transient files as the "Process" button of BATCH runs it: 200 synthetic
+// 1,048,576-point transients read, processed (FFT magnitude), peak-picked and written as peak
+// lists, on one worker and on eight. Each run is a fresh process (the memory figure is that
+// process's peak resident size); the two configurations alternate, and the median of each is
+// reported with the transients per minute. The bare processing chain of one transient on
+// this thread is measured in the same program for comparison.
+//
+//   batch_run_bench [runs] [files]       (defaults 7 and 200)
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "batch/commands/batch_panels.h"
+#include "batch/commands/batch_run.h"
+#include "cold_run.h"
+#include "panels/panel_resources.h"
+#include "platform/os/c_locale.h"
+#include "platform/threads/ui_queue.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/events.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
+#include "platform/ui/testing.h"
+#include "program/batch_state.h"
+#include "program/program_handles.h"
+#include "program/program_state.h"
+#include "program/transform_state.h"
+#include "spectrum/dat_reader.h"
+#include "transform/processing_chain.h"
+
+#include "panels/batch.h"
+
+namespace {
+
+constexpr int kPoints = 1048576;
+constexpr double kBandwidth = 1000000.0;
+constexpr double kCalA = 47536770.867829;
+constexpr double kCalB = -3379711463.376564;
+
+// Every popup answered at once (the run's only one is "Batch Finished").
+class AnswerAll final : public ui::PopupBackend {
+public:
+    ui::PopupAnswer answer(const ui::PopupRequest&) override { return {}; }
+};
+
+// A version 4 transient of 60 decaying lines between 300 and 1500 m/z over noise, made with
+// rotating phasors (no per-sample cosine).
+void writeTransient(const std::string& path) {
+    std::vector<float> y(kPoints);
+    std::uint64_t s = 7;
+    auto uniform = [&s]() {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (static_cast<double>(s >> 11) + 0.5) / 9007199254740992.0;
+    };
+    const double dt = 1.0 / (2.0 * kBandwidth);
+    for (int k = 0; k < 60; ++k) {
+        const double mz = 300.0 + 1200.0 * uniform();
+        const double f = (kCalA + std::sqrt(kCalA * kCalA + 4.0 * mz * kCalB)) / (2.0 * mz);
+        const double amp = 1.0 + 4.0 * uniform();
+        const double decay = std::exp(-1.0 / 300000.0);
+        const double c = std::cos(2.0 * M_PI * f * dt), sn = std::sin(2.0 * M_PI * f * dt);
+        double re = amp, im = 0.0;
+        for (int n = 0; n < kPoints; ++n) {
+            y[static_cast<std::size_t>(n)] += static_cast<float>(re);
+            const double r = (re * c - im * sn) * decay;
+            im = (re * sn + im * c) * decay;
+            re = r;
+        }
+    }
+    for (float& v : y)
+        v += static_cast<float>(0.2 * (uniform() - 0.5));
+    std::string text = "Trevalon Data File v4.00\r\nData Parameters:\r\n";
+    text += "Data Points: " + std::to_string(kPoints) + "\r\n";
+    text += os::formatC("Bandwidth: %.1f\r\n", kBandwidth);
+    text += os::formatC("Source Coeff0: %.6f\r\nSource Coeff1: %.6f\r\n", kCalA, kCalB);
+    text += "Trap Voltage: 1.0\r\nDetect Mode: 0\r\nStorage Type: float\r\nData:\r\n";
+    text.append(reinterpret_cast<const char*>(y.data()), y.size() * sizeof(float));
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string folderFor(int files) {
+    return (std::filesystem::temp_directory_path() / ("qv_batch_run_bench_" + std::to_string(files)))
+        .string();
+}
+
+// The folder of files transients (one written, the others hard links to it).
+std::vector<std::string> prepareFiles(int files) {
+    const std::string folder = folderFor(files);
+    std::filesystem::create_directories(folder);
+    const std::string first = folder + "/t_0000.dat";
+    if (!std::filesystem::exists(first))
+        writeTransient(first);
+    std::vector<std::string> paths;
+    for (int i = 0; i < files; ++i) {
+        const std::string path = folder + "/" + os::formatC("t_%04d.dat", i);
+        if (!std::filesystem::exists(path))
+            std::filesystem::create_hard_link(first, path);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+void prepareProgram() {
+    thr::markUiThread();
+    panels::registerPanelResources();
+    registerBatchPanelCallbacks();
+    registerBatchRunCallbacks();
+    for (const auto& name : panels::panelResourceNames())
+        ui::testing::registerStubCallbacks(name);
+    resetProgramState();
+}
+
+// One run over the files with the given workers; milliseconds.
+double runOnce(int workers, const std::vector<std::string>& paths) {
+    gBatchWorkerCount = workers;
+    gBatchPanel = ui::loadPanel(0, "batch.uir", BATCH);
+    gBatchFileLists[gBatchPanel] = paths;
+    ui::setCtrlVal(gBatchPanel, BATCH_NUMFILES, static_cast<int>(paths.size()));
+    ui::setCtrlRange(gBatchPanel, BATCH_FINISHED, 0, static_cast<int>(paths.size()));
+    ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 300.0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPEND, 1500.0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPRELATIVE, 1);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPTHRESD, 2.0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPNOISETHRESD, 1.0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPMINWIDTH, 3);
+    ui::setCtrlVal(gBatchPanel, BATCH_FINDPEAKS, 1);
+    ui::setCtrlVal(gBatchPanel, BATCH_PRECISION, 5);
+    const auto start = std::chrono::steady_clock::now();
+    StartBatch(gBatchPanel, BATCH_OK, ui::EVENT_COMMIT, nullptr, 0, 0);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+long peakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The bare chain (processTransient) on one transient, median of 9, ms.
+double bareProcessMs(const std::string& path) {
+    SpectrumRecord source;
+    DataFileExtras extras;
+    SilentSink sink;
+    if (readOrvexData(path, source, ReaderSettings{}, extras, sink) != 0)
+        return -1.0;
+    std::vector<double> times;
+    for (int k = 0; k < 9; ++k) {
+        SpectrumRecord r = source;
+        const auto start = std::chrono::steady_clock::now();
+        processTransient(r, currentProcessingOptions(), sink);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return bench::median(times);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // --once workers files: one run in this fresh process; prints "ms peak-kB".
+    if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
+        const int workers = std::atoi(argv[2]);
+        const int files = std::atoi(argv[3]);
+        prepareProgram();
+        AnswerAll answers;
+        ui::setPopupBackend(&answers);
+        const std::vector<std::string> paths = prepareFiles(files);
+        const double ms = runOnce(workers, paths);
+        std::printf("%.1f %ld\n", ms, peakResidentKb());
+        return 0;
+    }
+    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int files = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 200;
+    prepareProgram();
+    const std::vector<std::string> paths = prepareFiles(files);
+    std::printf("bare processing chain of one transient (this thread): %.2f ms\n", bareProcessMs(paths[0]));
+    const int configs[2] = {1, 8};
+    std::vector<double> ms[2];
+    std::vector<long> kb[2];
+    for (int r = 0; r < runs; ++r)
+        for (int c = 0; c < 2; ++c) {
+            std::string line;
+            if (!bench::runSelfOnce({argv[0], "--once", std::to_string(configs[c]), std::to_string(files)},
+                                    line)) {
+                std::fprintf(stderr, "run failed\n");
+                return 1;
+            }
+            double t = 0.0;
+            long k = 0;
+            std::sscanf(line.c_str(), "%lf %ld", &t, &k);
+            ms[c].push_back(t);
+            kb[c].push_back(k);
+            std::printf("run %d, %d worker(s): %.1f ms, peak %ld MB\n", r + 1, configs[c], t, k / 1024);
+            std::fflush(stdout);
+        }
+    for (int c = 0; c < 2; ++c) {
+        const double t = bench::median(ms[c]);
+        std::printf(
+            "%d worker(s): median %.1f ms for %d transients = %.0f transients/min, peak memory %ld MB\n",
+            configs[c], t, files, files * 60000.0 / t, bench::median(kb[c]) / 1024);
+    }
+    std::printf("speed-up 8 workers / 1 worker: %.2f\n", bench::median(ms[0]) / bench::median(ms[1]));
+    std::filesystem::remove_all(folderFor(files));
+    return 0;
+}
