@@ -21,6 +21,7 @@
 
 #include "platform/os/c_locale.h"
 #include "platform/signal/vector_stats.h"
+#include "platform/threads/parallel_ranges.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -66,8 +67,22 @@ std::int64_t sampleCount(const SpectrumRecord& record) {
                                   static_cast<std::int64_t>(record.samples.size()));
 }
 
+// Views of more than this many points take their extremes on two threads: the
+// passes over the samples run at the speed of memory, which one thread alone does
+// not reach. Below it the start of the second thread costs about what it saves
+// (measured on an 8-processor machine with bench/update_display_bench: a view of
+// 1M points gains nothing, one of 4M gains a third).
+constexpr std::int64_t kTwoThreadViewPoints = 2'000'000;
+
+int extremesThreads(std::int64_t viewPoints) {
+    return viewPoints > kTwoThreadViewPoints ? 2 : 1;
+}
+
 // Extremes of samples[first..last] of a record; false (outputs untouched)
-// when the range holds no sample.
+// when the range holds no sample. A long range is cut in two halves taken on
+// two threads; the halves' results are merged so that the result is the one
+// of a single pass: a half holding only NaN gives way to the other, and on
+// equal values (zeros of both signs) the first half's value is kept.
 bool rangeExtremes(const SpectrumRecord& record, std::int64_t first, std::int64_t last, float& minOut,
                    float& maxOut) {
     const std::int64_t n = sampleCount(record);
@@ -75,8 +90,36 @@ bool rangeExtremes(const SpectrumRecord& record, std::int64_t first, std::int64_
     last = std::min(last, n - 1);
     if (last < first)
         return false;
-    return sig::minMax(record.samples.data() + first, static_cast<std::size_t>(last - first + 1), minOut,
-                       maxOut);
+    const float* x = record.samples.data() + first;
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    if (extremesThreads(static_cast<std::int64_t>(count)) == 1)
+        return sig::minMax(x, count, minOut, maxOut);
+    struct Half {
+        float lo = 0.0f;
+        float hi = 0.0f;
+    };
+    Half halves[2];
+    const std::size_t halfCount = (count + 1) / 2;
+    thr::forEachRange(
+        2, 1,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t h = begin; h < end; ++h) {
+                const std::size_t from = h * halfCount;
+                const std::size_t to = std::min(count, from + halfCount);
+                if (from < to)
+                    sig::minMax(x + from, to - from, halves[h].lo, halves[h].hi);
+                else
+                    halves[h].lo = halves[h].hi = std::numeric_limits<float>::quiet_NaN();
+            }
+        },
+        2);
+    minOut = halves[0].lo;
+    maxOut = halves[0].hi;
+    if (std::isnan(minOut) || halves[1].lo < minOut)
+        minOut = halves[1].lo;
+    if (std::isnan(maxOut) || halves[1].hi > maxOut)
+        maxOut = halves[1].hi;
+    return true;
 }
 
 // Extremes of one bin whose ends are the point indexes a and b (either
@@ -412,13 +455,33 @@ int Set_MinMax2(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int
 
 // ---------------------------------------------------------------- m/z bins
 
+namespace {
+
+// Runs bin(k) for the count / 2 bins of a reduced trace, on two threads when
+// the view holds more than kTwoThreadViewPoints points.
+template <class Bin> void forEachBin(const SpectrumSlot& slot, int count, Bin bin) {
+    if (count < 2)
+        return;
+    const std::int64_t viewPoints = roundIndex(slot.viewEnd - slot.viewStart + 1.0);
+    thr::forEachRange(
+        static_cast<std::size_t>(count / 2), 1,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                bin(static_cast<int>(k));
+        },
+        extremesThreads(viewPoints));
+}
+
+} // namespace
+
 int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/,
                            int butterfly, float* mirrorY) {
     const SpectrumRecord& record = slot.spectrum;
     const double mEnd = SPt_tomass(slot.viewEnd, record);
     const double mStart = SPt_tomass(slot.viewStart, record);
     const double step = 2.0 * (mStart - mEnd) / count;
-    for (int k = 0; k < count / 2; ++k) {
+    // Each bin writes only its own two points, so the bins split between threads.
+    forEachBin(slot, count, [&](int k) {
         const double pa = std::floor(massToPoint(mEnd + k * step, record));
         const double pb = std::floor(massToPoint(mEnd + (k + 1) * step, record));
         const std::int64_t ia = toIndex(pa);
@@ -432,7 +495,7 @@ int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, i
         y[2 * k + 1] = hi;
         if (butterfly && mirrorY)
             mirrorBin(slot, ia, ib, mirrorY + 2 * k);
-    }
+    });
     return 0;
 }
 
@@ -455,7 +518,7 @@ void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int c
     const std::int64_t N = std::max<std::int64_t>(0, roundIndex(slot.viewEnd - slot.viewStart + 1.0));
     const std::int64_t s = roundIndex(slot.viewStart);
     const double d = 2.0 * static_cast<double>(N) / static_cast<double>(count);
-    for (int k = 0; k < count / 2; ++k) {
+    forEachBin(slot, count, [&](int k) {
         const double kd = static_cast<double>(k) * d;
         double a = 0.0;
         double b = 0.0;
@@ -485,7 +548,7 @@ void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int c
         }
         if (butterfly && mirrorY)
             mirrorBin(slot, ia, ib, mirrorY + 2 * k);
-    }
+    });
 }
 
 } // namespace
