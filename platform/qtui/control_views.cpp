@@ -1122,6 +1122,11 @@ private:
         const int standard = header->defaultSectionSize();
         bool any = false;
         const int rows = std::min(model_->rowCount(), static_cast<int>(t.rows.size()));
+        // A header that updates the screen finds a resized section's place on it, which
+        // costs a pass over every section before it; with updates off it only records the
+        // size, and the table lays out and repaints once afterwards.
+        const bool updates = header->updatesEnabled();
+        header->setUpdatesEnabled(false);
         for (int i = 0; i < rows; ++i) {
             const int h = t.rowHeight(static_cast<std::size_t>(i));
             any = any || h > 0;
@@ -1129,6 +1134,7 @@ private:
             if (header->sectionSize(i) != wanted)
                 header->resizeSection(i, wanted);
         }
+        header->setUpdatesEnabled(updates);
         explicitHeights_ = any;
     }
 
