@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include "platform/os/memory.h"
 #include "platform/ui/model_state.h"
 #include "platform/ui/status_codes.h"
 
@@ -215,6 +216,18 @@ TableCell newCell(const TableColumn& col) {
     else
         cell.value = 0.0;
     return cell;
+}
+
+// Makes room in a column for count more cells, at least doubling it when it must grow so that
+// rows added one at a time cost no more than in one piece. A large new block is mapped in one
+// call before the cells are made in it (os::prepareForWrite), not a page fault at a time.
+void growColumn(std::vector<TableCell>& column, std::size_t count) {
+    const std::size_t wanted = column.size() + count;
+    if (wanted <= column.capacity())
+        return;
+    column.reserve(std::max(wanted, 2 * column.capacity()));
+    os::prepareForWrite(column.data() + column.size(),
+                        (column.capacity() - column.size()) * sizeof(TableCell));
 }
 
 template <class F> int withCell(int panel, int control, int row, int column, F&& f) {
@@ -939,6 +952,7 @@ int insertTableRows(int panel, int control, int row, int count) {
         // Each column grows in one piece: one allocation per column, whatever the count.
         for (std::size_t j = 0; j < t.columns.size(); ++j) {
             auto& column = t.cells[j];
+            growColumn(column, static_cast<std::size_t>(count));
             column.insert(column.begin() + (row - 1), static_cast<std::size_t>(count), newCell(t.columns[j]));
         }
         t.rowCount += static_cast<std::size_t>(count);
