@@ -265,6 +265,63 @@ TEST_F(SpectrumWindowTest, ALongViewOnTwoThreadsDrawsWhatOneThreadDraws) {
     }
 }
 
+// A reduced trace takes the extremes of its range from its bins, reading again only what no
+// bin inside the range covered. Zoomed views whose bins reach past the range's ends: samples
+// just outside the range are planted beyond every other, and must not count; the extremes are
+// those of one pass in index order over the range (NaN skipped, the first of equal zeros).
+TEST_F(SpectrumWindowTest, TheExtremesOfAReducedViewAreThoseOfItsRangeAlone) {
+    constexpr int kCount = 200'000;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    struct View {
+        double start, end;
+    };
+    const View views[] = {
+        {1000.3, 150'000.7}, {0.0, 9'999.5}, {12'345.5, 54'321.2}, {-5.0, 250'000.0}, {100'000.0, 104'500.0}};
+    for (const int mode : {0, 2, 3}) {
+        for (const View v : views) {
+            for (const bool zeros : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " view " << v.start << ".." << v.end
+                                                << (zeros ? " zeros" : ""));
+                SpectrumSlot& slot =
+                    open(0, window_test::makeRecord(kCount, kDomainFrequency, [](int i) {
+                             return i % 11 == 5 ? kNaN : static_cast<float>((i * 53) % 97) + 1.0f;
+                         }));
+                slot.xAxisMode = mode;
+                // The range Set_Local_MinMax takes for this view.
+                SpectrumSlot probe = slot;
+                probe.viewStart = v.start;
+                probe.viewEnd = v.end;
+                Set_Local_MinMax(probe);
+                const auto first = static_cast<std::int64_t>(std::floor(probe.viewStart));
+                const std::int64_t last =
+                    first + static_cast<std::int64_t>(std::lround(probe.viewEnd - probe.viewStart + 1.0)) - 1;
+                auto& x = slot.spectrum.samples;
+                const auto at = [&](std::int64_t i) -> float& { return x[static_cast<std::size_t>(i)]; };
+                if (first > 0)
+                    at(first - 1) = -1.0e6f;
+                if (last + 1 < kCount)
+                    at(last + 1) = 1.0e6f;
+                at(first) = zeros ? 0.0f : -500.0f;
+                at(last) = zeros ? -0.0f : 900.0f;
+                at((first + last) / 2) = zeros ? -0.0f : 1.0f;
+                float lo = std::numeric_limits<float>::infinity();
+                float hi = -lo;
+                for (std::int64_t i = first; i <= last; ++i) {
+                    lo = at(i) < lo ? at(i) : lo;
+                    hi = at(i) > hi ? at(i) : hi;
+                }
+                slot.viewStart = v.start;
+                slot.viewEnd = v.end;
+                Update_Display(slot, 0);
+                ASSERT_LT(gScreenCount, last - first + 1); // reduced
+                EXPECT_EQ(bits(slot.yMinAll), bits(lo));
+                EXPECT_EQ(bits(slot.yMaxAll), bits(hi));
+            }
+        }
+    }
+}
+
 TEST_F(SpectrumWindowTest, ExplicitXModesDrawEveryDisplayedPoint) {
     SpectrumRecord record =
         window_test::makeRecord(5000, kDomainChromatogram, [](int i) { return float(i); });
