@@ -70,8 +70,9 @@ std::int64_t sampleCount(const SpectrumRecord& record) {
 // Views of more than this many points take their extremes on two threads: the
 // passes over the samples run at the speed of memory, which one thread alone does
 // not reach. Below it the start of the second thread costs about what it saves
-// (measured on an 8-processor machine with bench/update_display_bench: a view of
-// 1M points gains nothing, one of 4M gains a third).
+// (measured on an 8-processor machine, loaded, with bench/update_display_bench,
+// one thread against two: 0.5M points 0.54 against 0.54 ms, 1M 0.65 against
+// 0.69 ms, 2M 1.22 against 1.03 ms, 4M 2.69 against 2.06 ms).
 constexpr std::int64_t kTwoThreadViewPoints = 2'000'000;
 
 int extremesThreads(std::int64_t viewPoints) {
