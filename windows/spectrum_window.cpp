@@ -543,17 +543,25 @@ int Set_MinMax2(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int
 
 namespace {
 
-// Runs bin(k) for the count / 2 bins of a reduced trace, on two threads when
-// the view holds more than kTwoThreadViewPoints points.
-template <class Bin> void forEachBin(const SpectrumSlot& slot, int count, Bin bin) {
-    if (count < 2)
+// Runs bin(k) for the count / 2 bins of a reduced trace in two parts, the bins
+// before split and the others, on two threads when the view holds more than
+// kTwoThreadViewPoints points. split < 0: half the bins each.
+template <class Bin> void forEachBin(const SpectrumSlot& slot, int count, Bin bin, int split = -1) {
+    const int bins = count / 2;
+    if (bins < 1)
         return;
+    if (split < 0)
+        split = bins / 2;
     const std::int64_t viewPoints = roundIndex(slot.viewEnd - slot.viewStart + 1.0);
     thr::forEachRange(
-        static_cast<std::size_t>(count / 2), 1,
+        2, 1,
         [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k)
-                bin(static_cast<int>(k));
+            for (std::size_t part = begin; part < end; ++part) {
+                const int from = part == 0 ? 0 : split;
+                const int to = part == 0 ? split : bins;
+                for (int k = from; k < to; ++k)
+                    bin(k);
+            }
         },
         extremesThreads(viewPoints));
 }
@@ -569,22 +577,38 @@ void massBins(const SpectrumSlot& slot, double* x, float* y, int count, int butt
     const double mEnd = SPt_tomass(slot.viewEnd, record);
     const double mStart = SPt_tomass(slot.viewStart, record);
     const double step = 2.0 * (mStart - mEnd) / count;
+    // The bins' ends in points: bin k runs from edge k to edge k + 1.
+    const int bins = count / 2;
+    if (bins < 1)
+        return;
+    std::vector<double> edges(static_cast<std::size_t>(bins) + 1);
+    for (int k = 0; k <= bins; ++k)
+        edges[static_cast<std::size_t>(k)] = std::floor(massToPoint(mEnd + k * step, record));
+    // Bins of equal m/z width hold very different numbers of points (fewer as m/z
+    // rises), so the two parts are cut where each holds about half the points.
+    const double half = std::fabs(edges.back() - edges.front()) / 2.0;
+    int split = 0;
+    while (split < bins && std::fabs(edges[static_cast<std::size_t>(split)] - edges.front()) < half)
+        ++split;
     // Each bin writes only its own two points, so the bins split between threads.
-    forEachBin(slot, count, [&](int k) {
-        const double pa = std::floor(massToPoint(mEnd + k * step, record));
-        const double pb = std::floor(massToPoint(mEnd + (k + 1) * step, record));
-        const std::int64_t ia = toIndex(pa);
-        const std::int64_t ib = toIndex(pb);
-        float lo = 0.0f;
-        float hi = 0.0f;
-        binExtremes(record, ia, ib, lo, hi, spans ? spans + k : nullptr);
-        x[2 * k] = SPt_tomass(pa, record);
-        x[2 * k + 1] = SPt_tomass(pb, record);
-        y[2 * k] = lo;
-        y[2 * k + 1] = hi;
-        if (butterfly && mirrorY)
-            mirrorBin(slot, ia, ib, mirrorY + 2 * k);
-    });
+    forEachBin(
+        slot, count,
+        [&](int k) {
+            const double pa = edges[static_cast<std::size_t>(k)];
+            const double pb = edges[static_cast<std::size_t>(k) + 1];
+            const std::int64_t ia = toIndex(pa);
+            const std::int64_t ib = toIndex(pb);
+            float lo = 0.0f;
+            float hi = 0.0f;
+            binExtremes(record, ia, ib, lo, hi, spans ? spans + k : nullptr);
+            x[2 * k] = SPt_tomass(pa, record);
+            x[2 * k + 1] = SPt_tomass(pb, record);
+            y[2 * k] = lo;
+            y[2 * k + 1] = hi;
+            if (butterfly && mirrorY)
+                mirrorBin(slot, ia, ib, mirrorY + 2 * k);
+        },
+        split);
 }
 
 } // namespace
