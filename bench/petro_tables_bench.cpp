@@ -2,16 +2,22 @@
 // DBE and carbon-number tables) on 100,000 Kendrick records, 50,000 in each block, in CH2
 // series of ten and about 300 classes: 150 heteroatom classes and their 13C classes. Beside
 // it, the bare sort of the same rows with the same order, the largest single step, and the
-// whole "__Process Petro" into the tables of a loaded "Petro Panels" (model only, no view).
+// whole "__Process Petro" into the tables of a loaded "Petro Panels": in the model alone, and
+// on the shown panel with the Qt view brought up to date (offscreen).
 //
 // A first run in a fresh process is measured apart:
 //   build/bench/petro_tables_bench --cold [runs]
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include "formula/petro_tables.h"
 #include "panels/panel_resources.h"
 #include "panels/petro.h"
+#include "platform/qtui/view.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/model.h"
@@ -165,6 +172,59 @@ void BM_ProcessPetroIntoThePanel(benchmark::State& state) {
     ui::resetModel();
 }
 BENCHMARK(BM_ProcessPetroIntoThePanel)->Unit(benchmark::kMillisecond);
+
+// The Qt application and the view, made once for the process (offscreen unless told otherwise).
+void attachQtView() {
+    static bool attached = false;
+    if (attached)
+        return;
+    attached = true;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "petro_tables_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    qtui::ViewOptions options;
+    options.dialogs = false;
+    qtui::attachView(app, options);
+}
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "__Process Petro" into the shown "Petro Panels", the processed rows' page in front, until the
+// view has caught up with the tables.
+void BM_ProcessPetroIntoTheShownPanel(benchmark::State& state) {
+    thr::markUiThread();
+    attachQtView();
+    panels::registerPanelResources();
+    registerFormulaCommands();
+    bindStandInCallbacks("petro.uir");
+    const SpectrumRecord record = makeRecord();
+    int processedRows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gPetroPanel = ui::loadPanel(0, "petro.uir", PETRO);
+        int* pages[] = {&gCarbonNumPage, &gClassPage, &gDbeNumPage, &gProcessedPage, &gKendrickTablePage};
+        for (int i = 0; i < 5; ++i)
+            ui::getPanelHandleFromTabPage(gPetroPanel, PETRO_TAB, i, *pages[i]);
+        ui::setActiveTabPage(gPetroPanel, PETRO_TAB, 3);
+        ui::displayPanel(gPetroPanel);
+        settle();
+        state.ResumeTiming();
+        ProcessPetrolData2(record);
+        settle();
+        state.PauseTiming();
+        ui::getNumTableRows(gProcessedPage, PROCESSED_TABLE, processedRows);
+        ui::discardPanel(gPetroPanel);
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = processedRows;
+}
+BENCHMARK(BM_ProcessPetroIntoTheShownPanel)->Unit(benchmark::kMillisecond);
 
 // One cold run in this fresh process; prints "<ms> <rows> <classes>".
 int coldOnce() {

@@ -2,7 +2,9 @@
 // each x-axis mode that reduces the trace: m/z (2000 bins of equal m/z width, two
 // conversions and one minimum/maximum each), frequency (2000 bins of equal width
 // in points) and data point (one bin per pixel column of the 760-pixel graph);
-// each with the displayed range's extremes, the y range and the plot.
+// each with the displayed range's extremes, the y range and the plot. A second
+// benchmark redraws views of 0.5M to 8M points in m/z mode on one thread and on
+// all, which is how the view size from which the redraw uses two threads was chosen.
 #include "program/program_handles.h"
 #include "program/screen_data.h"
 #include "windows/spectrum_window.h"
@@ -10,6 +12,7 @@
 #include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
 
+#include "platform/threads/parallel_ranges.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/model.h"
@@ -52,8 +55,7 @@ SpectrumRecord spectrum() {
     return r;
 }
 
-void BM_UpdateDisplayFullView(benchmark::State& state) {
-    const int mode = static_cast<int>(state.range(0));
+SpectrumSlot& prepareSlot(int mode) {
     thr::markUiThread();
     panels::registerPanelResources();
     registerSpectrumWindowCallbacks();
@@ -71,7 +73,11 @@ void BM_UpdateDisplayFullView(benchmark::State& state) {
     slot.xAxisMode = mode;
     slot.viewStart = 1.0;
     slot.viewEnd = kPoints - 2.0;
+    return slot;
+}
 
+void BM_UpdateDisplayFullView(benchmark::State& state) {
+    SpectrumSlot& slot = prepareSlot(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         slot.viewStart = 1.0;
         slot.viewEnd = kPoints - 2.0;
@@ -83,7 +89,29 @@ void BM_UpdateDisplayFullView(benchmark::State& state) {
     ui::resetModel();
 }
 
+// A view of range(0) points in the middle of the spectrum, m/z mode, on one
+// thread (range(1) == 1) or on every processor (range(1) == 0).
+void BM_UpdateDisplayView(benchmark::State& state) {
+    SpectrumSlot& slot = prepareSlot(2);
+    const double view = static_cast<double>(state.range(0));
+    const double start = (kPoints - view) / 2.0;
+    const thr::ScopedThreadCap cap(state.range(1) == 1 ? 1 : 64);
+    for (auto _ : state) {
+        slot.viewStart = start;
+        slot.viewEnd = start + view - 1.0;
+        Update_Display(slot, 0);
+        benchmark::DoNotOptimize(gScreenY.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    ui::resetModel();
+}
+
 } // namespace
 
 // Arguments: the x-axis mode (2 m/z, 3 frequency, 0 data point).
 BENCHMARK(BM_UpdateDisplayFullView)->ArgName("mode")->Arg(2)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+// Arguments: the view's points, and 1 for one thread or 0 for all processors.
+BENCHMARK(BM_UpdateDisplayView)
+    ->ArgNames({"points", "one"})
+    ->ArgsProduct({{524288, 1048576, 2097152, 4194304}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);

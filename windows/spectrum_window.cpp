@@ -21,6 +21,7 @@
 
 #include "platform/os/c_locale.h"
 #include "platform/signal/vector_stats.h"
+#include "platform/threads/parallel_ranges.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -66,8 +67,23 @@ std::int64_t sampleCount(const SpectrumRecord& record) {
                                   static_cast<std::int64_t>(record.samples.size()));
 }
 
+// Views of more than this many points take their extremes on two threads: the
+// passes over the samples run at the speed of memory, which one thread alone does
+// not reach. Below it the start of the second thread costs about what it saves
+// (measured on an 8-processor machine, loaded, with bench/update_display_bench,
+// one thread against two: 0.5M points 0.54 against 0.54 ms, 1M 0.65 against
+// 0.69 ms, 2M 1.22 against 1.03 ms, 4M 2.69 against 2.06 ms).
+constexpr std::int64_t kTwoThreadViewPoints = 2'000'000;
+
+int extremesThreads(std::int64_t viewPoints) {
+    return viewPoints > kTwoThreadViewPoints ? 2 : 1;
+}
+
 // Extremes of samples[first..last] of a record; false (outputs untouched)
-// when the range holds no sample.
+// when the range holds no sample. A long range is cut in two halves taken on
+// two threads; the halves' results are merged so that the result is the one
+// of a single pass: a half holding only NaN gives way to the other, and on
+// equal values (zeros of both signs) the first half's value is kept.
 bool rangeExtremes(const SpectrumRecord& record, std::int64_t first, std::int64_t last, float& minOut,
                    float& maxOut) {
     const std::int64_t n = sampleCount(record);
@@ -75,15 +91,52 @@ bool rangeExtremes(const SpectrumRecord& record, std::int64_t first, std::int64_
     last = std::min(last, n - 1);
     if (last < first)
         return false;
-    return sig::minMax(record.samples.data() + first, static_cast<std::size_t>(last - first + 1), minOut,
-                       maxOut);
+    const float* x = record.samples.data() + first;
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    if (extremesThreads(static_cast<std::int64_t>(count)) == 1)
+        return sig::minMax(x, count, minOut, maxOut);
+    struct Half {
+        float lo = 0.0f;
+        float hi = 0.0f;
+    };
+    Half halves[2];
+    const std::size_t halfCount = (count + 1) / 2;
+    thr::forEachRange(
+        2, 1,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t h = begin; h < end; ++h) {
+                const std::size_t from = h * halfCount;
+                const std::size_t to = std::min(count, from + halfCount);
+                if (from < to)
+                    sig::minMax(x + from, to - from, halves[h].lo, halves[h].hi);
+                else
+                    halves[h].lo = halves[h].hi = std::numeric_limits<float>::quiet_NaN();
+            }
+        },
+        2);
+    minOut = halves[0].lo;
+    maxOut = halves[0].hi;
+    if (std::isnan(minOut) || halves[1].lo < minOut)
+        minOut = halves[1].lo;
+    if (std::isnan(maxOut) || halves[1].hi > maxOut)
+        maxOut = halves[1].hi;
+    return true;
 }
 
 // Extremes of one bin whose ends are the point indexes a and b (either
 // order): the lower end is raised to 0 when negative and set to n - 2 when at
 // or past the end, the upper end set to n - 1 when past the end. Both ends are
 // then kept inside the record, so that a bin is never read outside it.
-void binExtremes(const SpectrumRecord& record, std::int64_t a, std::int64_t b, float& minOut, float& maxOut) {
+// The samples one bin read, first..last, and their extremes.
+struct BinSpan {
+    std::int64_t first = 0;
+    std::int64_t last = -1; // last < first: the bin read nothing
+    float min = 0.0f;
+    float max = 0.0f;
+};
+
+void binExtremes(const SpectrumRecord& record, std::int64_t a, std::int64_t b, float& minOut, float& maxOut,
+                 BinSpan* span = nullptr) {
     const std::int64_t n = sampleCount(record);
     if (n <= 0) {
         minOut = maxOut = 0.0f;
@@ -100,6 +153,8 @@ void binExtremes(const SpectrumRecord& record, std::int64_t a, std::int64_t b, f
     lo = std::clamp<std::int64_t>(lo, 0, n - 1);
     hi = std::clamp<std::int64_t>(hi, lo, n - 1);
     sig::minMax(record.samples.data() + lo, static_cast<std::size_t>(hi - lo + 1), minOut, maxOut);
+    if (span)
+        *span = BinSpan{lo, hi, minOut, maxOut};
 }
 
 // The mirrored trace's two points of a bin: the mirror record's extremes, negated.
@@ -371,7 +426,10 @@ void showOpenedRecord(SpectrumSlot& slot, int panel) {
 
 // ---------------------------------------------------------------- ranges
 
-int Set_Local_MinMax(SpectrumSlot& slot) {
+namespace {
+
+// The ordering and clamping of the displayed range that Set_Local_MinMax does first.
+void clampLocalView(SpectrumSlot& slot) {
     const double n = static_cast<double>(sampleCount(slot.spectrum));
     if (slot.viewEnd < slot.viewStart)
         std::swap(slot.viewStart, slot.viewEnd);
@@ -382,9 +440,80 @@ int Set_Local_MinMax(SpectrumSlot& slot) {
         slot.viewStart = 0.0;
     if (slot.viewEnd >= n - 1.0 || std::isnan(slot.viewEnd))
         slot.viewEnd = n - 2.0;
+}
+
+// The samples whose extremes Set_Local_MinMax takes, once the view is clamped.
+void localRange(const SpectrumSlot& slot, std::int64_t& first, std::int64_t& last) {
     const std::int64_t count = roundIndex(slot.viewEnd - slot.viewStart + 1.0);
-    const std::int64_t first = floorIndex(slot.viewStart);
-    rangeExtremes(slot.spectrum, first, first + count - 1, slot.yMinAll, slot.yMaxAll);
+    first = floorIndex(slot.viewStart);
+    last = first + count - 1;
+}
+
+// Takes partial extremes into running ones in index order: a part without a number (NaN)
+// changes nothing, and on equal values the earlier part's value stays, so that the result
+// is the one of a single pass.
+void mergeExtremes(float partMin, float partMax, float& min, float& max) {
+    if (std::isnan(min) || partMin < min)
+        min = partMin;
+    if (std::isnan(max) || partMax > max)
+        max = partMax;
+}
+
+// The extremes of the samples first..last from the bins just drawn, reading again only the
+// samples no bin inside the range covered: the gaps between bins and the parts of the bins
+// that reach past either end. The result is the one of rangeExtremes over the range, read
+// once instead of twice. The spans are put in order of their first sample.
+bool extremesFromBins(const SpectrumRecord& record, std::int64_t first, std::int64_t last,
+                      std::vector<BinSpan>& spans, float& minOut, float& maxOut) {
+    const std::int64_t n = sampleCount(record);
+    first = std::max<std::int64_t>(first, 0);
+    last = std::min(last, n - 1);
+    if (last < first)
+        return false;
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const BinSpan& a, const BinSpan& b) { return a.first < b.first; });
+    float min = std::numeric_limits<float>::quiet_NaN();
+    float max = min;
+    const float* x = record.samples.data();
+    const auto direct = [&](std::int64_t from, std::int64_t to) {
+        float lo = 0.0f;
+        float hi = 0.0f;
+        if (to >= from && sig::minMax(x + from, static_cast<std::size_t>(to - from + 1), lo, hi))
+            mergeExtremes(lo, hi, min, max);
+    };
+    std::int64_t next = first; // every sample before it is taken
+    for (const BinSpan& span : spans) {
+        if (span.last < span.first || span.last < next)
+            continue;
+        if (span.first > last)
+            break;
+        if (span.first > next) {
+            direct(next, span.first - 1);
+            next = span.first;
+        }
+        // The span starts at or before next; its samples before next are taken already.
+        if (span.first >= first && span.last <= last)
+            mergeExtremes(span.min, span.max, min, max);
+        else
+            direct(next, std::min(span.last, last));
+        next = std::min(span.last, last) + 1;
+        if (next > last)
+            break;
+    }
+    direct(next, last);
+    minOut = min;
+    maxOut = max;
+    return true;
+}
+
+} // namespace
+
+int Set_Local_MinMax(SpectrumSlot& slot) {
+    clampLocalView(slot);
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    localRange(slot, first, last);
+    rangeExtremes(slot.spectrum, first, last, slot.yMinAll, slot.yMaxAll);
     return 0;
 }
 
@@ -412,27 +541,81 @@ int Set_MinMax2(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int
 
 // ---------------------------------------------------------------- m/z bins
 
-int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/,
-                           int butterfly, float* mirrorY) {
+namespace {
+
+// Runs bin(k) for the count / 2 bins of a reduced trace in two parts, the bins
+// before split and the others, on two threads when the view holds more than
+// kTwoThreadViewPoints points. split < 0: half the bins each.
+template <class Bin> void forEachBin(const SpectrumSlot& slot, int count, Bin bin, int split = -1) {
+    const int bins = count / 2;
+    if (bins < 1)
+        return;
+    if (split < 0)
+        split = bins / 2;
+    const std::int64_t viewPoints = roundIndex(slot.viewEnd - slot.viewStart + 1.0);
+    thr::forEachRange(
+        2, 1,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t part = begin; part < end; ++part) {
+                const int from = part == 0 ? 0 : split;
+                const int to = part == 0 ? split : bins;
+                for (int k = from; k < to; ++k)
+                    bin(k);
+            }
+        },
+        extremesThreads(viewPoints));
+}
+
+} // namespace
+
+namespace {
+
+// Selective_Mass_Display; spans, when given, receives the samples each bin read.
+void massBins(const SpectrumSlot& slot, double* x, float* y, int count, int butterfly, float* mirrorY,
+              BinSpan* spans) {
     const SpectrumRecord& record = slot.spectrum;
     const double mEnd = SPt_tomass(slot.viewEnd, record);
     const double mStart = SPt_tomass(slot.viewStart, record);
     const double step = 2.0 * (mStart - mEnd) / count;
-    for (int k = 0; k < count / 2; ++k) {
-        const double pa = std::floor(massToPoint(mEnd + k * step, record));
-        const double pb = std::floor(massToPoint(mEnd + (k + 1) * step, record));
-        const std::int64_t ia = toIndex(pa);
-        const std::int64_t ib = toIndex(pb);
-        float lo = 0.0f;
-        float hi = 0.0f;
-        binExtremes(record, ia, ib, lo, hi);
-        x[2 * k] = SPt_tomass(pa, record);
-        x[2 * k + 1] = SPt_tomass(pb, record);
-        y[2 * k] = lo;
-        y[2 * k + 1] = hi;
-        if (butterfly && mirrorY)
-            mirrorBin(slot, ia, ib, mirrorY + 2 * k);
-    }
+    // The bins' ends in points: bin k runs from edge k to edge k + 1.
+    const int bins = count / 2;
+    if (bins < 1)
+        return;
+    std::vector<double> edges(static_cast<std::size_t>(bins) + 1);
+    for (int k = 0; k <= bins; ++k)
+        edges[static_cast<std::size_t>(k)] = std::floor(massToPoint(mEnd + k * step, record));
+    // Bins of equal m/z width hold very different numbers of points (fewer as m/z
+    // rises), so the two parts are cut where each holds about half the points.
+    const double half = std::fabs(edges.back() - edges.front()) / 2.0;
+    int split = 0;
+    while (split < bins && std::fabs(edges[static_cast<std::size_t>(split)] - edges.front()) < half)
+        ++split;
+    // Each bin writes only its own two points, so the bins split between threads.
+    forEachBin(
+        slot, count,
+        [&](int k) {
+            const double pa = edges[static_cast<std::size_t>(k)];
+            const double pb = edges[static_cast<std::size_t>(k) + 1];
+            const std::int64_t ia = toIndex(pa);
+            const std::int64_t ib = toIndex(pb);
+            float lo = 0.0f;
+            float hi = 0.0f;
+            binExtremes(record, ia, ib, lo, hi, spans ? spans + k : nullptr);
+            x[2 * k] = SPt_tomass(pa, record);
+            x[2 * k + 1] = SPt_tomass(pb, record);
+            y[2 * k] = lo;
+            y[2 * k + 1] = hi;
+            if (butterfly && mirrorY)
+                mirrorBin(slot, ia, ib, mirrorY + 2 * k);
+        },
+        split);
+}
+
+} // namespace
+
+int Selective_Mass_Display(SpectrumSlot& slot, double* x, float* y, int count, int /*slotIndex*/,
+                           int butterfly, float* mirrorY) {
+    massBins(slot, x, y, count, butterfly, mirrorY, nullptr);
     return 0;
 }
 
@@ -448,14 +631,14 @@ enum class BinAxis { Point, Time, Frequency };
 // The point and time axes draw both points of a bin at the bin's start; the frequency
 // axis draws them at the frequencies of the bin's two whole-point ends.
 void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int count, int butterfly,
-              float* mirrorY) {
+              float* mirrorY, BinSpan* spans = nullptr) {
     if (count <= 0)
         return;
     const SpectrumRecord& record = slot.spectrum;
     const std::int64_t N = std::max<std::int64_t>(0, roundIndex(slot.viewEnd - slot.viewStart + 1.0));
     const std::int64_t s = roundIndex(slot.viewStart);
     const double d = 2.0 * static_cast<double>(N) / static_cast<double>(count);
-    for (int k = 0; k < count / 2; ++k) {
+    forEachBin(slot, count, [&](int k) {
         const double kd = static_cast<double>(k) * d;
         double a = 0.0;
         double b = 0.0;
@@ -470,7 +653,7 @@ void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int c
         const std::int64_t ib = roundIndex(b);
         float lo = 0.0f;
         float hi = 0.0f;
-        binExtremes(record, ia, ib, lo, hi);
+        binExtremes(record, ia, ib, lo, hi, spans ? spans + k : nullptr);
         y[2 * k] = lo;
         y[2 * k + 1] = hi;
         if (axis == BinAxis::Frequency) {
@@ -485,7 +668,7 @@ void fillBins(const SpectrumSlot& slot, BinAxis axis, double* x, float* y, int c
         }
         if (butterfly && mirrorY)
             mirrorBin(slot, ia, ib, mirrorY + 2 * k);
-    }
+    });
 }
 
 } // namespace
@@ -624,7 +807,12 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
             ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.mirrorPlotHandle);
     }
 
-    Set_Local_MinMax(slot);
+    // Set_Local_MinMax in two steps: the view is clamped now, and its extremes are taken
+    // below, from the bins when the trace is reduced (one pass over the samples, not two).
+    clampLocalView(slot);
+    std::int64_t rangeFirst = 0;
+    std::int64_t rangeLast = 0;
+    localRange(slot, rangeFirst, rangeLast);
 
     const std::int64_t N = std::max<std::int64_t>(0, roundIndex(slot.viewEnd - slot.viewStart + 1.0));
     const std::int64_t s = roundIndex(slot.viewStart);
@@ -662,6 +850,7 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
                          : (mode == 2 || mode == 3) ? N > kReducedTraceCount
                                                     : false;
     if (!reduced) {
+        rangeExtremes(record, rangeFirst, rangeLast, slot.yMinAll, slot.yMaxAll);
         // Every displayed point: s + N - 1 <= viewEnd + 1 < n after the clamps above.
         for (std::int64_t i = 0; i < count; ++i)
             y[i] = samples[s + i];
@@ -694,22 +883,26 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
             for (std::int64_t i = 0; i < count; ++i)
                 my[i] = -sampleAt(slot.mirror, s + i);
     } else {
+        // The bins of Selective_Point/Time/Mass/Frequency_Display, each telling which samples
+        // it read, so that the range's extremes need not read them again.
         const int n = static_cast<int>(count);
         const int mirrorFlag = butterfly ? 1 : 0;
+        std::vector<BinSpan> spans(static_cast<std::size_t>(n / 2));
         switch (mode) {
         case kAxisPoint:
-            Selective_Point_Display(slot, x, y, n, slotIndex, mirrorFlag, my);
+            fillBins(slot, BinAxis::Point, x, y, n, mirrorFlag, my, spans.data());
             break;
         case kAxisTime:
-            Selective_Time_Display(slot, x, y, n, slotIndex, mirrorFlag, my);
+            fillBins(slot, BinAxis::Time, x, y, n, mirrorFlag, my, spans.data());
             break;
         case kAxisMz:
-            Selective_Mass_Display(slot, x, y, n, slotIndex, mirrorFlag, my);
+            massBins(slot, x, y, n, mirrorFlag, my, spans.data());
             break;
         default:
-            Selective_Frequency_Display(slot, x, y, n, slotIndex, mirrorFlag, my);
+            fillBins(slot, BinAxis::Frequency, x, y, n, mirrorFlag, my, spans.data());
             break;
         }
+        extremesFromBins(record, rangeFirst, rangeLast, spans, slot.yMinAll, slot.yMaxAll);
     }
 
     gScreenCount = static_cast<std::int32_t>(count);

@@ -930,9 +930,9 @@ private:
             return nullptr;
         const auto r = static_cast<std::size_t>(index.row());
         const auto col = static_cast<std::size_t>(index.column());
-        if (r >= c->table.rows.size() || col >= c->table.rows[r].size())
+        if (r >= c->table.rowCount || col >= c->table.cells.size())
             return nullptr;
-        return &c->table.rows[r][col];
+        return &c->table.cell(r, col);
     }
 
     View& view_;
@@ -1121,7 +1121,12 @@ private:
         QHeaderView* header = static_cast<QTableView*>(widget_.data())->verticalHeader();
         const int standard = header->defaultSectionSize();
         bool any = false;
-        const int rows = std::min(model_->rowCount(), static_cast<int>(t.rows.size()));
+        const int rows = std::min(model_->rowCount(), static_cast<int>(t.rowCount));
+        // A header that updates the screen finds a resized section's place on it, which
+        // costs a pass over every section before it; with updates off it only records the
+        // size, and the table lays out and repaints once afterwards.
+        const bool updates = header->updatesEnabled();
+        header->setUpdatesEnabled(false);
         for (int i = 0; i < rows; ++i) {
             const int h = t.rowHeight(static_cast<std::size_t>(i));
             any = any || h > 0;
@@ -1129,6 +1134,7 @@ private:
             if (header->sectionSize(i) != wanted)
                 header->resizeSection(i, wanted);
         }
+        header->setUpdatesEnabled(updates);
         explicitHeights_ = any;
     }
 
@@ -1138,7 +1144,7 @@ public:
         scheduled_ = false;
         auto* table = static_cast<QTableView*>(widget_.data());
         const ui::TableData& t = c.table;
-        const int rows = static_cast<int>(t.rows.size());
+        const int rows = static_cast<int>(t.rowCount);
         const int columns = static_cast<int>(t.columns.size());
         model_->sync(rows, columns);
         for (int j = 0; j < columns; ++j) {

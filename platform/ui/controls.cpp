@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include "platform/os/memory.h"
 #include "platform/ui/model_state.h"
 #include "platform/ui/status_codes.h"
 
@@ -217,12 +218,24 @@ TableCell newCell(const TableColumn& col) {
     return cell;
 }
 
+// Makes room in a column for count more cells, at least doubling it when it must grow so that
+// rows added one at a time cost no more than in one piece. A large new block is mapped in one
+// call before the cells are made in it (os::prepareForWrite), not a page fault at a time.
+void growColumn(std::vector<TableCell>& column, std::size_t count) {
+    const std::size_t wanted = column.size() + count;
+    if (wanted <= column.capacity())
+        return;
+    column.reserve(std::max(wanted, 2 * column.capacity()));
+    os::prepareForWrite(column.data() + column.size(),
+                        (column.capacity() - column.size()) * sizeof(TableCell));
+}
+
 template <class F> int withCell(int panel, int control, int row, int column, F&& f) {
     return withTable(panel, control, [&](Control& c, TableData& t) {
-        if (row < 1 || row > static_cast<int>(t.rows.size()) || column < 1 ||
+        if (row < 1 || static_cast<std::size_t>(row) > t.rowCount || column < 1 ||
             column > static_cast<int>(t.columns.size()))
             return UIE_BAD_INDEX;
-        return f(c, t.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]);
+        return f(c, t.cell(static_cast<std::size_t>(row - 1), static_cast<std::size_t>(column - 1)));
     });
 }
 
@@ -248,6 +261,35 @@ int assignCellValue(TableCell& cell, const Value& value) {
     return UIE_OK;
 }
 
+// assignCellValue for a value of a column written down in one piece: the same checks and
+// results, without making a Value of each element first.
+int assignCellNumber(TableCell& cell, double value) {
+    if (cell.type == CellType::String)
+        return UIE_TYPE_MISMATCH;
+    if (std::holds_alternative<int>(cell.value)) {
+        int i = 0;
+        if (!toInt(value, i))
+            return UIE_BAD_VALUE;
+        cell.value = i;
+    } else {
+        cell.value = value;
+    }
+    return UIE_OK;
+}
+
+int assignCellOf(TableCell& cell, int value) {
+    return assignCellNumber(cell, static_cast<double>(value));
+}
+int assignCellOf(TableCell& cell, double value) {
+    return assignCellNumber(cell, value);
+}
+int assignCellOf(TableCell& cell, const std::string& value) {
+    if (cell.type != CellType::String)
+        return UIE_TYPE_MISMATCH;
+    cell.value = value;
+    return UIE_OK;
+}
+
 int assignCell(int panel, int control, int row, int column, const Value& value) {
     return withCell(panel, control, row, column, [&](Control&, TableCell& cell) {
         const int status = assignCellValue(cell, value);
@@ -259,16 +301,14 @@ int assignCell(int panel, int control, int row, int column, const Value& value) 
 
 template <class T> int assignColumn(int panel, int control, int row, int column, std::span<const T> values) {
     return withTable(panel, control, [&](Control&, TableData& t) {
-        const auto rows = t.rows.size();
         if (row < 1 || column < 1 || column > static_cast<int>(t.columns.size()) ||
-            static_cast<std::size_t>(row - 1) + values.size() > rows)
+            static_cast<std::size_t>(row - 1) + values.size() > t.rowCount)
             return UIE_BAD_INDEX;
+        TableCell* cells = t.cells[static_cast<std::size_t>(column - 1)].data() + (row - 1);
         int status = UIE_OK;
         std::size_t written = 0;
         for (; written < values.size(); ++written) {
-            auto& cell =
-                t.rows[static_cast<std::size_t>(row - 1) + written][static_cast<std::size_t>(column - 1)];
-            status = assignCellValue(cell, Value(values[written]));
+            status = assignCellOf(cells[written], values[written]);
             if (status != UIE_OK)
                 break;
         }
@@ -281,7 +321,7 @@ template <class T> int assignColumn(int panel, int control, int row, int column,
 // Calls f on every cell of the range after checking that the whole range lies in the table.
 template <class F> int withRange(int panel, int control, const TableRange& range, F&& f) {
     return withTable(panel, control, [&](Control&, TableData& t) {
-        const int rows = static_cast<int>(t.rows.size());
+        const int rows = static_cast<int>(t.rowCount);
         const int columns = static_cast<int>(t.columns.size());
         if (range.row < 1 || range.column < 1 || range.numRows < -1 || range.numColumns < -1)
             return UIE_BAD_INDEX;
@@ -290,9 +330,9 @@ template <class F> int withRange(int panel, int control, const TableRange& range
         if (numRows < 0 || numColumns < 0 || range.row - 1 + numRows > rows ||
             range.column - 1 + numColumns > columns)
             return UIE_BAD_INDEX;
-        for (int r = range.row - 1; r < range.row - 1 + numRows; ++r)
-            for (int col = range.column - 1; col < range.column - 1 + numColumns; ++col)
-                f(t.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)]);
+        for (int col = range.column - 1; col < range.column - 1 + numColumns; ++col)
+            for (int r = range.row - 1; r < range.row - 1 + numRows; ++r)
+                f(t.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(col)));
         notify(Change::TableCells, panel, control);
         return UIE_OK;
     });
@@ -902,17 +942,20 @@ int resetTextBox(int panel, int control, std::string_view text) {
 
 int insertTableRows(int panel, int control, int row, int count) {
     return withTable(panel, control, [&](Control&, TableData& t) {
-        const int rows = static_cast<int>(t.rows.size());
+        const int rows = static_cast<int>(t.rowCount);
         if (row == -1)
             row = rows + 1;
         if (row < 1 || row > rows + 1)
             return UIE_BAD_INDEX;
         if (count < 1)
             return UIE_BAD_VALUE;
-        std::vector<TableCell> blank;
-        for (const auto& col : t.columns)
-            blank.push_back(newCell(col));
-        t.rows.insert(t.rows.begin() + (row - 1), static_cast<std::size_t>(count), blank);
+        // Each column grows in one piece: one allocation per column, whatever the count.
+        for (std::size_t j = 0; j < t.columns.size(); ++j) {
+            auto& column = t.cells[j];
+            growColumn(column, static_cast<std::size_t>(count));
+            column.insert(column.begin() + (row - 1), static_cast<std::size_t>(count), newCell(t.columns[j]));
+        }
+        t.rowCount += static_cast<std::size_t>(count);
         if (!t.rowHeights.empty()) {
             t.rowHeights.resize(static_cast<std::size_t>(rows));
             t.rowHeights.insert(t.rowHeights.begin() + (row - 1), static_cast<std::size_t>(count), 0);
@@ -924,18 +967,20 @@ int insertTableRows(int panel, int control, int row, int count) {
 
 int deleteTableRows(int panel, int control, int row, int count) {
     return withTable(panel, control, [&](Control&, TableData& t) {
-        const int rows = static_cast<int>(t.rows.size());
+        const int rows = static_cast<int>(t.rowCount);
         if (row < 1 || row > rows)
             return UIE_BAD_INDEX;
         if (count < -1 || count == 0)
             return UIE_BAD_VALUE;
         const int n = count == -1 ? rows - row + 1 : std::min(count, rows - row + 1);
-        t.rows.erase(t.rows.begin() + (row - 1), t.rows.begin() + (row - 1 + n));
+        for (auto& column : t.cells)
+            column.erase(column.begin() + (row - 1), column.begin() + (row - 1 + n));
+        t.rowCount -= static_cast<std::size_t>(n);
         if (!t.rowHeights.empty()) {
             t.rowHeights.resize(static_cast<std::size_t>(rows));
             t.rowHeights.erase(t.rowHeights.begin() + (row - 1), t.rowHeights.begin() + (row - 1 + n));
         }
-        t.activeRow = std::clamp(t.activeRow, 1, std::max(1, static_cast<int>(t.rows.size())));
+        t.activeRow = std::clamp(t.activeRow, 1, std::max(1, static_cast<int>(t.rowCount)));
         notify(Change::TableCells, panel, control);
         return UIE_OK;
     });
@@ -953,8 +998,8 @@ int insertTableColumns(int panel, int control, int column, int count, CellType t
         TableColumn col;
         col.type = type;
         t.columns.insert(t.columns.begin() + (column - 1), static_cast<std::size_t>(count), col);
-        for (auto& r : t.rows)
-            r.insert(r.begin() + (column - 1), static_cast<std::size_t>(count), newCell(col));
+        t.cells.insert(t.cells.begin() + (column - 1), static_cast<std::size_t>(count),
+                       std::vector<TableCell>(t.rowCount, newCell(col)));
         notify(Change::TableCells, panel, control);
         return UIE_OK;
     });
@@ -969,8 +1014,7 @@ int deleteTableColumns(int panel, int control, int column, int count) {
             return UIE_BAD_VALUE;
         const int n = count == -1 ? columns - column + 1 : std::min(count, columns - column + 1);
         t.columns.erase(t.columns.begin() + (column - 1), t.columns.begin() + (column - 1 + n));
-        for (auto& r : t.rows)
-            r.erase(r.begin() + (column - 1), r.begin() + (column - 1 + n));
+        t.cells.erase(t.cells.begin() + (column - 1), t.cells.begin() + (column - 1 + n));
         t.activeColumn = std::clamp(t.activeColumn, 1, std::max(1, static_cast<int>(t.columns.size())));
         notify(Change::TableCells, panel, control);
         return UIE_OK;
@@ -979,7 +1023,7 @@ int deleteTableColumns(int panel, int control, int column, int count) {
 
 int getNumTableRows(int panel, int control, int& rows) {
     return withTable(panel, control, [&](Control&, TableData& t) {
-        rows = static_cast<int>(t.rows.size());
+        rows = static_cast<int>(t.rowCount);
         return UIE_OK;
     });
 }
@@ -1075,7 +1119,7 @@ int setTableColumnVals(int panel, int control, int row, int column, std::span<co
 
 int getTableRowHeight(int panel, int control, int row, int& height) {
     return withTable(panel, control, [&](Control&, TableData& t) {
-        if (row < 1 || row > static_cast<int>(t.rows.size()))
+        if (row < 1 || static_cast<std::size_t>(row) > t.rowCount)
             return UIE_BAD_INDEX;
         height = t.rowHeight(static_cast<std::size_t>(row - 1));
         return UIE_OK;
@@ -1084,12 +1128,12 @@ int getTableRowHeight(int panel, int control, int row, int& height) {
 
 int setTableRowHeight(int panel, int control, int row, int height) {
     return withTable(panel, control, [&](Control&, TableData& t) {
-        if (row < 1 || row > static_cast<int>(t.rows.size()))
+        if (row < 1 || static_cast<std::size_t>(row) > t.rowCount)
             return UIE_BAD_INDEX;
         if (height < 0)
             return UIE_BAD_VALUE;
-        if (t.rowHeights.size() < t.rows.size())
-            t.rowHeights.resize(t.rows.size(), 0);
+        if (t.rowHeights.size() < t.rowCount)
+            t.rowHeights.resize(t.rowCount, 0);
         t.rowHeights[static_cast<std::size_t>(row - 1)] = height;
         notify(Change::TableCells, panel, control);
         return UIE_OK;
@@ -1195,8 +1239,8 @@ int setTableColumnPrecision(int panel, int control, int column, int digits) {
         if (digits < 0 || digits > 15)
             return UIE_BAD_VALUE;
         col.precision = digits;
-        for (auto& r : t.rows)
-            r[static_cast<std::size_t>(column - 1)].precision = digits;
+        for (auto& cell : t.cells[static_cast<std::size_t>(column - 1)])
+            cell.precision = digits;
         notify(Change::TableCells, panel, control);
         return UIE_OK;
     });
@@ -1212,7 +1256,7 @@ int getActiveTableCell(int panel, int control, int& row, int& column) {
 
 int setActiveTableCell(int panel, int control, int row, int column) {
     return withTable(panel, control, [&](Control&, TableData& t) {
-        if (row < 1 || row > static_cast<int>(t.rows.size()) || column < 1 ||
+        if (row < 1 || static_cast<std::size_t>(row) > t.rowCount || column < 1 ||
             column > static_cast<int>(t.columns.size()))
             return UIE_BAD_INDEX;
         t.activeRow = row;

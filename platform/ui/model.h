@@ -82,12 +82,12 @@ struct ListItem {
 enum class CellType { Numeric, String };
 
 struct TableCell {
-    CellType type = CellType::Numeric;
     Value value = 0.0;
+    CellType type = CellType::Numeric;
     int precision = 2;
-    bool dimmed = false;
     int backColor = VAL_WHITE;
     int textColor = VAL_BLACK;
+    bool dimmed = false;
     bool bold = false;
 };
 
@@ -101,7 +101,11 @@ struct TableColumn {
 
 struct TableData {
     std::vector<TableColumn> columns;
-    std::vector<std::vector<TableCell>> rows; // rows[row - 1][column - 1]
+    // The cells column by column, cells[column - 1][row - 1]: each column is one block of
+    // rowCount cells, so that inserting many rows grows each column once and a column is
+    // written down in one pass over neighbouring cells.
+    std::vector<std::vector<TableCell>> cells;
+    std::size_t rowCount = 0;
     // Explicit row heights in pixels, rowHeights[row - 1]; 0 or a missing
     // entry (the vector may be shorter than rows) means the default height.
     std::vector<int> rowHeights;
@@ -109,6 +113,9 @@ struct TableData {
     int activeColumn = 1;
 
     int rowHeight(std::size_t index) const { return index < rowHeights.size() ? rowHeights[index] : 0; }
+    // The cell of row index and column index, both counted from 0.
+    TableCell& cell(std::size_t row, std::size_t column) { return cells[column][row]; }
+    const TableCell& cell(std::size_t row, std::size_t column) const { return cells[column][row]; }
 };
 
 // ---------------------------------------------------------------- tabs

@@ -578,12 +578,9 @@ private:
             r_.fail(where, "rows must not be negative");
             return;
         }
-        for (int r = 0; r < rows; ++r) {
-            std::vector<TableCell> row;
-            for (const auto& col : c.table.columns)
-                row.push_back(emptyCell(col));
-            c.table.rows.push_back(std::move(row));
-        }
+        for (const auto& col : c.table.columns)
+            c.table.cells.emplace_back(static_cast<std::size_t>(rows), emptyCell(col));
+        c.table.rowCount = static_cast<std::size_t>(rows);
     }
 
     static TableCell emptyCell(const TableColumn& col) {

@@ -6,12 +6,16 @@
 #include "spectrum/calibration_law.h"
 
 #include "platform/os/c_locale.h"
+#include "platform/threads/parallel_ranges.h"
 #include "platform/ui/events.h"
 #include "platform/ui/user_input.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -192,6 +196,128 @@ TEST_F(SpectrumWindowTest, MzAndFrequencyModesDrawUpTo4000PointsAndThen2000Bins)
         } else {
             EXPECT_DOUBLE_EQ(gScreenX[0], 100.0);
             EXPECT_DOUBLE_EQ(gScreenX[1], std::floor(1000.0 + 4001.0 / 2000.0 - 1.0) * 0.1);
+        }
+    }
+}
+
+// A view of more than two million points takes its extremes on two threads, in
+// two halves: the trace, the x values and the range's extremes are bit for bit
+// those of one thread, and the extremes those of one pass in index order over
+// the numbers (the first of equal zeros; NaN skipped, a half of NaN included).
+TEST_F(SpectrumWindowTest, ALongViewOnTwoThreadsDrawsWhatOneThreadDraws) {
+    constexpr int kLong = 3'000'000;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float (*sample)(int);
+    };
+    const Case cases[] = {
+        {"+0 first, -0 in the second half",
+         [](int i) { return i == 100         ? 0.0f
+                            : i == 2'900'000 ? -0.0f
+                                             : 1.0f + static_cast<float>(i % 89); }},
+        {"-0 first, +0 in the second half",
+         [](int i) { return i == 100         ? -0.0f
+                            : i == 2'900'000 ? 0.0f
+                                             : 1.0f + static_cast<float>(i % 89); }},
+        {"first half NaN",
+         [](int i) { return i < kLong / 2 + 7 ? kNaN : static_cast<float>((i * 53) % 97) - 20.0f; }},
+        {"NaN sprinkled", [](int i) { return i % 7 == 3 ? kNaN : static_cast<float>((i * 53) % 97) + 1.0f; }},
+    };
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectrumSlot& slot = open(0, window_test::makeRecord(kLong, kDomainFrequency, c.sample));
+        // One pass in index order over the displayed points 1 .. n - 2.
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -lo;
+        for (int i = 1; i <= kLong - 2; ++i) {
+            const float v = slot.spectrum.samples[static_cast<std::size_t>(i)];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        for (const int mode : {0, 2, 3}) {
+            SCOPED_TRACE(mode);
+            slot.xAxisMode = mode;
+            std::vector<double> x1;
+            std::vector<float> y1;
+            {
+                const thr::ScopedThreadCap oneThread(1);
+                slot.viewStart = 1.0;
+                slot.viewEnd = kLong - 2.0;
+                Update_Display(slot, 0);
+                x1 = screenX();
+                y1 = screenY();
+            }
+            slot.viewStart = 1.0;
+            slot.viewEnd = kLong - 2.0;
+            Update_Display(slot, 0);
+            EXPECT_EQ(bits(slot.yMinAll), bits(lo));
+            EXPECT_EQ(bits(slot.yMaxAll), bits(hi));
+            const auto x2 = screenX();
+            const auto y2 = screenY();
+            ASSERT_EQ(x2.size(), x1.size());
+            ASSERT_EQ(y2.size(), y1.size());
+            EXPECT_EQ(x2, x1);
+            for (std::size_t k = 0; k < y1.size(); ++k)
+                ASSERT_EQ(bits(y2[k]), bits(y1[k])) << k;
+        }
+    }
+}
+
+// A reduced trace takes the extremes of its range from its bins, reading again only what no
+// bin inside the range covered. Zoomed views whose bins reach past the range's ends: samples
+// just outside the range are planted beyond every other, and must not count; the extremes are
+// those of one pass in index order over the range (NaN skipped, the first of equal zeros).
+TEST_F(SpectrumWindowTest, TheExtremesOfAReducedViewAreThoseOfItsRangeAlone) {
+    constexpr int kCount = 200'000;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    struct View {
+        double start, end;
+    };
+    const View views[] = {
+        {1000.3, 150'000.7}, {0.0, 9'999.5}, {12'345.5, 54'321.2}, {-5.0, 250'000.0}, {100'000.0, 104'500.0}};
+    for (const int mode : {0, 2, 3}) {
+        for (const View v : views) {
+            for (const bool zeros : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " view " << v.start << ".." << v.end
+                                                << (zeros ? " zeros" : ""));
+                SpectrumSlot& slot =
+                    open(0, window_test::makeRecord(kCount, kDomainFrequency, [](int i) {
+                             return i % 11 == 5 ? kNaN : static_cast<float>((i * 53) % 97) + 1.0f;
+                         }));
+                slot.xAxisMode = mode;
+                // The range Set_Local_MinMax takes for this view.
+                SpectrumSlot probe = slot;
+                probe.viewStart = v.start;
+                probe.viewEnd = v.end;
+                Set_Local_MinMax(probe);
+                const auto first = static_cast<std::int64_t>(std::floor(probe.viewStart));
+                const std::int64_t last =
+                    first + static_cast<std::int64_t>(std::lround(probe.viewEnd - probe.viewStart + 1.0)) - 1;
+                auto& x = slot.spectrum.samples;
+                const auto at = [&](std::int64_t i) -> float& { return x[static_cast<std::size_t>(i)]; };
+                if (first > 0)
+                    at(first - 1) = -1.0e6f;
+                if (last + 1 < kCount)
+                    at(last + 1) = 1.0e6f;
+                at(first) = zeros ? 0.0f : -500.0f;
+                at(last) = zeros ? -0.0f : 900.0f;
+                at((first + last) / 2) = zeros ? -0.0f : 1.0f;
+                float lo = std::numeric_limits<float>::infinity();
+                float hi = -lo;
+                for (std::int64_t i = first; i <= last; ++i) {
+                    lo = at(i) < lo ? at(i) : lo;
+                    hi = at(i) > hi ? at(i) : hi;
+                }
+                slot.viewStart = v.start;
+                slot.viewEnd = v.end;
+                Update_Display(slot, 0);
+                ASSERT_LT(gScreenCount, last - first + 1); // reduced
+                EXPECT_EQ(bits(slot.yMinAll), bits(lo));
+                EXPECT_EQ(bits(slot.yMaxAll), bits(hi));
+            }
         }
     }
 }

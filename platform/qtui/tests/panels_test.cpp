@@ -476,6 +476,9 @@ TEST_F(Panels, ListsAndTablesOfAHundredThousandRowsAreModelViews) {
     for (int i = 0; i < n; ++i)
         mz[static_cast<std::size_t>(i)] = 100.0 + i;
     ASSERT_EQ(ui::setTableColumnVals(form, FORM_TABLE, 3, 1, std::span<const double>(mz)), ui::UIE_OK);
+    // Every tenth row taller, as dividers are.
+    for (int r = 10; r <= n + 2; r += 10)
+        ui::setTableRowHeight(form, FORM_TABLE, r, 35);
     ui::setCtrlIndex(form, FORM_LIST, n - 1);
     settle();
 
@@ -490,6 +493,13 @@ TEST_F(Panels, ListsAndTablesOfAHundredThousandRowsAreModelViews) {
     EXPECT_EQ(qobject_cast<QTableWidget*>(table), nullptr);
     ASSERT_EQ(table->model()->rowCount(), n + 2);
     EXPECT_EQ(table->model()->index(n + 1, 0).data().toString(), QStringLiteral("100099.0000"));
+    // The rows stand where their heights put them.
+    const QHeaderView* heights = table->verticalHeader();
+    const int tall = (n + 2) / 10;
+    EXPECT_EQ(heights->sectionSize(9), 35);
+    EXPECT_EQ(heights->sectionSize(10), heights->defaultSectionSize());
+    EXPECT_EQ(heights->sectionPosition(n + 1), (n + 1 - tall) * heights->defaultSectionSize() + tall * 35);
+    EXPECT_EQ(heights->length(), (n + 2 - tall) * heights->defaultSectionSize() + tall * 35);
 
     // Emptied again.
     ui::clearListCtrl(form, FORM_LIST);

@@ -240,6 +240,53 @@ template <typename T> void expectMinMaxTies() {
     }
 }
 
+// The register lanes against one pass in index order over the numbers: lengths around the
+// block width and the lane count, and long ranges, with NaN at random places (none, a few, most),
+// at the ends only, and in runs longer than a block; the bits must match.
+template <typename T> void expectMinMaxLikeOnePass() {
+    using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    constexpr T N = std::numeric_limits<T>::quiet_NaN();
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> value(-1e3, 1e3);
+    const std::vector<std::size_t> sizes = {1,  2,  3,  7,  8,  9,  15,  16,   17,
+                                            31, 32, 33, 63, 64, 65, 100, 4099, 65537};
+    // Share of NaN samples in percent; 101: NaN in the first and the last 20 samples only;
+    // 102: a NaN run of 40 samples in the middle.
+    const std::vector<int> nanShares = {0, 1, 30, 90, 101, 102};
+    for (const std::size_t n : sizes) {
+        for (const int share : nanShares) {
+            std::vector<T> x(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                x[i] = static_cast<T>(value(rng));
+                const bool nan = share <= 100   ? static_cast<int>(rng() % 100) < share
+                                 : share == 101 ? (i < 20 || i + 20 >= n)
+                                                : (i >= n / 2 && i < n / 2 + 40);
+                if (nan)
+                    x[i] = N;
+            }
+            std::vector<T> numbers;
+            for (const T v : x)
+                if (!std::isnan(v))
+                    numbers.push_back(v);
+            T lo = 0, hi = 0;
+            ASSERT_TRUE(sig::minMax(x.data(), n, lo, hi));
+            if (numbers.empty()) {
+                EXPECT_TRUE(std::isnan(lo) && std::isnan(hi)) << n << " " << share;
+                continue;
+            }
+            T rlo = 0, rhi = 0;
+            referenceMinMax(numbers, rlo, rhi);
+            ASSERT_EQ(std::bit_cast<Bits>(lo), std::bit_cast<Bits>(rlo)) << n << " " << share;
+            ASSERT_EQ(std::bit_cast<Bits>(hi), std::bit_cast<Bits>(rhi)) << n << " " << share;
+        }
+    }
+}
+
+TEST(VectorStats, MinMaxMatchesOnePassWhereverNaNStand) {
+    expectMinMaxLikeOnePass<float>();
+    expectMinMaxLikeOnePass<double>();
+}
+
 TEST(VectorStats, MinMaxTiesGiveTheFirstElement) {
     expectMinMaxTies<float>();
     expectMinMaxTies<double>();

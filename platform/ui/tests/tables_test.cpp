@@ -153,4 +153,85 @@ TEST_F(Tables, AColumnIsWrittenInOnePiece) {
     EXPECT_EQ(text, "C");
 }
 
+// A block of 100,000 rows inserted between the two rows of the table, whole columns written
+// down it, then columns and rows inserted and deleted around it: every cell keeps its row,
+// its column, its value and its decoration, and new cells take what their column says.
+TEST_F(Tables, ABlockOfManyRowsIsInsertedAndFilledColumnByColumn) {
+    constexpr int n = 100000;
+    ui::setTableCellVal(panel, t, 1, 1, 1.5);
+    ui::setTableCellVal(panel, t, 2, 1, 2.5);
+    ui::setTableCellVal(panel, t, 2, 2, "last");
+    ui::setTableCellBold(panel, t, 2, 2, true);
+    ui::setTableRowHeight(panel, t, 2, 40);
+    ASSERT_EQ(ui::insertTableRows(panel, t, 2, n), ui::UIE_OK); // rows 2 .. n + 1 are new
+    int rows = 0;
+    ui::getNumTableRows(panel, t, rows);
+    ASSERT_EQ(rows, n + 2);
+
+    std::vector<double> mz(n);
+    std::vector<std::string> formulas(n);
+    for (int i = 0; i < n; ++i) {
+        mz[static_cast<std::size_t>(i)] = 100.0 + 0.25 * i;
+        std::string& f = formulas[static_cast<std::size_t>(i)];
+        f.append(1, 'C').append(std::to_string(i)).append(1, 'H').append(std::to_string(2 * i + 2));
+        if (i % 3 == 0)
+            f.append(" a formula longer than a short string");
+    }
+    ASSERT_EQ(ui::setTableColumnVals(panel, t, 2, 1, std::span<const double>(mz)), ui::UIE_OK);
+    ASSERT_EQ(ui::setTableColumnVals(panel, t, 2, 2, std::span<const std::string>(formulas)), ui::UIE_OK);
+
+    const auto number = [&](int row, int column) {
+        double d = -1;
+        EXPECT_EQ(ui::getTableCellVal(panel, t, row, column, d), ui::UIE_OK) << row << "," << column;
+        return d;
+    };
+    const auto text = [&](int row, int column) {
+        std::string s;
+        EXPECT_EQ(ui::getTableCellVal(panel, t, row, column, s), ui::UIE_OK) << row << "," << column;
+        return s;
+    };
+    for (const int i : {0, 1, 4999, 65535, n - 1}) {
+        EXPECT_EQ(number(i + 2, 1), 100.0 + 0.25 * i);
+        EXPECT_EQ(text(i + 2, 2), formulas[static_cast<std::size_t>(i)]);
+    }
+    // The rows around the block kept their cells and decoration.
+    EXPECT_EQ(number(1, 1), 1.5);
+    EXPECT_EQ(number(n + 2, 1), 2.5);
+    EXPECT_EQ(text(n + 2, 2), "last");
+    bool bold = false;
+    ui::getTableCellBold(panel, t, n + 2, 2, bold);
+    EXPECT_TRUE(bold);
+    ui::getTableCellBold(panel, t, 2, 2, bold);
+    EXPECT_FALSE(bold);
+    int height = 0;
+    ui::getTableRowHeight(panel, t, n + 2, height);
+    EXPECT_EQ(height, 40);
+    int digits = 0;
+    ui::getTableCellPrecision(panel, t, n / 2, 1, digits);
+    EXPECT_EQ(digits, 4);
+
+    // A text column inserted between the two: empty text in every row; the others keep theirs.
+    ASSERT_EQ(ui::insertTableColumns(panel, t, 2, 1, ui::CellType::String), ui::UIE_OK);
+    EXPECT_EQ(text(n + 2, 2), "");
+    EXPECT_EQ(text(n + 2, 3), "last");
+    EXPECT_EQ(text(7, 3), formulas[5]);
+    EXPECT_EQ(number(7, 1), mz[5]);
+    ASSERT_EQ(ui::deleteTableColumns(panel, t, 2, 1), ui::UIE_OK);
+
+    // Most of the block deleted: the rows after it move up with their cells.
+    ASSERT_EQ(ui::deleteTableRows(panel, t, 3, n - 2), ui::UIE_OK); // keeps block rows 0 and n - 1
+    ui::getNumTableRows(panel, t, rows);
+    ASSERT_EQ(rows, 4);
+    EXPECT_EQ(number(2, 1), mz[0]);
+    EXPECT_EQ(text(3, 2), formulas[n - 1]);
+    EXPECT_EQ(text(4, 2), "last");
+    ui::getTableRowHeight(panel, t, 4, height);
+    EXPECT_EQ(height, 40);
+
+    // Whole columns refused past the end and into the wrong type, as before.
+    EXPECT_EQ(ui::setTableColumnVals(panel, t, 1, 1, std::span<const double>(mz)), ui::UIE_BAD_INDEX);
+    EXPECT_EQ(ui::setTableColumnVals(panel, t, 1, 2, std::span<const double>(mz.data(), 4)),
+              ui::UIE_TYPE_MISMATCH);
+}
+
 } // namespace
