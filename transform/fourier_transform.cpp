@@ -82,8 +82,12 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         return 0;
     }
 
+    // The complex transform of half the length, then one pass that separates the real
+    // spectrum's terms and writes their magnitudes (sig::packedRealMagnitude), so the
+    // spectrum itself is never written out.
+    const int threads = sig::fftThreadsFor(fftLength);
     const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-    if (!sig::realForwardInPlace(data, fftLength)) {
+    if (!sig::realForwardPacked(data, fftLength, threads)) {
         return -1;
     }
     if (timed) {
@@ -99,9 +103,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         return -2;
     }
     const float scale = 1.0e6f / static_cast<float>(fftLength);
-    float* out = magnitudes.data();
-    out[0] = data[0] * scale;
-    magnitudeScaledOnThreads(data + 2, out + 1, half - 1, scale);
+    sig::packedRealMagnitude(data, fftLength, magnitudes.data(), scale, threads);
     sig::returnWorkBuffer(std::move(work), workCount);
     record.samples = magnitudes;
     record.pointCount = static_cast<std::int32_t>(half);
