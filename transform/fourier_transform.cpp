@@ -24,6 +24,20 @@ sig::FloatArray tryUninitialized(std::size_t n) {
     }
 }
 
+// The array for a result of count values, the record's samples let go first. The transient,
+// once in the work buffer, is read no more: when the record alone holds it and it has exactly
+// count values (an ordinary transient zero-filled once), its memory takes the result, and no
+// fresh pages are needed; otherwise a new array (empty when the memory cannot be had).
+sig::FloatArray resultArray(SpectrumRecord& record, std::size_t count) {
+    sig::FloatArray old = record.samples;
+    record.samples.reset();
+    if (old.size() == count && old.useCount() == 1) {
+        return old;
+    }
+    old.reset();
+    return tryUninitialized(count);
+}
+
 // Values a thread of the magnitude pass takes at least.
 constexpr std::size_t kPassPart = std::size_t{1} << 16;
 
@@ -64,8 +78,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         if (!sig::complexForwardInPlace(data, pairs)) {
             return -1;
         }
-        record.samples.reset();
-        sig::FloatArray magnitudes = tryUninitialized(pairs);
+        sig::FloatArray magnitudes = resultArray(record, pairs);
         if (magnitudes.empty()) {
             record.pointCount = 0;
             work.reset(); // memory is short: nothing is kept
@@ -94,9 +107,8 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         os::trace("The FFT took %f  seconds\n", took.count());
     }
-    record.samples.reset();
     const std::size_t half = fftLength / 2;
-    sig::FloatArray magnitudes = tryUninitialized(half);
+    sig::FloatArray magnitudes = resultArray(record, half);
     if (magnitudes.empty()) {
         record.pointCount = 0;
         work.reset(); // memory is short: nothing is kept

@@ -133,6 +133,29 @@ TEST_F(ThreadedPasses, FusedPassesAreTheStepsOneAtATimeBitForBit) {
     }
 }
 
+// A transient of a power-of-two length, zero-filled once, has as many values as its
+// spectrum: held by the record alone, its memory takes the spectrum; shared with another
+// holder, it stays as it was and the spectrum is the same.
+TEST_F(ThreadedPasses, TransientHeldElsewhereIsLeftAsItWas) {
+    for (const std::size_t n : {std::size_t{4096}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(n);
+        const std::vector<float> x = transient(n);
+        const ProcessingOptions options;
+        SpectrumRecord shared = transientRecord(x);
+        const SpectrumRecord holder = shared;
+        processTransient(shared, options, sink);
+        EXPECT_EQ(valuesOf(holder), x);
+        EXPECT_FALSE(shared.samples.sharesWith(holder.samples));
+
+        SpectrumRecord alone = transientRecord(x);
+        const float* memory = alone.samples.data();
+        processTransient(alone, options, sink);
+        EXPECT_EQ(alone.samples.data(), memory);
+        ASSERT_EQ(alone.pointCount, static_cast<std::int32_t>(n));
+        EXPECT_EQ(valuesOf(alone), valuesOf(shared));
+    }
+}
+
 // The magnitude spectrum on one thread and on all agree to single-precision rounding (the
 // threaded transform adds its terms in another order; the passes around it add nothing).
 TEST_F(ThreadedPasses, MagnitudeSpectrumAgreesOnAnyThreadCount) {
