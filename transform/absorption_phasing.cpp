@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -45,8 +47,10 @@ void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingO
         for (std::size_t i = 0; i < n; ++i)
             sum += x[i];
         const float mean = static_cast<float>(sum / static_cast<double>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] -= mean;
+        forChunks(n, [x, mean](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                x[i] -= mean;
+        });
     }
     switch (options.apodization) {
     case kHalfNone:
@@ -70,7 +74,16 @@ int transformForAbsorption(SpectrumRecord& record, bool timeFft) {
         return 0;
     Fourier_Transform_Phased(&record, 0, timeFft);
     const int n = record.pointCount;
-    record.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(std::max(n, 0)));
+    // The transient is read no more: when the record alone holds it and it has N values, its
+    // memory takes the absorption, and no fresh pages are needed.
+    sig::FloatArray old = record.samples;
+    record.samples.reset();
+    const auto count = static_cast<std::size_t>(std::max(n, 0));
+    if (old.size() != count || old.useCount() != 1) {
+        old.reset();
+        old = sig::FloatArray::uninitialized(count);
+    }
+    record.samples = old;
     record.domain = kDomainFrequency;
     return n;
 }
@@ -171,7 +184,26 @@ AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
                                                    const AbsorptionPhasingOptions& options,
                                                    PhaseSearchWorkspace& workspace, ReportSink& sink) {
     AbsorptionPhasingResult result;
-    prepareTransientForPhasing(record, options, sink);
+    // The zero fills are left to the transform, which pads the transient with zeros up to the
+    // record's point count: the filled transient is never made. (A record holding more samples
+    // than its point count is filled as Zerofill fills it, the extra samples dropped.)
+    AbsorptionPhasingOptions prepare = options;
+    const bool padInTransform =
+        record.samples.size() <= static_cast<std::size_t>(std::max(record.pointCount, 0));
+    if (padInTransform)
+        prepare.zeroFills = 0;
+    prepareTransientForPhasing(record, prepare, sink);
+    if (padInTransform && options.zeroFills > 0) {
+        // A count beyond a point count is left as it is, as Zerofill leaves it.
+        std::int64_t count = record.pointCount;
+        bool fits = true;
+        for (int i = 0; i < options.zeroFills && count != 0 && fits; ++i) {
+            count *= 2;
+            fits = count <= std::numeric_limits<std::int32_t>::max();
+        }
+        if (fits)
+            record.pointCount = static_cast<std::int32_t>(count);
+    }
     const int n = transformForAbsorption(record, options.timeFft);
     result.pointCount = n;
     if (n <= 0)
@@ -209,15 +241,22 @@ AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
         os::trace(" tdelay = %f, usedelayf = %f. excite time = %f. Score Points = %i\n", excitation.delay,
                   options.storedDelayCorrection, excitation.exciteTime, width);
 
-        // The search needs the phase of the band only; the absorption forms it again point by
-        // point, so no curve over the whole spectrum is kept.
-        sig::DoubleArray bandPhase = sig::DoubleArray::uninitialized(static_cast<std::size_t>(width));
-        fillStartReferencedPhase(model, static_cast<std::size_t>(band.start), bandPhase.size(),
-                                 bandPhase.data());
+        // The search takes the phase of each band point that can score as it needs it, and
+        // the absorption forms it again point by point, so no curve is kept.
+        struct BandModel {
+            const StartReferencedPhase* model;
+            double quadratic, linear;
+            std::size_t start;
+        } const bandModel{&model, quadraticTerm(model), linearTerm(model),
+                          static_cast<std::size_t>(band.start)};
         PhaseSearchBand searchBand;
         searchBand.re = re + band.start;
         searchBand.im = im + band.start;
-        searchBand.phase = bandPhase.data();
+        searchBand.phaseAt = [](const void* context, std::size_t i) {
+            const auto* b = static_cast<const BandModel*>(context);
+            return phaseOfPoint(*b->model, b->quadratic, b->linear, b->start + i);
+        };
+        searchBand.phaseContext = &bandModel;
         searchBand.count = width;
         searchBand.threshold = result.threshold;
         searchBand.sweepRate = rate;

@@ -596,16 +596,19 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
             }
         }
         const auto width = static_cast<std::size_t>(b1 - b0);
-        sig::DoubleArray bandPhase = sig::DoubleArray::uninitialized(width);
-        double* phase = bandPhase.data();
-        forPoints(width, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t j = begin; j < end; ++j)
-                phase[j] = curve.at(static_cast<std::size_t>(b0) + j);
-        });
+        // The search takes the curve's value at each band point that can score, as it needs it.
+        struct BandCurve {
+            const PhaseCurve* curve;
+            std::size_t start;
+        } const bandCurve{&curve, static_cast<std::size_t>(b0)};
         PhaseSearchBand band;
         band.re = re + b0;
         band.im = im + b0;
-        band.phase = phase;
+        band.phaseAt = [](const void* context, std::size_t i) {
+            const auto* c = static_cast<const BandCurve*>(context);
+            return c->curve->at(c->start + i);
+        };
+        band.phaseContext = &bandCurve;
         band.count = static_cast<int>(width);
         band.threshold = out.threshold;
         band.sweepRate = params.jobSweepRate;

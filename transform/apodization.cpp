@@ -126,6 +126,20 @@ void applyApodization(float* x, std::size_t n, int kind) {
     }
 }
 
+bool applyApodizationFrom(const float* src, float offset, float* dst, std::size_t n, int kind) {
+    if (!src || !dst || n < 2) {
+        return false;
+    }
+    switch (kind) {
+    case kApodizeHamming:
+        return sig::winHammingFrom(src, offset, dst, n);
+    case kApodizeHann:
+        return sig::winHannFrom(src, offset, dst, n);
+    default:
+        return false;
+    }
+}
+
 int applyHalfWindow(float* x, std::size_t n, int kind, std::int64_t start) {
     if (kind != kHalfHann && kind != kHalfHamming && kind != kHalfBlackmanHarris) {
         return -1;

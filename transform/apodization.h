@@ -21,6 +21,13 @@
 // below 2 are left alone by these three.
 void applyApodization(float* x, std::size_t n, int kind);
 
+// applyApodization fused with the copy before it, where the window allows: for Hann and
+// Hamming (n >= 2) writes dst[i] = (src[i] - offset) * w(i) for i < n in one pass, bit for bit
+// what dst[i] = src[i] - offset followed by applyApodization(dst, n, kind) gives, and returns
+// true; for any other kind or length returns false with dst untouched (the caller then copies
+// and applies the window itself).
+bool applyApodizationFrom(const float* src, float offset, float* dst, std::size_t n, int kind);
+
 // Quarter sine: only when n >= 4; with q = n/4 (rounded down) x[i] *= sin(2 pi i/n) for
 // i < q and x[i] *= sin(2 pi i/n - pi) for i >= n - q; the middle half is untouched. The
 // factor and the product are computed in double, the result stored as float.

@@ -24,8 +24,26 @@ bool isAnchor(const float* x, std::size_t g, const BaselineRollOptions& options)
     return std::fabs(static_cast<double>(ratio)) < options.neighbourRatioLimit;
 }
 
+// The correction runs over the window in sections of this many points, in order: each
+// section's baseline (with the few points on either side that its means reach) is all the
+// baseline held at once, so a trace of millions of points needs no baseline of its own length.
+// Every point's value is that of the whole baseline, as the steps below define it.
+constexpr std::size_t kSection = std::size_t{1} << 20;
+
+// Points a thread of the per-point passes takes at least.
+constexpr std::size_t kPart = std::size_t{1} << 16;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The baseline values of points [w0, w0 + size) of the window, held while a section is worked.
+template <class Base> struct Stretch {
+    Base* v = nullptr;
+    std::size_t w0 = 0;
+    Base& operator[](std::size_t i) const { return v[i - w0]; }
+};
+
 // The sum of b[i - half .. i + half] in index order, as each mean is defined.
-template <class Base, class Sum> Sum windowSum(const Base* b, std::size_t i, std::size_t half) {
+template <class Base, class Sum> Sum windowSum(const Stretch<Base>& b, std::size_t i, std::size_t half) {
     Sum sum = 0;
     for (std::size_t j = i - half; j <= i + half; ++j) {
         sum += static_cast<Sum>(b[j]);
@@ -34,9 +52,10 @@ template <class Base, class Sum> Sum windowSum(const Base* b, std::size_t i, std
 }
 
 // Means summed in single precision: each one summed afresh, as defined.
-template <class Base> void smoothFloatSums(Base* b, std::size_t m, std::size_t half) {
+template <class Base>
+void smoothFloatSums(const Stretch<Base>& b, std::size_t from, std::size_t to, std::size_t half) {
     const float width = static_cast<float>(2 * half + 1);
-    for (std::size_t i = half; i + half < m; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         b[i] = static_cast<Base>(windowSum<Base, float>(b, i, half) / width);
     }
 }
@@ -46,16 +65,18 @@ template <class Base> void smoothFloatSums(Base* b, std::size_t m, std::size_t h
 // to its mean; with a float baseline the stored mean is the float one, whose difference from
 // the double mean is below float rounding), and is summed afresh every kResum points, so that a mean differs
 // from its own fresh sum by a few units of double rounding at most: far below what a float trace or baseline
-// can hold. A fresh sum per point costs 2h + 1 dependent additions per point.
-template <class Base> void smoothDoubleSums(Base* b, std::size_t m, std::size_t half) {
+// can hold. A fresh sum per point costs 2h + 1 dependent additions per point. sum carries the
+// running sum from one section to the next.
+template <class Base>
+void smoothDoubleSums(const Stretch<Base>& b, std::size_t from, std::size_t to, std::size_t m,
+                      std::size_t half, double& sum) {
     constexpr std::size_t kResum = 64;
     const double width = static_cast<double>(2 * half + 1);
     // The next sum is sum + (sum / width - raw) + entering - leaving; the carried sum is
     // advanced as sum * (1 + 1 / width) + (entering - leaving - raw), so that the division of
     // each mean stays off the chain from one point to the next.
     const double carry = 1.0 + 1.0 / width;
-    double sum = 0.0;
-    for (std::size_t i = half; i + half < m; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         if ((i - half) % kResum == 0) {
             sum = windowSum<Base, double>(b, i, half);
         }
@@ -68,31 +89,28 @@ template <class Base> void smoothDoubleSums(Base* b, std::size_t m, std::size_t 
     }
 }
 
-template <class Base, class Sum> void smooth(Base* b, std::size_t m, std::size_t half) {
-    if (half == 0 || m <= 2 * half) {
-        return;
-    }
-    if constexpr (std::is_same_v<Sum, float>) {
-        smoothFloatSums(b, m, half);
-    } else {
-        smoothDoubleSums(b, m, half);
-    }
-}
+// An anchor outside the stretch being filled: its point (kNone: none) and value.
+template <class Base> struct Anchor {
+    std::size_t at = kNone;
+    Base value = Base(0);
+};
 
-// Joins consecutive anchors (the nonzero entries of b) by straight lines, in place:
-// b[p + c] = b[p] + c (b[q] - b[p]) / (q - p) between anchors p < q; before the first and after
-// the last anchor b stays 0. Long baselines are cut into parts filled at once: each part fills
-// its own points, taking the anchors on either side from wherever they lie (anchors are never
-// written, so no part reads what another writes), with the same arithmetic point by point.
-template <class Base> void fillGaps(Base* b, std::size_t m) {
-    constexpr std::size_t kPart = std::size_t{1} << 16;
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// Joins consecutive anchors (the nonzero entries of b) by straight lines over points
+// [from, to), in place: b[p + c] = b[p] + c (b[q] - b[p]) / (q - p) between anchors p < q, with
+// `before` the last anchor before from and `after` the first one from `to` on; before the first
+// and after the last anchor b stays 0. The stretch is cut into parts filled at once: each part
+// fills its own points, taking the anchors on either side from wherever they lie (anchors are
+// never written, so no part reads what another writes), with the same arithmetic point by point.
+template <class Base>
+void fillGaps(const Stretch<Base>& b, std::size_t from, std::size_t to, Anchor<Base> before,
+              Anchor<Base> after) {
+    const std::size_t m = to - from;
     const std::size_t parts =
         std::clamp<std::size_t>(m / kPart, 1, static_cast<std::size_t>(std::max(thr::processorCount(), 1)));
-    const auto startOf = [&](std::size_t j) { return m * j / parts; };
+    const auto startOf = [&](std::size_t j) { return from + m * j / parts; };
     std::vector<std::size_t> firstAnchor(parts, kNone), lastAnchor(parts, kNone);
-    thr::forEachRange(parts, 1, [&](std::size_t from, std::size_t to) {
-        for (std::size_t j = from; j < to; ++j) {
+    thr::forEachRange(parts, 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t j = first; j < last; ++j) {
             for (std::size_t i = startOf(j); i < startOf(j + 1); ++i) {
                 if (b[i] != Base(0)) {
                     if (firstAnchor[j] == kNone)
@@ -103,34 +121,34 @@ template <class Base> void fillGaps(Base* b, std::size_t m) {
         }
     });
     // The last anchor before each part and the first one from its end on.
-    std::vector<std::size_t> before(parts, kNone), after(parts, kNone);
+    std::vector<Anchor<Base>> previous(parts, before), next(parts, after);
     for (std::size_t j = 1; j < parts; ++j)
-        before[j] = lastAnchor[j - 1] != kNone ? lastAnchor[j - 1] : before[j - 1];
+        previous[j] = lastAnchor[j - 1] != kNone ? Anchor<Base>{lastAnchor[j - 1], b[lastAnchor[j - 1]]}
+                                                 : previous[j - 1];
     for (std::size_t j = parts - 1; j-- > 0;)
-        after[j] = firstAnchor[j + 1] != kNone ? firstAnchor[j + 1] : after[j + 1];
-
-    thr::forEachRange(parts, 1, [&](std::size_t from, std::size_t to) {
-        for (std::size_t j = from; j < to; ++j) {
+        next[j] = firstAnchor[j + 1] != kNone ? Anchor<Base>{firstAnchor[j + 1], b[firstAnchor[j + 1]]}
+                                              : next[j + 1];
+    thr::forEachRange(parts, 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t j = first; j < last; ++j) {
             const std::size_t start = startOf(j), end = startOf(j + 1);
-            std::size_t p = before[j];
+            Anchor<Base> p = previous[j];
             std::size_t i = start;
             for (;;) {
                 std::size_t q = i;
                 while (q < end && b[q] == Base(0))
                     ++q;
                 const bool inPart = q < end;
-                if (!inPart)
-                    q = after[j];
-                if (p != kNone && q != kNone) {
-                    const double v = static_cast<double>(b[p]);
-                    const double w = static_cast<double>(b[q]);
-                    const double span = static_cast<double>(q - p);
-                    for (std::size_t k = std::max(p + 1, start); k < std::min(q, end); ++k)
-                        b[k] = static_cast<Base>(v + static_cast<double>(k - p) * (w - v) / span);
+                const Anchor<Base> a = inPart ? Anchor<Base>{q, b[q]} : next[j];
+                if (p.at != kNone && a.at != kNone) {
+                    const double v = static_cast<double>(p.value);
+                    const double w = static_cast<double>(a.value);
+                    const double span = static_cast<double>(a.at - p.at);
+                    for (std::size_t k = std::max(p.at + 1, start); k < std::min(a.at, end); ++k)
+                        b[k] = static_cast<Base>(v + static_cast<double>(k - p.at) * (w - v) / span);
                 }
                 if (!inPart)
                     break;
-                p = q;
+                p = a;
                 i = q + 1;
             }
         }
@@ -139,44 +157,93 @@ template <class Base> void fillGaps(Base* b, std::size_t m) {
 
 template <class Base>
 void correct(float* x, std::size_t count, std::size_t lo, std::size_t m, const BaselineRollOptions& options) {
-    // The anchors, the gap filling and the subtraction split long traces over threads; the
-    // smoothing, where each mean takes in the one before, runs in order.
-    constexpr std::size_t kPart = std::size_t{1} << 16;
-    sig::Array<Base> baseline = sig::Array<Base>::uninitialized(m);
-    Base* b = baseline.data();
-
-    thr::forEachRange(m, kPart, [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) {
-            const std::size_t g = lo + i;
-            b[i] = g >= 1 && g + 1 < count && isAnchor(x, g, options) ? static_cast<Base>(x[g]) : Base(0);
-        }
-    });
-
-    if (options.fillGaps) {
-        fillGaps(b, m);
-    }
-
     const std::size_t half =
         options.smoothHalfWidth > 0 ? static_cast<std::size_t>(options.smoothHalfWidth) : 0;
-    if (options.sumPrecision == RollPrecision::Float && sizeof(Base) == sizeof(float)) {
-        smooth<Base, float>(b, m, half);
-    } else {
-        smooth<Base, double>(b, m, half);
-    }
+    const bool smoothing = half > 0 && m > 2 * half;
+    const bool floatSums = options.sumPrecision == RollPrecision::Float && sizeof(Base) == sizeof(float);
+    const auto anchorValue = [&](std::size_t i) {
+        const std::size_t g = lo + i;
+        return g >= 1 && g + 1 < count && isAnchor(x, g, options) ? static_cast<Base>(x[g]) : Base(0);
+    };
 
-    thr::forEachRange(m, kPart, [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) {
-            const std::size_t g = lo + i;
-            if (!options.includeEnds && (g == 0 || g + 1 == count)) {
-                continue;
-            }
-            float r = static_cast<float>(static_cast<double>(x[g]) - static_cast<double>(b[i]));
-            if (options.lowerClamp && static_cast<double>(r) < *options.lowerClamp) {
-                r = static_cast<float>(*options.lowerClamp);
-            }
-            x[g] = r;
+    // A section [c0, c1) needs the baseline of [c0 - half, c1 + half]: the means before it are
+    // kept from the section before (smoothed), the points after it are raw, and the trace's
+    // values there are not yet corrected when their anchors are found.
+    const std::size_t capacity = std::min(m, kSection + 2 * half + 1);
+    std::vector<Base> held(capacity);
+    Stretch<Base> b{held.data(), 0};
+    std::size_t heldEnd = 0; // the stretch holds points [b.w0, heldEnd)
+    Anchor<Base> lastAnchor; // the last anchor before heldEnd
+    Anchor<Base> nextAnchor; // the first anchor from heldEnd on (at kNone: none)
+    bool nextSearched = false;
+    double sum = 0.0; // the running sum of the double means
+
+    for (std::size_t c0 = 0; c0 < m; c0 += kSection) {
+        const std::size_t c1 = std::min(m, c0 + kSection);
+        const std::size_t w0 = c0 >= half ? c0 - half : 0;
+        const std::size_t e = std::min(m, c1 + half + 1);
+        // Keep [w0, heldEnd) of the section before at the front of the stretch.
+        if (heldEnd > w0) {
+            std::copy(held.begin() + static_cast<std::ptrdiff_t>(w0 - b.w0),
+                      held.begin() + static_cast<std::ptrdiff_t>(heldEnd - b.w0), held.begin());
         }
-    });
+        b.w0 = w0;
+        const std::size_t r0 = std::max(heldEnd, w0);
+        // The anchors of [r0, e).
+        thr::forEachRange(e - r0, kPart, [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = r0 + first; i < r0 + last; ++i) {
+                b[i] = anchorValue(i);
+            }
+        });
+        if (options.fillGaps && e > r0) {
+            // The first anchor from e on, searched again only once the stretches reach it.
+            if (!nextSearched || (nextAnchor.at != kNone && nextAnchor.at < e)) {
+                nextAnchor = Anchor<Base>{};
+                for (std::size_t i = e; i < m; ++i) {
+                    const Base v = anchorValue(i);
+                    if (v != Base(0)) {
+                        nextAnchor = Anchor<Base>{i, v};
+                        break;
+                    }
+                }
+                nextSearched = true;
+            }
+            // The stretch's last anchor, which the next stretch fills from.
+            const Anchor<Base> before = lastAnchor;
+            for (std::size_t i = e; i-- > r0;) {
+                if (b[i] != Base(0)) {
+                    lastAnchor = Anchor<Base>{i, b[i]};
+                    break;
+                }
+            }
+            fillGaps(b, r0, e, before, nextAnchor);
+        }
+        heldEnd = e;
+
+        if (smoothing) {
+            const std::size_t from = std::max(c0, half), to = std::min(c1, m - half);
+            if (from < to) {
+                if (floatSums) {
+                    smoothFloatSums(b, from, to, half);
+                } else {
+                    smoothDoubleSums(b, from, to, m, half, sum);
+                }
+            }
+        }
+        thr::forEachRange(c1 - c0, kPart, [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = c0 + first; i < c0 + last; ++i) {
+                const std::size_t g = lo + i;
+                if (!options.includeEnds && (g == 0 || g + 1 == count)) {
+                    continue;
+                }
+                float r = static_cast<float>(static_cast<double>(x[g]) - static_cast<double>(b[i]));
+                if (options.lowerClamp && static_cast<double>(r) < *options.lowerClamp) {
+                    r = static_cast<float>(*options.lowerClamp);
+                }
+                x[g] = r;
+            }
+        });
+    }
 }
 
 } // namespace

@@ -24,6 +24,20 @@ sig::FloatArray tryUninitialized(std::size_t n) {
     }
 }
 
+// The array for a result of count values, the record's samples let go first. The transient,
+// once in the work buffer, is read no more: when the record alone holds it and it has exactly
+// count values (an ordinary transient zero-filled once), its memory takes the result, and no
+// fresh pages are needed; otherwise a new array (empty when the memory cannot be had).
+sig::FloatArray resultArray(SpectrumRecord& record, std::size_t count) {
+    sig::FloatArray old = record.samples;
+    record.samples.reset();
+    if (old.size() == count && old.useCount() == 1) {
+        return old;
+    }
+    old.reset();
+    return tryUninitialized(count);
+}
+
 // Values a thread of the magnitude pass takes at least.
 constexpr std::size_t kPassPart = std::size_t{1} << 16;
 
@@ -64,8 +78,7 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         if (!sig::complexForwardInPlace(data, pairs)) {
             return -1;
         }
-        record.samples.reset();
-        sig::FloatArray magnitudes = tryUninitialized(pairs);
+        sig::FloatArray magnitudes = resultArray(record, pairs);
         if (magnitudes.empty()) {
             record.pointCount = 0;
             work.reset(); // memory is short: nothing is kept
@@ -82,26 +95,27 @@ int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size
         return 0;
     }
 
+    // The complex transform of half the length, then one pass that separates the real
+    // spectrum's terms and writes their magnitudes (sig::packedRealMagnitude), so the
+    // spectrum itself is never written out.
+    const int threads = sig::fftThreadsFor(fftLength);
     const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-    if (!sig::realForwardInPlace(data, fftLength)) {
+    if (!sig::realForwardPacked(data, fftLength, threads)) {
         return -1;
     }
     if (timed) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         os::trace("The FFT took %f  seconds\n", took.count());
     }
-    record.samples.reset();
     const std::size_t half = fftLength / 2;
-    sig::FloatArray magnitudes = tryUninitialized(half);
+    sig::FloatArray magnitudes = resultArray(record, half);
     if (magnitudes.empty()) {
         record.pointCount = 0;
         work.reset(); // memory is short: nothing is kept
         return -2;
     }
     const float scale = 1.0e6f / static_cast<float>(fftLength);
-    float* out = magnitudes.data();
-    out[0] = data[0] * scale;
-    magnitudeScaledOnThreads(data + 2, out + 1, half - 1, scale);
+    sig::packedRealMagnitude(data, fftLength, magnitudes.data(), scale, threads);
     sig::returnWorkBuffer(std::move(work), workCount);
     record.samples = magnitudes;
     record.pointCount = static_cast<std::int32_t>(half);

@@ -33,10 +33,12 @@ int Log_2_N(int n);
 // transform's input, fftLength values (fftLength = sig::fftLengthFor of the data's length, the
 // data zero-padded up to it) followed, for a real transform, by 2 spare floats. The record's
 // detectMode chooses the transform. When timed, the real transform's time is traced as
-// Fourier_Transform traces it. The record's old samples are dropped before the result
-// is made, so that the two never need memory at the same time; work is released once the
-// result is in the record. Returns 0; -1 when the transform could not run (record and work
-// untouched); -2 when the memory for the result could not be had after the transform (the
+// Fourier_Transform traces it (the complex transform the real one runs on; the separation of
+// the real spectrum is part of the magnitude pass). The record's old samples are dropped
+// before the result is made, so that the two never need memory at the same time: when the
+// record alone holds them and they are as many as the result's values, their array takes the
+// result. work is released once the result is in the record. Returns 0; -1 when the transform could not run
+// (record and work untouched); -2 when the memory for the result could not be had after the transform (the
 // record is then left without samples, pointCount 0).
 int transformInPlace(SpectrumRecord& record, sig::AlignedFloats& work, std::size_t fftLength, bool timed);
 

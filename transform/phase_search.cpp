@@ -88,9 +88,18 @@ template <class Job> void runSplit(int jobs, const Job& job) {
     }
 }
 
+// The phase of a band point: from an array, or from a function of the point.
+struct PhaseSource {
+    const double* values = nullptr;
+    double (*at)(const void*, std::size_t) = nullptr;
+    const void* context = nullptr;
+    explicit operator bool() const { return values != nullptr || at != nullptr; }
+    double operator()(std::size_t i) const { return values ? values[i] : at(context, i); }
+};
+
 // The scored band of count points, split into `jobs` parts worked on at once: first each part
 // counts its points that can score, then writes their a0 and d0 at its offset.
-void prepareScoredBand(PhaseWorkerRecord& record, const float* re, const float* im, const double* phase,
+void prepareScoredBand(PhaseWorkerRecord& record, const float* re, const float* im, const PhaseSource& phase,
                        int count, double threshold, int jobs) {
     const std::size_t n = count > 0 && re && im && phase ? static_cast<std::size_t>(count) : 0;
     const double keep = threshold * (1.0 - kKeepMargin);
@@ -133,8 +142,9 @@ void prepareScoredBand(PhaseWorkerRecord& record, const float* re, const float* 
             }
             const double r = re[i];
             const double m = im[i];
-            const double c = std::cos(phase[i]);
-            const double s = std::sin(phase[i]);
+            const double angle = phase(i);
+            const double c = std::cos(angle);
+            const double s = std::sin(angle);
             a[out] = r * c - m * s;
             d[out] = m * c + r * s;
             ++out;
@@ -283,7 +293,7 @@ double phaseDropRatio(double neg, double pos) {
 
 void preparePhaseWorkerBand(PhaseWorkerRecord& record, const float* re, const float* im, const double* phase,
                             int count, double threshold) {
-    prepareScoredBand(record, re, im, phase, count, threshold, 1);
+    prepareScoredBand(record, re, im, PhaseSource{phase}, count, threshold, 1);
 }
 
 int ScorePhase0(PhaseWorkerRecord* record) {
@@ -361,7 +371,8 @@ PhaseSearchResult searchConstantPhase(const PhaseSearchBand& band, int workerCou
 
     clearScores(ws);
     PhaseWorkerRecord prepared;
-    prepareScoredBand(prepared, band.re, band.im, band.phase, band.count, band.threshold, slots);
+    const PhaseSource phase{band.phase, band.phase ? nullptr : band.phaseAt, band.phaseContext};
+    prepareScoredBand(prepared, band.re, band.im, phase, band.count, band.threshold, slots);
     for (int k = 0; k < slots; ++k) {
         PhaseWorkerRecord& record = slotRecord(ws, k);
         record = PhaseWorkerRecord{};

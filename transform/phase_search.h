@@ -135,6 +135,11 @@ struct PhaseSearchBand {
     const float* re = nullptr;
     const float* im = nullptr;
     const double* phase = nullptr;
+    // Without a phase array: the phase of band point i is phaseAt(phaseContext, i), called for
+    // the points that can score only, from several threads at once (a pure function), so that
+    // no curve over the whole band is kept.
+    double (*phaseAt)(const void* context, std::size_t i) = nullptr;
+    const void* phaseContext = nullptr;
     int count = 0;
     double threshold = 0.0;
     double sweepRate = 0.0;

@@ -40,11 +40,28 @@ constexpr std::size_t kPassPart = std::size_t{1} << 16;
 // the sum of one pass).
 constexpr std::size_t kSumBlock = std::size_t{1} << 16;
 
+// Blocks summed side by side: each block keeps its own running sum, in its own order, so the
+// sums are those of one block at a time, but the additions of different blocks overlap
+// instead of each waiting for the one before.
+constexpr std::size_t kSumLanes = 8;
+
 double sumInBlocks(const float* x, std::size_t count) {
     const std::size_t blocks = (count + kSumBlock - 1) / kSumBlock;
     std::vector<double> partial(blocks, 0.0);
     thr::forEachRange(blocks, 4, [&](std::size_t first, std::size_t last) {
-        for (std::size_t b = first; b < last; ++b) {
+        std::size_t b = first;
+        const std::size_t whole = std::min(last, count / kSumBlock); // blocks of kSumBlock samples
+        for (; b + kSumLanes <= whole; b += kSumLanes) {
+            double lane[kSumLanes] = {};
+            const float* start = x + b * kSumBlock;
+            for (std::size_t i = 0; i < kSumBlock; ++i) {
+                for (std::size_t l = 0; l < kSumLanes; ++l) {
+                    lane[l] += start[l * kSumBlock + i];
+                }
+            }
+            std::copy(lane, lane + kSumLanes, partial.begin() + static_cast<std::ptrdiff_t>(b));
+        }
+        for (; b < last; ++b) {
             const std::size_t end = std::min(count, (b + 1) * kSumBlock);
             double sum = 0.0;
             for (std::size_t i = b * kSumBlock; i < end; ++i) {
@@ -63,14 +80,18 @@ double sumInBlocks(const float* x, std::size_t count) {
 // Writes the record's held samples into dst[0..length) with the DC offset removed, zeros
 // after them. Single-channel data: the mean of the first `window` samples is subtracted from
 // those samples (sum in double, subtraction in float). The copy runs over the threads of the
-// chain's passes in one pass.
-void copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature, float* dst,
-                           std::size_t length, ReportSink& sink) {
+// chain's passes in one pass; where the window `apodization` allows (applyApodizationFrom),
+// the window is applied in the same pass and true returned, else the caller applies it.
+bool copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature, int apodization,
+                           float* dst, std::size_t length, ReportSink& sink) {
     const float* src = record.samples.data();
     const std::size_t copied = std::min(heldSampleCount(record), length);
     const std::size_t m = quadrature ? 0 : std::min(window, copied);
     const float mean = m > 0 ? static_cast<float>(sumInBlocks(src, m) / static_cast<double>(m)) : 0.0f;
-    thr::forEachRange(length, kPassPart, [&](std::size_t first, std::size_t last) {
+    const bool windowed = m > 0 && m == window && applyApodizationFrom(src, mean, dst, m, apodization);
+    const std::size_t from = windowed ? m : 0;
+    thr::forEachRange(length - from, kPassPart, [&](std::size_t firstPart, std::size_t lastPart) {
+        const std::size_t first = from + firstPart, last = from + lastPart;
         const std::size_t offsetEnd = std::clamp(m, first, last);
         const std::size_t copyEnd = std::clamp(copied, first, last);
         for (std::size_t i = first; i < offsetEnd; ++i) {
@@ -82,6 +103,7 @@ void copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, boo
     if (quadrature) {
         removeQuadratureOffsets(dst, copied, sink);
     }
+    return windowed;
 }
 
 // Steps 3 to 6 of one run, worked out before any data are touched.
@@ -114,11 +136,14 @@ ChainLayout layoutFor(const SpectrumRecord& r, const ProcessingOptions& options)
 // record's samples are only read; the caller puts the result in place.
 void prepareTransient(SpectrumRecord& r, const ChainLayout& layout, const ProcessingOptions& options,
                       float* dst, std::size_t dstLength, ReportSink& sink) {
-    copyWithOffsetRemoved(r, layout.window, layout.twoChannel, dst, dstLength, sink);
+    const bool windowed =
+        copyWithOffsetRemoved(r, layout.window, layout.twoChannel, options.apodization, dst, dstLength, sink);
     if (!layout.twoChannel) {
         r.dcRemoved = 1;
     }
-    applyApodization(dst, layout.window, options.apodization);
+    if (!windowed) {
+        applyApodization(dst, layout.window, options.apodization);
+    }
     r.apodization = options.apodization;
     if (layout.zeroFill) {
         r.pointCount = static_cast<std::int32_t>(layout.filled);

@@ -411,10 +411,13 @@ void showOpenedRecord(SpectrumSlot& slot, int panel) {
     ui::setAxisName(panel, PLOTPANEL_GRAPH, ui::AxisId::X, "Time (msec)");
     ui::setCtrlVal(panel, PLOTPANEL_DPS, os::formatC("%i", record.pointCount));
 
+    // The placeholder holds a copy of the values it shows, not the record's array: a plot
+    // that shared it would keep a transient of millions of points alive after the record has
+    // let it go (Process replaces it) until the window is next drawn.
+    const std::size_t shown = static_cast<std::size_t>(std::min<std::int64_t>(2, sampleCount(record)));
     const int placeholder =
-        ui::plotY(panel, PLOTPANEL_GRAPH, record.samples,
-                  static_cast<std::size_t>(std::min<std::int64_t>(2, sampleCount(record))), ui::VAL_THIN_LINE,
-                  ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_TRANSPARENT);
+        ui::plotY(panel, PLOTPANEL_GRAPH, sig::FloatArray::copyOf(record.samples.data(), shown), shown,
+                  ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_TRANSPARENT);
     if (placeholder > 0)
         slot.plotHandle = placeholder;
     ui::setAxisGrid(panel, PLOTPANEL_GRAPH, ui::AxisId::X, gGridOn != 0);

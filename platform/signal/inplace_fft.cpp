@@ -8,6 +8,10 @@
 
 #include <fftw3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -339,42 +343,177 @@ int clampThreads(int threads) {
     return std::clamp(threads, 1, 64);
 }
 
-// Terms k in [first, last) (1 <= k, and k <= m/2) of the real spectrum, with their mirror
-// terms m - k, from the complex transform Z of length m = n/2 held in data. With
-// E = (Z_k + conj Z_(m-k)) / 2, O = (Z_k - conj Z_(m-k)) / 2 and w = exp(-2 pi i k / n):
+// The twiddles w_k = exp(-2 pi i k / n) of the split (k >= 1) are worked out exactly at
+// k = 1, 257, 513, ... and advanced from there by a rotation in double precision, far below
+// single-precision rounding. Any part [first, last) of the terms starts from the exact value at
+// or below first, so every split into parts (and so every thread count) sees the same values
+// as one pass.
+constexpr std::size_t kTwiddleRun = 256;
+
+class Twiddle {
+public:
+    Twiddle(std::size_t n, std::size_t first)
+        : angle_(-2.0 * std::numbers::pi / static_cast<double>(n)), stepRe_(std::cos(angle_)),
+          stepIm_(std::sin(angle_)) {
+        const std::size_t anchor = first - (first - 1) % kTwiddleRun;
+        exact(anchor);
+        for (std::size_t k = anchor; k < first; ++k) {
+            advance();
+        }
+    }
+    // Called for k = first, first + 1, ... in turn, each followed by advance(); wr, wi are
+    // then w_k.
+    void at(std::size_t k) {
+        if ((k - 1) % kTwiddleRun == 0) {
+            exact(k);
+        }
+    }
+    void advance() {
+        const double nr = wr * stepRe_ - wi * stepIm_;
+        wi = wr * stepIm_ + wi * stepRe_;
+        wr = nr;
+    }
+    double wr = 0.0, wi = 0.0;
+
+private:
+    void exact(std::size_t k) {
+        wr = std::cos(angle_ * static_cast<double>(k));
+        wi = std::sin(angle_ * static_cast<double>(k));
+    }
+    double angle_, stepRe_, stepIm_;
+};
+
+// Term k and its mirror m - k of the real spectrum of length n from the complex transform Z
+// of length m = n/2 in data (1 <= k <= m/2). With E = (Z_k + conj Z_(m-k)) / 2,
+// O = (Z_k - conj Z_(m-k)) / 2 and w = exp(-2 pi i k / n):
 //   X_k = E - i w O,   X_(m-k) = conj(E) + i conj(w) conj(O) (the same with k and m - k
-// exchanged). Each pair is read before either of its terms is written, so the pass works in
-// place. The twiddle w advances by a rotation in double precision and is recomputed exactly
-// every 256 terms, far below single-precision rounding.
+// exchanged), computed in double and rounded to float.
+struct TermPair {
+    float kr, ki, jr, ji;
+};
+inline TermPair splitTerms(const float* data, std::size_t k, std::size_t j, double wr, double wi) {
+    const double ar = data[2 * k], ai = data[2 * k + 1];
+    const double br = data[2 * j], bi = data[2 * j + 1];
+    const double er = 0.5 * (ar + br), ei = 0.5 * (ai - bi);
+    const double orr = 0.5 * (ar - br), oi = 0.5 * (ai + bi);
+    // t = -i w O
+    const double tr = wr * oi + wi * orr;
+    const double ti = -(wr * orr - wi * oi);
+    return TermPair{static_cast<float>(er + tr), static_cast<float>(ei + ti), static_cast<float>(er - tr),
+                    static_cast<float>(ti - ei)};
+}
+
+// Terms k in [first, last) (1 <= k, and k <= m/2) of the real spectrum, with their mirror
+// terms m - k, written in place of the complex transform. Each pair is read before either of
+// its terms is written, so the pass works in place.
 void splitRange(float* data, std::size_t n, std::size_t first, std::size_t last) {
+    const std::size_t m = n / 2;
+    Twiddle w(n, first);
+    for (std::size_t k = first; k < last; ++k) {
+        w.at(k);
+        const std::size_t j = m - k;
+        const TermPair t = splitTerms(data, k, j, w.wr, w.wi);
+        data[2 * k] = t.kr;
+        data[2 * k + 1] = t.ki;
+        if (j != k) {
+            data[2 * j] = t.jr;
+            data[2 * j + 1] = t.ji;
+        }
+        w.advance();
+    }
+}
+
+// |X_k| * scale and |X_(m-k)| * scale into out[k] and out[m - k] from the terms of
+// splitTerms with twiddle (wr, wi): the magnitude of magnitudeScaled, sqrt(re * re + im * im)
+// * scale in single precision.
+inline void magnitudeTerms(const float* data, std::size_t m, std::size_t k, double wr, double wi, float* out,
+                           float scale) {
+    const std::size_t j = m - k;
+    const TermPair t = splitTerms(data, k, j, wr, wi);
+    out[k] = std::sqrt(t.kr * t.kr + t.ki * t.ki) * scale;
+    out[j] = std::sqrt(t.jr * t.jr + t.ji * t.ji) * scale;
+}
+
+// Stretches of kTwiddleRun terms whose twiddles magnitudeRange works out side by side.
+constexpr std::size_t kTwiddleRuns = 8;
+
+// The magnitudes of the terms k in [first, last) and their mirrors, the values of
+// magnitudeTerms with the twiddles of Twiddle, bit for bit. The twiddles of a stretch form one
+// chain of dependent products, so those of kTwiddleRuns stretches are worked out together,
+// each from its exact value as Twiddle does, and the terms then go two at a time through the
+// same double and float operations on vector lanes.
+void magnitudeRange(const float* data, std::size_t n, float* out, float scale, std::size_t first,
+                    std::size_t last) {
     const std::size_t m = n / 2;
     const double angle = -2.0 * std::numbers::pi / static_cast<double>(n);
     const double stepRe = std::cos(angle), stepIm = std::sin(angle);
-    double wr = 0.0, wi = 0.0;
-    for (std::size_t k = first; k < last; ++k) {
-        if (k == first || (k - first) % 256 == 0) {
-            wr = std::cos(angle * static_cast<double>(k));
-            wi = std::sin(angle * static_cast<double>(k));
+    constexpr std::size_t kGroup = kTwiddleRun * kTwiddleRuns;
+    alignas(16) double twr[kGroup];
+    alignas(16) double twi[kGroup];
+    const std::size_t anchor = first - (first - 1) % kTwiddleRun;
+    for (std::size_t group = anchor; group < last; group += kGroup) {
+        const std::size_t groupEnd = std::min(group + kGroup, last);
+        const std::size_t runs = (groupEnd - group + kTwiddleRun - 1) / kTwiddleRun;
+        double wr[kTwiddleRuns], wi[kTwiddleRuns];
+        for (std::size_t r = 0; r < runs; ++r) {
+            const double k = static_cast<double>(group + r * kTwiddleRun);
+            wr[r] = std::cos(angle * k);
+            wi[r] = std::sin(angle * k);
         }
-        const std::size_t j = m - k;
-        const double ar = data[2 * k], ai = data[2 * k + 1];
-        const double br = data[2 * j], bi = data[2 * j + 1];
-        const double er = 0.5 * (ar + br), ei = 0.5 * (ai - bi);
-        const double orr = 0.5 * (ar - br), oi = 0.5 * (ai + bi);
-        // t = -i w O
-        const double tr = wr * oi + wi * orr;
-        const double ti = -(wr * orr - wi * oi);
-        data[2 * k] = static_cast<float>(er + tr);
-        data[2 * k + 1] = static_cast<float>(ei + ti);
-        if (j != k) {
-            data[2 * j] = static_cast<float>(er - tr);
-            data[2 * j + 1] = static_cast<float>(ti - ei);
+        for (std::size_t i = 0; i < kTwiddleRun; ++i) {
+            for (std::size_t r = 0; r < runs; ++r) {
+                twr[r * kTwiddleRun + i] = wr[r];
+                twi[r * kTwiddleRun + i] = wi[r];
+                const double nr = wr[r] * stepRe - wi[r] * stepIm;
+                wi[r] = wr[r] * stepIm + wi[r] * stepRe;
+                wr[r] = nr;
+            }
         }
-        const double nr = wr * stepRe - wi * stepIm;
-        wi = wr * stepIm + wi * stepRe;
-        wr = nr;
+        // Terms group + i for i in [from, count).
+        const std::size_t from = std::max(group, first) - group;
+        const std::size_t count = groupEnd - group;
+        std::size_t i = from;
+#if defined(__SSE2__)
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128 scaleV = _mm_set1_ps(scale);
+        for (; i + 2 <= count; i += 2) {
+            const std::size_t k = group + i;
+            const std::size_t j = m - k; // k + 1 pairs with j - 1
+            // (ar0, ai0, ar1, ai1) and (br1, bi1, br0, bi0)
+            const __m128 a = _mm_loadu_ps(data + 2 * k);
+            const __m128 b = _mm_loadu_ps(data + 2 * (j - 1));
+            const __m128 aSorted = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 2, 0)); // ar0 ar1 ai0 ai1
+            const __m128 bSorted = _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 3, 0, 2)); // br0 br1 bi0 bi1
+            const __m128d ar = _mm_cvtps_pd(aSorted), ai = _mm_cvtps_pd(_mm_movehl_ps(aSorted, aSorted));
+            const __m128d br = _mm_cvtps_pd(bSorted), bi = _mm_cvtps_pd(_mm_movehl_ps(bSorted, bSorted));
+            const __m128d er = _mm_mul_pd(half, _mm_add_pd(ar, br));
+            const __m128d ei = _mm_mul_pd(half, _mm_sub_pd(ai, bi));
+            const __m128d orr = _mm_mul_pd(half, _mm_sub_pd(ar, br));
+            const __m128d oi = _mm_mul_pd(half, _mm_add_pd(ai, bi));
+            const __m128d wrV = _mm_loadu_pd(twr + i), wiV = _mm_loadu_pd(twi + i);
+            const __m128d tr = _mm_add_pd(_mm_mul_pd(wrV, oi), _mm_mul_pd(wiV, orr));
+            const __m128d ti = _mm_xor_pd(sign, _mm_sub_pd(_mm_mul_pd(wrV, orr), _mm_mul_pd(wiV, oi)));
+            // (kr0, kr1, jr0, jr1) and (ki0, ki1, ji0, ji1) as floats
+            const __m128 re =
+                _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(er, tr)), _mm_cvtpd_ps(_mm_sub_pd(er, tr)));
+            const __m128 im =
+                _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(ei, ti)), _mm_cvtpd_ps(_mm_sub_pd(ti, ei)));
+            const __m128 mag =
+                _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))), scaleV);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + k), mag); // out[k], out[k + 1]
+            const __m128 mirror = _mm_shuffle_ps(mag, mag, _MM_SHUFFLE(2, 3, 2, 3));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + j - 1), mirror); // out[j - 1], out[j]
+        }
+#endif
+        for (; i < count; ++i) {
+            magnitudeTerms(data, m, group + i, twr[i], twi[i], out, scale);
+        }
     }
 }
+
+// Pairs (k, m - k) a thread of the split takes at least.
+constexpr std::size_t kSplitPart = std::size_t{1} << 16;
 
 // Turns the complex transform of length n/2 in data into the real spectrum of length n:
 // pairs (R_k, I_k) for k = 0 .. n/2 in data[0 .. n + 2). Large spectra are split over at
@@ -390,9 +529,8 @@ void splitRealSpectrum(float* data, std::size_t n, int threads) {
     if (last <= 1) {
         return;
     }
-    constexpr std::size_t kPartMinimum = std::size_t{1} << 16;
     thr::forEachRange(
-        last - 1, kPartMinimum,
+        last - 1, kSplitPart,
         [&](std::size_t first, std::size_t end) { splitRange(data, n, 1 + first, 1 + end); }, threads);
 }
 
@@ -421,24 +559,48 @@ bool realForwardInPlace(float* data, std::size_t n) {
 }
 
 bool realForwardInPlace(float* data, std::size_t n, int threads) {
-    if (!data || n < 2 || n % 2 != 0 || n > static_cast<std::size_t>(INT_MAX)) {
-        return false;
-    }
     // The n real values, read as n/2 complex ones (even samples real, odd ones imaginary),
     // go through the complex transform of half the length; one pass then separates the
     // two interleaved spectra into the n/2 + 1 terms of the real one. FFTW's own
     // real-to-complex plans of millions of points take hundreds of milliseconds and about
     // four bytes a point to make; the half-length complex plan takes neither.
+    if (!realForwardPacked(data, n, threads)) {
+        return false;
+    }
+    splitRealSpectrum(data, n, clampThreads(threads));
+    return true;
+}
+
+bool realForwardPacked(float* data, std::size_t n, int threads) {
+    if (!data || n < 2 || n % 2 != 0 || n > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
     const std::size_t half = n / 2;
-    const int used = clampThreads(threads);
-    const PlanHandle plan = planCache().get(static_cast<int>(half), used, data);
+    const PlanHandle plan = planCache().get(static_cast<int>(half), clampThreads(threads), data);
     if (!plan) {
         return false;
     }
     auto* cplx = reinterpret_cast<fftwf_complex*>(data);
     fftwf_execute_dft(plan->plan, cplx, cplx);
-    splitRealSpectrum(data, n, used);
     return true;
+}
+
+void packedRealMagnitude(const float* packed, std::size_t n, float* out, float scale, int threads) {
+    if (!packed || !out || n < 2 || n % 2 != 0) {
+        return;
+    }
+    const std::size_t m = n / 2;
+    out[0] = (packed[0] + packed[1]) * scale;
+    const std::size_t last = m / 2 + 1; // k = 1 .. m/2 covers every term but the Nyquist one
+    if (last <= 1) {
+        return;
+    }
+    thr::forEachRange(
+        last - 1, kSplitPart,
+        [&](std::size_t first, std::size_t end) {
+            magnitudeRange(packed, n, out, scale, 1 + first, 1 + end);
+        },
+        clampThreads(threads));
 }
 
 bool complexForwardInPlace(float* data, std::size_t count) {

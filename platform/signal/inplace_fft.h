@@ -64,6 +64,19 @@ private:
 bool realForwardInPlace(float* data, std::size_t n);
 bool realForwardInPlace(float* data, std::size_t n, int threads);
 
+// The real forward transform in two steps, for callers that want only the magnitudes:
+// realForwardPacked leaves in data[0..n) the complex transform Z of length n/2 of the n values
+// read as pairs (even samples real, odd ones imaginary), the transform realForwardInPlace
+// runs first; packedRealMagnitude then writes, from such a Z, the n/2 values
+//   out[0] = R0 * scale (the signed zero-frequency term), out[k] = |X_k| * scale (1 <= k < n/2)
+// in one pass, without writing the spectrum itself: the terms are the floats
+// realForwardInPlace gives and the magnitude that of magnitudeScaled (vector_math.h), so the
+// result is bit for bit that of realForwardInPlace followed by R0 * scale and magnitudeScaled
+// of terms 1 .. n/2-1. The Nyquist term is not given. realForwardPacked has the conditions and
+// the false of realForwardInPlace; packedRealMagnitude writes nothing for n < 2 or odd n.
+bool realForwardPacked(float* data, std::size_t n, int threads);
+void packedRealMagnitude(const float* packed, std::size_t n, float* out, float scale, int threads);
+
 // Complex forward transform of count interleaved (re, im) values, in place (1 <= count <= INT_MAX).
 // False (data untouched) for a count outside that range or when no plan can be made.
 // Uses fftThreadsFor(2 * count) threads, or the given number.

@@ -12,10 +12,11 @@ namespace {
 
 constexpr std::size_t kBlock = 512;
 
-// Blocks first .. last of applySymmetric.
-template <typename BlockCoefficients>
-void applySymmetricBlocks(float* x, std::size_t n, std::size_t firstBlock, std::size_t lastBlock,
-                          BlockCoefficients& coefficients) {
+// Blocks first .. last of applySymmetric: dst[i] = (src[i] - offset) * w(i), or with
+// Offset false dst[i] = src[i] * w(i). src may be dst.
+template <bool Offset, typename BlockCoefficients>
+void applySymmetricBlocks(const float* src, float offset, float* dst, std::size_t n, std::size_t firstBlock,
+                          std::size_t lastBlock, BlockCoefficients& coefficients) {
     const std::size_t front = (n + 1) / 2;
     const std::size_t back = n / 2;
     std::array<float, kBlock> w;
@@ -23,12 +24,21 @@ void applySymmetricBlocks(float* x, std::size_t n, std::size_t firstBlock, std::
         const std::size_t m = std::min(kBlock, front - base);
         coefficients(base, m, w.data());
         for (std::size_t j = 0; j < m; ++j) {
-            x[base + j] *= w[j];
+            if constexpr (Offset) {
+                dst[base + j] = (src[base + j] - offset) * w[j];
+            } else {
+                dst[base + j] = src[base + j] * w[j];
+            }
         }
         const std::size_t mb = base < back ? std::min(m, back - base) : 0;
-        float* mirror = x + (n - 1 - base);
+        const std::ptrdiff_t mirror = static_cast<std::ptrdiff_t>(n - 1 - base);
         for (std::size_t j = 0; j < mb; ++j) {
-            mirror[-static_cast<std::ptrdiff_t>(j)] *= w[j];
+            const std::ptrdiff_t i = mirror - static_cast<std::ptrdiff_t>(j);
+            if constexpr (Offset) {
+                dst[i] = (src[i] - offset) * w[j];
+            } else {
+                dst[i] = src[i] * w[j];
+            }
         }
     }
 }
@@ -39,12 +49,13 @@ constexpr std::size_t kBlocksPerThread = 128;
 
 // Applies a window that is symmetric about the middle (w(i) = w(n-1-i)): coef(i) gives w(i) for
 // the first ceil(n/2) indexes in blocks, and each value also goes to the mirrored index.
-template <typename BlockCoefficients>
-void applySymmetric(float* x, std::size_t n, BlockCoefficients coefficients) {
+template <bool Offset, typename BlockCoefficients>
+void applySymmetric(const float* src, float offset, float* dst, std::size_t n,
+                    BlockCoefficients coefficients) {
     const std::size_t front = (n + 1) / 2;
     const std::size_t blocks = (front + kBlock - 1) / kBlock;
     thr::forEachRange(blocks, kBlocksPerThread, [&](std::size_t first, std::size_t last) {
-        applySymmetricBlocks(x, n, first, last, coefficients);
+        applySymmetricBlocks<Offset>(src, offset, dst, n, first, last, coefficients);
     });
 }
 
@@ -52,8 +63,9 @@ void applySymmetric(float* x, std::size_t n, BlockCoefficients coefficients) {
 // sum cos(base + j*theta) = cos(base)cos(j*theta) - sin(base)sin(j*theta), with one table of
 // cos/sin(j*theta) per call and one exact cos/sin per block: accurate to a few units of the
 // last double place, and far cheaper than one library cosine per point.
-bool raisedCosine(float* x, std::size_t n, double a, double b) {
-    if (!x || n < 2) {
+template <bool Offset>
+bool raisedCosine(const float* src, float offset, float* dst, std::size_t n, double a, double b) {
+    if (!src || !dst || n < 2) {
         return false;
     }
     const double theta = 2.0 * std::numbers::pi / static_cast<double>(n - 1);
@@ -63,7 +75,7 @@ bool raisedCosine(float* x, std::size_t n, double a, double b) {
         c[j] = std::cos(static_cast<double>(j) * theta);
         s[j] = std::sin(static_cast<double>(j) * theta);
     }
-    applySymmetric(x, n, [&](std::size_t base, std::size_t m, float* w) {
+    applySymmetric<Offset>(src, offset, dst, n, [&](std::size_t base, std::size_t m, float* w) {
         const double angle = static_cast<double>(base) * theta;
         const double cb = std::cos(angle), sb = std::sin(angle);
         for (std::size_t j = 0; j < m; ++j) {
@@ -105,11 +117,19 @@ double besselI0Scaled(double x) {
 } // namespace
 
 bool winHann(float* x, std::size_t n) {
-    return raisedCosine(x, n, 0.5, 0.5);
+    return raisedCosine<false>(x, 0.0f, x, n, 0.5, 0.5);
 }
 
 bool winHamming(float* x, std::size_t n) {
-    return raisedCosine(x, n, 0.54, 0.46);
+    return raisedCosine<false>(x, 0.0f, x, n, 0.54, 0.46);
+}
+
+bool winHannFrom(const float* src, float offset, float* dst, std::size_t n) {
+    return raisedCosine<true>(src, offset, dst, n, 0.5, 0.5);
+}
+
+bool winHammingFrom(const float* src, float offset, float* dst, std::size_t n) {
+    return raisedCosine<true>(src, offset, dst, n, 0.54, 0.46);
 }
 
 bool winKaiser(float* x, std::size_t n, float alpha) {
@@ -124,7 +144,7 @@ bool winKaiser(float* x, std::size_t n, float alpha) {
     // w = I0(x1)/I0(x2) = exp(x1 - x2) * scaled(x1)/scaled(x2). The scaled ratio is at most about
     // sqrt(2*pi*x2), far below e^20 for any length, so an exponent below -150 leaves nothing
     // a float can hold.
-    applySymmetric(x, n, [&](std::size_t base, std::size_t m, float* w) {
+    applySymmetric<false>(x, 0.0f, x, n, [&](std::size_t base, std::size_t m, float* w) {
         for (std::size_t j = 0; j < m; ++j) {
             const double d = static_cast<double>(base + j) - h;
             // r + h <= 2h, so a d^2 > 300 h already puts the exponent below -150.

@@ -7,10 +7,12 @@
 #include "transform/tests/transform_test_support.h"
 
 #include "platform/os/trace.h"
+#include "platform/signal/inplace_fft.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -92,6 +94,57 @@ TEST_F(AbsorptionPhasing, TheSearchFindsTheConstantOfATransientBuiltFromThePhase
         EXPECT_DOUBLE_EQ(r.bestPhaseScore, result.score);
         EXPECT_DOUBLE_EQ(r.secondOrderPhase, std::numbers::pi / (150.0 * 1e6));
         EXPECT_DOUBLE_EQ(r.firstOrderPhase, 2.0 * std::numbers::pi * 0.0021);
+    }
+}
+
+// With the panel's defaults (DC removal, half Hann, one zero fill) the zero fill is left to the
+// transform's padding and the transient's memory takes the absorption: bit for bit the run on a
+// record filled by Zerofill (a record holding more samples than its point count, whose extra
+// samples the fill drops), on one thread and on all, and a transient held elsewhere too stays
+// as it was.
+TEST_F(AbsorptionPhasing, PaddingInTheTransformIsTheZeroFilledTransientBitForBit) {
+    for (const int n : {8192, 1 << 20}) {
+        for (const int threads : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << n << " points, threads " << threads);
+            const std::unique_ptr<sig::ScopedFftThreads> cap =
+                threads > 0 ? std::make_unique<sig::ScopedFftThreads>(threads) : nullptr;
+            std::vector<float> x;
+            if (n <= 8192) {
+                x = modelTransient(n, chirp(), 37.0);
+            } else {
+                x.resize(static_cast<std::size_t>(n));
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    x[i] = static_cast<float>(0.2 + std::cos(0.91 * double(i)) * std::exp(-double(i) / n) +
+                                              0.5 * std::cos(1.73 * double(i) + 0.4));
+            }
+            AbsorptionPhasingOptions o;
+            o.workerCount = 4;
+
+            std::vector<float> longer = x;
+            longer.insert(longer.end(), {5.0f, -3.0f, 7.0f});
+            SpectrumRecord filled = transientRecord(longer, kBandwidth);
+            filled.pointCount = n;
+            const AbsorptionPhasingResult want =
+                phaseTransientToAbsorption(filled, chirp(), o, workspace, sink);
+
+            SpectrumRecord padded = transientRecord(x, kBandwidth);
+            const SpectrumRecord holder = padded;
+            const AbsorptionPhasingResult got =
+                phaseTransientToAbsorption(padded, chirp(), o, workspace, sink);
+            EXPECT_FALSE(padded.samples.sharesWith(holder.samples));
+            EXPECT_EQ(holder.samples.size(), x.size());
+            EXPECT_EQ(got.degrees, want.degrees);
+            EXPECT_EQ(got.score, want.score);
+            EXPECT_EQ(got.negativeScore, want.negativeScore);
+            ASSERT_EQ(padded.pointCount, n);
+            EXPECT_EQ(valuesOf(padded), valuesOf(filled));
+
+            SpectrumRecord alone = transientRecord(x, kBandwidth);
+            const float* memory = alone.samples.data();
+            phaseTransientToAbsorption(alone, chirp(), o, workspace, sink);
+            EXPECT_EQ(alone.samples.data(), memory);
+            EXPECT_EQ(valuesOf(alone), valuesOf(filled));
+        }
     }
 }
 

@@ -123,6 +123,98 @@ TEST(BaselineRoll, LongTraceMatchesFreshlySummedMeans) {
     }
 }
 
+// The correction of the whole window at once, step after step over whole arrays (the running
+// sums of the double means carried from point to point and summed afresh every 64 points).
+template <class Base>
+std::vector<float> wholeWindowCorrection(std::vector<float> x, const BaselineRollOptions& o) {
+    const std::size_t n = x.size();
+    std::vector<Base> b(n, Base(0));
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const bool minimum = x[i - 1] > x[i] && x[i + 1] > x[i] && static_cast<double>(x[i]) < o.threshold;
+        if (minimum && (o.neighbourRatioLimit <= 0.0 ||
+                        std::fabs(static_cast<double>(x[i + 1] / x[i - 1])) < o.neighbourRatioLimit))
+            b[i] = static_cast<Base>(x[i]);
+    }
+    if (o.fillGaps) {
+        std::size_t p = 0;
+        bool started = false;
+        for (std::size_t q = 0; q < n; ++q) {
+            if (b[q] == Base(0))
+                continue;
+            if (started) {
+                const double v = static_cast<double>(b[p]), w = static_cast<double>(b[q]);
+                for (std::size_t k = p + 1; k < q; ++k)
+                    b[k] = static_cast<Base>(v + static_cast<double>(k - p) * (w - v) /
+                                                     static_cast<double>(q - p));
+            }
+            started = true;
+            p = q;
+        }
+    }
+    const std::size_t h = static_cast<std::size_t>(o.smoothHalfWidth);
+    if (h > 0 && n > 2 * h) {
+        const bool floatSums = o.sumPrecision == RollPrecision::Float && sizeof(Base) == sizeof(float);
+        double sum = 0.0;
+        for (std::size_t i = h; i + h < n; ++i) {
+            if (floatSums) {
+                float f = 0.0f;
+                for (std::size_t j = i - h; j <= i + h; ++j)
+                    f += static_cast<float>(b[j]);
+                b[i] = static_cast<Base>(f / static_cast<float>(2 * h + 1));
+                continue;
+            }
+            if ((i - h) % 64 == 0) {
+                sum = 0.0;
+                for (std::size_t j = i - h; j <= i + h; ++j)
+                    sum += static_cast<double>(b[j]);
+            }
+            const double raw = static_cast<double>(b[i]);
+            const double width = static_cast<double>(2 * h + 1);
+            b[i] = static_cast<Base>(sum / width);
+            if (i + h + 1 < n)
+                sum = sum * (1.0 + 1.0 / width) +
+                      (static_cast<double>(b[i + h + 1]) - static_cast<double>(b[i - h]) - raw);
+        }
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        float r = static_cast<float>(static_cast<double>(x[i]) - static_cast<double>(b[i]));
+        if (o.lowerClamp && static_cast<double>(r) < *o.lowerClamp)
+            r = static_cast<float>(*o.lowerClamp);
+        x[i] = r;
+    }
+    return x;
+}
+
+// A trace of 2.5M points is corrected in sections of 1M over threads: bit for bit the whole
+// window corrected at once, with anchors dense, absent over stretches that span a section's
+// end (a raised plateau around point 1,048,576) and absent at the end, for every option set
+// the program uses and float sums.
+TEST(BaselineRoll, SectionsOfALongTraceAreTheWholeWindowBitForBit) {
+    const std::size_t n = 2500000;
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        x[i] = static_cast<float>(0.6 * std::sin(0.37 * t) + 0.3 * std::sin(0.011 * t) +
+                                  0.2 * std::cos(1.3 * t));
+        if ((i >= 1040000 && i < 1060000) || i >= 2490000)
+            x[i] += 5.0f;
+    }
+    BaselineRollOptions floatSums = phasingRollOptions(true, RollPrecision::Float);
+    floatSums.sumPrecision = RollPrecision::Float;
+    const BaselineRollOptions cases[] = {
+        phasingRollOptions(true, RollPrecision::Double), phasingRollOptions(false, RollPrecision::Double),
+        phasingRollOptions(true, RollPrecision::Float), absorptionRollOptions(), floatSums};
+    for (const BaselineRollOptions& o : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "fill " << o.fillGaps << ", smooth " << o.smoothHalfWidth << ", "
+                     << (o.baselinePrecision == RollPrecision::Double ? "double" : "float") << " baseline");
+        const std::vector<float> expected = o.baselinePrecision == RollPrecision::Double
+                                                ? wholeWindowCorrection<double>(x, o)
+                                                : wholeWindowCorrection<float>(x, o);
+        EXPECT_EQ(corrected(x, o), expected);
+    }
+}
+
 TEST(BaselineRoll, LowerClampAndEnds) {
     // No anchors: only the clamp acts, at the ends only when they are included.
     const std::vector<float> x = {-300000, -200000, -100000, -250000};

@@ -170,6 +170,27 @@ TEST_F(PhaseSearch, FindsTheConstantTheBandWasBuiltWith) {
         EXPECT_EQ(busy.load(), 0);
 }
 
+// A band whose phase comes from a function of the point gives the search of the same phase
+// held in an array, on one worker and on four.
+TEST_F(PhaseSearch, PhaseFromAFunctionIsThePhaseFromAnArray) {
+    const SyntheticBand s = syntheticBand(2048, -121.0);
+    const PhaseSearchBand array = s.band();
+    PhaseSearchBand computed = array;
+    computed.phase = nullptr;
+    computed.phaseContext = &s;
+    computed.phaseAt = [](const void*, std::size_t i) {
+        return 2.0e-6 * static_cast<double>(i) * static_cast<double>(i) - 0.013 * static_cast<double>(i);
+    };
+    for (const int workers : {1, 4}) {
+        const PhaseSearchResult want = searchConstantPhase(array, workers, ws);
+        const PhaseSearchResult got = searchConstantPhase(computed, workers, ws);
+        EXPECT_EQ(want.degrees, -121);
+        EXPECT_EQ(got.degrees, want.degrees);
+        EXPECT_EQ(got.score, want.score);
+        EXPECT_EQ(got.negScore, want.negScore);
+    }
+}
+
 TEST_F(PhaseSearch, ScorersAndTheirFlags) {
     const double t = 0.5;
     const float re[] = {-1.0f, 2.0f, 0.25f}; // absorption at C = 0: -2T, 4T, below T

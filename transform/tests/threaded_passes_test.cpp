@@ -3,7 +3,9 @@
 // values as the one-pass definitions, for lengths around the sizes where the split starts
 // (odd ones included) and a 1M-point transient.
 #include "platform/signal/inplace_fft.h"
+#include "platform/signal/vector_math.h"
 #include "transform/absorption_pipeline.h"
+#include "transform/apodization.h"
 #include "transform/phase_model.h"
 #include "transform/processing_chain.h"
 #include "transform_test_support.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -70,6 +73,86 @@ TEST_F(ThreadedPasses, PreparedTransientIsTheSameOnAnyThreadCount) {
         EXPECT_LT(worst, 4.0e-6); // a few units of float rounding at values near 1
         for (std::size_t i = n; i < 2 * n; i += 101)
             ASSERT_EQ(one.samples[i], 0.0f);
+    }
+}
+
+// The transient the chain hands to the transform, written out step by step: the mean of the
+// samples summed in order in double over blocks of 65536 (block sums added in order),
+// rounded to float and subtracted in float, the window applied by itself, zeros after.
+std::vector<float> preparedByHand(const std::vector<float>& x, int apodization, std::size_t length) {
+    double sum = 0.0;
+    for (std::size_t b = 0; b < x.size(); b += 65536) {
+        double block = 0.0;
+        for (std::size_t i = b; i < std::min(x.size(), b + 65536); ++i)
+            block += x[i];
+        sum += block;
+    }
+    const float mean = static_cast<float>(sum / static_cast<double>(x.size()));
+    std::vector<float> y(length, 0.0f);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        y[i] = x[i] - mean;
+    applyApodization(y.data(), x.size(), apodization);
+    return y;
+}
+
+// The chain's DC removal, window and zero fill (the window fused with the copy for Hann and
+// Hamming, apart for the others) and its magnitude pass (fused with the separation of the
+// real spectrum) give, bit for bit, the steps done one at a time, on one thread and on all.
+TEST_F(ThreadedPasses, FusedPassesAreTheStepsOneAtATimeBitForBit) {
+    for (const std::size_t n : kLengths) {
+        const std::vector<float> x = transient(n);
+        for (const int apodization : {kApodizeHann, kApodizeHamming, kApodizeKaiser, kApodizeNone}) {
+            for (const int threads : {1, 0}) {
+                SCOPED_TRACE(testing::Message()
+                             << n << " points, window " << apodization << ", threads " << threads);
+                const std::unique_ptr<sig::ScopedFftThreads> cap =
+                    threads > 0 ? std::make_unique<sig::ScopedFftThreads>(threads) : nullptr;
+                ProcessingOptions options;
+                options.apodization = apodization;
+                options.transformType = kTransformNone;
+                SpectrumRecord prepared = transientRecord(x);
+                processTransient(prepared, options, sink);
+                const std::vector<float> expected = preparedByHand(x, apodization, 2 * n);
+                ASSERT_EQ(valuesOf(prepared), expected);
+
+                options.transformType = kTransformFftMagnitude;
+                SpectrumRecord spectrum = transientRecord(x);
+                processTransient(spectrum, options, sink);
+                const std::size_t length = sig::fftLengthFor(2 * n);
+                sig::AlignedFloats work = sig::allocateAlignedFloats(length + 2);
+                std::copy(expected.begin(), expected.end(), work.get());
+                std::fill(work.get() + expected.size(), work.get() + length + 2, 0.0f);
+                ASSERT_TRUE(sig::realForwardInPlace(work.get(), length));
+                const float scale = 1.0e6f / static_cast<float>(length);
+                std::vector<float> magnitudes(length / 2);
+                magnitudes[0] = work[0] * scale;
+                sig::magnitudeScaled(work.get() + 2, magnitudes.data() + 1, length / 2 - 1, scale);
+                ASSERT_EQ(valuesOf(spectrum), magnitudes);
+            }
+        }
+    }
+}
+
+// A transient of a power-of-two length, zero-filled once, has as many values as its
+// spectrum: held by the record alone, its memory takes the spectrum; shared with another
+// holder, it stays as it was and the spectrum is the same.
+TEST_F(ThreadedPasses, TransientHeldElsewhereIsLeftAsItWas) {
+    for (const std::size_t n : {std::size_t{4096}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(n);
+        const std::vector<float> x = transient(n);
+        const ProcessingOptions options;
+        SpectrumRecord shared = transientRecord(x);
+        const SpectrumRecord holder = shared;
+        processTransient(shared, options, sink);
+        EXPECT_EQ(valuesOf(holder), x);
+        EXPECT_FALSE(shared.samples.sharesWith(holder.samples));
+
+        SpectrumRecord alone = transientRecord(x);
+        const float* memory = alone.samples.data();
+        processTransient(alone, options, sink);
+        EXPECT_EQ(alone.samples.data(), memory);
+        ASSERT_EQ(alone.pointCount, static_cast<std::int32_t>(n));
+        EXPECT_EQ(valuesOf(alone), valuesOf(shared));
     }
 }
 

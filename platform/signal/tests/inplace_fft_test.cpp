@@ -1,6 +1,7 @@
 #include "platform/signal/inplace_fft.h"
 
 #include "platform/signal/fft.h"
+#include "platform/signal/vector_math.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,56 @@ TEST(InPlaceRealFft, ThreadedTransformAgreesWithOneThreadTo8192Points) {
     const std::vector<float> four = transformed(x, 4);
     std::vector<double> oneAsDouble(one.begin(), one.end());
     expectClose(four, oneAsDouble);
+}
+
+// The one-pass magnitude of the packed transform is, bit for bit, the separated spectrum's
+// magnitude (R0 signed, the Nyquist term dropped), and the same on any number of threads; the
+// lengths span the vector pairs' odd ends, many twiddle restarts and, with threads, several
+// parts (the pass splits from 2 x 65536 pairs), odd half lengths included.
+TEST(InPlaceRealFft, MagnitudePassIsTheSeparatedSpectrumsMagnitudeOnAnyThreadCount) {
+    const float scale = 0.37f;
+    for (const std::size_t n :
+         {std::size_t{2}, std::size_t{4}, std::size_t{6}, std::size_t{10}, std::size_t{1030},
+          std::size_t{8192}, std::size_t{1} << 19, (std::size_t{1} << 19) + 6, (std::size_t{1} << 20) + 2}) {
+        SCOPED_TRACE(testing::Message() << n << " values");
+        const std::vector<float> x = signalOf(n);
+        sig::AlignedFloats packed = sig::allocateAlignedFloats(n + 2);
+        std::copy(x.begin(), x.end(), packed.get());
+        ASSERT_TRUE(sig::realForwardPacked(packed.get(), n, 1));
+        std::vector<float> one(n / 2, -1.0f), four(n / 2, -1.0f);
+        sig::packedRealMagnitude(packed.get(), n, one.data(), scale, 1);
+        sig::packedRealMagnitude(packed.get(), n, four.data(), scale, 4);
+        EXPECT_EQ(one, four);
+
+        const std::vector<float> spectrum = transformed(x, 1);
+        std::vector<float> expected(n / 2);
+        expected[0] = spectrum[0] * scale;
+        sig::magnitudeScaled(spectrum.data() + 2, expected.data() + 1, n / 2 - 1, scale);
+        EXPECT_EQ(one, expected);
+    }
+    float untouched = 5.0f;
+    sig::packedRealMagnitude(nullptr, 8, &untouched, 1.0f, 1);
+    EXPECT_EQ(untouched, 5.0f);
+}
+
+// The separating pass gives the same spectrum whichever parts the threads take: the threaded
+// transform's terms differ from one thread's only by the complex transform's own order.
+TEST(InPlaceRealFft, SeparatedSpectrumIsThatOfTheMagnitudePassAtEveryThreadCount) {
+    const std::size_t n = (std::size_t{1} << 20) + 6;
+    const std::vector<float> x = signalOf(n);
+    for (const int threads : {2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        sig::AlignedFloats packed = sig::allocateAlignedFloats(n + 2);
+        std::copy(x.begin(), x.end(), packed.get());
+        ASSERT_TRUE(sig::realForwardPacked(packed.get(), n, threads));
+        std::vector<float> fused(n / 2);
+        sig::packedRealMagnitude(packed.get(), n, fused.data(), 1.0f, 1);
+        const std::vector<float> spectrum = transformed(x, threads);
+        std::vector<float> expected(n / 2);
+        expected[0] = spectrum[0];
+        sig::magnitudeScaled(spectrum.data() + 2, expected.data() + 1, n / 2 - 1, 1.0f);
+        EXPECT_EQ(fused, expected);
+    }
 }
 
 TEST(InPlaceRealFft, ThreadCountFollowsLengthAndCap) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -40,6 +41,42 @@ TEST(Windows, RaisedCosinesMatchTheirFormulasAtEveryLength) {
             ASSERT_NEAR(hamming[i], 0.54 - 0.46 * c, 1e-7) << "n " << n << " i " << i;
         }
     }
+}
+
+// The windows fused with an offset copy give, bit for bit, the subtraction followed by the
+// window, copied or in place, at lengths around the block size and the thread split (from
+// 2 x 128 blocks of 512 front values) and of 1M values, odd ones included.
+TEST(Windows, OffsetCopyIsTheSubtractionThenTheWindowBitForBit) {
+    using Plain = bool (*)(float*, std::size_t);
+    using Fused = bool (*)(const float*, float, float*, std::size_t);
+    const std::pair<Plain, Fused> kinds[] = {{sig::winHann, sig::winHannFrom},
+                                             {sig::winHamming, sig::winHammingFrom}};
+    for (const std::size_t n : {std::size_t{2}, std::size_t{3}, std::size_t{1025}, std::size_t{131071},
+                                std::size_t{131073}, std::size_t{262147}, std::size_t{1} << 20}) {
+        std::vector<float> src(n);
+        for (std::size_t i = 0; i < n; ++i)
+            src[i] =
+                static_cast<float>(2.5 + std::sin(0.0123 * double(i)) + 0.3 * std::cos(0.377 * double(i)));
+        const float offset = 2.4375f + 1e-3f;
+        for (const auto& [plain, fused] : kinds) {
+            SCOPED_TRACE(testing::Message() << n << (plain == sig::winHann ? " Hann" : " Hamming"));
+            std::vector<float> expected(n);
+            for (std::size_t i = 0; i < n; ++i)
+                expected[i] = src[i] - offset;
+            ASSERT_TRUE(plain(expected.data(), n));
+            std::vector<float> copied(n, -7.0f);
+            ASSERT_TRUE(fused(src.data(), offset, copied.data(), n));
+            EXPECT_EQ(copied, expected);
+            std::vector<float> inPlace = src;
+            ASSERT_TRUE(fused(inPlace.data(), offset, inPlace.data(), n));
+            EXPECT_EQ(inPlace, expected);
+        }
+    }
+    const float one[1] = {3.0f};
+    float out[1] = {9.0f};
+    EXPECT_FALSE(sig::winHannFrom(one, 1.0f, out, 1));
+    EXPECT_FALSE(sig::winHammingFrom(one, 1.0f, out, 1));
+    EXPECT_EQ(out[0], 9.0f);
 }
 
 // I0(alpha * sqrt((N/2)^2 - (i - N/2)^2)) / I0(alpha * N/2), N = n - 1, straight from the
