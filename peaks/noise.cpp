@@ -59,6 +59,15 @@ float fromOrderKey(std::uint32_t key) {
     return f;
 }
 
+// Room for count keys in the workspace, kept for the next estimate; the keys are not cleared.
+std::uint32_t* keysFor(NoiseWorkspace& ws, std::size_t count) {
+    if (ws.keyRoom < count) {
+        ws.keys = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+        ws.keyRoom = count;
+    }
+    return ws.keys.get();
+}
+
 // The buckets first .. last that hold the ranks lower and upper (lower <= upper), and the
 // number of samples in the buckets before first. The buckets between them are empty, as the
 // ranks are at most one apart.
@@ -266,8 +275,7 @@ Moments momentsInOnePass(const float* samples, std::int64_t n, NoiseWorkspace& w
     std::uint32_t lowerKey = 0;
     std::uint32_t upperKey = 0;
     if (count <= kSelectBySorting) {
-        ws.keys.resize(count);
-        std::uint32_t* keys = ws.keys.data();
+        std::uint32_t* keys = keysFor(ws, count);
         double sum = 0.0;
         for (std::size_t i = 0; i < count; ++i) {
             sum += static_cast<double>(samples[i]);
@@ -299,8 +307,7 @@ Moments momentsInOnePass(const float* samples, std::int64_t n, NoiseWorkspace& w
                 counts[k] += counts[t * kBuckets + k];
         out.sum = sum;
         const MiddleBuckets m = middleBuckets(counts, lower, upper);
-        ws.keys.resize(count);
-        std::uint32_t* keys = ws.keys.data();
+        std::uint32_t* keys = keysFor(ws, count);
         // The squared deviations and the copy of the middle keys in one pass.
         const double mean = sum / static_cast<double>(n);
         const std::uint32_t span = m.last - m.first;
@@ -364,7 +371,7 @@ Moments momentsInBlocks(const float* samples, std::int64_t n, int threads, Noise
             inBlock += c[k];
         offset[static_cast<std::size_t>(b) + 1] = offset[static_cast<std::size_t>(b)] + inBlock + 1;
     }
-    ws.keys.resize(offset.back());
+    std::uint32_t* keys = keysFor(ws, offset.back());
     const double mean = out.sum / static_cast<double>(n);
     thr::forEachRange(
         static_cast<std::size_t>(threads), 1,
@@ -375,7 +382,7 @@ Moments momentsInBlocks(const float* samples, std::int64_t n, int threads, Noise
                 } else {
                     const auto b = part - 1;
                     kept[b] = gatherKeys(samples, blockBegin(static_cast<int>(b)),
-                                         blockBegin(static_cast<int>(b) + 1), m, ws.keys.data() + offset[b]);
+                                         blockBegin(static_cast<int>(b) + 1), m, keys + offset[b]);
                 }
             }
         },
@@ -383,13 +390,12 @@ Moments momentsInBlocks(const float* samples, std::int64_t n, int threads, Noise
     // The blocks' keys one after the other.
     std::size_t middleCount = 0;
     for (std::size_t b = 0; b < kept.size(); ++b) {
-        std::memmove(ws.keys.data() + middleCount, ws.keys.data() + offset[b],
-                     kept[b] * sizeof(std::uint32_t));
+        std::memmove(keys + middleCount, keys + offset[b], kept[b] * sizeof(std::uint32_t));
         middleCount += kept[b];
     }
     std::uint32_t lowerKey = 0;
     std::uint32_t upperKey = 0;
-    selectMiddle(ws.keys.data(), middleCount, lower, upper, m, total, lowerKey, upperKey);
+    selectMiddle(keys, middleCount, lower, upper, m, total, lowerKey, upperKey);
     out.median = medianOf(lowerKey, upperKey, lower != upper);
     return out;
 }
