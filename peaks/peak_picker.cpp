@@ -204,38 +204,125 @@ private:
     std::array<std::array<std::uint64_t, kWords>, 2> bits_{};
 };
 
-// Smoothed-rise finder over [r0, r1]; appends the accepted apexes to `out`. The same scan as
-// nextSmoothedRiseApex, candidate by candidate, with each rise and fall found from the bits.
+// One candidate of the smoothed-rise scan of [r0, r1] from position i, as
+// nextSmoothedRiseApex takes it, with each rise and fall found from the bits. Returns the
+// position the scan goes on from (r1: the region is done) and gives the accepted apex through
+// apex (-1 when the candidate gives none).
+template <typename View>
+std::int64_t scanStep(const View& y, RiseFallBits& bits, std::int64_t i, std::int64_t r0, std::int64_t r1,
+                      double tp, double tn, double minWidth, std::int64_t& apex) {
+    apex = -1;
+    peaks_detail::RiseCandidate c;
+    c.start = i;
+    // The rise: the first step compares with 0, each further one with the sample reached.
+    if (y.smoothed(i + 1) > 0.0) {
+        c.top = bits.firstClear(RiseFallBits::rise, i + 1, r1);
+        if (c.top >= r1)
+            return r1; // the rise reaches the region end: no candidate, the region is done
+        c.topValue = y(c.top);
+    } else {
+        c.top = i;
+        c.topValue = 0.0;
+    }
+    c.valley = bits.firstClear(RiseFallBits::fall, c.top + 1, r1);
+    if (!peaks_detail::qualifies(c, r1, minWidth, tn))
+        return c.valley;
+    double maximum = 0.0;
+    const std::int64_t a = peaks_detail::apexOf(y, c, maximum);
+    if (maximum > tp && a != r0 && a != r1 && y(a) > y(a - 1) && y(a) > y(a + 1))
+        apex = a;
+    // After a candidate whose valley reaches the region end the region is done.
+    return c.valley >= r1 ? r1 : a + 1;
+}
+
+// From this many points a region's scan is cut into blocks of at least kScanBlock points on
+// the pool.
+constexpr std::int64_t kScanSplitFrom = std::int64_t{1} << 18;
+constexpr std::int64_t kScanBlock = std::int64_t{1} << 16;
+// The candidates a block keeps of its own scan to meet the scan that comes from before it.
+constexpr std::size_t kMeetingStarts = 64;
+
+// One block of a cut scan. The scan is a chain of candidates, each starting where the one
+// before it ends, so a block cannot know where its first candidate starts; it scans from its
+// own first point instead. Where the scan coming from before reaches one of the block's own
+// candidate starts, it goes on exactly as the block's scan did from there.
+struct ScanBlock {
+    std::int64_t from = 0; // the block holds the candidates starting in [from, to)
+    std::int64_t to = 0;
+    std::vector<std::int64_t> starts;                         // its first candidate starts
+    std::vector<std::pair<std::size_t, std::int64_t>> apexes; // (candidate number, apex)
+    std::int64_t exit = 0; // where its scan leaves it (at or past `to`; r1: the region is done)
+};
+
+// Smoothed-rise finder over [r0, r1]; appends the accepted apexes to `out`: the same scan as
+// nextSmoothedRiseApex, candidate by candidate. A long region is scanned in blocks on the
+// pool and the blocks joined as above; the apexes are those of the scan in one piece.
 template <typename View>
 void scanSmoothedRise(const View& y, const SampleView& samples, std::int64_t r0, std::int64_t r1, double tp,
                       double tn, double minWidth, std::vector<std::int64_t>& out) {
+    const std::int64_t length = r1 - r0;
+    const int threads =
+        length >= kScanSplitFrom
+            ? static_cast<int>(std::min<std::int64_t>(thr::loopThreads(), length / kScanBlock))
+            : 1;
     RiseFallBits bits(samples.data(), samples.size());
+    std::int64_t apex = -1;
+    if (threads <= 1) {
+        for (std::int64_t i = r0; i < r1;) {
+            i = scanStep(y, bits, i, r0, r1, tp, tn, minWidth, apex);
+            if (apex >= 0)
+                out.push_back(apex);
+        }
+        return;
+    }
+    std::vector<ScanBlock> blocks(static_cast<std::size_t>(threads));
+    for (int k = 0; k < threads; ++k) {
+        blocks[static_cast<std::size_t>(k)].from = r0 + length * k / threads;
+        blocks[static_cast<std::size_t>(k)].to = r0 + length * (k + 1) / threads;
+    }
+    thr::forEachRange(
+        blocks.size(), 1,
+        [&](std::size_t first, std::size_t last) {
+            RiseFallBits own(samples.data(), samples.size());
+            for (std::size_t k = first; k < last; ++k) {
+                ScanBlock& b = blocks[k];
+                std::int64_t i = b.from;
+                std::int64_t found = -1;
+                for (std::size_t number = 0; i < b.to; ++number) {
+                    if (b.starts.size() < kMeetingStarts)
+                        b.starts.push_back(i);
+                    i = scanStep(y, own, i, r0, r1, tp, tn, minWidth, found);
+                    if (found >= 0)
+                        b.apexes.emplace_back(number, found);
+                }
+                b.exit = i;
+            }
+        },
+        threads);
+    // The scan in one piece: through each block until it meets the block's own scan.
     std::int64_t i = r0;
-    while (i < r1) {
-        peaks_detail::RiseCandidate c;
-        c.start = i;
-        // The rise: the first step compares with 0, each further one with the sample reached.
-        if (y.smoothed(i + 1) > 0.0) {
-            c.top = bits.firstClear(RiseFallBits::rise, i + 1, r1);
-            if (c.top >= r1)
-                return; // the rise reaches the region end: no candidate, the region is done
-            c.topValue = y(c.top);
-        } else {
-            c.top = i;
-            c.topValue = 0.0;
+    for (const ScanBlock& b : blocks) {
+        if (i >= r1)
+            break;
+        if (i >= b.to)
+            continue; // a candidate reached past the whole block
+        std::size_t j = 0;
+        for (;;) {
+            while (j < b.starts.size() && b.starts[j] < i)
+                ++j;
+            if (j < b.starts.size() && b.starts[j] == i) {
+                for (const auto& [number, a] : b.apexes)
+                    if (number >= j)
+                        out.push_back(a);
+                i = b.exit;
+                break;
+            }
+            i = scanStep(y, bits, i, r0, r1, tp, tn, minWidth, apex);
+            if (apex >= 0)
+                out.push_back(apex);
+            if (i >= b.to)
+                break;
         }
-        c.valley = bits.firstClear(RiseFallBits::fall, c.top + 1, r1);
-        if (!peaks_detail::qualifies(c, r1, minWidth, tn)) {
-            i = c.valley;
-            continue;
-        }
-        double maximum = 0.0;
-        const std::int64_t a = peaks_detail::apexOf(y, c, maximum);
-        const bool accepted = maximum > tp && a != r0 && a != r1 && y(a) > y(a - 1) && y(a) > y(a + 1);
-        // After a candidate whose valley reaches the region end the region is done.
-        i = c.valley >= r1 ? r1 : a + 1;
-        if (accepted)
-            out.push_back(a);
     }
 }
 

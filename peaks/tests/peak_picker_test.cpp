@@ -210,7 +210,9 @@ TEST(PeakPicker, WholeRegionScanFindsWhatThePointByPointScanFinds) {
     // a time; the one-apex-at-a-time finder walks point by point. Lengths around the word
     // and the block of bits, odd ones among them; regions that end at the data's end (where
     // the smoothing reads past it as 0) or just before it; thresholds at and below 0; a rise
-    // longer than a block; flat stretches, negative samples and not-a-number.
+    // longer than a block; flat stretches, negative samples and not-a-number. From 262,144
+    // points the whole-region scan runs in blocks on the pool, joined where the scan from
+    // before meets a block's own scan.
     struct Case {
         const char* name;
         int length;
@@ -225,7 +227,8 @@ TEST(PeakPicker, WholeRegionScanFindsWhatThePointByPointScanFinds) {
                           {"block less one", 4095, 11.0, 10.5, 3.0},
                           {"block and one", 4097, 12.0, 0.0, 3.0},
                           {"odd, long", 20001, 11.0, -1.0, 7.0},
-                          {"even, long", 30000, 10.0, 10.0, 2.0}};
+                          {"even, long", 30000, 10.0, 10.0, 2.0},
+                          {"a million, odd: in blocks on the pool", 1048577, 11.0, 10.5, 3.0}};
     for (const Case& c : cases) {
         peaks_test::NormalSource source(static_cast<std::uint64_t>(c.length) * 31u + 1u);
         std::vector<float> y(static_cast<std::size_t>(c.length));
