@@ -24,7 +24,7 @@
 // The sums run in the order of the samples, one addition after the other, exactly as a plain
 // loop adds them: the result is the same to the bit however the passes are cut. From
 // kSplitFrom samples on, the counting and copying run in blocks on the pool while one thread
-// makes the sums.
+// makes the sums, and the level counts run in blocks too.
 
 namespace {
 

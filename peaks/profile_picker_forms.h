@@ -105,9 +105,10 @@ void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& option
 // Cuts the window into regions half the S/N width wide (m/z by the calibration law; at
 // least three points each, a shorter remainder joining the region before it; the last
 // region ends at options.endPoint even past the data), picks them on options.workers
-// threads and merges their peaks, by ascending m/z. Each worker keeps its own loops to
-// itself (a noise estimate of a long region does not spread over the program's pool). A region a worker finds
-// unusable gives no peaks; each kind of such message is told to sink once, after the workers are done, with
-// the title "Operation Error in Module %i" of the first region that met it.
+// threads and merges their peaks, by ascending m/z. Each worker keeps its loops to itself:
+// the noise estimate of a long region does not spread over the program's pool. A region a
+// worker finds unusable gives no peaks; each kind of such message is told to sink once,
+// after the workers are done, with the title "Operation Error in Module %i" of the first
+// region that met it.
 std::vector<ProfilePeak> FindPeaksThread(const SpectrumRecord& record, const ThreadedPickOptions& options,
                                          ThreadedPickWorkspace& workspace, ReportSink& sink);
