@@ -52,6 +52,14 @@ inline std::uint32_t orderKey(float f) {
     return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
 }
 
+// The same key for a number (not a not-a-number), without the test for one.
+inline std::uint32_t numberKey(float f) {
+    std::uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    // Negative numbers have every bit turned, the others their sign bit set.
+    return u ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(u) >> 31) | 0x80000000u);
+}
+
 float fromOrderKey(std::uint32_t key) {
     const std::uint32_t u = (key & 0x80000000u) != 0 ? (key & 0x7FFFFFFFu) : ~key;
     float f = 0.0f;
@@ -289,18 +297,26 @@ Moments momentsInOnePass(const float* samples, std::int64_t n, NoiseWorkspace& w
         // The bucket counts in kTables tables, as the level counts.
         ws.counts.assign(kTables * kBuckets, 0u);
         counts = ws.counts.data();
+        // The keys are taken as numbers' keys: a not-a-number among the samples makes the sum
+        // one too, and the counts are then made again with the keys that put it last.
         double sum = 0.0;
         std::size_t i = 0;
         for (; i + kTables <= count; i += kTables) {
             for (std::size_t t = 0; t < kTables; ++t) {
                 const float x = samples[i + t];
                 sum += static_cast<double>(x);
-                ++counts[t * kBuckets + (orderKey(x) >> kFirstShift)];
+                ++counts[t * kBuckets + (numberKey(x) >> kFirstShift)];
             }
         }
         for (; i < count; ++i) {
             sum += static_cast<double>(samples[i]);
-            ++counts[orderKey(samples[i]) >> kFirstShift];
+            ++counts[numberKey(samples[i]) >> kFirstShift];
+        }
+        const bool numbers = !std::isnan(sum);
+        if (!numbers) {
+            std::fill(counts, counts + kTables * kBuckets, 0u);
+            for (i = 0; i < count; ++i)
+                ++counts[orderKey(samples[i]) >> kFirstShift];
         }
         for (std::size_t t = 1; t < kTables; ++t)
             for (std::size_t k = 0; k < kBuckets; ++k)
@@ -317,7 +333,7 @@ Moments momentsInOnePass(const float* samples, std::int64_t n, NoiseWorkspace& w
             const float x = samples[i];
             const double d = static_cast<double>(x) - mean;
             squares += d * d;
-            const std::uint32_t key = orderKey(x);
+            const std::uint32_t key = numbers ? numberKey(x) : orderKey(x);
             keys[kept] = key;
             kept += ((key >> kFirstShift) - m.first) <= span ? 1 : 0;
         }

@@ -155,6 +155,15 @@ TEST(ThrashNoise, MedianSelectionCases) {
     add("at the direct sort size", 2048, [](int i) { return static_cast<float>((i * 31) % 2048); });
     add("just past it", 2049, [](int i) { return static_cast<float>((i * 31) % 2049); });
     for (const Case& c : cases) {
+        // Not-a-number among the samples makes level and width not-a-number.
+        std::vector<float> withNan = c.samples;
+        withNan[withNan.size() / 3] = -std::nanf("");
+        double nanWidth = 0.0;
+        EXPECT_TRUE(
+            std::isnan(CalculateThrashNoise_RP(withNan.data(), static_cast<int>(withNan.size()), &nanWidth)))
+            << c.name;
+        EXPECT_TRUE(std::isnan(nanWidth)) << c.name;
+
         double expectedWidth = 0.0;
         const double expected = referenceNoise(c.samples, &expectedWidth);
         double width = -1.0;
