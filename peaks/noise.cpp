@@ -238,16 +238,18 @@ void countFirstAbove(const float* samples, std::int64_t begin, std::int64_t end,
     bounds[kLevels + 1] = std::numeric_limits<double>::infinity();
     constexpr std::int64_t kBlock = 64;
     std::array<int, kBlock> guess{};
+    std::array<double, kBlock> value{};
     for (std::int64_t b = begin; b < end; b += kBlock) {
         const int m = static_cast<int>(std::min(kBlock, end - b));
         for (int j = 0; j < m; ++j) {
-            double g = (static_cast<double>(samples[b + j]) - median) * perStep + (kMiddleLevel + 1);
+            value[static_cast<std::size_t>(j)] = static_cast<double>(samples[b + j]);
+            double g = (value[static_cast<std::size_t>(j)] - median) * perStep + (kMiddleLevel + 1);
             g = g > 0.0 ? g : 0.0;
             g = g < kLevels ? g : kLevels;
             guess[static_cast<std::size_t>(j)] = static_cast<int>(g);
         }
         for (int j = 0; j < m; ++j) {
-            const double x = static_cast<double>(samples[b + j]);
+            const double x = value[static_cast<std::size_t>(j)];
             int k = guess[static_cast<std::size_t>(j)];
             if (!(!(x < bounds[static_cast<std::size_t>(k)]) && x < bounds[static_cast<std::size_t>(k) + 1]))
                 k = firstLevelAbove(x, levels, k);
