@@ -5,6 +5,9 @@
 // 2000 (default two-term law, 1 MHz bandwidth). The pick runs the whole computing chain:
 // search range, smoothed-rise candidates, parabola apexes, relative abundance, S/N in 3-m/z
 // windows and the full width at half height with the resolving power.
+//
+// The noise estimate of a million samples or more and the S/N windows run on the program's
+// pool, so the times are wall-clock times; the ...OneThread runs cap the pool to one thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +17,7 @@
 #include "peaks/noise.h"
 #include "peaks/peak_picker.h"
 #include "pick_bench_spectrum.h"
+#include "platform/threads/parallel_ranges.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 
@@ -44,7 +48,7 @@ void BM_NoiseEstimate(benchmark::State& state) {
     state.counters["points/s"] =
         benchmark::Counter(static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_NoiseEstimate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoiseEstimate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PeakPick(benchmark::State& state) {
     SpectrumRecord r = spectrum();
@@ -57,7 +61,7 @@ void BM_PeakPick(benchmark::State& state) {
     state.counters["peaks/s"] =
         benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_PeakPick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakPick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The noise of the whole spectrum and the full pick, one after the other.
 void BM_NoiseAndPeakPick(benchmark::State& state) {
@@ -73,6 +77,13 @@ void BM_NoiseAndPeakPick(benchmark::State& state) {
     state.counters["peaks/s"] =
         benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_NoiseAndPeakPick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoiseAndPeakPick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on one thread.
+void BM_NoiseAndPeakPickOneThread(benchmark::State& state) {
+    const thr::ScopedThreadCap oneThread(1);
+    BM_NoiseAndPeakPick(state);
+}
+BENCHMARK(BM_NoiseAndPeakPickOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

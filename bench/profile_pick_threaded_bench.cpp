@@ -8,9 +8,14 @@
 // - BM_FindProfilePeaks: the same through FindProfilePeaks (apex and widths to m/z).
 // - BM_FindPeaksThread/w: the window cut into regions of 2.5 m/z (S/N width 5), each with
 //   its own noise estimate, on w workers; the last run takes every processor.
+// - BM_Ratios: the reached picker, FindPeaksThread on one worker and on every processor,
+//   one after the other in each iteration; the counters give the medians' ratios
+//   (one_worker_vs_reached: goal <= 1.5; speedup_all_vs_one: goal >= 4 on 8 processors).
 // The workspaces are kept between iterations, as a caller that picks again would keep them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -157,5 +162,58 @@ BENCHMARK(BM_FindPeaksThread)
     ->Arg(thr::processorCount())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+void BM_Ratios(benchmark::State& state) {
+    const Spectrum& s = spectrum();
+    std::vector<double> axis(kPoints);
+    std::iota(axis.begin(), axis.end(), 0.0);
+    const std::span<const float> y(s.record.samples.data(), kPoints);
+    ProfilePickOptions reached;
+    reached.searchStart = static_cast<double>(s.start);
+    reached.searchEnd = static_cast<double>(s.end + 1);
+    reached.apexThreshold = 13.0f;
+    reached.riseThreshold = 12.0f;
+    reached.minWidth = 3.0;
+    ThreadedPickOptions threaded;
+    threaded.startPoint = s.start;
+    threaded.endPoint = s.end;
+    threaded.snWidth = 5.0;
+    threaded.snRatio = 3.0;
+    threaded.shoulderThreshold = 2.0;
+    threaded.minWidth = 3.0;
+    ThreadedPickWorkspace ws;
+    SilentSink sink;
+    std::vector<double> tReached;
+    std::vector<double> tOne;
+    std::vector<double> tAll;
+    const auto seconds = [](auto from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(pickProfilePeaks(y, axis, {}, reached).data());
+        tReached.push_back(seconds(t0));
+        threaded.workers = 1;
+        t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(FindPeaksThread(s.record, threaded, ws, sink).data());
+        tOne.push_back(seconds(t0));
+        threaded.workers = thr::processorCount();
+        t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(FindPeaksThread(s.record, threaded, ws, sink).data());
+        tAll.push_back(seconds(t0));
+    }
+    state.counters["reached_ms"] = 1e3 * median(tReached);
+    state.counters["one_worker_ms"] = 1e3 * median(tOne);
+    state.counters["all_ms"] = 1e3 * median(tAll);
+    state.counters["one_worker_vs_reached"] = median(tOne) / median(tReached);
+    state.counters["speedup_all_vs_one"] = median(tOne) / median(tAll);
+}
+BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 } // namespace

@@ -1,11 +1,17 @@
 #include "peaks/peak_picker.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 
 #include "peaks/noise.h"
 #include "peaks/smoothed_rise.h"
+#include "platform/threads/parallel_ranges.h"
 #include "spectrum/calibration_law.h"
 
 using peaks_detail::SampleView;
@@ -14,6 +20,9 @@ namespace {
 
 // Width of one S/N window in m/z.
 constexpr double kSnWindowWidth = 3.0;
+
+// From this many samples in the S/N windows of a pick, the windows are measured on the pool.
+constexpr std::int64_t kSnWindowsSplitFrom = 1 << 16;
 
 // S/N of every peak of the record from the noise of the 3-m/z window that holds it.
 int windowSignalToNoise(SpectrumRecord& record);
@@ -116,13 +125,205 @@ std::int64_t nextSmoothedRiseApex(const View& y, std::int64_t& i, std::int64_t r
     return -1;
 }
 
-// Smoothed-rise finder over [r0, r1]; appends the accepted apexes to `out`.
+// The two tests of the smoothed-rise scan as bits, for 4,096 points at a time:
+// rise bit p = S(p + 1) > y(p) (a rise that reached p goes on) and fall bit q = S(q) > S(q + 1)
+// (a fall that reached q goes on), S being the three-point smoothed value with the samples
+// outside the array read as 0, worked out exactly as the scan works it out. The scan then
+// finds where a rise or a fall stops by the first clear bit instead of point by point.
+class RiseFallBits {
+public:
+    enum Test { rise = 0, fall = 1 };
+
+    RiseFallBits(const float* y, std::int64_t n) : y_(y), n_(n) {}
+
+    // The first point q in [p, limit) whose bit of test is clear; limit when there is none.
+    std::int64_t firstClear(Test test, std::int64_t p, std::int64_t limit) {
+        while (p < limit) {
+            if (p < base_ || p >= base_ + kSpan)
+                fill(p);
+            const std::int64_t offset = p - base_;
+            const std::uint64_t clear = ~bits_[test][static_cast<std::size_t>(offset >> 6)] >> (offset & 63);
+            if (clear != 0)
+                return std::min(p + std::countr_zero(clear), limit);
+            p = base_ + ((offset >> 6) + 1) * 64;
+        }
+        return limit;
+    }
+
+private:
+    static constexpr int kWords = 64;
+    static constexpr std::int64_t kSpan = kWords * 64;
+
+    // Sample k, 0 outside the array.
+    double at(std::int64_t k) const { return k >= 0 && k < n_ ? static_cast<double>(y_[k]) : 0.0; }
+
+    // 64 bytes of 0 or 1 as the bits of a word, byte j to bit j: the multiplication gathers the
+    // low bits of eight bytes into the top byte of the product.
+    static std::uint64_t packBytes(const std::array<std::uint8_t, 64>& bytes) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            std::uint64_t eight = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                eight |= static_cast<std::uint64_t>(bytes[8 * k + i]) << (8 * i);
+            word |= ((eight * 0x0102040810204080ULL) >> 56) << (8 * k);
+        }
+        return word;
+    }
+
+    // The bits of the kSpan points from the multiple of 64 at or below p.
+    void fill(std::int64_t p) {
+        base_ = p - (p & 63);
+        std::array<double, 67> raw{}; // samples first - 1 .. first + 65
+        std::array<double, 65> smooth{};
+        for (int w = 0; w < kWords; ++w) {
+            const std::int64_t first = base_ + 64 * w;
+            if (first >= 1 && first + 65 < n_) {
+                const float* y = y_ + first - 1;
+                for (std::size_t j = 0; j < raw.size(); ++j)
+                    raw[j] = static_cast<double>(y[j]);
+            } else {
+                for (std::size_t j = 0; j < raw.size(); ++j)
+                    raw[j] = at(first - 1 + static_cast<std::int64_t>(j));
+            }
+            for (std::size_t j = 0; j < smooth.size(); ++j)
+                smooth[j] = 0.25 * raw[j] + 0.5 * raw[j + 1] + 0.25 * raw[j + 2];
+            std::array<std::uint8_t, 64> up{};
+            std::array<std::uint8_t, 64> down{};
+            for (std::size_t j = 0; j < 64; ++j) {
+                up[j] = smooth[j + 1] > raw[j + 1] ? 1 : 0;
+                down[j] = smooth[j] > smooth[j + 1] ? 1 : 0;
+            }
+            bits_[rise][static_cast<std::size_t>(w)] = packBytes(up);
+            bits_[fall][static_cast<std::size_t>(w)] = packBytes(down);
+        }
+    }
+
+    const float* y_;
+    std::int64_t n_;
+    std::int64_t base_ = std::numeric_limits<std::int64_t>::min() / 2;
+    std::array<std::array<std::uint64_t, kWords>, 2> bits_{};
+};
+
+// One candidate of the smoothed-rise scan of [r0, r1] from position i, as
+// nextSmoothedRiseApex takes it, with each rise and fall found from the bits. Returns the
+// position the scan goes on from (r1: the region is done) and gives the accepted apex through
+// apex (-1 when the candidate gives none).
 template <typename View>
-void scanSmoothedRise(const View& y, std::int64_t r0, std::int64_t r1, double tp, double tn, double minWidth,
-                      std::vector<std::int64_t>& out) {
+std::int64_t scanStep(const View& y, RiseFallBits& bits, std::int64_t i, std::int64_t r0, std::int64_t r1,
+                      double tp, double tn, double minWidth, std::int64_t& apex) {
+    apex = -1;
+    peaks_detail::RiseCandidate c;
+    c.start = i;
+    // The rise: the first step compares with 0, each further one with the sample reached.
+    if (y.smoothed(i + 1) > 0.0) {
+        c.top = bits.firstClear(RiseFallBits::rise, i + 1, r1);
+        if (c.top >= r1)
+            return r1; // the rise reaches the region end: no candidate, the region is done
+        c.topValue = y(c.top);
+    } else {
+        c.top = i;
+        c.topValue = 0.0;
+    }
+    c.valley = bits.firstClear(RiseFallBits::fall, c.top + 1, r1);
+    if (!peaks_detail::qualifies(c, r1, minWidth, tn))
+        return c.valley;
+    double maximum = 0.0;
+    const std::int64_t a = peaks_detail::apexOf(y, c, maximum);
+    if (maximum > tp && a != r0 && a != r1 && y(a) > y(a - 1) && y(a) > y(a + 1))
+        apex = a;
+    // After a candidate whose valley reaches the region end the region is done.
+    return c.valley >= r1 ? r1 : a + 1;
+}
+
+// From this many points a region's scan is cut into blocks of at least kScanBlock points on
+// the pool.
+constexpr std::int64_t kScanSplitFrom = std::int64_t{1} << 18;
+constexpr std::int64_t kScanBlock = std::int64_t{1} << 16;
+// The candidates a block keeps of its own scan to meet the scan that comes from before it.
+constexpr std::size_t kMeetingStarts = 64;
+
+// One block of a cut scan. The scan is a chain of candidates, each starting where the one
+// before it ends, so a block cannot know where its first candidate starts; it scans from its
+// own first point instead. Where the scan coming from before reaches one of the block's own
+// candidate starts, it goes on exactly as the block's scan did from there.
+struct ScanBlock {
+    std::int64_t from = 0; // the block holds the candidates starting in [from, to)
+    std::int64_t to = 0;
+    std::vector<std::int64_t> starts;                         // its first candidate starts
+    std::vector<std::pair<std::size_t, std::int64_t>> apexes; // (candidate number, apex)
+    std::int64_t exit = 0; // where its scan leaves it (at or past `to`; r1: the region is done)
+};
+
+// Smoothed-rise finder over [r0, r1]; appends the accepted apexes to `out`: the same scan as
+// nextSmoothedRiseApex, candidate by candidate. A long region is scanned in blocks on the
+// pool and the blocks joined as above; the apexes are those of the scan in one piece.
+template <typename View>
+void scanSmoothedRise(const View& y, const SampleView& samples, std::int64_t r0, std::int64_t r1, double tp,
+                      double tn, double minWidth, std::vector<std::int64_t>& out) {
+    const std::int64_t length = r1 - r0;
+    const int threads =
+        length >= kScanSplitFrom
+            ? static_cast<int>(std::min<std::int64_t>(thr::loopThreads(), length / kScanBlock))
+            : 1;
+    RiseFallBits bits(samples.data(), samples.size());
+    std::int64_t apex = -1;
+    if (threads <= 1) {
+        for (std::int64_t i = r0; i < r1;) {
+            i = scanStep(y, bits, i, r0, r1, tp, tn, minWidth, apex);
+            if (apex >= 0)
+                out.push_back(apex);
+        }
+        return;
+    }
+    std::vector<ScanBlock> blocks(static_cast<std::size_t>(threads));
+    for (int k = 0; k < threads; ++k) {
+        blocks[static_cast<std::size_t>(k)].from = r0 + length * k / threads;
+        blocks[static_cast<std::size_t>(k)].to = r0 + length * (k + 1) / threads;
+    }
+    thr::forEachRange(
+        blocks.size(), 1,
+        [&](std::size_t first, std::size_t last) {
+            RiseFallBits own(samples.data(), samples.size());
+            for (std::size_t k = first; k < last; ++k) {
+                ScanBlock& b = blocks[k];
+                std::int64_t i = b.from;
+                std::int64_t found = -1;
+                for (std::size_t number = 0; i < b.to; ++number) {
+                    if (b.starts.size() < kMeetingStarts)
+                        b.starts.push_back(i);
+                    i = scanStep(y, own, i, r0, r1, tp, tn, minWidth, found);
+                    if (found >= 0)
+                        b.apexes.emplace_back(number, found);
+                }
+                b.exit = i;
+            }
+        },
+        threads);
+    // The scan in one piece: through each block until it meets the block's own scan.
     std::int64_t i = r0;
-    for (std::int64_t a; (a = nextSmoothedRiseApex(y, i, r0, r1, tp, tn, minWidth)) >= 0;)
-        out.push_back(a);
+    for (const ScanBlock& b : blocks) {
+        if (i >= r1)
+            break;
+        if (i >= b.to)
+            continue; // a candidate reached past the whole block
+        std::size_t j = 0;
+        for (;;) {
+            while (j < b.starts.size() && b.starts[j] < i)
+                ++j;
+            if (j < b.starts.size() && b.starts[j] == i) {
+                for (const auto& [number, a] : b.apexes)
+                    if (number >= j)
+                        out.push_back(a);
+                i = b.exit;
+                break;
+            }
+            i = scanStep(y, bits, i, r0, r1, tp, tn, minWidth, apex);
+            if (apex >= 0)
+                out.push_back(apex);
+            if (i >= b.to)
+                break;
+        }
+    }
 }
 
 void findSmoothedRiseApexes(const SampleView& y, std::int64_t r0, std::int64_t r1, double tp, double tn,
@@ -131,10 +332,10 @@ void findSmoothedRiseApexes(const SampleView& y, std::int64_t r0, std::int64_t r
         return;
     // The scan reads up to two samples past r1; where they exist the reads need no range test.
     if (r1 + 2 < y.size())
-        scanSmoothedRise(peaks_detail::UncheckedSampleView(y.data(), y.size()), r0, r1, tp, tn, minWidth,
+        scanSmoothedRise(peaks_detail::UncheckedSampleView(y.data(), y.size()), y, r0, r1, tp, tn, minWidth,
                          out);
     else
-        scanSmoothedRise(y, r0, r1, tp, tn, minWidth, out);
+        scanSmoothedRise(y, y, r0, r1, tp, tn, minWidth, out);
 }
 
 // Simple finder over [r0, r1]: every point from r0 + 1 to r1 - 2 that stands above its
@@ -278,29 +479,39 @@ int CalculateRelativeAbundance(SpectrumRecord& record) {
     return 0;
 }
 
+namespace {
+
+// Sets the points of window w from its m/z limits (both ends included, limited to the samples
+// that exist) and its count; no samples give firstPoint 0, lastPoint -1.
+void setSnWindowPoints(const SpectrumRecord& record, SnWindow& w) {
+    const std::int64_t n = sampleCount(record);
+    const double from = snWindowPoint(record, w.highMz);
+    const double to = snWindowPoint(record, w.lowMz);
+    w.count = 0;
+    if (std::isnan(from) || std::isnan(to) || n == 0) {
+        w.firstPoint = 0;
+        w.lastPoint = -1;
+        return;
+    }
+    w.firstPoint = toIndex(from, 0, n, 0);
+    w.lastPoint = toIndex(to, -1, n - 1, -1);
+    if (w.firstPoint <= w.lastPoint)
+        w.count = w.lastPoint - w.firstPoint + 1;
+}
+
+} // namespace
+
 std::int64_t FillInEachSnRange(const SpectrumRecord& record, std::vector<SnWindow>& windows,
                                int windowNumber) {
     if (windowNumber < 0 || static_cast<std::size_t>(windowNumber) >= windows.size())
         return 0;
     SnWindow& w = windows[static_cast<std::size_t>(windowNumber)];
-    const std::int64_t n = sampleCount(record);
-    const double from = snWindowPoint(record, w.highMz);
-    const double to = snWindowPoint(record, w.lowMz);
+    setSnWindowPoints(record, w);
     w.samples.clear();
-    w.count = 0;
-    if (std::isnan(from) || std::isnan(to) || n == 0) {
-        w.firstPoint = 0;
-        w.lastPoint = -1;
-        return 0;
-    }
-    // Both ends included, limited to the samples that exist.
-    w.firstPoint = toIndex(from, 0, n, 0);
-    w.lastPoint = toIndex(to, -1, n - 1, -1);
-    if (w.firstPoint <= w.lastPoint) {
+    if (w.count > 0) {
         const float* y = record.samples.data();
         w.samples.assign(y + w.firstPoint, y + w.lastPoint + 1);
     }
-    w.count = static_cast<std::int64_t>(w.samples.size());
     return w.count;
 }
 
@@ -349,14 +560,35 @@ int windowSignalToNoise(SpectrumRecord& record) {
         slotOfWindow[j] = static_cast<int>(windows.size());
         windows.push_back(std::move(w));
     }
+    // The noise of each window straight from the record's samples (the same values
+    // FillInEachSnRange copies), the windows shared among the pool's threads, the longest
+    // first; each thread keeps one scratch for all its windows.
+    std::vector<std::size_t> order(windows.size());
+    std::int64_t points = 0;
     for (std::size_t s = 0; s < windows.size(); ++s) {
-        FillInEachSnRange(record, windows, static_cast<int>(s));
-        SnWindow& w = windows[s];
-        w.noiseLevel =
-            CalculateThrashNoise_RP(w.samples.data(), static_cast<int>(w.samples.size()), &w.noiseWidth);
-        w.samples.clear();
-        w.samples.shrink_to_fit();
+        setSnWindowPoints(record, windows[s]);
+        order[s] = s;
+        points += windows[s].count;
     }
+    std::stable_sort(order.begin(), order.end(), [&windows](std::size_t a, std::size_t b) {
+        return windows[a].count > windows[b].count;
+    });
+    const float* y = record.samples.data();
+    std::atomic<std::size_t> next{0};
+    auto measure = [&](std::size_t, std::size_t) {
+        NoiseWorkspace workspace;
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
+            SnWindow& w = windows[order[k]];
+            // Windows of more samples than an int holds are not measured; they cannot occur
+            // in a record, whose point count is an int.
+            const int count = w.count > 0 && w.count <= INT32_MAX ? static_cast<int>(w.count) : 0;
+            w.noiseLevel = CalculateThrashNoise_RP(count > 0 ? y + w.firstPoint : nullptr, count,
+                                                   &w.noiseWidth, workspace);
+        }
+    };
+    const std::size_t threads =
+        points >= kSnWindowsSplitFrom ? std::min<std::size_t>(windows.size(), thr::loopThreads()) : 1;
+    thr::forEachRange(threads, 1, measure, static_cast<int>(threads));
     for (int k = 0; k < n; ++k) {
         const std::int64_t j = windowOfPeak[static_cast<std::size_t>(k)];
         if (j < 0)

@@ -33,7 +33,9 @@ struct SnWindow {
 
 // The whole pick on a record: search range (stored in the record's pick fields), regions
 // around the notches, apexes, parabola fit, relative abundance, S/N, width and resolving
-// power. Replaces the record's peak list. Returns the number of peaks.
+// power. Replaces the record's peak list. Returns the number of peaks. A long region's
+// candidate scan and the noise of the S/N windows run on the program's pool (as many threads
+// as thr::loopThreads() allows); the peaks do not depend on the number of threads.
 int pickPeaks(SpectrumRecord& record, const PeakPickOptions& options);
 
 // Smoothed-rise finder on the region [firstPoint, lastPoint] with peak threshold tp, noise

@@ -8,6 +8,7 @@
 
 #include "peaks/noise.h"
 #include "platform/os/c_locale.h"
+#include "platform/threads/parallel_ranges.h"
 #include "platform/threads/thread_pool.h"
 #include "spectrum/calibration_law.h"
 
@@ -183,6 +184,12 @@ IndexPickResult FindProfilePeaks(const SpectrumRecord& record, const IndexPickOp
 
 void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& options,
                  const std::vector<double>& axis, PickRegion& region) {
+    NoiseWorkspace noise;
+    Peak0Thread(record, options, axis, region, noise);
+}
+
+void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& options,
+                 const std::vector<double>& axis, PickRegion& region, NoiseWorkspace& noise) {
     const std::span<const float> y = dataOf(record);
     const auto n = static_cast<std::int64_t>(y.size());
     region.peaks.clear();
@@ -202,7 +209,7 @@ void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& option
     const std::int64_t count = region.end - region.start + 1;
     const float* samples = y.data() + region.start;
     double width = 0.0;
-    const double level = CalculateThrashNoise_RP(samples, static_cast<int>(count), &width);
+    const double level = CalculateThrashNoise_RP(samples, static_cast<int>(count), &width, noise);
     region.noiseLevel = level;
     region.noiseWidth = width;
 
@@ -259,31 +266,35 @@ std::vector<ProfilePeak> FindPeaksThread(const SpectrumRecord& record, const Thr
     std::stable_sort(order.begin(), order.end(), [&regions](std::size_t a, std::size_t b) {
         return regions[a].end - regions[a].start > regions[b].end - regions[b].start;
     });
+    const int workers = std::clamp(options.workers, 1, kMaxWorkers);
+    const int helpers = std::min<int>(workers, static_cast<int>(regions.size())) - 1;
+    if (workspace.noise.size() < static_cast<std::size_t>(helpers + 1))
+        workspace.noise.resize(static_cast<std::size_t>(helpers + 1));
     std::atomic<std::size_t> next{0};
-    auto work = [&] {
+    auto work = [&](std::size_t worker) {
+        const thr::ScopedThreadCap ownLoops(1);
+        NoiseWorkspace& noise = workspace.noise[worker];
         for (;;) {
             const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= order.size())
                 return;
             const std::size_t r = order[k];
             try {
-                Peak0Thread(record, options, axis, regions[r]);
+                Peak0Thread(record, options, axis, regions[r], noise);
             } catch (...) {
                 regions[r].peaks.clear();
                 regions[r].failure = std::current_exception();
             }
         }
     };
-    const int workers = std::clamp(options.workers, 1, kMaxWorkers);
-    const int helpers = std::min<int>(workers, static_cast<int>(regions.size())) - 1;
     if (helpers > 0) {
         thr::ThreadPool pool(helpers);
-        for (int t = 0; t < helpers; ++t)
-            pool.schedule(work);
-        work();
+        for (int t = 1; t <= helpers; ++t)
+            pool.schedule([&work, t] { work(static_cast<std::size_t>(t)); });
+        work(0);
         pool.waitAll(thr::WaitMode::Block);
     } else {
-        work();
+        work(0);
     }
 
     for (const PickRegion& r : regions)

@@ -21,6 +21,7 @@
 #include <exception>
 #include <vector>
 
+#include "peaks/noise.h"
 #include "peaks/peaks_options.h"
 #include "peaks/profile_picker.h"
 #include "spectrum/report_sink.h"
@@ -83,7 +84,8 @@ struct PickRegion {
 struct ThreadedPickWorkspace {
     std::vector<PickRegion> regions;
     PointAxisWorkspace axis;
-    std::vector<std::size_t> order; // the regions in the order they are handed out
+    std::vector<std::size_t> order;    // the regions in the order they are handed out
+    std::vector<NoiseWorkspace> noise; // one scratch of the noise estimate per worker
 };
 
 // The worker of FindPeaksThread: checks region against the data, estimates its noise, sets
@@ -96,11 +98,17 @@ struct ThreadedPickWorkspace {
 void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& options,
                  const std::vector<double>& axis, PickRegion& region);
 
+// The same with the worker's scratch for the noise estimate, kept from region to region.
+void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& options,
+                 const std::vector<double>& axis, PickRegion& region, NoiseWorkspace& noise);
+
 // Cuts the window into regions half the S/N width wide (m/z by the calibration law; at
 // least three points each, a shorter remainder joining the region before it; the last
 // region ends at options.endPoint even past the data), picks them on options.workers
-// threads and merges their peaks, by ascending m/z. A region a worker finds unusable gives no
-// peaks; each kind of such message is told to sink once, after the workers are done, with
-// the title "Operation Error in Module %i" of the first region that met it.
+// threads and merges their peaks, by ascending m/z. Each worker keeps its loops to itself:
+// the noise estimate of a long region does not spread over the program's pool. A region a
+// worker finds unusable gives no peaks; each kind of such message is told to sink once,
+// after the workers are done, with the title "Operation Error in Module %i" of the first
+// region that met it.
 std::vector<ProfilePeak> FindPeaksThread(const SpectrumRecord& record, const ThreadedPickOptions& options,
                                          ThreadedPickWorkspace& workspace, ReportSink& sink);

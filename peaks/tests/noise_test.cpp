@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "peaks_test_support.h"
+#include "platform/threads/parallel_ranges.h"
 #include "spectrum/noise_estimate.h"
 
 namespace {
@@ -123,6 +124,85 @@ TEST(ThrashNoise, WorkedCases) {
     const float one = 3.0f;
     EXPECT_EQ(CalculateThrashNoise_RP(&one, 1, &width), 3.0);
     EXPECT_EQ(width, 0.0);
+}
+
+TEST(ThrashNoise, MedianSelectionCases) {
+    // The median is selected from buckets of the samples' leading bits: the two middle
+    // values of an even count in different buckets, long runs of equal values (a middle set
+    // that no further bucketing splits), values of both signs and a middle set past the size
+    // that is sorted directly.
+    struct Case {
+        const char* name;
+        std::vector<float> samples;
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const char* name, int count, auto value) {
+        Case c{name, std::vector<float>(static_cast<std::size_t>(count))};
+        for (int i = 0; i < count; ++i)
+            c.samples[static_cast<std::size_t>(i)] = value(i);
+        cases.push_back(std::move(c));
+    };
+    add("middle pair split, small", 1000, [](int i) { return i % 2 == 0 ? 1.0f : 2.0f; });
+    add("middle pair split, large", 6000, [](int i) { return i % 2 == 0 ? 1.0f : 2.0f; });
+    add("split on middle bits", 6000, [](int i) { return i % 2 == 0 ? 1.0f : 1.0f + 0x1p-10f; });
+    add("split on the last bit", 6000, [](int i) { return i % 2 == 0 ? 1.0f : std::nextafter(1.0f, 2.0f); });
+    add("equal runs", 9001, [](int i) { return static_cast<float>(i % 3); });
+    add("both signs", 5000, [](int i) { return static_cast<float>((i * 7919) % 2001 - 1000) * 0.125f; });
+    add("split near the middle", 30000,
+        [](int i) { return i < 15000 ? 1.0f + static_cast<float>(i) * 1e-5f : 3.0f; });
+    add("all in one bucket", 30000,
+        [](int i) { return 8.0f + static_cast<float>((i * 37) % 30000) * 1e-4f; });
+    add("at the direct sort size", 2048, [](int i) { return static_cast<float>((i * 31) % 2048); });
+    add("just past it", 2049, [](int i) { return static_cast<float>((i * 31) % 2049); });
+    for (const Case& c : cases) {
+        // Not-a-number among the samples makes level and width not-a-number.
+        std::vector<float> withNan = c.samples;
+        withNan[withNan.size() / 3] = -std::nanf("");
+        double nanWidth = 0.0;
+        EXPECT_TRUE(
+            std::isnan(CalculateThrashNoise_RP(withNan.data(), static_cast<int>(withNan.size()), &nanWidth)))
+            << c.name;
+        EXPECT_TRUE(std::isnan(nanWidth)) << c.name;
+
+        double expectedWidth = 0.0;
+        const double expected = referenceNoise(c.samples, &expectedWidth);
+        double width = -1.0;
+        EXPECT_EQ(CalculateThrashNoise_RP(c.samples.data(), static_cast<int>(c.samples.size()), &width),
+                  expected)
+            << c.name;
+        EXPECT_EQ(width, expectedWidth) << c.name;
+    }
+}
+
+TEST(ThrashNoise, BlocksOnThePoolGiveTheOneThreadEstimate) {
+    // From about a million samples the passes run in blocks on the pool; capped to one
+    // thread they run in one pass. Sizes around that point, odd and even, and a magnitude
+    // spectrum of a million points with lines; one workspace serves every call.
+    constexpr int kSplit = 1 << 20;
+    NoiseWorkspace workspace;
+    for (const int count : {kSplit - 1, kSplit, kSplit + 1, kSplit + 2, 1000003}) {
+        peaks_test::NormalSource source(static_cast<std::uint64_t>(count));
+        std::vector<float> samples(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double noise = std::fabs(10.0 + source.next());
+            samples[i] = static_cast<float>(
+                i % 997 < 5 ? noise + 2000.0 / (1.0 + static_cast<double>(i % 997)) : noise);
+        }
+        double oneWidth = -1.0;
+        double one = 0.0;
+        {
+            const thr::ScopedThreadCap cap(1);
+            one = CalculateThrashNoise_RP(samples.data(), count, &oneWidth, workspace);
+        }
+        double width = -1.0;
+        EXPECT_EQ(CalculateThrashNoise_RP(samples.data(), count, &width, workspace), one) << count;
+        EXPECT_EQ(width, oneWidth) << count;
+        if (count == 1000003) {
+            double expectedWidth = 0.0;
+            EXPECT_EQ(one, referenceNoise(samples, &expectedWidth));
+            EXPECT_EQ(oneWidth, expectedWidth);
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "peaks/noise.h"
 #include "peaks_test_support.h"
+#include "platform/threads/parallel_ranges.h"
 #include "spectrum/calibration_law.h"
 
 namespace {
@@ -202,6 +203,105 @@ TEST(PeakPicker, OneApexAtATimeWalksTheSameScan) {
     // A region outside the samples holds nothing.
     scan = 0;
     EXPECT_EQ(FindPeakIndexScaledAbundance(r, scan, kPoints + 10, kPoints + 20, 13.0, 11.0, 3.0), -1);
+}
+
+TEST(PeakPicker, WholeRegionScanFindsWhatThePointByPointScanFinds) {
+    // The whole-region finder reads the rises and falls from bits worked out 4,096 points at
+    // a time; the one-apex-at-a-time finder walks point by point. Lengths around the word
+    // and the block of bits, odd ones among them; regions that end at the data's end (where
+    // the smoothing reads past it as 0) or just before it; thresholds at and below 0; a rise
+    // longer than a block; flat stretches, negative samples and not-a-number. From 262,144
+    // points the whole-region scan runs in blocks on the pool, joined where the scan from
+    // before meets a block's own scan.
+    struct Case {
+        const char* name;
+        int length;
+        double tp;
+        double tn;
+        double minWidth;
+    };
+    const Case cases[] = {{"tiny", 5, 1.0, 0.5, 3.0},
+                          {"one word less one", 63, 11.0, 10.5, 3.0},
+                          {"one word", 64, 11.0, 10.5, 3.0},
+                          {"one word and one", 65, 11.0, 10.5, 0.0},
+                          {"block less one", 4095, 11.0, 10.5, 3.0},
+                          {"block and one", 4097, 12.0, 0.0, 3.0},
+                          {"odd, long", 20001, 11.0, -1.0, 7.0},
+                          {"even, long", 30000, 10.0, 10.0, 2.0},
+                          {"a million, odd: in blocks on the pool", 1048577, 11.0, 10.5, 3.0}};
+    for (const Case& c : cases) {
+        peaks_test::NormalSource source(static_cast<std::uint64_t>(c.length) * 31u + 1u);
+        std::vector<float> y(static_cast<std::size_t>(c.length));
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            double v = 10.0 + source.next();
+            if (i % 211 < 6)
+                v += 40.0 * std::exp(-std::pow(static_cast<double>(i % 211) - 2.5, 2.0));
+            if (i % 97 == 50)
+                v = -3.0;
+            if (i % 389 >= 200 && i % 389 < 204)
+                v = 12.0; // a flat stretch
+            y[i] = static_cast<float>(v);
+        }
+        if (c.length > 9000) {
+            // A rise over 6,000 points and its fall, then a sample that is not a number.
+            for (std::size_t i = 1000; i < 7000; ++i)
+                y[i] = static_cast<float>(20.0 + 0.01 * static_cast<double>(i - 1000));
+            for (std::size_t i = 7000; i < 8000; ++i)
+                y[i] = static_cast<float>(80.0 - 0.05 * static_cast<double>(i - 7000));
+            y[8500] = std::nanf("");
+        }
+        const SpectrumRecord r = smallSpectrum(y);
+        const auto last = static_cast<std::int64_t>(y.size()) - 1;
+        for (const auto& [from, to] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+                 {0, last}, {1, last - 1}, {0, last - 2}, {last / 3, last - 3}, {last / 2 + 1, last - 70}}) {
+            if (from > to)
+                continue;
+            PeakIndexLists whole;
+            PeakIndexLists single;
+            FindTrevPeakIndexesOldAndNew(r, from, to, nullptr, whole, c.tp, c.tn, 0, c.minWidth);
+            FindTrevPeakIndexes2(r, from, to, nullptr, single, c.tp, c.tn, 0, c.minWidth);
+            EXPECT_EQ(whole[0], single[0]) << c.name << " " << from << ".." << to;
+        }
+    }
+}
+
+TEST(PeakPicker, PickOnThePoolGivesTheOneThreadPick) {
+    // The S/N windows are measured on the pool from 65,536 window samples on: the same peaks,
+    // to the bit, as on one thread, for a fixture of a few lines and for spectra of about a
+    // million points with many lines (odd length included).
+    struct Case {
+        int points;
+        int lines;
+        double from;
+        double to;
+    };
+    for (const Case& c : {Case{kPoints, 3, 380.0, 520.0}, Case{1 << 20, 400, 150.0, 1500.0},
+                          Case{1000003, 250, 200.0, 900.0}}) {
+        std::vector<Line> lines;
+        for (int k = 0; k < c.lines; ++k)
+            lines.push_back({c.from + 2.0 + (c.to - c.from - 4.0) * (k + 0.5) / c.lines, 4.0 + k % 3,
+                             30.0 + 7.0 * (k % 50), k % 4 == 0});
+        const SpectrumRecord source = syntheticSpectrum(c.points, 10.0, 1.0, lines, 11);
+        const PeakPickOptions o = optionsFor(c.from, c.to, 14.0, 12.0);
+        SpectrumRecord one = source;
+        {
+            const thr::ScopedThreadCap cap(1);
+            pickPeaks(one, o);
+        }
+        SpectrumRecord pooled = source;
+        pickPeaks(pooled, o);
+        ASSERT_EQ(pooled.peakCount, one.peakCount) << c.points;
+        ASSERT_GE(one.peakCount, c.lines) << c.points;
+        for (int k = 0; k < one.peakCount; ++k) {
+            const PeakRecord& a = one.peaks[static_cast<std::size_t>(k)];
+            const PeakRecord& b = pooled.peaks[static_cast<std::size_t>(k)];
+            EXPECT_EQ(a.position, b.position);
+            EXPECT_EQ(a.abundance, b.abundance);
+            EXPECT_EQ(a.mz, b.mz);
+            EXPECT_EQ(a.sn, b.sn) << c.points << " peak " << k;
+            EXPECT_EQ(a.fwhm, b.fwhm);
+        }
+    }
 }
 
 TEST(PeakPicker, RelativeAbundanceIsAPercentOfTheLargest) {
