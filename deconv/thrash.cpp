@@ -20,6 +20,11 @@ constexpr double kNoiseSpacing = 20.0;
 constexpr int kNoiseBins = 100;
 // Windows between two progress reports (and stop tests) of the walk.
 constexpr int kWindowsPerReport = 64;
+// The neighbourhood of an examined cluster whose range maxima the fits read: m/z below and
+// above the cluster's tallest point, at most this many points either side of it.
+constexpr double kMaximaBelow = 4.0;
+constexpr double kMaximaAbove = 12.0;
+constexpr long long kMaximaReach = 1LL << 17;
 
 long long nearest(double x) {
     if (!std::isfinite(x))
@@ -39,6 +44,94 @@ std::string cut(std::string s, std::size_t width) {
     return s;
 }
 
+// Range maxima of the residual around the cluster a window examines (a sparse table over the
+// points of that neighbourhood), so that the wide amplitude and valley windows of the low
+// charges cost as little as the narrow ones. Reads outside the neighbourhood, and every read of
+// a neighbourhood holding a value that is not a number, go through the plain loop.
+class RangeMaxima {
+public:
+    void build(const float* v, long long count, long long lo, long long hi) {
+        v_ = v;
+        count_ = count;
+        lo_ = std::max(lo, 0LL);
+        hi_ = std::min(hi, count - 1);
+        levels_ = 0;
+        if (hi_ - lo_ + 1 < 2 * kShortRange)
+            return;
+        const std::size_t len = static_cast<std::size_t>(hi_ - lo_ + 1);
+        for (std::size_t i = 0; i < len; ++i)
+            if (!std::isfinite(v[static_cast<std::size_t>(lo_) + i]))
+                return;
+        int levels = 1;
+        while ((std::size_t{1} << levels) <= len)
+            ++levels;
+        table_.resize(static_cast<std::size_t>(levels) * len);
+        std::copy(v + lo_, v + hi_ + 1, table_.begin());
+        for (int j = 1; j < levels; ++j) {
+            const std::size_t half = std::size_t{1} << (j - 1);
+            const float* below = table_.data() + static_cast<std::size_t>(j - 1) * len;
+            float* row = table_.data() + static_cast<std::size_t>(j) * len;
+            for (std::size_t i = 0; i + 2 * half <= len; ++i)
+                row[i] = std::max(below[i], below[i + half]);
+        }
+        levels_ = levels;
+    }
+    void clear() { levels_ = 0; }
+
+    // The largest value of points lo..hi (clamped to the data) as a double, 0.0 when none
+    // remains: what the cluster fit reads.
+    double largest(long long lo, long long hi) const {
+        lo = std::max(lo, 0LL);
+        hi = std::min(hi, count_ - 1);
+        if (lo > hi)
+            return 0.0;
+        if (levels_ == 0 || hi - lo < kShortRange || lo < lo_ || hi > hi_) {
+            double top = v_[lo];
+            for (long long p = lo + 1; p <= hi; ++p)
+                top = std::max(top, static_cast<double>(v_[p]));
+            return top;
+        }
+        const std::size_t len = static_cast<std::size_t>(hi_ - lo_ + 1);
+        const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
+        int j = 0;
+        while ((std::size_t{2} << j) <= n)
+            ++j;
+        const float* row = table_.data() + static_cast<std::size_t>(j) * len;
+        const std::size_t a = static_cast<std::size_t>(lo - lo_);
+        const std::size_t b = static_cast<std::size_t>(hi - lo_) + 1 - (std::size_t{1} << j);
+        return static_cast<double>(std::max(row[a], row[b]));
+    }
+    double at(long long p) const { return p < 0 || p >= count_ ? 0.0 : static_cast<double>(v_[p]); }
+
+private:
+    static constexpr long long kShortRange = 16;
+    const float* v_ = nullptr;
+    long long count_ = 0;
+    long long lo_ = 0;
+    long long hi_ = -1;
+    int levels_ = 0;
+    std::vector<float> table_;
+};
+
+double scaleFactor(int s) {
+    return 0.75 + 0.05 * s;
+}
+
+// 0.1 x (1 + 1/2 + ... + 1/m), m = trunc(mass / 1000); 0 when m < 1 (the fit's cut-off).
+double cutOff(double mass) {
+    const double m = std::trunc(mass / 1000.0);
+    double h = 0.0;
+    for (int i = 1; i <= m; ++i)
+        h += 1.0 / i;
+    return 0.1 * h;
+}
+
+// floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
+long long nearestUp(double x) {
+    const double f = std::floor(x);
+    return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
+}
+
 // Points of a run: the samples and the residual, bounded reads.
 struct Run {
     SpectrumRecord& record;
@@ -50,6 +143,10 @@ struct Run {
     ThrashNoise noise;
     // The smallest residual value other than 0 (-infinity until the first clearing pass).
     double smallestNonZero = -std::numeric_limits<double>::infinity();
+    // Work arrays of the fits, kept across windows.
+    RangeMaxima maxima;
+    std::vector<double> fom;
+    std::vector<double> theory;
 
     double point(double mz) const { return One_mass_topt(mz, record); }
     double mz(double p) const { return One_pt_tomass(p, record); }
@@ -71,6 +168,180 @@ struct Run {
         return p < 0 ? 0.0 : static_cast<double>(v[p]);
     }
 };
+
+// The figure-of-merit array of the walk's fits: match in mode 0 with an averagine pattern, on
+// the residual, giving the same array entries. Two things make it cheaper. The windows' maxima
+// come from the range maxima of the examined neighbourhood. And the work is ordered so that a
+// candidate whose figure of merit is 0 costs little: a candidate is stored only when its
+// figure of merit is above 0, which leaves the same entries, because candidates follow the
+// calibration's monotone order point by point (each array entry takes the largest figure of
+// merit of the candidates on its point, and a 0 never raises one); and the S/N gate, which
+// needs a conversion per isotope, is tested only for those candidates. A candidate is given up
+// (figure of merit 0) as soon as no scale of the grid can lift the pattern's top above the
+// threshold, or every scale's sum of squares has reached T2, so that the figure of merit
+// cannot exceed 0.
+void walkMatch(Run& run, int charge, double startMz, double endMz, int n, const IsotopeDistribution& d,
+               double* out) {
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.0;
+    if (charge < 1 || n < 1)
+        return;
+    const double baseline = run.noise.level;
+    const double noise = run.noise.width;
+    const double threshold = run.options.minSignalToNoise;
+    const RangeMaxima& s = run.maxima;
+    std::vector<double>& theory = run.theory;
+    theory.clear();
+    for (double v : d) {
+        if (std::fabs(v - kDistributionEnd) < 1e-5)
+            break;
+        theory.push_back(v);
+    }
+    if (theory.empty())
+        return;
+    int iMax = 0;
+    for (int i = 1; i < static_cast<int>(theory.size()); ++i)
+        if (theory[static_cast<std::size_t>(i)] > theory[static_cast<std::size_t>(iMax)])
+            iMax = i;
+    const double maxTheo = theory[static_cast<std::size_t>(iMax)];
+    const int last = static_cast<int>(theory.size()) - 1;
+    const double z = charge;
+    auto point = [&](double mz) { return One_mass_topt(mz, run.record); };
+
+    const long long pStart = std::llround(point(startMz));
+    const long long pEnd = std::llround(point(endMz));
+    const double a = One_pt_tomass(static_cast<double>(pStart - 1), run.record);
+    const double b = One_pt_tomass(static_cast<double>(pStart), run.record);
+    float step = 0.25f * static_cast<float>(a - b);
+    if (step > 0.01f)
+        step = 0.01f;
+    if (!(step >= 0.002f))
+        step = 0.002f;
+    const double span = (last > 0 ? last : 1) * kSpanIsotopeStep / z;
+    const double h = kFitIsotopeStep / (2.0 * z);
+    // The pattern's top scaled by the largest factor bounds every scale's peak height.
+    const bool gateOnTop = noise > 0.0 && threshold >= 0.0;
+
+    long long previousPoint = 0;
+    double lastCutMass = std::numeric_limits<double>::quiet_NaN();
+    double cut = 0.0;
+    double t2Full = 0.0;
+    for (double c = startMz; c < endMz; c += static_cast<double>(step)) {
+        const long long pCur = std::llround(point(c));
+        const double mass = run.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
+        const double mzLast = c + span;
+        const long long pLast = std::llround(point(mzLast));
+        const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
+        auto lin = [&](double x) { return static_cast<double>(pCur) - (x - c) * perMz; };
+
+        const double mzMA = c + iMax * kFitIsotopeStep / z;
+        auto window = [&](double centre) {
+            return s.largest(static_cast<long long>(std::trunc(lin(centre + h))),
+                             static_cast<long long>(std::trunc(lin(centre - h))));
+        };
+        double amplitude = window(mzMA);
+        if (iMax > 0)
+            amplitude =
+                (amplitude + window(mzMA - kFitIsotopeStep / z) + window(mzMA + kFitIsotopeStep / z)) / 3.0;
+        const double scale0 = (amplitude - baseline) / maxTheo;
+        if (gateOnTop) {
+            bool reachable = false;
+            for (int k = 0; k < kScaleSteps && !reachable; ++k)
+                reachable = std::max(0.0, scaleFactor(k) * scale0 * maxTheo) / (2.0 * noise) > threshold;
+            if (!reachable)
+                continue;
+        }
+        const double cutMass = std::trunc(mass / 1000.0);
+        if (!(cutMass == lastCutMass)) {
+            lastCutMass = cutMass;
+            cut = cutOff(mass);
+            t2Full = 0.0;
+            for (double t : theory)
+                if (t >= cut * maxTheo)
+                    t2Full += t * t;
+        }
+
+        std::array<double, kScaleSteps> dsum{};
+        std::array<double, kScaleSteps> valleys{};
+        std::array<double, kScaleSteps> below{};
+        std::array<double, kScaleSteps> hmax{};
+        {
+            const double u = s.at(nearestUp(lin(c - kFitIsotopeStep / z))) - baseline;
+            for (int k = 0; k < kScaleSteps; ++k) {
+                const double r = u / (scale0 * scaleFactor(k));
+                below[static_cast<std::size_t>(k)] = r * r;
+            }
+        }
+        double t2 = 0.0;
+        int count = 0;
+        bool rejected = false;
+        bool hopeless = false;
+        for (int i = 0; i <= last; ++i) {
+            const double t = theory[static_cast<std::size_t>(i)];
+            if (!(t >= cut * maxTheo))
+                continue;
+            const double x = c + i * kFitIsotopeStep / z;
+            const double p = lin(x);
+            const double fl = std::floor(p);
+            const double fr = p - fl;
+            const double o = s.at(static_cast<long long>(fl)) * fr +
+                             s.at(static_cast<long long>(std::ceil(p))) * (1.0 - fr) - baseline;
+            if (i <= 1 && mass < 1500.0 && o / (2.0 * noise) < 1.5) {
+                rejected = true;
+                break;
+            }
+            const double valley =
+                s.largest(static_cast<long long>(std::trunc(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z)))),
+                          static_cast<long long>(std::trunc(lin(x + kFitIsotopeStep / (3.0 * z))))) -
+                baseline;
+            bool spent = t2Full > 0.0;
+            for (int k = 0; k < kScaleSteps; ++k) {
+                const std::size_t sk = static_cast<std::size_t>(k);
+                const double f = scaleFactor(k);
+                const double r = t - o / (scale0 * f);
+                dsum[sk] += r * r;
+                const double v = valley / (scale0 * f);
+                valleys[sk] += v * v;
+                hmax[sk] = std::max(hmax[sk], f * scale0 * t);
+                spent = spent && dsum[sk] + (valleys[sk] + below[sk]) >= t2Full;
+            }
+            t2 += t * t;
+            ++count;
+            // The sums only grow: every scale's fit stays at or below count / T2.
+            if (spent) {
+                hopeless = true;
+                break;
+            }
+        }
+        if (rejected || hopeless || count == 0)
+            continue;
+        const int weight = 2 * count + 1;
+        double best = 0.0;
+        double bestScale = 0.0;
+        for (int k = 0; k < kScaleSteps; ++k) {
+            const std::size_t sk = static_cast<std::size_t>(k);
+            const double fit = weight / (dsum[sk] + (valleys[sk] + below[sk]));
+            if (hmax[sk] / (2.0 * noise) > threshold && fit > best) {
+                best = fit;
+                bestScale = scaleFactor(k) * scale0;
+            }
+        }
+        double fom = best - weight / t2;
+        if (!(fom > 0.0))
+            continue;
+
+        // S/N gate.
+        float bestSn = -INFINITY;
+        for (int j = 0; j <= last; ++j) {
+            const float at = static_cast<float>(c + j * kFitIsotopeStep / z);
+            const float sn = static_cast<float>((s.at(std::llround(point(at))) - baseline) / (2.0 * noise));
+            bestSn = std::max(bestSn, sn);
+        }
+        if (!(bestSn > threshold))
+            continue;
+        storeFigureOfMerit(out, n, point(mzMA), pEnd, fom, bestScale, previousPoint);
+    }
+}
 
 struct ChargeFit {
     double fom = 0.0;
@@ -109,9 +380,13 @@ ChargeFit fitAtCharge(Run& run, double m0, int charge) {
     if ((topSample - run.noise.level) / (topResidual - run.noise.level) >= kExplainedRatio)
         return fit;
     distrib_calculation(start, charge, d, 1, run.table, run.iso, run.trap);
-    std::vector<double> fom(2 * static_cast<std::size_t>(n), 0.0);
-    match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, start, end,
-          static_cast<int>(n), 0, d, run.record, fom.data(), run.iso, run.trap);
+    std::vector<double>& fom = run.fom;
+    fom.assign(2 * static_cast<std::size_t>(n), 0.0);
+    if (run.iso.moleculeType == 0)
+        walkMatch(run, charge, start, end, static_cast<int>(n), d, fom.data());
+    else
+        match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, start, end,
+              static_cast<int>(n), 0, d, run.record, fom.data(), run.iso, run.trap);
     long long b = 0;
     for (long long i = 1; i < n; ++i)
         if (fom[static_cast<std::size_t>(i)] > fom[static_cast<std::size_t>(b)])
@@ -226,6 +501,13 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
     }
     // Charge estimate on the residual, score arrays sized from the maximum-charge option.
     const double m0 = run.mz(static_cast<double>(peak));
+    // The fits below read the residual around m0, which stays as it is until the report.
+    {
+        const long long centre = nearest(run.point(m0));
+        const long long lo = std::max(nearest(run.point(m0 + kMaximaAbove)), centre - kMaximaReach);
+        const long long hi = std::min(nearest(run.point(m0 - kMaximaBelow)), centre + kMaximaReach);
+        run.maxima.build(run.residual(), run.count, lo, hi);
+    }
     const int maxCharge = std::max(run.iso.maxCharge, 1);
     std::vector<double> ft(static_cast<std::size_t>(kChargeGridSteps * maxCharge));
     std::vector<double> ac(ft.size());
@@ -459,7 +741,8 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
     record.thrashResidual = sig::FloatArray::copyOf(input.samples.data(), static_cast<std::size_t>(count));
     record.thrashRunning = 1;
     Run run{
-        record, table, iso, options, count, input.trapVoltage, {}, -std::numeric_limits<double>::infinity()};
+        record, table, iso, options, count, input.trapVoltage, {}, -std::numeric_limits<double>::infinity(),
+        {},     {},    {}};
     if (count < 1) {
         record.thrashRunning = 0;
         return out;
