@@ -25,6 +25,8 @@ constexpr int kWindowsPerReport = 64;
 constexpr double kMaximaBelow = 4.0;
 constexpr double kMaximaAbove = 12.0;
 constexpr long long kMaximaReach = 1LL << 17;
+// convert_FOM_to_RL has one curve per charge up to 15 and one for every charge above.
+constexpr int kReportFloorCurves = 16;
 
 long long nearest(double x) {
     if (!std::isfinite(x))
@@ -147,6 +149,9 @@ struct Run {
     RangeMaxima maxima;
     std::vector<double> fom;
     std::vector<double> theory;
+    // Report floors of the charges 1 to kReportFloorCurves - 1 and of every higher charge
+    // (one curve), not a number until first needed.
+    std::array<double, kReportFloorCurves + 1> reportFloors;
 
     double point(double mz) const { return One_mass_topt(mz, record); }
     double mz(double p) const { return One_pt_tomass(p, record); }
@@ -180,12 +185,18 @@ struct Run {
 // (figure of merit 0) as soon as no scale of the grid can lift the pattern's top above the
 // threshold, or every scale's sum of squares has reached T2, so that the figure of merit
 // cannot exceed 0.
-void walkMatch(Run& run, int charge, double startMz, double endMz, int n, const IsotopeDistribution& d,
-               double* out) {
-    for (int i = 0; i < n; ++i)
-        out[i] = 0.0;
-    if (charge < 1 || n < 1)
-        return;
+//
+// With a target above 0 it only screens: it stores nothing and tells whether some candidate
+// stored by the fit reaches that figure of merit. A candidate is then given up as soon as every
+// scale's sum of squares is too large for it (with a margin far above rounding).
+bool walkMatch(Run& run, int charge, double startMz, double endMz, int n, const IsotopeDistribution& d,
+               double* out, double target) {
+    const bool screen = target > 0.0;
+    if (!screen)
+        for (int i = 0; i < n; ++i)
+            out[i] = 0.0;
+    if (charge < 1 || n < 1 || std::isinf(target))
+        return false;
     const double baseline = run.noise.level;
     const double noise = run.noise.width;
     const double threshold = run.options.minSignalToNoise;
@@ -198,7 +209,7 @@ void walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
         theory.push_back(v);
     }
     if (theory.empty())
-        return;
+        return false;
     int iMax = 0;
     for (int i = 1; i < static_cast<int>(theory.size()); ++i)
         if (theory[static_cast<std::size_t>(i)] > theory[static_cast<std::size_t>(iMax)])
@@ -226,6 +237,7 @@ void walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
     double lastCutMass = std::numeric_limits<double>::quiet_NaN();
     double cut = 0.0;
     double t2Full = 0.0;
+    double bound = 0.0;
     for (double c = startMz; c < endMz; c += static_cast<double>(step)) {
         const long long pCur = std::llround(point(c));
         const double mass = run.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
@@ -256,9 +268,16 @@ void walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
             lastCutMass = cutMass;
             cut = cutOff(mass);
             t2Full = 0.0;
+            int countFull = 0;
             for (double t : theory)
-                if (t >= cut * maxTheo)
+                if (t >= cut * maxTheo) {
                     t2Full += t * t;
+                    ++countFull;
+                }
+            // The sums of squares at or above which the figure of merit stays at or below 0
+            // (the fit) or below the target (the screen).
+            const double w = 2 * countFull + 1;
+            bound = screen ? w / (target + w / t2Full) * (1.0 + 1e-9) : t2Full;
         }
 
         std::array<double, kScaleSteps> dsum{};
@@ -303,11 +322,11 @@ void walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
                 const double v = valley / (scale0 * f);
                 valleys[sk] += v * v;
                 hmax[sk] = std::max(hmax[sk], f * scale0 * t);
-                spent = spent && dsum[sk] + (valleys[sk] + below[sk]) >= t2Full;
+                spent = spent && dsum[sk] + (valleys[sk] + below[sk]) >= bound;
             }
             t2 += t * t;
             ++count;
-            // The sums only grow: every scale's fit stays at or below count / T2.
+            // The sums only grow: every scale's fit stays at or below what the bound allows.
             if (spent) {
                 hopeless = true;
                 break;
@@ -327,7 +346,7 @@ void walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
             }
         }
         double fom = best - weight / t2;
-        if (!(fom > 0.0))
+        if (!(fom > 0.0) || (screen && !(fom >= target)))
             continue;
 
         // S/N gate.
@@ -339,8 +358,11 @@ void walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
         }
         if (!(bestSn > threshold))
             continue;
+        if (screen)
+            return true;
         storeFigureOfMerit(out, n, point(mzMA), pEnd, fom, bestScale, previousPoint);
     }
+    return false;
 }
 
 struct ChargeFit {
@@ -348,52 +370,120 @@ struct ChargeFit {
     double mz = 0.0;
 };
 
-// The fit of the cluster whose tallest point is at M0 for one charge (steps 5 and 6).
-ChargeFit fitAtCharge(Run& run, double m0, int charge) {
-    IsotopeDistribution d{};
-    const double k = std::trunc(distrib_calculation(m0, charge, d, 2, run.table, run.iso, run.trap));
-    const double s = kFitIsotopeStep / charge;
+// The candidates of the fit of the cluster whose tallest point is at M0 for one charge, and
+// whether the already-explained test leaves them to be fitted (step 5 and the test of step 6).
+struct ChargeWindow {
+    bool fitted = false;
     double start = 0.0;
     double end = 0.0;
+    long long n = 0;
+    IsotopeDistribution d{};
+};
+
+ChargeWindow chargeWindow(Run& run, double m0, int charge) {
+    ChargeWindow w;
+    const double k = std::trunc(distrib_calculation(m0, charge, w.d, 2, run.table, run.iso, run.trap));
+    const double s = kFitIsotopeStep / charge;
     double boundLo = 0.0;
     double boundHi = 0.0;
     if (k > 0) {
-        start = m0 - 2.0 * k * s;
-        end = m0;
+        w.start = m0 - 2.0 * k * s;
+        w.end = m0;
         boundLo = m0 - k * s;
         boundHi = m0 + k * s;
     } else {
-        start = m0 - s;
-        end = m0 + s;
-        boundLo = start;
-        boundHi = end;
+        w.start = m0 - s;
+        w.end = m0 + s;
+        boundLo = w.start;
+        boundHi = w.end;
     }
-    ChargeFit fit;
-    fit.mz = start;
     const long long p1 = nearest(run.point(boundLo));
     const long long p2 = nearest(run.point(boundHi));
-    const long long n = std::llabs(p1 - p2) + 1;
-    if (n < 1 || n > run.count + 1)
-        return fit;
+    w.n = std::llabs(p1 - p2) + 1;
+    if (w.n < 1 || w.n > run.count + 1)
+        return w;
     const double topSample = run.largest(run.samples(), p1, p2);
     const double topResidual = run.largest(run.residual(), p1, p2);
     if ((topSample - run.noise.level) / (topResidual - run.noise.level) >= kExplainedRatio)
+        return w;
+    distrib_calculation(w.start, charge, w.d, 1, run.table, run.iso, run.trap);
+    w.fitted = true;
+    return w;
+}
+
+// The fit of the cluster whose tallest point is at M0 for one charge (steps 5 and 6).
+ChargeFit fitAtCharge(Run& run, double m0, int charge) {
+    const ChargeWindow w = chargeWindow(run, m0, charge);
+    ChargeFit fit;
+    fit.mz = w.start;
+    if (!w.fitted)
         return fit;
-    distrib_calculation(start, charge, d, 1, run.table, run.iso, run.trap);
+    const long long n = w.n;
     std::vector<double>& fom = run.fom;
     fom.assign(2 * static_cast<std::size_t>(n), 0.0);
     if (run.iso.moleculeType == 0)
-        walkMatch(run, charge, start, end, static_cast<int>(n), d, fom.data());
+        walkMatch(run, charge, w.start, w.end, static_cast<int>(n), w.d, fom.data(), 0.0);
     else
-        match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, start, end,
-              static_cast<int>(n), 0, d, run.record, fom.data(), run.iso, run.trap);
+        match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, w.start, w.end,
+              static_cast<int>(n), 0, w.d, run.record, fom.data(), run.iso, run.trap);
     long long b = 0;
     for (long long i = 1; i < n; ++i)
         if (fom[static_cast<std::size_t>(i)] > fom[static_cast<std::size_t>(b)])
             b = i;
     fit.fom = fom[static_cast<std::size_t>(b)];
-    fit.mz = run.mz(static_cast<double>(nearest(run.point(end)) + b));
+    fit.mz = run.mz(static_cast<double>(nearest(run.point(w.end)) + b));
     return fit;
+}
+
+// The figure of merit below which a cluster of this charge is not reported: the largest one
+// found whose reliability does not exceed the minimum (the reliability curves rise with the
+// figure of merit); 0 when every figure of merit may be reported, infinity when none can.
+double reportFloor(int charge, double minReliability) {
+    if (convert_FOM_to_RL(0.0, charge) > minReliability)
+        return 0.0;
+    double lo = 0.0;
+    double hi = 1.0;
+    while (!(convert_FOM_to_RL(hi, charge) > minReliability)) {
+        lo = hi;
+        hi *= 2.0;
+        if (hi > 1e12)
+            return std::numeric_limits<double>::infinity();
+    }
+    for (int i = 0; i < 200 && hi - lo > 1e-12 * hi; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if (convert_FOM_to_RL(mid, charge) > minReliability)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
+// Whether the charge scan of the cluster at M0 can end in a report: whether the first fit may
+// be taken and reported, or some charge's fit reaches the figure of merit its report needs.
+// When neither holds, every choice the scan could make is passed without a report, which is
+// all the walk needs to know of it.
+bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first) {
+    const double minReliability = run.options.minReliability;
+    if (run.iso.moleculeType != 0)
+        return true;
+    if ((z < 1 || z > zMax) && convert_FOM_to_RL(first.fom, z) > minReliability)
+        return true;
+    for (int c = 1; c <= zMax; ++c) {
+        const int curve = std::min(c, kReportFloorCurves);
+        double& floor = run.reportFloors[static_cast<std::size_t>(curve)];
+        if (std::isnan(floor))
+            floor = reportFloor(c, minReliability);
+        if (!(floor > 0.0))
+            return true;
+        if (std::isinf(floor))
+            continue;
+        const ChargeWindow w = chargeWindow(run, m0, c);
+        if (w.fitted &&
+            walkMatch(run, c, w.start, w.end, static_cast<int>(w.n), w.d, nullptr, floor * (1.0 - 1e-9)))
+            return true;
+    }
+    return false;
 }
 
 // The report rows of one cluster (ReportThrashPeak), with the fitted pattern it keeps.
@@ -523,6 +613,10 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
         int zMax = std::max(o.highestCharge, 1);
         if (zMax * m - zMax * kClusterProtonMass > o.maxMass)
             zMax = std::max(static_cast<int>(std::floor(o.maxMass / m)), 1);
+        if (!scanMayReport(run, m0, z, zMax, first)) {
+            m += kWindowWidth;
+            return;
+        }
         std::vector<ChargeFit> scan(static_cast<std::size_t>(zMax) + 1);
         for (int c = 1; c <= zMax; ++c)
             scan[static_cast<std::size_t>(c)] = fitAtCharge(run, m0, c);
@@ -742,7 +836,8 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
     record.thrashRunning = 1;
     Run run{
         record, table, iso, options, count, input.trapVoltage, {}, -std::numeric_limits<double>::infinity(),
-        {},     {},    {}};
+        {},     {},    {},  {}};
+    run.reportFloors.fill(std::numeric_limits<double>::quiet_NaN());
     if (count < 1) {
         record.thrashRunning = 0;
         return out;
