@@ -174,6 +174,18 @@ struct Run {
     }
 };
 
+// What the walk's fits read: the record (its residual through the range maxima), the noise and
+// the threshold of the window, the polarity, and a work array for the pattern.
+struct FitContext {
+    const SpectrumRecord& record;
+    double baseline;
+    double noise;
+    double threshold;
+    double trap;
+    const RangeMaxima& maxima;
+    std::vector<double>& theory;
+};
+
 // The figure-of-merit array of the walk's fits: match in mode 0 with an averagine pattern, on
 // the residual, giving the same array entries. Two things make it cheaper. The windows' maxima
 // come from the range maxima of the examined neighbourhood. And the work is ordered so that a
@@ -189,19 +201,19 @@ struct Run {
 // With a target above 0 it only screens: it stores nothing and tells whether some candidate
 // stored by the fit reaches that figure of merit. A candidate is then given up as soon as every
 // scale's sum of squares is too large for it (with a margin far above rounding).
-bool walkMatch(Run& run, int charge, double startMz, double endMz, int n, const IsotopeDistribution& d,
-               double* out, double target) {
+bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, int n,
+               const IsotopeDistribution& d, double* out, double target) {
     const bool screen = target > 0.0;
     if (!screen)
         for (int i = 0; i < n; ++i)
             out[i] = 0.0;
     if (charge < 1 || n < 1 || std::isinf(target))
         return false;
-    const double baseline = run.noise.level;
-    const double noise = run.noise.width;
-    const double threshold = run.options.minSignalToNoise;
-    const RangeMaxima& s = run.maxima;
-    std::vector<double>& theory = run.theory;
+    const double baseline = ctx.baseline;
+    const double noise = ctx.noise;
+    const double threshold = ctx.threshold;
+    const RangeMaxima& s = ctx.maxima;
+    std::vector<double>& theory = ctx.theory;
     theory.clear();
     for (double v : d) {
         if (std::fabs(v - kDistributionEnd) < 1e-5)
@@ -217,12 +229,12 @@ bool walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
     const double maxTheo = theory[static_cast<std::size_t>(iMax)];
     const int last = static_cast<int>(theory.size()) - 1;
     const double z = charge;
-    auto point = [&](double mz) { return One_mass_topt(mz, run.record); };
+    auto point = [&](double mz) { return One_mass_topt(mz, ctx.record); };
 
     const long long pStart = std::llround(point(startMz));
     const long long pEnd = std::llround(point(endMz));
-    const double a = One_pt_tomass(static_cast<double>(pStart - 1), run.record);
-    const double b = One_pt_tomass(static_cast<double>(pStart), run.record);
+    const double a = One_pt_tomass(static_cast<double>(pStart - 1), ctx.record);
+    const double b = One_pt_tomass(static_cast<double>(pStart), ctx.record);
     float step = 0.25f * static_cast<float>(a - b);
     if (step > 0.01f)
         step = 0.01f;
@@ -240,7 +252,7 @@ bool walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
     double bound = 0.0;
     for (double c = startMz; c < endMz; c += static_cast<double>(step)) {
         const long long pCur = std::llround(point(c));
-        const double mass = run.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
+        const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
         const double mzLast = c + span;
         const long long pLast = std::llround(point(mzLast));
         const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
@@ -365,6 +377,11 @@ bool walkMatch(Run& run, int charge, double startMz, double endMz, int n, const 
     return false;
 }
 
+FitContext fitContext(Run& run) {
+    return {run.record, run.noise.level, run.noise.width, run.options.minSignalToNoise,
+            run.trap,   run.maxima,      run.theory};
+}
+
 struct ChargeFit {
     double fom = 0.0;
     double mz = 0.0;
@@ -422,7 +439,7 @@ ChargeFit fitAtCharge(Run& run, double m0, int charge) {
     std::vector<double>& fom = run.fom;
     fom.assign(2 * static_cast<std::size_t>(n), 0.0);
     if (run.iso.moleculeType == 0)
-        walkMatch(run, charge, w.start, w.end, static_cast<int>(n), w.d, fom.data(), 0.0);
+        walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(n), w.d, fom.data(), 0.0);
     else
         match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, w.start, w.end,
               static_cast<int>(n), 0, w.d, run.record, fom.data(), run.iso, run.trap);
@@ -479,8 +496,8 @@ bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first)
         if (std::isinf(floor))
             continue;
         const ChargeWindow w = chargeWindow(run, m0, c);
-        if (w.fitted &&
-            walkMatch(run, c, w.start, w.end, static_cast<int>(w.n), w.d, nullptr, floor * (1.0 - 1e-9)))
+        if (w.fitted && walkMatch(fitContext(run), c, w.start, w.end, static_cast<int>(w.n), w.d, nullptr,
+                                  floor * (1.0 - 1e-9)))
             return true;
     }
     return false;
@@ -895,4 +912,21 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
     out.clusters = clusters;
     record.thrashRunning = 0;
     return out;
+}
+
+void thrashMatch(double baseline, double noise, double threshold, int charge, double startMz, double endMz,
+                 int n, const IsotopeDistribution& distribution, const SpectrumRecord& record, double* out,
+                 double trapVoltage) {
+    const sig::FloatArray& source = record.thrashResidual.empty() ? record.samples : record.thrashResidual;
+    const long long count = static_cast<long long>(source.size());
+    RangeMaxima maxima;
+    const double reach = charge > 0 ? (kAveragineColumns + 2) * kSpanIsotopeStep / charge + 1.0 : 0.0;
+    const long long a = std::llround(std::clamp(One_mass_topt(startMz - reach, record), -1e12, 1e12));
+    const long long b = std::llround(std::clamp(One_mass_topt(endMz + reach, record), -1e12, 1e12));
+    const long long lo = std::min(a, b);
+    const long long hi = std::max(a, b);
+    maxima.build(source.data(), count, lo, std::min(hi, lo + 4 * kMaximaReach));
+    std::vector<double> theory;
+    const FitContext ctx{record, baseline, noise, threshold, trapVoltage, maxima, theory};
+    walkMatch(ctx, charge, startMz, endMz, n, distribution, out, 0.0);
 }

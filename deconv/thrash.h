@@ -98,6 +98,14 @@ void SubtractMatchedPeaks(SpectrumRecord& record, double monoMz, int charge,
                           const IsotopeModelOptions& iso, double noiseLevel, double minSignalToNoise,
                           double noiseWidth);
 
+// The fit of the walk: the figure-of-merit array that match gives in mode 0 with an averagine
+// distribution (the record's residual when it has one, else its samples), computed so that
+// candidates scoring 0 cost little. out[0..n) holds match's figures of merit; out[n + i] its
+// amplitude scale wherever out[i] is above 0 (the walk reads neither elsewhere).
+void thrashMatch(double baseline, double noise, double threshold, int charge, double startMz, double endMz,
+                 int n, const IsotopeDistribution& distribution, const SpectrumRecord& record, double* out,
+                 double trapVoltage);
+
 // The whole run over record (its samples; the run works on its own residual). sequence, when
 // not null and loaded, assigns fragments to every reported cluster. The sink gets the cluster
 // count as progress (of options.maxClusters) between windows and is asked whether to stop.
