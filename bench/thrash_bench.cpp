@@ -158,16 +158,9 @@ void BM_ThrashScansAllCores(benchmark::State& state) {
     for (int i = 0; i < workers; ++i)
         scans.push_back(scan(1 << 19, 400.0, 2000.0, 50, 11u + static_cast<std::uint32_t>(i)));
     for (auto _ : state) {
-        std::vector<ThrashRunResult> results(scans.size());
-        std::vector<std::thread> threads;
-        for (std::size_t i = 0; i < scans.size(); ++i)
-            threads.emplace_back([&, i] {
-                SilentSink sink;
-                results[i] = runThrash(scans[i], table(), IsotopeModelOptions{}, walkTo(2000.0), nullptr,
-                                       AssignmentOptions{}, sink);
-            });
-        for (std::thread& t : threads)
-            t.join();
+        SilentSink sink;
+        const std::vector<ThrashRunResult> results = runThrashScans(
+            scans, table(), IsotopeModelOptions{}, walkTo(2000.0), nullptr, AssignmentOptions{}, sink);
         benchmark::DoNotOptimize(results.data());
     }
     state.counters["workers"] = workers;

@@ -1,13 +1,16 @@
 #include "deconv/thrash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 #include "deconv/charge_transform.h"
 #include "deconv/cluster_fit.h"
 #include "platform/analysis/statistics.h"
+#include "platform/threads/parallel_ranges.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/noise_estimate.h"
 
@@ -929,4 +932,62 @@ void thrashMatch(double baseline, double noise, double threshold, int charge, do
     std::vector<double> theory;
     const FitContext ctx{record, baseline, noise, threshold, trapVoltage, maxima, theory};
     walkMatch(ctx, charge, startMz, endMz, n, distribution, out, 0.0);
+}
+
+namespace {
+
+// The sink of one scan's walk in a run over many scans: on the calling thread it passes the
+// stop test on to the caller's sink (and raises the run's stop flag); on a worker it reads the
+// flag only.
+class ScanSink final : public ReportSink {
+public:
+    ScanSink(ReportSink* caller, std::atomic<bool>& stop) : caller_(caller), stop_(stop) {}
+    void message(std::string_view, std::string_view) override {}
+    bool cancelled() const override {
+        if (caller_ != nullptr && caller_->cancelled())
+            stop_.store(true, std::memory_order_release);
+        return stop_.load(std::memory_order_acquire);
+    }
+
+private:
+    ReportSink* caller_;
+    std::atomic<bool>& stop_;
+};
+
+} // namespace
+
+std::vector<ThrashRunResult> runThrashScans(const std::vector<SpectrumRecord>& scans,
+                                            const AveragineTable& table, const IsotopeModelOptions& iso,
+                                            const ThrashOptions& options, const FragmentTables* sequence,
+                                            const AssignmentOptions& assignment, ReportSink& sink) {
+    std::vector<ThrashRunResult> results(scans.size());
+    for (ThrashRunResult& r : results)
+        r.stopped = true;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> stop{sink.cancelled()};
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> walked{0};
+    // Each worker takes the next scan as it becomes free; a scan's result goes to its index.
+    const std::size_t workers =
+        std::min<std::size_t>(scans.size(), static_cast<std::size_t>(thr::loopThreads()));
+    thr::forEachRange(workers, 1, [&](std::size_t, std::size_t) {
+        const bool onCaller = std::this_thread::get_id() == caller;
+        ScanSink scanSink(onCaller ? &sink : nullptr, stop);
+        for (;;) {
+            if (scanSink.cancelled())
+                return;
+            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= scans.size())
+                return;
+            ThrashRunResult r = runThrash(scans[i], table, iso, options, sequence, assignment, scanSink);
+            r.residualRecord.thrashResidual = {};
+            results[i] = std::move(r);
+            const std::size_t done = walked.fetch_add(1, std::memory_order_acq_rel) + 1;
+            if (onCaller)
+                sink.progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(scans.size()));
+        }
+    });
+    sink.progress(static_cast<std::int64_t>(walked.load(std::memory_order_acquire)),
+                  static_cast<std::int64_t>(scans.size()));
+    return results;
 }

@@ -114,6 +114,19 @@ ThrashRunResult runThrash(const SpectrumRecord& record, const AveragineTable& ta
                           const FragmentTables* sequence, const AssignmentOptions& assignment,
                           ReportSink& sink);
 
+// The walk over every scan of an LC-MS run: one scan per worker of the program's pool (the
+// calling thread among them), each scan walked as runThrash walks it alone, the results in scan
+// order. Each result keeps its rows and counts; the residual of a scan is released when its
+// walk ends (residualRecord keeps no thrashResidual), so a run of thousands of scans holds only
+// the residuals being worked on. The sink is used on the calling thread only: it gets the
+// number of scans walked (of the scan count) as progress and is asked whether to stop between
+// windows of the calling thread's walk and between its scans; a stop ends every walk under way
+// (stopped) and leaves the scans not yet started with empty, stopped results.
+std::vector<ThrashRunResult> runThrashScans(const std::vector<SpectrumRecord>& scans,
+                                            const AveragineTable& table, const IsotopeModelOptions& iso,
+                                            const ThrashOptions& options, const FragmentTables* sequence,
+                                            const AssignmentOptions& assignment, ReportSink& sink);
+
 // Sets every value below noise x factor to 0 (single precision).
 void ProfileThrashData(float noise, float factor, float* data, int count);
 
