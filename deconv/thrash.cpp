@@ -28,6 +28,8 @@ constexpr int kWindowsPerReport = 64;
 constexpr double kMaximaBelow = 4.0;
 constexpr double kMaximaAbove = 12.0;
 constexpr long long kMaximaReach = 1LL << 17;
+// Candidates of the fit tested together for whether any can reach the S/N threshold.
+constexpr int kCandidateBlock = 4;
 // convert_FOM_to_RL has one curve per charge up to 15 and one for every charge above.
 constexpr int kReportFloorCurves = 16;
 
@@ -253,7 +255,69 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     double cut = 0.0;
     double t2Full = 0.0;
     double bound = 0.0;
+    // Whether no candidate from ca to cb can reach the threshold: the points every one of their
+    // amplitude windows can cover, from the exact points of the first and the last candidate
+    // (the conversions keep the order of the m/z values; one point of margin for rounding) and
+    // the range of the linear conversion between them, hold no value high enough.
+    const double offset = iMax > 0 ? kFitIsotopeStep / z : 0.0;
+    const double offLo = iMax * kFitIsotopeStep / z - offset - h - 1e-9;
+    const double offHi = iMax * kFitIsotopeStep / z + offset + h + 1e-9;
+    auto blockUnreachable = [&](double ca, double cb) {
+        const double pa = std::llround(point(ca));
+        const double pb = std::llround(point(cb));
+        const double la = std::llround(point(ca + span));
+        const double lb = std::llround(point(cb + span));
+        const double curLo = std::min(pa, pb) - 1.0;
+        const double curHi = std::max(pa, pb) + 1.0;
+        const double lastLo = std::min(la, lb) - 1.0;
+        const double lastHi = std::max(la, lb) + 1.0;
+        const double dLo = span * (1.0 - 1e-6);
+        const double dHi = span * (1.0 + 1e-6);
+        const double q[4] = {(curLo - lastHi) / dLo, (curLo - lastHi) / dHi, (curHi - lastLo) / dLo,
+                             (curHi - lastLo) / dHi};
+        const double perLo = std::min(std::min(q[0], q[1]), std::min(q[2], q[3]));
+        const double perHi = std::max(std::max(q[0], q[1]), std::max(q[2], q[3]));
+        const double r[4] = {offLo * perLo, offLo * perHi, offHi * perLo, offHi * perHi};
+        const double linLo = curLo - std::max(std::max(r[0], r[1]), std::max(r[2], r[3]));
+        const double linHi = curHi - std::min(std::min(r[0], r[1]), std::min(r[2], r[3]));
+        if (!std::isfinite(linLo) || !std::isfinite(linHi) || linHi - linLo > 1e9)
+            return false;
+        double top = s.largest(static_cast<long long>(std::floor(linLo)) - 2,
+                               static_cast<long long>(std::ceil(linHi)) + 2);
+        if (!(top == top))
+            return false;
+        top = std::max(top, 0.0);
+        const double amplitude = iMax > 0 ? (top + top + top) / 3.0 : top;
+        const double scaleBound = (amplitude - baseline) / maxTheo;
+        for (int k = 0; k < kScaleSteps; ++k)
+            if (!(std::max(0.0, scaleFactor(k) * scaleBound * maxTheo) / (2.0 * noise) <= threshold))
+                return false;
+        return true;
+    };
+    const bool blocks = gateOnTop && maxTheo > 0.0;
+    long long passing = 0; // candidates of an unreachable block still to pass
+    int tested = 0;        // candidates of a block that may reach still to fit one by one
+
     for (double c = startMz; c < endMz; c += static_cast<double>(step)) {
+        if (passing > 0) {
+            --passing;
+            continue;
+        }
+        if (blocks && tested == 0) {
+            double cb = c;
+            int size = 1;
+            while (size < kCandidateBlock && cb + static_cast<double>(step) < endMz) {
+                cb += static_cast<double>(step);
+                ++size;
+            }
+            if (size > 2 && blockUnreachable(c, cb)) {
+                passing = size - 1;
+                continue;
+            }
+            tested = size;
+        }
+        if (tested > 0)
+            --tested;
         const long long pCur = std::llround(point(c));
         const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
         const double mzLast = c + span;
