@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -122,6 +123,17 @@ void BM_ThrashQuietSpectrum(benchmark::State& state) {
     state.counters["peak_MiB"] = peakMemoryMiB();
 }
 BENCHMARK(BM_ThrashQuietSpectrum)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The bare library reference of the same run: sorting a copy of the quiet spectrum's samples.
+void BM_ReferenceSortSamples(benchmark::State& state) {
+    const SpectrumRecord r = quietBand(1 << 20);
+    for (auto _ : state) {
+        std::vector<float> v(r.samples.data(), r.samples.data() + r.samples.size());
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(BM_ReferenceSortSamples)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ThrashGaussianNoise(benchmark::State& state) {
     const SpectrumRecord r = scan(1 << 20, 400.0, 2000.0, 0, 7u);
