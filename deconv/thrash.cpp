@@ -27,7 +27,7 @@ constexpr int kWindowsPerReport = 64;
 // above the cluster's tallest point, at most this many points either side of it.
 constexpr double kMaximaBelow = 4.0;
 constexpr double kMaximaAbove = 12.0;
-constexpr long long kMaximaReach = 1LL << 17;
+constexpr long long kMaximaReach = 1LL << 15;
 // Candidates of the fit tested together for whether any can reach the S/N threshold.
 constexpr int kCandidateBlock = 4;
 // convert_FOM_to_RL has one curve per charge up to 15 and one for every charge above.
@@ -83,7 +83,6 @@ public:
         }
         levels_ = levels;
     }
-    void clear() { levels_ = 0; }
 
     // The largest value of points lo..hi (clamped to the data) as a double, 0.0 when none
     // remains: what the cluster fit reads.
@@ -992,7 +991,7 @@ void thrashMatch(double baseline, double noise, double threshold, int charge, do
     const long long b = std::llround(std::clamp(One_mass_topt(endMz + reach, record), -1e12, 1e12));
     const long long lo = std::min(a, b);
     const long long hi = std::max(a, b);
-    maxima.build(source.data(), count, lo, std::min(hi, lo + 4 * kMaximaReach));
+    maxima.build(source.data(), count, lo, std::min(hi, lo + 2 * kMaximaReach));
     std::vector<double> theory;
     const FitContext ctx{record, baseline, noise, threshold, trapVoltage, maxima, theory};
     walkMatch(ctx, charge, startMz, endMz, n, distribution, out, 0.0);
