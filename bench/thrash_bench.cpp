@@ -1,10 +1,15 @@
-// Automatic deisotoping over whole spectra: a quiet 1,048,576-point spectrum (no window
-// reaches S/N 3) and LC-MS-like scans of 524,288 points over m/z 400 to 2000 with 50 peptide
-// clusters each, one scan per thread and all cores with one scan per worker (results in scan
-// order). Counters: scans per minute and the process's peak resident memory.
+// Automatic deisotoping over whole spectra: a quiet 1,048,576-point spectrum (a band of m/z 400
+// to 2000 holding bounded noise at every point, so that no window reaches S/N 3; the walk runs
+// from m/z 20 to 10^6 and passes the windows outside the data), the same size
+// with Gaussian noise up to m/z 2000 (its tail reaches S/N 3 under the walk's noise estimate
+// in a few hundred windows, each starting fits and a charge scan), and LC-MS-like scans of
+// 524,288 points over m/z 400 to 2000 with 50 peptide clusters each over Gaussian noise, on one
+// thread and on all cores with one scan per worker (results in scan order). Counters: scans
+// per minute and the process's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -82,8 +87,32 @@ ThrashOptions walkTo(double last) {
     return o;
 }
 
+// A narrow-band record (detect mode 1) whose n points cover m/z 2000 (point 0) down to 400 (the
+// last point) and hold uniform noise in [8, 12) only: no window of the walk reaches S/N 3.
+SpectrumRecord quietBand(int n) {
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.pointCount = n;
+    r.domain = kDomainFrequency;
+    r.detectMode = 1;
+    r.calType = kCalTwoTerm;
+    r.calA = 2.0e8;
+    r.calB = 0.0;
+    r.referenceFrequency = r.calA / 2000.0;
+    r.bandwidth = (r.calA / 400.0 - r.referenceFrequency) * n / (n - 1);
+    r.trapVoltage = 1.0;
+    r.magnitudeData = 1;
+    r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(n));
+    std::uint32_t s = 7u;
+    for (int i = 0; i < n; ++i) {
+        s = s * 1664525u + 1013904223u;
+        r.samples[static_cast<std::size_t>(i)] = static_cast<float>(8.0 + 4.0 * ((s + 0.5) / 4294967296.0));
+    }
+    return r;
+}
+
 void BM_ThrashQuietSpectrum(benchmark::State& state) {
-    const SpectrumRecord r = scan(1 << 20, 400.0, 2000.0, 0, 7u);
+    const SpectrumRecord r = quietBand(1 << 20);
     SilentSink sink;
     for (auto _ : state) {
         const ThrashRunResult run =
@@ -94,6 +123,30 @@ void BM_ThrashQuietSpectrum(benchmark::State& state) {
     state.counters["peak_MiB"] = peakMemoryMiB();
 }
 BENCHMARK(BM_ThrashQuietSpectrum)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The bare library reference of the same run: sorting a copy of the quiet spectrum's samples.
+void BM_ReferenceSortSamples(benchmark::State& state) {
+    const SpectrumRecord r = quietBand(1 << 20);
+    for (auto _ : state) {
+        std::vector<float> v(r.samples.data(), r.samples.data() + r.samples.size());
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(BM_ReferenceSortSamples)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ThrashGaussianNoise(benchmark::State& state) {
+    const SpectrumRecord r = scan(1 << 20, 400.0, 2000.0, 0, 7u);
+    SilentSink sink;
+    for (auto _ : state) {
+        const ThrashRunResult run =
+            runThrash(r, table(), IsotopeModelOptions{}, ThrashOptions{}, nullptr, AssignmentOptions{}, sink);
+        benchmark::DoNotOptimize(run.clusters);
+        state.counters["clusters"] = run.clusters;
+    }
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_ThrashGaussianNoise)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ThrashScansOneThread(benchmark::State& state) {
     const SpectrumRecord r = scan(1 << 19, 400.0, 2000.0, 50, 11u);
@@ -117,16 +170,9 @@ void BM_ThrashScansAllCores(benchmark::State& state) {
     for (int i = 0; i < workers; ++i)
         scans.push_back(scan(1 << 19, 400.0, 2000.0, 50, 11u + static_cast<std::uint32_t>(i)));
     for (auto _ : state) {
-        std::vector<ThrashRunResult> results(scans.size());
-        std::vector<std::thread> threads;
-        for (std::size_t i = 0; i < scans.size(); ++i)
-            threads.emplace_back([&, i] {
-                SilentSink sink;
-                results[i] = runThrash(scans[i], table(), IsotopeModelOptions{}, walkTo(2000.0), nullptr,
-                                       AssignmentOptions{}, sink);
-            });
-        for (std::thread& t : threads)
-            t.join();
+        SilentSink sink;
+        const std::vector<ThrashRunResult> results = runThrashScans(
+            scans, table(), IsotopeModelOptions{}, walkTo(2000.0), nullptr, AssignmentOptions{}, sink);
         benchmark::DoNotOptimize(results.data());
     }
     state.counters["workers"] = workers;

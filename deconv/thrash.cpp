@@ -1,13 +1,16 @@
 #include "deconv/thrash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 #include "deconv/charge_transform.h"
 #include "deconv/cluster_fit.h"
 #include "platform/analysis/statistics.h"
+#include "platform/threads/parallel_ranges.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/noise_estimate.h"
 
@@ -20,6 +23,15 @@ constexpr double kNoiseSpacing = 20.0;
 constexpr int kNoiseBins = 100;
 // Windows between two progress reports (and stop tests) of the walk.
 constexpr int kWindowsPerReport = 64;
+// The neighbourhood of an examined cluster whose range maxima the fits read: m/z below and
+// above the cluster's tallest point, at most this many points either side of it.
+constexpr double kMaximaBelow = 4.0;
+constexpr double kMaximaAbove = 12.0;
+constexpr long long kMaximaReach = 1LL << 15;
+// Candidates of the fit tested together for whether any can reach the S/N threshold.
+constexpr int kCandidateBlock = 4;
+// convert_FOM_to_RL has one curve per charge up to 15 and one for every charge above.
+constexpr int kReportFloorCurves = 16;
 
 long long nearest(double x) {
     if (!std::isfinite(x))
@@ -39,6 +51,93 @@ std::string cut(std::string s, std::size_t width) {
     return s;
 }
 
+// Range maxima of the residual around the cluster a window examines (a sparse table over the
+// points of that neighbourhood), so that the wide amplitude and valley windows of the low
+// charges cost as little as the narrow ones. Reads outside the neighbourhood, and every read of
+// a neighbourhood holding a value that is not a number, go through the plain loop.
+class RangeMaxima {
+public:
+    void build(const float* v, long long count, long long lo, long long hi) {
+        v_ = v;
+        count_ = count;
+        lo_ = std::max(lo, 0LL);
+        hi_ = std::min(hi, count - 1);
+        levels_ = 0;
+        if (hi_ - lo_ + 1 < 2 * kShortRange)
+            return;
+        const std::size_t len = static_cast<std::size_t>(hi_ - lo_ + 1);
+        for (std::size_t i = 0; i < len; ++i)
+            if (!std::isfinite(v[static_cast<std::size_t>(lo_) + i]))
+                return;
+        int levels = 1;
+        while ((std::size_t{1} << levels) <= len)
+            ++levels;
+        table_.resize(static_cast<std::size_t>(levels) * len);
+        std::copy(v + lo_, v + hi_ + 1, table_.begin());
+        for (int j = 1; j < levels; ++j) {
+            const std::size_t half = std::size_t{1} << (j - 1);
+            const float* below = table_.data() + static_cast<std::size_t>(j - 1) * len;
+            float* row = table_.data() + static_cast<std::size_t>(j) * len;
+            for (std::size_t i = 0; i + 2 * half <= len; ++i)
+                row[i] = std::max(below[i], below[i + half]);
+        }
+        levels_ = levels;
+    }
+
+    // The largest value of points lo..hi (clamped to the data) as a double, 0.0 when none
+    // remains: what the cluster fit reads.
+    double largest(long long lo, long long hi) const {
+        lo = std::max(lo, 0LL);
+        hi = std::min(hi, count_ - 1);
+        if (lo > hi)
+            return 0.0;
+        if (levels_ == 0 || hi - lo < kShortRange || lo < lo_ || hi > hi_) {
+            double top = v_[lo];
+            for (long long p = lo + 1; p <= hi; ++p)
+                top = std::max(top, static_cast<double>(v_[p]));
+            return top;
+        }
+        const std::size_t len = static_cast<std::size_t>(hi_ - lo_ + 1);
+        const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
+        int j = 0;
+        while ((std::size_t{2} << j) <= n)
+            ++j;
+        const float* row = table_.data() + static_cast<std::size_t>(j) * len;
+        const std::size_t a = static_cast<std::size_t>(lo - lo_);
+        const std::size_t b = static_cast<std::size_t>(hi - lo_) + 1 - (std::size_t{1} << j);
+        return static_cast<double>(std::max(row[a], row[b]));
+    }
+    double at(long long p) const { return p < 0 || p >= count_ ? 0.0 : static_cast<double>(v_[p]); }
+
+private:
+    static constexpr long long kShortRange = 16;
+    const float* v_ = nullptr;
+    long long count_ = 0;
+    long long lo_ = 0;
+    long long hi_ = -1;
+    int levels_ = 0;
+    std::vector<float> table_;
+};
+
+double scaleFactor(int s) {
+    return 0.75 + 0.05 * s;
+}
+
+// 0.1 x (1 + 1/2 + ... + 1/m), m = trunc(mass / 1000); 0 when m < 1 (the fit's cut-off).
+double cutOff(double mass) {
+    const double m = std::trunc(mass / 1000.0);
+    double h = 0.0;
+    for (int i = 1; i <= m; ++i)
+        h += 1.0 / i;
+    return 0.1 * h;
+}
+
+// floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
+long long nearestUp(double x) {
+    const double f = std::floor(x);
+    return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
+}
+
 // Points of a run: the samples and the residual, bounded reads.
 struct Run {
     SpectrumRecord& record;
@@ -50,6 +149,13 @@ struct Run {
     ThrashNoise noise;
     // The smallest residual value other than 0 (-infinity until the first clearing pass).
     double smallestNonZero = -std::numeric_limits<double>::infinity();
+    // Work arrays of the fits, kept across windows.
+    RangeMaxima maxima;
+    std::vector<double> fom;
+    std::vector<double> theory;
+    // Report floors of the charges 1 to kReportFloorCurves - 1 and of every higher charge
+    // (one curve), not a number until first needed.
+    std::array<double, kReportFloorCurves + 1> reportFloors;
 
     double point(double mz) const { return One_mass_topt(mz, record); }
     double mz(double p) const { return One_pt_tomass(p, record); }
@@ -72,53 +178,395 @@ struct Run {
     }
 };
 
+// What the walk's fits read: the record (its residual through the range maxima), the noise and
+// the threshold of the window, the polarity, and a work array for the pattern.
+struct FitContext {
+    const SpectrumRecord& record;
+    double baseline;
+    double noise;
+    double threshold;
+    double trap;
+    const RangeMaxima& maxima;
+    std::vector<double>& theory;
+};
+
+// The figure-of-merit array of the walk's fits: match in mode 0 with an averagine pattern, on
+// the residual, giving the same array entries. Two things make it cheaper. The windows' maxima
+// come from the range maxima of the examined neighbourhood. And the work is ordered so that a
+// candidate whose figure of merit is 0 costs little: a candidate is stored only when its
+// figure of merit is above 0, which leaves the same entries, because candidates follow the
+// calibration's monotone order point by point (each array entry takes the largest figure of
+// merit of the candidates on its point, and a 0 never raises one); and the S/N gate, which
+// needs a conversion per isotope, is tested only for those candidates. A candidate is given up
+// (figure of merit 0) as soon as no scale of the grid can lift the pattern's top above the
+// threshold, or every scale's sum of squares has reached T2, so that the figure of merit
+// cannot exceed 0.
+//
+// With a target above 0 it only screens: it stores nothing and tells whether some candidate
+// stored by the fit reaches that figure of merit. A candidate is then given up as soon as every
+// scale's sum of squares is too large for it (with a margin far above rounding).
+bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, int n,
+               const IsotopeDistribution& d, double* out, double target) {
+    const bool screen = target > 0.0;
+    if (!screen)
+        for (int i = 0; i < n; ++i)
+            out[i] = 0.0;
+    if (charge < 1 || n < 1 || std::isinf(target))
+        return false;
+    const double baseline = ctx.baseline;
+    const double noise = ctx.noise;
+    const double threshold = ctx.threshold;
+    const RangeMaxima& s = ctx.maxima;
+    std::vector<double>& theory = ctx.theory;
+    theory.clear();
+    for (double v : d) {
+        if (std::fabs(v - kDistributionEnd) < 1e-5)
+            break;
+        theory.push_back(v);
+    }
+    if (theory.empty())
+        return false;
+    int iMax = 0;
+    for (int i = 1; i < static_cast<int>(theory.size()); ++i)
+        if (theory[static_cast<std::size_t>(i)] > theory[static_cast<std::size_t>(iMax)])
+            iMax = i;
+    const double maxTheo = theory[static_cast<std::size_t>(iMax)];
+    const int last = static_cast<int>(theory.size()) - 1;
+    const double z = charge;
+    auto point = [&](double mz) { return One_mass_topt(mz, ctx.record); };
+
+    const long long pStart = std::llround(point(startMz));
+    const long long pEnd = std::llround(point(endMz));
+    const double a = One_pt_tomass(static_cast<double>(pStart - 1), ctx.record);
+    const double b = One_pt_tomass(static_cast<double>(pStart), ctx.record);
+    float step = 0.25f * static_cast<float>(a - b);
+    if (step > 0.01f)
+        step = 0.01f;
+    if (!(step >= 0.002f))
+        step = 0.002f;
+    const double span = (last > 0 ? last : 1) * kSpanIsotopeStep / z;
+    const double h = kFitIsotopeStep / (2.0 * z);
+    // The pattern's top scaled by the largest factor bounds every scale's peak height.
+    const bool gateOnTop = noise > 0.0 && threshold >= 0.0;
+
+    long long previousPoint = 0;
+    double lastCutMass = std::numeric_limits<double>::quiet_NaN();
+    double cut = 0.0;
+    double t2Full = 0.0;
+    double bound = 0.0;
+    // Whether no candidate from ca to cb can reach the threshold: the points every one of their
+    // amplitude windows can cover, from the exact points of the first and the last candidate
+    // (the conversions keep the order of the m/z values; one point of margin for rounding) and
+    // the range of the linear conversion between them, hold no value high enough.
+    const double offset = iMax > 0 ? kFitIsotopeStep / z : 0.0;
+    const double offLo = iMax * kFitIsotopeStep / z - offset - h - 1e-9;
+    const double offHi = iMax * kFitIsotopeStep / z + offset + h + 1e-9;
+    auto blockUnreachable = [&](double ca, double cb) {
+        const double pa = std::llround(point(ca));
+        const double pb = std::llround(point(cb));
+        const double la = std::llround(point(ca + span));
+        const double lb = std::llround(point(cb + span));
+        const double curLo = std::min(pa, pb) - 1.0;
+        const double curHi = std::max(pa, pb) + 1.0;
+        const double lastLo = std::min(la, lb) - 1.0;
+        const double lastHi = std::max(la, lb) + 1.0;
+        const double dLo = span * (1.0 - 1e-6);
+        const double dHi = span * (1.0 + 1e-6);
+        const double q[4] = {(curLo - lastHi) / dLo, (curLo - lastHi) / dHi, (curHi - lastLo) / dLo,
+                             (curHi - lastLo) / dHi};
+        const double perLo = std::min(std::min(q[0], q[1]), std::min(q[2], q[3]));
+        const double perHi = std::max(std::max(q[0], q[1]), std::max(q[2], q[3]));
+        const double r[4] = {offLo * perLo, offLo * perHi, offHi * perLo, offHi * perHi};
+        const double linLo = curLo - std::max(std::max(r[0], r[1]), std::max(r[2], r[3]));
+        const double linHi = curHi - std::min(std::min(r[0], r[1]), std::min(r[2], r[3]));
+        if (!std::isfinite(linLo) || !std::isfinite(linHi) || linHi - linLo > 1e9)
+            return false;
+        double top = s.largest(static_cast<long long>(std::floor(linLo)) - 2,
+                               static_cast<long long>(std::ceil(linHi)) + 2);
+        if (!(top == top))
+            return false;
+        top = std::max(top, 0.0);
+        const double amplitude = iMax > 0 ? (top + top + top) / 3.0 : top;
+        const double scaleBound = (amplitude - baseline) / maxTheo;
+        for (int k = 0; k < kScaleSteps; ++k)
+            if (!(std::max(0.0, scaleFactor(k) * scaleBound * maxTheo) / (2.0 * noise) <= threshold))
+                return false;
+        return true;
+    };
+    const bool blocks = gateOnTop && maxTheo > 0.0;
+    long long passing = 0; // candidates of an unreachable block still to pass
+    int tested = 0;        // candidates of a block that may reach still to fit one by one
+
+    for (double c = startMz; c < endMz; c += static_cast<double>(step)) {
+        if (passing > 0) {
+            --passing;
+            continue;
+        }
+        if (blocks && tested == 0) {
+            double cb = c;
+            int size = 1;
+            while (size < kCandidateBlock && cb + static_cast<double>(step) < endMz) {
+                cb += static_cast<double>(step);
+                ++size;
+            }
+            if (size > 2 && blockUnreachable(c, cb)) {
+                passing = size - 1;
+                continue;
+            }
+            tested = size;
+        }
+        if (tested > 0)
+            --tested;
+        const long long pCur = std::llround(point(c));
+        const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
+        const double mzLast = c + span;
+        const long long pLast = std::llround(point(mzLast));
+        const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
+        auto lin = [&](double x) { return static_cast<double>(pCur) - (x - c) * perMz; };
+
+        const double mzMA = c + iMax * kFitIsotopeStep / z;
+        auto window = [&](double centre) {
+            return s.largest(static_cast<long long>(std::trunc(lin(centre + h))),
+                             static_cast<long long>(std::trunc(lin(centre - h))));
+        };
+        double amplitude = window(mzMA);
+        if (iMax > 0)
+            amplitude =
+                (amplitude + window(mzMA - kFitIsotopeStep / z) + window(mzMA + kFitIsotopeStep / z)) / 3.0;
+        const double scale0 = (amplitude - baseline) / maxTheo;
+        if (gateOnTop) {
+            bool reachable = false;
+            for (int k = 0; k < kScaleSteps && !reachable; ++k)
+                reachable = std::max(0.0, scaleFactor(k) * scale0 * maxTheo) / (2.0 * noise) > threshold;
+            if (!reachable)
+                continue;
+        }
+        const double cutMass = std::trunc(mass / 1000.0);
+        if (!(cutMass == lastCutMass)) {
+            lastCutMass = cutMass;
+            cut = cutOff(mass);
+            t2Full = 0.0;
+            int countFull = 0;
+            for (double t : theory)
+                if (t >= cut * maxTheo) {
+                    t2Full += t * t;
+                    ++countFull;
+                }
+            // The sums of squares at or above which the figure of merit stays at or below 0
+            // (the fit) or below the target (the screen).
+            const double w = 2 * countFull + 1;
+            bound = screen ? w / (target + w / t2Full) * (1.0 + 1e-9) : t2Full;
+        }
+
+        std::array<double, kScaleSteps> dsum{};
+        std::array<double, kScaleSteps> valleys{};
+        std::array<double, kScaleSteps> below{};
+        std::array<double, kScaleSteps> hmax{};
+        {
+            const double u = s.at(nearestUp(lin(c - kFitIsotopeStep / z))) - baseline;
+            for (int k = 0; k < kScaleSteps; ++k) {
+                const double r = u / (scale0 * scaleFactor(k));
+                below[static_cast<std::size_t>(k)] = r * r;
+            }
+        }
+        double t2 = 0.0;
+        int count = 0;
+        bool rejected = false;
+        bool hopeless = false;
+        for (int i = 0; i <= last; ++i) {
+            const double t = theory[static_cast<std::size_t>(i)];
+            if (!(t >= cut * maxTheo))
+                continue;
+            const double x = c + i * kFitIsotopeStep / z;
+            const double p = lin(x);
+            const double fl = std::floor(p);
+            const double fr = p - fl;
+            const double o = s.at(static_cast<long long>(fl)) * fr +
+                             s.at(static_cast<long long>(std::ceil(p))) * (1.0 - fr) - baseline;
+            if (i <= 1 && mass < 1500.0 && o / (2.0 * noise) < 1.5) {
+                rejected = true;
+                break;
+            }
+            const double valley =
+                s.largest(static_cast<long long>(std::trunc(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z)))),
+                          static_cast<long long>(std::trunc(lin(x + kFitIsotopeStep / (3.0 * z))))) -
+                baseline;
+            bool spent = t2Full > 0.0;
+            for (int k = 0; k < kScaleSteps; ++k) {
+                const std::size_t sk = static_cast<std::size_t>(k);
+                const double f = scaleFactor(k);
+                const double r = t - o / (scale0 * f);
+                dsum[sk] += r * r;
+                const double v = valley / (scale0 * f);
+                valleys[sk] += v * v;
+                hmax[sk] = std::max(hmax[sk], f * scale0 * t);
+                spent = spent && dsum[sk] + (valleys[sk] + below[sk]) >= bound;
+            }
+            t2 += t * t;
+            ++count;
+            // The sums only grow: every scale's fit stays at or below what the bound allows.
+            if (spent) {
+                hopeless = true;
+                break;
+            }
+        }
+        if (rejected || hopeless || count == 0)
+            continue;
+        const int weight = 2 * count + 1;
+        double best = 0.0;
+        double bestScale = 0.0;
+        for (int k = 0; k < kScaleSteps; ++k) {
+            const std::size_t sk = static_cast<std::size_t>(k);
+            const double fit = weight / (dsum[sk] + (valleys[sk] + below[sk]));
+            if (hmax[sk] / (2.0 * noise) > threshold && fit > best) {
+                best = fit;
+                bestScale = scaleFactor(k) * scale0;
+            }
+        }
+        double fom = best - weight / t2;
+        if (!(fom > 0.0) || (screen && !(fom >= target)))
+            continue;
+
+        // S/N gate.
+        float bestSn = -INFINITY;
+        for (int j = 0; j <= last; ++j) {
+            const float at = static_cast<float>(c + j * kFitIsotopeStep / z);
+            const float sn = static_cast<float>((s.at(std::llround(point(at))) - baseline) / (2.0 * noise));
+            bestSn = std::max(bestSn, sn);
+        }
+        if (!(bestSn > threshold))
+            continue;
+        if (screen)
+            return true;
+        storeFigureOfMerit(out, n, point(mzMA), pEnd, fom, bestScale, previousPoint);
+    }
+    return false;
+}
+
+FitContext fitContext(Run& run) {
+    return {run.record, run.noise.level, run.noise.width, run.options.minSignalToNoise,
+            run.trap,   run.maxima,      run.theory};
+}
+
 struct ChargeFit {
     double fom = 0.0;
     double mz = 0.0;
 };
 
-// The fit of the cluster whose tallest point is at M0 for one charge (steps 5 and 6).
-ChargeFit fitAtCharge(Run& run, double m0, int charge) {
-    IsotopeDistribution d{};
-    const double k = std::trunc(distrib_calculation(m0, charge, d, 2, run.table, run.iso, run.trap));
-    const double s = kFitIsotopeStep / charge;
+// The candidates of the fit of the cluster whose tallest point is at M0 for one charge, and
+// whether the already-explained test leaves them to be fitted (step 5 and the test of step 6).
+struct ChargeWindow {
+    bool fitted = false;
     double start = 0.0;
     double end = 0.0;
+    long long n = 0;
+    IsotopeDistribution d{};
+};
+
+ChargeWindow chargeWindow(Run& run, double m0, int charge) {
+    ChargeWindow w;
+    const double k = std::trunc(distrib_calculation(m0, charge, w.d, 2, run.table, run.iso, run.trap));
+    const double s = kFitIsotopeStep / charge;
     double boundLo = 0.0;
     double boundHi = 0.0;
     if (k > 0) {
-        start = m0 - 2.0 * k * s;
-        end = m0;
+        w.start = m0 - 2.0 * k * s;
+        w.end = m0;
         boundLo = m0 - k * s;
         boundHi = m0 + k * s;
     } else {
-        start = m0 - s;
-        end = m0 + s;
-        boundLo = start;
-        boundHi = end;
+        w.start = m0 - s;
+        w.end = m0 + s;
+        boundLo = w.start;
+        boundHi = w.end;
     }
-    ChargeFit fit;
-    fit.mz = start;
     const long long p1 = nearest(run.point(boundLo));
     const long long p2 = nearest(run.point(boundHi));
-    const long long n = std::llabs(p1 - p2) + 1;
-    if (n < 1 || n > run.count + 1)
-        return fit;
+    w.n = std::llabs(p1 - p2) + 1;
+    if (w.n < 1 || w.n > run.count + 1)
+        return w;
     const double topSample = run.largest(run.samples(), p1, p2);
     const double topResidual = run.largest(run.residual(), p1, p2);
     if ((topSample - run.noise.level) / (topResidual - run.noise.level) >= kExplainedRatio)
+        return w;
+    distrib_calculation(w.start, charge, w.d, 1, run.table, run.iso, run.trap);
+    w.fitted = true;
+    return w;
+}
+
+// The fit of the cluster whose tallest point is at M0 for one charge (steps 5 and 6).
+ChargeFit fitAtCharge(Run& run, double m0, int charge) {
+    const ChargeWindow w = chargeWindow(run, m0, charge);
+    ChargeFit fit;
+    fit.mz = w.start;
+    if (!w.fitted)
         return fit;
-    distrib_calculation(start, charge, d, 1, run.table, run.iso, run.trap);
-    std::vector<double> fom(2 * static_cast<std::size_t>(n), 0.0);
-    match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, start, end,
-          static_cast<int>(n), 0, d, run.record, fom.data(), run.iso, run.trap);
+    const long long n = w.n;
+    std::vector<double>& fom = run.fom;
+    fom.assign(2 * static_cast<std::size_t>(n), 0.0);
+    if (run.iso.moleculeType == 0)
+        walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(n), w.d, fom.data(), 0.0);
+    else
+        match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, w.start, w.end,
+              static_cast<int>(n), 0, w.d, run.record, fom.data(), run.iso, run.trap);
     long long b = 0;
     for (long long i = 1; i < n; ++i)
         if (fom[static_cast<std::size_t>(i)] > fom[static_cast<std::size_t>(b)])
             b = i;
     fit.fom = fom[static_cast<std::size_t>(b)];
-    fit.mz = run.mz(static_cast<double>(nearest(run.point(end)) + b));
+    fit.mz = run.mz(static_cast<double>(nearest(run.point(w.end)) + b));
     return fit;
+}
+
+// The figure of merit below which a cluster of this charge is not reported: the largest one
+// found whose reliability does not exceed the minimum (the reliability curves rise with the
+// figure of merit); 0 when every figure of merit may be reported, infinity when none can.
+double reportFloor(int charge, double minReliability) {
+    if (convert_FOM_to_RL(0.0, charge) > minReliability)
+        return 0.0;
+    double lo = 0.0;
+    double hi = 1.0;
+    while (!(convert_FOM_to_RL(hi, charge) > minReliability)) {
+        lo = hi;
+        hi *= 2.0;
+        if (hi > 1e12)
+            return std::numeric_limits<double>::infinity();
+    }
+    for (int i = 0; i < 200 && hi - lo > 1e-12 * hi; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if (convert_FOM_to_RL(mid, charge) > minReliability)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
+// Whether the charge scan of the cluster at M0 can end in a report: whether the first fit may
+// be taken and reported, or some charge's fit reaches the figure of merit its report needs.
+// When neither holds, every choice the scan could make is passed without a report, which is
+// all the walk needs to know of it.
+bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first) {
+    const double minReliability = run.options.minReliability;
+    if (run.iso.moleculeType != 0)
+        return true;
+    if ((z < 1 || z > zMax) && convert_FOM_to_RL(first.fom, z) > minReliability)
+        return true;
+    for (int c = 1; c <= zMax; ++c) {
+        const int curve = std::min(c, kReportFloorCurves);
+        double& floor = run.reportFloors[static_cast<std::size_t>(curve)];
+        if (std::isnan(floor))
+            floor = reportFloor(c, minReliability);
+        if (!(floor > 0.0))
+            return true;
+        if (std::isinf(floor))
+            continue;
+        const ChargeWindow w = chargeWindow(run, m0, c);
+        if (w.fitted && walkMatch(fitContext(run), c, w.start, w.end, static_cast<int>(w.n), w.d, nullptr,
+                                  floor * (1.0 - 1e-9)))
+            return true;
+    }
+    return false;
 }
 
 // The report rows of one cluster (ReportThrashPeak), with the fitted pattern it keeps.
@@ -226,6 +674,13 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
     }
     // Charge estimate on the residual, score arrays sized from the maximum-charge option.
     const double m0 = run.mz(static_cast<double>(peak));
+    // The fits below read the residual around m0, which stays as it is until the report.
+    {
+        const long long centre = nearest(run.point(m0));
+        const long long lo = std::max(nearest(run.point(m0 + kMaximaAbove)), centre - kMaximaReach);
+        const long long hi = std::min(nearest(run.point(m0 - kMaximaBelow)), centre + kMaximaReach);
+        run.maxima.build(run.residual(), run.count, lo, hi);
+    }
     const int maxCharge = std::max(run.iso.maxCharge, 1);
     std::vector<double> ft(static_cast<std::size_t>(kChargeGridSteps * maxCharge));
     std::vector<double> ac(ft.size());
@@ -241,6 +696,10 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
         int zMax = std::max(o.highestCharge, 1);
         if (zMax * m - zMax * kClusterProtonMass > o.maxMass)
             zMax = std::max(static_cast<int>(std::floor(o.maxMass / m)), 1);
+        if (!scanMayReport(run, m0, z, zMax, first)) {
+            m += kWindowWidth;
+            return;
+        }
         std::vector<ChargeFit> scan(static_cast<std::size_t>(zMax) + 1);
         for (int c = 1; c <= zMax; ++c)
             scan[static_cast<std::size_t>(c)] = fitAtCharge(run, m0, c);
@@ -459,7 +918,9 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
     record.thrashResidual = sig::FloatArray::copyOf(input.samples.data(), static_cast<std::size_t>(count));
     record.thrashRunning = 1;
     Run run{
-        record, table, iso, options, count, input.trapVoltage, {}, -std::numeric_limits<double>::infinity()};
+        record, table, iso, options, count, input.trapVoltage, {}, -std::numeric_limits<double>::infinity(),
+        {},     {},    {},  {}};
+    run.reportFloors.fill(std::numeric_limits<double>::quiet_NaN());
     if (count < 1) {
         record.thrashRunning = 0;
         return out;
@@ -517,4 +978,79 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
     out.clusters = clusters;
     record.thrashRunning = 0;
     return out;
+}
+
+void thrashMatch(double baseline, double noise, double threshold, int charge, double startMz, double endMz,
+                 int n, const IsotopeDistribution& distribution, const SpectrumRecord& record, double* out,
+                 double trapVoltage) {
+    const sig::FloatArray& source = record.thrashResidual.empty() ? record.samples : record.thrashResidual;
+    const long long count = static_cast<long long>(source.size());
+    RangeMaxima maxima;
+    const double reach = charge > 0 ? (kAveragineColumns + 2) * kSpanIsotopeStep / charge + 1.0 : 0.0;
+    const long long a = std::llround(std::clamp(One_mass_topt(startMz - reach, record), -1e12, 1e12));
+    const long long b = std::llround(std::clamp(One_mass_topt(endMz + reach, record), -1e12, 1e12));
+    const long long lo = std::min(a, b);
+    const long long hi = std::max(a, b);
+    maxima.build(source.data(), count, lo, std::min(hi, lo + 2 * kMaximaReach));
+    std::vector<double> theory;
+    const FitContext ctx{record, baseline, noise, threshold, trapVoltage, maxima, theory};
+    walkMatch(ctx, charge, startMz, endMz, n, distribution, out, 0.0);
+}
+
+namespace {
+
+// The sink of one scan's walk in a run over many scans: on the calling thread it passes the
+// stop test on to the caller's sink (and raises the run's stop flag); on a worker it reads the
+// flag only.
+class ScanSink final : public ReportSink {
+public:
+    ScanSink(ReportSink* caller, std::atomic<bool>& stop) : caller_(caller), stop_(stop) {}
+    void message(std::string_view, std::string_view) override {}
+    bool cancelled() const override {
+        if (caller_ != nullptr && caller_->cancelled())
+            stop_.store(true, std::memory_order_release);
+        return stop_.load(std::memory_order_acquire);
+    }
+
+private:
+    ReportSink* caller_;
+    std::atomic<bool>& stop_;
+};
+
+} // namespace
+
+std::vector<ThrashRunResult> runThrashScans(const std::vector<SpectrumRecord>& scans,
+                                            const AveragineTable& table, const IsotopeModelOptions& iso,
+                                            const ThrashOptions& options, const FragmentTables* sequence,
+                                            const AssignmentOptions& assignment, ReportSink& sink) {
+    std::vector<ThrashRunResult> results(scans.size());
+    for (ThrashRunResult& r : results)
+        r.stopped = true;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> stop{sink.cancelled()};
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> walked{0};
+    // Each worker takes the next scan as it becomes free; a scan's result goes to its index.
+    const std::size_t workers =
+        std::min<std::size_t>(scans.size(), static_cast<std::size_t>(thr::loopThreads()));
+    thr::forEachRange(workers, 1, [&](std::size_t, std::size_t) {
+        const bool onCaller = std::this_thread::get_id() == caller;
+        ScanSink scanSink(onCaller ? &sink : nullptr, stop);
+        for (;;) {
+            if (scanSink.cancelled())
+                return;
+            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= scans.size())
+                return;
+            ThrashRunResult r = runThrash(scans[i], table, iso, options, sequence, assignment, scanSink);
+            r.residualRecord.thrashResidual = {};
+            results[i] = std::move(r);
+            const std::size_t done = walked.fetch_add(1, std::memory_order_acq_rel) + 1;
+            if (onCaller)
+                sink.progress(static_cast<std::int64_t>(done), static_cast<std::int64_t>(scans.size()));
+        }
+    });
+    sink.progress(static_cast<std::int64_t>(walked.load(std::memory_order_acquire)),
+                  static_cast<std::int64_t>(scans.size()));
+    return results;
 }

@@ -98,6 +98,14 @@ void SubtractMatchedPeaks(SpectrumRecord& record, double monoMz, int charge,
                           const IsotopeModelOptions& iso, double noiseLevel, double minSignalToNoise,
                           double noiseWidth);
 
+// The fit of the walk: the figure-of-merit array that match gives in mode 0 with an averagine
+// distribution (the record's residual when it has one, else its samples), computed so that
+// candidates scoring 0 cost little. out[0..n) holds match's figures of merit; out[n + i] its
+// amplitude scale wherever out[i] is above 0 (the walk reads neither elsewhere).
+void thrashMatch(double baseline, double noise, double threshold, int charge, double startMz, double endMz,
+                 int n, const IsotopeDistribution& distribution, const SpectrumRecord& record, double* out,
+                 double trapVoltage);
+
 // The whole run over record (its samples; the run works on its own residual). sequence, when
 // not null and loaded, assigns fragments to every reported cluster. The sink gets the cluster
 // count as progress (of options.maxClusters) between windows and is asked whether to stop.
@@ -105,6 +113,19 @@ ThrashRunResult runThrash(const SpectrumRecord& record, const AveragineTable& ta
                           const IsotopeModelOptions& iso, const ThrashOptions& options,
                           const FragmentTables* sequence, const AssignmentOptions& assignment,
                           ReportSink& sink);
+
+// The walk over every scan of an LC-MS run: one scan per worker of the program's pool (the
+// calling thread among them), each scan walked as runThrash walks it alone, the results in scan
+// order. Each result keeps its rows and counts; the residual of a scan is released when its
+// walk ends (residualRecord keeps no thrashResidual), so a run of thousands of scans holds only
+// the residuals being worked on. The sink is used on the calling thread only: it gets the
+// number of scans walked (of the scan count) as progress and is asked whether to stop between
+// windows of the calling thread's walk and between its scans; a stop ends every walk under way
+// (stopped) and leaves the scans not yet started with empty, stopped results.
+std::vector<ThrashRunResult> runThrashScans(const std::vector<SpectrumRecord>& scans,
+                                            const AveragineTable& table, const IsotopeModelOptions& iso,
+                                            const ThrashOptions& options, const FragmentTables* sequence,
+                                            const AssignmentOptions& assignment, ReportSink& sink);
 
 // Sets every value below noise x factor to 0 (single precision).
 void ProfileThrashData(float noise, float factor, float* data, int count);
