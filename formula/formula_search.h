@@ -94,6 +94,7 @@ struct FormulaCountBlock {
     std::int32_t max = 0;   // the limits the search used (after caps and derivation)
     std::int32_t min = 0;
     std::int32_t best = 0; // the best candidate's count
+    bool operator==(const FormulaCountBlock&) const = default;
 };
 
 // Count block of carbon (its fields stand in a different order).
@@ -102,6 +103,7 @@ struct FormulaCarbonBlock {
     std::int32_t max = 0;
     std::int32_t best = 0;
     std::int32_t min = 0;
+    bool operator==(const FormulaCarbonBlock&) const = default;
 };
 
 // One user element of a hit.
@@ -112,6 +114,7 @@ struct FormulaUserBlock {
     std::int32_t min = 0;
     std::int32_t best = 0;
     std::int32_t enabled = 0; // the element's isotope box
+    bool operator==(const FormulaUserBlock&) const = default;
 };
 
 // The state and best candidate of one search, handed by value to the hit assignment
@@ -135,6 +138,7 @@ struct FormulaHit {
     double bestMass = 0.0;   // the same for the best candidate
     double bestScore = -1.0; // score of the best candidate, -1 while there is none
     double score = -1.0;     // score of the candidate, -1 = invalid
+    bool operator==(const FormulaHit&) const = default;
 };
 
 // ---------------------------------------------------------------- series search
@@ -148,6 +152,7 @@ struct FormulaSearchResult {
     // Value for the searched peak's isotopeCode: 100 x U2 + U1 of the best candidate;
     // -1 when there is none (the peak's code stays as it was).
     std::int32_t isotopeCode = -1;
+    bool operator==(const FormulaSearchResult&) const = default;
 };
 
 // The series calculator's search (find_masses without the panel, the popups and the
@@ -160,6 +165,24 @@ struct FormulaSearchResult {
 // below the carbon minimum, gives no candidate.
 FormulaSearchResult searchBestFormula(const FormulaSearchSettings& settings,
                                       const FormulaSearchRequest& request);
+
+// The smallest share of searchBestFormulas one thread takes: a list shorter than twice this
+// is searched on the calling thread alone. One search of the series calculator's defaults
+// takes 20 to 200 microseconds, a hand-over to a worker of the pool a few; measured with
+// bench/formula_search_bench (--threshold), two searches per thread are already faster on
+// every thread count than one thread.
+inline constexpr std::size_t kFormulaSearchesPerThread = 8;
+
+// searchBestFormula for every request, with the same settings: result i is exactly
+// searchBestFormula(settings, requests[i]), whatever the number of threads. The searches are
+// independent, so they run on the program's pool, one batch of requests per thread: batch b
+// takes requests b, b + B, b + 2B, ... (B batches), so that a list ordered by m/z, whose
+// later searches take longer, still gives every thread its share. At most maxThreads
+// threads, at most the calling thread's cap (thr::ScopedThreadCap), and at least
+// kFormulaSearchesPerThread requests per thread.
+std::vector<FormulaSearchResult> searchBestFormulas(const FormulaSearchSettings& settings,
+                                                    std::span<const FormulaSearchRequest> requests,
+                                                    int maxThreads = 64);
 
 // What find_masses hands to assign_single_hit and returns.
 struct FormulaSearchOutcome {
