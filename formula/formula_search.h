@@ -15,7 +15,8 @@
 // The engine knows no panel: the commands read the calculator panel afresh at every call,
 // fill a FormulaSearchSettings, ask the 1 Da question (formulaToleranceNeedsWarning) before
 // the search runs, and hand the result to the hit assignment. The search itself reports
-// nothing and allocates nothing except the candidate list of searchAllFormulas.
+// nothing and allocates nothing except the candidate list of searchAllFormulas (and the
+// result list of searchBestFormulas, which runs many series searches on the pool).
 //
 // Enumeration order (both searches): carbon descends from its start value to its minimum;
 // inside each carbon count nitrogen, oxygen, sulfur, phosphorus and user elements 1 to 6
@@ -167,11 +168,12 @@ FormulaSearchResult searchBestFormula(const FormulaSearchSettings& settings,
                                       const FormulaSearchRequest& request);
 
 // The smallest share of searchBestFormulas one thread takes: a list shorter than twice this
-// is searched on the calling thread alone. One search of the series calculator's defaults
-// takes 20 to 200 microseconds, a hand-over to a worker of the pool a few; measured with
-// bench/formula_search_bench (--threshold), two searches per thread are already faster on
-// every thread count than one thread.
-inline constexpr std::size_t kFormulaSearchesPerThread = 8;
+// is searched on the calling thread alone. A search takes from about 3 microseconds (C, H
+// and O in narrow limits) to about 100 (C, H, O, N and S in wide ones); handing a share to a
+// worker of the pool costs some 10 microseconds, and on a loaded machine a worker may start
+// late. Measured with bench/formula_search_bench (FewSearches): from 16 cheap searches per
+// thread, or 2 dear ones, all processors are faster than one.
+inline constexpr std::size_t kFormulaSearchesPerThread = 16;
 
 // searchBestFormula for every request, with the same settings: result i is exactly
 // searchBestFormula(settings, requests[i]), whatever the number of threads. The searches are

@@ -78,10 +78,11 @@ struct SeriesMemberSearch {
 };
 
 // A pass with more than one thread searches ahead this many groups per thread at a time
-// (a wave): enough that the threads share the searches evenly, few enough that hardly any
-// group of a wave is assigned as an isotope partner by an earlier group of the same wave
-// (its search is then not used).
-inline constexpr std::size_t kSeriesSearchWavePerThread = 8;
+// (a wave): enough that a full wave keeps every thread busy (kFormulaSearchesPerThread) and
+// the threads share the searches evenly, few enough that hardly any group of a wave is
+// assigned as an isotope partner by an earlier group of the same wave (its search is then
+// not used).
+inline constexpr std::size_t kSeriesSearchWavePerThread = kFormulaSearchesPerThread;
 
 // The search request of a member: its m/z, tolerance, caps, flags, and its block (the
 // first kendrickOddCount / kendrickEvenCount records) for the series check.
