@@ -65,6 +65,38 @@ std::int32_t keptCompositions(std::int32_t carbons, std::int32_t sulfurs, double
     return kept;
 }
 
+// The kept carbon compositions of a group's members, each computed once: the 13C walk and
+// the 2x13C marks ask for the same member with the same carbon count and S/N.
+class CarbonKept {
+public:
+    // keptCompositions(carbons, 0, sn, kIsotopeSnFactor) of member i.
+    std::int32_t of(std::int32_t i, std::int32_t carbons, double sn) {
+        for (const Entry& e : entries_)
+            if (e.member == i && e.carbons == carbons && e.sn == sn)
+                return e.kept;
+        const std::int32_t kept = keptCompositions(carbons, 0, sn, kIsotopeSnFactor);
+        entries_.push_back({i, carbons, sn, kept});
+        return kept;
+    }
+    // check_c13_isotope (heavy 1) and check_2c13_isotope (heavy 2) of member i at factor
+    // kIsotopeSnFactor.
+    std::int32_t expected(std::int32_t i, std::int32_t carbons, double sn, std::int32_t heavy) {
+        if (carbons <= 0)
+            return 0;
+        const std::int32_t kept = of(i, carbons, sn);
+        return kept > 0 ? kept - heavy : 0;
+    }
+
+private:
+    struct Entry {
+        std::int32_t member;
+        std::int32_t carbons;
+        double sn;
+        std::int32_t kept;
+    };
+    std::vector<Entry> entries_;
+};
+
 // Work list of a group: member indexes ordered by abundance, most abundant first (equal
 // abundances: the later record first, as a walk down an ascending list meets them).
 std::vector<std::int32_t> membersByAbundance(std::span<const KendrickRecord> block,
@@ -128,7 +160,7 @@ const std::vector<std::int32_t>& byMzOf(const KendrickMzIndex& index, bool odd) 
 void confirmSameBlockPartner(bool odd, bool sulfurPartner, const std::vector<std::int32_t>& members,
                              std::span<KendrickGroupRank> ranking, SpectrumRecord& record,
                              const IsotopeConfirmationSettings& settings, ReportSink& sink,
-                             const KendrickMzIndex& index) {
+                             const KendrickMzIndex& index, CarbonKept& carbonKept) {
     const std::span<KendrickRecord> block = blockOf(record, odd);
     for (std::int32_t i : members) {
         KendrickRecord& m = block[static_cast<std::size_t>(i)];
@@ -140,7 +172,7 @@ void confirmSameBlockPartner(bool odd, bool sulfurPartner, const std::vector<std
             }
         } else {
             ensureSn(m, record, settings);
-            if (check_2c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0)
+            if (carbonKept.expected(i, carbonsOf(m), m.sn, 2) > 0)
                 m.c13x2Mark = 1;
         }
     }
@@ -719,12 +751,13 @@ void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t ran
     // 13C expectation, most abundant first, until the first member without it; then the
     // 13C partner in the other block, tried for every evaluated member (odd and even groups
     // alike: a partner one 13C heavier lies in the block of the other parity).
+    CarbonKept carbonKept;
     std::vector<std::int32_t> evaluated;
     for (std::int32_t i : members) {
         KendrickRecord& m = block[static_cast<std::size_t>(i)];
         ensureSn(m, record, settings);
         evaluated.push_back(i);
-        if (check_c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0) {
+        if (carbonKept.expected(i, carbonsOf(m), m.sn, 1) > 0) {
             m.c13Mark = 1;
         } else {
             m.c13Mark = -1;
@@ -741,8 +774,8 @@ void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t ran
         if (n > 0)
             assign_c13_isotope(odd ? 0 : 1, i, found, foundMz, ranking, n, record, settings, sink);
     }
-    confirmSameBlockPartner(odd, false, members, ranking, record, settings, sink, index);
-    confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink, index);
+    confirmSameBlockPartner(odd, false, members, ranking, record, settings, sink, index, carbonKept);
+    confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink, index, carbonKept);
     markS34C13(odd, members, record, settings);
     confirmS34C13Partner(odd, members, ranking, record, settings, sink, index);
 }
