@@ -499,14 +499,19 @@ FormulaSearchResult searchBestFormula(const FormulaSearchSettings& settings,
 std::vector<FormulaSearchResult> searchBestFormulas(const FormulaSearchSettings& settings,
                                                     std::span<const FormulaSearchRequest> requests,
                                                     int maxThreads) {
-    std::vector<FormulaSearchResult> results(requests.size());
-    if (requests.empty())
-        return results;
-    // The element table is loaded here, before any worker reads it.
-    loadedElement(kElementCarbon);
+    std::vector<FormulaSearchResult> results;
     const std::size_t threads =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(1, std::min(maxThreads, thr::loopThreads()))),
                               std::max<std::size_t>(1, requests.size() / kFormulaSearchesPerThread));
+    if (threads <= 1) {
+        results.reserve(requests.size());
+        for (const FormulaSearchRequest& request : requests)
+            results.push_back(searchBestFormula(settings, request));
+        return results;
+    }
+    results.resize(requests.size());
+    // The element table is loaded here, before any worker reads it.
+    loadedElement(kElementCarbon);
     // Each thread's batch takes the next request not yet taken until none is left, so a
     // thread whose searches happen to be long, or a worker that starts late, holds up no one.
     std::atomic<std::size_t> next{0};
