@@ -171,8 +171,10 @@ FormulaSearchResult searchBestFormula(const FormulaSearchSettings& settings,
 // is searched on the calling thread alone. A search takes from about 3 microseconds (C, H
 // and O in narrow limits) to about 100 (C, H, O, N and S in wide ones); handing a share to a
 // worker of the pool costs some 10 microseconds, and on a loaded machine a worker may start
-// late. Measured with bench/formula_search_bench (FewSearches): from 16 cheap searches per
-// thread, or 2 dear ones, all processors are faster than one.
+// late. Measured with bench/formula_search_bench (FewSearches, 8 processors): at 16 per
+// thread no list is slower on all processors than on one (32 cheap searches on two threads
+// break even, 64 on four take 0.46 of the time; 32 dear ones take 0.52), while 8 cheap
+// searches per thread could be slower.
 inline constexpr std::size_t kFormulaSearchesPerThread = 16;
 
 // searchBestFormula for every request, with the same settings: result i is exactly
