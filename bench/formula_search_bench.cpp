@@ -5,13 +5,27 @@
 //   large: C 1-90, H 4-200, O 0-20, N 0-3, S 0-2
 // Negative mode, no iteration limit, user elements out of the search (top-down).
 //
+// Each set is searched three ways: one by one with searchBestFormula (the loop every caller
+// ran before the searches went to the pool: the reference), and with searchBestFormulas on
+// one thread and on every processor the process may use. The FewSearches benchmarks time
+// short lists (2 to 64 searches of either set) on one thread and on all, which is where
+// kFormulaSearchesPerThread comes from.
+//
 // The timed loops search the list again and again in one process. The first searches in a
 // fresh process are measured apart:
 //   build/bench/formula_search_bench --cold [runs]
-// starts this program afresh for each run (fork and exec); the child builds the list, times
-// the small set and then the large set once each and prints both; the parent prints every
-// run and the medians.
+// starts this program afresh for each run (fork and exec), alternating one thread and all
+// processors; the child builds the list, times the small set and then the large set once
+// each and prints both; the parent prints every run, the medians and the ratios.
+//   build/bench/formula_search_bench --table [runs]
+// gives the thread scaling: fresh processes whose CPU affinity is 1, 2, 4 and 8 processors
+// (as taskset -c 0, 0-1, 0-3, 0-7 would give; the pool and the loops follow the affinity),
+// the processor counts interleaved run by run, each searching on all processors it has.
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +39,7 @@
 #include "cold_run.h"
 #include "formula/element_table.h"
 #include "formula/formula_search.h"
+#include "platform/threads/parallel_ranges.h"
 
 namespace {
 
@@ -100,12 +115,20 @@ struct Tally {
     std::int64_t hits = 0;
 };
 
-Tally searchAll(const std::vector<double>& peaks, const FormulaSearchSettings& settings) {
+std::vector<FormulaSearchRequest> requestsOf(const std::vector<double>& peaks) {
+    std::vector<FormulaSearchRequest> requests(peaks.size());
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        requests[i].mz = peaks[i];
+        requests[i].ppm = kTolerancePpm;
+    }
+    return requests;
+}
+
+// The reference: one search after the other on this thread.
+Tally searchOneByOne(const std::vector<FormulaSearchRequest>& requests,
+                     const FormulaSearchSettings& settings) {
     Tally t;
-    FormulaSearchRequest request;
-    request.ppm = kTolerancePpm;
-    for (const double mz : peaks) {
-        request.mz = mz;
+    for (const FormulaSearchRequest& request : requests) {
         const FormulaSearchResult r = searchBestFormula(settings, request);
         t.found += r.found ? 1 : 0;
         t.hits += r.hitCount;
@@ -113,14 +136,31 @@ Tally searchAll(const std::vector<double>& peaks, const FormulaSearchSettings& s
     return t;
 }
 
+// searchBestFormulas on `threads` threads (0: every processor).
+Tally searchList(const std::vector<FormulaSearchRequest>& requests, const FormulaSearchSettings& settings,
+                 int threads) {
+    const std::vector<FormulaSearchResult> results =
+        searchBestFormulas(settings, requests, threads > 0 ? threads : 64);
+    Tally t;
+    for (const FormulaSearchResult& r : results) {
+        t.found += r.found ? 1 : 0;
+        t.hits += r.hitCount;
+    }
+    return t;
+}
+
+// Arguments: 0 one by one, 1 the list on one thread, 2 the list on every processor.
 void runBench(benchmark::State& state, const FormulaSearchSettings& settings) {
-    const std::vector<double> peaks = makePeaks();
+    const std::vector<FormulaSearchRequest> requests = requestsOf(makePeaks());
+    const int mode = static_cast<int>(state.range(0));
     Tally t;
     for (auto _ : state) {
-        t = searchAll(peaks, settings);
+        t = mode == 0 ? searchOneByOne(requests, settings)
+                      : searchList(requests, settings, mode == 1 ? 1 : 0);
         benchmark::DoNotOptimize(t);
     }
-    state.counters["peaks"] = static_cast<double>(peaks.size());
+    state.counters["peaks"] = static_cast<double>(requests.size());
+    state.counters["threads"] = mode == 2 ? thr::loopThreads() : 1;
     state.counters["found"] = static_cast<double>(t.found);
     state.counters["hits"] = static_cast<double>(t.hits);
 }
@@ -131,49 +171,144 @@ void BM_FormulaSearchSmall(benchmark::State& state) {
 void BM_FormulaSearchLarge(benchmark::State& state) {
     runBench(state, largeLimits());
 }
-BENCHMARK(BM_FormulaSearchSmall)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormulaSearchLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormulaSearchSmall)->ArgName("way")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormulaSearchLarge)->ArgName("way")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// One cold run in this fresh process: both sets once, in this order; prints
-// "<small ms> <large ms> <small found> <large found>".
-int coldOnce() {
-    const std::vector<double> peaks = makePeaks();
+// Short lists: range(0) searches (taken from the middle of the list, where the masses are
+// typical) on range(1) threads (0: every processor), of the small (range(2) 0) or the large
+// set (1).
+void BM_FewSearches(benchmark::State& state) {
+    const std::vector<FormulaSearchRequest> all = requestsOf(makePeaks());
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<FormulaSearchRequest> requests(all.begin() + 1000, all.begin() + 1000 + n);
+    const FormulaSearchSettings settings = state.range(2) == 0 ? smallLimits() : largeLimits();
+    const int threads = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        const std::vector<FormulaSearchResult> r =
+            searchBestFormulas(settings, requests, threads > 0 ? threads : 64);
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+BENCHMARK(BM_FewSearches)
+    ->ArgNames({"searches", "threads", "large"})
+    ->ArgsProduct({{2, 4, 8, 16, 32, 64}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// One cold run in this fresh process on `threads` threads (0: every processor): both sets
+// once, in this order; prints "<small ms> <large ms> <small found> <large found> <threads>".
+int coldOnce(int threads) {
+    const std::vector<FormulaSearchRequest> requests = requestsOf(makePeaks());
     const auto t0 = std::chrono::steady_clock::now();
-    const Tally small = searchAll(peaks, smallLimits());
+    const Tally small = searchList(requests, smallLimits(), threads);
     const auto t1 = std::chrono::steady_clock::now();
-    const Tally large = searchAll(peaks, largeLimits());
+    const Tally large = searchList(requests, largeLimits(), threads);
     const auto t2 = std::chrono::steady_clock::now();
-    std::printf("%.3f %.3f %lld %lld\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
+    std::printf("%.3f %.3f %lld %lld %d\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
                 std::chrono::duration<double, std::milli>(t2 - t1).count(),
-                static_cast<long long>(small.found), static_cast<long long>(large.found));
+                static_cast<long long>(small.found), static_cast<long long>(large.found),
+                threads > 0 ? std::min(threads, thr::loopThreads()) : thr::loopThreads());
     return 0;
 }
 
-int coldMain(int runs) {
-    std::vector<double> smallTimes, largeTimes;
-    for (int r = 0; r < runs; ++r) {
-        std::string line;
-        if (!bench::runSelfOnce({"formula_search_bench", "--cold-once"}, line)) {
-            std::fprintf(stderr, "cold run %d failed\n", r + 1);
-            return 1;
+struct ColdLine {
+    double smallMs = 0.0, largeMs = 0.0;
+    long long smallFound = 0, largeFound = 0;
+    int threads = 0;
+};
+
+// Runs "--cold-once <threads>" in a fresh process whose CPU affinity is processors
+// 0 .. cpus - 1 (cpus 0: as this process).
+bool coldRun(int threads, int cpus, ColdLine& out) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return false;
+    const std::string arg = std::to_string(threads);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (cpus > 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int c = 0; c < cpus; ++c)
+                CPU_SET(c, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                _exit(126);
         }
-        double smallMs = 0.0, largeMs = 0.0;
-        long long smallFound = 0, largeFound = 0;
-        if (std::sscanf(line.c_str(), "%lf %lf %lld %lld", &smallMs, &largeMs, &smallFound, &largeFound) != 4)
-            return 1;
-        std::printf("run %d: small %.3f ms (%lld found), large %.3f ms (%lld found)\n", r + 1, smallMs,
-                    smallFound, largeMs, largeFound);
-        smallTimes.push_back(smallMs);
-        largeTimes.push_back(largeMs);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execl("/proc/self/exe", "formula_search_bench", "--cold-once", arg.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
     }
-    std::printf("%d peaks, cold, median of %d fresh processes: small %.3f ms, large %.3f ms\n", 2 * kParents,
-                runs, bench::median(smallTimes), bench::median(largeTimes));
+    close(pipeFds[1]);
+    char text[256] = {};
+    const ssize_t n = read(pipeFds[0], text, sizeof text - 1);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    return std::sscanf(text, "%lf %lf %lld %lld %d", &out.smallMs, &out.largeMs, &out.smallFound,
+                       &out.largeFound, &out.threads) == 5;
+}
+
+// Fresh processes, one thread and every processor alternating.
+int coldMain(int runs) {
+    std::vector<double> small[2], large[2];
+    for (int r = 0; r < runs; ++r) {
+        for (int way = 0; way < 2; ++way) {
+            ColdLine line;
+            if (!coldRun(way == 0 ? 1 : 0, 0, line)) {
+                std::fprintf(stderr, "cold run %d failed\n", r + 1);
+                return 1;
+            }
+            std::printf("run %d, %d thread(s): small %.3f ms (%lld found), large %.3f ms (%lld found)\n",
+                        r + 1, line.threads, line.smallMs, line.smallFound, line.largeMs, line.largeFound);
+            small[way].push_back(line.smallMs);
+            large[way].push_back(line.largeMs);
+        }
+    }
+    const double s1 = bench::median(small[0]), sAll = bench::median(small[1]);
+    const double l1 = bench::median(large[0]), lAll = bench::median(large[1]);
+    std::printf("%d peaks, cold, median of %d fresh processes each:\n", 2 * kParents, runs);
+    std::printf("  small: 1 thread %.3f ms, all %d processors %.3f ms, speed-up %.2f\n", s1,
+                thr::loopThreads(), sAll, s1 / sAll);
+    std::printf("  large: 1 thread %.3f ms, all %d processors %.3f ms, speed-up %.2f\n", l1,
+                thr::loopThreads(), lAll, l1 / lAll);
+    return 0;
+}
+
+// The scaling table: fresh processes on 1, 2, 4 and 8 processors, interleaved.
+int tableMain(int runs) {
+    const int counts[] = {1, 2, 4, 8};
+    std::vector<double> small[4], large[4];
+    for (int r = 0; r < runs; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            ColdLine line;
+            if (!coldRun(0, counts[c], line)) {
+                std::fprintf(stderr, "run %d on %d processors failed\n", r + 1, counts[c]);
+                return 1;
+            }
+            small[c].push_back(line.smallMs);
+            large[c].push_back(line.largeMs);
+        }
+    }
+    std::printf("%d peaks, cold, median of %d fresh processes per row\n", 2 * kParents, runs);
+    std::printf("| processors | small ms | speed-up | large ms | speed-up |\n|---|---|---|---|---|\n");
+    const double s1 = bench::median(small[0]), l1 = bench::median(large[0]);
+    for (int c = 0; c < 4; ++c) {
+        const double s = bench::median(small[c]), l = bench::median(large[c]);
+        std::printf("| %d | %.1f | %.2f | %.1f | %.2f |\n", counts[c], s, s1 / s, l, l1 / l);
+    }
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--table") == 0)
+        return tableMain(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 7);
     return bench::benchmarkMain(
-        argc, argv, 0, [](char**) { return coldOnce(); }, [](int runs) { return coldMain(runs); }, 5);
+        argc, argv, 1, [](char** args) { return coldOnce(std::atoi(args[0])); },
+        [](int runs) { return coldMain(runs); }, 7);
 }

@@ -5,14 +5,18 @@
 // series calculator's default limits (MOLECAL), top-down on. The Kendrick analysis is done
 // once beforehand.
 //
+// Each pass runs two ways: the members searched one by one in their turn (way 0), and
+// searched ahead on the pool in waves (way 1: the member limits set, every processor).
+//
 // The timed loop runs the pass again and again on fresh copies of the blocks. A first pass
-// in a fresh process (4,000 peaks) is measured apart:
+// in a fresh process (4,000 peaks) is measured apart, the two ways alternating:
 //   build/bench/series_assignment_bench --cold [runs]
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "formula/element_table.h"
 #include "formula/kendrick.h"
 #include "formula/series_assignment.h"
+#include "platform/threads/parallel_ranges.h"
 
 namespace {
 
@@ -90,11 +95,14 @@ SpectrumRecord freshCopy(const SpectrumRecord& source) {
 }
 
 SeriesAssignmentStatistics runPass(SpectrumRecord& record, std::vector<KendrickGroupRank>& ranking,
-                                   int& searches) {
+                                   int& searches, bool ahead) {
     SilentSink sink;
     searches = 0;
+    SeriesAssignmentSettings settings = seriesAssignmentDefaults();
+    if (ahead)
+        settings.memberLimits = seriesCalculatorDefaults();
     return runSeriesAssignment(
-        record, seriesAssignmentDefaults(), ranking,
+        record, settings, ranking,
         [&searches](const SeriesMemberSearch& q, SpectrumRecord& r) {
             ++searches;
             return searchMember(q, r);
@@ -111,40 +119,66 @@ void BM_SeriesAssignment(benchmark::State& state) {
         state.PauseTiming();
         SpectrumRecord record = freshCopy(source);
         state.ResumeTiming();
-        stats = runPass(record, ranking, searches);
+        stats = runPass(record, ranking, searches, state.range(1) != 0);
         benchmark::DoNotOptimize(stats);
     }
+    state.counters["threads"] = state.range(1) != 0 ? thr::loopThreads() : 1;
     state.counters["peaks"] = source.kendrickOddCount + source.kendrickEvenCount;
     state.counters["series"] = static_cast<double>(ranking.size());
     state.counters["searches"] = searches;
     state.counters["assigned"] = stats.numberAssigned;
     state.counters["rms_ppm"] = stats.rmsError;
 }
-BENCHMARK(BM_SeriesAssignment)->Arg(kSeries)->Arg(5 * kSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeriesAssignment)
+    ->ArgNames({"series", "way"})
+    ->ArgsProduct({{kSeries, 5 * kSeries}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
-// One cold pass in this fresh process; prints "<pass ms> <series> <searches> <assigned>".
-int coldOnce() {
+// One cold pass in this fresh process, way 0 or 1; prints "<pass ms> <series> <searches>
+// <assigned>".
+int coldOnce(int way) {
     const SpectrumRecord source = makeRecord();
     SpectrumRecord record = freshCopy(source);
     int searches = 0;
     std::vector<KendrickGroupRank> ranking;
     const auto t0 = std::chrono::steady_clock::now();
-    const SeriesAssignmentStatistics stats = runPass(record, ranking, searches);
+    const SeriesAssignmentStatistics stats = runPass(record, ranking, searches, way != 0);
     const auto t1 = std::chrono::steady_clock::now();
-    std::printf("%.3f %zu series, %d searches, %d assigned\n",
-                std::chrono::duration<double, std::milli>(t1 - t0).count(), ranking.size(), searches,
-                stats.numberAssigned);
+    std::printf("%.3f %zu %d %d\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                ranking.size(), searches, stats.numberAssigned);
     return 0;
 }
 
 int coldMain(int runs) {
-    return bench::reportColdRuns("series_assignment_bench", runs,
-                                 std::to_string(2 * kSeries * kMembers) + " peaks");
+    std::vector<double> times[2];
+    for (int r = 0; r < runs; ++r) {
+        for (int way = 0; way < 2; ++way) {
+            std::string line;
+            if (!bench::runSelfOnce({"series_assignment_bench", "--cold-once", std::to_string(way)}, line)) {
+                std::fprintf(stderr, "cold run %d failed\n", r + 1);
+                return 1;
+            }
+            double ms = 0.0;
+            std::size_t series = 0;
+            int searches = 0, assigned = 0;
+            if (std::sscanf(line.c_str(), "%lf %zu %d %d", &ms, &series, &searches, &assigned) != 4)
+                return 1;
+            std::printf("run %d, %s: %.3f ms, %zu series, %d searches, %d assigned\n", r + 1,
+                        way == 0 ? "one by one" : "ahead on the pool", ms, series, searches, assigned);
+            times[way].push_back(ms);
+        }
+    }
+    const double one = bench::median(times[0]), ahead = bench::median(times[1]);
+    std::printf("%d peaks, cold, median of %d fresh processes each: one by one %.3f ms, ahead on %d "
+                "processors %.3f ms, speed-up %.2f\n",
+                2 * kSeries * kMembers, runs, one, thr::loopThreads(), ahead, one / ahead);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     return bench::benchmarkMain(
-        argc, argv, 0, [](char**) { return coldOnce(); }, [](int runs) { return coldMain(runs); }, 5);
+        argc, argv, 1, [](char** args) { return coldOnce(std::atoi(args[0])); },
+        [](int runs) { return coldMain(runs); }, 7);
 }

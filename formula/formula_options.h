@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 struct SpectrumRecord; // spectrum/spectrum_record.h
@@ -63,6 +64,7 @@ struct BodyFilterLimits {
 struct FormulaElementLimits {
     std::int32_t min = 0;
     std::int32_t max = -1;
+    bool operator==(const FormulaElementLimits&) const = default;
 };
 
 // One user-defined element of a calculator panel.
@@ -77,6 +79,7 @@ struct FormulaUserElement {
     // in the isotope term of the score, counts for "Only 1 isotope per structure" and for
     // the label code.
     bool isotope = false;
+    bool operator==(const FormulaUserElement&) const = default;
 };
 
 // Everything the searches read from a calculator panel. The commands fill it from the
@@ -101,6 +104,8 @@ struct FormulaSearchSettings {
     double massErrorConstant = 50.0;   // "Mass Error Constant": weight of |ppm error|, >= 0
     double heteroConstant = 80.0;      // "Hetero Constant": weight of each heteroatom, >= 0
     double isotopeConstant = 70.0;     // "Isotope Constant": weight of user elements 1 and 2, >= 0
+    // Field for field (a mass that is not a number equals nothing).
+    bool operator==(const FormulaSearchSettings&) const = default;
 };
 
 // ---------------------------------------------------------------- hit assignment
@@ -154,4 +159,10 @@ struct SeriesAssignmentSettings {
     // Tolerance, polarity, user elements, symbols and noise source; tolerancePpm and
     // positive are also what the member search is given.
     IsotopeConfirmationSettings isotope{};
+    // The limits of the member searches (MOLECAL as the pass starts). Set, and with more
+    // than one thread to use, the pass searches the members of the coming groups ahead on
+    // the program's pool, a wave at a time, and hands each result to the member search
+    // with its request (SeriesMemberSearch::searched); unset, the member search searches
+    // every member itself.
+    std::optional<FormulaSearchSettings> memberLimits{};
 };

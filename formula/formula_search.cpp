@@ -1,11 +1,13 @@
 #include "formula/formula_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "formula/element_table.h"
+#include "platform/threads/parallel_ranges.h"
 
 namespace {
 
@@ -492,6 +494,36 @@ FormulaSearchResult searchBestFormula(const FormulaSearchSettings& settings,
         e.fillEmpty(result.hit);
     }
     return result;
+}
+
+std::vector<FormulaSearchResult> searchBestFormulas(const FormulaSearchSettings& settings,
+                                                    std::span<const FormulaSearchRequest> requests,
+                                                    int maxThreads) {
+    std::vector<FormulaSearchResult> results;
+    const std::size_t threads =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(1, std::min(maxThreads, thr::loopThreads()))),
+                              std::max<std::size_t>(1, requests.size() / kFormulaSearchesPerThread));
+    if (threads <= 1) {
+        results.reserve(requests.size());
+        for (const FormulaSearchRequest& request : requests)
+            results.push_back(searchBestFormula(settings, request));
+        return results;
+    }
+    results.resize(requests.size());
+    // The element table is loaded here, before any worker reads it.
+    loadedElement(kElementCarbon);
+    // Each thread's batch takes the next request not yet taken until none is left, so a
+    // thread whose searches happen to be long, or a worker that starts late, holds up no one.
+    std::atomic<std::size_t> next{0};
+    thr::forEachRange(
+        threads, 1,
+        [&](std::size_t, std::size_t) {
+            for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < requests.size();
+                 i = next.fetch_add(1, std::memory_order_relaxed))
+                results[i] = searchBestFormula(settings, requests[i]);
+        },
+        static_cast<int>(threads));
+    return results;
 }
 
 FormulaSearchOutcome seriesSearchOutcome(const FormulaSearchResult& result, std::int32_t userCap1,

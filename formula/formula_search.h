@@ -15,7 +15,8 @@
 // The engine knows no panel: the commands read the calculator panel afresh at every call,
 // fill a FormulaSearchSettings, ask the 1 Da question (formulaToleranceNeedsWarning) before
 // the search runs, and hand the result to the hit assignment. The search itself reports
-// nothing and allocates nothing except the candidate list of searchAllFormulas.
+// nothing and allocates nothing except the candidate list of searchAllFormulas (and the
+// result list of searchBestFormulas, which runs many series searches on the pool).
 //
 // Enumeration order (both searches): carbon descends from its start value to its minimum;
 // inside each carbon count nitrogen, oxygen, sulfur, phosphorus and user elements 1 to 6
@@ -94,6 +95,7 @@ struct FormulaCountBlock {
     std::int32_t max = 0;   // the limits the search used (after caps and derivation)
     std::int32_t min = 0;
     std::int32_t best = 0; // the best candidate's count
+    bool operator==(const FormulaCountBlock&) const = default;
 };
 
 // Count block of carbon (its fields stand in a different order).
@@ -102,6 +104,7 @@ struct FormulaCarbonBlock {
     std::int32_t max = 0;
     std::int32_t best = 0;
     std::int32_t min = 0;
+    bool operator==(const FormulaCarbonBlock&) const = default;
 };
 
 // One user element of a hit.
@@ -112,6 +115,7 @@ struct FormulaUserBlock {
     std::int32_t min = 0;
     std::int32_t best = 0;
     std::int32_t enabled = 0; // the element's isotope box
+    bool operator==(const FormulaUserBlock&) const = default;
 };
 
 // The state and best candidate of one search, handed by value to the hit assignment
@@ -135,6 +139,7 @@ struct FormulaHit {
     double bestMass = 0.0;   // the same for the best candidate
     double bestScore = -1.0; // score of the best candidate, -1 while there is none
     double score = -1.0;     // score of the candidate, -1 = invalid
+    bool operator==(const FormulaHit&) const = default;
 };
 
 // ---------------------------------------------------------------- series search
@@ -148,6 +153,7 @@ struct FormulaSearchResult {
     // Value for the searched peak's isotopeCode: 100 x U2 + U1 of the best candidate;
     // -1 when there is none (the peak's code stays as it was).
     std::int32_t isotopeCode = -1;
+    bool operator==(const FormulaSearchResult&) const = default;
 };
 
 // The series calculator's search (find_masses without the panel, the popups and the
@@ -160,6 +166,27 @@ struct FormulaSearchResult {
 // below the carbon minimum, gives no candidate.
 FormulaSearchResult searchBestFormula(const FormulaSearchSettings& settings,
                                       const FormulaSearchRequest& request);
+
+// The smallest share of searchBestFormulas one thread takes: a list shorter than twice this
+// is searched on the calling thread alone. A search takes from about 3 microseconds (C, H
+// and O in narrow limits) to about 100 (C, H, O, N and S in wide ones); handing a share to a
+// worker of the pool costs some 10 microseconds, and on a loaded machine a worker may start
+// late. Measured with bench/formula_search_bench (FewSearches, 8 processors): at 16 per
+// thread no list is slower on all processors than on one (32 cheap searches on two threads
+// break even, 64 on four take 0.46 of the time; 32 dear ones take 0.52), while 8 cheap
+// searches per thread could be slower.
+inline constexpr std::size_t kFormulaSearchesPerThread = 16;
+
+// searchBestFormula for every request, with the same settings: result i is exactly
+// searchBestFormula(settings, requests[i]), whatever the number of threads. The searches are
+// independent, so they run on the program's pool, one batch of requests per thread: batch b
+// takes requests b, b + B, b + 2B, ... (B batches), so that a list ordered by m/z, whose
+// later searches take longer, still gives every thread its share. At most maxThreads
+// threads, at most the calling thread's cap (thr::ScopedThreadCap), and at least
+// kFormulaSearchesPerThread requests per thread.
+std::vector<FormulaSearchResult> searchBestFormulas(const FormulaSearchSettings& settings,
+                                                    std::span<const FormulaSearchRequest> requests,
+                                                    int maxThreads = 64);
 
 // What find_masses hands to assign_single_hit and returns.
 struct FormulaSearchOutcome {

@@ -9,6 +9,7 @@
 
 #include "formula/isotope_pattern.h"
 #include "formula/kendrick.h"
+#include "platform/threads/parallel_ranges.h"
 #include "spectrum/noise_estimate.h"
 
 namespace {
@@ -63,6 +64,38 @@ std::int32_t keptCompositions(std::int32_t carbons, std::int32_t sulfurs, double
     KillIsoArray(list, 1);
     return kept;
 }
+
+// The kept carbon compositions of a group's members, each computed once: the 13C walk and
+// the 2x13C marks ask for the same member with the same carbon count and S/N.
+class CarbonKept {
+public:
+    // keptCompositions(carbons, 0, sn, kIsotopeSnFactor) of member i.
+    std::int32_t of(std::int32_t i, std::int32_t carbons, double sn) {
+        for (const Entry& e : entries_)
+            if (e.member == i && e.carbons == carbons && e.sn == sn)
+                return e.kept;
+        const std::int32_t kept = keptCompositions(carbons, 0, sn, kIsotopeSnFactor);
+        entries_.push_back({i, carbons, sn, kept});
+        return kept;
+    }
+    // check_c13_isotope (heavy 1) and check_2c13_isotope (heavy 2) of member i at factor
+    // kIsotopeSnFactor.
+    std::int32_t expected(std::int32_t i, std::int32_t carbons, double sn, std::int32_t heavy) {
+        if (carbons <= 0)
+            return 0;
+        const std::int32_t kept = of(i, carbons, sn);
+        return kept > 0 ? kept - heavy : 0;
+    }
+
+private:
+    struct Entry {
+        std::int32_t member;
+        std::int32_t carbons;
+        double sn;
+        std::int32_t kept;
+    };
+    std::vector<Entry> entries_;
+};
 
 // Work list of a group: member indexes ordered by abundance, most abundant first (equal
 // abundances: the later record first, as a walk down an ascending list meets them).
@@ -127,7 +160,7 @@ const std::vector<std::int32_t>& byMzOf(const KendrickMzIndex& index, bool odd) 
 void confirmSameBlockPartner(bool odd, bool sulfurPartner, const std::vector<std::int32_t>& members,
                              std::span<KendrickGroupRank> ranking, SpectrumRecord& record,
                              const IsotopeConfirmationSettings& settings, ReportSink& sink,
-                             const KendrickMzIndex& index) {
+                             const KendrickMzIndex& index, CarbonKept& carbonKept) {
     const std::span<KendrickRecord> block = blockOf(record, odd);
     for (std::int32_t i : members) {
         KendrickRecord& m = block[static_cast<std::size_t>(i)];
@@ -139,7 +172,7 @@ void confirmSameBlockPartner(bool odd, bool sulfurPartner, const std::vector<std
             }
         } else {
             ensureSn(m, record, settings);
-            if (check_2c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0)
+            if (carbonKept.expected(i, carbonsOf(m), m.sn, 2) > 0)
                 m.c13x2Mark = 1;
         }
     }
@@ -341,6 +374,65 @@ std::int32_t seriesSearchIndex(std::span<const KendrickRecord> block, const Kend
 
 // ---------------------------------------------------------------- the pass
 
+namespace {
+
+// Whether the pass searches group k as the record stands: hit count 0 and, no-hits pass,
+// enough members. The trace of a skipped group is the caller's.
+bool groupSearched(const KendrickGroupRank& group, const SeriesAssignmentSettings& settings) {
+    if (group.hitCount != 0)
+        return false;
+    return settings.pass == SeriesPass::Ordinary || group.last - group.first >= settings.minNumber;
+}
+
+// The member search of a group as the record stands; false when its index lies outside the
+// block.
+bool memberOf(const SpectrumRecord& record, const SeriesAssignmentSettings& settings,
+              const KendrickGroupRank& group, SeriesMemberSearch& request) {
+    const std::span<const KendrickRecord> block = blockOf(record, group.odd != 0);
+    const std::int32_t index = seriesSearchIndex(block, group, settings.assignmentSn);
+    if (index < 0 || static_cast<std::size_t>(index) >= block.size())
+        return false;
+    request = SeriesMemberSearch{};
+    request.mz = block[static_cast<std::size_t>(index)].mz;
+    request.index = index;
+    request.arraySelector = group.odd != 0 ? 1 : 0;
+    request.tolerancePpm = settings.isotope.tolerancePpm;
+    request.positive = settings.isotope.positive;
+    request.topDownOverride = settings.pass == SeriesPass::Ordinary ? 0 : 1;
+    return true;
+}
+
+// The member searches made ahead: for a rank of the current wave, its slot in results.
+struct SearchAhead {
+    std::vector<std::int32_t> slot;          // by rank; -1 none
+    std::vector<SeriesMemberSearch> members; // by slot
+    std::vector<FormulaSearchResult> results;
+    std::size_t next = 0; // the first rank of the next wave
+};
+
+// Searches the next wave on the pool, from rank `from` on.
+void searchWave(const SpectrumRecord& record, const SeriesAssignmentSettings& settings,
+                std::span<const KendrickGroupRank> ranking, std::size_t from, std::size_t wave,
+                SearchAhead& ahead) {
+    std::fill(ahead.slot.begin(), ahead.slot.end(), -1);
+    ahead.members.clear();
+    std::vector<FormulaSearchRequest> requests;
+    std::size_t k = from;
+    for (; k < ranking.size() && ahead.members.size() < wave; ++k) {
+        SeriesMemberSearch member;
+        if (!groupSearched(ranking[k], settings) || !memberOf(record, settings, ranking[k], member) ||
+            formulaToleranceNeedsWarning(member.mz, member.tolerancePpm))
+            continue;
+        ahead.slot[k] = static_cast<std::int32_t>(ahead.members.size());
+        ahead.members.push_back(member);
+        requests.push_back(seriesMemberRequest(member, record));
+    }
+    ahead.next = k;
+    ahead.results = searchBestFormulas(*settings.memberLimits, requests);
+}
+
+} // namespace
+
 SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
                                                const SeriesAssignmentSettings& settings,
                                                std::vector<KendrickGroupRank>& ranking,
@@ -351,6 +443,11 @@ SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
 
     const KendrickMzIndex masses =
         ordinary && settings.topDown ? indexKendrickMasses(record) : KendrickMzIndex{};
+    const int threads = thr::loopThreads();
+    const bool searchingAhead = settings.memberLimits.has_value() && threads > 1;
+    SearchAhead ahead;
+    if (searchingAhead)
+        ahead.slot.assign(ranking.size(), -1);
     const auto groupCount = static_cast<std::int64_t>(ranking.size());
     for (std::size_t k = 0; k < ranking.size(); ++k) {
         sink.progress(static_cast<std::int64_t>(k), groupCount);
@@ -360,27 +457,31 @@ SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
             trace(sink, "Ken_rank %i ALREADY assigned.\n", rank);
             continue;
         }
-        if (!ordinary && group.last - group.first < settings.minNumber) {
+        if (!groupSearched(group, settings)) {
             trace(sink, "Ken_rank %i Not enough members to assign.\n", rank);
             continue;
         }
         trace(sink, "Ken_rank %i is odd_even %i and group number %i \n", rank, group.odd, group.group);
 
-        const std::span<const KendrickRecord> block = blockOf(std::as_const(record), group.odd != 0);
-        const std::int32_t index = seriesSearchIndex(block, group, settings.assignmentSn);
-        if (index < 0 || static_cast<std::size_t>(index) >= block.size())
-            continue;
-        const double mz = block[static_cast<std::size_t>(index)].mz;
-        if (index != group.first)
-            trace(sink, "Peak assigned for kenrank %i is not the first peak at testmass %f\n", rank, mz);
-
         SeriesMemberSearch request;
-        request.mz = mz;
-        request.index = index;
-        request.arraySelector = group.odd != 0 ? 1 : 0;
-        request.tolerancePpm = settings.isotope.tolerancePpm;
-        request.positive = settings.isotope.positive;
-        request.topDownOverride = ordinary ? 0 : 1;
+        if (!memberOf(record, settings, group, request))
+            continue;
+        if (request.index != group.first)
+            trace(sink, "Peak assigned for kenrank %i is not the first peak at testmass %f\n", rank,
+                  request.mz);
+
+        if (searchingAhead) {
+            if (k >= ahead.next)
+                searchWave(record, settings, ranking, k,
+                           kSeriesSearchWavePerThread * static_cast<std::size_t>(threads), ahead);
+            const std::int32_t slot = ahead.slot[k];
+            if (slot >= 0) {
+                const SeriesMemberSearch& made = ahead.members[static_cast<std::size_t>(slot)];
+                if (made.index == request.index && made.arraySelector == request.arraySelector &&
+                    made.mz == request.mz)
+                    request.searched = &ahead.results[static_cast<std::size_t>(slot)];
+            }
+        }
         const int result = searchMember(request, record);
         if (result <= 0)
             continue;
@@ -650,12 +751,13 @@ void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t ran
     // 13C expectation, most abundant first, until the first member without it; then the
     // 13C partner in the other block, tried for every evaluated member (odd and even groups
     // alike: a partner one 13C heavier lies in the block of the other parity).
+    CarbonKept carbonKept;
     std::vector<std::int32_t> evaluated;
     for (std::int32_t i : members) {
         KendrickRecord& m = block[static_cast<std::size_t>(i)];
         ensureSn(m, record, settings);
         evaluated.push_back(i);
-        if (check_c13_isotope(carbonsOf(m), m.sn, kIsotopeSnFactor, m.mz) > 0) {
+        if (carbonKept.expected(i, carbonsOf(m), m.sn, 1) > 0) {
             m.c13Mark = 1;
         } else {
             m.c13Mark = -1;
@@ -672,14 +774,13 @@ void isotope_rules_single(std::span<KendrickGroupRank> ranking, std::int32_t ran
         if (n > 0)
             assign_c13_isotope(odd ? 0 : 1, i, found, foundMz, ranking, n, record, settings, sink);
     }
-    confirmSameBlockPartner(odd, false, members, ranking, record, settings, sink, index);
-    confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink, index);
+    confirmSameBlockPartner(odd, false, members, ranking, record, settings, sink, index, carbonKept);
+    confirmSameBlockPartner(odd, true, members, ranking, record, settings, sink, index, carbonKept);
     markS34C13(odd, members, record, settings);
     confirmS34C13Partner(odd, members, ranking, record, settings, sink, index);
 }
 
-int searchAndAssignMember(const FormulaSearchSettings& settings, const HitAssignmentOptions& options,
-                          const SeriesMemberSearch& member, SpectrumRecord& record, ReportSink& sink) {
+FormulaSearchRequest seriesMemberRequest(const SeriesMemberSearch& member, const SpectrumRecord& record) {
     FormulaSearchRequest request;
     request.mz = member.mz;
     request.ppm = member.tolerancePpm;
@@ -687,11 +788,17 @@ int searchAndAssignMember(const FormulaSearchSettings& settings, const HitAssign
     request.userCap2 = member.userCap2;
     request.positiveFlag = member.positive;
     request.topDownOverride = member.topDownOverride;
-    const auto& block = member.arraySelector ? record.kendrickOdd : record.kendrickEven;
-    request.records = {block.data(), block.size()};
+    request.records = blockOf(record, member.arraySelector != 0);
     request.peakIndex = member.index;
     request.oddArray = member.arraySelector != 0;
-    FormulaSearchResult result = searchBestFormula(settings, request);
+    return request;
+}
+
+int searchAndAssignMember(const FormulaSearchSettings& settings, const HitAssignmentOptions& options,
+                          const SeriesMemberSearch& member, SpectrumRecord& record, ReportSink& sink) {
+    FormulaSearchResult result = member.searched != nullptr
+                                     ? *member.searched
+                                     : searchBestFormula(settings, seriesMemberRequest(member, record));
     const FormulaSearchOutcome outcome = seriesSearchOutcome(result, member.userCap1, member.userCap2);
     assign_single_hit(member.index, result.hit, member.arraySelector, outcome.confidence, outcome.labelCode,
                       member.tolerancePpm, member.positive, outcome.hitCount, record, options, sink);

@@ -71,7 +71,22 @@ struct SeriesMemberSearch {
     std::int32_t userCap2 = kSeriesUserCap; // 10000
     std::int32_t positive = 0;              // settings.isotope.positive
     std::int32_t topDownOverride = 0;       // 0 ordinary pass, 1 no-hits pass
+    // The search of this very member, made ahead by the pass on the pool
+    // (searchBestFormula with settings.memberLimits on the request of seriesMemberRequest);
+    // null when the member search must search it itself.
+    const FormulaSearchResult* searched = nullptr;
 };
+
+// A pass with more than one thread searches ahead this many groups per thread at a time
+// (a wave): enough that a full wave keeps every thread busy (kFormulaSearchesPerThread) and
+// the threads share the searches evenly, few enough that hardly any group of a wave is
+// assigned as an isotope partner by an earlier group of the same wave (its search is then
+// not used).
+inline constexpr std::size_t kSeriesSearchWavePerThread = kFormulaSearchesPerThread;
+
+// The search request of a member: its m/z, tolerance, caps, flags, and its block (the
+// first kendrickOddCount / kendrickEvenCount records) for the series check.
+FormulaSearchRequest seriesMemberRequest(const SeriesMemberSearch& member, const SpectrumRecord& record);
 
 // Searches one member and assigns the result to its whole series in the record (the
 // commands: read MOLECAL, ask the 1 Da question, searchBestFormula, seriesSearchOutcome,
@@ -79,8 +94,9 @@ struct SeriesMemberSearch {
 // the user declined the 1 Da warning (nothing assigned).
 using SeriesMemberSearchFn = std::function<int(const SeriesMemberSearch& request, SpectrumRecord& record)>;
 
-// The member search with settings already read: searchBestFormula on the member, then
-// assign_single_hit with the outcome (trace lines to sink). Returns the hit count.
+// The member search with settings already read: searchBestFormula on the member (the
+// member's searched result when it has one), then assign_single_hit with the outcome
+// (trace lines to sink). Returns the hit count.
 int searchAndAssignMember(const FormulaSearchSettings& settings, const HitAssignmentOptions& options,
                           const SeriesMemberSearch& member, SpectrumRecord& record, ReportSink& sink);
 
@@ -136,6 +152,15 @@ std::int32_t seriesSearchIndex(std::span<const KendrickRecord> block, const Kend
 // seriesSearchIndex through searchMember, its result stored and, ordinary pass with
 // top-down on, its partners confirmed (isotope_rules_single) before the next group. A
 // search returning -1 records nothing. Returns the statistics of the record afterwards.
+// With settings.memberLimits set and more than one thread to use (thr::loopThreads), the
+// searches are made ahead in waves on the pool: from the group in turn, the next
+// kSeriesSearchWavePerThread x threads groups the pass would search as the record stands
+// (hit count 0, enough members; members whose tolerance reaches 1 Da excepted: their
+// search asks the 1 Da question in its turn). Every step that depends on an earlier one
+// (which group is searched, the assignment, the partners, the marks, the trace lines and
+// the progress) still runs in ranking order on the calling thread; a result made ahead is
+// handed to searchMember only when the group is still searched and its request is the
+// same, so the record comes out exactly as with the searches made one by one.
 SeriesAssignmentStatistics runSeriesAssignment(SpectrumRecord& record,
                                                const SeriesAssignmentSettings& settings,
                                                std::vector<KendrickGroupRank>& ranking,

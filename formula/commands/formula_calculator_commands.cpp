@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formula/hit_assignment.h"
+#include "formula/series_assignment.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
@@ -212,18 +213,26 @@ int find_masses(double mz, int index, double ppm, int arraySelector, int userCap
     if (!toleranceAccepted(mz, ppm, kSeriesSlowTechniqueText))
         return -1;
 
-    FormulaSearchRequest request;
-    request.mz = mz;
-    request.ppm = ppm;
-    request.userCap1 = userCap1;
-    request.userCap2 = userCap2;
-    request.positiveFlag = positive;
-    request.topDownOverride = topDownOverride;
-    request.records = block;
-    request.peakIndex = index;
-    request.oddArray = arraySelector != 0;
-    FormulaSearchResult result = searchBestFormula(settings, request);
+    SeriesMemberSearch member;
+    member.mz = mz;
+    member.index = index;
+    member.arraySelector = arraySelector;
+    member.tolerancePpm = ppm;
+    member.userCap1 = userCap1;
+    member.userCap2 = userCap2;
+    member.positive = positive;
+    member.topDownOverride = topDownOverride;
+    return assignSeriesSearchResult(searchBestFormula(settings, seriesMemberRequest(member, record)), index,
+                                    ppm, arraySelector, userCap1, userCap2, positive, record);
+}
 
+int assignSeriesSearchResult(FormulaSearchResult result, int index, double ppm, int arraySelector,
+                             int userCap1, int userCap2, int positive, SpectrumRecord& record) {
+    if (!panelLoaded(gFormulaPanel))
+        return -1;
+    std::span<KendrickRecord> block = kendrickBlock(record, arraySelector);
+    if (index < 0 || static_cast<std::size_t>(index) >= block.size())
+        return -1;
     KendrickRecord& peak = block[static_cast<std::size_t>(index)];
     if (result.isotopeCode >= 0)
         peak.isotopeCode = result.isotopeCode;

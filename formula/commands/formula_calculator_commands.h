@@ -43,6 +43,15 @@ FormulaSearchSettings readSinglePeakCalculatorSettings(int panel);
 int find_masses(double mz, int index, double ppm, int arraySelector, int userCap1, int userCap2, int positive,
                 int topDownOverride, SpectrumRecord& record);
 
+// The assignment of find_masses for a search already made: result is searchBestFormula with
+// MOLECAL's limits as they stand on the same m/z, index, tolerance, caps and flags (a series
+// pass searches its members ahead on the pool). Written exactly as find_masses writes its
+// own search; no 1 Da question (nothing is searched ahead whose tolerance reaches 1 Da).
+// Returns the number of hits, or -1 with nothing written when MOLECAL is not loaded or index
+// lies outside the array.
+int assignSeriesSearchResult(FormulaSearchResult result, int index, double ppm, int arraySelector,
+                             int userCap1, int userCap2, int positive, SpectrumRecord& record);
+
 // The single-peak search on the limits of MOLECALUNO. With position -1 every accepted
 // candidate is appended to MOLECALUNO_FORMULA (sorted by absolute ppm error when "Sort" is
 // on). With position 0 or more nothing is listed: the candidate at that position is

@@ -118,6 +118,7 @@ SeriesAssignmentSettings readPassSettings(SeriesPass pass) {
     settings.isotope.assignment = hitAssignmentOptionsFromPanels();
     settings.isotope.userSymbols = seriesCalculatorUserSymbols();
     settings.isotope.noiseRecord = currentRecord();
+    settings.memberLimits = readSeriesCalculatorSettings(panel);
     return settings;
 }
 
@@ -133,8 +134,14 @@ int runPass(SeriesPass pass, int event, SpectrumRecord& record) {
     ui::setWaitCursor(true);
 
     // Each member is searched with MOLECAL's limits as they stand; find_masses writes the
-    // result into the member's whole series.
-    const SeriesMemberSearchFn search = [](const SeriesMemberSearch& r, SpectrumRecord& target) {
+    // result into the member's whole series. A search the pass made ahead with the limits
+    // of its start stands for find_masses' own while MOLECAL still shows those limits.
+    const FormulaSearchSettings& limits = *settings.memberLimits;
+    const SeriesMemberSearchFn search = [&limits](const SeriesMemberSearch& r, SpectrumRecord& target) {
+        if (r.searched != nullptr && loaded(gFormulaPanel) &&
+            readSeriesCalculatorSettings(gFormulaPanel) == limits)
+            return assignSeriesSearchResult(*r.searched, r.index, r.tolerancePpm, r.arraySelector, r.userCap1,
+                                            r.userCap2, r.positive, target);
         return find_masses(r.mz, r.index, r.tolerancePpm, r.arraySelector, r.userCap1, r.userCap2, r.positive,
                            r.topDownOverride, target);
     };

@@ -11,6 +11,7 @@
 
 #include "formula/element_table.h"
 #include "formula/formula_search.h"
+#include "platform/threads/parallel_ranges.h"
 
 namespace {
 
@@ -559,6 +560,128 @@ TEST_F(FormulaSearchTest, PrunedWalkMatchesPlainEnumeration) {
             }
         }
     }
+}
+
+// ---------------------------------------------------------------- many searches on the pool
+
+// Deprotonated CcHhOo(N)(S) compounds within 0.3 ppm and their 13C peaks, most found by the
+// small limits and some not; every tenth m/z out of reach or not a number.
+std::vector<FormulaSearchRequest> syntheticRequests(std::size_t count) {
+    const double mH = 1.00782503207, mO = 15.99491461956, mN = 14.0030740048, mS = 31.97207100;
+    const double c13 = 1.00335483507;
+    std::mt19937 rng(20261217);
+    auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    std::vector<FormulaSearchRequest> requests;
+    while (requests.size() < count) {
+        if (requests.size() % 10 == 9) {
+            const double odd[] = {0.0, -3.0, std::nan(""), 1e9, 12.5};
+            requests.push_back(request(odd[pick(0, 4)], 1.0));
+            continue;
+        }
+        const int c = pick(5, 45), o = pick(1, 12), n = pick(0, 4) == 0 ? 1 : 0, sulfur = pick(0, 5) == 0;
+        const int h = 2 * c + 2 + n - 2 * pick(0, 12) - 1;
+        if (h < 4)
+            continue;
+        const double mz = 12.0 * c + h * mH + o * mO + n * mN + sulfur * mS + kFormulaElectronMass;
+        const double measured = mz * (1.0 + std::uniform_real_distribution<double>(-0.3e-6, 0.3e-6)(rng));
+        requests.push_back(request(measured, 1.0));
+        requests.push_back(request(measured + c13, 1.0));
+    }
+    requests.resize(count);
+    return requests;
+}
+
+// Every field of every result, in request order, against searchBestFormula one by one.
+void expectSameAsOneByOne(const FormulaSearchSettings& settings,
+                          const std::vector<FormulaSearchRequest>& requests, const char* what) {
+    std::vector<FormulaSearchResult> oneByOne;
+    for (const FormulaSearchRequest& q : requests)
+        oneByOne.push_back(searchBestFormula(settings, q));
+    struct Way {
+        int cap;        // ScopedThreadCap of the calling thread, 0 none
+        int maxThreads; // argument of searchBestFormulas
+    };
+    for (const Way way : {Way{1, 64}, Way{2, 64}, Way{3, 64}, Way{8, 64}, Way{0, 64}, Way{0, 5}}) {
+        SCOPED_TRACE(testing::Message() << what << ", cap " << way.cap << ", maxThreads " << way.maxThreads);
+        std::vector<FormulaSearchResult> results;
+        if (way.cap > 0) {
+            thr::ScopedThreadCap cap(way.cap);
+            results = searchBestFormulas(settings, requests, way.maxThreads);
+        } else {
+            results = searchBestFormulas(settings, requests, way.maxThreads);
+        }
+        ASSERT_EQ(results.size(), requests.size());
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            ASSERT_TRUE(results[i] == oneByOne[i]) << "request " << i << " at m/z " << requests[i].mz;
+    }
+}
+
+TEST_F(FormulaSearchTest, SearchesOnThePoolGiveTheOneByOneResultsInRequestOrder) {
+    // Thousands of peaks with limits of C 1-50, H 4-100, O 1-20, N 0-1, S 0-1.
+    FormulaSearchSettings small = seriesCalculatorDefaults();
+    small.carbon = {1, 50};
+    small.hydrogen = {4, 100};
+    small.oxygen = {1, 20};
+    small.nitrogen = {0, 1};
+    small.sulfur = {0, 1};
+    const std::vector<FormulaSearchRequest> requests = syntheticRequests(2400);
+    const auto found =
+        std::count_if(requests.begin(), requests.end(),
+                      [&small](const FormulaSearchRequest& q) { return searchBestFormula(small, q).found; });
+    EXPECT_GT(found, 1000); // most found, 13C peaks and the masses out of reach not
+    EXPECT_LT(found, 2000);
+    expectSameAsOneByOne(small, requests, "synthetic");
+
+    // The masses of the search tests above with the series calculator's defaults, and an
+    // empty list.
+    std::vector<FormulaSearchRequest> fixtures;
+    for (const double mz : {kPalmitate, kPalmitate + 0.3, 242.212553, 500.0, 0.0})
+        for (const double ppm : {1.0, 5.0})
+            fixtures.push_back(request(mz, ppm));
+    expectSameAsOneByOne(seriesCalculatorDefaults(), fixtures, "fixtures");
+    EXPECT_TRUE(searchBestFormulas(seriesCalculatorDefaults(), {}).empty());
+}
+
+TEST_F(FormulaSearchTest, SearchesOnThePoolKeepEachRequestsSeriesCheck) {
+    // Odd-block requests of CH2 ladders C3..C40 of CnH(2n-1)O2, each member searched against
+    // the members below it; every fourth ladder has a stray earlier member 45 CH2 lower, which
+    // drops every candidate of the members above it.
+    const double ch2 = ExactCh2Mass();
+    std::vector<KendrickRecord> records;
+    std::vector<std::size_t> searched;
+    for (int ladder = 0; ladder < 12; ++ladder) {
+        const double dbeShift = 2.0 * 1.00782503207 * (ladder % 6);
+        const double base =
+            12.0 * 3 + 5 * 1.00782503207 + 2 * 15.99491461956 + kFormulaElectronMass - dbeShift;
+        if (ladder % 4 == 3) {
+            KendrickRecord stray;
+            stray.series = ladder;
+            stray.mz = base - 45 * ch2;
+            records.push_back(stray);
+        }
+        for (int k = 0; k < 38; k += 3) {
+            KendrickRecord r;
+            r.series = ladder;
+            r.mz = (base + k * ch2) * (1.0 + 0.2e-6 * ((k % 3) - 1));
+            searched.push_back(records.size());
+            records.push_back(r);
+        }
+    }
+    std::vector<FormulaSearchRequest> requests;
+    std::size_t dropped = 0;
+    for (const std::size_t i : searched) {
+        FormulaSearchRequest q = request(records[i].mz, 1.0);
+        q.records = records;
+        q.peakIndex = static_cast<std::int32_t>(i);
+        q.oddArray = true;
+        requests.push_back(q);
+        FormulaSearchRequest even = q;
+        even.oddArray = false;
+        dropped += searchBestFormula(seriesCalculatorDefaults(), q).found ? 0 : 1;
+        dropped -= searchBestFormula(seriesCalculatorDefaults(), even).found ? 0 : 1;
+    }
+    EXPECT_GT(dropped, 10u); // the check bites
+    expectSameAsOneByOne(seriesCalculatorDefaults(), requests, "odd block");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formula/kendrick.h"
+#include "platform/threads/parallel_ranges.h"
 
 namespace {
 
@@ -453,6 +454,201 @@ TEST_F(SeriesAssignmentTest, EndToEndSeriesAndItsC13PartnerSeries) {
     EXPECT_NEAR(stats.rmsOutlier, 0.3, 0.02);
     EXPECT_DOUBLE_EQ(stats.percentAssigned, 100.0);
     EXPECT_DOUBLE_EQ(stats.percentAssignedSeries, 100.0);
+}
+
+// ---------------------------------------------------------------- searches made ahead on the pool
+
+// seriesCount CH2 series of ten [M-H]- members (CcHhOoNn, DBE 0-10) within 0.3 ppm, each
+// member with its 13C peak at natural height (every fourth series only its 13C peaks, which
+// the no-hits pass assigns), and a stray peak of no formula every third series; analysed
+// into Kendrick blocks.
+SpectrumRecord syntheticSpectrum(int seriesCount) {
+    const double mH = 1.00782503207, mN = 14.0030740048, mO = 15.99491461956, c13 = 1.00335483507;
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+    const auto next = [&state]() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53);
+    };
+    const auto pick = [&next](int lo, int hi) {
+        return lo + static_cast<int>(next() * (hi - lo + 1) * 0.999999);
+    };
+    std::vector<PeakRecord> peaks;
+    for (int s = 0; s < seriesCount; ++s) {
+        const int c0 = pick(8, 30), o = pick(1, 8), n = pick(0, 1), dbe = pick(0, 10);
+        const double height = 1.0e5 + 1.0e6 * next();
+        for (int k = 0; k < 10; ++k) {
+            const int c = c0 + k;
+            const int h = 2 * c + 2 + n - 2 * dbe - 1;
+            const double mz = 12.0 * c + h * mH + n * mN + o * mO + kFormulaElectronMass;
+            const double d = (k - 4.5) / 4.5;
+            PeakRecord mono;
+            mono.mz = mz * (1.0 + (next() - 0.5) * 0.6e-6);
+            mono.abundance = height * (1.0 - 0.5 * d * d);
+            mono.sn = mono.abundance / 1000.0;
+            if (s % 4 != 1)
+                peaks.push_back(mono);
+            PeakRecord partner;
+            partner.mz = (mz + c13) * (1.0 + (next() - 0.5) * 0.6e-6);
+            partner.abundance = mono.abundance * c * 0.0107 / 0.9893;
+            partner.sn = partner.abundance / 1000.0;
+            peaks.push_back(partner);
+        }
+        if (s % 3 == 0) {
+            PeakRecord stray;
+            stray.mz = 200.0 + 600.0 * next() + 0.45;
+            stray.abundance = 2.0e5 * next() + 1.0e4;
+            stray.sn = stray.abundance / 1000.0;
+            peaks.push_back(stray);
+        }
+    }
+    std::sort(peaks.begin(), peaks.end(),
+              [](const PeakRecord& a, const PeakRecord& b) { return a.mz < b.mz; });
+    SpectrumRecord record;
+    record.peaks = sig::Array<PeakRecord>::copyOf(peaks.data(), peaks.size());
+    record.peakCount = static_cast<std::int32_t>(peaks.size());
+    KendrickSeries series;
+    runKendrickAnalysis(record, KendrickSettings{}, series);
+    return record;
+}
+
+// A record whose blocks are copies of the source's, not shared with it.
+SpectrumRecord blockCopy(const SpectrumRecord& source) {
+    SpectrumRecord record;
+    record.kendrickOdd = source.kendrickOdd.clone();
+    record.kendrickEven = source.kendrickEven.clone();
+    record.kendrickOddCount = source.kendrickOddCount;
+    record.kendrickEvenCount = source.kendrickEvenCount;
+    return record;
+}
+
+void expectSameBlocks(const SpectrumRecord& a, const SpectrumRecord& b) {
+    ASSERT_EQ(a.kendrickOddCount, b.kendrickOddCount);
+    ASSERT_EQ(a.kendrickEvenCount, b.kendrickEvenCount);
+    for (const bool odd : {true, false}) {
+        const auto& x = odd ? a.kendrickOdd : a.kendrickEven;
+        const auto& y = odd ? b.kendrickOdd : b.kendrickEven;
+        ASSERT_EQ(x.size(), y.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << (odd ? "odd " : "even ") << i);
+            const KendrickRecord& p = x[i];
+            const KendrickRecord& q = y[i];
+            EXPECT_EQ(p.hitCount, q.hitCount);
+            EXPECT_EQ(p.series, q.series);
+            EXPECT_EQ(p.isotopeCode, q.isotopeCode);
+            EXPECT_EQ(p.dbe, q.dbe);
+            EXPECT_EQ(p.theoreticalMz, q.theoreticalMz);
+            EXPECT_EQ(p.confidence, q.confidence);
+            EXPECT_EQ(p.mz, q.mz);
+            EXPECT_EQ(p.label, q.label);
+            EXPECT_EQ(p.formula, q.formula);
+            EXPECT_EQ(std::vector<int>(p.hits.begin(), p.hits.end()),
+                      std::vector<int>(q.hits.begin(), q.hits.end()));
+            EXPECT_EQ(p.sn, q.sn);
+            EXPECT_EQ(p.ppmError, q.ppmError);
+            EXPECT_EQ(p.c13Mark, q.c13Mark);
+            EXPECT_EQ(p.c13x2Mark, q.c13x2Mark);
+            EXPECT_EQ(p.s34Mark, q.s34Mark);
+            EXPECT_EQ(p.s34c13Mark, q.s34c13Mark);
+        }
+    }
+}
+
+// The ordinary pass and then the no-hits pass (the ranking of the first) on a copy of
+// source; `ahead` sets the member limits, so that the pass searches ahead on the pool.
+struct PassOutcome {
+    SpectrumRecord record;
+    std::vector<KendrickGroupRank> ranking;
+    SeriesAssignmentStatistics ordinary, noHits;
+    RecordingSink sink;
+    int searchedAhead = 0;
+};
+
+void runBothPasses(const SpectrumRecord& source, bool ahead, PassOutcome& out) {
+    out.record = blockCopy(source);
+    const FormulaSearchSettings formula = seriesCalculatorDefaults();
+    HitAssignmentOptions options;
+    for (std::size_t k = 0; k < options.userMasses.size(); ++k)
+        options.userMasses[k] = formula.user[k].mass;
+    const SeriesMemberSearchFn search = [&](const SeriesMemberSearch& q, SpectrumRecord& record) {
+        out.searchedAhead += q.searched != nullptr ? 1 : 0;
+        return searchAndAssignMember(formula, options, q, record, out.sink);
+    };
+    SeriesAssignmentSettings settings = seriesAssignmentDefaults();
+    if (ahead)
+        settings.memberLimits = formula;
+    out.ordinary = runSeriesAssignment(out.record, settings, out.ranking, search, out.sink);
+    settings.pass = SeriesPass::NoHits;
+    out.noHits = runSeriesAssignment(out.record, settings, out.ranking, search, out.sink);
+}
+
+void expectSameStatistics(const SeriesAssignmentStatistics& a, const SeriesAssignmentStatistics& b) {
+    EXPECT_EQ(a.rmsError, b.rmsError);
+    EXPECT_EQ(a.rmsOutlier, b.rmsOutlier);
+    EXPECT_EQ(a.percentAssigned, b.percentAssigned);
+    EXPECT_EQ(a.percentAssignedSeries, b.percentAssignedSeries);
+    EXPECT_EQ(a.numberAssigned, b.numberAssigned);
+}
+
+TEST_F(SeriesAssignmentTest, SearchesMadeAheadOnThePoolGiveTheRecordOfTheSearchesMadeOneByOne) {
+    const SpectrumRecord source = syntheticSpectrum(120);
+    ASSERT_GT(source.kendrickOddCount + source.kendrickEvenCount, 2000);
+    PassOutcome oneByOne;
+    runBothPasses(source, false, oneByOne);
+    EXPECT_EQ(oneByOne.searchedAhead, 0);
+    EXPECT_GT(oneByOne.ordinary.numberAssigned, 1500);
+    EXPECT_GT(oneByOne.noHits.numberAssigned, oneByOne.ordinary.numberAssigned); // the no-hits pass adds some
+
+    for (const int cap : {1, 2, 3, 8, 0}) {
+        SCOPED_TRACE(testing::Message() << "cap " << cap);
+        PassOutcome ahead;
+        if (cap > 0) {
+            thr::ScopedThreadCap scoped(cap);
+            runBothPasses(source, true, ahead);
+        } else {
+            runBothPasses(source, true, ahead);
+        }
+        // One thread: every member is searched in its turn.
+        if (cap != 1 && thr::loopThreads() > 1) {
+            EXPECT_GT(ahead.searchedAhead, 100);
+        } else {
+            EXPECT_EQ(ahead.searchedAhead, 0);
+        }
+        expectSameBlocks(ahead.record, oneByOne.record);
+        expectSameStatistics(ahead.ordinary, oneByOne.ordinary);
+        expectSameStatistics(ahead.noHits, oneByOne.noHits);
+        ASSERT_EQ(ahead.ranking.size(), oneByOne.ranking.size());
+        for (std::size_t k = 0; k < ahead.ranking.size(); ++k)
+            EXPECT_EQ(ahead.ranking[k].hitCount, oneByOne.ranking[k].hitCount) << k;
+        ASSERT_EQ(ahead.sink.messages.size(), oneByOne.sink.messages.size());
+        for (std::size_t m = 0; m < ahead.sink.messages.size(); ++m)
+            ASSERT_EQ(ahead.sink.messages[m].text, oneByOne.sink.messages[m].text) << m;
+        EXPECT_EQ(ahead.sink.progressReports, oneByOne.sink.progressReports);
+    }
+}
+
+TEST_F(SeriesAssignmentTest, MembersWhoseToleranceReachesOneDaltonAreSearchedInTheirTurn) {
+    // At 3000 ppm the members from m/z 333.4 up would ask the 1 Da question.
+    SpectrumRecord record = tiedRecord();
+    SeriesAssignmentSettings settings = seriesAssignmentDefaults();
+    settings.isotope.tolerancePpm = 3000.0;
+    settings.memberLimits = seriesCalculatorDefaults();
+    settings.memberLimits->maxIterations = 50;
+    std::vector<std::pair<double, bool>> calls;
+    FakeSearch fake;
+    const SeriesMemberSearchFn assign = fake.fn();
+    const SeriesMemberSearchFn search = [&](const SeriesMemberSearch& q, SpectrumRecord& r) {
+        calls.emplace_back(q.mz, q.searched != nullptr);
+        if (q.searched != nullptr) {
+            EXPECT_TRUE(*q.searched == searchBestFormula(*settings.memberLimits, seriesMemberRequest(q, r)))
+                << q.mz;
+        }
+        return assign(q, r);
+    };
+    thr::ScopedThreadCap cap(4);
+    runSeriesAssignment(record, settings, ranking, search, sink);
+    ASSERT_EQ(calls.size(), 4u);
+    for (const auto& [mz, searched] : calls)
+        EXPECT_EQ(searched, thr::loopThreads() > 1 && mz * 3000.0 / 1e6 < 1.0) << mz;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "formula/commands/kendrick_commands.h"
 #include "formula/element_table.h"
 #include "formula/kendrick.h"
+#include "platform/threads/parallel_ranges.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/panels.h"
@@ -230,6 +231,104 @@ TEST_F(SeriesAssignmentCommands, CalculateFormulaAssignsTheSeriesAndItsC13Partne
     ui::getPanelVisible(gPetroPanel, visible);
     EXPECT_TRUE(visible);
     EXPECT_EQ(ui::getActivePanel(), gPetroPanel);
+}
+
+// What a pass leaves in the record and the Kendrick table, for comparing two passes.
+struct PassSnapshot {
+    std::vector<std::string> records; // every field the pass writes, one line per record
+    std::vector<std::string> cells;   // columns 11, 12, 13 and 16 of every table row
+    std::vector<int> ranking;         // hit counts
+};
+
+PassSnapshot snapshot(const SpectrumRecord& record) {
+    PassSnapshot s;
+    char text[512];
+    for (const bool odd : {true, false}) {
+        const int n = odd ? record.kendrickOddCount : record.kendrickEvenCount;
+        for (int i = 0; i < n; ++i) {
+            const KendrickRecord& k = at(record, odd, i);
+            std::string hits;
+            for (const int h : k.hits)
+                hits += std::to_string(h) + " ";
+            std::snprintf(text, sizeof text, "%d %d %a %a %a %a %a %d %d %d %d %d|%s|%s|%s", k.hitCount,
+                          k.isotopeCode, k.dbe, k.theoreticalMz, k.confidence, k.ppmError, k.sn, k.c13Mark,
+                          k.c13x2Mark, k.s34Mark, k.s34c13Mark, k.series, k.label.c_str(), k.formula.c_str(),
+                          hits.c_str());
+            s.records.emplace_back(text);
+        }
+    }
+    int rows = 0;
+    ui::getNumTableRows(gKendrickTablePage, KENDRICK2_TABLE, rows);
+    for (int row = 1; row <= rows; ++row)
+        for (const int column : {11, 12, 13, 16}) {
+            ui::CellType type = ui::CellType::String;
+            ui::getTableCellType(gKendrickTablePage, KENDRICK2_TABLE, row, column, type);
+            std::string value;
+            if (type == ui::CellType::String) {
+                ui::getTableCellVal(gKendrickTablePage, KENDRICK2_TABLE, row, column, value);
+            } else {
+                double v = 0.0;
+                ui::getTableCellVal(gKendrickTablePage, KENDRICK2_TABLE, row, column, v);
+                std::snprintf(text, sizeof text, "%a", v);
+                value = text;
+            }
+            s.cells.push_back(value);
+        }
+    for (const KendrickGroupRank& g : gKendrickRanking)
+        s.ranking.push_back(g.hitCount);
+    return s;
+}
+
+// "Calculate Formula" and then "Calculate No Hits Formula" search their members on the pool
+// ahead of the steps that depend on them; the record, the table and the ranking come out as
+// on one thread, and the 1 Da questions come in the same order (one series lies high enough
+// for its member to ask it at 3000 ppm).
+TEST_F(SeriesAssignmentCommands, PassesOnThePoolGiveTheOneThreadRecordTableAndQuestions) {
+    std::vector<Peak> peaks;
+    for (int k = 0; k < 6; ++k) {
+        const std::vector<Peak> mono = series(k);
+        peaks.insert(peaks.end(), mono.begin(), mono.end());
+        if (k % 2 == 0)
+            for (const Peak& p : c13Partners(mono, 14))
+                peaks.push_back(p);
+    }
+    for (const Peak& p : series(1, 21, 22)) // m/z 340 and 354 in a series of their own
+        peaks.push_back({p.mz + 0.0364, p.abundance * 0.7});
+    SpectrumRecord& record = analyse(peaks);
+    const auto odd = record.kendrickOdd.clone();
+    const auto even = record.kendrickEven.clone();
+    for (const double ppm : {1.0, 3000.0}) {
+        SCOPED_TRACE(ppm);
+        ui::setCtrlVal(gFormulaPanel, MOLECAL_MASS_ACCURACY, ppm);
+        ui::setCtrlVal(gFormulaPanel, MOLECAL_MAX_ITER, 200);
+        PassSnapshot results[2];
+        for (const int cap : {1, 0}) {
+            record.kendrickOdd = odd.clone();
+            record.kendrickEven = even.clone();
+            gKendrickRanking.clear();
+            if (ppm > 1.0) {
+                popups()
+                    .expectConfirm(" Error Limit Warning - User Defined Error of Greater than 1 Dalton",
+                                   ui::containing("massive number of hits"), false)
+                    .expectMessage("Sorry this error requires an alternate and much slower technique",
+                                   "Please lower the error or talk to a programmer.");
+            }
+            {
+                const thr::ScopedThreadCap scoped(cap == 1 ? 1 : 64);
+                press(MOLECAL_CALC_FORM);
+                ui::setCtrlVisible(gFormulaPanel, MOLECAL_CALC_NOHITS, true);
+                press(MOLECAL_CALC_NOHITS);
+            }
+            popups().finish();
+            results[cap == 1 ? 0 : 1] = snapshot(record);
+        }
+        EXPECT_GT(
+            std::count_if(results[0].ranking.begin(), results[0].ranking.end(), [](int h) { return h > 0; }),
+            3);
+        EXPECT_EQ(results[1].records, results[0].records);
+        EXPECT_EQ(results[1].cells, results[0].cells);
+        EXPECT_EQ(results[1].ranking, results[0].ranking);
+    }
 }
 
 TEST_F(SeriesAssignmentCommands, NoAssignedRecordShowsTheNoRmsValueAndNothingAssigned) {
