@@ -10,34 +10,15 @@
 #include "deconv/cluster_fit.h"
 #include "deconv/mass_determination.h"
 #include "deconv/tests/cluster_record.h"
+#include "deconv/tests/model_pattern.h"
 #include "spectrum/calibration_law.h"
 
 using cluster_test::clusterPeaks;
 using cluster_test::clusterRecord;
+using cluster_test::modelPattern;
+using cluster_test::shippedTable;
 
 namespace {
-
-const AveragineTable& shippedTable() {
-    static const AveragineTable table = [] {
-        AveragineTable t;
-        EXPECT_EQ(readAveragineTableFile(QV_AVERAGINE_TABLE_FILE, t).status, AveragineReadStatus::Read);
-        return t;
-    }();
-    return table;
-}
-
-// The shipped model's pattern of a cluster whose monoisotopic peak is at mono.
-std::vector<double> modelPattern(double mono, int z) {
-    IsotopeDistribution d{};
-    distrib_calculation(mono, z, d, 1, shippedTable(), IsotopeModelOptions{}, 1.0);
-    std::vector<double> pattern;
-    for (double v : d) {
-        if (v < 0.0)
-            break;
-        pattern.push_back(v);
-    }
-    return pattern;
-}
 
 SpectrumRecord modelCluster(double mono, int z, double top = 1000.0, double sigma = 0.006) {
     return clusterRecord(clusterPeaks(mono, z, modelPattern(mono, z), top), sigma);

@@ -11,35 +11,17 @@
 #include "deconv/averagine.h"
 #include "deconv/cluster_fit.h"
 #include "deconv/tests/cluster_record.h"
+#include "deconv/tests/model_pattern.h"
 #include "deconv/thrash.h"
 #include "spectrum/calibration_law.h"
 
 using cluster_test::clusterPeaks;
 using cluster_test::clusterRecord;
+using cluster_test::modelPattern;
 using cluster_test::Peak;
+using cluster_test::shippedTable;
 
 namespace {
-
-const AveragineTable& shippedTable() {
-    static const AveragineTable table = [] {
-        AveragineTable t;
-        EXPECT_EQ(readAveragineTableFile(QV_AVERAGINE_TABLE_FILE, t).status, AveragineReadStatus::Read);
-        return t;
-    }();
-    return table;
-}
-
-std::vector<double> modelPattern(double mono, int z) {
-    IsotopeDistribution d{};
-    distrib_calculation(mono, z, d, 1, shippedTable(), IsotopeModelOptions{}, 1.0);
-    std::vector<double> pattern;
-    for (double v : d) {
-        if (v < 0.0)
-            break;
-        pattern.push_back(v);
-    }
-    return pattern;
-}
 
 // Clusters of charges 1, 3 and 12 over the noise of 0 to 4, and spikes of 15 to 60 on single
 // points every 0.37 m/z or so between m/z 700 and 760.
