@@ -502,6 +502,35 @@ private:
     std::unique_ptr<thr::ThreadPool> pool_;
 };
 
+// Where a run names the file it waits for: its panel and the file-name and message controls.
+struct AwaitedFileControls {
+    int panel;
+    int fileName;
+    int message;
+};
+
+// Hands out the files ahead of file i, then waits for file i's worker while the panel names
+// the file. False when a Stop ended the wait. `work` stays empty when the file is done on this
+// thread: the run has no workers, or the file is unversioned and its reader asks for the
+// detect mode.
+template <class MakeJob>
+bool awaitFileWork(RunWorkers& pool, int i, int count, MakeJob makeJob, const std::string& path,
+                   AwaitedFileControls controls, std::optional<BatchFileOutcome>& work) {
+    pool.handOut(i, count, makeJob);
+    work.reset();
+    if (!pool.active())
+        return true;
+    if (loaded(controls.panel))
+        ui::setCtrlVal(controls.panel, controls.fileName, fileNameOf(path));
+    status(controls.panel, controls.message, "Get Data ... ...");
+    work = pool.take(i);
+    if (!work)
+        return false;
+    if (work->needsUserThread)
+        work.reset();
+    return true;
+}
+
 // Workers of a run of count files: gBatchWorkerCount, or one per processor; never more than
 // the files.
 int runWorkerCount(int count) {
@@ -892,20 +921,9 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
         if (gBatchStop != 0)
             break;
         const std::string& path = files[static_cast<std::size_t>(i)];
-        pool.handOut(i, count, makeJob);
         std::optional<BatchFileOutcome> work;
-        if (pool.active()) {
-            // The file awaited is named while its worker finishes it.
-            if (loaded(panel))
-                ui::setCtrlVal(panel, BATCH_FILENAME, fileNameOf(path));
-            status(panel, BATCH_MESSAGE, "Get Data ... ...");
-            work = pool.take(i);
-            if (!work)
-                break;
-            // An unversioned file asks for its detect mode: it is read again here.
-            if (work->needsUserThread)
-                work.reset();
-        }
+        if (!awaitFileWork(pool, i, count, makeJob, path, {panel, BATCH_FILENAME, BATCH_MESSAGE}, work))
+            break;
         SpectrumRecord& record = gBatchRecord;
         if (work)
             record = std::move(work->record);
@@ -1087,20 +1105,9 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         if (gBatchStop != 0)
             break;
         const std::string& path = files[static_cast<std::size_t>(i)];
-        pool.handOut(i, count, makeJob);
         std::optional<BatchFileOutcome> work;
-        if (pool.active()) {
-            // The file awaited is named while its worker finishes it.
-            if (loaded(panel))
-                ui::setCtrlVal(panel, BATCHQFD_FILENAME, fileNameOf(path));
-            status(panel, BATCHQFD_MESSAGE, "Get Data ... ...");
-            work = pool.take(i);
-            if (!work)
-                break;
-            // An unversioned file asks for its detect mode: it is read again here.
-            if (work->needsUserThread)
-                work.reset();
-        }
+        if (!awaitFileWork(pool, i, count, makeJob, path, {panel, BATCHQFD_FILENAME, BATCHQFD_MESSAGE}, work))
+            break;
         SpectrumRecord& record = gBatchQfdRecord;
         record = work ? std::move(work->record) : SpectrumRecord{};
         gBatchQfdNoiseThreshold = o.noiseThreshold;
