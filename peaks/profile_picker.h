@@ -36,3 +36,8 @@ double peakResolvingPower(double mz, double fwhm);
 // peak when x holds fewer values than y or the window holds no point.
 std::vector<ProfilePeak> pickProfilePeaks(std::span<const float> y, std::span<const double> x,
                                           std::span<const float> sn, const ProfilePickOptions& options);
+
+// The same pick against the point numbers 0, 1, 2, ... as x (x[i] = i), with no axis array:
+// the same peaks as pickProfilePeaks with such an array, to the bit.
+std::vector<ProfilePeak> pickProfilePeaksOnPoints(std::span<const float> y, std::span<const float> sn,
+                                                  const ProfilePickOptions& options);

@@ -29,31 +29,19 @@ std::span<const float> dataOf(const SpectrumRecord& record) {
     return {record.samples.data(), n};
 }
 
-// Makes axis hold the point numbers 0 .. count - 1 at least.
-void growAxis(std::vector<double>& axis, std::size_t count) {
-    const std::size_t have = axis.size();
-    if (have >= count)
-        return;
-    axis.resize(count);
-    for (std::size_t i = have; i < count; ++i)
-        axis[i] = static_cast<double>(i);
-}
-
 // Picks the points first .. last of y with the profile picker, reading no sample at or past
-// readEnd (> last). The picker sees the slice from first on against the axis 0, 1, 2, ...;
+// readEnd (> last). The picker sees the slice from first on against the points 0, 1, 2, ...;
 // its window is 0 up to, not including, last - first + 1, so its rounding and cutting leave
 // it as it is. The points of the peaks are taken back to the record's.
 std::vector<ProfilePeak> pickPoints(std::span<const float> y, std::span<const float> sn, std::int64_t first,
-                                    std::int64_t last, std::int64_t readEnd, const std::vector<double>& axis,
-                                    ProfilePickOptions options) {
+                                    std::int64_t last, std::int64_t readEnd, ProfilePickOptions options) {
     const auto from = static_cast<std::size_t>(first);
     const auto length = static_cast<std::size_t>(readEnd - first);
     options.searchStart = 0.0;
     options.searchEnd = static_cast<double>(last - first + 1);
     const std::span<const float> snSlice =
         sn.size() >= y.size() ? sn.subspan(from, length) : std::span<const float>();
-    std::vector<ProfilePeak> peaks = pickProfilePeaks(
-        y.subspan(from, length), std::span<const double>(axis.data(), length), snSlice, options);
+    std::vector<ProfilePeak> peaks = pickProfilePeaksOnPoints(y.subspan(from, length), snSlice, options);
     // A run's apex may lie on its valley, where the next run starts; when that run's highest
     // point is the same sample, the picker gives the peak twice. It is listed once.
     peaks.erase(std::unique(peaks.begin(), peaks.end(),
@@ -151,7 +139,7 @@ double Interp_midpoint_thread(std::int64_t i, double v, const float* y) {
 }
 
 IndexPickResult FindProfilePeaks(const SpectrumRecord& record, const IndexPickOptions& options,
-                                 PointAxisWorkspace& workspace, ReportSink& sink) {
+                                 PointAxisWorkspace& /*workspace*/, ReportSink& sink) {
     IndexPickResult result;
     const std::span<const float> y = dataOf(record);
     const auto n = static_cast<std::int64_t>(y.size());
@@ -170,9 +158,8 @@ IndexPickResult FindProfilePeaks(const SpectrumRecord& record, const IndexPickOp
     pick.minWidth = options.minWidth;
     // Up to two samples past the window are read, as the picker reads them past its window.
     const std::int64_t readEnd = std::min(n, last + 3);
-    growAxis(workspace.axis, static_cast<std::size_t>(readEnd - first));
     const std::span<const float> sn(record.snArray.data(), record.snArray.size());
-    result.peaks = pickPoints(y, sn, first, last, readEnd, workspace.axis, pick);
+    result.peaks = pickPoints(y, sn, first, last, readEnd, pick);
     for (ProfilePeak& p : result.peaks) {
         p.mz = SPt_tomass(p.position, record);
         p.fwhm = std::fabs(SPt_tomass(static_cast<double>(p.left), record) -
@@ -189,7 +176,7 @@ void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& option
 }
 
 void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& options,
-                 const std::vector<double>& axis, PickRegion& region, NoiseWorkspace& noise) {
+                 const std::vector<double>& /*axis*/, PickRegion& region, NoiseWorkspace& noise) {
     const std::span<const float> y = dataOf(record);
     const auto n = static_cast<std::int64_t>(y.size());
     region.peaks.clear();
@@ -220,7 +207,7 @@ void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& option
     // As the picker reads up to two samples past its window, a region's last runs are
     // smoothed with the first samples after it (never past the data); cut at the region's
     // end instead, the picker would take the two last points for a run of their own.
-    region.peaks = pickPoints(y, {}, region.start, region.end, std::min(n, region.end + 3), axis, pick);
+    region.peaks = pickPoints(y, {}, region.start, region.end, std::min(n, region.end + 3), pick);
 
     for (ProfilePeak& p : region.peaks) {
         p.mz = SPt_tomass(p.position, record);
@@ -248,13 +235,7 @@ std::vector<ProfilePeak> FindPeaksThread(const SpectrumRecord& record, const Thr
     std::vector<PickRegion>& regions = workspace.regions;
     cutRegions(record, first, options.endPoint, n, options.snWidth, regions);
 
-    // The axis every worker reads: as long as the longest region that lies in the data.
-    std::int64_t longest = 0;
-    for (const PickRegion& r : regions)
-        if (r.start >= 0 && r.start < n && r.end < n)
-            longest = std::max(longest, r.end - r.start + 1);
-    growAxis(workspace.axis.axis, static_cast<std::size_t>(longest + 2));
-    const std::vector<double>& axis = workspace.axis.axis;
+    const std::vector<double>& axis = workspace.axis.axis; // not read: the workers pick on point numbers
 
     // The regions go to the workers one at a time as each becomes free, the longest first:
     // on the usual axis the regions grow with the point, and the longest last would leave

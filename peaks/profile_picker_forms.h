@@ -33,8 +33,9 @@ double Interp_midpoint_thread(std::int64_t i, double v, const float* y);
 
 // ---------------------------------------------------------------- FindProfilePeaks
 
-// Scratch of a pick on data points: the point numbers 0, 1, 2, ... the picker reads as its
-// axis. Grown on demand and reused.
+// Scratch of a pick on data points. The pickers take the point numbers as their axis
+// without an array (pickProfilePeaksOnPoints), so nothing is kept here; the type stays for
+// the callers that hand one.
 struct PointAxisWorkspace {
     std::vector<double> axis;
 };
@@ -80,7 +81,7 @@ struct PickRegion {
 };
 
 // Scratch of a threaded pick: the regions (one record each, written only by the worker that
-// picks it), the point axis they share read-only and the order they are handed out in.
+// picks it), the order they are handed out in and the workers' noise scratch.
 struct ThreadedPickWorkspace {
     std::vector<PickRegion> regions;
     PointAxisWorkspace axis;
@@ -92,9 +93,10 @@ struct ThreadedPickWorkspace {
 // the thresholds (apex: level + snRatio x width; rise: level + shoulderThreshold x width)
 // and picks it with the profile picker's rules. The width of each peak is read between the
 // half-height crossings, each interpolated (Interp_midpoint_thread) between the samples
-// around it when both lie in the region. axis holds at least the region's number of points
-// and two more. Reads record's samples in the region and, as the picker smooths the last
-// points of its window, up to two after it (never past the data); writes nothing but region.
+// around it when both lie in the region. axis is not read (the pick runs on the point
+// numbers without an array); it stays for the callers that hand one. Reads record's samples in the region
+// and, as the picker smooths the last points of its window, up to two after it (never past the data); writes
+// nothing but region.
 void Peak0Thread(const SpectrumRecord& record, const ThreadedPickOptions& options,
                  const std::vector<double>& axis, PickRegion& region);
 

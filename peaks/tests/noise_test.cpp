@@ -85,6 +85,25 @@ TEST(ThrashNoise, MatchesTheStepByStepEstimateExactly) {
     }
 }
 
+// Quantized samples: many lie exactly on the median, the level every count is reckoned
+// from, and others on or next to further levels; each must be counted on the right side.
+TEST(ThrashNoise, QuantizedSamplesOnTheLevelsMatchTheStepByStepEstimate) {
+    for (const double quantum : {1.0, 0.25, 0.01}) {
+        for (const int count : {1001, 10700, 70001}) {
+            peaks_test::NormalSource source(static_cast<std::uint64_t>(count) + 7);
+            std::vector<float> samples(static_cast<std::size_t>(count));
+            for (auto& x : samples)
+                x = static_cast<float>(quantum * std::round((10.0 + 2.0 * source.next()) / quantum));
+            double expectedWidth = 0.0;
+            const double expected = referenceNoise(samples, &expectedWidth);
+            double width = -1.0;
+            EXPECT_EQ(CalculateThrashNoise_RP(samples.data(), count, &width), expected)
+                << quantum << " " << count;
+            EXPECT_EQ(width, expectedWidth) << quantum << " " << count;
+        }
+    }
+}
+
 TEST(ThrashNoise, GaussianNoiseGivesItsMeanAndHalfWidth) {
     peaks_test::NormalSource source(3);
     std::vector<float> samples(20000);

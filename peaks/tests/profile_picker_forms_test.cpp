@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,70 @@ TEST(ProfilePickerForms, FindsTheLinesByPointAndTakesTheApexToMzByTheLaw) {
     ASSERT_EQ(again.peaks.size(), result.peaks.size());
     for (std::size_t k = 0; k < again.peaks.size(); ++k)
         EXPECT_EQ(again.peaks[k].position, result.peaks[k].position);
+}
+
+// ---------------------------------------------------------------- the pick on point numbers
+
+// The pick against the point numbers without an array gives what the profile picker gives
+// against the array 0, 1, 2, ..., to the bit, whatever the window: whole, fractional, cut
+// inside the data, past it, empty or not a number; with and without an S/N array.
+TEST(ProfilePickerForms, ThePickOnPointNumbersIsThePickAgainstThePointAxis) {
+    const SpectrumRecord r = linesSpectrum();
+    const auto from = static_cast<std::size_t>(peaks_test::pointOfMz(r, 900.0));
+    const auto to = static_cast<std::size_t>(peaks_test::pointOfMz(r, 250.0));
+    const std::span<const float> y(r.samples.data() + from, to - from + 1);
+    std::vector<double> axis(y.size());
+    for (std::size_t i = 0; i < axis.size(); ++i)
+        axis[i] = static_cast<double>(i);
+    std::vector<float> sn(y.begin(), y.end());
+    for (float& v : sn)
+        v /= 3.0f;
+    const double n = static_cast<double>(y.size());
+    const double nan = std::nan("");
+    struct Window {
+        double start;
+        double end;
+    };
+    const Window windows[] = {{0.0, n},         {0.0, n + 50.0}, {0.4, n - 0.6},   {1234.5, 9000.7},
+                              {-20.0, 30000.0}, {n - 2.0, n},    {5000.0, 5000.0}, {6000.0, 5000.0},
+                              {0.0, -3.0},      {0.0, 1e300},    {0.0, nan},       {nan, n}};
+    for (const bool withSn : {false, true}) {
+        for (const Window& w : windows) {
+            ProfilePickOptions o;
+            o.searchStart = w.start;
+            o.searchEnd = w.end;
+            o.apexThreshold = 13.0f;
+            o.riseThreshold = 12.0f;
+            o.minWidth = 3.0;
+            const std::span<const float> s = withSn ? std::span<const float>(sn) : std::span<const float>();
+            const std::vector<ProfilePeak> expected = pickProfilePeaks(y, axis, s, o);
+            const std::vector<ProfilePeak> got = pickProfilePeaksOnPoints(y, s, o);
+            ASSERT_EQ(got.size(), expected.size()) << w.start << " " << w.end;
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                EXPECT_EQ(got[k].apex, expected[k].apex);
+                EXPECT_EQ(got[k].left, expected[k].left);
+                EXPECT_EQ(got[k].right, expected[k].right);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k].height),
+                          std::bit_cast<std::uint64_t>(expected[k].height));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k].mz),
+                          std::bit_cast<std::uint64_t>(expected[k].mz));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k].position),
+                          std::bit_cast<std::uint64_t>(expected[k].position));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k].fwhm),
+                          std::bit_cast<std::uint64_t>(expected[k].fwhm));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k].sn),
+                          std::bit_cast<std::uint64_t>(expected[k].sn));
+            }
+        }
+    }
+    // The full window finds the five lines; two points give nothing.
+    ProfilePickOptions o;
+    o.searchEnd = n;
+    o.apexThreshold = 100.0f;
+    o.riseThreshold = 50.0f;
+    o.minWidth = 3.0;
+    EXPECT_EQ(pickProfilePeaksOnPoints(y, {}, o).size(), kLines.size());
+    EXPECT_TRUE(pickProfilePeaksOnPoints(y.first(2), {}, o).empty());
 }
 
 TEST(ProfilePickerForms, TakesTheSnFromTheRecordsSnArrayAndThresholdsRelativeToTheMaximum) {
