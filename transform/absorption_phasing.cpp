@@ -230,6 +230,31 @@ void formStartReferencedAbsorption(const StartReferencedPhase& model, double con
     });
 }
 
+PhaseSearchResult searchStartReferencedConstant(const StartReferencedPhase& model, const float* re,
+                                                const float* im, const PhasingBand& band, double threshold,
+                                                int workerCount, PhaseSearchWorkspace& workspace) {
+    // The search takes the phase of each band point that can score as it needs it, and the
+    // absorption forms it again point by point, so no curve is kept.
+    struct BandModel {
+        const StartReferencedPhase* model;
+        double quadratic, linear;
+        std::size_t start;
+    } const bandModel{&model, quadraticTerm(model), linearTerm(model), static_cast<std::size_t>(band.start)};
+    PhaseSearchBand searchBand;
+    searchBand.re = re + band.start;
+    searchBand.im = im + band.start;
+    searchBand.phaseAt = [](const void* context, std::size_t i) {
+        const auto* b = static_cast<const BandModel*>(context);
+        return phaseOfPoint(*b->model, b->quadratic, b->linear, b->start + i);
+    };
+    searchBand.phaseContext = &bandModel;
+    searchBand.count = band.end - band.start;
+    searchBand.threshold = threshold;
+    searchBand.sweepRate = model.signedSweepRate;
+    searchBand.delay = model.delay;
+    return searchConstantPhase(searchBand, workerCount, workspace);
+}
+
 double analyticalConstantDegrees(int method, double harmonic, double signedSweepRate, bool reversePolarity) {
     double degrees = signedSweepRate >= 0.0 ? 45.0 * harmonic : -45.0 * harmonic;
     if (reversePolarity)
@@ -321,27 +346,8 @@ AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
         os::trace(" tdelay = %f, usedelayf = %f. excite time = %f. Score Points = %i\n", excitation.delay,
                   options.storedDelayCorrection, excitation.exciteTime, width);
 
-        // The search takes the phase of each band point that can score as it needs it, and
-        // the absorption forms it again point by point, so no curve is kept.
-        struct BandModel {
-            const StartReferencedPhase* model;
-            double quadratic, linear;
-            std::size_t start;
-        } const bandModel{&model, quadraticTerm(model), linearTerm(model),
-                          static_cast<std::size_t>(band.start)};
-        PhaseSearchBand searchBand;
-        searchBand.re = re + band.start;
-        searchBand.im = im + band.start;
-        searchBand.phaseAt = [](const void* context, std::size_t i) {
-            const auto* b = static_cast<const BandModel*>(context);
-            return phaseOfPoint(*b->model, b->quadratic, b->linear, b->start + i);
-        };
-        searchBand.phaseContext = &bandModel;
-        searchBand.count = width;
-        searchBand.threshold = result.threshold;
-        searchBand.sweepRate = rate;
-        searchBand.delay = result.delay;
-        const PhaseSearchResult found = searchConstantPhase(searchBand, options.workerCount, workspace);
+        const PhaseSearchResult found = searchStartReferencedConstant(model, re, im, band, result.threshold,
+                                                                      options.workerCount, workspace);
         result.degrees = found.degrees;
         result.score = found.score;
         result.negativeScore = found.negScore;

@@ -93,6 +93,13 @@ void fillStartReferencedPhase(const StartReferencedPhase& model, std::size_t fir
 void formStartReferencedAbsorption(const StartReferencedPhase& model, double constant, const float* re,
                                    const float* im, std::size_t count, float* absorption);
 
+// The constant-phase search over the band's points start .. end - 1 of re, im, whose phase
+// is that of the model (its delay the search's delay, its signed sweep rate the search's
+// rate), scored above threshold, in the caller's workspace (searchConstantPhase).
+PhaseSearchResult searchStartReferencedConstant(const StartReferencedPhase& model, const float* re,
+                                                const float* im, const PhasingBand& band, double threshold,
+                                                int workerCount, PhaseSearchWorkspace& workspace);
+
 // The analytical constant in degrees: +45 h for a sweep rate >= 0, -45 h below; reversed by
 // the polarity flag and again by the 90-degree cell.
 double analyticalConstantDegrees(int method, double harmonic, double signedSweepRate, bool reversePolarity);
