@@ -354,4 +354,21 @@ TEST_F(AbsorptionPhasing, DcRemovalTakesTheMeanOfEverySample) {
     }
 }
 
+// A transient whose transform length would pass the largest one the transforms take is not
+// transformed: the pass returns no points and leaves the record a transient of its own
+// samples, rather than an absorption of memory never written.
+TEST_F(AbsorptionPhasing, ATransformTooLongLeavesTheTransientAlone) {
+    const std::vector<float> x(16, 2.0f);
+    SpectrumRecord r = transientRecord(x, kBandwidth);
+    r.pointCount = (1 << 30) + 1;
+    AbsorptionPhasingOptions o = untouchedTransform();
+    o.removeDc = false;
+    const AbsorptionPhasingResult result = phaseTransientToAbsorption(r, chirp(), o, workspace, sink);
+    EXPECT_EQ(result.pointCount, 0);
+    EXPECT_EQ(r.domain, kDomainTransient);
+    EXPECT_EQ(r.pointCount, (1 << 30) + 1);
+    EXPECT_EQ(r.phased, 0);
+    EXPECT_EQ(valuesOf(r), x);
+}
+
 } // namespace
