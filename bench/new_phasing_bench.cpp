@@ -20,6 +20,7 @@
 #include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
 
+#include "platform/threads/parallel_ranges.h"
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
@@ -34,6 +35,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -41,6 +43,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <string>
 
@@ -80,11 +83,18 @@ void BM_NewPhasing2Defaults(benchmark::State& state) {
 }
 BENCHMARK(BM_NewPhasing2Defaults)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The engine's stages one by one on the same data, in ms per run.
+// The engine's stages one by one on the same data as phaseTransientToAbsorption runs them with
+// the panel's defaults, in ms per run: DC removal, the half window, the transform (the zero fill
+// left to its padding), the band's threshold, the constant search, the absorption and the roll
+// correction. Argument: the threads of the per-point loops and transforms (thr::ScopedThreadCap),
+// 0 = all processors; a stage that takes as long on all as on one runs on one thread.
 void BM_NewPhasing2Stages(benchmark::State& state) {
     const Fixture& f = fixture();
+    const int threads = static_cast<int>(state.range(0));
+    const std::unique_ptr<thr::ScopedThreadCap> cap =
+        threads > 0 ? std::make_unique<thr::ScopedThreadCap>(threads) : nullptr;
     AbsorptionPhasingOptions options;
-    options.workerCount = defaultWorkerCount();
+    options.workerCount = threads > 0 ? std::min(threads, defaultWorkerCount()) : defaultWorkerCount();
     SilentSink sink;
     PhasingExcitation excitation;
     excitation.highFrequency = 900000.0;
@@ -93,7 +103,7 @@ void BM_NewPhasing2Stages(benchmark::State& state) {
     excitation.delay = 0.0001;
     excitation.exciteTime = 0.00547;
     using Clock = std::chrono::steady_clock;
-    double dc = 0, window = 0, fill = 0, transform = 0, curve = 0, search = 0, absorption = 0, roll = 0;
+    double dc = 0, window = 0, transform = 0, threshold = 0, search = 0, absorption = 0, roll = 0;
     for (auto _ : state) {
         const QuietStdout quiet;
         state.PauseTiming();
@@ -108,63 +118,52 @@ void BM_NewPhasing2Stages(benchmark::State& state) {
         AbsorptionPhasingOptions windowOnly = options;
         windowOnly.removeDc = false;
         windowOnly.zeroFills = 0;
-        AbsorptionPhasingOptions fillOnly = options;
-        fillOnly.removeDc = false;
-        fillOnly.apodization = kHalfNone;
         auto t0 = Clock::now();
         prepareTransientForPhasing(r, dcOnly, sink);
-        auto ta = Clock::now();
-        prepareTransientForPhasing(r, windowOnly, sink);
-        auto tb = Clock::now();
-        prepareTransientForPhasing(r, fillOnly, sink);
         auto t1 = Clock::now();
-        const int n = transformForAbsorption(r, false);
+        prepareTransientForPhasing(r, windowOnly, sink);
         auto t2 = Clock::now();
+        // One zero fill, as the pass leaves it to the transform: the point count doubled.
+        r.pointCount *= 2;
+        const int n = transformForAbsorption(r, false);
+        auto t3 = Clock::now();
         const double df = r.bandwidth / n;
         const PhasingBand band = excitationBand(excitation, 1.0, df, n);
+        const double bandThreshold = phaseSearchThreshold(
+            r.phasedRe.data() + band.start, r.phasedIm.data() + band.start, band.end - band.start);
+        auto t4 = Clock::now();
         StartReferencedPhase model;
         model.hzPerPoint = df;
         model.lowFrequency = excitation.lowFrequency;
         model.signedSweepRate = band.signedSweepRate;
         model.delay = excitation.delay + excitation.exciteTime;
-        sig::DoubleArray phase =
-            sig::DoubleArray::uninitialized(static_cast<std::size_t>(band.end - band.start));
-        fillStartReferencedPhase(model, static_cast<std::size_t>(band.start), phase.size(), phase.data());
-        auto t3 = Clock::now();
-        PhaseSearchBand searchBand;
-        searchBand.re = r.phasedRe.data() + band.start;
-        searchBand.im = r.phasedIm.data() + band.start;
-        searchBand.phase = phase.data();
-        searchBand.count = band.end - band.start;
-        searchBand.threshold = phaseSearchThreshold(searchBand.re, searchBand.im, searchBand.count);
         const PhaseSearchResult found =
-            searchConstantPhase(searchBand, options.workerCount, gPhaseSearchWorkspace);
-        auto t4 = Clock::now();
+            searchStartReferencedConstant(model, r.phasedRe.data(), r.phasedIm.data(), band, bandThreshold,
+                                          options.workerCount, gPhaseSearchWorkspace);
+        auto t5 = Clock::now();
         formStartReferencedAbsorption(model, found.constant, r.phasedRe.data(), r.phasedIm.data(),
                                       static_cast<std::size_t>(n), r.samples.data());
-        auto t5 = Clock::now();
-        correctAbsorptionRoll(r, true);
         auto t6 = Clock::now();
-        dc += ms(t0, ta);
-        window += ms(ta, tb);
-        fill += ms(tb, t1);
-        transform += ms(t1, t2);
-        curve += ms(t2, t3);
-        search += ms(t3, t4);
-        absorption += ms(t4, t5);
-        roll += ms(t5, t6);
+        correctAbsorptionRoll(r, true);
+        auto t7 = Clock::now();
+        dc += ms(t0, t1);
+        window += ms(t1, t2);
+        transform += ms(t2, t3);
+        threshold += ms(t3, t4);
+        search += ms(t4, t5);
+        absorption += ms(t5, t6);
+        roll += ms(t6, t7);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["dc_ms"] = dc / runs;
     state.counters["half_window_ms"] = window / runs;
-    state.counters["zero_fill_ms"] = fill / runs;
     state.counters["transform_ms"] = transform / runs;
-    state.counters["band_phase_ms"] = curve / runs;
+    state.counters["threshold_ms"] = threshold / runs;
     state.counters["search_ms"] = search / runs;
     state.counters["absorption_ms"] = absorption / runs;
     state.counters["roll_ms"] = roll / runs;
     state.counters["peak_MB"] = peakResidentMb();
 }
-BENCHMARK(BM_NewPhasing2Stages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_NewPhasing2Stages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

@@ -11,8 +11,9 @@
 // run or time them one by one; phaseTransientToAbsorption runs them all in order.
 //
 // Everything here works on the record it is given and runs on the calling thread, except the
-// per-point loops over long spectra, which are split over threads of their own, and the
-// candidate scoring of the constant search (phase_search.h).
+// per-point loops over long spectra and the DC sum (in fixed blocks), which are split over the
+// program's pool within the caller's thread cap, and the candidate scoring of the constant
+// search (phase_search.h).
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/phase_search.h"
@@ -64,7 +65,10 @@ void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingO
 
 // The phased transform (scaled, its time traced with timeFft); samples become a new array of N
 // floats that the absorption fills, and the record a frequency-domain record of N points.
-// Returns N (0 when the record held no samples).
+// Returns N; 0 when the record held no samples or the transform could not run (a transform
+// length beyond the largest the transforms take, no memory for the work buffer), the record then
+// left a transient. The copy into the work buffer and the split run over the threads of this
+// thread's loops, each value that of one pass.
 int transformForAbsorption(SpectrumRecord& record, bool timeFft);
 
 // The band of the excitation in a spectrum of pointCount points at hzPerPoint, at harmonic h:
@@ -92,6 +96,13 @@ void fillStartReferencedPhase(const StartReferencedPhase& model, std::size_t fir
 // the phase of point i (the same values fillStartReferencedPhase gives, without keeping them).
 void formStartReferencedAbsorption(const StartReferencedPhase& model, double constant, const float* re,
                                    const float* im, std::size_t count, float* absorption);
+
+// The constant-phase search over the band's points start .. end - 1 of re, im, whose phase
+// is that of the model (its delay the search's delay, its signed sweep rate the search's
+// rate), scored above threshold, in the caller's workspace (searchConstantPhase).
+PhaseSearchResult searchStartReferencedConstant(const StartReferencedPhase& model, const float* re,
+                                                const float* im, const PhasingBand& band, double threshold,
+                                                int workerCount, PhaseSearchWorkspace& workspace);
 
 // The analytical constant in degrees: +45 h for a sweep rate >= 0, -45 h below; reversed by
 // the polarity flag and again by the 90-degree cell.

@@ -1,6 +1,7 @@
 #include "transform/baseline_roll.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -24,22 +25,36 @@ bool isAnchor(const float* x, std::size_t g, const BaselineRollOptions& options)
     return std::fabs(static_cast<double>(ratio)) < options.neighbourRatioLimit;
 }
 
-// The correction runs over the window in sections of this many points, in order: each
-// section's baseline (with the few points on either side that its means reach) is all the
-// baseline held at once, so a trace of millions of points needs no baseline of its own length.
-// Every point's value is that of the whole baseline, as the steps below define it.
-constexpr std::size_t kSection = std::size_t{1} << 20;
+// The correction runs over the window in sections of this many points, in order, and each
+// section passes through three steps: its anchors and gap filling (with the few points after it
+// that its means reach), its running mean, and its subtraction. The mean of a section depends on
+// the means before it and runs on one thread; while it runs, the subtraction of the section
+// before and the anchors of the section after run beside it on the other threads, since none of
+// the three reads what another writes. The baseline of those three sections is all that is held
+// at once, in a ring, so a trace of millions of points needs no baseline of its own length.
+// Every point's value is that of the whole baseline, as the steps above define it.
+constexpr std::size_t kSection = std::size_t{1} << 18;
 
 // Points a thread of the per-point passes takes at least.
-constexpr std::size_t kPart = std::size_t{1} << 16;
+constexpr std::size_t kPart = std::size_t{1} << 15;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The baseline values of points [w0, w0 + size) of the window, held while a section is worked.
+// The baseline values held while sections are worked: point i of the window at v[i & mask], in
+// a ring of mask + 1 values (a power of two) longer than every span of points held at once.
 template <class Base> struct Stretch {
     Base* v = nullptr;
-    std::size_t w0 = 0;
-    Base& operator[](std::size_t i) const { return v[i - w0]; }
+    std::size_t mask = 0;
+    Base& operator[](std::size_t i) const { return v[i & mask]; }
+    // Calls f(values, i, n) over [from, to) in pieces that do not wrap: values[k] is point i + k.
+    template <class F> void pieces(std::size_t from, std::size_t to, F f) const {
+        while (from < to) {
+            const std::size_t at = from & mask;
+            const std::size_t n = std::min(to - from, mask + 1 - at);
+            f(v + at, from, n);
+            from += n;
+        }
+    }
 };
 
 // The sum of b[i - half .. i + half] in index order, as each mean is defined.
@@ -111,13 +126,15 @@ void fillGaps(const Stretch<Base>& b, std::size_t from, std::size_t to, Anchor<B
     std::vector<std::size_t> firstAnchor(parts, kNone), lastAnchor(parts, kNone);
     thr::forEachRange(parts, 1, [&](std::size_t first, std::size_t last) {
         for (std::size_t j = first; j < last; ++j) {
-            for (std::size_t i = startOf(j); i < startOf(j + 1); ++i) {
-                if (b[i] != Base(0)) {
-                    if (firstAnchor[j] == kNone)
-                        firstAnchor[j] = i;
-                    lastAnchor[j] = i;
+            b.pieces(startOf(j), startOf(j + 1), [&](const Base* values, std::size_t i, std::size_t n) {
+                for (std::size_t c = 0; c < n; ++c) {
+                    if (values[c] != Base(0)) {
+                        if (firstAnchor[j] == kNone)
+                            firstAnchor[j] = i + c;
+                        lastAnchor[j] = i + c;
+                    }
                 }
-            }
+            });
         }
     });
     // The last anchor before each part and the first one from its end on.
@@ -143,8 +160,12 @@ void fillGaps(const Stretch<Base>& b, std::size_t from, std::size_t to, Anchor<B
                     const double v = static_cast<double>(p.value);
                     const double w = static_cast<double>(a.value);
                     const double span = static_cast<double>(a.at - p.at);
-                    for (std::size_t k = std::max(p.at + 1, start); k < std::min(a.at, end); ++k)
-                        b[k] = static_cast<Base>(v + static_cast<double>(k - p.at) * (w - v) / span);
+                    const std::size_t from = std::max(p.at + 1, start), to = std::min(a.at, end);
+                    b.pieces(from, std::max(from, to), [&](Base* values, std::size_t k, std::size_t n) {
+                        for (std::size_t c = 0; c < n; ++c)
+                            values[c] =
+                                static_cast<Base>(v + static_cast<double>(k + c - p.at) * (w - v) / span);
+                    });
                 }
                 if (!inPart)
                     break;
@@ -167,35 +188,38 @@ void correct(float* x, std::size_t count, std::size_t lo, std::size_t m, const B
     };
 
     // A section [c0, c1) needs the baseline of [c0 - half, c1 + half]: the means before it are
-    // kept from the section before (smoothed), the points after it are raw, and the trace's
-    // values there are not yet corrected when their anchors are found.
-    const std::size_t capacity = std::min(m, kSection + 2 * half + 1);
-    std::vector<Base> held(capacity);
-    Stretch<Base> b{held.data(), 0};
-    std::size_t heldEnd = 0; // the stretch holds points [b.w0, heldEnd)
+    // those of the section before (smoothed), the points after it are raw, and the trace's
+    // values there are not yet corrected when their anchors are found. Held at once: from the
+    // section before the one being smoothed (or the half-width before it) to the raw points after
+    // the section after it.
+    const std::size_t span = std::min(m, 3 * kSection + 2 * half + 2);
+    std::vector<Base> held(std::bit_ceil(span));
+    const Stretch<Base> b{held.data(), held.size() - 1};
+    std::size_t heldEnd = 0; // the baseline is made (anchors, gaps filled) up to here
     Anchor<Base> lastAnchor; // the last anchor before heldEnd
     Anchor<Base> nextAnchor; // the first anchor from heldEnd on (at kNone: none)
     bool nextSearched = false;
     double sum = 0.0; // the running sum of the double means
 
-    for (std::size_t c0 = 0; c0 < m; c0 += kSection) {
-        const std::size_t c1 = std::min(m, c0 + kSection);
-        const std::size_t w0 = c0 >= half ? c0 - half : 0;
-        const std::size_t e = std::min(m, c1 + half + 1);
-        // Keep [w0, heldEnd) of the section before at the front of the stretch.
-        if (heldEnd > w0) {
-            std::copy(held.begin() + static_cast<std::ptrdiff_t>(w0 - b.w0),
-                      held.begin() + static_cast<std::ptrdiff_t>(heldEnd - b.w0), held.begin());
+    const std::size_t sections = (m + kSection - 1) / kSection;
+    const auto sectionStart = [&](std::size_t s) { return std::min(m, s * kSection); };
+
+    // The anchors and filled gaps of the points from heldEnd up to the end of section s and the
+    // half-width after it.
+    const auto makeBaseline = [&](std::size_t s) {
+        const std::size_t r0 = heldEnd;
+        const std::size_t e = std::min(m, sectionStart(s + 1) + half + 1);
+        if (e <= r0) {
+            return;
         }
-        b.w0 = w0;
-        const std::size_t r0 = std::max(heldEnd, w0);
-        // The anchors of [r0, e).
         thr::forEachRange(e - r0, kPart, [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = r0 + first; i < r0 + last; ++i) {
-                b[i] = anchorValue(i);
-            }
+            b.pieces(r0 + first, r0 + last, [&](Base* values, std::size_t i, std::size_t n) {
+                for (std::size_t k = 0; k < n; ++k) {
+                    values[k] = anchorValue(i + k);
+                }
+            });
         });
-        if (options.fillGaps && e > r0) {
+        if (options.fillGaps) {
             // The first anchor from e on, searched again only once the stretches reach it.
             if (!nextSearched || (nextAnchor.at != kNone && nextAnchor.at < e)) {
                 nextAnchor = Anchor<Base>{};
@@ -219,30 +243,68 @@ void correct(float* x, std::size_t count, std::size_t lo, std::size_t m, const B
             fillGaps(b, r0, e, before, nextAnchor);
         }
         heldEnd = e;
-
-        if (smoothing) {
-            const std::size_t from = std::max(c0, half), to = std::min(c1, m - half);
-            if (from < to) {
-                if (floatSums) {
-                    smoothFloatSums(b, from, to, half);
-                } else {
-                    smoothDoubleSums(b, from, to, m, half, sum);
-                }
+    };
+    const auto smooth = [&](std::size_t s) {
+        const std::size_t from = std::max(sectionStart(s), half);
+        const std::size_t to = std::min(sectionStart(s + 1), m - half);
+        if (from < to) {
+            if (floatSums) {
+                smoothFloatSums(b, from, to, half);
+            } else {
+                smoothDoubleSums(b, from, to, m, half, sum);
             }
         }
-        thr::forEachRange(c1 - c0, kPart, [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = c0 + first; i < c0 + last; ++i) {
-                const std::size_t g = lo + i;
-                if (!options.includeEnds && (g == 0 || g + 1 == count)) {
-                    continue;
+    };
+    const auto subtract = [&](std::size_t s) {
+        const std::size_t c0 = sectionStart(s);
+        thr::forEachRange(sectionStart(s + 1) - c0, kPart, [&](std::size_t first, std::size_t last) {
+            b.pieces(c0 + first, c0 + last, [&](const Base* values, std::size_t i, std::size_t n) {
+                float* y = x + lo + i;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const std::size_t g = lo + i + k;
+                    if (!options.includeEnds && (g == 0 || g + 1 == count)) {
+                        continue;
+                    }
+                    float r = static_cast<float>(static_cast<double>(y[k]) - static_cast<double>(values[k]));
+                    if (options.lowerClamp && static_cast<double>(r) < *options.lowerClamp) {
+                        r = static_cast<float>(*options.lowerClamp);
+                    }
+                    y[k] = r;
                 }
-                float r = static_cast<float>(static_cast<double>(x[g]) - static_cast<double>(b[i]));
-                if (options.lowerClamp && static_cast<double>(r) < *options.lowerClamp) {
-                    r = static_cast<float>(*options.lowerClamp);
-                }
-                x[g] = r;
-            }
+            });
         });
+    };
+
+    makeBaseline(0);
+    // Step s smooths section s on this thread while the other threads subtract section s - 1
+    // and make the baseline of section s + 1; the loops of the latter keep one thread fewer.
+    const int threads = thr::loopThreads();
+    for (std::size_t s = 0; s <= sections; ++s) {
+        const auto beside = [&] {
+            const thr::ScopedThreadCap cap(std::max(1, threads - 1));
+            if (s > 0) {
+                subtract(s - 1);
+            }
+            if (s + 1 < sections) {
+                makeBaseline(s + 1);
+            }
+        };
+        if (!smoothing || s == sections) {
+            beside();
+            continue;
+        }
+        thr::forEachRange(
+            2, 1,
+            [&](std::size_t first, std::size_t last) {
+                for (std::size_t part = first; part < last; ++part) {
+                    if (part == 0) {
+                        smooth(s);
+                    } else {
+                        beside();
+                    }
+                }
+            },
+            2);
     }
 }
 

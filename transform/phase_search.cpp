@@ -1,6 +1,7 @@
 #include "transform/phase_search.h"
 
 #include "platform/os/memory.h"
+#include "platform/threads/parallel_ranges.h"
 #include "platform/threads/thread_pool.h"
 
 #include <algorithm>
@@ -279,11 +280,24 @@ double phaseSearchThreshold(const float* re, const float* im, int count) {
     if (!re || !im || count <= 0) {
         return 0.0;
     }
+    // The largest of the squares is the same whatever order they are compared in, so the band
+    // is taken in blocks over the threads of this thread's loops.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    const auto n = static_cast<std::size_t>(count);
+    std::vector<float> largestOf((n + kBlock - 1) / kBlock, 0.0f);
+    thr::forEachRange(largestOf.size(), 2, [&](std::size_t first, std::size_t last) {
+        for (std::size_t b = first; b < last; ++b) {
+            float largest = 0.0f;
+            for (std::size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+                const float m2 = re[i] * re[i] + im[i] * im[i];
+                largest = std::max(largest, m2);
+            }
+            largestOf[b] = largest;
+        }
+    });
     float largest = 0.0f;
-    for (int i = 0; i < count; ++i) {
-        const float m2 = re[i] * re[i] + im[i] * im[i];
-        largest = std::max(largest, m2);
-    }
+    for (const float m : largestOf)
+        largest = std::max(largest, m);
     return 0.05 * std::sqrt(static_cast<double>(largest));
 }
 

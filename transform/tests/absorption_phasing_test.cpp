@@ -4,10 +4,12 @@
 #include "transform/absorption_phasing.h"
 
 #include "transform/apodization.h"
+#include "transform/phase_model.h"
 #include "transform/tests/transform_test_support.h"
 
 #include "platform/os/trace.h"
 #include "platform/signal/inplace_fft.h"
+#include "platform/threads/parallel_ranges.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +254,121 @@ TEST_F(AbsorptionPhasing, ShortSpectraTakeTheRawAnchorsOffUnsmoothed) {
         for (std::size_t i = 0; i < got.size(); ++i)
             EXPECT_FLOAT_EQ(got[i], c.expected[i]) << i << (c.interpolate ? " interpolated" : "");
     }
+}
+
+// The per-point stages run over the program's threads in parts; each one gives on every thread
+// count what it gives on one, bit for bit: DC removal (its sum taken in fixed blocks), the half
+// window, the transform's copy, padding and split, the absorption and the roll correction, and
+// so the whole pass. Lengths around the points where the loops split (odd ones included); the
+// whole pass is compared with a transform short enough to run on one thread either way.
+TEST_F(AbsorptionPhasing, ThreadedStagesEqualTheOneThreadPathBitForBit) {
+    const auto transient = [](std::size_t n) {
+        std::vector<float> x(n);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = static_cast<float>(3.0 + std::cos(0.61 * double(i)) * std::exp(-double(i) / double(n)) +
+                                      0.25 * std::sin(2.17 * double(i) + 0.3));
+        return x;
+    };
+    struct Run {
+        std::vector<float> prepared, re, im, absorption, rolled, whole;
+        AbsorptionPhasingResult result;
+    };
+    const auto run = [&](std::size_t n, int threads) {
+        const std::unique_ptr<thr::ScopedThreadCap> cap =
+            threads > 0 ? std::make_unique<thr::ScopedThreadCap>(threads) : nullptr;
+        Run out;
+        AbsorptionPhasingOptions o;
+        o.workerCount = 4;
+        SpectrumRecord r = transientRecord(transient(n), kBandwidth);
+        prepareTransientForPhasing(r, o, sink);
+        out.prepared = valuesOf(r);
+        // The transform pads to the transform length on its own; one made by the transform
+        // of the phase model is the reference.
+        SpectrumRecord reference = r;
+        reference.samples = sig::FloatArray::uninitialized(r.samples.size());
+        std::copy(r.samples.data(), r.samples.data() + r.samples.size(), reference.samples.data());
+        Fourier_Transform_Phased(&reference, 0, false);
+        const int points = transformForAbsorption(r, false);
+        EXPECT_EQ(points, reference.pointCount);
+        out.re = std::vector<float>(r.phasedRe.data(), r.phasedRe.data() + r.phasedRe.size());
+        out.im = std::vector<float>(r.phasedIm.data(), r.phasedIm.data() + r.phasedIm.size());
+        EXPECT_EQ(out.re, std::vector<float>(reference.phasedRe.data(),
+                                             reference.phasedRe.data() + reference.phasedRe.size()));
+        EXPECT_EQ(out.im, std::vector<float>(reference.phasedIm.data(),
+                                             reference.phasedIm.data() + reference.phasedIm.size()));
+        StartReferencedPhase model;
+        model.hzPerPoint = kBandwidth / points;
+        model.lowFrequency = 100000.0;
+        model.signedSweepRate = 150.0;
+        model.delay = 0.0021;
+        formStartReferencedAbsorption(model, 0.7, r.phasedRe.data(), r.phasedIm.data(),
+                                      static_cast<std::size_t>(points), r.samples.data());
+        out.absorption = valuesOf(r);
+        correctAbsorptionRoll(r, true);
+        out.rolled = valuesOf(r);
+
+        AbsorptionPhasingOptions untouched = o;
+        untouched.zeroFills = 0;
+        SpectrumRecord whole = transientRecord(transient(n), kBandwidth);
+        out.result = phaseTransientToAbsorption(whole, chirp(), untouched, workspace, sink);
+        out.whole = valuesOf(whole);
+        return out;
+    };
+    for (const std::size_t n : {std::size_t{8191}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                                std::size_t{131071}, std::size_t{131072}}) {
+        SCOPED_TRACE(n);
+        const Run one = run(n, 1);
+        const Run all = run(n, 0);
+        EXPECT_EQ(all.prepared, one.prepared);
+        EXPECT_EQ(all.re, one.re);
+        EXPECT_EQ(all.im, one.im);
+        EXPECT_EQ(all.absorption, one.absorption);
+        EXPECT_EQ(all.rolled, one.rolled);
+        EXPECT_EQ(all.whole, one.whole);
+        EXPECT_EQ(all.result.degrees, one.result.degrees);
+        EXPECT_EQ(all.result.score, one.result.score);
+        EXPECT_EQ(all.result.threshold, one.result.threshold);
+    }
+}
+
+// The DC offset is the mean of the samples: held to single precision against a sum in long
+// double, the samples lying far from zero so that a lost term would show.
+TEST_F(AbsorptionPhasing, DcRemovalTakesTheMeanOfEverySample) {
+    for (const std::size_t n : {std::size_t{5}, std::size_t{65537}, std::size_t{300001}}) {
+        SCOPED_TRACE(n);
+        std::vector<float> x(n);
+        long double sum = 0.0L;
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = static_cast<float>(1000.0 + 7.0 * std::sin(0.013 * double(i)) + (i % 3 == 0 ? 1.0 : 0.0));
+            sum += x[i];
+        }
+        const float mean = static_cast<float>(sum / static_cast<long double>(n));
+        SpectrumRecord r = transientRecord(x, kBandwidth);
+        AbsorptionPhasingOptions o;
+        o.apodization = kHalfNone;
+        o.zeroFills = 0;
+        prepareTransientForPhasing(r, o, sink);
+        const std::vector<float> got = valuesOf(r);
+        for (const std::size_t i : {std::size_t{0}, n / 2, n - 1})
+            EXPECT_EQ(got[i], x[i] - mean) << i;
+    }
+}
+
+// A transient whose transform length would pass the largest one the transforms take is not
+// transformed: the pass returns no points and leaves the record a transient of its own
+// samples, rather than an absorption of memory never written.
+TEST_F(AbsorptionPhasing, ATransformTooLongLeavesTheTransientAlone) {
+    const std::vector<float> x(16, 2.0f);
+    SpectrumRecord r = transientRecord(x, kBandwidth);
+    r.pointCount = (1 << 30) + 1;
+    AbsorptionPhasingOptions o = untouchedTransform();
+    o.removeDc = false;
+    const AbsorptionPhasingResult result = phaseTransientToAbsorption(r, chirp(), o, workspace, sink);
+    EXPECT_EQ(result.pointCount, 0);
+    EXPECT_EQ(r.domain, kDomainTransient);
+    EXPECT_EQ(r.pointCount, (1 << 30) + 1);
+    EXPECT_EQ(r.phased, 0);
+    EXPECT_EQ(valuesOf(r), x);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "transform/baseline_roll.h"
 
+#include "platform/threads/parallel_ranges.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -185,10 +188,11 @@ std::vector<float> wholeWindowCorrection(std::vector<float> x, const BaselineRol
     return x;
 }
 
-// A trace of 2.5M points is corrected in sections of 1M over threads: bit for bit the whole
-// window corrected at once, with anchors dense, absent over stretches that span a section's
-// end (a raised plateau around point 1,048,576) and absent at the end, for every option set
-// the program uses and float sums.
+// A trace of 2.5M points is corrected in sections over threads (the means of one section beside
+// the subtraction and anchors of its neighbours): bit for bit the whole window corrected at once,
+// on one thread, on two and on all, with anchors dense, absent over stretches that span a
+// section's end (a raised plateau around point 1,048,576) and absent at the end, for every
+// option set the program uses and float sums.
 TEST(BaselineRoll, SectionsOfALongTraceAreTheWholeWindowBitForBit) {
     const std::size_t n = 2500000;
     std::vector<float> x(n);
@@ -211,7 +215,12 @@ TEST(BaselineRoll, SectionsOfALongTraceAreTheWholeWindowBitForBit) {
         const std::vector<float> expected = o.baselinePrecision == RollPrecision::Double
                                                 ? wholeWindowCorrection<double>(x, o)
                                                 : wholeWindowCorrection<float>(x, o);
-        EXPECT_EQ(corrected(x, o), expected);
+        for (const int threads : {1, 2, 0}) {
+            SCOPED_TRACE(threads);
+            const std::unique_ptr<thr::ScopedThreadCap> cap =
+                threads > 0 ? std::make_unique<thr::ScopedThreadCap>(threads) : nullptr;
+            EXPECT_EQ(corrected(x, o), expected);
+        }
     }
 }
 

@@ -2,11 +2,14 @@
 
 #include "transform_test_support.h"
 
+#include "platform/threads/parallel_ranges.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <vector>
@@ -221,6 +224,30 @@ TEST_F(PhaseSearch, ScorersAndTheirFlags) {
         EXPECT_EQ(ws.workerBusy[0].load(), 1); // busyIndex is not looked at
         EXPECT_DOUBLE_EQ(ws.scores[3], 4.0);
         EXPECT_DOUBLE_EQ(ws.negScores[3], flag == 1 ? -2 * t : 4 * t * t);
+    }
+}
+
+// The threshold of a long band, taken in blocks over the threads: the largest magnitude wherever
+// it lies (first, inside, last point; a NaN is passed over), on one thread and on all alike.
+TEST_F(PhaseSearch, ThresholdOfALongBandOnEveryThreadCount) {
+    for (const int n : {65537, 300001}) {
+        for (const int at : {0, n / 2 + 17, n - 1}) {
+            std::vector<float> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                re[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(0.3 * i));
+                im[static_cast<std::size_t>(i)] = static_cast<float>(std::cos(0.7 * i));
+            }
+            re[static_cast<std::size_t>(at)] = 30.0f;
+            im[static_cast<std::size_t>(at)] = 40.0f;
+            re[static_cast<std::size_t>(n / 3)] = std::nanf("");
+            for (const int threads : {1, 0}) {
+                SCOPED_TRACE(testing::Message()
+                             << n << " points, largest at " << at << ", threads " << threads);
+                const std::unique_ptr<thr::ScopedThreadCap> cap =
+                    threads > 0 ? std::make_unique<thr::ScopedThreadCap>(threads) : nullptr;
+                EXPECT_DOUBLE_EQ(phaseSearchThreshold(re.data(), im.data(), n), 2.5);
+            }
+        }
     }
 }
 
