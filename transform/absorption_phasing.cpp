@@ -4,7 +4,9 @@
 
 #include "transform/apodization.h"
 #include "transform/baseline_roll.h"
+#include "transform/phase_model.h"
 #include "transform/phase_search.h"
+#include "transform/processing_chain.h"
 
 #include "spectrum/signal_utils.h"
 
@@ -34,84 +36,6 @@ template <class Body> void forChunks(std::size_t count, Body body) {
     thr::forEachRange(count, kParallelMinimum / kMaxLoopThreads, body, kMaxLoopThreads);
 }
 
-// The DC sum runs over blocks of this many samples, each summed in order in double, and the
-// block sums are added in order: the same sum on any number of threads (for up to one block,
-// the sum of one pass).
-constexpr std::size_t kSumBlock = std::size_t{1} << 16;
-
-double sumInBlocks(const float* x, std::size_t count) {
-    const std::size_t blocks = (count + kSumBlock - 1) / kSumBlock;
-    std::vector<double> partial(blocks, 0.0);
-    thr::forEachRange(blocks, 4, [&](std::size_t first, std::size_t last) {
-        for (std::size_t b = first; b < last; ++b) {
-            const std::size_t end = std::min(count, (b + 1) * kSumBlock);
-            double sum = 0.0;
-            for (std::size_t i = b * kSumBlock; i < end; ++i)
-                sum += x[i];
-            partial[b] = sum;
-        }
-    });
-    double sum = 0.0;
-    for (const double p : partial)
-        sum += p;
-    return sum;
-}
-
-// The phased transform of the record's transient (the values of Fourier_Transform_Phased,
-// scaled): the first held values of its point count copied into the transforms' work buffer,
-// zeros up to the transform length, the real transform in place, and its terms split into
-// re[k], im[k] (re[0] the zero-frequency term, im[0] the Nyquist term). The copy and the split
-// run over the threads of this thread's loops; each value is that of one pass. The record's
-// point count becomes N; false (record unchanged) when the transform could not run.
-bool phasedTransformOnThreads(SpectrumRecord& record, bool timed) {
-    const std::size_t count = static_cast<std::size_t>(record.pointCount);
-    const std::size_t length = sig::fftLengthFor(count);
-    if (length < 2)
-        return false;
-    const std::size_t half = length / 2;
-    const std::size_t workCount = length + 2;
-    sig::AlignedFloats work = sig::takeWorkBuffer(workCount);
-    if (!work)
-        return false;
-    float* buffer = work.get();
-    const float* input = record.samples.data();
-    const std::size_t copied = std::min(record.samples.size(), count);
-    forChunks(workCount, [&](std::size_t begin, std::size_t end) {
-        const std::size_t split = std::clamp(copied, begin, end);
-        std::copy(input + begin, input + split, buffer + begin);
-        std::fill(buffer + split, buffer + end, 0.0f);
-    });
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
-    if (!sig::realForwardInPlace(buffer, length))
-        return false;
-    if (timed) {
-        const std::chrono::duration<double> took = Clock::now() - start;
-        os::trace("The FFT took %f  seconds\n", took.count());
-    }
-    sig::FloatArray re = sig::FloatArray::uninitialized(half);
-    sig::FloatArray im = sig::FloatArray::uninitialized(half);
-    const float scale = 500000.0f / static_cast<float>(half);
-    float* r = re.data();
-    float* m = im.data();
-    forChunks(half, [&](std::size_t begin, std::size_t end) {
-        if (begin == 0) {
-            r[0] = scale * buffer[0];
-            m[0] = scale * buffer[length];
-            begin = 1;
-        }
-        for (std::size_t k = begin; k < end; ++k) {
-            r[k] = scale * buffer[2 * k];
-            m[k] = scale * buffer[2 * k + 1];
-        }
-    });
-    sig::returnWorkBuffer(std::move(work), workCount);
-    record.phasedRe = re;
-    record.phasedIm = im;
-    record.pointCount = static_cast<std::int32_t>(half);
-    return true;
-}
-
 } // namespace
 
 bool excitationComplete(const PhasingExcitation& excitation) {
@@ -124,7 +48,7 @@ void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingO
     const std::size_t n = heldSampleCount(record);
     if (options.removeDc && n > 0) {
         float* x = record.samples.data();
-        const double sum = sumInBlocks(x, n);
+        const double sum = dcBlockSum(x, n);
         const float mean = static_cast<float>(sum / static_cast<double>(n));
         forChunks(n, [x, mean](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
@@ -151,7 +75,7 @@ void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingO
 int transformForAbsorption(SpectrumRecord& record, bool timeFft) {
     if (heldSampleCount(record) == 0)
         return 0;
-    if (!phasedTransformOnThreads(record, timeFft))
+    if (!phasedTransformRecord(record, false, timeFft))
         return 0;
     const int n = record.pointCount;
     // The transient is read no more: when the record alone holds it and it has N values, its

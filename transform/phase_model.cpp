@@ -5,6 +5,7 @@
 #include "platform/analysis/complex_vector.h"
 #include "platform/signal/fft.h"
 #include "platform/signal/inplace_fft.h"
+#include "platform/threads/parallel_ranges.h"
 #include "transform/fourier_transform.h"
 
 #include <algorithm>
@@ -18,6 +19,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Values a thread of the copy and the split takes at least, and the most threads they use.
+constexpr std::size_t kLoopPart = std::size_t{1} << 13;
+constexpr int kMaxLoopThreads = 8;
 
 void printFftTime(Clock::time_point start) {
     const std::chrono::duration<double> took = Clock::now() - start;
@@ -41,8 +46,14 @@ bool phasedTransform(const float* input, std::size_t held, std::size_t count, fl
     }
     float* buffer = work.get();
     const std::size_t copied = std::min(held, count);
-    std::copy(input, input + copied, buffer);
-    std::fill(buffer + copied, buffer + workCount, 0.0f);
+    thr::forEachRange(
+        workCount, kLoopPart,
+        [&](std::size_t begin, std::size_t end) {
+            const std::size_t split = std::clamp(copied, begin, end);
+            std::copy(input + begin, input + split, buffer + begin);
+            std::fill(buffer + split, buffer + end, 0.0f);
+        },
+        kMaxLoopThreads);
     const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
     if (!sig::realForwardInPlace(buffer, length)) {
         return false;
@@ -54,34 +65,43 @@ bool phasedTransform(const float* input, std::size_t held, std::size_t count, fl
     // (R_0, R_(M/2)).
     const std::size_t half = length / 2;
     const float scale = unscaled ? 1.0f : 500000.0f / static_cast<float>(half);
-    re[0] = scale * buffer[0];
-    im[0] = scale * buffer[length];
-    for (std::size_t k = 1; k < half; ++k) {
-        re[k] = scale * buffer[2 * k];
-        im[k] = scale * buffer[2 * k + 1];
-    }
+    thr::forEachRange(
+        half, kLoopPart,
+        [&](std::size_t begin, std::size_t end) {
+            if (begin == 0) {
+                re[0] = scale * buffer[0];
+                im[0] = scale * buffer[length];
+                begin = 1;
+            }
+            for (std::size_t k = begin; k < end; ++k) {
+                re[k] = scale * buffer[2 * k];
+                im[k] = scale * buffer[2 * k + 1];
+            }
+        },
+        kMaxLoopThreads);
     sig::returnWorkBuffer(std::move(work), workCount);
     return true;
 }
 
-void transformRecord(SpectrumRecord* record, bool unscaled, bool timed) {
+bool transformRecord(SpectrumRecord* record, bool unscaled, bool timed) {
     if (!record || record->pointCount <= 0 || record->samples.empty()) {
-        return;
+        return false;
     }
     const std::size_t count = static_cast<std::size_t>(record->pointCount);
     const std::size_t half = phasedPointCount(count);
     if (half == 0) {
-        return;
+        return false;
     }
     sig::FloatArray re = sig::FloatArray::uninitialized(half);
     sig::FloatArray im = sig::FloatArray::uninitialized(half);
     if (!phasedTransform(record->samples.data(), record->samples.size(), count, re.data(), im.data(),
                          unscaled, timed)) {
-        return;
+        return false;
     }
     record->phasedRe = re;
     record->phasedIm = im;
     record->pointCount = static_cast<std::int32_t>(half);
+    return true;
 }
 
 } // namespace
@@ -165,6 +185,10 @@ std::size_t phasedPointCount(std::size_t count) {
 
 void Fourier_Transform_Phased(SpectrumRecord* record, int unscaled, bool timeFft) {
     transformRecord(record, unscaled != 0, timeFft);
+}
+
+bool phasedTransformRecord(SpectrumRecord& record, bool unscaled, bool timeFft) {
+    return transformRecord(&record, unscaled, timeFft);
 }
 
 void Fourier_Transform_Phased2(SpectrumRecord* record) {

@@ -75,6 +75,12 @@ std::size_t phasedPointCount(std::size_t count);
 // time is traced as "The FFT took %f  seconds\n". A record without samples is left alone.
 void Fourier_Transform_Phased(SpectrumRecord* record, int unscaled, bool timeFft);
 
+// Fourier_Transform_Phased on a record, telling whether the transform ran: false (the record
+// as it was) without samples, for a transform length the buffers cannot hold, or without
+// memory for the work buffer. The copy into the work buffer and the split run over the
+// threads of this thread's loops; each value is that of one pass.
+bool phasedTransformRecord(SpectrumRecord& record, bool unscaled, bool timeFft);
+
 // The same, always scaled, without the timing line.
 void Fourier_Transform_Phased2(SpectrumRecord* record);
 

@@ -45,7 +45,9 @@ constexpr std::size_t kSumBlock = std::size_t{1} << 16;
 // instead of each waiting for the one before.
 constexpr std::size_t kSumLanes = 8;
 
-double sumInBlocks(const float* x, std::size_t count) {
+} // namespace
+
+double dcBlockSum(const float* x, std::size_t count) {
     const std::size_t blocks = (count + kSumBlock - 1) / kSumBlock;
     std::vector<double> partial(blocks, 0.0);
     thr::forEachRange(blocks, 4, [&](std::size_t first, std::size_t last) {
@@ -77,6 +79,8 @@ double sumInBlocks(const float* x, std::size_t count) {
     return sum;
 }
 
+namespace {
+
 // Writes the record's held samples into dst[0..length) with the DC offset removed, zeros
 // after them. Single-channel data: the mean of the first `window` samples is subtracted from
 // those samples (sum in double, subtraction in float). The copy runs over the threads of the
@@ -87,7 +91,7 @@ bool copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, boo
     const float* src = record.samples.data();
     const std::size_t copied = std::min(heldSampleCount(record), length);
     const std::size_t m = quadrature ? 0 : std::min(window, copied);
-    const float mean = m > 0 ? static_cast<float>(sumInBlocks(src, m) / static_cast<double>(m)) : 0.0f;
+    const float mean = m > 0 ? static_cast<float>(dcBlockSum(src, m) / static_cast<double>(m)) : 0.0f;
     const bool windowed = m > 0 && m == window && applyApodizationFrom(src, mean, dst, m, apodization);
     const std::size_t from = windowed ? m : 0;
     thr::forEachRange(length - from, kPassPart, [&](std::size_t firstPart, std::size_t lastPart) {

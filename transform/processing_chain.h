@@ -37,6 +37,11 @@
 std::optional<Periodogram> processTransient(SpectrumRecord& record, const ProcessingOptions& options,
                                             ReportSink& sink);
 
+// The sum in double of x[0..count), taken over blocks of 65,536 values, each summed in order,
+// and the block sums added in order: the same sum on any number of threads (for up to one
+// block, the sum of one pass). The DC offset of a transient is this sum over its count.
+double dcBlockSum(const float* x, std::size_t count);
+
 // Whether the chain treats the record as two channels (step 4): quadrature data (detectMode 2)
 // with a reference frequency of exactly 0.0. Their FFT is the centred spectrum that
 // Split_Panels halves.
