@@ -531,6 +531,22 @@ bool awaitFileWork(RunWorkers& pool, int i, int count, MakeJob makeJob, const st
     return true;
 }
 
+// A file's job with what both runs hand their workers: the reader and processing settings of
+// the moment and the run's recalibration terms and peak mode.
+BatchFileJob runFileJob(BatchRunKind kind, const std::string& path, int fileType, const RunOptions& o) {
+    BatchFileJob job;
+    job.kind = kind;
+    job.path = path;
+    job.fileType = fileType;
+    job.reader = currentReaderSettings();
+    job.processing = currentProcessingOptions();
+    job.recalibrate = o.recalibrate;
+    job.presetA = o.presetA;
+    job.presetB = o.presetB;
+    job.peakMode = o.peakMode;
+    return job;
+}
+
 // Workers of a run of count files: gBatchWorkerCount, or one per processor; never more than
 // the files.
 int runWorkerCount(int count) {
@@ -898,18 +914,10 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
     const int workers = onWorkers ? runWorkerCount(count) : 0;
     RunWorkers pool(workers, runFilesAhead(workers));
     auto makeJob = [&](int index) {
-        BatchFileJob job;
-        job.kind = BatchRunKind::Transient;
-        job.path = files[static_cast<std::size_t>(index)];
+        BatchFileJob job =
+            runFileJob(BatchRunKind::Transient, files[static_cast<std::size_t>(index)], o.fileType, o);
         newBatchRecord(job.record);
         job.record.fileType = o.fileType;
-        job.fileType = o.fileType;
-        job.reader = currentReaderSettings();
-        job.processing = currentProcessingOptions();
-        job.recalibrate = o.recalibrate;
-        job.presetA = o.presetA;
-        job.presetB = o.presetB;
-        job.peakMode = o.peakMode;
         job.pick = batchPanelPickOptions(o.snOption, o.fileType == kFileTypeOdyssey ? 0 : o.baselineOption,
                                          o.peakThreshold);
         job.autoCalibration = o.autoCalibration;
@@ -1085,16 +1093,8 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
     const int workers = runWorkerCount(count);
     RunWorkers pool(workers, runFilesAhead(workers));
     auto makeJob = [&](int index) {
-        BatchFileJob job;
-        job.kind = BatchRunKind::Frequency;
-        job.path = files[static_cast<std::size_t>(index)];
-        job.fileType = kFileTypeNative;
-        job.reader = currentReaderSettings();
-        job.processing = currentProcessingOptions();
-        job.recalibrate = o.recalibrate;
-        job.presetA = o.presetA;
-        job.presetB = o.presetB;
-        job.peakMode = o.peakMode;
+        BatchFileJob job =
+            runFileJob(BatchRunKind::Frequency, files[static_cast<std::size_t>(index)], kFileTypeNative, o);
         float threshold = 0.0F;
         job.pick = qfdPanelPickOptions(&threshold);
         job.autoCalibration = qfdPanelAutoCalibration();
