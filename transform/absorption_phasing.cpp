@@ -1,5 +1,7 @@
 #include "transform/absorption_phasing.h"
 
+#include "platform/signal/vector_math.h"
+
 #include "platform/os/trace.h"
 
 #include "transform/apodization.h"
@@ -11,6 +13,7 @@
 #include "spectrum/signal_utils.h"
 
 #include "platform/signal/inplace_fft.h"
+#include "platform/signal/vector_math.h"
 #include "platform/signal/work_buffer.h"
 #include "platform/threads/parallel_ranges.h"
 
@@ -145,11 +148,21 @@ void formStartReferencedAbsorption(const StartReferencedPhase& model, double con
                                    const float* im, std::size_t count, float* absorption) {
     const double quadratic = quadraticTerm(model);
     const double linear = linearTerm(model);
+    // The phases of a block, then their cosines and sines through the vector routines.
+    constexpr std::size_t kBlock = 512;
     forChunks(count, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const double phi = phaseOfPoint(model, quadratic, linear, i) + constant;
-            absorption[i] = static_cast<float>(static_cast<double>(re[i]) * std::cos(phi) -
-                                               static_cast<double>(im[i]) * std::sin(phi));
+        double phi[kBlock], c[kBlock], s[kBlock];
+        for (std::size_t base = begin; base < end; base += kBlock) {
+            const std::size_t n = std::min(kBlock, end - base);
+            for (std::size_t j = 0; j < n; ++j)
+                phi[j] = phaseOfPoint(model, quadratic, linear, base + j) + constant;
+            sig::cosine(phi, c, n);
+            sig::sine(phi, s, n);
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::size_t i = base + j;
+                absorption[i] =
+                    static_cast<float>(static_cast<double>(re[i]) * c[j] - static_cast<double>(im[i]) * s[j]);
+            }
         }
     });
 }

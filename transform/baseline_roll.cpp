@@ -90,18 +90,22 @@ void smoothDoubleSums(const Stretch<Base>& b, std::size_t from, std::size_t to, 
     // The next sum is sum + (sum / width - raw) + entering - leaving; the carried sum is
     // advanced as sum * (1 + 1 / width) + (entering - leaving - raw), so that the division of
     // each mean stays off the chain from one point to the next.
+    // The sum lives in a local for the loop: the caller's reference could alias the stretch's
+    // values, which would put a store and a reload on every step of the chain.
     const double carry = 1.0 + 1.0 / width;
+    double running = sum;
     for (std::size_t i = from; i < to; ++i) {
         if ((i - half) % kResum == 0) {
-            sum = windowSum<Base, double>(b, i, half);
+            running = windowSum<Base, double>(b, i, half);
         }
         const double raw = static_cast<double>(b[i]);
-        b[i] = static_cast<Base>(sum / width);
+        b[i] = static_cast<Base>(running / width);
         if (i + half + 1 < m) {
-            sum =
-                sum * carry + (static_cast<double>(b[i + half + 1]) - static_cast<double>(b[i - half]) - raw);
+            running = running * carry +
+                      (static_cast<double>(b[i + half + 1]) - static_cast<double>(b[i - half]) - raw);
         }
     }
+    sum = running;
 }
 
 // An anchor outside the stretch being filled: its point (kNone: none) and value.

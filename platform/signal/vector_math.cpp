@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if QV_HAVE_MVEC
+#include <emmintrin.h>
+#endif
+
 namespace sig {
 
 void addConstant(float* x, std::size_t n, float c) {
@@ -62,25 +66,65 @@ void convert(const double* in, float* out, std::size_t n) {
     }
 }
 
-void cosine(const float* in, float* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<float>(std::cos(static_cast<double>(in[i])));
+// Cosines and sines two at a time through the C library's vector maths (libmvec, within 4 units
+// in the last place of the double result), which is several times faster per value than the
+// scalar functions; the odd last value goes through the same vector routine, so that a value's
+// result does not depend on where it falls in an array. Without that library, the scalar
+// functions.
+namespace {
+
+#if QV_HAVE_MVEC
+using Pair = __m128d;
+extern "C" Pair _ZGVbN2v_cos(Pair);
+extern "C" Pair _ZGVbN2v_sin(Pair);
+
+template <class In, class Out, Pair (*F)(Pair)> void twoAtATime(const In* in, Out* out, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        alignas(16) double r[2];
+        _mm_store_pd(r, F(_mm_set_pd(static_cast<double>(in[i + 1]), static_cast<double>(in[i]))));
+        out[i] = static_cast<Out>(r[0]);
+        out[i + 1] = static_cast<Out>(r[1]);
     }
+    if (i < n) {
+        alignas(16) double r[2];
+        _mm_store_pd(r, F(_mm_set1_pd(static_cast<double>(in[i]))));
+        out[i] = static_cast<Out>(r[0]);
+    }
+}
+
+template <class In, class Out> void cosines(const In* in, Out* out, std::size_t n) {
+    twoAtATime<In, Out, _ZGVbN2v_cos>(in, out, n);
+}
+template <class In, class Out> void sines(const In* in, Out* out, std::size_t n) {
+    twoAtATime<In, Out, _ZGVbN2v_sin>(in, out, n);
+}
+#else
+template <class In, class Out> void cosines(const In* in, Out* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<Out>(std::cos(static_cast<double>(in[i])));
+    }
+}
+template <class In, class Out> void sines(const In* in, Out* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<Out>(std::sin(static_cast<double>(in[i])));
+    }
+}
+#endif
+
+} // namespace
+
+void cosine(const float* in, float* out, std::size_t n) {
+    cosines(in, out, n);
 }
 void cosine(const double* in, double* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = std::cos(in[i]);
-    }
+    cosines(in, out, n);
 }
 void sine(const float* in, float* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<float>(std::sin(static_cast<double>(in[i])));
-    }
+    sines(in, out, n);
 }
 void sine(const double* in, double* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = std::sin(in[i]);
-    }
+    sines(in, out, n);
 }
 
 void magnitude(const float* cplx, float* out, std::size_t count) {

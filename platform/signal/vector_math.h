@@ -25,8 +25,11 @@ void convert(const std::int16_t* in, float* out, std::size_t n);
 void convert(const float* in, double* out, std::size_t n);
 void convert(const double* in, float* out, std::size_t n);
 
-// out[i] = cos(in[i]), sin(in[i]); the single-precision forms are evaluated in double and
-// rounded, so they are correctly rounded to within half a unit in the last place.
+// out[i] = cos(in[i]), sin(in[i]), evaluated in double precision by the C library's vector
+// maths (within 4 units in the last place of the double result; the scalar functions where
+// that library is missing); the single-precision forms round that double result, which makes
+// them correctly rounded but for values within a few double units of a float rounding
+// boundary. A value's result does not depend on its place in the array.
 void cosine(const float* in, float* out, std::size_t n);
 void cosine(const double* in, double* out, std::size_t n);
 void sine(const float* in, float* out, std::size_t n);

@@ -52,6 +52,43 @@ TEST(VectorMath, SineAndCosineInPlace) {
     }
 }
 
+// The double forms stay within 4 units in the last place of the scalar functions from small
+// angles to 1e15 (NaN and infinities give NaN), a value's result is the same at any place in the
+// array, and the float forms round to the scalar result's float over the angles the windows use.
+TEST(VectorMath, SineAndCosineAgreeWithTheScalarFunctions) {
+    std::vector<double> x = {0.0, -0.0, 1e-300, 0.5, 3.141592653589793, -2.5, 1e3, -7.25e5, 1e9, 1e15};
+    for (int i = 0; i < 20001; ++i)
+        x.push_back(-1e4 + i * 1.00003);
+    std::vector<double> c(x.size()), s(x.size());
+    sig::cosine(x.data(), c.data(), x.size());
+    sig::sine(x.data(), s.data(), x.size());
+    const auto ulps = [](double got, double want) {
+        return std::fabs(got - want) / (std::nextafter(std::fabs(want), INFINITY) - std::fabs(want));
+    };
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_LE(ulps(c[i], std::cos(x[i])), 4.0) << x[i];
+        EXPECT_LE(ulps(s[i], std::sin(x[i])), 4.0) << x[i];
+        double alone = 0.0;
+        sig::cosine(&x[i], &alone, 1);
+        EXPECT_EQ(alone, c[i]) << x[i];
+    }
+    const double odd[3] = {NAN, INFINITY, -INFINITY};
+    double out[3];
+    sig::cosine(odd, out, 3);
+    for (double v : out)
+        EXPECT_TRUE(std::isnan(v));
+
+    std::vector<float> angles(1 << 20);
+    for (std::size_t i = 0; i < angles.size(); ++i)
+        angles[i] = static_cast<float>(i) * static_cast<float>(3.141592653589793 / (1 << 20));
+    std::vector<float> fc(angles.size());
+    sig::cosine(angles.data(), fc.data(), angles.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < angles.size(); ++i)
+        differ += fc[i] != static_cast<float>(std::cos(static_cast<double>(angles[i])));
+    EXPECT_EQ(differ, 0u);
+}
+
 TEST(VectorMath, MagnitudeLayouts) {
     const std::vector<float> cplx = {3, 4, 0, 1, 6, 8, -5, 12};
     std::vector<float> m(4);
