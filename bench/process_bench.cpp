@@ -28,6 +28,11 @@
 // processor; and a bare FFTW complex transform of half the padded length in place, the
 // transform that the chain's real transform runs on. Each child prints its times
 // and its peak resident size (getrusage ru_maxrss); the parent prints the medians.
+// The program's every-day first Process is measured as well: a child that, as the program
+// does at start, uses an FFT wisdom file written by an earlier session (one child processes
+// the transient once with that file in use and waits for the background planner to save
+// the measured plan), beside the warm bare r2c (plan made, buffer warm, median of 7
+// executes) at the same thread count.
 #include "cold_run.h"
 #include "platform/signal/inplace_fft.h"
 #include "platform/signal/work_buffer.h"
@@ -266,10 +271,36 @@ long peakRssKb() {
 
 // One cold run in this fresh process; prints "<read ms> <work ms> <peak RSS KiB>".
 int coldOnce(const std::string& mode, std::size_t n, const std::string& path) {
-    // mode: "process" or "bare", then the thread count ("process1", "bare8").
-    const bool process = mode.rfind("process", 0) == 0;
-    const bool complexHalf = mode.rfind("half", 0) == 0;
-    const int threads = std::max(1, std::atoi(mode.c_str() + (process ? 7 : 4)));
+    // mode: "process", "wisdom" (the Process with the wisdom file beside the transient),
+    // "prepare" (writes that file), "bare", "half" or "warm", then the thread count
+    // ("process1", "bare8").
+    const auto prefix = [&](const char* p) { return mode.rfind(p, 0) == 0; };
+    const bool withWisdom = prefix("wisdom") || prefix("prepare");
+    const bool process = prefix("process") || withWisdom;
+    const bool complexHalf = prefix("half");
+    const std::size_t digits = mode.find_first_of("0123456789");
+    const int threads = std::max(1, digits == std::string::npos ? 1 : std::atoi(mode.c_str() + digits));
+    if (withWisdom)
+        sig::useFftWisdomFile(path + ".wisdom");
+    if (prefix("warm")) {
+        const sig::FloatArray transient = makeTransient(n);
+        const std::size_t padded = 2 * n;
+        sig::AlignedFloats buf = sig::allocateAlignedFloats(padded + 2);
+        fftwf_plan plan = barePlan(padded, buf.get(), threads);
+        std::vector<double> times;
+        for (int i = 0; i < 8; ++i) {
+            std::copy(transient.begin(), transient.end(), buf.get());
+            std::fill(buf.get() + n, buf.get() + padded + 2, 0.0f);
+            const auto t0 = std::chrono::steady_clock::now();
+            fftwf_execute(plan);
+            if (i > 0)
+                times.push_back(msSince(t0));
+        }
+        benchmark::DoNotOptimize(buf.get());
+        fftwf_destroy_plan(plan);
+        std::printf("0 %.2f %ld\n", bench::median(times), peakRssKb());
+        return 0;
+    }
     if (process) {
         const sig::ScopedFftThreads cap(threads);
         const int fd = open(path.c_str(), O_RDONLY);
@@ -291,6 +322,8 @@ int coldOnce(const std::string& mode, std::size_t n, const std::string& path) {
         processTransient(record, options, sink);
         const double processMs = msSince(t1);
         benchmark::DoNotOptimize(record.samples.data());
+        if (prefix("prepare"))
+            sig::waitForBackgroundFftPlans();
         std::printf("%.2f %.2f %ld\n", readMs, processMs, peakRssKb());
         return 0;
     }
@@ -377,6 +410,34 @@ int coldMain(int runs) {
                         "chain/bare %.2f\n",
                         n, bench::median(halves), bench::median(halfRss),
                         bench::median(processes) / bench::median(halves));
+
+            // The every-day first Process: the wisdom of an earlier session in use.
+            double readMs = 0, ms = 0;
+            long rss = 0;
+            if (!runChild("prepare" + std::to_string(threads), n, path, readMs, ms, rss)) {
+                result = 1;
+                break;
+            }
+            std::vector<double> wise, warm;
+            for (int i = 0; i < runs; ++i) {
+                if (!runChild("wisdom" + std::to_string(threads), n, path, readMs, ms, rss)) {
+                    result = 1;
+                    break;
+                }
+                wise.push_back(ms);
+                if (!runChild("warm" + std::to_string(threads), n, path, readMs, ms, rss)) {
+                    result = 1;
+                    break;
+                }
+                warm.push_back(ms);
+            }
+            if (result != 0)
+                break;
+            std::printf("  with an earlier session's FFT wisdom: first processTransient %.2f ms; warm bare "
+                        "FFTW r2c of %zu %.2f ms; chain/warm bare %.2f\n",
+                        bench::median(wise), 2 * n, bench::median(warm),
+                        bench::median(wise) / bench::median(warm));
+            std::filesystem::remove(path + ".wisdom");
         }
         if (result != 0)
             break;
