@@ -30,9 +30,9 @@
 // and its peak resident size (getrusage ru_maxrss); the parent prints the medians.
 // The program's every-day first Process is measured as well: a child that, as the program
 // does at start, uses an FFT wisdom file written by an earlier session (one child processes
-// the transient once with that file in use and waits for the background planner to save
-// the measured plan), beside the warm bare r2c (plan made, buffer warm, median of 7
-// executes) at the same thread count.
+// the transient once with that file and the planner program in use and waits for the
+// background planner to save the measured plan), beside the warm bare r2c (plan made, buffer warm, median of
+// 7 executes) at the same thread count.
 #include "cold_run.h"
 #include "platform/signal/inplace_fft.h"
 #include "platform/signal/work_buffer.h"
@@ -280,8 +280,10 @@ int coldOnce(const std::string& mode, std::size_t n, const std::string& path) {
     const bool complexHalf = prefix("half");
     const std::size_t digits = mode.find_first_of("0123456789");
     const int threads = std::max(1, digits == std::string::npos ? 1 : std::atoi(mode.c_str() + digits));
-    if (withWisdom)
+    if (withWisdom) {
+        sig::useFftMeasureHelper(QV_FFT_PLAN_HELPER);
         sig::useFftWisdomFile(path + ".wisdom");
+    }
     if (prefix("warm")) {
         const sig::FloatArray transient = makeTransient(n);
         const std::size_t padded = 2 * n;

@@ -1,10 +1,11 @@
-# What `cmake --install` puts in place, each file named: the two programs and the default
-# roroziri.ini in a program folder of their own, links to the programs in bin/, a desktop
+# What `cmake --install` puts in place, each file named: the two programs, the transform
+# planner Quorvane runs in the background and the default roroziri.ini in a program folder of
+# their own, links to the programs in bin/, a desktop
 # entry and an icon for each program, the AppStream metainfo and the averagine table. Nothing else is
 # installed: no tests, benchmarks, generators or stand-ins, and not the build-tree marker
 # that the build writes beside the programs.
 #
-#   <prefix>/libexec/quorvane/quorvane, graphyte, roroziri.ini   the program folder
+#   <prefix>/libexec/quorvane/quorvane, graphyte, qv-fft-plan, roroziri.ini   the program folder
 #   <prefix>/bin/quorvane -> ../libexec/quorvane/quorvane          relative links
 #   <prefix>/bin/graphyte -> ../libexec/quorvane/graphyte
 #   <prefix>/share/applications/quorvane.desktop, graphyte.desktop
@@ -25,7 +26,7 @@ include(GNUInstallDirs)
 
 set(QV_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/quorvane")
 
-install(TARGETS quorvane graphyte RUNTIME DESTINATION "${QV_INSTALL_PROGRAMDIR}")
+install(TARGETS quorvane graphyte qv-fft-plan RUNTIME DESTINATION "${QV_INSTALL_PROGRAMDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/apps/quorvane/roroziri.ini" DESTINATION "${QV_INSTALL_PROGRAMDIR}")
 
 # The links in bin/ are relative, so the installed tree can be moved (DESTDIR, packages).

@@ -33,6 +33,7 @@ set(_expected
   "${DATADIR}/quorvane/averagine_lookup2.txt"
   "${LIBEXECDIR}/quorvane/graphyte"
   "${LIBEXECDIR}/quorvane/quorvane"
+  "${LIBEXECDIR}/quorvane/qv-fft-plan"
   "${LIBEXECDIR}/quorvane/roroziri.ini")
 list(SORT _expected)
 

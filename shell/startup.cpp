@@ -259,7 +259,9 @@ void Initialize() {
     // Every subsystem's defaults; the panels SetupAnalysisPanels loaded keep their handles.
     applyAllDefaults();
     gPrefFolder = os::preferenceFolder();
-    // Transform plans measured in earlier sessions, and the place to keep new ones.
+    // Transform plans measured in earlier sessions, and the place to keep new ones; new ones
+    // are measured by the planner program beside this one.
+    sig::useFftMeasureHelper(os::joinPath(os::programFolder(), "qv-fft-plan"));
     sig::useFftWisdomFile(gPrefFolder + "fftw-wisdom");
     HideBrokenControlOptions();
     // Without the service the program works on, but the plot assistant

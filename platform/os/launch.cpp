@@ -77,4 +77,17 @@ int runProgram(const std::vector<std::string>& argv, int& exitStatus) {
     return 0;
 }
 
+int startProgram(const std::vector<std::string>& argv) {
+    return static_cast<int>(spawn(argv));
+}
+
+int waitForProgram(int processId) {
+    return processId > 0 ? waitForExit(static_cast<pid_t>(processId)) : -1;
+}
+
+void stopProgram(int processId) {
+    if (processId > 0)
+        (void)kill(static_cast<pid_t>(processId), SIGTERM);
+}
+
 } // namespace os

@@ -17,4 +17,14 @@ int launchProgram(const std::vector<std::string>& argv);
 // when it could not be started.
 int runProgram(const std::vector<std::string>& argv, int& exitStatus);
 
+// Starts argv[0] as above for a caller that waits for it itself (waitForProgram) and may
+// end it early (stopProgram). Returns the process id, or -1 when it could not be started.
+int startProgram(const std::vector<std::string>& argv);
+
+// Waits for a program startProgram started: its exit status as runProgram gives it, or -1.
+int waitForProgram(int processId);
+
+// Asks a program startProgram started to end (SIGTERM); its exit still has to be waited for.
+void stopProgram(int processId);
+
 } // namespace os

@@ -1,12 +1,15 @@
 #include "platform/signal/inplace_fft.h"
 
 #include "platform/os/atomic_file.h"
+#include "platform/os/launch.h"
 #include "platform/signal/fft.h"
 #include "platform/signal/fft_planner.h"
 #include "platform/threads/parallel_ranges.h"
 #include "platform/threads/thread_pool.h"
 
 #include <fftw3.h>
+
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,8 +21,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -98,6 +103,7 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
             jobs_.clear();
+            os::stopProgram(helperProcess_);
         }
         jobReady_.notify_all();
         if (measurer_.joinable()) {
@@ -173,6 +179,11 @@ public:
         wisdomPath_ = path;
         wisdomLoaded_ = wisdomLoaded_ || imported;
         return imported;
+    }
+
+    void useMeasureHelper(const std::string& program) {
+        std::lock_guard lock(mutex_);
+        helper_ = program;
     }
 
     void release(std::size_t fromLength) {
@@ -267,8 +278,12 @@ private:
             jobs_.pop_front();
             measuring_ = true;
             const std::string path = wisdomPath_;
+            const std::string helper = helper_;
             lock.unlock();
-            PlanHandle handle = measure(key);
+            PlanHandle handle = helper.empty() ? nullptr : measureByHelper(key, helper);
+            if (!handle && !isStopping()) {
+                handle = measure(key);
+            }
             std::string wisdom;
             if (handle) {
                 std::lock_guard planner(detail::plannerMutex());
@@ -292,6 +307,72 @@ private:
             if (jobs_.empty()) {
                 idle_.notify_all();
             }
+        }
+    }
+
+    bool isStopping() {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    // The plan measured by the planner program: it writes the wisdom of the measured plan to
+    // a file of its own, which is taken in here and the plan made from it at once. Null when
+    // the program could not run, failed or was stopped, or its wisdom gives no plan.
+    PlanHandle measureByHelper(const PlanKey& key, const std::string& helper) {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "qv-fft-plan-XXXXXX").string();
+        if (ec) {
+            return nullptr;
+        }
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) {
+            return nullptr;
+        }
+        ::close(fd);
+        const std::string output = pattern;
+        int status = -1;
+        {
+            std::unique_lock lock(mutex_);
+            if (!stopping_) {
+                helperProcess_ =
+                    os::startProgram({helper, std::to_string(key.n), std::to_string(key.threads), output});
+            }
+            const int process = helperProcess_;
+            lock.unlock();
+            if (process > 0) {
+                status = os::waitForProgram(process);
+            }
+            lock.lock();
+            helperProcess_ = -1;
+        }
+        std::string wisdom;
+        const bool read = status == 0 && readWisdomText(output, wisdom);
+        std::filesystem::remove(output, ec);
+        if (!read) {
+            return nullptr;
+        }
+        const std::size_t floats = static_cast<std::size_t>(key.n) * 2;
+        AlignedFloats scratch = allocateAlignedFloats(floats);
+        if (!scratch) {
+            return nullptr;
+        }
+        fftwf_plan plan = nullptr;
+        {
+            std::lock_guard planner(detail::plannerMutex());
+            if (fftwf_import_wisdom_from_string(wisdom.c_str()) != 0) {
+                fftwf_plan_with_nthreads(key.threads);
+                plan = makePlan(key.n, scratch.get(), FFTW_MEASURE | FFTW_WISDOM_ONLY);
+            }
+        }
+        if (!plan) {
+            return nullptr;
+        }
+        try {
+            return std::make_shared<PlanHolder>(plan);
+        } catch (const std::bad_alloc&) {
+            std::lock_guard planner(detail::plannerMutex());
+            fftwf_destroy_plan(plan);
+            return nullptr;
         }
     }
 
@@ -325,6 +406,8 @@ private:
     std::map<PlanKey, Entry> plans_;
     std::uint64_t clock_ = 0;
     std::string wisdomPath_;
+    std::string helper_;
+    int helperProcess_ = -1; // the planner program while it runs
     bool wisdomLoaded_ = false;
     std::deque<PlanKey> jobs_;
     bool measuring_ = false;
@@ -622,6 +705,10 @@ bool complexForwardInPlace(float* data, std::size_t count, int threads) {
 
 bool useFftWisdomFile(const std::string& path) {
     return planCache().useWisdomFile(path);
+}
+
+void useFftMeasureHelper(const std::string& program) {
+    planCache().useMeasureHelper(program);
 }
 
 void releaseFftPlans(std::size_t fromLength) {

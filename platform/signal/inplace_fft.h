@@ -12,8 +12,12 @@
 //    drops the large ones at once. A new length is planned with FFTW_ESTIMATE, which never
 //    touches the data, so the first transform of a length never waits for measuring. Once a
 //    wisdom file is in use (useFftWisdomFile), a measured one-thread plan for each length of
-//    65536 or more is made in the background on memory of its own, saved to that file, and
-//    used from the next transform of that length on, in this session and the next.
+//    65536 or more is made in the background, saved to that file, and used from the next
+//    transform of that length on, in this session and the next. The measuring runs in the
+//    planner program when one is set (useFftMeasureHelper): a process of its own, without a
+//    time limit, so that this process's planner stays free meanwhile; otherwise here, within
+//    a few seconds, on memory of its own (such a plan serves this session only when FFTW's
+//    time limit cut its search short).
 //  - A real transform of length n runs as a complex transform of length n/2 followed by one
 //    pass that separates the two interleaved spectra.
 //  - Large transforms (262144 values or more) use every processor by default; a thread that
@@ -87,6 +91,11 @@ bool complexForwardInPlace(float* data, std::size_t count, int threads);
 // foreign file is ignored and changes nothing), and keeps path as the place where measured
 // plans are saved from now on. True when wisdom was taken from the file.
 bool useFftWisdomFile(const std::string& path);
+
+// The planner program that measures plans in a process of its own ("qv-fft-plan N THREADS
+// OUTPUT"); empty: measure in this process. When the program cannot be run or fails, the
+// measuring falls back to this process.
+void useFftMeasureHelper(const std::string& program);
 
 // The complex transform length from which a plan counts as large: a window that needed one
 // lets it go when it closes.

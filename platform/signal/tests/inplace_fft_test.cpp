@@ -1,5 +1,7 @@
 #include "platform/signal/inplace_fft.h"
 
+#include "platform/os/launch.h"
+
 #include "platform/signal/fft.h"
 #include "platform/signal/vector_math.h"
 
@@ -204,6 +206,64 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
     EXPECT_TRUE(sig::useFftWisdomFile(path));
     expectClose(transformed(x, 1), want);
     EXPECT_TRUE(sig::hasMeasuredFftPlan(false, n, 1));
+}
+
+// The planner program measures a plan in a process of its own; its wisdom, taken into a
+// fresh plan cache as a later session's would be, gives the measured plan at once.
+TEST_F(FftWisdomTest, ThePlannerProgramsWisdomGivesTheMeasuredPlanAtOnce) {
+    const std::size_t n = std::size_t{1} << 17; // real length; the plan is of n / 2 values
+    const std::string path = (folder_ / "from-planner").string();
+    int status = -1;
+    ASSERT_EQ(os::runProgram({QV_FFT_PLAN_HELPER, std::to_string(n / 2), "1", path}, status), 0);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(sig::useFftWisdomFile(path));
+    const std::vector<float> x = signalOf(n);
+    expectClose(transformed(x, 1), referenceOf(x));
+    EXPECT_TRUE(sig::hasMeasuredFftPlan(false, n, 1)); // no waiting: from the wisdom
+}
+
+// With the planner program set, the background measuring goes through it and saves the
+// plan; a planner that fails or is missing leaves the measuring to this process.
+TEST_F(FftWisdomTest, TheBackgroundMeasuringUsesThePlannerProgramOrFallsBack) {
+    const struct {
+        const char* helper;
+        std::size_t n;
+    } cases[] = {{QV_FFT_PLAN_HELPER, std::size_t{1} << 18},
+                 {"/bin/false", std::size_t{1} << 17},
+                 {"/nonexistent/qv-fft-plan", std::size_t{1} << 19}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.helper);
+        const std::string path = (folder_ / ("wisdom-" + std::to_string(c.n))).string();
+        sig::useFftMeasureHelper(c.helper);
+        sig::useFftWisdomFile(path);
+        const std::vector<float> x = signalOf(c.n);
+        expectClose(transformed(x, 1), referenceOf(x));
+        sig::waitForBackgroundFftPlans();
+        EXPECT_TRUE(sig::hasMeasuredFftPlan(false, c.n, 1));
+        EXPECT_GT(std::filesystem::file_size(path), 0u);
+        expectClose(transformed(x, 1), referenceOf(x));
+    }
+    sig::useFftMeasureHelper("");
+}
+
+// The planner program refuses what is not a length, a thread count and a file.
+TEST(FftPlannerProgram, RefusesBadArguments) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"1024", "1"},
+        {"0", "1", "/tmp/x"},
+        {"-8", "1", "/tmp/x"},
+        {"12x", "1", "/tmp/x"},
+        {"8", "0", "/tmp/x"},
+        {"8", "1", ""},
+        {"999999999999", "1", "/tmp/x"},
+    };
+    for (std::vector<std::string> args : bad) {
+        args.insert(args.begin(), QV_FFT_PLAN_HELPER);
+        int status = -1;
+        ASSERT_EQ(os::runProgram(args, status), 0);
+        EXPECT_EQ(status, 2) << args.size();
+    }
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+// qv-fft-plan N THREADS OUTPUT: measures FFTW's best in-place forward complex transform of N
+// values on THREADS threads (FFTW_MEASURE, no time limit) and writes the wisdom that rebuilds
+// it to OUTPUT. Quorvane runs it in the background, at low priority, the first time it
+// transforms a large length on one thread, then takes the plan from that wisdom: measuring a
+// length of millions of points takes tens of seconds, and in a process of its own it holds no
+// planner that Quorvane's interactive transforms wait for.
+// Exit status: 0 written; 2 bad arguments; 3 no memory; 4 no plan; 5 the file not written.
+#include <fftw3.h>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A whole number in [low, high] written in decimal digits alone; false otherwise.
+bool readCount(const char* text, long low, long high, long& value) {
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long n = 0;
+    long threads = 0;
+    if (argc != 4 || !readCount(argv[1], 1, 1L << 28, n) || !readCount(argv[2], 1, 256, threads) ||
+        argv[3][0] == '\0') {
+        std::fprintf(stderr, "usage: qv-fft-plan N THREADS OUTPUT\n");
+        return 2;
+    }
+    // Measuring runs beside the program the user works in: it yields to it.
+    (void)setpriority(PRIO_PROCESS, 0, 10);
+    auto* data =
+        static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n)));
+    if (data == nullptr)
+        return 3;
+    if (fftwf_init_threads() == 0) {
+        fftwf_free(data);
+        return 4;
+    }
+    fftwf_plan_with_nthreads(static_cast<int>(threads));
+    fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), data, data, FFTW_FORWARD, FFTW_MEASURE);
+    if (plan == nullptr) {
+        fftwf_free(data);
+        return 4;
+    }
+    const int written = fftwf_export_wisdom_to_filename(argv[3]);
+    fftwf_destroy_plan(plan);
+    fftwf_free(data);
+    return written != 0 ? 0 : 5;
+}
