@@ -15,7 +15,7 @@ fi
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQV_BENCH=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >&2
-cmake --build "$build" --target quorvane graphyte >&2
+cmake --build "$build" --target quorvane graphyte qv-fft-plan >&2
 rm -f "$build"/quorvane_*.deb
 (cd "$build" && cpack -G DEB >&2)
 shopt -s nullglob
