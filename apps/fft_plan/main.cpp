@@ -54,5 +54,6 @@ int main(int argc, char** argv) {
     const int written = fftwf_export_wisdom_to_filename(argv[3]);
     fftwf_destroy_plan(plan);
     fftwf_free(data);
+    fftwf_cleanup_threads();
     return written != 0 ? 0 : 5;
 }
