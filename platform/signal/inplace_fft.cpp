@@ -143,15 +143,8 @@ public:
                 plan = makePlan(n, data, FFTW_ESTIMATE);
             }
         }
-        if (!plan) {
-            return nullptr;
-        }
-        PlanHandle handle;
-        try {
-            handle = std::make_shared<PlanHolder>(plan);
-        } catch (const std::bad_alloc&) {
-            std::lock_guard planner(detail::plannerMutex());
-            fftwf_destroy_plan(plan);
+        PlanHandle handle = hold(plan);
+        if (!handle) {
             return nullptr;
         }
         std::lock_guard lock(mutex_);
@@ -351,19 +344,16 @@ private:
         if (!read) {
             return nullptr;
         }
-        const std::size_t floats = static_cast<std::size_t>(key.n) * 2;
-        AlignedFloats scratch = allocateAlignedFloats(floats);
-        if (!scratch) {
-            return nullptr;
-        }
-        fftwf_plan plan = nullptr;
-        {
-            std::lock_guard planner(detail::plannerMutex());
-            if (fftwf_import_wisdom_from_string(wisdom.c_str()) != 0) {
-                fftwf_plan_with_nthreads(key.threads);
-                plan = makePlan(key.n, scratch.get(), FFTW_MEASURE | FFTW_WISDOM_ONLY);
-            }
-        }
+        return planOnScratch(key, [&](float* data) {
+            return fftwf_import_wisdom_from_string(wisdom.c_str()) != 0
+                       ? makePlan(key.n, data, FFTW_MEASURE | FFTW_WISDOM_ONLY)
+                       : nullptr;
+        });
+    }
+
+    // The handle that owns plan; null for no plan, or when the handle cannot be had (the
+    // plan is then destroyed).
+    static PlanHandle hold(fftwf_plan plan) {
         if (!plan) {
             return nullptr;
         }
@@ -376,9 +366,10 @@ private:
         }
     }
 
-    static PlanHandle measure(const PlanKey& key) {
-        const std::size_t floats = static_cast<std::size_t>(key.n) * 2;
-        AlignedFloats scratch = allocateAlignedFloats(floats);
+    // The plan for key that make(data) gives with the planner held, on scratch memory of its
+    // own (measuring overwrites its array).
+    template <class Make> static PlanHandle planOnScratch(const PlanKey& key, Make make) {
+        AlignedFloats scratch = allocateAlignedFloats(static_cast<std::size_t>(key.n) * 2);
         if (!scratch) {
             return nullptr;
         }
@@ -386,20 +377,18 @@ private:
         {
             std::lock_guard planner(detail::plannerMutex());
             fftwf_plan_with_nthreads(key.threads);
+            plan = make(scratch.get());
+        }
+        return hold(plan);
+    }
+
+    static PlanHandle measure(const PlanKey& key) {
+        return planOnScratch(key, [&](float* data) {
             fftwf_set_timelimit(kMeasureSeconds);
-            plan = makePlan(key.n, scratch.get(), FFTW_MEASURE);
+            fftwf_plan plan = makePlan(key.n, data, FFTW_MEASURE);
             fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-        }
-        if (!plan) {
-            return nullptr;
-        }
-        try {
-            return std::make_shared<PlanHolder>(plan);
-        } catch (const std::bad_alloc&) {
-            std::lock_guard planner(detail::plannerMutex());
-            fftwf_destroy_plan(plan);
-            return nullptr;
-        }
+            return plan;
+        });
     }
 
     std::mutex mutex_;
