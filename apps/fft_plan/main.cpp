@@ -1,13 +1,18 @@
 // qv-fft-plan N THREADS OUTPUT: measures FFTW's best in-place forward complex transform of N
-// values on THREADS threads (FFTW_MEASURE, no time limit) and writes the wisdom that rebuilds
-// it to OUTPUT. Quorvane runs it in the background, at low priority, the first time it
-// transforms a large length on one thread, then takes the plan from that wisdom: measuring a
-// length of millions of points takes tens of seconds, and in a process of its own it holds no
-// planner that Quorvane's interactive transforms wait for.
-// Exit status: 0 written; 2 bad arguments; 3 no memory; 4 no plan; 5 the file not written.
+// values on THREADS threads (FFTW_MEASURE without FFTW's time limit, whose cut-short plans no
+// wisdom rebuilds) and writes the wisdom that rebuilds it to OUTPUT.
+//
+// Quorvane runs it in the background, at low priority, the first time it transforms a large
+// length on one thread, then takes the plan from that wisdom: measuring a length of millions of
+// points takes tens of seconds, and in a process of its own it holds no planner that Quorvane's
+// interactive transforms wait for.
+//
+// Exit status: 0 written; 2 bad arguments; 3 no memory; 4 no plan; 5 the file not written;
+// ended by SIGALRM after ten minutes of measuring.
 #include <fftw3.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,8 +40,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qv-fft-plan N THREADS OUTPUT\n");
         return 2;
     }
-    // Measuring runs beside the program the user works in: it yields to it.
+    // Measuring runs beside the program the user works in: it yields to it, and it ends after
+    // ten minutes at most (SIGALRM), since a length of hundreds of millions of values could
+    // otherwise keep a processor busy for an hour; Quorvane then measures in its own process
+    // within seconds, as it does when this program is missing.
     (void)setpriority(PRIO_PROCESS, 0, 10);
+    alarm(600);
     auto* data =
         static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n)));
     if (data == nullptr)
