@@ -38,32 +38,14 @@ private:
 long long nearest(double x) {
     return std::llround(x);
 }
-// floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
-long long nearestUp(double x) {
-    const double f = std::floor(x);
-    return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
-}
 
-double scaleFactor(int s) {
-    return 0.75 + 0.05 * s;
-}
-
-// 0.1 x (1 + 1/2 + ... + 1/m), m = trunc(mass / 1000); 0 when m < 1.
-double cutOff(double mass) {
-    const double m = std::trunc(mass / 1000.0);
-    double h = 0.0;
-    for (int i = 1; i <= m; ++i)
-        h += 1.0 / i;
-    return 0.1 * h;
-}
+using cluster_fit::cutOff;
+using cluster_fit::nearestUp;
+using cluster_fit::scaleFactor;
 
 std::vector<double> patternOf(const IsotopeDistribution& distribution) {
     std::vector<double> t;
-    for (double v : distribution) {
-        if (std::fabs(v - kDistributionEnd) < 1e-5)
-            break;
-        t.push_back(v);
-    }
+    cluster_fit::patternOf(distribution, t);
     return t;
 }
 

@@ -3,6 +3,7 @@
 // candidate monoisotopic position (match), the reliability of a figure of merit
 // (convert_FOM_to_RL), and the pattern scaled to the cluster at a chosen position (the
 // numeric half of calc_distrib).
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,41 @@ inline constexpr double kSpanIsotopeStep = 1.0029;
 inline constexpr double kMassIsotopeStep = 1.00254;
 // Scale grid of the fit: 0.75 + 0.05 s, s = 0..10.
 inline constexpr int kScaleSteps = 11;
+
+// Terms of the fit that match and the deisotoping walk's form of it share.
+namespace cluster_fit {
+
+// Factor s of the scale grid.
+inline double scaleFactor(int s) {
+    return 0.75 + 0.05 * s;
+}
+
+// 0.1 x (1 + 1/2 + ... + 1/m), m = trunc(mass / 1000); 0 when m < 1 (the fit's cut-off).
+inline double cutOff(double mass) {
+    const double m = std::trunc(mass / 1000.0);
+    double h = 0.0;
+    for (int i = 1; i <= m; ++i)
+        h += 1.0 / i;
+    return 0.1 * h;
+}
+
+// floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
+inline long long nearestUp(double x) {
+    const double f = std::floor(x);
+    return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
+}
+
+// pattern := the terms of distribution before its end mark.
+inline void patternOf(const IsotopeDistribution& distribution, std::vector<double>& pattern) {
+    pattern.clear();
+    for (double v : distribution) {
+        if (std::fabs(v - kDistributionEnd) < 1e-5)
+            break;
+        pattern.push_back(v);
+    }
+}
+
+} // namespace cluster_fit
 
 // Slides the pattern over candidate monoisotopic m/z startMz..endMz of the record (its
 // residual when it has one, else its samples) and stores, for each data point pEnd + i

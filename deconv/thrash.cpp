@@ -119,24 +119,9 @@ private:
     std::vector<float> table_;
 };
 
-double scaleFactor(int s) {
-    return 0.75 + 0.05 * s;
-}
-
-// 0.1 x (1 + 1/2 + ... + 1/m), m = trunc(mass / 1000); 0 when m < 1 (the fit's cut-off).
-double cutOff(double mass) {
-    const double m = std::trunc(mass / 1000.0);
-    double h = 0.0;
-    for (int i = 1; i <= m; ++i)
-        h += 1.0 / i;
-    return 0.1 * h;
-}
-
-// floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
-long long nearestUp(double x) {
-    const double f = std::floor(x);
-    return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
-}
+using cluster_fit::cutOff;
+using cluster_fit::nearestUp;
+using cluster_fit::scaleFactor;
 
 // Points of a run: the samples and the residual, bounded reads.
 struct Run {
@@ -218,12 +203,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double threshold = ctx.threshold;
     const RangeMaxima& s = ctx.maxima;
     std::vector<double>& theory = ctx.theory;
-    theory.clear();
-    for (double v : d) {
-        if (std::fabs(v - kDistributionEnd) < 1e-5)
-            break;
-        theory.push_back(v);
-    }
+    cluster_fit::patternOf(d, theory);
     if (theory.empty())
         return false;
     int iMax = 0;
