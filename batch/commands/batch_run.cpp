@@ -756,6 +756,33 @@ void ProcessQFDData(int /*autoCalibration*/, const std::string& pathIn, int scan
 
 namespace {
 
+// The process and pick steps of a file a worker did, alike in both runs: the status texts,
+// the steps' messages, the periodogram, the file's maximum (also into maxAbundance) and the peak
+// lists (scaled by scale, in reversed order for auto-calibration). The maximum when the file
+// was picked: processed, the pick asked for, the record fit for it and the pick done.
+std::optional<float> commitProcessAndPick(int panel, int messageControl, const BatchFileOutcome& w,
+                                          bool pickAsked, bool recordPickable, double scale,
+                                          bool reversedLists, float* maxAbundance) {
+    if (!w.processed)
+        return std::nullopt;
+    status(panel, messageControl, "Processing Data ... ...");
+    showStepMessages(w, BatchWorkStep::Process);
+    if (w.periodogram)
+        showPeriodogram(*w.periodogram);
+    if (!pickAsked)
+        return std::nullopt;
+    status(panel, messageControl, "Finding Peaks ... ...");
+    if (!recordPickable || !w.picked)
+        return std::nullopt;
+    showStepMessages(w, BatchWorkStep::Pick);
+    const float maximum = static_cast<float>(w.pick.maximum);
+    if (maxAbundance != nullptr)
+        *maxAbundance = maximum;
+    if (!w.pick.rangeRejected)
+        fillBatchPeakLists(gPeakListPanel, w.pick.peaks, scale, reversedLists);
+    return maximum;
+}
+
 // ProcessDataBatch for a file a worker processed and picked: the same status texts, messages,
 // lists and peak list, in the same order, from the worker's outcome (the record is
 // gBatchRecord, moved there from the outcome).
@@ -763,25 +790,12 @@ void commitProcessDataBatch(int panel, const std::string& path, int decimals, in
                             int baselineOption, int autoCalibration, float peakThreshold,
                             const BatchFileOutcome& w, float* maxAbundance) {
     const SpectrumRecord& record = gBatchRecord;
-    if (!w.processed)
+    const std::optional<float> picked =
+        commitProcessAndPick(panel, BATCH_MESSAGE, w, peakMode != 0, record.domain > 0, batchPanelScale(),
+                             autoCalibration != 0, maxAbundance);
+    if (!picked || autoCalibration != 0)
         return;
-    status(panel, BATCH_MESSAGE, "Processing Data ... ...");
-    showStepMessages(w, BatchWorkStep::Process);
-    if (w.periodogram)
-        showPeriodogram(*w.periodogram);
-    if (peakMode == 0)
-        return;
-    status(panel, BATCH_MESSAGE, "Finding Peaks ... ...");
-    if (record.domain <= 0 || !w.picked)
-        return;
-    showStepMessages(w, BatchWorkStep::Pick);
-    const float maximum = static_cast<float>(w.pick.maximum);
-    if (maxAbundance != nullptr)
-        *maxAbundance = maximum;
-    if (!w.pick.rangeRejected)
-        fillBatchPeakLists(gPeakListPanel, w.pick.peaks, batchPanelScale(), autoCalibration != 0);
-    if (autoCalibration != 0)
-        return;
+    const float maximum = *picked;
     status(panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
     const int written = baselineOption == 0
                             ? SavePeakList(path, maximum, 0, decimals, snOption, peakThreshold)
@@ -795,25 +809,11 @@ void commitProcessQFDData(const std::string& path, int decimals, int pickFlag, i
                           int outputFolderFlag, const std::string& outputFolder, const BatchFileOutcome& w,
                           float* maxAbundance) {
     const int panel = gBatchQfdPanel;
-    if (!w.processed)
+    const std::optional<float> picked = commitProcessAndPick(panel, BATCHQFD_MESSAGE, w, pickFlag != 0, true,
+                                                             1.0, w.autoCalibration, maxAbundance);
+    if (!picked || autoCalibration != 0)
         return;
-    status(panel, BATCHQFD_MESSAGE, "Processing Data ... ...");
-    showStepMessages(w, BatchWorkStep::Process);
-    if (w.periodogram)
-        showPeriodogram(*w.periodogram);
-    if (pickFlag == 0)
-        return;
-    status(panel, BATCHQFD_MESSAGE, "Finding Peaks ... ...");
-    if (!w.picked)
-        return;
-    showStepMessages(w, BatchWorkStep::Pick);
-    const float maximum = static_cast<float>(w.pick.maximum);
-    if (maxAbundance != nullptr)
-        *maxAbundance = maximum;
-    if (!w.pick.rangeRejected)
-        fillBatchPeakLists(gPeakListPanel, w.pick.peaks, 1.0, w.autoCalibration);
-    if (autoCalibration != 0)
-        return;
+    const float maximum = *picked;
     status(panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
     if (SaveQFDPeakList(path, maximum, 0, decimals, 0, 0, outputFolderFlag, outputFolder) != 0)
         gBatchFileFailed = 1;
