@@ -111,8 +111,8 @@ SpectrumRecord quietBand(int n) {
     return r;
 }
 
-void BM_ThrashQuietSpectrum(benchmark::State& state) {
-    const SpectrumRecord r = quietBand(1 << 20);
+// The whole walk over r with the default options, its clusters and the peak memory.
+void walkWhole(benchmark::State& state, const SpectrumRecord& r) {
     SilentSink sink;
     for (auto _ : state) {
         const ThrashRunResult run =
@@ -121,6 +121,10 @@ void BM_ThrashQuietSpectrum(benchmark::State& state) {
         state.counters["clusters"] = run.clusters;
     }
     state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
+void BM_ThrashQuietSpectrum(benchmark::State& state) {
+    walkWhole(state, quietBand(1 << 20));
 }
 BENCHMARK(BM_ThrashQuietSpectrum)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -136,15 +140,7 @@ void BM_ReferenceSortSamples(benchmark::State& state) {
 BENCHMARK(BM_ReferenceSortSamples)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ThrashGaussianNoise(benchmark::State& state) {
-    const SpectrumRecord r = scan(1 << 20, 400.0, 2000.0, 0, 7u);
-    SilentSink sink;
-    for (auto _ : state) {
-        const ThrashRunResult run =
-            runThrash(r, table(), IsotopeModelOptions{}, ThrashOptions{}, nullptr, AssignmentOptions{}, sink);
-        benchmark::DoNotOptimize(run.clusters);
-        state.counters["clusters"] = run.clusters;
-    }
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    walkWhole(state, scan(1 << 20, 400.0, 2000.0, 0, 7u));
 }
 BENCHMARK(BM_ThrashGaussianNoise)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -75,19 +75,25 @@ std::string rowText(const ThrashRow& row) {
     return text;
 }
 
+// The walk over record from m/z first to last: its run and its rows as text.
+ThrashRunResult walk(const SpectrumRecord& record, double first, double last,
+                     std::vector<std::string>& rows) {
+    ThrashOptions options;
+    options.firstWindow = first;
+    options.lastWindow = last;
+    RecordingSink sink;
+    ThrashRunResult run =
+        runThrash(record, shippedTable(), IsotopeModelOptions{}, options, nullptr, AssignmentOptions{}, sink);
+    for (const ThrashRow& row : run.rows)
+        rows.push_back(rowText(row));
+    return run;
+}
+
 } // namespace
 
 TEST(ThrashGolden, TheWalkOverAModelSpectrumGivesThePinnedRowsAndResidual) {
-    const SpectrumRecord record = modelSpectrum();
-    ThrashOptions options;
-    options.firstWindow = 600.0;
-    options.lastWindow = 950.0;
-    RecordingSink sink;
-    const ThrashRunResult run =
-        runThrash(record, shippedTable(), IsotopeModelOptions{}, options, nullptr, AssignmentOptions{}, sink);
     std::vector<std::string> rows;
-    for (const ThrashRow& row : run.rows)
-        rows.push_back(rowText(row));
+    const ThrashRunResult run = walk(modelSpectrum(), 600.0, 950.0, rows);
     const std::vector<std::string> want = {
         "1* z=1 mono=620.31083776080197 k=0 rl=0.999997829082936 ma=620.31083776080197 M=619.30356776080203 "
         "Mma=619.30356776080203 L=4 pattern=f1435e61b8509f81",
@@ -118,15 +124,8 @@ TEST(ThrashGolden, TheWalkOverAModelSpectrumGivesThePinnedRowsAndResidual) {
 TEST(ThrashGolden, TheWalkOfANegativeIonSpectrumGivesThePinnedRows) {
     SpectrumRecord record = modelSpectrum();
     record.trapVoltage = -1.0;
-    ThrashOptions options;
-    options.firstWindow = 690.0;
-    options.lastWindow = 760.0;
-    RecordingSink sink;
-    const ThrashRunResult run =
-        runThrash(record, shippedTable(), IsotopeModelOptions{}, options, nullptr, AssignmentOptions{}, sink);
     std::vector<std::string> rows;
-    for (const ThrashRow& row : run.rows)
-        rows.push_back(rowText(row));
+    const ThrashRunResult run = walk(record, 690.0, 760.0, rows);
     const std::vector<std::string> want = {
         "1* z=2 mono=700.2016580775263 k=0 rl=1 ma=700.2016580775263 M=1402.4178561550525 "
         "Mma=1402.4178561550525 L=6 pattern=7b1ae7e4d76e8f70",
