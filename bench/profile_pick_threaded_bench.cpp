@@ -93,17 +93,28 @@ void countPeaks(benchmark::State& state, std::size_t peaks) {
                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_ReachedPicker(benchmark::State& state) {
-    const Spectrum& s = spectrum();
+// The reached picker's axis (0, 1, 2, ...) and options over the spectrum's search region.
+std::vector<double> pointAxis() {
     std::vector<double> axis(kPoints);
     std::iota(axis.begin(), axis.end(), 0.0);
-    const std::span<const float> y(s.record.samples.data(), kPoints);
+    return axis;
+}
+
+ProfilePickOptions reachedOptions(const Spectrum& s) {
     ProfilePickOptions o;
     o.searchStart = static_cast<double>(s.start);
     o.searchEnd = static_cast<double>(s.end + 1);
     o.apexThreshold = 13.0f;
     o.riseThreshold = 12.0f;
     o.minWidth = 3.0;
+    return o;
+}
+
+void BM_ReachedPicker(benchmark::State& state) {
+    const Spectrum& s = spectrum();
+    const std::vector<double> axis = pointAxis();
+    const std::span<const float> y(s.record.samples.data(), kPoints);
+    const ProfilePickOptions o = reachedOptions(s);
     std::size_t peaks = 0;
     for (auto _ : state) {
         const std::vector<ProfilePeak> found = pickProfilePeaks(y, axis, {}, o);
@@ -171,15 +182,9 @@ double median(std::vector<double> v) {
 
 void BM_Ratios(benchmark::State& state) {
     const Spectrum& s = spectrum();
-    std::vector<double> axis(kPoints);
-    std::iota(axis.begin(), axis.end(), 0.0);
+    const std::vector<double> axis = pointAxis();
     const std::span<const float> y(s.record.samples.data(), kPoints);
-    ProfilePickOptions reached;
-    reached.searchStart = static_cast<double>(s.start);
-    reached.searchEnd = static_cast<double>(s.end + 1);
-    reached.apexThreshold = 13.0f;
-    reached.riseThreshold = 12.0f;
-    reached.minWidth = 3.0;
+    const ProfilePickOptions reached = reachedOptions(s);
     ThreadedPickOptions threaded;
     threaded.startPoint = s.start;
     threaded.endPoint = s.end;
