@@ -11,6 +11,7 @@
 #include "deconv/averagine.h"
 #include "deconv/commands/commands.h"
 #include "deconv/commands/mass_commands.h"
+#include "deconv/commands/tests/deconv_window_test.h"
 #include "deconv/tests/cluster_record.h"
 #include "platform/os/folders.h"
 #include "platform/os/testing.h"
@@ -22,43 +23,20 @@
 
 namespace {
 
-class MassCommandsTest : public window_test::WindowTest {
+class MassCommandsTest : public deconv_test::DeconvWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        registerDeconvCommands();
-        for (const auto& name : panels::panelResourceNames())
-            ui::testing::registerStubCallbacks(name);
-        // The table of the source tree, as a build tree reads it.
-        ASSERT_TRUE(os::testing::markBuildTree(programFolder_.path()));
-        os::overrideProgramFolder(programFolder_.path());
-        loadMassDeterminationPanels();
+        DeconvWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_GT(gSpecPropsPanel, 0);
-        ASSERT_GT(gClusterResultPanel, 0);
-    }
-    void TearDown() override {
-        os::overrideProgramFolder("");
-        WindowTest::TearDown();
-        ui::clearCallbackRegistry();
     }
 
-    static AveragineTable shippedTable() {
-        AveragineTable table;
-        EXPECT_EQ(readAveragineTableFile(averagineTablePath(), table).status, AveragineReadStatus::Read);
-        return table;
-    }
+    static AveragineTable shippedTable() { return programTable(); }
 
     // A window showing a model cluster of charge z at mono (peaks of width sigma).
     SpectrumSlot& clusterWindow(double mono, int z, double sigma) {
-        const AveragineTable table = shippedTable();
-        IsotopeDistribution d{};
-        distrib_calculation(mono, z, d, 1, table, IsotopeModelOptions{}, 1.0);
-        std::vector<double> pattern;
-        for (double v : d) {
-            if (v < 0.0)
-                break;
-            pattern.push_back(v);
-        }
+        const std::vector<double> pattern = patternOf(shippedTable(), mono, z);
         peaks_ = static_cast<int>(pattern.size());
         SpectrumRecord r =
             cluster_test::clusterRecord(cluster_test::clusterPeaks(mono, z, pattern, 1000.0), sigma);
@@ -82,7 +60,6 @@ protected:
         return n;
     }
 
-    os::testing::ScratchFolder programFolder_{"qv_mass_commands"};
     int peaks_ = 0;
 };
 

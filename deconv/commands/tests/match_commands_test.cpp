@@ -13,6 +13,7 @@
 #include "deconv/commands/commands.h"
 #include "deconv/commands/mass_commands.h"
 #include "deconv/commands/match_commands.h"
+#include "deconv/commands/tests/deconv_window_test.h"
 #include "deconv/commands/thrash_commands.h"
 #include "deconv/tests/cluster_record.h"
 #include "platform/os/folders.h"
@@ -30,40 +31,20 @@
 
 namespace {
 
-class MatchCommandsTest : public window_test::WindowTest {
+class MatchCommandsTest : public deconv_test::DeconvWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        registerDeconvCommands();
-        for (const auto& name : panels::panelResourceNames())
-            ui::testing::registerStubCallbacks(name);
-        ASSERT_TRUE(os::testing::markBuildTree(programFolder_.path()));
-        os::overrideProgramFolder(programFolder_.path());
-        loadMassDeterminationPanels();
+        DeconvWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         loadMatchPanels();
-        ASSERT_GT(gClusterResultPanel, 0);
         ASSERT_GT(gSequencePanel, 0);
         ASSERT_GT(gMatchPanel, 0);
         ASSERT_GT(gMatchRangePanel, 0);
         ASSERT_EQ(readAveragineTableFile(averagineTablePath(), table_).status, AveragineReadStatus::Read);
     }
-    void TearDown() override {
-        os::overrideProgramFolder("");
-        WindowTest::TearDown();
-        ui::clearCallbackRegistry();
-    }
 
-    std::vector<double> pattern(double mono, int z) const {
-        IsotopeDistribution d{};
-        distrib_calculation(mono, z, d, 1, table_, IsotopeModelOptions{}, 1.0);
-        std::vector<double> p;
-        for (double v : d) {
-            if (v < 0.0)
-                break;
-            p.push_back(v);
-        }
-        return p;
-    }
+    std::vector<double> pattern(double mono, int z) const { return patternOf(table_, mono, z); }
     int mostAbundant(double mz, int z) const {
         IsotopeDistribution d{};
         return static_cast<int>(distrib_calculation(mz, z, d, 2, table_, IsotopeModelOptions{}, 1.0));
@@ -133,7 +114,6 @@ protected:
         ui::setGraphCursor(gMatchPanel, WMATCH_GRAPHA, 1, 0.0, 0.0);
     }
 
-    os::testing::ScratchFolder programFolder_{"qv_match_commands"};
     AveragineTable table_{};
     int peaks_ = 0;
 };

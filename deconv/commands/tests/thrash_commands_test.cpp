@@ -14,6 +14,7 @@
 #include "deconv/averagine.h"
 #include "deconv/commands/commands.h"
 #include "deconv/commands/mass_commands.h"
+#include "deconv/commands/tests/deconv_window_test.h"
 #include "deconv/commands/thrash_commands.h"
 #include "deconv/tests/cluster_record.h"
 #include "platform/os/folders.h"
@@ -31,38 +32,14 @@
 
 namespace {
 
-class ThrashCommandsTest : public window_test::WindowTest {
+class ThrashCommandsTest : public deconv_test::DeconvWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        registerDeconvCommands();
-        for (const auto& name : panels::panelResourceNames())
-            ui::testing::registerStubCallbacks(name);
-        ASSERT_TRUE(os::testing::markBuildTree(programFolder_.path()));
-        os::overrideProgramFolder(programFolder_.path());
-        loadMassDeterminationPanels();
-        ASSERT_GT(gClusterResultPanel, 0);
-    }
-    void TearDown() override {
-        os::overrideProgramFolder("");
-        WindowTest::TearDown();
-        ui::clearCallbackRegistry();
-    }
-
     // A window with model clusters at the given (mono, z), tops 1000 over noise 4.
     SpectrumSlot& clustersWindow(const std::vector<std::pair<double, int>>& clusters) {
-        AveragineTable table;
-        EXPECT_EQ(readAveragineTableFile(averagineTablePath(), table).status, AveragineReadStatus::Read);
+        const AveragineTable table = programTable();
         std::vector<cluster_test::Peak> peaks;
         for (const auto& [mono, z] : clusters) {
-            IsotopeDistribution d{};
-            distrib_calculation(mono, z, d, 1, table, IsotopeModelOptions{}, 1.0);
-            std::vector<double> pattern;
-            for (double v : d) {
-                if (v < 0.0)
-                    break;
-                pattern.push_back(v);
-            }
+            const std::vector<double> pattern = patternOf(table, mono, z);
             const auto p = cluster_test::clusterPeaks(mono, z, pattern, 1000.0);
             peaks.insert(peaks.end(), p.begin(), p.end());
         }
@@ -99,7 +76,6 @@ protected:
     }
     void start() { ui::callCtrlCallback(gClusterResultPanel, VIEWCLUSTER_START, ui::EVENT_COMMIT); }
 
-    os::testing::ScratchFolder programFolder_{"qv_thrash_commands"};
     os::testing::ScratchFolder scratch_{"qv_thrash_data"};
 };
 
