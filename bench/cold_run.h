@@ -1,6 +1,7 @@
 #pragma once
 // Cold measurements of the benchmarks: the program runs itself once more as a fresh process
 // with the given arguments, and the caller reads back the line the child printed.
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ namespace bench {
 
 // Runs /proc/self/exe with args (args[0] is the program name) and returns what it printed on
 // standard output (at most one short line); false when it could not run or did not exit 0.
-inline bool runSelfOnce(const std::vector<std::string>& args, std::string& output) {
+// With cpus > 0 the child runs on processors 0 .. cpus - 1 only.
+inline bool runSelfOnce(const std::vector<std::string>& args, std::string& output, int cpus = 0) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return false;
@@ -27,6 +29,14 @@ inline bool runSelfOnce(const std::vector<std::string>& args, std::string& outpu
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (cpus > 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int c = 0; c < cpus; ++c)
+                CPU_SET(c, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                _exit(126);
+        }
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);

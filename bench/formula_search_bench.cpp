@@ -23,10 +23,6 @@
 // the processor counts interleaved run by run, each searching on all processors it has.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -219,36 +215,9 @@ struct ColdLine {
 // Runs "--cold-once <threads>" in a fresh process whose CPU affinity is processors
 // 0 .. cpus - 1 (cpus 0: as this process).
 bool coldRun(int threads, int cpus, ColdLine& out) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
-    const std::string arg = std::to_string(threads);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (cpus > 0) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            for (int c = 0; c < cpus; ++c)
-                CPU_SET(c, &set);
-            if (sched_setaffinity(0, sizeof set, &set) != 0)
-                _exit(126);
-        }
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execl("/proc/self/exe", "formula_search_bench", "--cold-once", arg.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char text[256] = {};
-    const ssize_t n = read(pipeFds[0], text, sizeof text - 1);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    return std::sscanf(text, "%lf %lf %lld %lld %d", &out.smallMs, &out.largeMs, &out.smallFound,
+    std::string text;
+    return bench::runSelfOnce({"formula_search_bench", "--cold-once", std::to_string(threads)}, text, cpus) &&
+           std::sscanf(text.c_str(), "%lf %lf %lld %lld %d", &out.smallMs, &out.largeMs, &out.smallFound,
                        &out.largeFound, &out.threads) == 5;
 }
 
