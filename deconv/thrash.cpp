@@ -28,8 +28,10 @@ constexpr int kWindowsPerReport = 64;
 constexpr double kMaximaBelow = 4.0;
 constexpr double kMaximaAbove = 12.0;
 constexpr long long kMaximaReach = 1LL << 15;
-// Candidates of the fit tested together for whether any can reach the S/N threshold.
+// Candidates of the fit tested together for whether any can reach the S/N threshold (the
+// smallest block), and the most taken at a time (a multiple of it).
 constexpr int kCandidateBlock = 4;
+constexpr std::size_t kCandidateChunk = 1024;
 // convert_FOM_to_RL has one curve per charge up to 15 and one for every charge above.
 constexpr int kReportFloorCurves = 16;
 
@@ -119,12 +121,45 @@ private:
     std::vector<float> table_;
 };
 
+// Values of r below level become 0; returns the smallest value other than 0 left (infinity when
+// none is). The comparisons are made in float against the smallest float at or above the level,
+// which a float lies below exactly when it lies below the level, so that the loops run on
+// vector lanes.
+double clearBelow(float* r, long long count, double level) {
+    float below = static_cast<float>(level);
+    if (static_cast<double>(below) < level)
+        below = std::nextafter(below, std::numeric_limits<float>::infinity());
+    for (long long p = 0; p < count; ++p)
+        r[p] = r[p] < below ? 0.0f : r[p];
+    float least = std::numeric_limits<float>::infinity();
+    for (long long p = 0; p < count; ++p) {
+        const float v = r[p] == 0.0f ? std::numeric_limits<float>::infinity() : r[p];
+        least = v < least ? v : least;
+    }
+    return static_cast<double>(least);
+}
+
 using cluster_fit::cutOff;
 using cluster_fit::nearestUp;
 using cluster_fit::scaleFactor;
 
+// The candidates of one fit taken together: their m/z and the m/z at the end of their span,
+// and the fractional points of both.
+struct CandidateWork {
+    std::vector<double> mz;
+    std::vector<double> last;
+    std::vector<double> points;
+    std::vector<double> lastPoints;
+};
+
 // Points of a run: the samples and the residual, bounded reads.
 struct Run {
+    Run(SpectrumRecord& r, const AveragineTable& t, const IsotopeModelOptions& i, const ThrashOptions& o,
+        long long n, double trapVoltage)
+        : record(r), table(t), iso(i), options(o), count(n), trap(trapVoltage) {
+        reportFloors.fill(std::numeric_limits<double>::quiet_NaN());
+    }
+
     SpectrumRecord& record;
     const AveragineTable& table;
     const IsotopeModelOptions& iso;
@@ -138,9 +173,19 @@ struct Run {
     RangeMaxima maxima;
     std::vector<double> fom;
     std::vector<double> theory;
+    CandidateWork candidates;
     // Report floors of the charges 1 to kReportFloorCurves - 1 and of every higher charge
     // (one curve), not a number until first needed.
     std::array<double, kReportFloorCurves + 1> reportFloors;
+    // Changes made to the residual so far (subtractions and clearing passes).
+    long long residualChanges = 0;
+    // What the last charge screen that found nothing read (the cluster top, the residual by its
+    // changes, the noise) and the charges 1 to screenedUpTo it passed over. A screen of the same
+    // cluster on the same residual and noise would pass over them again.
+    double screenedTop = std::numeric_limits<double>::quiet_NaN();
+    long long screenedChanges = -1;
+    ThrashNoise screenedNoise;
+    int screenedUpTo = 0;
 
     double point(double mz) const { return One_mass_topt(mz, record); }
     double mz(double p) const { return One_pt_tomass(p, record); }
@@ -173,6 +218,7 @@ struct FitContext {
     double trap;
     const RangeMaxima& maxima;
     std::vector<double>& theory;
+    CandidateWork& candidates;
 };
 
 // The figure-of-merit array of the walk's fits: match in mode 0 with an averagine pattern, on
@@ -228,6 +274,24 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double h = kFitIsotopeStep / (2.0 * z);
     // The pattern's top scaled by the largest factor bounds every scale's peak height.
     const bool gateOnTop = noise > 0.0 && threshold >= 0.0;
+    // Whether some factor of the scale grid lifts the pattern's top, at the given scale, above
+    // the threshold (with gateOnTop). The scaled top is monotone in the factor, so one end of the
+    // grid or the other reaches when any factor does.
+    // A scaled top clearly below or above the threshold times 2 x noise is decided without the
+    // division; only one within a relative 1e-12 of it needs the exact quotient.
+    const double twiceNoise = 2.0 * noise;
+    const double clearlyBelow = threshold * twiceNoise * (1.0 - 1e-12);
+    const double clearlyAbove = threshold * twiceNoise * (1.0 + 1e-12);
+    auto topReaches = [&](double scale) {
+        for (int k : {0, kScaleSteps - 1}) {
+            const double top = std::max(0.0, scaleFactor(k) * scale * maxTheo);
+            if (top < clearlyBelow)
+                continue;
+            if (top > clearlyAbove || top / twiceNoise > threshold)
+                return true;
+        }
+        return false;
+    };
 
     long long previousPoint = 0;
     double lastCutMass = std::numeric_limits<double>::quiet_NaN();
@@ -241,11 +305,12 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double offset = iMax > 0 ? kFitIsotopeStep / z : 0.0;
     const double offLo = iMax * kFitIsotopeStep / z - offset - h - 1e-9;
     const double offHi = iMax * kFitIsotopeStep / z + offset + h + 1e-9;
-    auto blockUnreachable = [&](double ca, double cb) {
-        const double pa = std::llround(point(ca));
-        const double pb = std::llround(point(cb));
-        const double la = std::llround(point(ca + span));
-        const double lb = std::llround(point(cb + span));
+    CandidateWork& work = ctx.candidates;
+    auto blockUnreachable = [&](std::size_t ja, std::size_t jb) {
+        const double pa = std::llround(work.points[ja]);
+        const double pb = std::llround(work.points[jb]);
+        const double la = std::llround(work.lastPoints[ja]);
+        const double lb = std::llround(work.lastPoints[jb]);
         const double curLo = std::min(pa, pb) - 1.0;
         const double curHi = std::max(pa, pb) + 1.0;
         const double lastLo = std::min(la, lb) - 1.0;
@@ -267,40 +332,18 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             return false;
         top = std::max(top, 0.0);
         const double amplitude = iMax > 0 ? (top + top + top) / 3.0 : top;
-        const double scaleBound = (amplitude - baseline) / maxTheo;
-        for (int k = 0; k < kScaleSteps; ++k)
-            if (!(std::max(0.0, scaleFactor(k) * scaleBound * maxTheo) / (2.0 * noise) <= threshold))
-                return false;
-        return true;
+        return !topReaches((amplitude - baseline) / maxTheo);
     };
     const bool blocks = gateOnTop && maxTheo > 0.0;
-    long long passing = 0; // candidates of an unreachable block still to pass
-    int tested = 0;        // candidates of a block that may reach still to fit one by one
 
-    for (double c = startMz; c < endMz; c += static_cast<double>(step)) {
-        if (passing > 0) {
-            --passing;
-            continue;
-        }
-        if (blocks && tested == 0) {
-            double cb = c;
-            int size = 1;
-            while (size < kCandidateBlock && cb + static_cast<double>(step) < endMz) {
-                cb += static_cast<double>(step);
-                ++size;
-            }
-            if (size > 2 && blockUnreachable(c, cb)) {
-                passing = size - 1;
-                continue;
-            }
-            tested = size;
-        }
-        if (tested > 0)
-            --tested;
-        const long long pCur = std::llround(point(c));
+    // One candidate: its figure of merit stored (the fit), or whether it reaches the target (the
+    // screen).
+    auto candidate = [&](std::size_t j) {
+        const double c = work.mz[j];
+        const long long pCur = std::llround(work.points[j]);
         const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
-        const double mzLast = c + span;
-        const long long pLast = std::llround(point(mzLast));
+        const double mzLast = work.last[j];
+        const long long pLast = std::llround(work.lastPoints[j]);
         const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
         auto lin = [&](double x) { return static_cast<double>(pCur) - (x - c) * perMz; };
 
@@ -314,13 +357,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             amplitude =
                 (amplitude + window(mzMA - kFitIsotopeStep / z) + window(mzMA + kFitIsotopeStep / z)) / 3.0;
         const double scale0 = (amplitude - baseline) / maxTheo;
-        if (gateOnTop) {
-            bool reachable = false;
-            for (int k = 0; k < kScaleSteps && !reachable; ++k)
-                reachable = std::max(0.0, scaleFactor(k) * scale0 * maxTheo) / (2.0 * noise) > threshold;
-            if (!reachable)
-                continue;
-        }
+        if (gateOnTop && !topReaches(scale0))
+            return false;
         const double cutMass = std::trunc(mass / 1000.0);
         if (!(cutMass == lastCutMass)) {
             lastCutMass = cutMass;
@@ -336,6 +374,40 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             // (the fit) or below the target (the screen).
             const double w = 2 * countFull + 1;
             bound = screen ? w / (target + w / t2Full) * (1.0 + 1e-9) : t2Full;
+        }
+
+        // The residual at isotope i (interpolated) and the highest point of the valley above it,
+        // both less the baseline.
+        struct Isotope {
+            double o;
+            double valley;
+        };
+        auto isotopeAt = [&](int i) {
+            const double x = c + i * kFitIsotopeStep / z;
+            const double p = lin(x);
+            const double fl = std::floor(p);
+            const double fr = p - fl;
+            const double o = s.at(static_cast<long long>(fl)) * fr +
+                             s.at(static_cast<long long>(std::ceil(p))) * (1.0 - fr) - baseline;
+            const double valley =
+                s.largest(static_cast<long long>(std::trunc(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z)))),
+                          static_cast<long long>(std::trunc(lin(x + kFitIsotopeStep / (3.0 * z))))) -
+                baseline;
+            return Isotope{o, valley};
+        };
+        // The most abundant isotope's two terms alone: every scale's sums reach at least them, so
+        // when they reach the bound on every scale the fit below gives up at that isotope or
+        // before it.
+        if (t2Full > 0.0 && maxTheo >= cut * maxTheo) {
+            const Isotope top = isotopeAt(iMax);
+            bool spent = true;
+            for (int k = 0; k < kScaleSteps && spent; ++k) {
+                const double r = maxTheo - top.o / (scale0 * scaleFactor(k));
+                const double v = top.valley / (scale0 * scaleFactor(k));
+                spent = r * r + v * v >= bound;
+            }
+            if (spent)
+                return false;
         }
 
         std::array<double, kScaleSteps> dsum{};
@@ -357,20 +429,13 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             const double t = theory[static_cast<std::size_t>(i)];
             if (!(t >= cut * maxTheo))
                 continue;
-            const double x = c + i * kFitIsotopeStep / z;
-            const double p = lin(x);
-            const double fl = std::floor(p);
-            const double fr = p - fl;
-            const double o = s.at(static_cast<long long>(fl)) * fr +
-                             s.at(static_cast<long long>(std::ceil(p))) * (1.0 - fr) - baseline;
+            const Isotope at = isotopeAt(i);
+            const double o = at.o;
             if (i <= 1 && mass < 1500.0 && o / (2.0 * noise) < 1.5) {
                 rejected = true;
                 break;
             }
-            const double valley =
-                s.largest(static_cast<long long>(std::trunc(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z)))),
-                          static_cast<long long>(std::trunc(lin(x + kFitIsotopeStep / (3.0 * z))))) -
-                baseline;
+            const double valley = at.valley;
             bool spent = t2Full > 0.0;
             for (int k = 0; k < kScaleSteps; ++k) {
                 const std::size_t sk = static_cast<std::size_t>(k);
@@ -391,7 +456,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             }
         }
         if (rejected || hopeless || count == 0)
-            continue;
+            return false;
         const int weight = 2 * count + 1;
         double best = 0.0;
         double bestScale = 0.0;
@@ -405,7 +470,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         }
         double fom = best - weight / t2;
         if (!(fom > 0.0) || (screen && !(fom >= target)))
-            continue;
+            return false;
 
         // S/N gate.
         float bestSn = -INFINITY;
@@ -415,17 +480,48 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             bestSn = std::max(bestSn, sn);
         }
         if (!(bestSn > threshold))
-            continue;
+            return false;
         if (screen)
             return true;
         storeFigureOfMerit(out, n, point(mzMA), pEnd, fom, bestScale, previousPoint);
+        return false;
+    };
+
+    // The candidates, in order, a chunk at a time, with the points of their m/z and of the end of
+    // their span. Without the threshold gate every candidate is fitted; with it, the candidates
+    // go in blocks of kCandidateBlock from the first, and a block of more than two whose
+    // candidates the gate would all pass over is left out.
+    const int stepEach = kCandidateBlock;
+    double c = startMz;
+    while (c < endMz) {
+        work.mz.clear();
+        work.last.clear();
+        for (; c < endMz && work.mz.size() < kCandidateChunk; c += static_cast<double>(step)) {
+            work.mz.push_back(c);
+            work.last.push_back(c + span);
+        }
+        const std::size_t size = work.mz.size();
+        work.points.resize(size);
+        work.lastPoints.resize(size);
+        One_mass_topt_array(work.mz.data(), work.points.data(), static_cast<int>(size), ctx.record);
+        One_mass_topt_array(work.last.data(), work.lastPoints.data(), static_cast<int>(size), ctx.record);
+        for (std::size_t a = 0; a < size; a += stepEach) {
+            const std::size_t b = blocks ? std::min(a + stepEach, size) : size;
+            if (blocks && b - a > 2 && blockUnreachable(a, b - 1))
+                continue;
+            for (std::size_t k = a; k < b; ++k)
+                if (candidate(k))
+                    return true;
+            if (!blocks)
+                break;
+        }
     }
     return false;
 }
 
 FitContext fitContext(Run& run) {
     return {run.record, run.noise.level, run.noise.width, run.options.minSignalToNoise,
-            run.trap,   run.maxima,      run.theory};
+            run.trap,   run.maxima,      run.theory,      run.candidates};
 }
 
 struct ChargeFit {
@@ -532,7 +628,12 @@ bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first)
         return true;
     if ((z < 1 || z > zMax) && convert_FOM_to_RL(first.fom, z) > minReliability)
         return true;
-    for (int c = 1; c <= zMax; ++c) {
+    const bool again = m0 == run.screenedTop && run.residualChanges == run.screenedChanges &&
+                       run.noise.level == run.screenedNoise.level &&
+                       run.noise.width == run.screenedNoise.width;
+    if (!again)
+        run.screenedUpTo = 0;
+    for (int c = run.screenedUpTo + 1; c <= zMax; ++c) {
         const int curve = std::min(c, kReportFloorCurves);
         double& floor = run.reportFloors[static_cast<std::size_t>(curve)];
         if (std::isnan(floor))
@@ -546,6 +647,10 @@ bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first)
                                   floor * (1.0 - 1e-9)))
             return true;
     }
+    run.screenedTop = m0;
+    run.screenedChanges = run.residualChanges;
+    run.screenedNoise = run.noise;
+    run.screenedUpTo = std::max(run.screenedUpTo, zMax);
     return false;
 }
 
@@ -726,6 +831,7 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
     if (rl > o.minReliability) {
         const auto pattern = reportCluster(run, mono, Z, monoMass, maMass, chosen.mz, k, rl, sequence,
                                            assignment, clusters, rows);
+        ++run.residualChanges;
         SubtractMatchedPeaks(run.record, mono, Z, pattern, run.table, run.iso, run.noise.level,
                              o.minSignalToNoise, run.noise.width);
         // The subtraction leaves its points at the noise level or above it.
@@ -786,16 +892,23 @@ void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidu
         std::vector<double> values(stats + pLo, stats + pHi + 1);
         ana::Median(values.data(), static_cast<int>(n), &m0);
         ana::StdDev(values.data(), static_cast<int>(n), nullptr, &s);
-        // The counts come from the samples: sorted once, each level a binary search.
-        std::vector<float> sorted(record.samples.data() + pLo, record.samples.data() + pHi + 1);
-        std::sort(sorted.begin(), sorted.end());
+        // The counts come from the samples: a value v counts at every level above it
+        // ((double) v < level). The levels do not fall with k, so each value is counted once, at
+        // the first level above it, and the counts are summed up the levels.
         const double step = s / 25.0;
+        std::array<double, kNoiseBins> levels{};
+        for (int k = 0; k < kNoiseBins; ++k)
+            levels[static_cast<std::size_t>(k)] = std::max(0.0, m0 + (k - 50) * step);
+        std::array<long long, kNoiseBins + 1> first{};
+        const float* samples = record.samples.data();
+        for (long long p = pLo; p <= pHi; ++p) {
+            const auto at = std::upper_bound(levels.begin(), levels.end(), static_cast<double>(samples[p]));
+            ++first[static_cast<std::size_t>(at - levels.begin())];
+        }
+        long long below = 0;
         for (int k = 0; k < kNoiseBins; ++k) {
-            const double below = std::max(0.0, m0 + (k - 50) * step);
-            // A float value v counts when (double) v < below.
-            const auto it = std::lower_bound(sorted.begin(), sorted.end(), below,
-                                             [](float v, double x) { return static_cast<double>(v) < x; });
-            h[static_cast<std::size_t>(k)] = static_cast<double>(it - sorted.begin());
+            below += first[static_cast<std::size_t>(k)];
+            h[static_cast<std::size_t>(k)] = static_cast<double>(below);
         }
     }
     const double step = s / 25.0;
@@ -897,10 +1010,7 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
         std::min<long long>(static_cast<long long>(input.samples.size()), std::max(input.pointCount, 0));
     record.thrashResidual = sig::FloatArray::copyOf(input.samples.data(), static_cast<std::size_t>(count));
     record.thrashRunning = 1;
-    Run run{
-        record, table, iso, options, count, input.trapVoltage, {}, -std::numeric_limits<double>::infinity(),
-        {},     {},    {},  {}};
-    run.reportFloors.fill(std::numeric_limits<double>::quiet_NaN());
+    Run run(record, table, iso, options, count, input.trapVoltage);
     if (count < 1) {
         record.thrashRunning = 0;
         return out;
@@ -934,15 +1044,8 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
         if (recomputed && run.noise.level > run.smallestNonZero) {
             // Residual points below the level become 0. While no point other than 0 lies
             // below the level the pass would change nothing and is left out.
-            float* r = record.thrashResidual.data();
-            double smallest = std::numeric_limits<double>::infinity();
-            for (long long p = 0; p < count; ++p) {
-                if (r[p] < run.noise.level)
-                    r[p] = 0.0f;
-                if (r[p] != 0.0f)
-                    smallest = std::min(smallest, static_cast<double>(r[p]));
-            }
-            run.smallestNonZero = smallest;
+            run.smallestNonZero = clearBelow(record.thrashResidual.data(), count, run.noise.level);
+            ++run.residualChanges;
         }
         const long long peak = run.tallest(run.residual(), lo, hi);
         const double h = run.residual()[peak];
@@ -973,7 +1076,8 @@ void thrashMatch(double baseline, double noise, double threshold, int charge, do
     const long long hi = std::max(a, b);
     maxima.build(source.data(), count, lo, std::min(hi, lo + 2 * kMaximaReach));
     std::vector<double> theory;
-    const FitContext ctx{record, baseline, noise, threshold, trapVoltage, maxima, theory};
+    CandidateWork candidates;
+    const FitContext ctx{record, baseline, noise, threshold, trapVoltage, maxima, theory, candidates};
     walkMatch(ctx, charge, startMz, endMz, n, distribution, out, 0.0);
 }
 

@@ -527,6 +527,10 @@ double One_mass_topt(double mz, const SpectrumRecord& record) {
     return massToPoint(mz, record, kOneMassToPtRule);
 }
 
+void One_mass_topt_array(const double* mz, double* points, int count, const SpectrumRecord& record) {
+    massesToPoints(mz, points, count, record, kOneMassToPtRule);
+}
+
 double twoTermMass(const SpectrumRecord& record, double frequency) {
     return massAt<LawKind::twoTerm>(frequency, termsOf(record, LawKind::twoTerm));
 }

@@ -170,6 +170,38 @@ TEST(CalibrationLawTest, RoundTripsHoldInEveryDetectMode) {
     }
 }
 
+// The array form gives One_mass_topt's value for every element, bit for bit, whatever the law,
+// the detect mode and the Bruker form.
+TEST(CalibrationLawTest, ArrayFormOfOneMassToPointMatchesTheSingleValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> mz = {50.0, 399.99, 400.0, 1234.5678, 2000.0, 1.0e5, -3.0, 0.0, nan};
+    for (int mode : {0, 1, 2, 3}) {
+        for (int type : {kCalTwoTerm, kCalThreeTerm, kCalQuadratic, kCalNone, kCalWalking}) {
+            for (bool bruker : {false, true}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " type " + std::to_string(type) +
+                             (bruker ? " Bruker" : ""));
+                SpectrumRecord r;
+                Set_Default_Parameters(r);
+                r.detectMode = mode;
+                r.referenceFrequency = 100000.0;
+                r.calType = type;
+                r.calC = type == kCalQuadratic ? 1.0e5 : 2.0e-6;
+                if (bruker)
+                    r.fileType = kFileTypeBruker;
+                std::vector<double> points(mz.size());
+                One_mass_topt_array(mz.data(), points.data(), static_cast<int>(mz.size()), r);
+                for (std::size_t i = 0; i < mz.size(); ++i) {
+                    const double one = One_mass_topt(mz[i], r);
+                    if (std::isnan(one))
+                        EXPECT_TRUE(std::isnan(points[i])) << mz[i];
+                    else
+                        EXPECT_EQ(points[i], one) << mz[i];
+                }
+            }
+        }
+    }
+}
+
 TEST(CalibrationLawTest, NegativeMassesTakeTheSentinelWhereTheLawClampsOnly) {
     SpectrumRecord r = unitRecord(); // default two-term law
     // A very low frequency with the large negative B gives a negative m/z.
