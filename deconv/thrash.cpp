@@ -594,6 +594,22 @@ ChargeFit fitAtCharge(Run& run, double m0, int charge) {
     return fit;
 }
 
+// The fit of a charge of the scan above 1 when it may still be chosen: when no candidate of it
+// reaches lead, the best figure of merit of the charges from 2 before it (or, while that is 0,
+// when none is above 0), the scan, whose choices go to the first charge of the highest figure
+// of merit, passes over it whatever its figure of merit, and it is left at 0 without its fit.
+ChargeFit fitAtChargeBeyond(Run& run, double m0, int charge, double lead) {
+    if (run.iso.moleculeType == 0) {
+        const ChargeWindow w = chargeWindow(run, m0, charge);
+        if (!w.fitted)
+            return {0.0, w.start};
+        const double target = lead > 0.0 ? lead : std::numeric_limits<double>::denorm_min();
+        if (!walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(w.n), w.d, nullptr, target))
+            return {0.0, w.start};
+    }
+    return fitAtCharge(run, m0, charge);
+}
+
 // The figure of merit below which a cluster of this charge is not reported: the largest one
 // found whose reliability does not exceed the minimum (the reliability curves rise with the
 // figure of merit); 0 when every figure of merit may be reported, infinity when none can.
@@ -786,8 +802,12 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
             return;
         }
         std::vector<ChargeFit> scan(static_cast<std::size_t>(zMax) + 1);
-        for (int c = 1; c <= zMax; ++c)
-            scan[static_cast<std::size_t>(c)] = fitAtCharge(run, m0, c);
+        scan[1] = fitAtCharge(run, m0, 1);
+        double lead = 0.0;
+        for (int c = 2; c <= zMax; ++c) {
+            scan[static_cast<std::size_t>(c)] = fitAtChargeBeyond(run, m0, c, lead);
+            lead = std::max(lead, scan[static_cast<std::size_t>(c)].fom);
+        }
         auto bestFrom = [&](int from) {
             int best = 0;
             for (int c = from; c <= zMax; ++c)
