@@ -546,27 +546,47 @@ int Set_MinMax2(const SpectrumSlot& slot, float* minOut, float* maxOut, std::int
 
 namespace {
 
-// Runs bin(k) for the count / 2 bins of a reduced trace in two parts, the bins
-// before split and the others, on two threads when the view holds more than
-// kTwoThreadViewPoints points. split < 0: half the bins each.
-template <class Bin> void forEachBin(const SpectrumSlot& slot, int count, Bin bin, int split = -1) {
+// The bins of a view of more than kTwoThreadViewPoints points go to up to four threads, in
+// sixteen parts of about equal samples that each thread takes as it comes free. On a quiet
+// machine two threads already reach the speed of memory and the others find few parts left;
+// on a busy one each thread gets only a share of a processor, and a thread held up keeps back
+// one small part (measured with bench/update_display_bench, the whole 8,388,608-point view in
+// m/z mode, medians: quiet 1.1-1.4 ms on two threads as on four; eight busy processes on the
+// eight processors 1.9-2.0 ms against 1.8-2.0; sixteen busy processes 2.7-3.6 ms on two
+// threads in two halves, 2.0-2.3 ms on four in sixteen parts).
+constexpr int kBinThreads = 4;
+constexpr int kBinParts = 16;
+
+// Runs bin(k) for the count / 2 bins of a reduced trace, in parts on several threads when the
+// view holds more than kTwoThreadViewPoints points. pointsBefore(k)
+// gives the samples of the bins before bin k (k = 0 .. bins) in the view's order; without it
+// every bin holds as many.
+template <class Bin, class PointsBefore>
+void forEachBin(const SpectrumSlot& slot, int count, Bin bin, PointsBefore pointsBefore) {
     const int bins = count / 2;
     if (bins < 1)
         return;
-    if (split < 0)
-        split = bins / 2;
     const std::int64_t viewPoints = roundIndex(slot.viewEnd - slot.viewStart + 1.0);
-    thr::forEachRange(
-        2, 1,
-        [&](std::size_t begin, std::size_t end) {
-            for (std::size_t part = begin; part < end; ++part) {
-                const int from = part == 0 ? 0 : split;
-                const int to = part == 0 ? split : bins;
-                for (int k = from; k < to; ++k)
-                    bin(k);
-            }
-        },
-        extremesThreads(viewPoints));
+    const int threads = extremesThreads(viewPoints) > 1 ? kBinThreads : 1;
+    const int parts = threads > 1 ? std::min(kBinParts, bins) : 1;
+    // Part p starts at the first bin with at least p / parts of the samples before it.
+    std::vector<int> starts(static_cast<std::size_t>(parts) + 1, bins);
+    starts[0] = 0;
+    const double total = pointsBefore(bins);
+    int k = 0;
+    for (int p = 1; p < parts; ++p) {
+        while (k < bins && pointsBefore(k) < total * p / parts)
+            ++k;
+        starts[static_cast<std::size_t>(p)] = k;
+    }
+    thr::forEachPart(static_cast<std::size_t>(parts), threads, [&](std::size_t p) {
+        for (int b = starts[p]; b < starts[p + 1]; ++b)
+            bin(b);
+    });
+}
+
+template <class Bin> void forEachBin(const SpectrumSlot& slot, int count, Bin bin) {
+    forEachBin(slot, count, bin, [](int k) { return static_cast<double>(k); });
 }
 
 } // namespace
@@ -587,13 +607,9 @@ void massBins(const SpectrumSlot& slot, double* x, float* y, int count, int butt
     std::vector<double> edges(static_cast<std::size_t>(bins) + 1);
     for (int k = 0; k <= bins; ++k)
         edges[static_cast<std::size_t>(k)] = std::floor(massToPoint(mEnd + k * step, record));
-    // Bins of equal m/z width hold very different numbers of points (fewer as m/z
-    // rises), so the two parts are cut where each holds about half the points.
-    const double half = std::fabs(edges.back() - edges.front()) / 2.0;
-    int split = 0;
-    while (split < bins && std::fabs(edges[static_cast<std::size_t>(split)] - edges.front()) < half)
-        ++split;
-    // Each bin writes only its own two points, so the bins split between threads.
+    // Each bin writes only its own two points, so the bins split between threads. Bins of
+    // equal m/z width hold very different numbers of points (fewer as m/z rises), so the parts
+    // are cut by points.
     forEachBin(
         slot, count,
         [&](int k) {
@@ -611,7 +627,7 @@ void massBins(const SpectrumSlot& slot, double* x, float* y, int count, int butt
             if (butterfly && mirrorY)
                 mirrorBin(slot, ia, ib, mirrorY + 2 * k);
         },
-        split);
+        [&](int k) { return std::fabs(edges[static_cast<std::size_t>(k)] - edges.front()); });
 }
 
 } // namespace

@@ -72,4 +72,20 @@ void forEachRange(std::size_t count, std::size_t minimumPart, Body body, int max
         &context);
 }
 
+// Runs body(i) once for each i in 0 .. parts, part 0 on this thread first; up to maxThreads - 1
+// workers of the pool (no more than loopThreads() in all) take the other parts one at a time as
+// they come free, and this thread takes every part none has taken yet. With many more parts
+// than threads, a worker that starts late or is held up on a busy machine holds back at most
+// the part it has started.
+template <class Body> void forEachPart(std::size_t parts, int maxThreads, Body body) {
+    const int threads = std::clamp(std::min(loopThreads(), maxThreads), 1, 64);
+    if (threads <= 1 || parts <= 1) {
+        for (std::size_t i = 0; i < parts; ++i)
+            body(i);
+        return;
+    }
+    detail::runParts(
+        parts, threads - 1, [](void* b, std::size_t i) { (*static_cast<Body*>(b))(i); }, &body);
+}
+
 } // namespace thr

@@ -70,6 +70,41 @@ TEST(ForEachRange, ObeysTheThreadCapOfTheCaller) {
     EXPECT_EQ(wrongCap.load(), 0);
 }
 
+// Every part once, on at most maxThreads threads, the caller's first; a cap of one keeps every
+// part on the caller, in order.
+TEST(ForEachPart, RunsEveryPartOnceOnAtMostTheThreadsAsked) {
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const std::size_t parts : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{1000}}) {
+        SCOPED_TRACE(parts);
+        std::vector<std::atomic<int>> visits(parts);
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        std::thread::id firstPart;
+        thr::forEachPart(parts, 4, [&](std::size_t i) {
+            visits[i].fetch_add(1);
+            const std::lock_guard guard(lock);
+            threads.insert(std::this_thread::get_id());
+            if (i == 0)
+                firstPart = std::this_thread::get_id();
+        });
+        for (std::size_t i = 0; i < parts; ++i)
+            ASSERT_EQ(visits[i].load(), 1) << i;
+        EXPECT_LE(threads.size(), 4u);
+        if (parts > 0) {
+            EXPECT_EQ(firstPart, caller);
+        }
+    }
+    const thr::ScopedThreadCap cap(1);
+    std::vector<std::size_t> order;
+    thr::forEachPart(50, 4, [&](std::size_t i) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        order.push_back(i);
+    });
+    ASSERT_EQ(order.size(), 50u);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], i);
+}
+
 // Loops started from inside the pool's own workers, more of them than the pool has threads,
 // all finish: a caller never waits for a free worker.
 TEST(ForEachRange, LoopsOnEveryPoolWorkerAtOnceFinish) {
