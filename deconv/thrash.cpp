@@ -145,7 +145,16 @@ using cluster_fit::scaleFactor;
 
 // The candidates of one fit taken together: their m/z and the m/z at the end of their span,
 // and the fractional points of both.
+// The residual at an isotope of a candidate (interpolated) and the highest point of the valley
+// above it, both less the baseline.
+struct Isotope {
+    double o;
+    double valley;
+};
+
 struct CandidateWork {
+    // The isotopes of the candidate being fitted, by index.
+    std::vector<Isotope> isotopes;
     std::vector<double> mz;
     std::vector<double> last;
     std::vector<double> points;
@@ -376,12 +385,6 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             bound = screen ? w / (target + w / t2Full) * (1.0 + 1e-9) : t2Full;
         }
 
-        // The residual at isotope i (interpolated) and the highest point of the valley above it,
-        // both less the baseline.
-        struct Isotope {
-            double o;
-            double valley;
-        };
         auto isotopeAt = [&](int i) {
             const double x = c + i * kFitIsotopeStep / z;
             const double p = lin(x);
@@ -395,19 +398,51 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
                 baseline;
             return Isotope{o, valley};
         };
-        // The most abundant isotope's two terms alone: every scale's sums reach at least them, so
-        // when they reach the bound on every scale the fit below gives up at that isotope or
-        // before it.
-        if (t2Full > 0.0 && maxTheo >= cut * maxTheo) {
-            const Isotope top = isotopeAt(iMax);
-            bool spent = true;
-            for (int k = 0; k < kScaleSteps && spent; ++k) {
-                const double r = maxTheo - top.o / (scale0 * scaleFactor(k));
-                const double v = top.valley / (scale0 * scaleFactor(k));
-                spent = r * r + v * v >= bound;
-            }
-            if (spent)
+        // Whether every scale's sum of squares reaches the bound, from terms taken so far: with
+        // y = 1 / (scale0 x factor) the sum is a y^2 - 2 b y + cc (a = the squares of the
+        // residuals and valleys, b = the residuals times the pattern, cc = the squares of the
+        // pattern), whose least value over the interval of the grid's y (widened for rounding)
+        // has a closed form. A margin far above the rounding of the exact sums and of this form
+        // keeps the answer on their side: when it says yes, the exact sums of every scale reach
+        // the bound by the last isotope, where the fit below gives up on the candidate (or sooner).
+        const bool quadratic = t2Full > 0.0 && scale0 > 0.0 && std::isfinite(scale0);
+        const double yLo = 1.0 / (scale0 * scaleFactor(kScaleSteps - 1)) * (1.0 - 1e-12);
+        const double yHi = 1.0 / (scale0 * scaleFactor(0)) * (1.0 + 1e-12);
+        auto everyScaleSpent = [&](double a, double b, double cc) {
+            if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(cc)))
                 return false;
+            const double y = std::clamp(a > 0.0 ? b / a : (b > 0.0 ? yHi : yLo), yLo, yHi);
+            const double least = (a * y - 2.0 * b) * y + cc;
+            const double size = (a * yHi + 2.0 * std::fabs(b)) * yHi + cc;
+            return least - 1e-12 * (size + bound) >= bound;
+        };
+        // The most abundant isotope alone, then the isotopes in the fit's order, each kept for it.
+        if (quadratic) {
+            if (maxTheo >= cut * maxTheo) {
+                const Isotope top = isotopeAt(iMax);
+                if (everyScaleSpent(top.o * top.o + top.valley * top.valley, maxTheo * top.o,
+                                    maxTheo * maxTheo))
+                    return false;
+            }
+            work.isotopes.resize(static_cast<std::size_t>(last) + 1);
+            const double u = s.at(nearestUp(lin(c - kFitIsotopeStep / z))) - baseline;
+            double a = u * u;
+            double b = 0.0;
+            double cc = 0.0;
+            for (int i = 0; i <= last; ++i) {
+                const double t = theory[static_cast<std::size_t>(i)];
+                if (!(t >= cut * maxTheo))
+                    continue;
+                const Isotope at = isotopeAt(i);
+                work.isotopes[static_cast<std::size_t>(i)] = at;
+                if (i <= 1 && mass < 1500.0 && at.o / (2.0 * noise) < 1.5)
+                    return false;
+                a += at.o * at.o + at.valley * at.valley;
+                b += t * at.o;
+                cc += t * t;
+                if (everyScaleSpent(a, b, cc))
+                    return false;
+            }
         }
 
         std::array<double, kScaleSteps> dsum{};
@@ -429,7 +464,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             const double t = theory[static_cast<std::size_t>(i)];
             if (!(t >= cut * maxTheo))
                 continue;
-            const Isotope at = isotopeAt(i);
+            const Isotope at = quadratic ? work.isotopes[static_cast<std::size_t>(i)] : isotopeAt(i);
             const double o = at.o;
             if (i <= 1 && mass < 1500.0 && o / (2.0 * noise) < 1.5) {
                 rejected = true;
