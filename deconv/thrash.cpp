@@ -291,9 +291,10 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double twiceNoise = 2.0 * noise;
     const double clearlyBelow = threshold * twiceNoise * (1.0 - 1e-12);
     const double clearlyAbove = threshold * twiceNoise * (1.0 + 1e-12);
+    const double gridEnds[2] = {scaleFactor(0), scaleFactor(kScaleSteps - 1)};
     auto topReaches = [&](double scale) {
-        for (int k : {0, kScaleSteps - 1}) {
-            const double top = std::max(0.0, scaleFactor(k) * scale * maxTheo);
+        for (double f : gridEnds) {
+            const double top = std::max(0.0, f * scale * maxTheo);
             if (top < clearlyBelow)
                 continue;
             if (top > clearlyAbove || top / twiceNoise > threshold)
@@ -406,8 +407,9 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         // keeps the answer on their side: when it says yes, the exact sums of every scale reach
         // the bound by the last isotope, where the fit below gives up on the candidate (or sooner).
         const bool quadratic = t2Full > 0.0 && scale0 > 0.0 && std::isfinite(scale0);
-        const double yLo = 1.0 / (scale0 * scaleFactor(kScaleSteps - 1)) * (1.0 - 1e-12);
-        const double yHi = 1.0 / (scale0 * scaleFactor(0)) * (1.0 + 1e-12);
+        const double perScale = 1.0 / scale0;
+        const double yLo = perScale / gridEnds[1] * (1.0 - 1e-12);
+        const double yHi = perScale / gridEnds[0] * (1.0 + 1e-12);
         auto everyScaleSpent = [&](double a, double b, double cc) {
             if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(cc)))
                 return false;
