@@ -40,6 +40,7 @@ long long nearest(double x) {
 }
 
 using cluster_fit::cutOff;
+using cluster_fit::interpolatedAt;
 using cluster_fit::nearestUp;
 using cluster_fit::scaleFactor;
 
@@ -144,12 +145,7 @@ void match(double baseline, double noise, double threshold, int charge, double s
             if (!(t >= cut * maxTheo))
                 continue;
             const double x = c + i * kFitIsotopeStep / z;
-            const double p = lin(x);
-            const double fl = std::floor(p);
-            const double fr = p - fl;
-            // The lower sample weighs with the fraction itself.
-            const double o = s.at(static_cast<long long>(fl)) * fr +
-                             s.at(static_cast<long long>(std::ceil(p))) * (1.0 - fr) - baseline;
+            const double o = interpolatedAt(s, lin(x), baseline);
             if (i <= 1 && mass < 1500.0 && o / (2.0 * noise) < 1.5) {
                 rejected = true;
                 break;

@@ -41,6 +41,15 @@ inline long long nearestUp(double x) {
     return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
 }
 
+// The value at fractional point p less the baseline, from the two points around it (read with
+// points.at), the lower one weighed with the fraction itself.
+template <class Points> double interpolatedAt(const Points& points, double p, double baseline) {
+    const double fl = std::floor(p);
+    const double fr = p - fl;
+    return points.at(static_cast<long long>(fl)) * fr +
+           points.at(static_cast<long long>(std::ceil(p))) * (1.0 - fr) - baseline;
+}
+
 // pattern := the terms of distribution before its end mark.
 inline void patternOf(const IsotopeDistribution& distribution, std::vector<double>& pattern) {
     pattern.clear();

@@ -388,11 +388,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
 
         auto isotopeAt = [&](int i) {
             const double x = c + i * kFitIsotopeStep / z;
-            const double p = lin(x);
-            const double fl = std::floor(p);
-            const double fr = p - fl;
-            const double o = s.at(static_cast<long long>(fl)) * fr +
-                             s.at(static_cast<long long>(std::ceil(p))) * (1.0 - fr) - baseline;
+            const double o = cluster_fit::interpolatedAt(s, lin(x), baseline);
             const double valley =
                 s.largest(static_cast<long long>(std::trunc(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z)))),
                           static_cast<long long>(std::trunc(lin(x + kFitIsotopeStep / (3.0 * z))))) -
