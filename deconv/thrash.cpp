@@ -153,8 +153,10 @@ struct Isotope {
 };
 
 struct CandidateWork {
-    // The isotopes of the candidate being fitted, by index.
+    // The isotopes of the candidate being fitted, by index, and the indexes of the pattern from
+    // its most abundant term down.
     std::vector<Isotope> isotopes;
+    std::vector<int> byAbundance;
     std::vector<double> mz;
     std::vector<double> last;
     std::vector<double> points;
@@ -267,6 +269,13 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             iMax = i;
     const double maxTheo = theory[static_cast<std::size_t>(iMax)];
     const int last = static_cast<int>(theory.size()) - 1;
+    CandidateWork& work = ctx.candidates;
+    work.byAbundance.resize(theory.size());
+    for (int i = 0; i <= last; ++i)
+        work.byAbundance[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(work.byAbundance.begin(), work.byAbundance.end(), [&](int a, int b) {
+        return theory[static_cast<std::size_t>(a)] > theory[static_cast<std::size_t>(b)];
+    });
     const double z = charge;
     auto point = [&](double mz) { return One_mass_topt(mz, ctx.record); };
 
@@ -292,6 +301,10 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double clearlyBelow = threshold * twiceNoise * (1.0 - 1e-12);
     const double clearlyAbove = threshold * twiceNoise * (1.0 + 1e-12);
     const double gridEnds[2] = {scaleFactor(0), scaleFactor(kScaleSteps - 1)};
+    // 1 / factor of each scale of the grid (to within rounding).
+    std::array<double, kScaleSteps> perFactor{};
+    for (int k = 0; k < kScaleSteps; ++k)
+        perFactor[static_cast<std::size_t>(k)] = 1.0 / scaleFactor(k);
     auto topReaches = [&](double scale) {
         for (double f : gridEnds) {
             const double top = std::max(0.0, f * scale * maxTheo);
@@ -315,7 +328,6 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double offset = iMax > 0 ? kFitIsotopeStep / z : 0.0;
     const double offLo = iMax * kFitIsotopeStep / z - offset - h - 1e-9;
     const double offHi = iMax * kFitIsotopeStep / z + offset + h + 1e-9;
-    CandidateWork& work = ctx.candidates;
     auto blockUnreachable = [&](std::size_t ja, std::size_t jb) {
         const double pa = std::llround(work.points[ja]);
         const double pb = std::llround(work.points[jb]);
@@ -398,36 +410,34 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         // Whether every scale's sum of squares reaches the bound, from terms taken so far: with
         // y = 1 / (scale0 x factor) the sum is a y^2 - 2 b y + cc (a = the squares of the
         // residuals and valleys, b = the residuals times the pattern, cc = the squares of the
-        // pattern), whose least value over the interval of the grid's y (widened for rounding)
-        // has a closed form. A margin far above the rounding of the exact sums and of this form
-        // keeps the answer on their side: when it says yes, the exact sums of every scale reach
-        // the bound by the last isotope, where the fit below gives up on the candidate (or sooner).
+        // pattern), taken at each scale's y without a division. A margin far above the rounding
+        // of the exact sums, of these y and of this form keeps the answer on the side of the
+        // exact sums: when it says yes, the exact sums of every scale reach the bound by the last
+        // isotope, where the fit below gives up on the candidate (or sooner).
         const bool quadratic = t2Full > 0.0 && scale0 > 0.0 && std::isfinite(scale0);
         const double perScale = 1.0 / scale0;
-        const double yLo = perScale / gridEnds[1] * (1.0 - 1e-12);
-        const double yHi = perScale / gridEnds[0] * (1.0 + 1e-12);
+        std::array<double, kScaleSteps> ys{};
+        for (int k = 0; k < kScaleSteps; ++k)
+            ys[static_cast<std::size_t>(k)] = perScale * perFactor[static_cast<std::size_t>(k)];
         auto everyScaleSpent = [&](double a, double b, double cc) {
             if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(cc)))
                 return false;
-            const double y = std::clamp(a > 0.0 ? b / a : (b > 0.0 ? yHi : yLo), yLo, yHi);
-            const double least = (a * y - 2.0 * b) * y + cc;
-            const double size = (a * yHi + 2.0 * std::fabs(b)) * yHi + cc;
-            return least - 1e-12 * (size + bound) >= bound;
+            const double size = (a * ys[0] + 2.0 * std::fabs(b)) * ys[0] + cc;
+            const double reach = bound + 1e-12 * (size + bound);
+            bool spent = true;
+            for (double y : ys)
+                spent = spent && (a * y - 2.0 * b) * y + cc >= reach;
+            return spent;
         };
-        // The most abundant isotope alone, then the isotopes in the fit's order, each kept for it.
+        // The isotopes the fit takes, the most abundant first (the sums do not depend on the
+        // order), each kept for the fit.
         if (quadratic) {
-            if (maxTheo >= cut * maxTheo) {
-                const Isotope top = isotopeAt(iMax);
-                if (everyScaleSpent(top.o * top.o + top.valley * top.valley, maxTheo * top.o,
-                                    maxTheo * maxTheo))
-                    return false;
-            }
             work.isotopes.resize(static_cast<std::size_t>(last) + 1);
             const double u = s.at(nearestUp(lin(c - kFitIsotopeStep / z))) - baseline;
             double a = u * u;
             double b = 0.0;
             double cc = 0.0;
-            for (int i = 0; i <= last; ++i) {
+            for (int i : work.byAbundance) {
                 const double t = theory[static_cast<std::size_t>(i)];
                 if (!(t >= cut * maxTheo))
                     continue;
