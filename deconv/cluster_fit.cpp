@@ -3,8 +3,33 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "spectrum/calibration_law.h"
+
+namespace cluster_fit {
+
+double cutOff(double mass) {
+    constexpr int kTabled = 4096;
+    // sums[m] = 1 + 1/2 + ... + 1/m, each added to the one before as the loop below adds them.
+    static const std::vector<double> sums = [] {
+        std::vector<double> t(kTabled + 1, 0.0);
+        for (int i = 1; i <= kTabled; ++i)
+            t[static_cast<std::size_t>(i)] = t[static_cast<std::size_t>(i) - 1] + 1.0 / i;
+        return t;
+    }();
+    const double m = std::trunc(mass / 1000.0);
+    if (!(m >= 1.0))
+        return 0.1 * 0.0;
+    if (m <= kTabled)
+        return 0.1 * sums[static_cast<std::size_t>(m)];
+    double h = sums[kTabled];
+    for (int i = kTabled + 1; i <= m; ++i)
+        h += 1.0 / i;
+    return 0.1 * h;
+}
+
+} // namespace cluster_fit
 
 namespace {
 

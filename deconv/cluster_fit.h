@@ -26,14 +26,9 @@ inline double scaleFactor(int s) {
     return 0.75 + 0.05 * s;
 }
 
-// 0.1 x (1 + 1/2 + ... + 1/m), m = trunc(mass / 1000); 0 when m < 1 (the fit's cut-off).
-inline double cutOff(double mass) {
-    const double m = std::trunc(mass / 1000.0);
-    double h = 0.0;
-    for (int i = 1; i <= m; ++i)
-        h += 1.0 / i;
-    return 0.1 * h;
-}
+// 0.1 x (1 + 1/2 + ... + 1/m), m = trunc(mass / 1000); 0 when m < 1 (the fit's cut-off). The
+// sums up to a mass of a few million come from a table summed once in the same order.
+double cutOff(double mass);
 
 // floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
 inline long long nearestUp(double x) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <thread>
@@ -157,11 +159,36 @@ struct CandidateWork {
     // its most abundant term down.
     std::vector<Isotope> isotopes;
     std::vector<int> byAbundance;
+    // The threshold gate's least passing scale and what it was found for.
+    double gateThreshold = std::numeric_limits<double>::quiet_NaN();
+    double gateNoise = std::numeric_limits<double>::quiet_NaN();
+    double gateTop = std::numeric_limits<double>::quiet_NaN();
+    double gateLeastScale = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> mz;
     std::vector<double> last;
     std::vector<double> points;
     std::vector<double> lastPoints;
 };
+
+// The least double scale from which holds(scale) holds, for a test that never holds at or below
+// 0 and does not fall as the scale rises; not a number when it holds nowhere below infinity
+// (so that no scale compares at or above it).
+template <class Test> double leastScaleWhere(Test holds) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (!holds(inf))
+        return std::numeric_limits<double>::quiet_NaN();
+    // Positive doubles keep their order as 64-bit patterns.
+    std::uint64_t lo = std::bit_cast<std::uint64_t>(0.0);
+    std::uint64_t hi = std::bit_cast<std::uint64_t>(inf);
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (holds(std::bit_cast<double>(mid)))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return std::bit_cast<double>(hi);
+}
 
 // Points of a run: the samples and the residual, bounded reads.
 struct Run {
@@ -269,11 +296,11 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             iMax = i;
     const double maxTheo = theory[static_cast<std::size_t>(iMax)];
     const int last = static_cast<int>(theory.size()) - 1;
-    CandidateWork& work = ctx.candidates;
-    work.byAbundance.resize(theory.size());
+    CandidateWork& order = ctx.candidates;
+    order.byAbundance.resize(theory.size());
     for (int i = 0; i <= last; ++i)
-        work.byAbundance[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(work.byAbundance.begin(), work.byAbundance.end(), [&](int a, int b) {
+        order.byAbundance[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.byAbundance.begin(), order.byAbundance.end(), [&](int a, int b) {
         return theory[static_cast<std::size_t>(a)] > theory[static_cast<std::size_t>(b)];
     });
     const double z = charge;
@@ -295,25 +322,31 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // Whether some factor of the scale grid lifts the pattern's top, at the given scale, above
     // the threshold (with gateOnTop). The scaled top is monotone in the factor, so one end of the
     // grid or the other reaches when any factor does.
-    // A scaled top clearly below or above the threshold times 2 x noise is decided without the
-    // division; only one within a relative 1e-12 of it needs the exact quotient.
-    const double twiceNoise = 2.0 * noise;
-    const double clearlyBelow = threshold * twiceNoise * (1.0 - 1e-12);
-    const double clearlyAbove = threshold * twiceNoise * (1.0 + 1e-12);
     const double gridEnds[2] = {scaleFactor(0), scaleFactor(kScaleSteps - 1)};
     // 1 / factor of each scale of the grid (to within rounding).
     std::array<double, kScaleSteps> perFactor{};
     for (int k = 0; k < kScaleSteps; ++k)
         perFactor[static_cast<std::size_t>(k)] = 1.0 / scaleFactor(k);
-    auto topReaches = [&](double scale) {
-        for (double f : gridEnds) {
-            const double top = std::max(0.0, f * scale * maxTheo);
-            if (top < clearlyBelow)
-                continue;
-            if (top > clearlyAbove || top / twiceNoise > threshold)
+    auto gridReaches = [&](double scale) {
+        for (double f : gridEnds)
+            if (std::max(0.0, f * scale * maxTheo) / (2.0 * noise) > threshold)
                 return true;
-        }
         return false;
+    };
+    // With a pattern top above 0 the test does not fall as the scale rises (and no scale at or
+    // below 0 passes it): it holds exactly from the least scale where it holds, found by halving
+    // the doubles between 0 and infinity once for each threshold, noise and pattern top.
+    CandidateWork& work = ctx.candidates;
+    const bool monotone = gateOnTop && maxTheo > 0.0 && std::isfinite(maxTheo);
+    if (monotone &&
+        !(work.gateThreshold == threshold && work.gateNoise == noise && work.gateTop == maxTheo)) {
+        work.gateThreshold = threshold;
+        work.gateNoise = noise;
+        work.gateTop = maxTheo;
+        work.gateLeastScale = leastScaleWhere(gridReaches);
+    }
+    auto topReaches = [&](double scale) {
+        return monotone ? scale >= work.gateLeastScale : gridReaches(scale);
     };
 
     long long previousPoint = 0;

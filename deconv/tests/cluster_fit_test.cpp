@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "deconv/averagine.h"
@@ -25,6 +26,22 @@ SpectrumRecord modelCluster(double mono, int z, double top = 1000.0, double sigm
 }
 
 } // namespace
+
+// The fit's cut-off is 0.1 x the harmonic sum 1 + 1/2 + ... + 1/m, m = trunc(mass / 1000),
+// added in that order, bit for bit, below, at and above the masses it keeps summed.
+TEST(ClusterFit, TheCutOffIsATenthOfTheHarmonicSumOfTheMassInThousands) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double mass : {nan, -5000.0, 0.0, 999.999, 1000.0, 1999.0, 2500.0, 17000.0, 999999.0, 1.0e6,
+                        4095999.0, 4096000.0, 4097000.0, 6.5e6}) {
+        SCOPED_TRACE(mass);
+        const double m = std::trunc(mass / 1000.0);
+        double h = 0.0;
+        for (int i = 1; i <= m; ++i)
+            h += 1.0 / i;
+        EXPECT_EQ(cluster_fit::cutOff(mass), 0.1 * h);
+    }
+    EXPECT_DOUBLE_EQ(cluster_fit::cutOff(3000.0), 0.1 * (1.0 + 0.5 + 1.0 / 3.0));
+}
 
 TEST(ClusterRecord, TheAxisPutsMz1000AtPoint200000) {
     const SpectrumRecord r = clusterRecord({});
