@@ -296,11 +296,11 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             iMax = i;
     const double maxTheo = theory[static_cast<std::size_t>(iMax)];
     const int last = static_cast<int>(theory.size()) - 1;
-    CandidateWork& order = ctx.candidates;
-    order.byAbundance.resize(theory.size());
+    CandidateWork& work = ctx.candidates;
+    work.byAbundance.resize(theory.size());
     for (int i = 0; i <= last; ++i)
-        order.byAbundance[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(order.byAbundance.begin(), order.byAbundance.end(), [&](int a, int b) {
+        work.byAbundance[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(work.byAbundance.begin(), work.byAbundance.end(), [&](int a, int b) {
         return theory[static_cast<std::size_t>(a)] > theory[static_cast<std::size_t>(b)];
     });
     const double z = charge;
@@ -319,14 +319,14 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double h = kFitIsotopeStep / (2.0 * z);
     // The pattern's top scaled by the largest factor bounds every scale's peak height.
     const bool gateOnTop = noise > 0.0 && threshold >= 0.0;
-    // Whether some factor of the scale grid lifts the pattern's top, at the given scale, above
-    // the threshold (with gateOnTop). The scaled top is monotone in the factor, so one end of the
-    // grid or the other reaches when any factor does.
     const double gridEnds[2] = {scaleFactor(0), scaleFactor(kScaleSteps - 1)};
     // 1 / factor of each scale of the grid (to within rounding).
     std::array<double, kScaleSteps> perFactor{};
     for (int k = 0; k < kScaleSteps; ++k)
         perFactor[static_cast<std::size_t>(k)] = 1.0 / scaleFactor(k);
+    // Whether some factor of the scale grid lifts the pattern's top, at the given scale, above
+    // the threshold (with gateOnTop). The scaled top is monotone in the factor, so one end of the
+    // grid or the other reaches when any factor does.
     auto gridReaches = [&](double scale) {
         for (double f : gridEnds)
             if (std::max(0.0, f * scale * maxTheo) / (2.0 * noise) > threshold)
@@ -336,7 +336,6 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // With a pattern top above 0 the test does not fall as the scale rises (and no scale at or
     // below 0 passes it): it holds exactly from the least scale where it holds, found by halving
     // the doubles between 0 and infinity once for each threshold, noise and pattern top.
-    CandidateWork& work = ctx.candidates;
     const bool monotone = gateOnTop && maxTheo > 0.0 && std::isfinite(maxTheo);
     if (monotone &&
         !(work.gateThreshold == threshold && work.gateNoise == noise && work.gateTop == maxTheo)) {
