@@ -145,8 +145,6 @@ using cluster_fit::cutOff;
 using cluster_fit::nearestUp;
 using cluster_fit::scaleFactor;
 
-// The candidates of one fit taken together: their m/z and the m/z at the end of their span,
-// and the fractional points of both.
 // The residual at an isotope of a candidate (interpolated) and the highest point of the valley
 // above it, both less the baseline.
 struct Isotope {
@@ -164,6 +162,8 @@ struct CandidateWork {
     double gateNoise = std::numeric_limits<double>::quiet_NaN();
     double gateTop = std::numeric_limits<double>::quiet_NaN();
     double gateLeastScale = std::numeric_limits<double>::quiet_NaN();
+    // The candidates of a chunk: their m/z and the m/z at the end of their span, and the
+    // fractional points of both.
     std::vector<double> mz;
     std::vector<double> last;
     std::vector<double> points;
@@ -447,23 +447,23 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         // exact sums: when it says yes, the exact sums of every scale reach the bound by the last
         // isotope, where the fit below gives up on the candidate (or sooner).
         const bool quadratic = t2Full > 0.0 && scale0 > 0.0 && std::isfinite(scale0);
-        const double perScale = 1.0 / scale0;
-        std::array<double, kScaleSteps> ys{};
-        for (int k = 0; k < kScaleSteps; ++k)
-            ys[static_cast<std::size_t>(k)] = perScale * perFactor[static_cast<std::size_t>(k)];
-        auto everyScaleSpent = [&](double a, double b, double cc) {
-            if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(cc)))
-                return false;
-            const double size = (a * ys[0] + 2.0 * std::fabs(b)) * ys[0] + cc;
-            const double reach = bound + 1e-12 * (size + bound);
-            bool spent = true;
-            for (double y : ys)
-                spent = spent && (a * y - 2.0 * b) * y + cc >= reach;
-            return spent;
-        };
         // The isotopes the fit takes, the most abundant first (the sums do not depend on the
         // order), each kept for the fit.
         if (quadratic) {
+            const double perScale = 1.0 / scale0;
+            std::array<double, kScaleSteps> ys{};
+            for (int k = 0; k < kScaleSteps; ++k)
+                ys[static_cast<std::size_t>(k)] = perScale * perFactor[static_cast<std::size_t>(k)];
+            auto everyScaleSpent = [&](double a, double b, double cc) {
+                if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(cc)))
+                    return false;
+                const double size = (a * ys[0] + 2.0 * std::fabs(b)) * ys[0] + cc;
+                const double reach = bound + 1e-12 * (size + bound);
+                bool spent = true;
+                for (double y : ys)
+                    spent = spent && (a * y - 2.0 * b) * y + cc >= reach;
+                return spent;
+            };
             work.isotopes.resize(static_cast<std::size_t>(last) + 1);
             const double u = s.at(nearestUp(lin(c - kFitIsotopeStep / z))) - baseline;
             double a = u * u;
@@ -566,7 +566,6 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // their span. Without the threshold gate every candidate is fitted; with it, the candidates
     // go in blocks of kCandidateBlock from the first, and a block of more than two whose
     // candidates the gate would all pass over is left out.
-    const int stepEach = kCandidateBlock;
     double c = startMz;
     while (c < endMz) {
         work.mz.clear();
@@ -580,15 +579,14 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         work.lastPoints.resize(size);
         One_mass_topt_array(work.mz.data(), work.points.data(), static_cast<int>(size), ctx.record);
         One_mass_topt_array(work.last.data(), work.lastPoints.data(), static_cast<int>(size), ctx.record);
-        for (std::size_t a = 0; a < size; a += stepEach) {
-            const std::size_t b = blocks ? std::min(a + stepEach, size) : size;
+        const std::size_t block = blocks ? static_cast<std::size_t>(kCandidateBlock) : size;
+        for (std::size_t a = 0; a < size; a += block) {
+            const std::size_t b = std::min(a + block, size);
             if (blocks && b - a > 2 && blockUnreachable(a, b - 1))
                 continue;
             for (std::size_t k = a; k < b; ++k)
                 if (candidate(k))
                     return true;
-            if (!blocks)
-                break;
         }
     }
     return false;

@@ -558,9 +558,8 @@ constexpr int kBinThreads = 4;
 constexpr int kBinParts = 16;
 
 // Runs bin(k) for the count / 2 bins of a reduced trace, in parts on several threads when the
-// view holds more than kTwoThreadViewPoints points. pointsBefore(k)
-// gives the samples of the bins before bin k (k = 0 .. bins) in the view's order; without it
-// every bin holds as many.
+// view holds more than kTwoThreadViewPoints points. pointsBefore(k) gives the samples of the
+// bins before bin k (k = 0 .. bins) in the view's order; without it every bin holds as many.
 template <class Bin, class PointsBefore>
 void forEachBin(const SpectrumSlot& slot, int count, Bin bin, PointsBefore pointsBefore) {
     const int bins = count / 2;

@@ -1,6 +1,6 @@
 #pragma once
-// The shipped averagine table and the isotope pattern it gives a cluster, for the tests that
-// draw model clusters (built with QV_AVERAGINE_TABLE_FILE naming the shipped table).
+// The isotope pattern an averagine table gives a cluster, and the shipped table, for the tests
+// that draw model clusters (the shipped table where QV_AVERAGINE_TABLE_FILE names it).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +9,20 @@
 
 namespace cluster_test {
 
+// The pattern table gives a cluster whose monoisotopic peak is at mono.
+inline std::vector<double> tablePattern(const AveragineTable& table, double mono, int z) {
+    IsotopeDistribution d{};
+    distrib_calculation(mono, z, d, 1, table, IsotopeModelOptions{}, 1.0);
+    std::vector<double> pattern;
+    for (double v : d) {
+        if (v < 0.0)
+            break;
+        pattern.push_back(v);
+    }
+    return pattern;
+}
+
+#ifdef QV_AVERAGINE_TABLE_FILE
 inline const AveragineTable& shippedTable() {
     static const AveragineTable table = [] {
         AveragineTable t;
@@ -20,15 +34,8 @@ inline const AveragineTable& shippedTable() {
 
 // The shipped model's pattern of a cluster whose monoisotopic peak is at mono.
 inline std::vector<double> modelPattern(double mono, int z) {
-    IsotopeDistribution d{};
-    distrib_calculation(mono, z, d, 1, shippedTable(), IsotopeModelOptions{}, 1.0);
-    std::vector<double> pattern;
-    for (double v : d) {
-        if (v < 0.0)
-            break;
-        pattern.push_back(v);
-    }
-    return pattern;
+    return tablePattern(shippedTable(), mono, z);
 }
+#endif
 
 } // namespace cluster_test

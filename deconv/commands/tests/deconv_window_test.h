@@ -9,6 +9,7 @@
 #include "deconv/averagine.h"
 #include "deconv/commands/commands.h"
 #include "deconv/commands/mass_commands.h"
+#include "deconv/tests/model_pattern.h"
 #include "platform/os/folders.h"
 #include "platform/os/testing.h"
 #include "program/deconv_state.h"
@@ -43,15 +44,7 @@ protected:
 
     // The model's pattern of a cluster whose monoisotopic peak is at mono.
     static std::vector<double> patternOf(const AveragineTable& table, double mono, int z) {
-        IsotopeDistribution d{};
-        distrib_calculation(mono, z, d, 1, table, IsotopeModelOptions{}, 1.0);
-        std::vector<double> pattern;
-        for (double v : d) {
-            if (v < 0.0)
-                break;
-            pattern.push_back(v);
-        }
-        return pattern;
+        return cluster_test::tablePattern(table, mono, z);
     }
 
     os::testing::ScratchFolder programFolder_{"qv_deconv_commands"};
