@@ -131,11 +131,14 @@ StageTimes stagesOnce() {
     params.jobDelay = params.delay;
     t.script = msSince(t0);
     t0 = std::chrono::steady_clock::now();
-    // As the command does: the companion only receives the dispersion.
-    preparePipelineTransients(data, nullptr, options, HalfWindowExcitation{});
+    // As the command does: the companion only receives the dispersion, and the transform reads
+    // the data as zero filled.
+    PipelineOptions prepared = options;
+    prepared.zeroFills = 0;
+    preparePipelineTransients(data, nullptr, prepared, HalfWindowExcitation{});
     t.prepare = msSince(t0);
     t0 = std::chrono::steady_clock::now();
-    phasedTransformPair(data, &companion, 0, false, options.timeFft);
+    phasedTransformPair(data, &companion, 0, false, options.timeFft, options.zeroFills);
     t.transform = msSince(t0);
     t0 = std::chrono::steady_clock::now();
     const AbsorptionOutcome out =

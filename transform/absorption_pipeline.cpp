@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -143,6 +144,19 @@ std::pair<double, double> bandScores(const float* a, int first, int last, double
                            }
                            return std::pair<double, double>{pos, neg};
                        });
+}
+
+// The point count after zeroFills doublings (Zerofill's rule): the count itself when a doubling
+// would pass the largest point count.
+std::int32_t filledCount(std::int32_t count, int zeroFills) {
+    std::int64_t filled = count;
+    for (int i = 0; i < zeroFills && filled != 0; ++i) {
+        filled *= 2;
+        if (filled > std::numeric_limits<std::int32_t>::max() ||
+            filled < std::numeric_limits<std::int32_t>::min())
+            return count;
+    }
+    return static_cast<std::int32_t>(filled);
 }
 
 void zeroSamples(SpectrumRecord& record) {
@@ -348,8 +362,10 @@ namespace {
 // are the buffer itself, re-ordered in place. out (N floats) is the scratch of the re-ordering
 // and becomes the data's samples. False (the record as it was but for its transient, which
 // went) when the transform could not run.
-bool phasedTransformInBuffer(SpectrumRecord& data, bool unscaled, bool timed, sig::FloatArray& out) {
-    const std::size_t count = static_cast<std::size_t>(data.pointCount);
+bool phasedTransformInBuffer(SpectrumRecord& data, bool unscaled, bool timed, int zeroFills,
+                             sig::FloatArray& out) {
+    const std::size_t held = pointsHeld(data);
+    const std::size_t count = static_cast<std::size_t>(filledCount(data.pointCount, zeroFills));
     const std::size_t length = sig::fftLengthFor(count);
     const std::size_t half = length / 2;
     if (half == 0)
@@ -363,7 +379,7 @@ bool phasedTransformInBuffer(SpectrumRecord& data, bool unscaled, bool timed, si
         const sig::FloatArray transient = std::move(data.samples);
         data.samples = {};
         const float* x = transient.data();
-        const std::size_t copied = std::min(transient.size(), count);
+        const std::size_t copied = std::min(held, count);
         forPoints(workCount, [&](std::size_t begin, std::size_t end) {
             const std::size_t copyEnd = std::clamp(copied, begin, end);
             std::copy(x + begin, x + copyEnd, b + begin);
@@ -411,13 +427,18 @@ bool phasedTransformInBuffer(SpectrumRecord& data, bool unscaled, bool timed, si
 
 int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
                         bool timeFft) {
+    return phasedTransformPair(data, companion, unscaled, zeroed, timeFft, 0);
+}
+
+int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
+                        bool timeFft, int zeroFills) {
     if (pointsHeld(data) == 0)
         return 0;
     // The companion's transient is replaced whole: it goes before the transform needs memory.
     if (companion)
         companion->samples = {};
     sig::FloatArray out;
-    const bool inBuffer = phasedTransformInBuffer(data, unscaled != 0, timeFft, out);
+    const bool inBuffer = phasedTransformInBuffer(data, unscaled != 0, timeFft, zeroFills, out);
     const int n = std::max(data.pointCount, 0);
     const auto count = static_cast<std::size_t>(n);
     const auto fresh = [count, zeroed] {

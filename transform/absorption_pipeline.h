@@ -119,6 +119,11 @@ bool phaseParametersSufficient(const PhaseParameters& params);
 // The transform's time is traced with timeFft. Returns N.
 int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
                         bool timeFft);
+// The same of the data zero filled zeroFills times (Zerofill) first, without the filled
+// transient ever being made: the transform reads the held samples, then zeros. A count that
+// the fills would take past the largest point count is not filled, as Zerofill leaves it.
+int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
+                        bool timeFft, int zeroFills);
 
 // A phase curve: phi(f) = quadratic (quadScale f - reference)^2 - linear linScale f + offset,
 // f = i hzPerPoint; 0 everywhere when flat.

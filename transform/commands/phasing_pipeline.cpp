@@ -302,6 +302,11 @@ int backgroundBox() {
     return 0;
 }
 
+// The zero fills the preparation would have made of the data, left to the phased transform.
+int transformZeroFills(const PipelineOptions& o) {
+    return o.apodizeFirst && !o.inverse ? o.zeroFills : 0;
+}
+
 // The absorption mode after the preparation: returns the run's result, or -1 to go on with
 // the finishing steps.
 int absorptionMode(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineOptions& o,
@@ -311,7 +316,7 @@ int absorptionMode(SpectrumSlot& phased, SpectrumSlot* companion, const Pipeline
     makeCurrent(gPhaseSlot);
     // The traces are written whole by the output, except where a run keeps them empty.
     const bool keepsZeros = o.batch || o.manual;
-    phasedTransformPair(data, dispersion, o.inverse, keepsZeros, o.timeFft);
+    phasedTransformPair(data, dispersion, o.inverse, keepsZeros, o.timeFft, transformZeroFills(o));
     if (o.batch)
         return endEarly(kPipelineBatchStop);
     if (o.inverse) {
@@ -450,7 +455,12 @@ int runPhasingPipeline(int button) {
         if (windowedCompanion)
             halfApodExcitation(o.apodization, o.excludeExcite, sink);
     }
-    preparePipelineTransients(data, windowedCompanion, o, excitation);
+    // In the absorption mode the phased transform reads the data as zero filled, so that the
+    // filled transient is never made.
+    PipelineOptions prepared = o;
+    if (absorption)
+        prepared.zeroFills = 0;
+    preparePipelineTransients(data, windowedCompanion, prepared, excitation);
 
     switch (o.processMode) {
     case kPipelineMagnitude:

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -101,6 +103,45 @@ TEST_F(AbsorptionPipeline, DefaultsTransformA2To20TransientAt2To21Points) {
     EXPECT_EQ(r.pointCount, 1 << 21);
     EXPECT_EQ(phasedTransformPair(r, nullptr, 0, false, false), 1 << 20);
     EXPECT_EQ(r.domain, kDomainFrequency);
+}
+
+// The phased transform of a transient read as zero filled gives, bit for bit, what it gives of
+// the transient the preparation filled; samples held past the point count are left out as the
+// fill leaves them out.
+TEST_F(AbsorptionPipeline, TransformOfTheTransientReadAsFilledIsThatOfTheFilledOne) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t held; // samples the record holds
+        int fills;
+    };
+    for (const Case& c : {Case{"one fill", 3000, 3000, 1}, Case{"two fills", 1000, 1000, 2},
+                          Case{"no fill", 4096, 4096, 0}, Case{"samples past the count", 3000, 3500, 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> x = transform_test::testSignal(c.held);
+        auto record = [&] {
+            SpectrumRecord r = transientRecord(x);
+            r.pointCount = static_cast<std::int32_t>(c.count);
+            return r;
+        };
+        PipelineOptions o;
+        o.zeroFills = c.fills;
+        SpectrumRecord filled = record();
+        preparePipelineTransients(filled, nullptr, o, HalfWindowExcitation{});
+        const int n = phasedTransformPair(filled, nullptr, 0, false, false);
+
+        PipelineOptions unfilled = o;
+        unfilled.zeroFills = 0;
+        SpectrumRecord read = record();
+        preparePipelineTransients(read, nullptr, unfilled, HalfWindowExcitation{});
+        ASSERT_EQ(phasedTransformPair(read, nullptr, 0, false, false, c.fills), n);
+        EXPECT_EQ(n, static_cast<int>(std::bit_ceil(c.count << c.fills) / 2));
+        EXPECT_EQ(read.pointCount, filled.pointCount);
+        EXPECT_EQ(read.samples.size(), filled.samples.size());
+        ASSERT_EQ(read.phasedRe.size(), filled.phasedRe.size());
+        EXPECT_TRUE(std::equal(read.phasedRe.begin(), read.phasedRe.end(), filled.phasedRe.begin()));
+        EXPECT_TRUE(std::equal(read.phasedIm.begin(), read.phasedIm.end(), filled.phasedIm.begin()));
+    }
 }
 
 TEST_F(AbsorptionPipeline, PreparationFollowsApodizeFirstAndI) {
