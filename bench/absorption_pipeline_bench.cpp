@@ -31,6 +31,7 @@
 #include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
 
+#include "platform/signal/inplace_fft.h"
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
@@ -131,14 +132,16 @@ StageTimes stagesOnce() {
     params.jobDelay = params.delay;
     t.script = msSince(t0);
     t0 = std::chrono::steady_clock::now();
-    // As the command does: the companion only receives the dispersion, and the transform reads
-    // the data as zero filled.
+    // As the command does: the transform's plan is made meanwhile, the companion only receives
+    // the dispersion, and the transform reads the data as zero filled.
+    const std::size_t length = phasedTransformLength(data, options);
+    const sig::FftPlanAhead planning(length / 2, sig::fftThreadsFor(length));
     PipelineOptions prepared = options;
     prepared.zeroFills = 0;
     preparePipelineTransients(data, nullptr, prepared, HalfWindowExcitation{});
     t.prepare = msSince(t0);
     t0 = std::chrono::steady_clock::now();
-    phasedTransformPair(data, &companion, 0, false, options.timeFft, options.zeroFills);
+    phasedTransformPair(data, &companion, 0, false, options.timeFft, phasedTransformZeroFills(options));
     t.transform = msSince(t0);
     t0 = std::chrono::steady_clock::now();
     const AbsorptionOutcome out =

@@ -463,6 +463,19 @@ int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int uns
     return n;
 }
 
+int phasedTransformZeroFills(const PipelineOptions& options) {
+    return options.apodizeFirst && !options.inverse ? options.zeroFills : 0;
+}
+
+std::size_t phasedTransformLength(const SpectrumRecord& data, const PipelineOptions& options) {
+    std::int32_t count = data.pointCount;
+    if (options.truncations > 0 && !options.inverse)
+        for (int i = 0; i < options.truncations && count != 0; ++i)
+            count /= 2; // Truncate's halvings
+    count = filledCount(count, phasedTransformZeroFills(options));
+    return count > 0 ? sig::fftLengthFor(static_cast<std::size_t>(count)) : 0;
+}
+
 double PhaseCurve::at(std::size_t point) const {
     const double f = hzPerPoint * static_cast<double>(point);
     const double q = quadScale * f - reference;

@@ -125,6 +125,14 @@ int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int uns
 int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
                         bool timeFft, int zeroFills);
 
+// The zero fills that preparePipelineTransients makes of the data with these options, which the
+// absorption mode leaves to phasedTransformPair.
+int phasedTransformZeroFills(const PipelineOptions& options);
+
+// The length (real values) of the transform that phasedTransformPair runs on the data once
+// preparePipelineTransients has prepared it, its zero fills left to the transform; 0 for none.
+std::size_t phasedTransformLength(const SpectrumRecord& data, const PipelineOptions& options);
+
 // A phase curve: phi(f) = quadratic (quadScale f - reference)^2 - linear linScale f + offset,
 // f = i hzPerPoint; 0 everywhere when flat.
 struct PhaseCurve {

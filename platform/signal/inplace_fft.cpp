@@ -32,7 +32,9 @@
 #include <mutex>
 #include <new>
 #include <numbers>
+#include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -89,6 +91,11 @@ constexpr int kMeasuredPlanLength = 1 << 16;
 // The transform length from which the interactive transforms use several threads.
 constexpr std::size_t kThreadedLength = std::size_t{1} << 18;
 
+// The complex length from which a plan is worth making ahead on a thread of its own: an
+// estimated plan of 262144 values takes a few milliseconds to make (16 ms at 8,388,608), far
+// more than starting a thread.
+constexpr std::size_t kPlanAheadLength = std::size_t{1} << 18;
+
 class PlanCache {
 public:
     PlanCache() {
@@ -121,43 +128,61 @@ public:
     // Null when FFTW cannot make the plan.
     PlanHandle get(int n, int threads, float* data) {
         const PlanKey key{n, threads};
+        bool wisdom = false;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            // A plan being made ahead for this key is waited for rather than made twice.
+            planned_.wait(lock, [&] { return ahead_.count(key) == 0; });
             if (auto it = plans_.find(key); it != plans_.end()) {
                 it->second.used = ++clock_;
                 return it->second.handle;
             }
+            wisdom = wisdomLoaded_;
         }
         bool measured = false;
         fftwf_plan plan = nullptr;
         {
             std::lock_guard planner(detail::plannerMutex());
             fftwf_plan_with_nthreads(threads);
-            if (wisdomLoaded_) {
-                fftwf_set_timelimit(kMeasureSeconds);
-                plan = makePlan(n, data, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-                fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-                measured = plan != nullptr;
-            }
-            if (!plan) {
-                plan = makePlan(n, data, FFTW_ESTIMATE);
-            }
+            plan = firstPlan(n, data, wisdom, measured);
         }
-        PlanHandle handle = hold(plan);
-        if (!handle) {
-            return nullptr;
-        }
+        return keep(key, hold(plan), measured);
+    }
+
+    // Starts making the plan for n and threads on a thread of its own, unless it is kept or
+    // being made already; the thread is not joinable then, or when no thread can be started
+    // (the transform plans for itself).
+    std::thread planAhead(int n, int threads) {
+        const PlanKey key{n, threads};
         std::lock_guard lock(mutex_);
-        try {
-            plans_[key] = Entry{handle, measured, ++clock_};
-            trimToBudget();
-            if (!measured && threads == 1 && !wisdomPath_.empty() && n >= kMeasuredPlanLength) {
-                queueMeasurement(key);
-            }
-        } catch (const std::bad_alloc&) {
-            // The transform still runs; the plan is simply not kept.
+        if (plans_.count(key) != 0 || ahead_.count(key) != 0) {
+            return {};
         }
-        return handle;
+        try {
+            ahead_.insert(key);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+        const bool wisdom = wisdomLoaded_;
+        try {
+            return std::thread([this, key, wisdom] {
+                bool measured = false;
+                PlanHandle handle;
+                try {
+                    handle = planOnScratch(
+                        key, [&](float* data) { return firstPlan(key.n, data, wisdom, measured); });
+                    keep(key, handle, measured);
+                } catch (const std::bad_alloc&) {
+                    // The transform plans for itself.
+                }
+                std::lock_guard done(mutex_);
+                ahead_.erase(key);
+                planned_.notify_all();
+            });
+        } catch (const std::system_error&) {
+            ahead_.erase(key);
+            return {};
+        }
     }
 
     bool useWisdomFile(const std::string& path) {
@@ -203,6 +228,37 @@ public:
     }
 
 private:
+    // The plan a length gets first, with the planner held: the measured one when the wisdom
+    // in use has it, else an estimated one. Neither touches data.
+    static fftwf_plan firstPlan(int n, float* data, bool wisdom, bool& measured) {
+        fftwf_plan plan = nullptr;
+        if (wisdom) {
+            fftwf_set_timelimit(kMeasureSeconds);
+            plan = makePlan(n, data, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+            fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+            measured = plan != nullptr;
+        }
+        return plan ? plan : makePlan(n, data, FFTW_ESTIMATE);
+    }
+
+    // Keeps a new plan, and queues the measuring of a better one when that pays.
+    PlanHandle keep(const PlanKey& key, PlanHandle handle, bool measured) {
+        if (!handle) {
+            return nullptr;
+        }
+        std::lock_guard lock(mutex_);
+        try {
+            plans_[key] = Entry{handle, measured, ++clock_};
+            trimToBudget();
+            if (!measured && key.threads == 1 && !wisdomPath_.empty() && key.n >= kMeasuredPlanLength) {
+                queueMeasurement(key);
+            }
+        } catch (const std::bad_alloc&) {
+            // The transform still runs; the plan is simply not kept.
+        }
+        return handle;
+    }
+
     static fftwf_plan makePlan(int n, float* data, unsigned flags) {
         auto* cplx = reinterpret_cast<fftwf_complex*>(data);
         return fftwf_plan_dft_1d(n, cplx, cplx, FFTW_FORWARD, flags);
@@ -393,6 +449,8 @@ private:
 
     std::mutex mutex_;
     std::map<PlanKey, Entry> plans_;
+    std::set<PlanKey> ahead_; // plans being made ahead
+    std::condition_variable planned_;
     std::uint64_t clock_ = 0;
     std::string wisdomPath_;
     std::string helper_;
@@ -690,6 +748,19 @@ bool complexForwardInPlace(float* data, std::size_t count, int threads) {
     auto* cplx = reinterpret_cast<fftwf_complex*>(data);
     fftwf_execute_dft(plan->plan, cplx, cplx);
     return true;
+}
+
+FftPlanAhead::FftPlanAhead(std::size_t count, int threads) {
+    if (count >= kPlanAheadLength && count <= static_cast<std::size_t>(INT_MAX) &&
+        thr::processorCount() > 1) {
+        planner_ = planCache().planAhead(static_cast<int>(count), clampThreads(threads));
+    }
+}
+
+FftPlanAhead::~FftPlanAhead() {
+    if (planner_.joinable()) {
+        planner_.join();
+    }
 }
 
 bool useFftWisdomFile(const std::string& path) {

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/threads/parallel_ranges.h"
 
@@ -87,6 +88,23 @@ void packedRealMagnitude(const float* packed, std::size_t n, float* out, float s
 bool complexForwardInPlace(float* data, std::size_t count);
 bool complexForwardInPlace(float* data, std::size_t count, int threads);
 
+// Makes, on a thread of its own, the plan of an in-place complex transform of count values
+// at this many threads (that of realForwardPacked or realForwardInPlace of 2 * count values,
+// or of complexForwardInPlace of count), so that the planning runs while the caller prepares
+// its data: a transform that asks for that plan meanwhile waits for it instead of planning
+// again. Nothing is started when the plan is kept already, for fewer than 262144 values, or
+// when this process may run on one processor only. The object waits for the planning when
+// it goes.
+class FftPlanAhead {
+public:
+    FftPlanAhead(std::size_t count, int threads);
+    ~FftPlanAhead();
+    FftPlanAhead(const FftPlanAhead&) = delete;
+    FftPlanAhead& operator=(const FftPlanAhead&) = delete;
+
+private:
+    std::thread planner_;
+};
 // Takes the FFTW wisdom saved in path, if it is one (a missing, unreadable, broken or
 // foreign file is ignored and changes nothing), and keeps path as the place where measured
 // plans are saved from now on. True when wisdom was taken from the file.

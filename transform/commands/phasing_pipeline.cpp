@@ -1,6 +1,7 @@
 #include "transform/commands/phasing_pipeline.h"
 
 #include "platform/os/trace.h"
+#include "platform/signal/inplace_fft.h"
 
 #include "program/transform_state.h"
 #include "transform/absorption_pipeline.h"
@@ -302,11 +303,6 @@ int backgroundBox() {
     return 0;
 }
 
-// The zero fills the preparation would have made of the data, left to the phased transform.
-int transformZeroFills(const PipelineOptions& o) {
-    return o.apodizeFirst && !o.inverse ? o.zeroFills : 0;
-}
-
 // The absorption mode after the preparation: returns the run's result, or -1 to go on with
 // the finishing steps.
 int absorptionMode(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineOptions& o,
@@ -316,7 +312,7 @@ int absorptionMode(SpectrumSlot& phased, SpectrumSlot* companion, const Pipeline
     makeCurrent(gPhaseSlot);
     // The traces are written whole by the output, except where a run keeps them empty.
     const bool keepsZeros = o.batch || o.manual;
-    phasedTransformPair(data, dispersion, o.inverse, keepsZeros, o.timeFft, transformZeroFills(o));
+    phasedTransformPair(data, dispersion, o.inverse, keepsZeros, o.timeFft, phasedTransformZeroFills(o));
     if (o.batch)
         return endEarly(kPipelineBatchStop);
     if (o.inverse) {
@@ -444,6 +440,10 @@ int runPhasingPipeline(int button) {
         if (params.fromRecord || params.kind != PhaseRunKind::Search)
             params.exciteTime = std::max(duration, 0.0);
     }
+    // The phased transform's plan is made on a thread of its own while the transient is
+    // prepared.
+    const std::size_t transformLength = absorption ? phasedTransformLength(data, o) : 0;
+    const sig::FftPlanAhead planning(transformLength / 2, sig::fftThreadsFor(transformLength));
     // In the absorption mode the companion only receives the dispersion: its transient is
     // replaced whole by the phased transform, so it is not windowed or filled first.
     SpectrumRecord* windowedCompanion = absorption ? nullptr : other;

@@ -150,6 +150,32 @@ TEST(InPlaceRealFft, ThreadCountFollowsLengthAndCap) {
     EXPECT_EQ(sig::fftThreadsFor(std::size_t{1} << 24), all);
 }
 
+// A plan made ahead on a thread of its own is the plan the transform would have made: the
+// values are the same bit for bit whether the transform asks for it while it is being made (and
+// waits) or after.
+TEST(InPlaceRealFft, APlanMadeAheadGivesTheSameTransform) {
+    constexpr std::size_t kCount = std::size_t{1} << 18; // complex values: the least planned ahead
+    const std::vector<float> x = signalOf(2 * kCount);
+    sig::releaseFftPlans(kCount);
+    const std::vector<float> expected = transformed(x, 2);
+    for (const bool during : {true, false}) {
+        SCOPED_TRACE(during ? "transform during the planning" : "transform after it");
+        sig::releaseFftPlans(kCount);
+        std::vector<float> got;
+        {
+            const sig::FftPlanAhead ahead(kCount, 2);
+            if (during)
+                got = transformed(x, 2);
+        }
+        if (!during)
+            got = transformed(x, 2);
+        EXPECT_EQ(got, expected);
+    }
+    // Too short a length, or none, starts nothing and leaves the transforms as they are.
+    { const sig::FftPlanAhead none(0, 2), small(1024, 1); }
+    EXPECT_EQ(transformed(x, 2), expected);
+}
+
 class FftWisdomTest : public testing::Test {
 protected:
     void SetUp() override {
