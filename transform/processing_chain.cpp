@@ -226,6 +226,9 @@ std::optional<Periodogram> processTransient(SpectrumRecord& r, const ProcessingO
         const std::size_t workLength = fftLength + (complexFft ? 0 : 2);
         sig::AlignedFloats work = sig::takeWorkBuffer(workLength);
         if (work) {
+            // The transform's plan (a complex one of half the length, see transformInPlace) is
+            // made on a thread of its own while the transient is written into the buffer.
+            const sig::FftPlanAhead planning(fftLength / 2, sig::fftThreadsFor(fftLength));
             prepareTransient(r, layout, options, work.get(), fftLength, sink);
             const int status = transformInPlace(r, work, fftLength, options.timeFft);
             if (status == 0) {
