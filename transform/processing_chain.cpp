@@ -224,7 +224,8 @@ std::optional<Periodogram> processTransient(SpectrumRecord& r, const ProcessingO
         // Steps 4 to 6 write straight into the transform's work buffer.
         const bool complexFft = isQuadratureTransform(r);
         const std::size_t workLength = fftLength + (complexFft ? 0 : 2);
-        sig::AlignedFloats work = sig::takeWorkBuffer(workLength);
+        // The preparation writes the whole buffer on the chain's threads and maps its new pages.
+        sig::AlignedFloats work = sig::takeWorkBuffer(workLength, sig::FreshPages::OnFirstWrite);
         if (work) {
             // The transform's plan (a complex one of half the length, see transformInPlace) is
             // made on a thread of its own while the transient is written into the buffer.

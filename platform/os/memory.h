@@ -11,4 +11,8 @@ namespace os {
 // page by page as usual). Nothing is read or written.
 void prepareForWrite(void* data, std::size_t bytes);
 
+// Only the first half of prepareForWrite: asks for huge pages where they fit in a freshly
+// allocated large array, and leaves each page to be mapped by the first write to it.
+void preferHugePages(void* data, std::size_t bytes);
+
 } // namespace os

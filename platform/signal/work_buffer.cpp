@@ -26,7 +26,7 @@ constexpr std::size_t kKeptMinimum = (std::size_t{1} << 20) / sizeof(float);
 
 } // namespace
 
-AlignedFloats takeWorkBuffer(std::size_t count) {
+AlignedFloats takeWorkBuffer(std::size_t count, FreshPages pages) {
     {
         KeptBuffer& kept = keptBuffer();
         std::lock_guard lock(kept.mutex);
@@ -36,8 +36,10 @@ AlignedFloats takeWorkBuffer(std::size_t count) {
         }
     }
     AlignedFloats buffer = allocateAlignedFloats(count);
-    if (buffer) {
+    if (buffer && pages == FreshPages::MapFirst) {
         prepareForWriteOnThreads(buffer.get(), count * sizeof(float));
+    } else if (buffer) {
+        os::preferHugePages(buffer.get(), count * sizeof(float));
     }
     return buffer;
 }
