@@ -371,7 +371,8 @@ bool phasedTransformInBuffer(SpectrumRecord& data, bool unscaled, bool timed, in
     if (half == 0)
         return false;
     const std::size_t workCount = length + 2;
-    sig::AlignedFloats work = sig::takeWorkBuffer(workCount);
+    // The copy below writes the whole buffer on the threads and maps its new pages.
+    sig::AlignedFloats work = sig::takeWorkBuffer(workCount, sig::FreshPages::OnFirstWrite);
     if (!work)
         return false;
     float* b = work.get();
