@@ -92,8 +92,9 @@ bool transformRecord(SpectrumRecord* record, bool unscaled, bool timed) {
     if (half == 0) {
         return false;
     }
-    sig::FloatArray re = sig::FloatArray::uninitialized(half);
-    sig::FloatArray im = sig::FloatArray::uninitialized(half);
+    // The transform's last pass writes both halves whole on the threads and maps their pages.
+    sig::FloatArray re = sig::FloatArray::uninitialized(half, sig::FreshPages::OnFirstWrite);
+    sig::FloatArray im = sig::FloatArray::uninitialized(half, sig::FreshPages::OnFirstWrite);
     if (!phasedTransform(record->samples.data(), record->samples.size(), count, re.data(), im.data(),
                          unscaled, timed)) {
         return false;

@@ -26,13 +26,13 @@ public:
         std::fill(a.begin(), a.end(), T{});
         return a;
     }
-    // n elements whose values the caller writes before reading.
-    static Array uninitialized(std::size_t n) {
+    // n elements whose values the caller writes before reading, their pages had as pages says.
+    static Array uninitialized(std::size_t n, FreshPages pages = FreshPages::MapFirst) {
         Array a;
         if (n > 0) {
             a.data_ = std::make_shared_for_overwrite<T[]>(n);
             a.size_ = n;
-            prepareForWriteOnThreads(a.data_.get(), n * sizeof(T));
+            prepareFreshPages(a.data_.get(), n * sizeof(T), pages);
         }
         return a;
     }

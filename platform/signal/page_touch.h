@@ -29,4 +29,18 @@ inline void prepareForWriteOnThreads(void* data, std::size_t bytes) {
     });
 }
 
+// How a new large array's pages are had: all mapped at once on the threads of this thread's
+// loops (prepareForWriteOnThreads), or each by the caller's first write to it, for a caller
+// whose first pass writes the whole array on those threads anyway (each page is then cleared
+// just before it is written, while it is in the cache, instead of in a pass of its own). Huge
+// pages are asked for either way.
+enum class FreshPages { MapFirst, OnFirstWrite };
+
+inline void prepareFreshPages(void* data, std::size_t bytes, FreshPages pages) {
+    if (pages == FreshPages::MapFirst)
+        prepareForWriteOnThreads(data, bytes);
+    else
+        os::preferHugePages(data, bytes);
+}
+
 } // namespace sig

@@ -36,10 +36,8 @@ AlignedFloats takeWorkBuffer(std::size_t count, FreshPages pages) {
         }
     }
     AlignedFloats buffer = allocateAlignedFloats(count);
-    if (buffer && pages == FreshPages::MapFirst) {
-        prepareForWriteOnThreads(buffer.get(), count * sizeof(float));
-    } else if (buffer) {
-        os::preferHugePages(buffer.get(), count * sizeof(float));
+    if (buffer) {
+        prepareFreshPages(buffer.get(), count * sizeof(float), pages);
     }
     return buffer;
 }

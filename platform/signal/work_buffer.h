@@ -7,15 +7,11 @@
 #include <cstddef>
 
 #include "platform/signal/inplace_fft.h"
+#include "platform/signal/page_touch.h"
 
 namespace sig {
 
-// How a new buffer's pages are had: all mapped at once on the threads of this thread's loops,
-// or each by the caller's first write to it, for a caller whose first pass writes the whole
-// buffer on those threads anyway (each page is then cleared just before it is written, while
-// it is in the cache, instead of in a pass of its own).
-enum class FreshPages { MapFirst, OnFirstWrite };
-
+// A new buffer's pages are had as pages says (page_touch.h).
 AlignedFloats takeWorkBuffer(std::size_t count, FreshPages pages = FreshPages::MapFirst);
 void returnWorkBuffer(AlignedFloats buffer, std::size_t count);
 void releaseKeptWorkBuffer();
