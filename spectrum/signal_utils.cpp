@@ -55,10 +55,15 @@ void Baseline_Correct(SpectrumRecord& record) {
         record.samples[i] -= mean;
 }
 
-int Truncate(SpectrumRecord& record, int n) {
-    std::int32_t count = record.pointCount;
+std::int32_t truncatedCount(std::int32_t pointCount, int n) {
+    std::int32_t count = pointCount;
     for (int i = 0; i < n && count != 0; ++i)
         count /= 2;
+    return count;
+}
+
+int Truncate(SpectrumRecord& record, int n) {
+    const std::int32_t count = truncatedCount(record.pointCount, n);
     bool ok = false;
     sig::FloatArray fresh = resized(record, count, ok);
     if (!ok)
@@ -69,8 +74,8 @@ int Truncate(SpectrumRecord& record, int n) {
     return 0;
 }
 
-int Zerofill(SpectrumRecord& record, int n) {
-    std::int64_t count = record.pointCount;
+std::int64_t zeroFilledCount(std::int32_t pointCount, int n) {
+    std::int64_t count = pointCount;
     for (int i = 0; i < n && count != 0; ++i) {
         count *= 2;
         if (count > std::numeric_limits<std::int32_t>::max() ||
@@ -78,6 +83,13 @@ int Zerofill(SpectrumRecord& record, int n) {
             return -1;
         }
     }
+    return count;
+}
+
+int Zerofill(SpectrumRecord& record, int n) {
+    const std::int64_t count = zeroFilledCount(record.pointCount, n);
+    if (count < 0)
+        return -1;
     bool ok = false;
     sig::FloatArray fresh = resized(record, static_cast<std::int32_t>(count), ok);
     if (!ok)

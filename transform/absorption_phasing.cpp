@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <numbers>
 #include <thread>
 #include <utility>
@@ -237,13 +236,8 @@ AbsorptionPhasingResult phaseTransientToAbsorption(SpectrumRecord& record,
     prepareTransientForPhasing(record, prepare, sink);
     if (padInTransform && options.zeroFills > 0) {
         // A count beyond a point count is left as it is, as Zerofill leaves it.
-        std::int64_t count = record.pointCount;
-        bool fits = true;
-        for (int i = 0; i < options.zeroFills && count != 0 && fits; ++i) {
-            count *= 2;
-            fits = count <= std::numeric_limits<std::int32_t>::max();
-        }
-        if (fits)
+        const std::int64_t count = zeroFilledCount(record.pointCount, options.zeroFills);
+        if (count >= 0)
             record.pointCount = static_cast<std::int32_t>(count);
     }
     const int n = transformForAbsorption(record, options.timeFft);

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -146,17 +145,10 @@ std::pair<double, double> bandScores(const float* a, int first, int last, double
                        });
 }
 
-// The point count after zeroFills doublings (Zerofill's rule): the count itself when a doubling
-// would pass the largest point count.
+// The point count after zeroFills doublings: the count itself when Zerofill would leave it.
 std::int32_t filledCount(std::int32_t count, int zeroFills) {
-    std::int64_t filled = count;
-    for (int i = 0; i < zeroFills && filled != 0; ++i) {
-        filled *= 2;
-        if (filled > std::numeric_limits<std::int32_t>::max() ||
-            filled < std::numeric_limits<std::int32_t>::min())
-            return count;
-    }
-    return static_cast<std::int32_t>(filled);
+    const std::int64_t filled = zeroFilledCount(count, zeroFills);
+    return filled < 0 ? count : static_cast<std::int32_t>(filled);
 }
 
 void zeroSamples(SpectrumRecord& record) {
@@ -471,8 +463,7 @@ int phasedTransformZeroFills(const PipelineOptions& options) {
 std::size_t phasedTransformLength(const SpectrumRecord& data, const PipelineOptions& options) {
     std::int32_t count = data.pointCount;
     if (options.truncations > 0 && !options.inverse)
-        for (int i = 0; i < options.truncations && count != 0; ++i)
-            count /= 2; // Truncate's halvings
+        count = truncatedCount(count, options.truncations);
     count = filledCount(count, phasedTransformZeroFills(options));
     return count > 0 ? sig::fftLengthFor(static_cast<std::size_t>(count)) : 0;
 }

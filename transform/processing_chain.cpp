@@ -12,24 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <limits>
 #include <vector>
 
 namespace {
-
-// The point count after `doublings` zero fills, as Zerofill makes it; -1 when it does not
-// fit a point count (Zerofill then leaves the record unchanged).
-std::int64_t zeroFilledCount(std::int32_t pointCount, int doublings) {
-    std::int64_t count = pointCount;
-    for (int i = 0; i < doublings && count != 0; ++i) {
-        count *= 2;
-        if (count > std::numeric_limits<std::int32_t>::max() ||
-            count < std::numeric_limits<std::int32_t>::min()) {
-            return -1;
-        }
-    }
-    return count;
-}
 
 // Values a thread of the chain's per-point passes takes at least (a part of 64K floats keeps
 // each thread busy far longer than it takes to hand it out).
