@@ -126,6 +126,7 @@ TEST_F(AbsorptionPipeline, TransformOfTheTransientReadAsFilledIsThatOfTheFilledO
         };
         PipelineOptions o;
         o.zeroFills = c.fills;
+        const std::size_t length = phasedTransformLength(record(), o);
         SpectrumRecord filled = record();
         preparePipelineTransients(filled, nullptr, o, HalfWindowExcitation{});
         const int n = phasedTransformPair(filled, nullptr, 0, false, false);
@@ -136,11 +137,32 @@ TEST_F(AbsorptionPipeline, TransformOfTheTransientReadAsFilledIsThatOfTheFilledO
         preparePipelineTransients(read, nullptr, unfilled, HalfWindowExcitation{});
         ASSERT_EQ(phasedTransformPair(read, nullptr, 0, false, false, c.fills), n);
         EXPECT_EQ(n, static_cast<int>(std::bit_ceil(c.count << c.fills) / 2));
+        EXPECT_EQ(length, 2 * static_cast<std::size_t>(n)); // the length planned ahead
         EXPECT_EQ(read.pointCount, filled.pointCount);
         EXPECT_EQ(read.samples.size(), filled.samples.size());
         ASSERT_EQ(read.phasedRe.size(), filled.phasedRe.size());
         EXPECT_TRUE(std::equal(read.phasedRe.begin(), read.phasedRe.end(), filled.phasedRe.begin()));
         EXPECT_TRUE(std::equal(read.phasedIm.begin(), read.phasedIm.end(), filled.phasedIm.begin()));
+    }
+}
+
+// The transform length worked out before the preparation is the one the transform runs, with
+// truncations and with "I" (which neither truncates nor fills).
+TEST_F(AbsorptionPipeline, TransformLengthIsKnownBeforeThePreparation) {
+    for (const int inverse : {0, 1}) {
+        SCOPED_TRACE(inverse ? "I" : "not I");
+        PipelineOptions o;
+        o.truncations = 2;
+        o.zeroFills = 1;
+        o.inverse = inverse;
+        SpectrumRecord r = transientRecord(transform_test::testSignal(3000));
+        const std::size_t length = phasedTransformLength(r, o);
+        PipelineOptions prepared = o;
+        prepared.zeroFills = 0;
+        preparePipelineTransients(r, nullptr, prepared, HalfWindowExcitation{});
+        const int n = phasedTransformPair(r, nullptr, inverse, false, false, phasedTransformZeroFills(o));
+        EXPECT_EQ(length, 2 * static_cast<std::size_t>(n));
+        EXPECT_EQ(n, inverse ? 2048 : 1024);
     }
 }
 
