@@ -20,7 +20,7 @@ double cutOff(double mass) {
     }();
     const double m = std::trunc(mass / 1000.0);
     if (!(m >= 1.0))
-        return 0.1 * 0.0;
+        return 0.0;
     if (m <= kTabled)
         return 0.1 * sums[static_cast<std::size_t>(m)];
     double h = sums[kTabled];
