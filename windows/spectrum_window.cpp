@@ -553,7 +553,12 @@ namespace {
 // one small part (measured with bench/update_display_bench, the whole 8,388,608-point view in
 // m/z mode, medians: quiet 1.1-1.4 ms on two threads as on four; eight busy processes on the
 // eight processors 1.9-2.0 ms against 1.8-2.0; sixteen busy processes 2.7-3.6 ms on two
-// threads in two halves, 2.0-2.3 ms on four in sixteen parts).
+// threads in two halves, 2.0-2.3 ms on four in sixteen parts). The kernel shares the processors
+// between sessions before it shares them between threads: beside a parallel build, or busy
+// processes started as one or two jobs, the redraw stays at 1.1-2.5 ms; when every busy process
+// is a session of its own, the whole program gets one session's share of each processor and
+// the redraw of the whole view takes 2.5-5 ms on any number of threads, since all its 32 MB of
+// samples are read.
 constexpr int kBinThreads = 4;
 constexpr int kBinParts = 16;
 
