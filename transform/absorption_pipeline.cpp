@@ -419,11 +419,6 @@ bool phasedTransformInBuffer(SpectrumRecord& data, bool unscaled, bool timed, in
 } // namespace
 
 int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
-                        bool timeFft) {
-    return phasedTransformPair(data, companion, unscaled, zeroed, timeFft, 0);
-}
-
-int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
                         bool timeFft, int zeroFills) {
     if (pointsHeld(data) == 0)
         return 0;

@@ -116,14 +116,12 @@ bool phaseParametersSufficient(const PhaseParameters& params);
 // The phased transform of the data (unscaled with "I") into phasedRe/phasedIm, N points; the
 // data's samples (and the companion's, whose pointCount becomes N) replaced by new arrays of N
 // floats, zeroed when zeroed is set (else for the caller to fill); both frequency domain.
-// The transform's time is traced with timeFft. Returns N.
+// The transform's time is traced with timeFft. Returns N. With zeroFills, the transform is that
+// of the data zero filled that many times (Zerofill) first, without the filled transient ever
+// being made: it reads the held samples, then zeros. A count that the fills would take past
+// the largest point count is not filled, as Zerofill leaves it.
 int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
-                        bool timeFft);
-// The same of the data zero filled zeroFills times (Zerofill) first, without the filled
-// transient ever being made: the transform reads the held samples, then zeros. A count that
-// the fills would take past the largest point count is not filled, as Zerofill leaves it.
-int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int unscaled, bool zeroed,
-                        bool timeFft, int zeroFills);
+                        bool timeFft, int zeroFills = 0);
 
 // The zero fills that preparePipelineTransients makes of the data with these options, which the
 // absorption mode leaves to phasedTransformPair.
