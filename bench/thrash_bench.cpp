@@ -1,9 +1,10 @@
 // Automatic deisotoping over whole spectra: a quiet 1,048,576-point spectrum (a band of m/z 400
 // to 2000 holding bounded noise at every point, so that no window reaches S/N 3; the walk runs
-// from m/z 20 to 10^6 and passes the windows outside the data), the same size
-// with Gaussian noise up to m/z 2000 (its tail reaches S/N 3 under the walk's noise estimate
-// in a few hundred windows, each starting fits and a charge scan), and LC-MS-like scans of
-// 524,288 points over m/z 400 to 2000 with 50 peptide clusters each over Gaussian noise, on one
+// from m/z 20 to 10^6 and passes the windows outside the data), a wide-band spectrum of the same
+// size with Gaussian noise up to m/z 2000 and 0 above it (next to the zeros its tail reaches S/N 3
+// under the walk's noise estimate in a few hundred windows, each starting fits and a charge
+// scan), and LC-MS-like scans whose 524,288 points cover m/z 400 to 2000, with 50 peptide
+// clusters each over Gaussian noise, on one
 // thread and on all cores with one scan per worker (results in scan order). Counters: scans
 // per minute and the process's peak resident memory.
 #include <benchmark/benchmark.h>
@@ -31,19 +32,14 @@ const AveragineTable& table() {
     return t;
 }
 
-// m/z = lowMz x n / p: m/z lowMz at the last point, 5 x lowMz at point n/5; nothing (0) above
-// highMz. Gaussian noise of mean 10 and deviation 1, and the given clusters (tops 400).
-SpectrumRecord scan(int n, double lowMz, double highMz, int clusters, std::uint32_t seed) {
-    SpectrumRecord r;
-    Set_Default_Parameters(r);
-    r.pointCount = n;
-    r.domain = kDomainFrequency;
-    r.bandwidth = 100.0 * n;
-    r.calType = kCalTwoTerm;
-    r.calA = lowMz * 100.0 * n;
-    r.calB = 0.0;
-    r.trapVoltage = 1.0;
-    r.magnitudeData = 1;
+// Gaussian noise of mean 10 and deviation 1 at every point of r (whose calibration and size are
+// set), then the given clusters (tops 400) at monoisotopic m/z lowMz + 20 up to highMz - 40,
+// charges 1 to 4 in turn. Points above highMz hold 0.
+void fillScan(SpectrumRecord& r, double lowMz, double highMz, int clusters, std::uint32_t seed) {
+    const int n = r.pointCount;
+    std::vector<double> mz(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        mz[static_cast<std::size_t>(i)] = One_pt_tomass(i, r);
     r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(n));
     std::uint32_t s = seed;
     auto uniform = [&] {
@@ -51,9 +47,9 @@ SpectrumRecord scan(int n, double lowMz, double highMz, int clusters, std::uint3
         return (s + 0.5) / 4294967296.0;
     };
     for (int i = 0; i < n; ++i) {
-        const double mz = i > 0 ? lowMz * n / i : 1e12;
         const double g = std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
-        r.samples[static_cast<std::size_t>(i)] = mz > highMz ? 0.0f : static_cast<float>(10.0 + g);
+        r.samples[static_cast<std::size_t>(i)] =
+            mz[static_cast<std::size_t>(i)] > highMz * (1.0 + 1e-9) ? 0.0f : static_cast<float>(10.0 + g);
     }
     for (int c = 0; c < clusters; ++c) {
         const int z = 1 + c % 4;
@@ -66,12 +62,51 @@ SpectrumRecord scan(int n, double lowMz, double highMz, int clusters, std::uint3
             for (long long p = std::llround(p0) - 40; p <= std::llround(p0) + 40; ++p) {
                 if (p < 1 || p >= n)
                     continue;
-                const double x = (lowMz * n / static_cast<double>(p) - centre) / 0.004;
+                const double x = (mz[static_cast<std::size_t>(p)] - centre) / 0.004;
                 r.samples[static_cast<std::size_t>(p)] +=
                     static_cast<float>(400.0 * d[static_cast<std::size_t>(k)] * std::exp(-0.5 * x * x));
             }
         }
     }
+}
+
+SpectrumRecord baseRecord(int n) {
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.pointCount = n;
+    r.domain = kDomainFrequency;
+    r.calType = kCalTwoTerm;
+    r.calB = 0.0;
+    r.trapVoltage = 1.0;
+    r.magnitudeData = 1;
+    return r;
+}
+
+// A wide-band record (detect mode 0): m/z = lowMz x n / p, so m/z lowMz at the last point and
+// 5 x lowMz at point n/5; the points above highMz hold 0.
+SpectrumRecord wideScan(int n, double lowMz, double highMz, int clusters, std::uint32_t seed) {
+    SpectrumRecord r = baseRecord(n);
+    r.bandwidth = 100.0 * n;
+    r.calA = lowMz * 100.0 * n;
+    fillScan(r, lowMz, highMz, clusters, seed);
+    return r;
+}
+
+// A narrow-band record (detect mode 1) whose n points cover m/z highMz (point 0) down to lowMz
+// (the last point).
+SpectrumRecord bandRecord(int n, double lowMz, double highMz) {
+    SpectrumRecord r = baseRecord(n);
+    r.detectMode = 1;
+    r.calA = 2.0e8;
+    r.referenceFrequency = r.calA / highMz;
+    r.bandwidth = (r.calA / lowMz - r.referenceFrequency) * n / (n - 1);
+    return r;
+}
+
+// An LC-MS scan: n points over m/z lowMz to highMz.
+SpectrumRecord bandScan(int n, double lowMz, double highMz, int clusters, std::uint32_t seed) {
+    SpectrumRecord r = bandRecord(n, lowMz, highMz);
+    fillScan(r, lowMz, highMz, clusters, seed);
     return r;
 }
 
@@ -87,21 +122,10 @@ ThrashOptions walkTo(double last) {
     return o;
 }
 
-// A narrow-band record (detect mode 1) whose n points cover m/z 2000 (point 0) down to 400 (the
-// last point) and hold uniform noise in [8, 12) only: no window of the walk reaches S/N 3.
+// n points over m/z 2000 (point 0) down to 400 (the last point) holding uniform noise in [8, 12)
+// only: no window of the walk reaches S/N 3.
 SpectrumRecord quietBand(int n) {
-    SpectrumRecord r;
-    Set_Default_Parameters(r);
-    r.pointCount = n;
-    r.domain = kDomainFrequency;
-    r.detectMode = 1;
-    r.calType = kCalTwoTerm;
-    r.calA = 2.0e8;
-    r.calB = 0.0;
-    r.referenceFrequency = r.calA / 2000.0;
-    r.bandwidth = (r.calA / 400.0 - r.referenceFrequency) * n / (n - 1);
-    r.trapVoltage = 1.0;
-    r.magnitudeData = 1;
+    SpectrumRecord r = bandRecord(n, 400.0, 2000.0);
     r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(n));
     std::uint32_t s = 7u;
     for (int i = 0; i < n; ++i) {
@@ -140,12 +164,12 @@ void BM_ReferenceSortSamples(benchmark::State& state) {
 BENCHMARK(BM_ReferenceSortSamples)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ThrashGaussianNoise(benchmark::State& state) {
-    walkWhole(state, scan(1 << 20, 400.0, 2000.0, 0, 7u));
+    walkWhole(state, wideScan(1 << 20, 400.0, 2000.0, 0, 7u));
 }
 BENCHMARK(BM_ThrashGaussianNoise)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ThrashScansOneThread(benchmark::State& state) {
-    const SpectrumRecord r = scan(1 << 19, 400.0, 2000.0, 50, 11u);
+    const SpectrumRecord r = bandScan(1 << 19, 400.0, 2000.0, 50, 11u);
     SilentSink sink;
     int clusters = 0;
     for (auto _ : state) {
@@ -164,7 +188,7 @@ void BM_ThrashScansAllCores(benchmark::State& state) {
     const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<SpectrumRecord> scans;
     for (int i = 0; i < workers; ++i)
-        scans.push_back(scan(1 << 19, 400.0, 2000.0, 50, 11u + static_cast<std::uint32_t>(i)));
+        scans.push_back(bandScan(1 << 19, 400.0, 2000.0, 50, 11u + static_cast<std::uint32_t>(i)));
     for (auto _ : state) {
         SilentSink sink;
         const std::vector<ThrashRunResult> results = runThrashScans(
