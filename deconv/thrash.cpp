@@ -170,6 +170,33 @@ struct CandidateWork {
     std::vector<double> lastPoints;
 };
 
+// The indexes of the pattern from its most abundant term down, equal terms by index. An
+// averagine pattern rises strictly to its first largest term and does not rise after it; its
+// order then comes from merging the two sides outwards from that term (on equal terms the one
+// before it, with the lower index, first). Any other pattern is sorted.
+void byAbundance(const std::vector<double>& t, int iMax, std::vector<int>& order) {
+    const int size = static_cast<int>(t.size());
+    order.resize(t.size());
+    auto at = [&](int i) { return t[static_cast<std::size_t>(i)]; };
+    bool unimodal = true;
+    for (int i = 0; i < iMax && unimodal; ++i)
+        unimodal = at(i) < at(i + 1);
+    for (int i = iMax; i + 1 < size && unimodal; ++i)
+        unimodal = at(i) >= at(i + 1);
+    if (!unimodal) {
+        for (int i = 0; i < size; ++i)
+            order[static_cast<std::size_t>(i)] = i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return at(a) > at(b); });
+        return;
+    }
+    int left = iMax - 1;
+    int right = iMax + 1;
+    std::size_t k = 0;
+    order[k++] = iMax;
+    while (left >= 0 || right < size)
+        order[k++] = right >= size || (left >= 0 && at(left) >= at(right)) ? left-- : right++;
+}
+
 // The least double scale from which holds(scale) holds, for a test that never holds at or below
 // 0 and does not fall as the scale rises; not a number when it holds nowhere below infinity
 // (so that no scale compares at or above it).
@@ -297,12 +324,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double maxTheo = theory[static_cast<std::size_t>(iMax)];
     const int last = static_cast<int>(theory.size()) - 1;
     CandidateWork& work = ctx.candidates;
-    work.byAbundance.resize(theory.size());
-    for (int i = 0; i <= last; ++i)
-        work.byAbundance[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(work.byAbundance.begin(), work.byAbundance.end(), [&](int a, int b) {
-        return theory[static_cast<std::size_t>(a)] > theory[static_cast<std::size_t>(b)];
-    });
+    byAbundance(theory, iMax, work.byAbundance);
     const double z = charge;
     auto point = [&](double mz) { return One_mass_topt(mz, ctx.record); };
 
