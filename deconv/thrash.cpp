@@ -103,9 +103,7 @@ public:
         }
         const std::size_t len = static_cast<std::size_t>(hi_ - lo_ + 1);
         const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
-        int j = 0;
-        while ((std::size_t{2} << j) <= n)
-            ++j;
+        const int j = static_cast<int>(std::bit_width(n)) - 1;
         const float* row = table_.data() + static_cast<std::size_t>(j) * len;
         const std::size_t a = static_cast<std::size_t>(lo - lo_);
         const std::size_t b = static_cast<std::size_t>(hi - lo_) + 1 - (std::size_t{1} << j);
@@ -171,16 +169,17 @@ struct CandidateWork {
 };
 
 // The indexes of the pattern from its most abundant term down, equal terms by index. An
-// averagine pattern rises strictly to its first largest term and does not rise after it; its
-// order then comes from merging the two sides outwards from that term (on equal terms the one
-// before it, with the lower index, first). Any other pattern is sorted.
+// averagine pattern does not fall up to its first largest term and does not rise after it (its
+// far ends may be runs of 0); its order then comes from merging the two sides outwards from
+// that term, a run of equal terms before it in index order, and on equal terms the side before
+// it (the lower indexes) first. Any other pattern is sorted.
 void byAbundance(const std::vector<double>& t, int iMax, std::vector<int>& order) {
     const int size = static_cast<int>(t.size());
     order.resize(t.size());
     auto at = [&](int i) { return t[static_cast<std::size_t>(i)]; };
     bool unimodal = true;
     for (int i = 0; i < iMax && unimodal; ++i)
-        unimodal = at(i) < at(i + 1);
+        unimodal = at(i) <= at(i + 1);
     for (int i = iMax; i + 1 < size && unimodal; ++i)
         unimodal = at(i) >= at(i + 1);
     if (!unimodal) {
@@ -193,8 +192,18 @@ void byAbundance(const std::vector<double>& t, int iMax, std::vector<int>& order
     int right = iMax + 1;
     std::size_t k = 0;
     order[k++] = iMax;
-    while (left >= 0 || right < size)
-        order[k++] = right >= size || (left >= 0 && at(left) >= at(right)) ? left-- : right++;
+    while (left >= 0 || right < size) {
+        if (right >= size || (left >= 0 && at(left) >= at(right))) {
+            int from = left;
+            while (from > 0 && at(from - 1) == at(left))
+                --from;
+            for (int i = from; i <= left; ++i)
+                order[k++] = i;
+            left = from - 1;
+        } else {
+            order[k++] = right++;
+        }
+    }
 }
 
 // The least double scale from which holds(scale) holds, for a test that never holds at or below
@@ -1016,10 +1025,23 @@ void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidu
             levels[static_cast<std::size_t>(k)] = std::max(0.0, m0 + (k - 50) * step);
         std::array<long long, kNoiseBins + 1> first{};
         const float* samples = record.samples.data();
-        for (long long p = pLo; p <= pHi; ++p) {
-            const auto at = std::upper_bound(levels.begin(), levels.end(), static_cast<double>(samples[p]));
-            ++first[static_cast<std::size_t>(at - levels.begin())];
-        }
+        // The first level above v: from the level's formula, then moved until the levels on
+        // either side confirm it (the clamp at 0 and rounding can shift it by a level or more).
+        const bool evenSteps = step > 0.0 && std::isfinite(step) && std::isfinite(m0);
+        auto firstAbove = [&](double v) {
+            if (v < levels[0])
+                return 0;
+            if (!evenSteps || !(std::fabs(v - m0) < 1e6 * step))
+                return static_cast<int>(std::upper_bound(levels.begin(), levels.end(), v) - levels.begin());
+            int k = std::clamp(static_cast<int>(std::floor((v - m0) / step)) + 51, 0, kNoiseBins);
+            while (k > 0 && levels[static_cast<std::size_t>(k - 1)] > v)
+                --k;
+            while (k < kNoiseBins && !(levels[static_cast<std::size_t>(k)] > v))
+                ++k;
+            return k;
+        };
+        for (long long p = pLo; p <= pHi; ++p)
+            ++first[static_cast<std::size_t>(firstAbove(static_cast<double>(samples[p])))];
         long long below = 0;
         for (int k = 0; k < kNoiseBins; ++k) {
             below += first[static_cast<std::size_t>(k)];

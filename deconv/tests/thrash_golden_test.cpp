@@ -169,3 +169,32 @@ TEST(ThrashGolden, NoiseEstimatesOfTheModelSpectrumArePinned) {
         EXPECT_EQ(noise.nextMz, pin.mz + 20.0);
     }
 }
+
+// Samples that put the lower noise levels at 0 (a third of them 0, some negative, a few far above
+// the rest): every sample is counted at the first level above it, as the ordered search does.
+TEST(ThrashGolden, NoiseEstimatesWithLevelsClampedAtZeroArePinned) {
+    SpectrumRecord record = modelSpectrum();
+    for (std::size_t i = 0; i < record.samples.size(); ++i) {
+        if (i % 3 == 0)
+            record.samples[i] = 0.0f;
+        else if (i % 7 == 0)
+            record.samples[i] = -record.samples[i];
+        else if (i % 101 == 0)
+            record.samples[i] *= 50.0f;
+    }
+    struct Pin {
+        double mz;
+        double level;
+        double width;
+    };
+    const Pin pins[] = {{600.0, 0x1.952b82ba05578p+0, 0x1.139b59ba05578p+2},
+                        {745.0, 0x1.3b9f2fb26420cp+0, 0x1.acaec4716149ap+1},
+                        {901.5, 0x1.024282p-1, 0x1.12447b336639fp+4}};
+    for (const Pin& pin : pins) {
+        ThrashNoise noise;
+        bool recomputed = false;
+        CalculateThrashNoise(pin.mz, record, false, noise, recomputed);
+        EXPECT_EQ(noise.level, pin.level) << pin.mz;
+        EXPECT_EQ(noise.width, pin.width) << pin.mz;
+    }
+}
