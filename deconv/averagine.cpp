@@ -153,6 +153,13 @@ double distrib_calculation(double mz, int charge, IsotopeDistribution& distribut
     }
 
     const double mass = averagineLookupMass(mz, charge, trapVoltage);
+    if (std::isnan(mass)) {
+        // No mass to look up (an m/z that is not a number): a pattern without peaks, where a
+        // row index taken from it would lie anywhere.
+        distribution.fill(0.0);
+        distribution[0] = kDistributionEnd;
+        return 0.0;
+    }
     const double x = std::clamp(mass / kAveragineRowMass - 1.0, 0.0, static_cast<double>(kAveragineRows - 1));
     const int i = static_cast<int>(std::floor(x));
     const auto& lower = table.rows[static_cast<std::size_t>(i)];

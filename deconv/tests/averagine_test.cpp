@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -92,6 +93,26 @@ TEST(AveragineTable, RowsAreInterpolatedByMassAndClampedAtBothEnds) {
         EXPECT_NEAR(d[0], c.expected, 1e-12) << c.mass;
         EXPECT_EQ(count, 1.0) << c.mass;
     }
+}
+
+TEST(AveragineTable, AnMzThatIsNoNumberGivesAPatternWithoutPeaks) {
+    std::string text;
+    for (int r = 0; r < kAveragineRows; ++r)
+        text.append("2 60 40\n");
+    const AveragineTable table = parsed(text);
+    for (int mode : {1, 2}) {
+        IsotopeDistribution d{};
+        d.fill(7.0);
+        EXPECT_EQ(distrib_calculation(std::nan(""), 3, d, mode, table, IsotopeModelOptions{}, 1.0), 0.0);
+        EXPECT_EQ(d[0], kDistributionEnd);
+        EXPECT_EQ(d[1], 0.0);
+        EXPECT_EQ(d[kAveragineColumns - 1], 0.0);
+    }
+    // An infinite m/z takes the last row, as any m/z beyond it does.
+    IsotopeDistribution d{};
+    EXPECT_EQ(distrib_calculation(std::numeric_limits<double>::infinity(), 1, d, 1, table,
+                                  IsotopeModelOptions{}, 1.0),
+              2.0);
 }
 
 TEST(AveragineTable, TheLookUpAddsAProtonForAPositiveVoltageAndSubtractsOtherwise) {

@@ -1,0 +1,95 @@
+// The deisotoping walk over a spectrum holding any values (not-a-number, infinite, negative,
+// huge) under any calibration a data file can carry: it reads nothing outside the record and
+// ends. The first bytes choose the calibration, the axis and the isotope options, the next
+// doubles the calibration terms, and the rest are the samples.
+#include "fuzz/fuzz_support.h"
+
+#include "deconv/averagine.h"
+#include "deconv/deconv_options.h"
+#include "deconv/thrash.h"
+#include "spectrum/report_sink.h"
+#include "spectrum/spectrum_record.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const AveragineTable& table() {
+    static const AveragineTable t = [] {
+        AveragineTable a;
+        readAveragineTableFile(QV_AVERAGINE_TABLE_FILE, a);
+        return a;
+    }();
+    return t;
+}
+
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    double number() {
+        double v = 0.0;
+        if (size_ - pos_ >= sizeof v) {
+            std::memcpy(&v, data_ + pos_, sizeof v);
+            pos_ += sizeof v;
+        }
+        return v;
+    }
+    std::size_t left() const { return size_ - pos_; }
+    const std::uint8_t* here() const { return data_ + pos_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+constexpr std::size_t kMostPoints = 4096;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input in(data, size);
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.domain = kDomainFrequency;
+    r.magnitudeData = 1;
+    r.calType = in.byte() % 6;
+    r.detectMode = in.byte() % 5;
+    if (in.byte() & 1)
+        r.fileType = kFileTypeBruker;
+    IsotopeModelOptions iso;
+    iso.maxCharge = 1 + in.byte() % 20;
+    iso.moleculeType = in.byte() % 3;
+    iso.mixtureOn = in.byte() & 1;
+    ThrashOptions options;
+    options.highestCharge = 1 + in.byte() % 40;
+    options.maxClusters = 1 + in.byte() % 50;
+    const int lessPoints = in.byte() % 4;
+    // The walk covers up to 100 windows from a start the bytes choose between m/z 0 and 6553.5.
+    const int start = in.byte() | (in.byte() << 8);
+    options.firstWindow = start / 10.0;
+    options.lastWindow = options.firstWindow + 1 + in.byte() % 100;
+    r.calA = in.number();
+    r.calB = in.number();
+    r.calC = in.number();
+    r.trapVoltage = in.number();
+    r.referenceFrequency = in.number();
+    r.bandwidth = in.number();
+
+    const std::size_t n = std::min(in.left() / sizeof(float), kMostPoints);
+    if (n == 0)
+        return 0;
+    r.samples = sig::FloatArray::uninitialized(n);
+    std::memcpy(r.samples.data(), in.here(), n * sizeof(float));
+    r.pointCount = static_cast<int>(n) - lessPoints;
+
+    SilentSink sink;
+    const ThrashRunResult run = runThrash(r, table(), iso, options, nullptr, AssignmentOptions{}, sink);
+    if (run.clusters > options.maxClusters)
+        __builtin_trap();
+    return 0;
+}
