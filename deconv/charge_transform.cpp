@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "deconv/point_index.h"
 #include "platform/analysis/spline.h"
 #include "platform/signal/fft.h"
 #include "spectrum/calibration_law.h"
@@ -32,8 +33,8 @@ struct Prepared {
 
 Prepared prepare(double mzLow, double mzHigh, const SpectrumRecord& record, bool transformScore) {
     Prepared out;
-    const long long p1 = std::llround(One_mass_topt(mzLow, record));
-    const long long p2 = std::llround(One_mass_topt(mzHigh, record));
+    const long long p1 = deconv_points::rounded(One_mass_topt(mzLow, record));
+    const long long p2 = deconv_points::rounded(One_mass_topt(mzHigh, record));
     const long long count = p1 - p2 + 1;
     // Fewer than two points, or a range larger than any spectrum: nothing to score.
     if (count < 2 || count > (1LL << 26) || !(mzHigh > mzLow))

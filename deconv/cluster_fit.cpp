@@ -61,7 +61,7 @@ private:
 };
 
 long long nearest(double x) {
-    return std::llround(x);
+    return deconv_points::rounded(x);
 }
 
 using cluster_fit::cutOff;
@@ -141,8 +141,8 @@ void match(double baseline, double noise, double threshold, int charge, double s
         const double mzMA = c + iMax * kFitIsotopeStep / z;
         const double h = kFitIsotopeStep / (2.0 * z);
         auto window = [&](double centre) {
-            return s.largest(static_cast<long long>(std::trunc(lin(centre + h))),
-                             static_cast<long long>(std::trunc(lin(centre - h))));
+            return s.largest(deconv_points::truncated(lin(centre + h)),
+                             deconv_points::truncated(lin(centre - h)));
         };
         double amplitude = window(mzMA);
         if (iMax > 0)
@@ -177,10 +177,9 @@ void match(double baseline, double noise, double threshold, int charge, double s
             }
             double valley = 0.0;
             if (mode == 0)
-                valley =
-                    s.largest(static_cast<long long>(std::trunc(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z)))),
-                              static_cast<long long>(std::trunc(lin(x + kFitIsotopeStep / (3.0 * z))))) -
-                    baseline;
+                valley = s.largest(deconv_points::truncated(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z))),
+                                   deconv_points::truncated(lin(x + kFitIsotopeStep / (3.0 * z)))) -
+                         baseline;
             for (int k = 0; k < kScaleSteps; ++k) {
                 const std::size_t sk = static_cast<std::size_t>(k);
                 const double f = scaleFactor(k);
@@ -304,7 +303,7 @@ FittedPattern fitClusterPattern(double monoMz, int charge, double baseline, int 
     const double mzMA = monoMz + fit.mostAbundant * kFitIsotopeStep / z;
     const double h = 1.0 / (2.0 * z);
     auto window = [&](double centre) {
-        return s.largest(nearest(point(centre + h)), static_cast<long long>(std::trunc(point(centre - h))));
+        return s.largest(nearest(point(centre + h)), deconv_points::truncated(point(centre - h)));
     };
     double amplitude = 0.0;
     if (fit.mostAbundant < 1)

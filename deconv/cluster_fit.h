@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deconv/averagine.h"
+#include "deconv/point_index.h"
 #include "spectrum/spectrum_record.h"
 
 // Spacings of the isotope peaks per charge: positions of the fit and of the drawn pattern,
@@ -32,8 +33,9 @@ double cutOff(double mass);
 
 // floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
 inline long long nearestUp(double x) {
-    const double f = std::floor(x);
-    return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
+    const double b = deconv_points::bounded(x);
+    const double f = std::floor(b);
+    return static_cast<long long>(b - f >= 0.5 ? f + 1.0 : f);
 }
 
 // The value at fractional point p less the baseline, from the two points around it (read with
@@ -41,8 +43,8 @@ inline long long nearestUp(double x) {
 template <class Points> double interpolatedAt(const Points& points, double p, double baseline) {
     const double fl = std::floor(p);
     const double fr = p - fl;
-    return points.at(static_cast<long long>(fl)) * fr +
-           points.at(static_cast<long long>(std::ceil(p))) * (1.0 - fr) - baseline;
+    return points.at(deconv_points::truncated(fl)) * fr +
+           points.at(deconv_points::truncated(std::ceil(p))) * (1.0 - fr) - baseline;
 }
 
 // pattern := the terms of distribution before its end mark.

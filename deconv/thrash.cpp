@@ -38,9 +38,7 @@ constexpr std::size_t kCandidateChunk = 1024;
 constexpr int kReportFloorCurves = 16;
 
 long long nearest(double x) {
-    if (!std::isfinite(x))
-        return x > 0 ? (1LL << 40) : -(1LL << 40);
-    return std::llround(std::clamp(x, -1.0e12, 1.0e12));
+    return deconv_points::rounded(x);
 }
 
 std::string fmt(const char* format, double v) {
@@ -337,8 +335,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double z = charge;
     auto point = [&](double mz) { return One_mass_topt(mz, ctx.record); };
 
-    const long long pStart = std::llround(point(startMz));
-    const long long pEnd = std::llround(point(endMz));
+    const long long pStart = nearest(point(startMz));
+    const long long pEnd = nearest(point(endMz));
     const double a = One_pt_tomass(static_cast<double>(pStart - 1), ctx.record);
     const double b = One_pt_tomass(static_cast<double>(pStart), ctx.record);
     float step = 0.25f * static_cast<float>(a - b);
@@ -392,10 +390,10 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double offLo = iMax * kFitIsotopeStep / z - offset - h - 1e-9;
     const double offHi = iMax * kFitIsotopeStep / z + offset + h + 1e-9;
     auto blockUnreachable = [&](std::size_t ja, std::size_t jb) {
-        const double pa = std::llround(work.points[ja]);
-        const double pb = std::llround(work.points[jb]);
-        const double la = std::llround(work.lastPoints[ja]);
-        const double lb = std::llround(work.lastPoints[jb]);
+        const double pa = static_cast<double>(nearest(work.points[ja]));
+        const double pb = static_cast<double>(nearest(work.points[jb]));
+        const double la = static_cast<double>(nearest(work.lastPoints[ja]));
+        const double lb = static_cast<double>(nearest(work.lastPoints[jb]));
         const double curLo = std::min(pa, pb) - 1.0;
         const double curHi = std::max(pa, pb) + 1.0;
         const double lastLo = std::min(la, lb) - 1.0;
@@ -411,8 +409,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         const double linHi = curHi - std::min(std::min(r[0], r[1]), std::min(r[2], r[3]));
         if (!std::isfinite(linLo) || !std::isfinite(linHi) || linHi - linLo > 1e9)
             return false;
-        double top = s.largest(static_cast<long long>(std::floor(linLo)) - 2,
-                               static_cast<long long>(std::ceil(linHi)) + 2);
+        double top = s.largest(deconv_points::truncated(std::floor(linLo)) - 2,
+                               deconv_points::truncated(std::ceil(linHi)) + 2);
         if (!(top == top))
             return false;
         top = std::max(top, 0.0);
@@ -425,17 +423,17 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // screen).
     auto candidate = [&](std::size_t j) {
         const double c = work.mz[j];
-        const long long pCur = std::llround(work.points[j]);
+        const long long pCur = nearest(work.points[j]);
         const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
         const double mzLast = work.last[j];
-        const long long pLast = std::llround(work.lastPoints[j]);
+        const long long pLast = nearest(work.lastPoints[j]);
         const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
         auto lin = [&](double x) { return static_cast<double>(pCur) - (x - c) * perMz; };
 
         const double mzMA = c + iMax * kFitIsotopeStep / z;
         auto window = [&](double centre) {
-            return s.largest(static_cast<long long>(std::trunc(lin(centre + h))),
-                             static_cast<long long>(std::trunc(lin(centre - h))));
+            return s.largest(deconv_points::truncated(lin(centre + h)),
+                             deconv_points::truncated(lin(centre - h)));
         };
         double amplitude = window(mzMA);
         if (iMax > 0)
@@ -465,8 +463,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             const double x = c + i * kFitIsotopeStep / z;
             const double o = cluster_fit::interpolatedAt(s, lin(x), baseline);
             const double valley =
-                s.largest(static_cast<long long>(std::trunc(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z)))),
-                          static_cast<long long>(std::trunc(lin(x + kFitIsotopeStep / (3.0 * z))))) -
+                s.largest(deconv_points::truncated(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z))),
+                          deconv_points::truncated(lin(x + kFitIsotopeStep / (3.0 * z)))) -
                 baseline;
             return Isotope{o, valley};
         };
@@ -582,7 +580,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         float bestSn = -INFINITY;
         for (int j = 0; j <= last; ++j) {
             const float at = static_cast<float>(c + j * kFitIsotopeStep / z);
-            const float sn = static_cast<float>((s.at(std::llround(point(at))) - baseline) / (2.0 * noise));
+            const float sn = static_cast<float>((s.at(nearest(point(at))) - baseline) / (2.0 * noise));
             bestSn = std::max(bestSn, sn);
         }
         if (!(bestSn > threshold))
@@ -1207,8 +1205,8 @@ void thrashMatch(double baseline, double noise, double threshold, int charge, do
     const long long count = static_cast<long long>(source.size());
     RangeMaxima maxima;
     const double reach = charge > 0 ? (kAveragineColumns + 2) * kSpanIsotopeStep / charge + 1.0 : 0.0;
-    const long long a = std::llround(std::clamp(One_mass_topt(startMz - reach, record), -1e12, 1e12));
-    const long long b = std::llround(std::clamp(One_mass_topt(endMz + reach, record), -1e12, 1e12));
+    const long long a = nearest(One_mass_topt(startMz - reach, record));
+    const long long b = nearest(One_mass_topt(endMz + reach, record));
     const long long lo = std::min(a, b);
     const long long hi = std::max(a, b);
     maxima.build(source.data(), count, lo, std::min(hi, lo + 2 * kMaximaReach));

@@ -150,6 +150,27 @@ TEST(Thrash, ClustersAtTheDataEdgesReadNothingOutside) {
     SUCCEED();
 }
 
+TEST(Thrash, ACalibrationThatGivesNoMzReportsNothingAndReadsNothingOutside) {
+    // A second calibration term that is not a number: every point's m/z is not a number while
+    // an m/z still converts to a point (that of twice the m/z without the term), so the windows
+    // of m/z 300 to 480 find the four clusters and the fits start on positions that are no
+    // numbers, for the averagine and the binomial models.
+    SpectrumRecord record = spectrumOf(kFour);
+    record.calB = std::nan("");
+    for (int model : {0, 1}) {
+        IsotopeModelOptions iso;
+        iso.moleculeType = model;
+        ThrashOptions options = walkTo(480.0);
+        options.firstWindow = 300.0;
+        options.highestCharge = 40;
+        RecordingSink sink;
+        const ThrashRunResult run =
+            runThrash(record, shippedTable(), iso, options, nullptr, AssignmentOptions{}, sink);
+        EXPECT_EQ(run.clusters, 0) << model;
+        EXPECT_TRUE(run.rows.empty()) << model;
+    }
+}
+
 TEST(ThrashNoise, IsRecomputedEveryTwentyMzAndFindsTheNoiseBand) {
     const SpectrumRecord record = clusterRecord({});
     ThrashNoise noise;
