@@ -36,8 +36,10 @@ Prepared prepare(double mzLow, double mzHigh, const SpectrumRecord& record, bool
     const long long p1 = deconv_points::rounded(One_mass_topt(mzLow, record));
     const long long p2 = deconv_points::rounded(One_mass_topt(mzHigh, record));
     const long long count = p1 - p2 + 1;
-    // Fewer than two points, or a range larger than any spectrum: nothing to score.
-    if (count < 2 || count > (1LL << 26) || !(mzHigh > mzLow))
+    // Fewer than two points, or a range of more points than any isotope cluster spans (a
+    // calibration that crowds the data into a sliver of m/z gives millions of points to a range
+    // of a few m/z, whose transforms would take gigabytes): nothing to score.
+    if (count < 2 || count > kMostChargeRangePoints || !(mzHigh > mzLow))
         return out;
     const int n = static_cast<int>(count);
     const int k = static_cast<int>(std::trunc(std::log(static_cast<double>(n)) / std::log(2.0) + 1.0));

@@ -7,11 +7,14 @@
 
 // Entries of each score array per unit of maximum charge: entry j stands for charge (j + 1)/6.
 inline constexpr int kChargeGridSteps = 6;
+// The most data points a range is scored over; a wider range scores nothing.
+inline constexpr long long kMostChargeRangePoints = 1LL << 22;
 
 // Transform score of the range mzLow..mzHigh of the record (its samples, or its residual
 // while its isotope-cluster fit runs, negative residual values taken as 0) into scores
 // (6 x maxCharge entries). Returns the nearest whole charge at the largest kept magnitude;
-// 0 with all scores 0 when the range holds fewer than two points or no frequency is kept.
+// 0 with all scores 0 when the range holds fewer than two points or more than
+// kMostChargeRangePoints, or no frequency is kept.
 int fcharge(double mzLow, double mzHigh, double* scores, const SpectrumRecord& record, int maxCharge);
 
 // Autocorrelation score of the same range (negative residual values kept). Returns the

@@ -1,11 +1,13 @@
-// The deisotoping walk over a spectrum holding any values (not-a-number, infinite, negative,
-// huge) under any calibration a data file can carry: it reads nothing outside the record and
-// ends. The first bytes choose the calibration, the axis and the isotope options, the next
-// doubles the calibration terms, and the rest are the samples.
+// The deisotoping walk, and the mass determination of the walk's first windows, over a
+// spectrum holding any values (not-a-number, infinite, negative, huge) under any calibration a
+// data file can carry: they read nothing outside the record and end. The first bytes choose the
+// calibration, the axis and the isotope options, the next doubles the calibration terms, and
+// the rest are the samples.
 #include "fuzz/fuzz_support.h"
 
 #include "deconv/averagine.h"
 #include "deconv/deconv_options.h"
+#include "deconv/mass_determination.h"
 #include "deconv/thrash.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
@@ -91,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ThrashRunResult run = runThrash(r, table(), iso, options, nullptr, AssignmentOptions{}, sink);
     if (run.clusters > options.maxClusters)
         __builtin_trap();
+    determineMass(options.firstWindow, options.firstWindow + 2.0, r, table(), iso, r.trapVoltage);
     return 0;
 }

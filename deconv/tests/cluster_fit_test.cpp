@@ -2,6 +2,7 @@
 // mass determination on synthetic clusters drawn from the shipped averagine table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -96,6 +97,20 @@ TEST(ChargeTransform, TooShortARangeReturnsZeroWithZeroScores) {
     // A range beyond the data reads zeros: nothing periodic, no crash.
     SpectrumRecord empty = clusterRecord({}, 0.006, 0.0);
     EXPECT_EQ(combo_cd(490.0, 492.0, ft.data(), ac.data(), combined.data(), empty, 10), 0);
+}
+
+TEST(ChargeTransform, ARangeOfMillionsOfPointsScoresNothing) {
+    // A calibration that puts 0.0016 Hz between points: m/z 499 to 501 spans about 5 million
+    // points (the cap is 2^22), almost all beyond the data.
+    SpectrumRecord r = modelCluster(500.0, 2);
+    r.calA = 1.0e9;
+    r.bandwidth = 0.0016 * r.pointCount;
+    const double points = One_mass_topt(499.0, r) - One_mass_topt(501.0, r);
+    ASSERT_GT(points, static_cast<double>(kMostChargeRangePoints));
+    std::vector<double> ft(60, 5.0), ac(60, 5.0), combined(60, 5.0);
+    EXPECT_EQ(combo_cd(499.0, 501.0, ft.data(), ac.data(), combined.data(), r, 10), 0);
+    EXPECT_EQ(*std::max_element(combined.begin(), combined.end()), 0.0);
+    EXPECT_EQ(*std::max_element(ft.begin(), ft.end()), 0.0);
 }
 
 TEST(ChargeTransform, OnlyTheTransformClampsNegativeResidualValues) {
