@@ -15,9 +15,9 @@ inline double bounded(double p) {
     return p > -kFarPoint ? (p < kFarPoint ? p : kFarPoint) : -kFarPoint;
 }
 
-// p truncated towards 0.
+// p truncated towards 0 (as the conversion to an integer truncates).
 inline long long truncated(double p) {
-    return static_cast<long long>(std::trunc(bounded(p)));
+    return static_cast<long long>(bounded(p));
 }
 
 // p rounded to the nearest whole point, halves away from 0.
