@@ -32,19 +32,27 @@ inline double scaleFactor(int s) {
 double cutOff(double mass);
 
 // floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
+// For an x within 2^62 (as every position of a fit whose m/z and slope are finite and sane).
+inline long long nearestUpWithin(double x) {
+    const double f = std::floor(x);
+    return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
+}
+// For any x: beyond 2^40 (or not a number) as deconv_points bounds it.
 inline long long nearestUp(double x) {
-    const double b = deconv_points::bounded(x);
-    const double f = std::floor(b);
-    return static_cast<long long>(b - f >= 0.5 ? f + 1.0 : f);
+    return nearestUpWithin(deconv_points::bounded(x));
 }
 
 // The value at fractional point p less the baseline, from the two points around it (read with
-// points.at), the lower one weighed with the fraction itself.
-template <class Points> double interpolatedAt(const Points& points, double p, double baseline) {
+// points.at at the indexes index gives), the lower one weighed with the fraction itself. A p
+// that is not a number gives not a number.
+template <class Points, class Index>
+double interpolated(const Points& points, double p, double baseline, Index index) {
     const double fl = std::floor(p);
     const double fr = p - fl;
-    return points.at(deconv_points::truncated(fl)) * fr +
-           points.at(deconv_points::truncated(std::ceil(p))) * (1.0 - fr) - baseline;
+    return points.at(index(fl)) * fr + points.at(index(std::ceil(p))) * (1.0 - fr) - baseline;
+}
+template <class Points> double interpolatedAt(const Points& points, double p, double baseline) {
+    return interpolated(points, p, baseline, deconv_points::truncated);
 }
 
 // pattern := the terms of distribution before its end mark.

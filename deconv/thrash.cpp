@@ -422,18 +422,27 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // One candidate: its figure of merit stored (the fit), or whether it reaches the target (the
     // screen).
     auto candidate = [&](std::size_t j) {
+        // A candidate at an m/z or a point that is no number, beyond 2^40 points, or whose points
+        // lie absurdly far apart, has nothing to fit. For any other, every position the fit reads
+        // (within about 110 m/z of it) lies within 2^62 points and converts to an index as it
+        // stands.
         const double c = work.mz[j];
-        const long long pCur = nearest(work.points[j]);
-        const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
         const double mzLast = work.last[j];
-        const long long pLast = nearest(work.lastPoints[j]);
+        if (!(std::isfinite(c) && std::fabs(work.points[j]) <= deconv_points::kFarPoint &&
+              std::fabs(work.lastPoints[j]) <= deconv_points::kFarPoint))
+            return false;
+        const long long pCur = std::llround(work.points[j]);
+        const long long pLast = std::llround(work.lastPoints[j]);
         const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
+        if (!(std::fabs(perMz) <= 1e15))
+            return false;
+        const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
         auto lin = [&](double x) { return static_cast<double>(pCur) - (x - c) * perMz; };
+        auto index = [](double p) { return static_cast<long long>(p); };
 
         const double mzMA = c + iMax * kFitIsotopeStep / z;
-        auto window = [&](double centre) {
-            return s.largest(deconv_points::truncated(lin(centre + h)),
-                             deconv_points::truncated(lin(centre - h)));
+        auto window = [&](double centre) __attribute__((always_inline)) {
+            return s.largest(index(lin(centre + h)), index(lin(centre - h)));
         };
         double amplitude = window(mzMA);
         if (iMax > 0)
@@ -461,11 +470,10 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
 
         auto isotopeAt = [&](int i) {
             const double x = c + i * kFitIsotopeStep / z;
-            const double o = cluster_fit::interpolatedAt(s, lin(x), baseline);
-            const double valley =
-                s.largest(deconv_points::truncated(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z))),
-                          deconv_points::truncated(lin(x + kFitIsotopeStep / (3.0 * z)))) -
-                baseline;
+            const double o = cluster_fit::interpolated(s, lin(x), baseline, index);
+            const double valley = s.largest(index(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z))),
+                                            index(lin(x + kFitIsotopeStep / (3.0 * z)))) -
+                                  baseline;
             return Isotope{o, valley};
         };
         // Whether every scale's sum of squares reaches the bound, from terms taken so far: with
@@ -494,7 +502,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
                 return spent;
             };
             work.isotopes.resize(static_cast<std::size_t>(last) + 1);
-            const double u = s.at(nearestUp(lin(c - kFitIsotopeStep / z))) - baseline;
+            const double u = s.at(cluster_fit::nearestUpWithin(lin(c - kFitIsotopeStep / z))) - baseline;
             double a = u * u;
             double b = 0.0;
             double cc = 0.0;
@@ -519,7 +527,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         std::array<double, kScaleSteps> below{};
         std::array<double, kScaleSteps> hmax{};
         {
-            const double u = s.at(nearestUp(lin(c - kFitIsotopeStep / z))) - baseline;
+            const double u = s.at(cluster_fit::nearestUpWithin(lin(c - kFitIsotopeStep / z))) - baseline;
             for (int k = 0; k < kScaleSteps; ++k) {
                 const double r = u / (scale0 * scaleFactor(k));
                 below[static_cast<std::size_t>(k)] = r * r;
