@@ -19,14 +19,8 @@
 
 namespace {
 
-const AveragineTable& table() {
-    static const AveragineTable t = [] {
-        AveragineTable a;
-        readAveragineTableFile(QV_AVERAGINE_TABLE_FILE, a);
-        return a;
-    }();
-    return t;
-}
+// The shipped averagine table, read once before the first input.
+AveragineTable gTable;
 
 class Input {
 public:
@@ -52,6 +46,11 @@ private:
 constexpr std::size_t kMostPoints = 4096;
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    readAveragineTableFile(QV_AVERAGINE_TABLE_FILE, gTable);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
@@ -90,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.pointCount = static_cast<int>(n) - lessPoints;
 
     SilentSink sink;
-    const ThrashRunResult run = runThrash(r, table(), iso, options, nullptr, AssignmentOptions{}, sink);
+    const ThrashRunResult run = runThrash(r, gTable, iso, options, nullptr, AssignmentOptions{}, sink);
     if (run.clusters > options.maxClusters)
         __builtin_trap();
-    determineMass(options.firstWindow, options.firstWindow + 2.0, r, table(), iso, r.trapVoltage);
+    determineMass(options.firstWindow, options.firstWindow + 2.0, r, gTable, iso, r.trapVoltage);
     return 0;
 }
