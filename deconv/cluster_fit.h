@@ -31,13 +31,13 @@ inline double scaleFactor(int s) {
 // sums up to a mass of a few million come from a table summed once in the same order.
 double cutOff(double mass);
 
-// floor(x) + 1 when the fraction of x is at least 0.5, else floor(x).
-// For an x within 2^62 (as every position of a fit whose m/z and slope are finite and sane).
+// floor(x) + 1 when the fraction of x is at least 0.5, else floor(x), for an x within 2^62 (as
+// every position of a fit candidate whose m/z, points and slope are sane).
 inline long long nearestUpWithin(double x) {
     const double f = std::floor(x);
     return static_cast<long long>(x - f >= 0.5 ? f + 1.0 : f);
 }
-// For any x: beyond 2^40 (or not a number) as deconv_points bounds it.
+// The same for any x, bounded first as deconv_points bounds points.
 inline long long nearestUp(double x) {
     return nearestUpWithin(deconv_points::bounded(x));
 }
@@ -51,6 +51,7 @@ double interpolated(const Points& points, double p, double baseline, Index index
     const double fr = p - fl;
     return points.at(index(fl)) * fr + points.at(index(std::ceil(p))) * (1.0 - fr) - baseline;
 }
+// The same with the indexes bounded as deconv_points bounds points.
 template <class Points> double interpolatedAt(const Points& points, double p, double baseline) {
     return interpolated(points, p, baseline, deconv_points::truncated);
 }
