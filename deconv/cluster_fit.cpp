@@ -11,6 +11,8 @@ namespace cluster_fit {
 
 double cutOff(double mass) {
     constexpr int kTabled = 4096;
+    constexpr double kSummedAtMost = 65536.0;
+    constexpr double kEulerGamma = 0.57721566490153286061;
     // sums[m] = 1 + 1/2 + ... + 1/m, each added to the one before as the loop below adds them.
     static const std::vector<double> sums = [] {
         std::vector<double> t(kTabled + 1, 0.0);
@@ -23,9 +25,15 @@ double cutOff(double mass) {
         return 0.0;
     if (m <= kTabled)
         return 0.1 * sums[static_cast<std::size_t>(m)];
+    if (m > kSummedAtMost) {
+        // Heavier than 65 MDa, beyond any molecule: the sum's expansion, exact to rounding, in
+        // place of a loop whose length would follow a mass that a calibration made absurd.
+        const double r = 1.0 / m;
+        return 0.1 * (std::log(m) + kEulerGamma + r / 2.0 - r * r / 12.0 + r * r * r * r / 120.0);
+    }
     double h = sums[kTabled];
-    for (int i = kTabled + 1; i <= m; ++i)
-        h += 1.0 / i;
+    for (long long i = kTabled + 1; i <= static_cast<long long>(m); ++i)
+        h += 1.0 / static_cast<double>(i);
     return 0.1 * h;
 }
 
@@ -115,7 +123,7 @@ void match(double baseline, double noise, double threshold, int charge, double s
         step = 0.002f;
 
     long long previousPoint = 0;
-    for (double c = startMz; c < endMz; c += static_cast<double>(step)) {
+    for (double c = startMz; c < endMz; c = cluster_fit::nextCandidate(c, static_cast<double>(step), endMz)) {
         const long long pCur = nearest(point(c));
         const double mass =
             trapVoltage >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;

@@ -28,7 +28,8 @@ inline double scaleFactor(int s) {
 }
 
 // 0.1 x (1 + 1/2 + ... + 1/m), m = trunc(mass / 1000); 0 when m < 1 (the fit's cut-off). The
-// sums up to a mass of a few million come from a table summed once in the same order.
+// sums up to a mass of a few million come from a table summed once in the same order, those up
+// to 65 MDa are summed on from it, and beyond that the sum's expansion gives it.
 double cutOff(double mass);
 
 // floor(x) + 1 when the fraction of x is at least 0.5, else floor(x), for an x within 2^62 (as
@@ -54,6 +55,13 @@ double interpolated(const Points& points, double p, double baseline, Index index
 // The same with the indexes bounded as deconv_points bounds points.
 template <class Points> double interpolatedAt(const Points& points, double p, double baseline) {
     return interpolated(points, p, baseline, deconv_points::truncated);
+}
+
+// The candidate m/z after c: c + step, or end (which ends the candidates) where the step no
+// longer moves c (beyond about 10^13, where no two candidates could be told apart).
+inline double nextCandidate(double c, double step, double end) {
+    const double next = c + step;
+    return next > c ? next : end;
 }
 
 // pattern := the terms of distribution before its end mark.

@@ -607,7 +607,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     while (c < endMz) {
         work.mz.clear();
         work.last.clear();
-        for (; c < endMz && work.mz.size() < kCandidateChunk; c += static_cast<double>(step)) {
+        for (; c < endMz && work.mz.size() < kCandidateChunk;
+             c = cluster_fit::nextCandidate(c, static_cast<double>(step), endMz)) {
             work.mz.push_back(c);
             work.last.push_back(c + span);
         }

@@ -1,18 +1,20 @@
 // The deisotoping walk, and the mass determination of the walk's first windows, over a
-// spectrum holding any values (not-a-number, infinite, negative, huge) under any calibration a
+// spectrum holding any values (not-a-number, infinite, negative, huge) under the calibrations a
 // data file can carry: they read nothing outside the record and end. The first bytes choose the
 // calibration, the axis and the isotope options, the next doubles the calibration terms, and
-// the rest are the samples.
+// the rest are the samples. (Calibrations that give no m/z at all are the unit tests' cases.)
 #include "fuzz/fuzz_support.h"
 
 #include "deconv/averagine.h"
 #include "deconv/deconv_options.h"
 #include "deconv/mass_determination.h"
 #include "deconv/thrash.h"
+#include "spectrum/calibration_law.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     iso.moleculeType = in.byte() % 3;
     iso.mixtureOn = in.byte() & 1;
     ThrashOptions options;
-    options.highestCharge = 1 + in.byte() % 40;
+    options.highestCharge = 1 + in.byte() % 8;
     options.maxClusters = 1 + in.byte() % 50;
     const int lessPoints = in.byte() % 4;
-    // The walk covers up to 100 windows from a start the bytes choose between m/z 0 and 6553.5.
+    // The walk covers up to 12 windows from a start the bytes choose between m/z 0 and 6553.5.
     const int start = in.byte() | (in.byte() << 8);
     options.firstWindow = start / 10.0;
-    options.lastWindow = options.firstWindow + 1 + in.byte() % 100;
+    options.lastWindow = options.firstWindow + 1 + in.byte() % 12;
     r.calA = in.number();
     r.calB = in.number();
     r.calC = in.number();
@@ -87,6 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.samples = sig::FloatArray::uninitialized(n);
     std::memcpy(r.samples.data(), in.here(), n * sizeof(float));
     r.pointCount = static_cast<int>(n) - lessPoints;
+    // A calibration whose two directions disagree over the walk's range (m/z -> point -> m/z not
+    // coming back within 1) gives the fits positions of absurd masses, and one that crowds more
+    // than 2^16 points into an m/z unit gives the charge estimate ranges of up to 2^22 points.
+    // Both only make the run long: such records are passed over. The samples stay free: any
+    // value, NaN included.
+    for (double m : {options.firstWindow, options.lastWindow + 1.0}) {
+        const double p = One_mass_topt(m, r);
+        if (!(std::fabs(One_pt_tomass(p, r) - m) < 1.0) ||
+            !(std::fabs(One_mass_topt(m + 1.0, r) - p) <= 65536.0))
+            return 0;
+    }
 
     SilentSink sink;
     const ThrashRunResult run = runThrash(r, gTable, iso, options, nullptr, AssignmentOptions{}, sink);

@@ -13,6 +13,7 @@
 #include "deconv/mass_determination.h"
 #include "deconv/tests/cluster_record.h"
 #include "deconv/tests/model_pattern.h"
+#include "deconv/thrash.h"
 #include "spectrum/calibration_law.h"
 
 using cluster_test::clusterPeaks;
@@ -42,6 +43,14 @@ TEST(ClusterFit, TheCutOffIsATenthOfTheHarmonicSumOfTheMassInThousands) {
         EXPECT_EQ(cluster_fit::cutOff(mass), 0.1 * h);
     }
     EXPECT_DOUBLE_EQ(cluster_fit::cutOff(3000.0), 0.1 * (1.0 + 0.5 + 1.0 / 3.0));
+    // Beyond 65 MDa the expansion continues the summed values, and an absurd mass ends at once.
+    double h = 0.0;
+    for (int i = 1; i <= 65537; ++i)
+        h += 1.0 / i;
+    EXPECT_NEAR(cluster_fit::cutOff(65537000.0), 0.1 * h, 1e-14);
+    EXPECT_NEAR(cluster_fit::cutOff(1.0e300), 0.1 * (std::log(1.0e297) + 0.5772156649015329), 1e-12);
+    EXPECT_EQ(cluster_fit::cutOff(std::numeric_limits<double>::infinity()),
+              std::numeric_limits<double>::infinity());
 }
 
 TEST(ClusterRecord, TheAxisPutsMz1000AtPoint200000) {
@@ -199,6 +208,22 @@ TEST(ClusterFit, ARangeWhoseStartIsNotBelowItsEndScoresNothing) {
     match(0.0, 2.0, 0.0, 3, 949.3, 950.5, 20, 1, none, r, out.data(), IsotopeModelOptions{}, 1.0);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(out[static_cast<std::size_t>(i)], 0.0);
+}
+
+TEST(ClusterFit, CandidatesEndWhereTheStepNoLongerMovesTheMz) {
+    // Beyond 2^45 a step of 0.002 rounds back to the same m/z: the candidates end there instead
+    // of repeating one m/z for ever, in the fit and in the walk's fit.
+    const SpectrumRecord r = modelCluster(949.67, 3);
+    IsotopeDistribution d{};
+    distrib_calculation(949.67, 3, d, 1, shippedTable(), IsotopeModelOptions{}, 1.0);
+    std::vector<double> out(40, 9.0);
+    const double far = std::ldexp(1.0, 46);
+    match(0.0, 2.0, 0.0, 3, far, far + 1.0, 20, 0, d, r, out.data(), IsotopeModelOptions{}, 1.0);
+    thrashMatch(0.0, 2.0, 0.0, 3, far, far + 1.0, 20, d, r, out.data(), 1.0);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(out[static_cast<std::size_t>(i)], 0.0);
+    EXPECT_EQ(cluster_fit::nextCandidate(far, 0.002, far + 1.0), far + 1.0);
+    EXPECT_EQ(cluster_fit::nextCandidate(950.0, 0.002, 951.0), 950.0 + 0.002);
 }
 
 TEST(ClusterFit, SmallMoleculesWithAWeakFirstOrSecondPeakAreRejected) {
