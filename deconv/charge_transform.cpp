@@ -33,8 +33,8 @@ struct Prepared {
 
 Prepared prepare(double mzLow, double mzHigh, const SpectrumRecord& record, bool transformScore) {
     Prepared out;
-    const long long p1 = deconv_points::rounded(One_mass_topt(mzLow, record));
-    const long long p2 = deconv_points::rounded(One_mass_topt(mzHigh, record));
+    const long long p1 = deconv_points::nearest(One_mass_topt(mzLow, record));
+    const long long p2 = deconv_points::nearest(One_mass_topt(mzHigh, record));
     const long long count = p1 - p2 + 1;
     // Fewer than two points, or a range of more points than any isotope cluster spans (a
     // calibration that crowds the data into a sliver of m/z gives millions of points to a range

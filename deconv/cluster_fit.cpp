@@ -68,9 +68,7 @@ private:
     const sig::FloatArray& data_;
 };
 
-long long nearest(double x) {
-    return deconv_points::rounded(x);
-}
+using deconv_points::nearest;
 
 using cluster_fit::cutOff;
 using cluster_fit::interpolatedAt;

@@ -58,8 +58,8 @@ MassDeterminationResult determineMass(double lowMz, double highMz, const Spectru
 
     // Noise width of the samples between the cursors.
     const long long held = static_cast<long long>(record.samples.size());
-    const long long pLow = std::min<long long>(deconv_points::rounded(point(lowMz)), held - 1);
-    const long long pHigh = std::max<long long>(deconv_points::rounded(point(highMz)), 0);
+    const long long pLow = std::min<long long>(deconv_points::nearest(point(lowMz)), held - 1);
+    const long long pHigh = std::max<long long>(deconv_points::nearest(point(highMz)), 0);
     if (pHigh <= pLow)
         r.noise = clusterNoiseWidth(record.samples.data() + pHigh, static_cast<int>(pLow - pHigh + 1));
     else

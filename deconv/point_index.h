@@ -21,7 +21,7 @@ inline long long truncated(double p) {
 }
 
 // p rounded to the nearest whole point, halves away from 0.
-inline long long rounded(double p) {
+inline long long nearest(double p) {
     return std::llround(bounded(p));
 }
 

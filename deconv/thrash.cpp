@@ -37,9 +37,7 @@ constexpr std::size_t kCandidateChunk = 1024;
 // convert_FOM_to_RL has one curve per charge up to 15 and one for every charge above.
 constexpr int kReportFloorCurves = 16;
 
-long long nearest(double x) {
-    return deconv_points::rounded(x);
-}
+using deconv_points::nearest;
 
 std::string fmt(const char* format, double v) {
     char text[64];
