@@ -20,9 +20,17 @@ inline long long truncated(double p) {
     return static_cast<long long>(bounded(p));
 }
 
+// p rounded to the nearest whole point, halves away from 0, for a p within 2^52 (where the
+// fraction left by truncation is exact): what llround gives, without its library call.
+inline long long nearestWithin(double p) {
+    const long long whole = static_cast<long long>(p);
+    const double fraction = p - static_cast<double>(whole);
+    return whole + (fraction >= 0.5) - (fraction <= -0.5);
+}
+
 // p rounded to the nearest whole point, halves away from 0.
 inline long long nearest(double p) {
-    return std::llround(bounded(p));
+    return nearestWithin(bounded(p));
 }
 
 } // namespace deconv_points

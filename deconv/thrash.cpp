@@ -32,7 +32,7 @@ constexpr double kMaximaAbove = 12.0;
 constexpr long long kMaximaReach = 1LL << 15;
 // Candidates of the fit tested together for whether any can reach the S/N threshold (the
 // smallest block), and the most taken at a time (a multiple of it).
-constexpr int kCandidateBlock = 4;
+constexpr int kCandidateBlock = 8;
 constexpr std::size_t kCandidateChunk = 1024;
 // convert_FOM_to_RL has one curve per charge up to 15 and one for every charge above.
 constexpr int kReportFloorCurves = 16;
@@ -86,7 +86,7 @@ public:
 
     // The largest value of points lo..hi (clamped to the data) as a double, 0.0 when none
     // remains: what the cluster fit reads.
-    double largest(long long lo, long long hi) const {
+    __attribute__((always_inline)) double largest(long long lo, long long hi) const {
         lo = std::max(lo, 0LL);
         hi = std::min(hi, count_ - 1);
         if (lo > hi)
@@ -162,6 +162,12 @@ struct CandidateWork {
     std::vector<double> last;
     std::vector<double> points;
     std::vector<double> lastPoints;
+    // Candidates whose points are wanted next (their indexes in the chunk), and their m/z and
+    // points packed for one conversion of all of them; the blocks left to fit.
+    std::vector<std::size_t> wanted;
+    std::vector<double> packedMz;
+    std::vector<double> packedPoints;
+    std::vector<std::size_t> liveBlocks;
 };
 
 // The indexes of the pattern from its most abundant term down, equal terms by index. An
@@ -429,8 +435,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         if (!(std::isfinite(c) && std::fabs(work.points[j]) <= deconv_points::kFarPoint &&
               std::fabs(work.lastPoints[j]) <= deconv_points::kFarPoint))
             return false;
-        const long long pCur = std::llround(work.points[j]);
-        const long long pLast = std::llround(work.lastPoints[j]);
+        const long long pCur = deconv_points::nearestWithin(work.points[j]);
+        const long long pLast = deconv_points::nearestWithin(work.lastPoints[j]);
         const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
         if (!(std::fabs(perMz) <= 1e15))
             return false;
@@ -597,29 +603,76 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         return false;
     };
 
+    // The points of the wanted candidates' m/z and of the ends of their spans, all converted at
+    // once (each conversion gives the same point whatever it is converted with).
+    auto convertWanted = [&]() {
+        const std::size_t count = work.wanted.size();
+        work.packedMz.resize(2 * count);
+        work.packedPoints.resize(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            work.packedMz[i] = work.mz[work.wanted[i]];
+            work.packedMz[count + i] = work.last[work.wanted[i]];
+        }
+        One_mass_topt_array(work.packedMz.data(), work.packedPoints.data(), static_cast<int>(2 * count),
+                            ctx.record);
+        for (std::size_t i = 0; i < count; ++i) {
+            work.points[work.wanted[i]] = work.packedPoints[i];
+            work.lastPoints[work.wanted[i]] = work.packedPoints[count + i];
+        }
+    };
+
     // The candidates, in order, a chunk at a time, with the points of their m/z and of the end of
-    // their span. Without the threshold gate every candidate is fitted; with it, the candidates
-    // go in blocks of kCandidateBlock from the first, and a block of more than two whose
-    // candidates the gate would all pass over is left out.
+    // their span. Without the threshold gate every candidate is fitted. With it, the chunk goes
+    // in blocks of kCandidateBlock candidates from the first, each tested together with the
+    // first candidate of the next block (the last block with the chunk's last candidate): a
+    // block whose tested candidates the gate would all pass over is left out. Only the tested
+    // candidates are converted first; the others only in the blocks left to fit.
     double c = startMz;
     while (c < endMz) {
-        work.mz.clear();
-        work.last.clear();
-        for (; c < endMz && work.mz.size() < kCandidateChunk;
+        work.mz.resize(kCandidateChunk);
+        work.last.resize(kCandidateChunk);
+        work.points.resize(kCandidateChunk);
+        work.lastPoints.resize(kCandidateChunk);
+        std::size_t size = 0;
+        for (; c < endMz && size < kCandidateChunk;
              c = cluster_fit::nextCandidate(c, static_cast<double>(step), endMz)) {
-            work.mz.push_back(c);
-            work.last.push_back(c + span);
+            work.mz[size] = c;
+            work.last[size] = c + span;
+            ++size;
         }
-        const std::size_t size = work.mz.size();
-        work.points.resize(size);
-        work.lastPoints.resize(size);
-        One_mass_topt_array(work.mz.data(), work.points.data(), static_cast<int>(size), ctx.record);
-        One_mass_topt_array(work.last.data(), work.lastPoints.data(), static_cast<int>(size), ctx.record);
-        const std::size_t block = blocks ? static_cast<std::size_t>(kCandidateBlock) : size;
-        for (std::size_t a = 0; a < size; a += block) {
-            const std::size_t b = std::min(a + block, size);
-            if (blocks && b - a > 2 && blockUnreachable(a, b - 1))
+        const std::size_t block = static_cast<std::size_t>(kCandidateBlock);
+        if (!blocks || size <= block) {
+            work.wanted.resize(size);
+            for (std::size_t k = 0; k < size; ++k)
+                work.wanted[k] = k;
+            convertWanted();
+            for (std::size_t k = 0; k < size; ++k)
+                if (candidate(k))
+                    return true;
+            continue;
+        }
+        // Block a spans a .. min(a + block, size - 1); the chunk's last candidate ends the last.
+        auto blockEnd = [&](std::size_t a) { return std::min(a + block, size - 1); };
+        work.wanted.clear();
+        for (std::size_t a = 0; a < size; a += block)
+            work.wanted.push_back(a);
+        if ((size - 1) % block != 0)
+            work.wanted.push_back(size - 1);
+        convertWanted();
+        work.liveBlocks.clear();
+        work.wanted.clear();
+        for (std::size_t a = 0; a + 1 < size; a += block) {
+            const std::size_t e = blockEnd(a);
+            if (blockUnreachable(a, e))
                 continue;
+            work.liveBlocks.push_back(a);
+            for (std::size_t k = a + 1; k < e; ++k)
+                work.wanted.push_back(k);
+        }
+        convertWanted();
+        for (std::size_t a : work.liveBlocks) {
+            const std::size_t e = blockEnd(a);
+            const std::size_t b = e == size - 1 ? size : e;
             for (std::size_t k = a; k < b; ++k)
                 if (candidate(k))
                     return true;

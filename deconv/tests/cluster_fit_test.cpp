@@ -53,6 +53,22 @@ TEST(ClusterFit, TheCutOffIsATenthOfTheHarmonicSumOfTheMassInThousands) {
               std::numeric_limits<double>::infinity());
 }
 
+TEST(ClusterFit, PointsRoundToTheNearestWholePointAsTheLibraryRounds) {
+    const double below = std::nextafter(0.5, 0.0);
+    const double far = deconv_points::kFarPoint;
+    for (double p :
+         {0.0, -0.0, below, 0.5, -below, -0.5, 1.5, 2.5, -2.5, 3.4999999999999996, 524287.5,
+          524287.49999999994, -524287.5, 123456.789, far - 0.5, far, -far + 0.5, std::nextafter(far, 0.0)}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(deconv_points::nearestWithin(p), std::llround(p));
+        EXPECT_EQ(deconv_points::nearest(p), std::llround(p));
+    }
+    // Beyond 2^40, and a point that is no number, are taken as 2^40 points out.
+    EXPECT_EQ(deconv_points::nearest(1e300), std::llround(far));
+    EXPECT_EQ(deconv_points::nearest(-std::numeric_limits<double>::infinity()), -std::llround(far));
+    EXPECT_EQ(deconv_points::nearest(std::numeric_limits<double>::quiet_NaN()), -std::llround(far));
+}
+
 TEST(ClusterRecord, TheAxisPutsMz1000AtPoint200000) {
     const SpectrumRecord r = clusterRecord({});
     EXPECT_NEAR(One_pt_tomass(200000.0, r), 1000.0, 1e-9);
