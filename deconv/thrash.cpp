@@ -350,6 +350,13 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         step = 0.002f;
     const double span = (last > 0 ? last : 1) * kSpanIsotopeStep / z;
     const double h = kFitIsotopeStep / (2.0 * z);
+    // The m/z steps of the fit, each worked out once per charge as the candidates use it.
+    const double isotopeStep = kFitIsotopeStep / z;
+    const double valleyFar = 2.0 * kFitIsotopeStep / (3.0 * z);
+    const double valleyNear = kFitIsotopeStep / (3.0 * z);
+    std::array<double, kAveragineColumns> isotopeOffset{};
+    for (int i = 0; i <= last && i < kAveragineColumns; ++i)
+        isotopeOffset[static_cast<std::size_t>(i)] = i * kFitIsotopeStep / z;
     // The pattern's top scaled by the largest factor bounds every scale's peak height.
     const bool gateOnTop = noise > 0.0 && threshold >= 0.0;
     const double gridEnds[2] = {scaleFactor(0), scaleFactor(kScaleSteps - 1)};
@@ -444,14 +451,13 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         auto lin = [&](double x) { return static_cast<double>(pCur) - (x - c) * perMz; };
         auto index = [](double p) { return static_cast<long long>(p); };
 
-        const double mzMA = c + iMax * kFitIsotopeStep / z;
+        const double mzMA = c + isotopeOffset[static_cast<std::size_t>(iMax)];
         auto window = [&](double centre) __attribute__((always_inline)) {
             return s.largest(index(lin(centre + h)), index(lin(centre - h)));
         };
         double amplitude = window(mzMA);
         if (iMax > 0)
-            amplitude =
-                (amplitude + window(mzMA - kFitIsotopeStep / z) + window(mzMA + kFitIsotopeStep / z)) / 3.0;
+            amplitude = (amplitude + window(mzMA - isotopeStep) + window(mzMA + isotopeStep)) / 3.0;
         const double scale0 = (amplitude - baseline) / maxTheo;
         if (gateOnTop && !topReaches(scale0))
             return false;
@@ -473,11 +479,9 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         }
 
         auto isotopeAt = [&](int i) {
-            const double x = c + i * kFitIsotopeStep / z;
+            const double x = c + isotopeOffset[static_cast<std::size_t>(i)];
             const double o = cluster_fit::interpolated(s, lin(x), baseline, index);
-            const double valley = s.largest(index(lin(x + 2.0 * kFitIsotopeStep / (3.0 * z))),
-                                            index(lin(x + kFitIsotopeStep / (3.0 * z)))) -
-                                  baseline;
+            const double valley = s.largest(index(lin(x + valleyFar)), index(lin(x + valleyNear))) - baseline;
             return Isotope{o, valley};
         };
         // Whether every scale's sum of squares reaches the bound, from terms taken so far: with
@@ -506,7 +510,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
                 return spent;
             };
             work.isotopes.resize(static_cast<std::size_t>(last) + 1);
-            const double u = s.at(cluster_fit::nearestUpWithin(lin(c - kFitIsotopeStep / z))) - baseline;
+            const double u = s.at(cluster_fit::nearestUpWithin(lin(c - isotopeStep))) - baseline;
             double a = u * u;
             double b = 0.0;
             double cc = 0.0;
@@ -531,7 +535,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         std::array<double, kScaleSteps> below{};
         std::array<double, kScaleSteps> hmax{};
         {
-            const double u = s.at(cluster_fit::nearestUpWithin(lin(c - kFitIsotopeStep / z))) - baseline;
+            const double u = s.at(cluster_fit::nearestUpWithin(lin(c - isotopeStep))) - baseline;
             for (int k = 0; k < kScaleSteps; ++k) {
                 const double r = u / (scale0 * scaleFactor(k));
                 below[static_cast<std::size_t>(k)] = r * r;
