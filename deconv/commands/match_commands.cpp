@@ -10,6 +10,7 @@
 #include "deconv/averagine.h"
 #include "deconv/cluster_fit.h"
 #include "deconv/commands/mass_commands.h"
+#include "deconv/point_index.h"
 #include "platform/os/trace.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -26,9 +27,9 @@ namespace {
 
 constexpr int kDarkBlue = 0x000080;
 
-long long nearest(double x) {
-    return std::llround(x);
-}
+// Whole points of the match tools: bounded, so that a range or a calibration that puts an m/z
+// at no point, or at one beyond the integers, gives a point far outside the data.
+using deconv_points::nearest;
 
 // The range of the match set-up: m/z 1 and m/z 2 of the range dialog.
 double rangeMz(int control) {
@@ -152,10 +153,11 @@ void display_match(std::span<const double> curve) {
     const long long count = static_cast<long long>(record->samples.size());
     std::vector<double> x;
     std::vector<double> y;
-    for (long long i = 0; i < n; ++i) {
+    // Only the points of the range that lie in the data: p1 - i from count - 1 down to 0.
+    const long long first = std::max(0LL, p1 - (count - 1));
+    const long long end = std::min(n, p1 + 1);
+    for (long long i = first; i < end; ++i) {
         const long long p = p1 - i;
-        if (p < 0 || p >= count)
-            continue;
         x.push_back(One_pt_tomass(static_cast<double>(p), *record));
         y.push_back(record->samples[static_cast<std::size_t>(p)]);
     }

@@ -299,6 +299,28 @@ TEST_F(MatchCommandsTest, TheCurveCursorGivesThePatternAndTheMass) {
     commit(gMatchPanel, WMATCH_MATCH);
 }
 
+TEST_F(MatchCommandsTest, ARangeReachingFarBeyondTheDataDrawsOnlyTheDataPoints) {
+    clusterWindow(1200.2, 2);
+    const SpectrumRecord& record = *gCurrentRecord;
+    const long long count = static_cast<long long>(record.samples.size());
+    struct Range {
+        double mz1;
+        double mz2;
+        int samplesDrawn; // plots on graph B
+    };
+    // m/z 1 at about 2 x 10^14 points, then at about 2 x 10^305, beyond every integer, and a
+    // range of some 10^14 points that all lie beyond the data: each is walked over the data's
+    // points only, and ends at once.
+    for (const Range& r : {Range{1e-6, 1e7, 1}, Range{1e-300, 1e7, 1}, Range{1e-6, 1e-3, 0}}) {
+        SCOPED_TRACE(r.mz1);
+        ASSERT_GT(std::fabs(One_mass_topt(r.mz1, record)), 1e13);
+        ui::setCtrlVal(gMatchRangePanel, WMATCHRANGE_MZ1, r.mz1);
+        ui::setCtrlVal(gMatchRangePanel, WMATCHRANGE_MZ2, r.mz2);
+        display_match(std::vector<double>(static_cast<std::size_t>(count), 1.0));
+        EXPECT_EQ(plots(gMatchPanel, WMATCH_GRAPHB), r.samplesDrawn);
+    }
+}
+
 TEST_F(MatchCommandsTest, AddPutsTheShownClusterInTheTableWithItsModelPattern) {
     const double mono = 1200.2;
     const int z = 2;
