@@ -387,6 +387,12 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     auto topReaches = [&](double scale) {
         return monotone ? scale >= work.gateLeastScale : gridReaches(scale);
     };
+    // With the test monotone, a height above the baseline this far below the least scale's
+    // height gives a scale below the least one, without the division (the margin lies far above
+    // the rounding of the product and of the division).
+    const double surelyBelow = monotone && std::isfinite(work.gateLeastScale)
+                                   ? work.gateLeastScale * maxTheo * (1.0 - 1e-12)
+                                   : -std::numeric_limits<double>::infinity();
 
     long long previousPoint = 0;
     double lastCutMass = std::numeric_limits<double>::quiet_NaN();
@@ -458,6 +464,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         double amplitude = window(mzMA);
         if (iMax > 0)
             amplitude = (amplitude + window(mzMA - isotopeStep) + window(mzMA + isotopeStep)) / 3.0;
+        if (amplitude - baseline < surelyBelow)
+            return false;
         const double scale0 = (amplitude - baseline) / maxTheo;
         if (gateOnTop && !topReaches(scale0))
             return false;
