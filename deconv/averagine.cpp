@@ -133,6 +133,13 @@ double averagineLookupMass(double mz, int charge, double trapVoltage) {
     return trapVoltage > 0.0 ? z * mz + z * kClusterProtonMass : z * mz - z * kClusterProtonMass;
 }
 
+double averagineRowPosition(double mz, int charge, double trapVoltage) {
+    const double mass = averagineLookupMass(mz, charge, trapVoltage);
+    if (std::isnan(mass))
+        return mass;
+    return std::clamp(mass / kAveragineRowMass - 1.0, 0.0, static_cast<double>(kAveragineRows - 1));
+}
+
 double distrib_calculation(double mz, int charge, IsotopeDistribution& distribution, int mode,
                            const AveragineTable& table, const IsotopeModelOptions& options,
                            double trapVoltage) {
@@ -152,15 +159,14 @@ double distrib_calculation(double mz, int charge, IsotopeDistribution& distribut
         return 0.0;
     }
 
-    const double mass = averagineLookupMass(mz, charge, trapVoltage);
-    if (std::isnan(mass)) {
+    const double x = averagineRowPosition(mz, charge, trapVoltage);
+    if (std::isnan(x)) {
         // No mass to look up (an m/z that is not a number): a pattern without peaks, where a
         // row index taken from it would lie anywhere.
         distribution.fill(0.0);
         distribution[0] = kDistributionEnd;
         return 0.0;
     }
-    const double x = std::clamp(mass / kAveragineRowMass - 1.0, 0.0, static_cast<double>(kAveragineRows - 1));
     const int i = static_cast<int>(std::floor(x));
     const auto& lower = table.rows[static_cast<std::size_t>(i)];
     for (int k = 0; k < kAveragineColumns; ++k) {

@@ -54,6 +54,11 @@ AveragineReadResult readAveragineTableFile(const std::string& path, AveragineTab
 // trap voltage is positive, else z x mz - z x 1.00727.
 double averagineLookupMass(double mz, int charge, double trapVoltage);
 
+// The fractional row of the averagine table that the look-up of (mz, charge) interpolates at:
+// the neutral mass / 500 - 1, within 0 .. 149; not a number when the mass is none. The
+// averagine distribution depends on nothing else but the table and the options.
+double averagineRowPosition(double mz, int charge, double trapVoltage);
+
 // Theoretical distribution of (mz, charge) under the options' model. Averagine (type 0):
 // rows interpolated linearly by mass, the mixture applied, the peaks kept while each is above
 // 1 % of the largest so far, the terminator behind them. The binomial types (1 DNA, 2 RNA

@@ -263,6 +263,30 @@ struct Run {
     ThrashNoise screenedNoise;
     int screenedUpTo = 0;
 
+    // The last averagine distribution of each mode (1 and 2) and the row position it was made
+    // for: the charges of a scan whose masses lie beyond the table's last row all look up the
+    // same position, and the distribution depends on nothing else within a run.
+    struct RememberedDistribution {
+        double position = std::numeric_limits<double>::quiet_NaN();
+        IsotopeDistribution d{};
+        double value = 0.0;
+    };
+    std::array<RememberedDistribution, 2> distributions;
+
+    // distrib_calculation in mode 1 or 2 on the run's table and options.
+    double distribution(double mz, int charge, IsotopeDistribution& d, int mode) {
+        if (iso.moleculeType != 0 || (mode != 1 && mode != 2))
+            return distrib_calculation(mz, charge, d, mode, table, iso, trap);
+        RememberedDistribution& last = distributions[static_cast<std::size_t>(mode - 1)];
+        const double position = averagineRowPosition(mz, charge, trap);
+        if (!(position == last.position)) {
+            last.value = distrib_calculation(mz, charge, last.d, mode, table, iso, trap);
+            last.position = position;
+        }
+        d = last.d;
+        return last.value;
+    }
+
     double point(double mz) const { return One_mass_topt(mz, record); }
     double mz(double p) const { return One_pt_tomass(p, record); }
     float* residual() { return record.thrashResidual.data(); }
@@ -361,9 +385,12 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const bool gateOnTop = noise > 0.0 && threshold >= 0.0;
     const double gridEnds[2] = {scaleFactor(0), scaleFactor(kScaleSteps - 1)};
     // 1 / factor of each scale of the grid (to within rounding).
-    std::array<double, kScaleSteps> perFactor{};
-    for (int k = 0; k < kScaleSteps; ++k)
-        perFactor[static_cast<std::size_t>(k)] = 1.0 / scaleFactor(k);
+    static const std::array<double, kScaleSteps> perFactor = [] {
+        std::array<double, kScaleSteps> per{};
+        for (int k = 0; k < kScaleSteps; ++k)
+            per[static_cast<std::size_t>(k)] = 1.0 / scaleFactor(k);
+        return per;
+    }();
     // Whether some factor of the scale grid lifts the pattern's top, at the given scale, above
     // the threshold (with gateOnTop). The scaled top is monotone in the factor, so one end of the
     // grid or the other reaches when any factor does.
@@ -715,7 +742,7 @@ struct ChargeWindow {
 
 ChargeWindow chargeWindow(Run& run, double m0, int charge) {
     ChargeWindow w;
-    const double k = std::trunc(distrib_calculation(m0, charge, w.d, 2, run.table, run.iso, run.trap));
+    const double k = std::trunc(run.distribution(m0, charge, w.d, 2));
     const double s = kFitIsotopeStep / charge;
     double boundLo = 0.0;
     double boundHi = 0.0;
@@ -739,7 +766,7 @@ ChargeWindow chargeWindow(Run& run, double m0, int charge) {
     const double topResidual = run.largest(run.residual(), p1, p2);
     if ((topSample - run.noise.level) / (topResidual - run.noise.level) >= kExplainedRatio)
         return w;
-    distrib_calculation(w.start, charge, w.d, 1, run.table, run.iso, run.trap);
+    run.distribution(w.start, charge, w.d, 1);
     w.fitted = true;
     return w;
 }

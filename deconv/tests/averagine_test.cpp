@@ -95,6 +95,29 @@ TEST(AveragineTable, RowsAreInterpolatedByMassAndClampedAtBothEnds) {
     }
 }
 
+TEST(AveragineTable, TheRowPositionIsAllTheLookUpDependsOn) {
+    AveragineTable table{};
+    ASSERT_EQ(parseAveragineTable(readFile(QV_AVERAGINE_TABLE_FILE), table).status,
+              AveragineReadStatus::Read);
+    // Mass / 500 - 1 within the rows; heavier than the last row, every charge looks up row 149.
+    EXPECT_DOUBLE_EQ(averagineRowPosition(1000.0, 2, 0.0), (2000.0 - 2 * 1.00727) / 500.0 - 1.0);
+    EXPECT_EQ(averagineRowPosition(100.0, 1, 0.0), 0.0);
+    EXPECT_TRUE(std::isnan(averagineRowPosition(std::nan(""), 1, 0.0)));
+    const int charges[] = {80, 300, 1999};
+    for (int mode : {1, 2}) {
+        IsotopeDistribution first{};
+        const double value =
+            distrib_calculation(1000.0, charges[0], first, mode, table, IsotopeModelOptions{}, 0.0);
+        for (int z : charges) {
+            SCOPED_TRACE(z);
+            EXPECT_EQ(averagineRowPosition(1000.0, z, 0.0), kAveragineRows - 1.0);
+            IsotopeDistribution d{};
+            EXPECT_EQ(distrib_calculation(1000.0, z, d, mode, table, IsotopeModelOptions{}, 0.0), value);
+            EXPECT_EQ(d, first);
+        }
+    }
+}
+
 TEST(AveragineTable, AnMzThatIsNoNumberGivesAPatternWithoutPeaks) {
     std::string text;
     for (int r = 0; r < kAveragineRows; ++r)
