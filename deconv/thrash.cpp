@@ -168,6 +168,17 @@ struct CandidateWork {
     std::vector<double> packedMz;
     std::vector<double> packedPoints;
     std::vector<std::size_t> liveBlocks;
+    // What the last candidate given up before its S/N gate was fitted on (see walkMatch).
+    struct Setting {
+        long long point = 0;
+        long long lastPoint = 0;
+        double cutMass = 0.0;
+        bool light = false;
+        std::uint64_t grid = 0; // the exponent and the last bit of its m/z
+        bool operator==(const Setting&) const = default;
+    };
+    Setting failed;
+    bool anyFailed = false;
 };
 
 // The indexes of the pattern from its most abundant term down, equal terms by index. An
@@ -463,6 +474,31 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     };
     const bool blocks = gateOnTop && maxTheo > 0.0;
 
+    // Candidates on the same two points (of their m/z and of the end of their span), of the same
+    // cut-off and low-mass rule, fit alike up to the S/N gate when every m/z the fit works out
+    // from theirs lies in the binade of theirs and their m/z share its last bit: each such m/z
+    // is theirs plus an offset rounded onto the same grid in the same way (ties included), so
+    // every offset, point, read and sum is the same to the last bit. Only the S/N gate and the
+    // stored position convert the m/z itself. A candidate set like the last one given up before
+    // its S/N gate is given up as well. The m/z reach from two isotope steps below the candidate
+    // to above the end of its span and its last isotope's valley.
+    work.anyFailed = false;
+    const double reachBelow = 2.0 * isotopeStep;
+    const double reachAbove = span + (last + 3) * isotopeStep;
+    auto settingOf = [&](double c, long long pCur, long long pLast, double mass,
+                         CandidateWork::Setting& out) {
+        const double lo = c - reachBelow;
+        const double hi = c + reachAbove;
+        if (!(lo > 0.0 && std::isfinite(hi)))
+            return false;
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(c);
+        if ((std::bit_cast<std::uint64_t>(lo) >> 52) != (bits >> 52) ||
+            (std::bit_cast<std::uint64_t>(hi) >> 52) != (bits >> 52))
+            return false;
+        out = {pCur, pLast, std::trunc(mass / 1000.0), mass < 1500.0, (bits >> 52) << 1 | (bits & 1)};
+        return true;
+    };
+
     // One candidate: its figure of merit stored (the fit), or whether it reaches the target (the
     // screen).
     auto candidate = [&](std::size_t j) {
@@ -481,6 +517,24 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         if (!(std::fabs(perMz) <= 1e15))
             return false;
         const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
+        CandidateWork::Setting setting;
+        const bool comparable = settingOf(c, pCur, pLast, mass, setting);
+        if (comparable && work.anyFailed && setting == work.failed)
+            return false;
+        // Notes this candidate as given up when it ends before its S/N gate.
+        bool pastFit = false;
+        struct GivenUp {
+            CandidateWork& work;
+            const CandidateWork::Setting& setting;
+            const bool& comparable;
+            const bool& pastFit;
+            ~GivenUp() {
+                if (comparable && !pastFit) {
+                    work.failed = setting;
+                    work.anyFailed = true;
+                }
+            }
+        } givenUp{work, setting, comparable, pastFit};
         auto lin = [&](double x) { return static_cast<double>(pCur) - (x - c) * perMz; };
         auto index = [](double p) { return static_cast<long long>(p); };
 
@@ -628,6 +682,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             return false;
 
         // S/N gate.
+        pastFit = true;
         float bestSn = -INFINITY;
         for (int j = 0; j <= last; ++j) {
             const float at = static_cast<float>(c + j * kFitIsotopeStep / z);
