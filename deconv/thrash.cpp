@@ -471,7 +471,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             return false;
         top = std::max(top, 0.0);
         const double amplitude = iMax > 0 ? (top + top + top) / 3.0 : top;
-        return !topReaches((amplitude - baseline) / maxTheo);
+        return amplitude - baseline < surelyBelow || !topReaches((amplitude - baseline) / maxTheo);
     };
     const bool blocks = gateOnTop && maxTheo > 0.0;
 
