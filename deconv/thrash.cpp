@@ -258,7 +258,6 @@ struct Run {
     double smallestNonZero = -std::numeric_limits<double>::infinity();
     // Work arrays of the fits, kept across windows.
     RangeMaxima maxima;
-    RangeMaxima sampleMaxima;
     std::vector<double> fom;
     std::vector<double> theory;
     CandidateWork candidates;
@@ -818,7 +817,7 @@ ChargeWindow chargeWindow(Run& run, double m0, int charge) {
     w.n = std::llabs(p1 - p2) + 1;
     if (w.n < 1 || w.n > run.count + 1)
         return w;
-    const double topSample = run.sampleMaxima.largest(std::min(p1, p2), std::max(p1, p2));
+    const double topSample = run.largest(run.samples(), p1, p2);
     const double topResidual = run.maxima.largest(std::min(p1, p2), std::max(p1, p2));
     if ((topSample - run.noise.level) / (topResidual - run.noise.level) >= kExplainedRatio)
         return w;
@@ -1032,14 +1031,12 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
     }
     // Charge estimate on the residual, score arrays sized from the maximum-charge option.
     const double m0 = run.mz(static_cast<double>(peak));
-    // The fits below read the residual around m0, which stays as it is until the report, and
-    // their already-explained tests the samples there too.
+    // The fits below read the residual around m0, which stays as it is until the report.
     {
         const long long centre = nearest(run.point(m0));
         const long long lo = std::max(nearest(run.point(m0 + kMaximaAbove)), centre - kMaximaReach);
         const long long hi = std::min(nearest(run.point(m0 - kMaximaBelow)), centre + kMaximaReach);
         run.maxima.build(run.residual(), run.count, lo, hi);
-        run.sampleMaxima.build(run.samples(), run.count, lo, hi);
     }
     const int maxCharge = std::max(run.iso.maxCharge, 1);
     std::vector<double> ft(static_cast<std::size_t>(kChargeGridSteps * maxCharge));
