@@ -151,6 +151,9 @@ struct CandidateWork {
     // its most abundant term down.
     std::vector<Isotope> isotopes;
     std::vector<int> byAbundance;
+    // The pattern byAbundance and orderedTop (its first largest term) were made for.
+    std::vector<double> orderedPattern;
+    int orderedTop = 0;
     // The threshold gate's least passing scale and what it was found for.
     double gateThreshold = std::numeric_limits<double>::quiet_NaN();
     double gateNoise = std::numeric_limits<double>::quiet_NaN();
@@ -363,14 +366,21 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     cluster_fit::patternOf(d, theory);
     if (theory.empty())
         return false;
-    int iMax = 0;
-    for (int i = 1; i < static_cast<int>(theory.size()); ++i)
-        if (theory[static_cast<std::size_t>(i)] > theory[static_cast<std::size_t>(iMax)])
-            iMax = i;
+    CandidateWork& work = ctx.candidates;
+    // The top and the order by abundance of the pattern, kept for the next charge of the same
+    // pattern (every charge beyond the table's last row has it).
+    if (!(theory == work.orderedPattern)) {
+        int top = 0;
+        for (int i = 1; i < static_cast<int>(theory.size()); ++i)
+            if (theory[static_cast<std::size_t>(i)] > theory[static_cast<std::size_t>(top)])
+                top = i;
+        byAbundance(theory, top, work.byAbundance);
+        work.orderedPattern = theory;
+        work.orderedTop = top;
+    }
+    const int iMax = work.orderedTop;
     const double maxTheo = theory[static_cast<std::size_t>(iMax)];
     const int last = static_cast<int>(theory.size()) - 1;
-    CandidateWork& work = ctx.candidates;
-    byAbundance(theory, iMax, work.byAbundance);
     const double z = charge;
     auto point = [&](double mz) { return One_mass_topt(mz, ctx.record); };
 
