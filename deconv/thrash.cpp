@@ -451,9 +451,9 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // amplitude windows can cover, from the exact points of the first and the last candidate
     // (the conversions keep the order of the m/z values; one point of margin for rounding) and
     // the range of the linear conversion between them, hold no value high enough.
-    const double offset = iMax > 0 ? kFitIsotopeStep / z : 0.0;
-    const double offLo = iMax * kFitIsotopeStep / z - offset - h - 1e-9;
-    const double offHi = iMax * kFitIsotopeStep / z + offset + h + 1e-9;
+    const double offset = iMax > 0 ? isotopeStep : 0.0;
+    const double offLo = isotopeOffset[static_cast<std::size_t>(iMax)] - offset - h - 1e-9;
+    const double offHi = isotopeOffset[static_cast<std::size_t>(iMax)] + offset + h + 1e-9;
     auto blockUnreachable = [&](std::size_t ja, std::size_t jb) {
         const double pa = static_cast<double>(nearest(work.points[ja]));
         const double pb = static_cast<double>(nearest(work.points[jb]));
@@ -695,7 +695,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         pastFit = true;
         float bestSn = -INFINITY;
         for (int j = 0; j <= last; ++j) {
-            const float at = static_cast<float>(c + j * kFitIsotopeStep / z);
+            const float at = static_cast<float>(c + isotopeOffset[static_cast<std::size_t>(j)]);
             const float sn = static_cast<float>((s.at(nearest(point(at))) - baseline) / (2.0 * noise));
             bestSn = std::max(bestSn, sn);
         }
@@ -746,10 +746,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         }
         const std::size_t block = static_cast<std::size_t>(kCandidateBlock);
         if (!blocks || size <= block) {
-            work.wanted.resize(size);
-            for (std::size_t k = 0; k < size; ++k)
-                work.wanted[k] = k;
-            convertWanted();
+            One_mass_topt_array(work.mz.data(), work.points.data(), static_cast<int>(size), ctx.record);
+            One_mass_topt_array(work.last.data(), work.lastPoints.data(), static_cast<int>(size), ctx.record);
             for (std::size_t k = 0; k < size; ++k)
                 if (candidate(k))
                     return true;
