@@ -159,6 +159,11 @@ struct CandidateWork {
     double gateNoise = std::numeric_limits<double>::quiet_NaN();
     double gateTop = std::numeric_limits<double>::quiet_NaN();
     double gateLeastScale = std::numeric_limits<double>::quiet_NaN();
+    // The least sum of three amplitude windows that does not lie surely below, and what it was
+    // found for.
+    double sumBaseline = std::numeric_limits<double>::quiet_NaN();
+    double sumSurelyBelow = std::numeric_limits<double>::quiet_NaN();
+    double leastPassingSum = std::numeric_limits<double>::quiet_NaN();
     // The candidates of a chunk: their m/z and the m/z at the end of their span, and the
     // fractional points of both.
     std::vector<double> mz;
@@ -222,24 +227,32 @@ void byAbundance(const std::vector<double>& t, int iMax, std::vector<int>& order
     }
 }
 
-// The least double scale from which holds(scale) holds, for a test that never holds at or below
-// 0 and does not fall as the scale rises; not a number when it holds nowhere below infinity
-// (so that no scale compares at or above it).
-template <class Test> double leastScaleWhere(Test holds) {
+// The least double x, in the order of the doubles from -infinity to infinity, from which
+// holds(x) holds, for a test that does not fall as x rises; not a number when it does not hold at
+// infinity (so that no x compares at or above it).
+template <class Test> double leastWhere(Test holds) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     if (!holds(inf))
         return std::numeric_limits<double>::quiet_NaN();
-    // Positive doubles keep their order as 64-bit patterns.
-    std::uint64_t lo = std::bit_cast<std::uint64_t>(0.0);
-    std::uint64_t hi = std::bit_cast<std::uint64_t>(inf);
+    if (holds(-inf))
+        return -inf;
+    // Doubles other than not a number keep their order as these 64-bit keys.
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    auto key = [](double x) {
+        const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
+        return (b & sign) != 0 ? ~b : b | sign;
+    };
+    auto value = [](std::uint64_t k) { return std::bit_cast<double>((k & sign) != 0 ? k & ~sign : ~k); };
+    std::uint64_t lo = key(-inf);
+    std::uint64_t hi = key(inf);
     while (hi - lo > 1) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
-        if (holds(std::bit_cast<double>(mid)))
+        if (holds(value(mid)))
             hi = mid;
         else
             lo = mid;
     }
-    return std::bit_cast<double>(hi);
+    return value(hi);
 }
 
 // Points of a run: the samples and the residual, bounded reads.
@@ -423,14 +436,14 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     };
     // With a pattern top above 0 the test does not fall as the scale rises (and no scale at or
     // below 0 passes it): it holds exactly from the least scale where it holds, found by halving
-    // the doubles between 0 and infinity once for each threshold, noise and pattern top.
+    // the doubles once for each threshold, noise and pattern top.
     const bool monotone = gateOnTop && maxTheo > 0.0 && std::isfinite(maxTheo);
     if (monotone &&
         !(work.gateThreshold == threshold && work.gateNoise == noise && work.gateTop == maxTheo)) {
         work.gateThreshold = threshold;
         work.gateNoise = noise;
         work.gateTop = maxTheo;
-        work.gateLeastScale = leastScaleWhere(gridReaches);
+        work.gateLeastScale = leastWhere(gridReaches);
     }
     auto topReaches = [&](double scale) {
         return monotone ? scale >= work.gateLeastScale : gridReaches(scale);
@@ -441,6 +454,16 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double surelyBelow = monotone && std::isfinite(work.gateLeastScale)
                                    ? work.gateLeastScale * maxTheo * (1.0 - 1e-12)
                                    : -std::numeric_limits<double>::infinity();
+    // The amplitude of three windows is their sum divided by 3. The height above the baseline,
+    // sum / 3 - baseline as rounded, does not fall as the sum rises, so it lies below surelyBelow
+    // exactly for the sums below the least one where it does not: the test without the division,
+    // found once for each baseline and surelyBelow.
+    if (!(work.sumBaseline == baseline && work.sumSurelyBelow == surelyBelow)) {
+        work.sumBaseline = baseline;
+        work.sumSurelyBelow = surelyBelow;
+        work.leastPassingSum = leastWhere([&](double sum) { return !(sum / 3.0 - baseline < surelyBelow); });
+    }
+    const double leastPassingSum = work.leastPassingSum;
 
     long long previousPoint = 0;
     double lastCutMass = std::numeric_limits<double>::quiet_NaN();
@@ -479,7 +502,13 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         if (!(top == top))
             return false;
         top = std::max(top, 0.0);
-        const double amplitude = iMax > 0 ? (top + top + top) / 3.0 : top;
+        double amplitude = top;
+        if (iMax > 0) {
+            const double sum = top + top + top;
+            if (sum < leastPassingSum)
+                return true;
+            amplitude = sum / 3.0;
+        }
         return amplitude - baseline < surelyBelow || !topReaches((amplitude - baseline) / maxTheo);
     };
     const bool blocks = gateOnTop && maxTheo > 0.0;
@@ -523,13 +552,13 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             return false;
         const long long pCur = deconv_points::nearestWithin(work.points[j]);
         const long long pLast = deconv_points::nearestWithin(work.lastPoints[j]);
-        const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
-        if (!(std::fabs(perMz) <= 1e15))
-            return false;
         const double mass = ctx.trap >= 0.0 ? z * c - z * kClusterProtonMass : z * c + z * kClusterProtonMass;
         CandidateWork::Setting setting;
         const bool comparable = settingOf(c, pCur, pLast, mass, setting);
         if (comparable && work.anyFailed && setting == work.failed)
+            return false;
+        const double perMz = static_cast<double>(pCur - pLast) / (mzLast - c);
+        if (!(std::fabs(perMz) <= 1e15))
             return false;
         // Notes this candidate as given up when it ends before its S/N gate.
         bool pastFit = false;
@@ -553,8 +582,12 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             return s.largest(index(lin(centre + h)), index(lin(centre - h)));
         };
         double amplitude = window(mzMA);
-        if (iMax > 0)
-            amplitude = (amplitude + window(mzMA - isotopeStep) + window(mzMA + isotopeStep)) / 3.0;
+        if (iMax > 0) {
+            const double sum = amplitude + window(mzMA - isotopeStep) + window(mzMA + isotopeStep);
+            if (sum < leastPassingSum)
+                return false;
+            amplitude = sum / 3.0;
+        }
         if (amplitude - baseline < surelyBelow)
             return false;
         const double scale0 = (amplitude - baseline) / maxTheo;
@@ -1173,9 +1206,8 @@ void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidu
     if (pHi >= pLo) {
         const std::size_t n = static_cast<std::size_t>(pHi - pLo + 1);
         const float* stats = residual ? record.thrashResidual.data() : record.samples.data();
-        std::vector<double> values(stats + pLo, stats + pHi + 1);
-        ana::Median(values.data(), static_cast<int>(n), &m0);
-        ana::StdDev(values.data(), static_cast<int>(n), nullptr, &s);
+        ana::Median(stats + pLo, static_cast<int>(n), &m0);
+        ana::StdDev(stats + pLo, static_cast<int>(n), nullptr, &s);
         // The counts come from the samples: a value v counts at every level above it
         // ((double) v < level). The levels do not fall with k, so each value is counted once, at
         // the first level above it, and the counts are summed up the levels.

@@ -8,18 +8,67 @@
 namespace ana {
 namespace {
 
-double meanOf(const double* x, int n) {
+// Sums and differences are taken in double whatever the element type, so that float data gives
+// what the same values as doubles give.
+template <class T> double meanOf(const T* x, int n) {
     double s = 0.0;
     for (int i = 0; i < n; ++i) {
-        s += x[i];
+        s += static_cast<double>(x[i]);
     }
     return s / n;
 }
 
 // A strict weak order that puts not-a-number values last, so that sorting data holding them
 // is well defined.
-bool nanLastLess(double a, double b) {
+template <class T> bool nanLastLess(T a, T b) {
     return a < b || (!std::isnan(a) && std::isnan(b));
+}
+
+// The selection works on the values as given: a float and its double compare alike with every
+// other value, so the same elements are moved and chosen.
+template <class T> int medianOf(const T* x, int n, double* median) {
+    if (n < 1) {
+        return kSizeError;
+    }
+    if (!x || !median) {
+        return kArgumentError;
+    }
+    try {
+        std::vector<T> v(x, x + n);
+        const auto mid = v.begin() + n / 2;
+        std::nth_element(v.begin(), mid, v.end(), nanLastLess<T>);
+        double m = static_cast<double>(*mid);
+        if (n % 2 == 0) {
+            const double lower = static_cast<double>(*std::max_element(v.begin(), mid, nanLastLess<T>));
+            m = 0.5 * lower + 0.5 * m;
+        }
+        *median = m;
+        return kNoError;
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemoryError;
+    }
+}
+
+template <class T> int stdDevOf(const T* x, int n, double* mean, double* stdDev) {
+    if (n < 1) {
+        return kSizeError;
+    }
+    if (!x) {
+        return kArgumentError;
+    }
+    const double m = meanOf(x, n);
+    double ss = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = static_cast<double>(x[i]) - m;
+        ss += d * d;
+    }
+    if (mean) {
+        *mean = m;
+    }
+    if (stdDev) {
+        *stdDev = n > 1 ? std::sqrt(ss / (n - 1)) : 0.0;
+    }
+    return kNoError;
 }
 
 } // namespace
@@ -36,47 +85,19 @@ int Mean(const double* x, int n, double* mean) {
 }
 
 int Median(const double* x, int n, double* median) {
-    if (n < 1) {
-        return kSizeError;
-    }
-    if (!x || !median) {
-        return kArgumentError;
-    }
-    try {
-        std::vector<double> v(x, x + n);
-        const auto mid = v.begin() + n / 2;
-        std::nth_element(v.begin(), mid, v.end(), nanLastLess);
-        double m = *mid;
-        if (n % 2 == 0) {
-            const double lower = *std::max_element(v.begin(), mid, nanLastLess);
-            m = 0.5 * lower + 0.5 * m;
-        }
-        *median = m;
-        return kNoError;
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemoryError;
-    }
+    return medianOf(x, n, median);
+}
+
+int Median(const float* x, int n, double* median) {
+    return medianOf(x, n, median);
 }
 
 int StdDev(const double* x, int n, double* mean, double* stdDev) {
-    if (n < 1) {
-        return kSizeError;
-    }
-    if (!x) {
-        return kArgumentError;
-    }
-    const double m = meanOf(x, n);
-    double ss = 0.0;
-    for (int i = 0; i < n; ++i) {
-        ss += (x[i] - m) * (x[i] - m);
-    }
-    if (mean) {
-        *mean = m;
-    }
-    if (stdDev) {
-        *stdDev = n > 1 ? std::sqrt(ss / (n - 1)) : 0.0;
-    }
-    return kNoError;
+    return stdDevOf(x, n, mean, stdDev);
+}
+
+int StdDev(const float* x, int n, double* mean, double* stdDev) {
+    return stdDevOf(x, n, mean, stdDev);
 }
 
 int RMS(const double* x, int n, double* rms) {

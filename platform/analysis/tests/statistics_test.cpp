@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -50,6 +52,44 @@ TEST(Statistics, MeanStdDevAndRms) {
     EXPECT_EQ(ana::StdDev(x.data(), 0, &mean, &sd), ana::kSizeError);
     EXPECT_EQ(ana::RMS(x.data(), -3, &rms), ana::kSizeError);
     EXPECT_EQ(ana::Mean(x.data(), 0, &mean), ana::kSizeError);
+}
+
+// Float data gives the median and deviation of the same values as doubles, to the last bit: on
+// noise-like data of odd and even sizes with many ties, signed zeros and values that are no
+// number.
+TEST(Statistics, FloatDataGivesWhatItsDoublesGive) {
+    std::uint32_t seed = 5u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int n : {1, 2, 3, 16, 17, 1000, 4097, 20000}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<float> f(static_cast<std::size_t>(n));
+            for (float& v : f) {
+                const std::uint32_t r = next();
+                if (kind == 0)
+                    v = 10.0f + static_cast<float>(r % 1000u) / 1000.0f; // noise
+                else if (kind == 1)
+                    v = static_cast<float>(r % 5u) - 2.0f + (r % 7u == 0 ? -0.0f : 0.0f); // ties
+                else
+                    v = r % 11u == 0 ? std::nanf("") : (r % 3u == 0 ? -0.0f : static_cast<float>(r % 9u));
+            }
+            const std::vector<double> d(f.begin(), f.end());
+            double fromFloat = 0.0, fromDouble = 0.0;
+            ASSERT_EQ(ana::Median(f.data(), n, &fromFloat), ana::kNoError);
+            ASSERT_EQ(ana::Median(d.data(), n, &fromDouble), ana::kNoError);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(fromFloat), std::bit_cast<std::uint64_t>(fromDouble))
+                << n << " " << kind;
+            double meanF = 0.0, sdF = 0.0, meanD = 0.0, sdD = 0.0;
+            ana::StdDev(f.data(), n, &meanF, &sdF);
+            ana::StdDev(d.data(), n, &meanD, &sdD);
+            if (kind < 2) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(meanF), std::bit_cast<std::uint64_t>(meanD));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(sdF), std::bit_cast<std::uint64_t>(sdD));
+            }
+        }
+    }
 }
 
 TEST(Statistics, NotANumber) {
