@@ -475,8 +475,14 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // (the conversions keep the order of the m/z values; one point of margin for rounding) and
     // the range of the linear conversion between them, hold no value high enough.
     const double offset = iMax > 0 ? isotopeStep : 0.0;
-    const double offLo = isotopeOffset[static_cast<std::size_t>(iMax)] - offset - h - 1e-9;
-    const double offHi = isotopeOffset[static_cast<std::size_t>(iMax)] + offset + h + 1e-9;
+    // The offsets of the windows from a candidate's m/z, widened by the rounding of the m/z the
+    // candidates work them out from (a few units in the last place of the largest).
+    const double mzTop =
+        std::fabs(startMz) + std::fabs(endMz) + isotopeOffset[static_cast<std::size_t>(iMax)] + offset + h;
+    const double offMargin =
+        1e-9 + 4.0 * (std::nextafter(mzTop, std::numeric_limits<double>::infinity()) - mzTop);
+    const double offLo = isotopeOffset[static_cast<std::size_t>(iMax)] - offset - h - offMargin;
+    const double offHi = isotopeOffset[static_cast<std::size_t>(iMax)] + offset + h + offMargin;
     auto blockUnreachable = [&](std::size_t ja, std::size_t jb) {
         const double pa = static_cast<double>(nearest(work.points[ja]));
         const double pb = static_cast<double>(nearest(work.points[jb]));
@@ -497,8 +503,11 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         const double linHi = curHi - std::min(std::min(r[0], r[1]), std::min(r[2], r[3]));
         if (!std::isfinite(linLo) || !std::isfinite(linHi) || linHi - linLo > 1e9)
             return false;
-        double top = s.largest(deconv_points::truncated(std::floor(linLo)) - 2,
-                               deconv_points::truncated(std::ceil(linHi)) + 2);
+        // Every window of the block truncates positions that lie within these bounds widened by
+        // the rounding of the positions and of the bounds, and truncation does not fall as the
+        // position rises: the windows read no point outside the truncated bounds.
+        const double eps = 1e-9 + 1e-12 * (std::fabs(linLo) + std::fabs(linHi));
+        double top = s.largest(deconv_points::truncated(linLo - eps), deconv_points::truncated(linHi + eps));
         if (!(top == top))
             return false;
         top = std::max(top, 0.0);
