@@ -85,13 +85,15 @@ public:
     }
 
     // The largest value of points lo..hi (clamped to the data) as a double, 0.0 when none
-    // remains: what the cluster fit reads.
-    __attribute__((always_inline)) double largest(long long lo, long long hi) const {
+    // remains: what the cluster fit reads. Ranges of at most loopBelow points go through the plain
+    // loop, which costs less for the few points of most windows; the table gives the same.
+    __attribute__((always_inline)) double largest(long long lo, long long hi,
+                                                  long long loopBelow = kShortRange) const {
         lo = std::max(lo, 0LL);
         hi = std::min(hi, count_ - 1);
         if (lo > hi)
             return 0.0;
-        if (levels_ == 0 || hi - lo < kShortRange || lo < lo_ || hi > hi_) {
+        if (levels_ == 0 || hi - lo < loopBelow || lo < lo_ || hi > hi_) {
             double top = v_[lo];
             for (long long p = lo + 1; p <= hi; ++p)
                 top = std::max(top, static_cast<double>(v_[p]));
@@ -507,7 +509,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         // the rounding of the positions and of the bounds, and truncation does not fall as the
         // position rises: the windows read no point outside the truncated bounds.
         const double eps = 1e-9 + 1e-12 * (std::fabs(linLo) + std::fabs(linHi));
-        double top = s.largest(deconv_points::truncated(linLo - eps), deconv_points::truncated(linHi + eps));
+        double top =
+            s.largest(deconv_points::truncated(linLo - eps), deconv_points::truncated(linHi + eps), 1);
         if (!(top == top))
             return false;
         top = std::max(top, 0.0);
