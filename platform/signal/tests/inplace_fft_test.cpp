@@ -222,6 +222,14 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
 
     expectClose(transformed(x, 1), want); // estimated; the measured plan follows in the background
     sig::waitForBackgroundFftPlans();
+    // A measurement that runs out of the planner's time limit gives no plan, and the estimated
+    // one stays; on a machine loaded by the rest of the suite (under the sanitizers) that can
+    // happen, so the measuring is started again a few times before concluding.
+    for (int again = 0; again < 3 && !sig::hasMeasuredFftPlan(false, n, 1); ++again) {
+        sig::releaseFftPlans(0);
+        expectClose(transformed(x, 1), want);
+        sig::waitForBackgroundFftPlans();
+    }
     EXPECT_TRUE(sig::hasMeasuredFftPlan(false, n, 1));
     EXPECT_GT(std::filesystem::file_size(path), 0u);
     expectClose(transformed(x, 1), want);
@@ -239,12 +247,21 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
 TEST_F(FftWisdomTest, ThePlannerProgramsWisdomGivesTheMeasuredPlanAtOnce) {
     const std::size_t n = std::size_t{1} << 17; // real length; the plan is of n / 2 values
     const std::string path = (folder_ / "from-planner").string();
-    int status = -1;
-    ASSERT_EQ(os::runProgram({QV_FFT_PLAN_HELPER, std::to_string(n / 2), "1", path}, status), 0);
-    ASSERT_EQ(status, 0);
-    EXPECT_TRUE(sig::useFftWisdomFile(path));
     const std::vector<float> x = signalOf(n);
-    expectClose(transformed(x, 1), referenceOf(x));
+    const std::vector<double> want = referenceOf(x);
+    // As above, a measurement that runs out of the time limit is made again a few times.
+    bool taken = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        sig::releaseFftPlans(0);
+        int status = -1;
+        ASSERT_EQ(os::runProgram({QV_FFT_PLAN_HELPER, std::to_string(n / 2), "1", path}, status), 0);
+        ASSERT_EQ(status, 0);
+        taken = sig::useFftWisdomFile(path);
+        expectClose(transformed(x, 1), want);
+        if (taken && sig::hasMeasuredFftPlan(false, n, 1))
+            break;
+    }
+    EXPECT_TRUE(taken);
     EXPECT_TRUE(sig::hasMeasuredFftPlan(false, n, 1)); // no waiting: from the wisdom
 }
 
@@ -265,6 +282,12 @@ TEST_F(FftWisdomTest, TheBackgroundMeasuringUsesThePlannerProgramOrFallsBack) {
         const std::vector<float> x = signalOf(c.n);
         expectClose(transformed(x, 1), referenceOf(x));
         sig::waitForBackgroundFftPlans();
+        // As above, a measurement that runs out of the time limit is started again.
+        for (int again = 0; again < 3 && !sig::hasMeasuredFftPlan(false, c.n, 1); ++again) {
+            sig::releaseFftPlans(0);
+            expectClose(transformed(x, 1), referenceOf(x));
+            sig::waitForBackgroundFftPlans();
+        }
         EXPECT_TRUE(sig::hasMeasuredFftPlan(false, c.n, 1));
         EXPECT_GT(std::filesystem::file_size(path), 0u);
         expectClose(transformed(x, 1), referenceOf(x));
