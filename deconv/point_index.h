@@ -4,7 +4,6 @@
 // integer; such a point is taken as 2^40 points out (below 0 for one that is not a number),
 // far outside every spectrum, where the fits read nothing. Points within 2^40 convert as the
 // plain conversions do.
-#include <cmath>
 
 namespace deconv_points {
 

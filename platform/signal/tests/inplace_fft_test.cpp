@@ -187,6 +187,19 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
     }
+    // Waits for the background measuring of x's plan, and tells whether the plan is measured. A
+    // measurement that runs out of the planner's time limit gives no plan, and the estimated one
+    // stays; on a machine loaded by the rest of the suite (under the sanitizers) that can happen,
+    // so the measuring is started again a few times before concluding.
+    static bool measuredInTheBackground(const std::vector<float>& x, const std::vector<double>& want) {
+        sig::waitForBackgroundFftPlans();
+        for (int again = 0; again < 3 && !sig::hasMeasuredFftPlan(false, x.size(), 1); ++again) {
+            sig::releaseFftPlans(0);
+            expectClose(transformed(x, 1), want);
+            sig::waitForBackgroundFftPlans();
+        }
+        return sig::hasMeasuredFftPlan(false, x.size(), 1);
+    }
     std::string write(const std::string& name, const std::string& text) {
         const std::string path = (folder_ / name).string();
         std::ofstream(path, std::ios::binary) << text;
@@ -221,16 +234,7 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
     const std::vector<double> want = referenceOf(x);
 
     expectClose(transformed(x, 1), want); // estimated; the measured plan follows in the background
-    sig::waitForBackgroundFftPlans();
-    // A measurement that runs out of the planner's time limit gives no plan, and the estimated
-    // one stays; on a machine loaded by the rest of the suite (under the sanitizers) that can
-    // happen, so the measuring is started again a few times before concluding.
-    for (int again = 0; again < 3 && !sig::hasMeasuredFftPlan(false, n, 1); ++again) {
-        sig::releaseFftPlans(0);
-        expectClose(transformed(x, 1), want);
-        sig::waitForBackgroundFftPlans();
-    }
-    EXPECT_TRUE(sig::hasMeasuredFftPlan(false, n, 1));
+    EXPECT_TRUE(measuredInTheBackground(x, want));
     EXPECT_GT(std::filesystem::file_size(path), 0u);
     expectClose(transformed(x, 1), want);
 
@@ -249,7 +253,8 @@ TEST_F(FftWisdomTest, ThePlannerProgramsWisdomGivesTheMeasuredPlanAtOnce) {
     const std::string path = (folder_ / "from-planner").string();
     const std::vector<float> x = signalOf(n);
     const std::vector<double> want = referenceOf(x);
-    // As above, a measurement that runs out of the time limit is made again a few times.
+    // As in the background, a measurement that runs out of the time limit is made again a few
+    // times.
     bool taken = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         sig::releaseFftPlans(0);
@@ -280,17 +285,11 @@ TEST_F(FftWisdomTest, TheBackgroundMeasuringUsesThePlannerProgramOrFallsBack) {
         sig::useFftMeasureHelper(c.helper);
         sig::useFftWisdomFile(path);
         const std::vector<float> x = signalOf(c.n);
-        expectClose(transformed(x, 1), referenceOf(x));
-        sig::waitForBackgroundFftPlans();
-        // As above, a measurement that runs out of the time limit is started again.
-        for (int again = 0; again < 3 && !sig::hasMeasuredFftPlan(false, c.n, 1); ++again) {
-            sig::releaseFftPlans(0);
-            expectClose(transformed(x, 1), referenceOf(x));
-            sig::waitForBackgroundFftPlans();
-        }
-        EXPECT_TRUE(sig::hasMeasuredFftPlan(false, c.n, 1));
+        const std::vector<double> want = referenceOf(x);
+        expectClose(transformed(x, 1), want);
+        EXPECT_TRUE(measuredInTheBackground(x, want));
         EXPECT_GT(std::filesystem::file_size(path), 0u);
-        expectClose(transformed(x, 1), referenceOf(x));
+        expectClose(transformed(x, 1), want);
     }
     sig::useFftMeasureHelper("");
 }
