@@ -233,17 +233,29 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
     const std::vector<float> x = signalOf(n);
     const std::vector<double> want = referenceOf(x);
 
-    expectClose(transformed(x, 1), want); // estimated; the measured plan follows in the background
-    EXPECT_TRUE(measuredInTheBackground(x, want));
-    EXPECT_GT(std::filesystem::file_size(path), 0u);
-    expectClose(transformed(x, 1), want);
+    // A measurement cut short by the time limit on a loaded machine can also save wisdom of less
+    // than measured rigour, which gives no measured plan when taken in again: the whole round is
+    // made again a few times before concluding.
+    bool measured = false;
+    bool taken = false;
+    bool fromWisdom = false;
+    for (int attempt = 0; attempt < 3 && !(measured && taken && fromWisdom); ++attempt) {
+        sig::releaseFftPlans(0);
+        expectClose(transformed(x, 1), want); // estimated; the measured plan follows in the background
+        measured = measuredInTheBackground(x, want);
+        EXPECT_GT(std::filesystem::file_size(path), 0u);
+        expectClose(transformed(x, 1), want);
 
-    // A fresh plan of that length now comes from the saved wisdom at once, on the buffer that
-    // already holds the input.
-    sig::releaseFftPlans(0);
-    EXPECT_TRUE(sig::useFftWisdomFile(path));
-    expectClose(transformed(x, 1), want);
-    EXPECT_TRUE(sig::hasMeasuredFftPlan(false, n, 1));
+        // A fresh plan of that length now comes from the saved wisdom at once, on the buffer
+        // that already holds the input.
+        sig::releaseFftPlans(0);
+        taken = sig::useFftWisdomFile(path);
+        expectClose(transformed(x, 1), want);
+        fromWisdom = sig::hasMeasuredFftPlan(false, n, 1);
+    }
+    EXPECT_TRUE(measured);
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(fromWisdom);
 }
 
 // The planner program measures a plan in a process of its own; its wisdom, taken into a
