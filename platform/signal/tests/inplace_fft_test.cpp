@@ -3,8 +3,10 @@
 #include "platform/os/launch.h"
 
 #include "platform/signal/fft.h"
+#include "platform/signal/fft_planner.h"
 #include "platform/signal/vector_math.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -178,7 +181,16 @@ TEST(InPlaceRealFft, APlanMadeAheadGivesTheSameTransform) {
 
 class FftWisdomTest : public testing::Test {
 protected:
+    // Each test starts as a fresh session would. FFTW's wisdom is process-wide: a plan that an
+    // earlier test in this process measured would otherwise be planned as measured at once here,
+    // and nothing would be measured or saved.
     void SetUp() override {
+        sig::waitForBackgroundFftPlans();
+        sig::releaseFftPlans(0);
+        {
+            const std::lock_guard<std::mutex> lock(sig::detail::plannerMutex());
+            fftwf_forget_wisdom();
+        }
         folder_ = std::filesystem::temp_directory_path() / ("qv-wisdom-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
     }
