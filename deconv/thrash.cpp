@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -121,18 +122,40 @@ private:
 
 // Values of r below level become 0; returns the smallest value other than 0 left (infinity when
 // none is). The comparisons are made in float against the smallest float at or above the level,
-// which a float lies below exactly when it lies below the level, so that the loops run on
-// vector lanes.
+// which a float lies below exactly when it lies below the level. The loop runs on vector lanes,
+// each keeping a least value of its own: the least of those is the least of all whatever their
+// grouping (values that are no number are passed over in every lane, as in the scalar tail).
 double clearBelow(float* r, long long count, double level) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
     float below = static_cast<float>(level);
     if (static_cast<double>(below) < level)
-        below = std::nextafter(below, std::numeric_limits<float>::infinity());
-    for (long long p = 0; p < count; ++p)
+        below = std::nextafter(below, inf);
+    // Four vectors of four lanes a step, so that the least values do not wait on each other.
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr long long kWidth = static_cast<long long>(sizeof(Lanes) / sizeof(float));
+    constexpr long long kStep = 4 * kWidth;
+    const Lanes belowLanes = Lanes{} + below;
+    const Lanes infLanes = Lanes{} + inf;
+    Lanes leastLanes[4] = {infLanes, infLanes, infLanes, infLanes};
+    long long p = 0;
+    for (; p + kStep <= count; p += kStep) {
+        for (int k = 0; k < 4; ++k) {
+            Lanes v;
+            std::memcpy(&v, r + p + k * kWidth, sizeof v);
+            v = v < belowLanes ? Lanes{} : v;
+            std::memcpy(r + p + k * kWidth, &v, sizeof v);
+            const Lanes nonZero = v == Lanes{} ? infLanes : v;
+            leastLanes[k] = nonZero < leastLanes[k] ? nonZero : leastLanes[k];
+        }
+    }
+    float least = inf;
+    for (const Lanes& lanes : leastLanes)
+        for (long long k = 0; k < kWidth; ++k)
+            least = lanes[k] < least ? lanes[k] : least;
+    for (; p < count; ++p) {
         r[p] = r[p] < below ? 0.0f : r[p];
-    float least = std::numeric_limits<float>::infinity();
-    for (long long p = 0; p < count; ++p) {
-        const float v = r[p] == 0.0f ? std::numeric_limits<float>::infinity() : r[p];
-        least = v < least ? v : least;
+        const float nonZero = r[p] == 0.0f ? inf : r[p];
+        least = nonZero < least ? nonZero : least;
     }
     return static_cast<double>(least);
 }
