@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -88,6 +89,51 @@ TEST(Statistics, FloatDataGivesWhatItsDoublesGive) {
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(meanF), std::bit_cast<std::uint64_t>(meanD));
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(sdF), std::bit_cast<std::uint64_t>(sdD));
             }
+        }
+    }
+}
+
+// Large data gives the middle of its sorted values: data of many equal values (half of it 0, as
+// in a cleared residual), of values that differ only in their last bits, and of both signs with
+// infinities and the tiniest values, of odd and even sizes.
+TEST(Statistics, MedianOfLargeDataIsTheMiddleOfItsSortedValues) {
+    std::uint64_t seed = 11u;
+    auto next = [&] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint32_t>(seed >> 33);
+    };
+    for (int n : {65, 100, 4096, 4097, 30001}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            std::vector<double> d(static_cast<std::size_t>(n));
+            for (double& v : d) {
+                const std::uint32_t r = next();
+                if (kind == 0)
+                    v = r % 2u == 0 ? 0.0 : 10.0 + static_cast<double>(r % 4096u) / 1024.0;
+                else if (kind == 1)
+                    v = 7.0;
+                else if (kind == 2)
+                    v = std::nextafter(1000.0, 0.0) + static_cast<double>(r % 16u) * 1.1368683772161603e-13;
+                else
+                    v = r % 13u == 0  ? (r % 2u == 0 ? INFINITY : -INFINITY)
+                        : r % 7u == 0 ? (r % 2u == 0 ? 4.9e-324 : -4.9e-324)
+                        : r % 5u == 0 ? -0.0
+                                      : static_cast<double>(static_cast<int>(r % 2001u) - 1000) * 0.37;
+            }
+            std::vector<double> sorted = d;
+            std::sort(sorted.begin(), sorted.end());
+            const std::size_t k = static_cast<std::size_t>(n / 2);
+            const double want = n % 2 != 0 ? sorted[k] : 0.5 * sorted[k - 1] + 0.5 * sorted[k];
+            double got = -1.0;
+            ASSERT_EQ(ana::Median(d.data(), n, &got), ana::kNoError);
+            EXPECT_EQ(got, want) << n << " " << kind;
+            const std::vector<float> f(d.begin(), d.end());
+            std::vector<float> sortedF = f;
+            std::sort(sortedF.begin(), sortedF.end());
+            const double wantF = n % 2 != 0 ? static_cast<double>(sortedF[k])
+                                            : 0.5 * static_cast<double>(sortedF[k - 1]) +
+                                                  0.5 * static_cast<double>(sortedF[k]);
+            ASSERT_EQ(ana::Median(f.data(), n, &got), ana::kNoError);
+            EXPECT_EQ(got, wantF) << n << " " << kind << " float";
         }
     }
 }
