@@ -575,7 +575,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
 
     // One candidate: its figure of merit stored (the fit), or whether it reaches the target (the
     // screen).
-    auto candidate = [&](std::size_t j) {
+    auto candidate = [&](std::size_t j) __attribute__((always_inline)) {
         // A candidate at an m/z or a point that is no number, beyond 2^40 points, or whose points
         // lie absurdly far apart, has nothing to fit. For any other, every position the fit reads
         // (within about 110 m/z of it) lies within 2^62 points and converts to an index as it
