@@ -176,9 +176,11 @@ struct CandidateWork {
     // its most abundant term down.
     std::vector<Isotope> isotopes;
     std::vector<int> byAbundance;
-    // The pattern byAbundance and orderedTop (its first largest term) were made for.
+    // The pattern byAbundance and orderedTop (its first largest term) were made for, and the
+    // making of the distribution it came from (0: not known).
     std::vector<double> orderedPattern;
     int orderedTop = 0;
+    std::uint64_t patternMade = 0;
     // The threshold gate's least passing scale and what it was found for.
     double gateThreshold = std::numeric_limits<double>::quiet_NaN();
     double gateNoise = std::numeric_limits<double>::quiet_NaN();
@@ -322,21 +324,30 @@ struct Run {
         double position = std::numeric_limits<double>::quiet_NaN();
         IsotopeDistribution d{};
         double value = 0.0;
+        std::uint64_t made = 0;
     };
     std::array<RememberedDistribution, 2> distributions;
+    std::uint64_t distributionsMade = 0;
 
-    // distrib_calculation in mode 1 or 2 on the run's table and options.
-    double distribution(double mz, int charge, IsotopeDistribution& d, int mode) {
-        if (iso.moleculeType != 0 || (mode != 1 && mode != 2))
-            return distrib_calculation(mz, charge, d, mode, table, iso, trap);
-        RememberedDistribution& last = distributions[static_cast<std::size_t>(mode - 1)];
-        const double position = averagineRowPosition(mz, charge, trap);
-        if (!(position == last.position)) {
+    // What distrib_calculation gives in mode 1 or 2 on the run's table and options: its value,
+    // and the distribution, which stays in the run until the next call of the same mode, with
+    // the number of its making (a distribution made again gets a new one).
+    struct Distribution {
+        double value;
+        const IsotopeDistribution* d;
+        std::uint64_t made;
+    };
+    Distribution distribution(double mz, int charge, int mode) {
+        RememberedDistribution& last = distributions[mode == 2 ? 1 : 0];
+        const bool averagine = iso.moleculeType == 0;
+        const double position =
+            averagine ? averagineRowPosition(mz, charge, trap) : std::numeric_limits<double>::quiet_NaN();
+        if (!averagine || !(position == last.position)) {
             last.value = distrib_calculation(mz, charge, last.d, mode, table, iso, trap);
             last.position = position;
+            last.made = ++distributionsMade;
         }
-        d = last.d;
-        return last.value;
+        return {last.value, &last.d, last.made};
     }
 
     double point(double mz) const { return One_mass_topt(mz, record); }
@@ -389,7 +400,7 @@ struct FitContext {
 // stored by the fit reaches that figure of merit. A candidate is then given up as soon as every
 // scale's sum of squares is too large for it (with a margin far above rounding).
 bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, int n,
-               const IsotopeDistribution& d, double* out, double target) {
+               const IsotopeDistribution& d, double* out, double target, std::uint64_t pattern = 0) {
     const bool screen = target > 0.0;
     if (!screen)
         for (int i = 0; i < n; ++i)
@@ -401,21 +412,25 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double threshold = ctx.threshold;
     const RangeMaxima& s = ctx.maxima;
     std::vector<double>& theory = ctx.theory;
-    cluster_fit::patternOf(d, theory);
+    CandidateWork& work = ctx.candidates;
+    // The pattern, its top and its order by abundance, kept for the next charge of the same
+    // pattern (every charge beyond the table's last row has it): a distribution of the same
+    // making (a number other than 0) is the one they were made from.
+    if (pattern == 0 || pattern != work.patternMade) {
+        cluster_fit::patternOf(d, theory);
+        work.patternMade = pattern;
+        if (!theory.empty() && !(theory == work.orderedPattern)) {
+            int top = 0;
+            for (int i = 1; i < static_cast<int>(theory.size()); ++i)
+                if (theory[static_cast<std::size_t>(i)] > theory[static_cast<std::size_t>(top)])
+                    top = i;
+            byAbundance(theory, top, work.byAbundance);
+            work.orderedPattern = theory;
+            work.orderedTop = top;
+        }
+    }
     if (theory.empty())
         return false;
-    CandidateWork& work = ctx.candidates;
-    // The top and the order by abundance of the pattern, kept for the next charge of the same
-    // pattern (every charge beyond the table's last row has it).
-    if (!(theory == work.orderedPattern)) {
-        int top = 0;
-        for (int i = 1; i < static_cast<int>(theory.size()); ++i)
-            if (theory[static_cast<std::size_t>(i)] > theory[static_cast<std::size_t>(top)])
-                top = i;
-        byAbundance(theory, top, work.byAbundance);
-        work.orderedPattern = theory;
-        work.orderedTop = top;
-    }
     const int iMax = work.orderedTop;
     const double maxTheo = theory[static_cast<std::size_t>(iMax)];
     const int last = static_cast<int>(theory.size()) - 1;
@@ -863,17 +878,19 @@ struct ChargeFit {
 
 // The candidates of the fit of the cluster whose tallest point is at M0 for one charge, and
 // whether the already-explained test leaves them to be fitted (step 5 and the test of step 6).
+// The pattern of the fit stays in the run until its next charge window.
 struct ChargeWindow {
     bool fitted = false;
     double start = 0.0;
     double end = 0.0;
     long long n = 0;
-    IsotopeDistribution d{};
+    const IsotopeDistribution* d = nullptr;
+    std::uint64_t pattern = 0;
 };
 
 ChargeWindow chargeWindow(Run& run, double m0, int charge) {
     ChargeWindow w;
-    const double k = std::trunc(run.distribution(m0, charge, w.d, 2));
+    const double k = std::trunc(run.distribution(m0, charge, 2).value);
     const double s = kFitIsotopeStep / charge;
     double boundLo = 0.0;
     double boundHi = 0.0;
@@ -897,7 +914,9 @@ ChargeWindow chargeWindow(Run& run, double m0, int charge) {
     const double topResidual = run.maxima.largest(std::min(p1, p2), std::max(p1, p2));
     if ((topSample - run.noise.level) / (topResidual - run.noise.level) >= kExplainedRatio)
         return w;
-    run.distribution(w.start, charge, w.d, 1);
+    const Run::Distribution pattern = run.distribution(w.start, charge, 1);
+    w.d = pattern.d;
+    w.pattern = pattern.made;
     w.fitted = true;
     return w;
 }
@@ -913,10 +932,11 @@ ChargeFit fitAtCharge(Run& run, double m0, int charge) {
     std::vector<double>& fom = run.fom;
     fom.assign(2 * static_cast<std::size_t>(n), 0.0);
     if (run.iso.moleculeType == 0)
-        walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(n), w.d, fom.data(), 0.0);
+        walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(n), *w.d, fom.data(), 0.0,
+                  w.pattern);
     else
         match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, w.start, w.end,
-              static_cast<int>(n), 0, w.d, run.record, fom.data(), run.iso, run.trap);
+              static_cast<int>(n), 0, *w.d, run.record, fom.data(), run.iso, run.trap);
     long long b = 0;
     for (long long i = 1; i < n; ++i)
         if (fom[static_cast<std::size_t>(i)] > fom[static_cast<std::size_t>(b)])
@@ -936,7 +956,8 @@ ChargeFit fitAtChargeBeyond(Run& run, double m0, int charge, double lead) {
         if (!w.fitted)
             return {0.0, w.start};
         const double target = lead > 0.0 ? lead : std::numeric_limits<double>::denorm_min();
-        if (!walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(w.n), w.d, nullptr, target))
+        if (!walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(w.n), *w.d, nullptr, target,
+                       w.pattern))
             return {0.0, w.start};
     }
     return fitAtCharge(run, m0, charge);
@@ -991,8 +1012,8 @@ bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first)
         if (std::isinf(floor))
             continue;
         const ChargeWindow w = chargeWindow(run, m0, c);
-        if (w.fitted && walkMatch(fitContext(run), c, w.start, w.end, static_cast<int>(w.n), w.d, nullptr,
-                                  floor * (1.0 - 1e-9)))
+        if (w.fitted && walkMatch(fitContext(run), c, w.start, w.end, static_cast<int>(w.n), *w.d, nullptr,
+                                  floor * (1.0 - 1e-9), w.pattern))
             return true;
     }
     run.screenedTop = m0;
