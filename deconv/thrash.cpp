@@ -523,6 +523,10 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         1e-9 + 4.0 * (std::nextafter(mzTop, std::numeric_limits<double>::infinity()) - mzTop);
     const double offLo = isotopeOffset[static_cast<std::size_t>(iMax)] - offset - h - offMargin;
     const double offHi = isotopeOffset[static_cast<std::size_t>(iMax)] + offset + h + offMargin;
+    // 1 / span widened either way, far beyond the rounding of these products and of the
+    // difference of each candidate's m/z and the end of its span.
+    const double perSpanHi = 1.0 / (span * (1.0 - 1e-6));
+    const double perSpanLo = 1.0 / (span * (1.0 + 1e-6));
     auto blockUnreachable = [&](std::size_t ja, std::size_t jb) {
         const double pa = static_cast<double>(nearest(work.points[ja]));
         const double pb = static_cast<double>(nearest(work.points[jb]));
@@ -532,10 +536,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         const double curHi = std::max(pa, pb) + 1.0;
         const double lastLo = std::min(la, lb) - 1.0;
         const double lastHi = std::max(la, lb) + 1.0;
-        const double dLo = span * (1.0 - 1e-6);
-        const double dHi = span * (1.0 + 1e-6);
-        const double q[4] = {(curLo - lastHi) / dLo, (curLo - lastHi) / dHi, (curHi - lastLo) / dLo,
-                             (curHi - lastLo) / dHi};
+        const double q[4] = {(curLo - lastHi) * perSpanHi, (curLo - lastHi) * perSpanLo,
+                             (curHi - lastLo) * perSpanHi, (curHi - lastLo) * perSpanLo};
         const double perLo = std::min(std::min(q[0], q[1]), std::min(q[2], q[3]));
         const double perHi = std::max(std::max(q[0], q[1]), std::max(q[2], q[3]));
         const double r[4] = {offLo * perLo, offLo * perHi, offHi * perLo, offHi * perHi};
