@@ -191,10 +191,9 @@ struct CandidateWork {
     double sumBaseline = std::numeric_limits<double>::quiet_NaN();
     double sumSurelyBelow = std::numeric_limits<double>::quiet_NaN();
     double leastPassingSum = std::numeric_limits<double>::quiet_NaN();
-    // The candidates of a chunk: their m/z and the m/z at the end of their span, and the
-    // fractional points of both.
+    // The candidates of a chunk: their m/z, and the fractional points of it and of the end of
+    // their span (their m/z + the span).
     std::vector<double> mz;
-    std::vector<double> last;
     std::vector<double> points;
     std::vector<double> lastPoints;
     // Candidates whose points are wanted next (their indexes in the chunk), and their m/z and
@@ -598,7 +597,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         // (within about 110 m/z of it) lies within 2^62 points and converts to an index as it
         // stands.
         const double c = work.mz[j];
-        const double mzLast = work.last[j];
+        const double mzLast = c + span;
         if (!(std::isfinite(c) && std::fabs(work.points[j]) <= deconv_points::kFarPoint &&
               std::fabs(work.lastPoints[j]) <= deconv_points::kFarPoint))
             return false;
@@ -800,7 +799,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         work.packedPoints.resize(2 * count);
         for (std::size_t i = 0; i < count; ++i) {
             work.packedMz[i] = work.mz[work.wanted[i]];
-            work.packedMz[count + i] = work.last[work.wanted[i]];
+            work.packedMz[count + i] = work.mz[work.wanted[i]] + span;
         }
         One_mass_topt_array(work.packedMz.data(), work.packedPoints.data(), static_cast<int>(2 * count),
                             ctx.record);
@@ -819,20 +818,22 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     double c = startMz;
     while (c < endMz) {
         work.mz.resize(kCandidateChunk);
-        work.last.resize(kCandidateChunk);
         work.points.resize(kCandidateChunk);
         work.lastPoints.resize(kCandidateChunk);
         std::size_t size = 0;
         for (; c < endMz && size < kCandidateChunk;
              c = cluster_fit::nextCandidate(c, static_cast<double>(step), endMz)) {
             work.mz[size] = c;
-            work.last[size] = c + span;
             ++size;
         }
         const std::size_t block = static_cast<std::size_t>(kCandidateBlock);
         if (!blocks || size <= block) {
             One_mass_topt_array(work.mz.data(), work.points.data(), static_cast<int>(size), ctx.record);
-            One_mass_topt_array(work.last.data(), work.lastPoints.data(), static_cast<int>(size), ctx.record);
+            work.packedMz.resize(size);
+            for (std::size_t k = 0; k < size; ++k)
+                work.packedMz[k] = work.mz[k] + span;
+            One_mass_topt_array(work.packedMz.data(), work.lastPoints.data(), static_cast<int>(size),
+                                ctx.record);
             for (std::size_t k = 0; k < size; ++k)
                 if (candidate(k))
                     return true;
