@@ -32,9 +32,11 @@ constexpr double kMaximaBelow = 4.0;
 constexpr double kMaximaAbove = 12.0;
 constexpr long long kMaximaReach = 1LL << 15;
 // Candidates of the fit tested together for whether any can reach the S/N threshold (the
-// smallest block), and the most taken at a time (a multiple of it).
+// smallest block), the most taken at a time (a multiple of it), and the blocks tested as one
+// before they are tested one by one.
 constexpr int kCandidateBlock = 8;
 constexpr std::size_t kCandidateChunk = 1024;
+constexpr int kBlockGroup = 8;
 // convert_FOM_to_RL has one curve per charge up to 15 and one for every charge above.
 constexpr int kReportFloorCurves = 16;
 
@@ -202,6 +204,7 @@ struct CandidateWork {
     std::vector<double> packedMz;
     std::vector<double> packedPoints;
     std::vector<std::size_t> liveBlocks;
+    std::vector<std::size_t> liveGroups;
     // What the last candidate given up before its S/N gate was fitted on (see walkMatch).
     struct Setting {
         long long point = 0;
@@ -840,22 +843,39 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             continue;
         }
         // Block a spans a .. min(a + block, size - 1); the chunk's last candidate ends the last.
+        // The blocks are tested in groups of kBlockGroup first, each group as one block: the
+        // blocks of a group left out as a whole are not tested one by one.
+        const std::size_t group = block * static_cast<std::size_t>(kBlockGroup);
         auto blockEnd = [&](std::size_t a) { return std::min(a + block, size - 1); };
         work.wanted.clear();
-        for (std::size_t a = 0; a < size; a += block)
+        for (std::size_t a = 0; a < size; a += group)
             work.wanted.push_back(a);
-        if ((size - 1) % block != 0)
+        if ((size - 1) % group != 0)
             work.wanted.push_back(size - 1);
+        convertWanted();
+        work.liveGroups.clear();
+        work.wanted.clear();
+        for (std::size_t g = 0; g + 1 < size; g += group) {
+            const std::size_t ge = std::min(g + group, size - 1);
+            if (ge - g > block && blockUnreachable(g, ge))
+                continue;
+            work.liveGroups.push_back(g);
+            for (std::size_t a = g + block; a < ge; a += block)
+                work.wanted.push_back(a);
+        }
         convertWanted();
         work.liveBlocks.clear();
         work.wanted.clear();
-        for (std::size_t a = 0; a + 1 < size; a += block) {
-            const std::size_t e = blockEnd(a);
-            if (blockUnreachable(a, e))
-                continue;
-            work.liveBlocks.push_back(a);
-            for (std::size_t k = a + 1; k < e; ++k)
-                work.wanted.push_back(k);
+        for (std::size_t g : work.liveGroups) {
+            const std::size_t ge = std::min(g + group, size - 1);
+            for (std::size_t a = g; a < ge; a += block) {
+                const std::size_t e = blockEnd(a);
+                if (blockUnreachable(a, e))
+                    continue;
+                work.liveBlocks.push_back(a);
+                for (std::size_t k = a + 1; k < e; ++k)
+                    work.wanted.push_back(k);
+            }
         }
         convertWanted();
         for (std::size_t a : work.liveBlocks) {
