@@ -49,9 +49,11 @@ Prepared prepare(double mzLow, double mzHigh, const SpectrumRecord& record, bool
     // Points p2 .. p1 read from the top of the range down, reversed so that m/z ascends.
     std::vector<double> mz(static_cast<std::size_t>(n));
     std::vector<double> value(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        mz[static_cast<std::size_t>(n - 1 - i)] = static_cast<double>(p2 + i);
+    One_pt_tomass_array(mz.data(), mz.data(), n, record);
     for (int i = 0; i < n; ++i) {
         const std::size_t r = static_cast<std::size_t>(n - 1 - i);
-        mz[r] = One_pt_tomass(static_cast<double>(p2 + i), record);
         double v = sampleAt(data, p2 + i);
         if (clamp && v < 0.0)
             v = 0.0;

@@ -531,6 +531,10 @@ void One_mass_topt_array(const double* mz, double* points, int count, const Spec
     massesToPoints(mz, points, count, record, kOneMassToPtRule);
 }
 
+void One_pt_tomass_array(const double* points, double* mz, int count, const SpectrumRecord& record) {
+    pointsToMasses(points, mz, count, record, kOnePtToMassRule);
+}
+
 double twoTermMass(const SpectrumRecord& record, double frequency) {
     return massAt<LawKind::twoTerm>(frequency, termsOf(record, LawKind::twoTerm));
 }

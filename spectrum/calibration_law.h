@@ -48,6 +48,8 @@ double One_pt_tomass(double point, const SpectrumRecord& record);
 double One_mass_topt(double mz, const SpectrumRecord& record);
 // One_mass_topt of each of count m/z values, the law read from the record once.
 void One_mass_topt_array(const double* mz, double* points, int count, const SpectrumRecord& record);
+// One_pt_tomass of each of count points, the law read from the record once.
+void One_pt_tomass_array(const double* points, double* mz, int count, const SpectrumRecord& record);
 // Data point -> m/z by the walking calibration regions of the record.
 void Pt_tomass_walking(const double* points, double* mz, int count, const SpectrumRecord& record);
 

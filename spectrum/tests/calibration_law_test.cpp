@@ -170,11 +170,18 @@ TEST(CalibrationLawTest, RoundTripsHoldInEveryDetectMode) {
     }
 }
 
-// The array form gives One_mass_topt's value for every element, bit for bit, whatever the law,
-// the detect mode and the Bruker form.
-TEST(CalibrationLawTest, ArrayFormOfOneMassToPointMatchesTheSingleValues) {
+// The array forms give One_mass_topt's and One_pt_tomass's values for every element, bit for bit,
+// whatever the law, the detect mode and the Bruker form, also converting in place.
+TEST(CalibrationLawTest, ArrayFormsOfTheSecondSingleValueEntriesMatchTheSingleValues) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double> mz = {50.0, 399.99, 400.0, 1234.5678, 2000.0, 1.0e5, -3.0, 0.0, nan};
+    const std::vector<double> pts = {0.0, 1.0, 17.25, 1000.5, 65535.0, 1.0e6, -3.0, nan};
+    auto same = [](double got, double want, double from) {
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << from;
+        else
+            EXPECT_EQ(got, want) << from;
+    };
     for (int mode : {0, 1, 2, 3}) {
         for (int type : {kCalTwoTerm, kCalThreeTerm, kCalQuadratic, kCalNone, kCalWalking}) {
             for (bool bruker : {false, true}) {
@@ -190,13 +197,12 @@ TEST(CalibrationLawTest, ArrayFormOfOneMassToPointMatchesTheSingleValues) {
                     r.fileType = kFileTypeBruker;
                 std::vector<double> points(mz.size());
                 One_mass_topt_array(mz.data(), points.data(), static_cast<int>(mz.size()), r);
-                for (std::size_t i = 0; i < mz.size(); ++i) {
-                    const double one = One_mass_topt(mz[i], r);
-                    if (std::isnan(one))
-                        EXPECT_TRUE(std::isnan(points[i])) << mz[i];
-                    else
-                        EXPECT_EQ(points[i], one) << mz[i];
-                }
+                for (std::size_t i = 0; i < mz.size(); ++i)
+                    same(points[i], One_mass_topt(mz[i], r), mz[i]);
+                std::vector<double> masses = pts;
+                One_pt_tomass_array(masses.data(), masses.data(), static_cast<int>(masses.size()), r);
+                for (std::size_t i = 0; i < pts.size(); ++i)
+                    same(masses[i], One_pt_tomass(pts[i], r), pts[i]);
             }
         }
     }
