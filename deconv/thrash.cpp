@@ -183,6 +183,9 @@ struct CandidateWork {
     std::vector<double> orderedPattern;
     int orderedTop = 0;
     std::uint64_t patternMade = 0;
+    // The scale of the grid whose sum of squares last fell short of the bound in the fit's
+    // quick test.
+    std::size_t shortScale = 0;
     // The threshold gate's least passing scale and what it was found for.
     double gateThreshold = std::numeric_limits<double>::quiet_NaN();
     double gateNoise = std::numeric_limits<double>::quiet_NaN();
@@ -690,10 +693,16 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
                     return false;
                 const double size = (a * ys[0] + 2.0 * std::fabs(b)) * ys[0] + cc;
                 const double reach = bound + 1e-12 * (size + bound);
-                bool spent = true;
-                for (double y : ys)
-                    spent = spent && (a * y - 2.0 * b) * y + cc >= reach;
-                return spent;
+                // The scale that fell short last time is tried first: it mostly does again.
+                const std::size_t first = work.shortScale;
+                if (!((a * ys[first] - 2.0 * b) * ys[first] + cc >= reach))
+                    return false;
+                for (std::size_t k = 0; k < ys.size(); ++k)
+                    if (!((a * ys[k] - 2.0 * b) * ys[k] + cc >= reach)) {
+                        work.shortScale = k;
+                        return false;
+                    }
+                return true;
             };
             work.isotopes.resize(static_cast<std::size_t>(last) + 1);
             const double u = s.at(cluster_fit::nearestUpWithin(lin(c - isotopeStep))) - baseline;
