@@ -532,7 +532,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // difference of each candidate's m/z and the end of its span.
     const double perSpanHi = 1.0 / (span * (1.0 - 1e-6));
     const double perSpanLo = 1.0 / (span * (1.0 + 1e-6));
-    auto blockUnreachable = [&](std::size_t ja, std::size_t jb) {
+    auto blockUnreachable = [&](std::size_t ja, std::size_t jb) __attribute__((always_inline)) {
         const double pa = static_cast<double>(nearest(work.points[ja]));
         const double pb = static_cast<double>(nearest(work.points[jb]));
         const double la = static_cast<double>(nearest(work.lastPoints[ja]));
