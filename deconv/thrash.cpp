@@ -1305,15 +1305,18 @@ void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidu
             levels[static_cast<std::size_t>(k)] = std::max(0.0, m0 + (k - 50) * step);
         std::array<long long, kNoiseBins + 1> first{};
         const float* samples = record.samples.data();
-        // The first level above v: from the level's formula, then moved until the levels on
-        // either side confirm it (the clamp at 0 and rounding can shift it by a level or more).
-        const bool evenSteps = step > 0.0 && std::isfinite(step) && std::isfinite(m0);
+        // The first level above v: from the level's formula (with the step's reciprocal), then
+        // moved until the levels on either side confirm it (the clamp at 0 and rounding can shift
+        // it by a level or more).
+        const double perStep = 1.0 / step;
+        const bool evenSteps =
+            step > 0.0 && std::isfinite(step) && std::isfinite(perStep) && std::isfinite(m0);
         auto firstAbove = [&](double v) {
             if (v < levels[0])
                 return 0;
             if (!evenSteps || !(std::fabs(v - m0) < 1e6 * step))
                 return static_cast<int>(std::upper_bound(levels.begin(), levels.end(), v) - levels.begin());
-            int k = std::clamp(static_cast<int>(std::floor((v - m0) / step)) + 51, 0, kNoiseBins);
+            int k = std::clamp(static_cast<int>(std::floor((v - m0) * perStep)) + 51, 0, kNoiseBins);
             while (k > 0 && levels[static_cast<std::size_t>(k - 1)] > v)
                 --k;
             while (k < kNoiseBins && !(levels[static_cast<std::size_t>(k)] > v))
