@@ -532,6 +532,11 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     // difference of each candidate's m/z and the end of its span.
     const double perSpanHi = 1.0 / (span * (1.0 - 1e-6));
     const double perSpanLo = 1.0 / (span * (1.0 + 1e-6));
+    // The share t = o / D of the span that a window edge's offset o makes, over the offsets of
+    // the windows and the widened span.
+    const double shares[4] = {offLo * perSpanHi, offLo * perSpanLo, offHi * perSpanHi, offHi * perSpanLo};
+    const double spanShareLo = std::min(std::min(shares[0], shares[1]), std::min(shares[2], shares[3]));
+    const double spanShareHi = std::max(std::max(shares[0], shares[1]), std::max(shares[2], shares[3]));
     auto blockUnreachable = [&](std::size_t ja, std::size_t jb) __attribute__((always_inline)) {
         const double pa = static_cast<double>(nearest(work.points[ja]));
         const double pb = static_cast<double>(nearest(work.points[jb]));
@@ -541,13 +546,19 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         const double curHi = std::max(pa, pb) + 1.0;
         const double lastLo = std::min(la, lb) - 1.0;
         const double lastHi = std::max(la, lb) + 1.0;
-        const double q[4] = {(curLo - lastHi) * perSpanHi, (curLo - lastHi) * perSpanLo,
-                             (curHi - lastLo) * perSpanHi, (curHi - lastLo) * perSpanLo};
-        const double perLo = std::min(std::min(q[0], q[1]), std::min(q[2], q[3]));
-        const double perHi = std::max(std::max(q[0], q[1]), std::max(q[2], q[3]));
-        const double r[4] = {offLo * perLo, offLo * perHi, offHi * perLo, offHi * perHi};
-        const double linLo = curLo - std::max(std::max(r[0], r[1]), std::max(r[2], r[3]));
-        const double linHi = curHi - std::min(std::min(r[0], r[1]), std::min(r[2], r[3]));
+        // A window edge at offset o from a candidate lies at pCur - o (pCur - pLast) / D, D the
+        // m/z from the candidate to the end of its span: (1 - t) pCur + t pLast with t = o / D.
+        // That is linear in each of pCur, pLast and t, so over their ranges it lies between the
+        // least and the largest of its values at their ends.
+        double linLo = std::numeric_limits<double>::infinity();
+        double linHi = -std::numeric_limits<double>::infinity();
+        for (const double cur : {curLo, curHi})
+            for (const double lastPoint : {lastLo, lastHi})
+                for (const double t : {spanShareLo, spanShareHi}) {
+                    const double at = cur + t * (lastPoint - cur);
+                    linLo = std::min(linLo, at);
+                    linHi = std::max(linHi, at);
+                }
         if (!std::isfinite(linLo) || !std::isfinite(linHi) || linHi - linLo > 1e9)
             return false;
         // Every window of the block truncates positions that lie within these bounds widened by
