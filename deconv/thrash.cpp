@@ -88,8 +88,8 @@ public:
     }
 
     // The largest value of points lo..hi (clamped to the data) as a double, 0.0 when none
-    // remains: what the cluster fit reads. Ranges of at most loopBelow points go through the plain
-    // loop, which costs less for the few points of most windows; the table gives the same.
+    // remains: what the cluster fit reads. Ranges of at most loopBelow points (by default one or
+    // two) are read point by point, longer ones from the table, which gives the same.
     __attribute__((always_inline)) double largest(long long lo, long long hi,
                                                   long long loopBelow = kShortRange) const {
         lo = std::max(lo, 0LL);
@@ -113,7 +113,7 @@ public:
     double at(long long p) const { return p < 0 || p >= count_ ? 0.0 : static_cast<double>(v_[p]); }
 
 private:
-    static constexpr long long kShortRange = 16;
+    static constexpr long long kShortRange = 2;
     const float* v_ = nullptr;
     long long count_ = 0;
     long long lo_ = 0;
