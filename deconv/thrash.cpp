@@ -851,12 +851,10 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         }
         const std::size_t block = static_cast<std::size_t>(kCandidateBlock);
         if (!blocks || size <= block) {
-            One_mass_topt_array(work.mz.data(), work.points.data(), static_cast<int>(size), ctx.record);
-            work.packedMz.resize(size);
+            work.wanted.resize(size);
             for (std::size_t k = 0; k < size; ++k)
-                work.packedMz[k] = work.mz[k] + span;
-            One_mass_topt_array(work.packedMz.data(), work.lastPoints.data(), static_cast<int>(size),
-                                ctx.record);
+                work.wanted[k] = k;
+            convertWanted();
             for (std::size_t k = 0; k < size; ++k)
                 if (candidate(k))
                     return true;
@@ -867,6 +865,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         // blocks of a group left out as a whole are not tested one by one.
         const std::size_t group = block * static_cast<std::size_t>(kBlockGroup);
         auto blockEnd = [&](std::size_t a) { return std::min(a + block, size - 1); };
+        auto groupEnd = [&](std::size_t g) { return std::min(g + group, size - 1); };
         work.wanted.clear();
         for (std::size_t a = 0; a < size; a += group)
             work.wanted.push_back(a);
@@ -876,7 +875,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         work.liveGroups.clear();
         work.wanted.clear();
         for (std::size_t g = 0; g + 1 < size; g += group) {
-            const std::size_t ge = std::min(g + group, size - 1);
+            const std::size_t ge = groupEnd(g);
             if (ge - g > block && blockUnreachable(g, ge))
                 continue;
             work.liveGroups.push_back(g);
@@ -887,7 +886,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         work.liveBlocks.clear();
         work.wanted.clear();
         for (std::size_t g : work.liveGroups) {
-            const std::size_t ge = std::min(g + group, size - 1);
+            const std::size_t ge = groupEnd(g);
             for (std::size_t a = g; a < ge; a += block) {
                 const std::size_t e = blockEnd(a);
                 if (blockUnreachable(a, e))
