@@ -1,8 +1,8 @@
 // Speed and memory of the processing chain (Spectrum > Process with the default options:
 // DC removal, Hann window, one zero fill, real FFT and magnitude) on float32 transients of
-// 1,048,576 and 8,388,608 points, beside a bare FFTW real-to-complex transform of the same
-// padded length (twice the transient) with the same planner flags, each at one thread and at
-// every processor (threads/0).
+// 262,144 to 16,777,216 points (run it under taskset -c 0-N for the table by processors), beside a bare FFTW
+// real-to-complex transform of the same padded length (twice the transient) with the same planner flags, each
+// at one thread and at every processor (threads/0).
 //
 // Counters of BM_ProcessData:
 //   vs_bare_fft  the chain's time over the bare transform's time, both measured in the
@@ -232,7 +232,7 @@ void BM_ProcessData(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_ProcessData)
-    ->ArgsProduct({{1 << 20, 1 << 23}, {1, 0}})
+    ->ArgsProduct({{1 << 18, 1 << 20, 1 << 21, 1 << 22, 1 << 23, 1 << 24}, {1, 0}})
     ->ArgNames({"points", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

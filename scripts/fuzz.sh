@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs them from their
 # seed corpora.
 #   scripts/fuzz.sh TARGET SECONDS   runs one target that long, e.g. scripts/fuzz.sh data_file 600
-#   scripts/fuzz.sh all SECONDS      runs every target in turn (CI: 15 s each)
+#   scripts/fuzz.sh all SECONDS      runs every target (CI: 15 s each), QV_FUZZ_JOBS of them at once
 # Targets: data_file z_container settings preferences recent_files dde_frame
 # reply_parser panel_resource odyssey_file bruker_folder reference_masses phase_parameters
 # experiment_script phd_file peak_list zov_table averagine_table thrash_walk. Inputs that reach new code are kept in
@@ -41,19 +41,35 @@ mkdir -p "$dir/artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
-failed=0
-for t in "${chosen[@]}"; do
+# Each target runs for its time in a process of its own; up to $jobs of them at once (a
+# target is one process on one processor), so that the whole set takes its seconds times
+# the targets over the jobs.
+run_target() {
+  local t=$1
   mkdir -p "$dir/corpus/$t"
-  log="$dir/artifacts/$t.log"
-  echo "== fuzz $t for $seconds s"
+  local log="$dir/artifacts/$t.log"
   if "$dir/fuzz/${t}_fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -detect_leaks=0 \
       -print_final_stats=1 -artifact_prefix="$dir/artifacts/$t-" \
       "$dir/corpus/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
-    grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$log" | tail -2 || true
+    echo "== fuzz $t for $seconds s: $(grep -E '^stat::number_of_executed_units' "$log" | tail -1)"
   else
     echo "fuzz: $t failed; its output:" >&2
     tail -60 "$log" >&2
-    failed=1
+    return 1
   fi
+}
+failed=0
+running=0
+for t in "${chosen[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
 done
 exit $failed

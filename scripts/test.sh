@@ -17,17 +17,22 @@ export QT_QPA_PLATFORM=offscreen
 
 run_pass() {
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DQV_BENCH=ON -DQV_WERROR=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DQV_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
+started=$SECONDS
+# The benchmarks are built (warning-free) with the shipped program; the sanitizer builds
+# leave them out, since no test runs them.
 echo "== Release build and tests"
-run_pass "$root/build" -DCMAKE_BUILD_TYPE=Release
+run_pass "$root/build" -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON
+echo "== ($((SECONDS - started)) s so far)"
 if [ "${QV_SANITIZE_PASS:-0}" = "1" ]; then
   echo "== build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_pass "$root/build-asan" -DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    run_pass "$root/build-asan" -DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQV_BENCH=OFF
+  echo "== ($((SECONDS - started)) s so far)"
   echo "== engine tests with ThreadSanitizer"
   # The engines are the code that runs on worker threads; every engine folder's test
   # program is taken by name, so a folder that gains tests is checked too.
@@ -38,6 +43,8 @@ if [ "${QV_SANITIZE_PASS:-0}" = "1" ]; then
   cmake --build "$tsan_dir" -j "$jobs" --target "${tsan_targets[@]}"
   (cd "$tsan_dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --output-on-failure -j "$jobs" --timeout 300 --no-tests=error -R "^qv_($engines)\\.")
+  echo "== ($((SECONDS - started)) s so far)"
   echo "== fuzz targets (clang, libFuzzer), each from its seed corpus"
   QV_FUZZ_JOBS=$jobs "$root/scripts/fuzz.sh" all "${QV_FUZZ_SECONDS:-15}"
+  echo "== ($((SECONDS - started)) s in all)"
 fi

@@ -19,10 +19,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -33,18 +33,18 @@ template <class Body> void forPoints(std::size_t count, Body body) {
     thr::forEachRange(count, kPointsPerThread, body);
 }
 
-// Sums of a per-point quantity over 0 .. count, part by part on threads and added up in the
-// order of the parts, so that a run gives the same sum on any number of threads.
+// Sums of a per-point quantity over 0 .. count: each block of kPointsPerThread points summed
+// in order, on whichever thread takes it, and the block sums added in the order of the blocks,
+// so that a run gives the same sums on any number of threads.
 template <class PartSum> std::pair<double, double> orderedSums(std::size_t count, PartSum partSum) {
-    std::map<std::size_t, std::pair<double, double>> parts;
-    std::mutex lock;
-    forPoints(count, [&](std::size_t begin, std::size_t end) {
-        const std::pair<double, double> s = partSum(begin, end);
-        const std::lock_guard<std::mutex> guard(lock);
-        parts[begin] = s;
+    const std::size_t blocks = (count + kPointsPerThread - 1) / kPointsPerThread;
+    std::vector<std::pair<double, double>> parts(blocks, {0.0, 0.0});
+    thr::forEachRange(blocks, 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t b = first; b < last; ++b)
+            parts[b] = partSum(b * kPointsPerThread, std::min(count, (b + 1) * kPointsPerThread));
     });
     std::pair<double, double> total{0.0, 0.0};
-    for (const auto& [begin, s] : parts) {
+    for (const auto& s : parts) {
         total.first += s.first;
         total.second += s.second;
     }

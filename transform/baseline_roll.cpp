@@ -125,7 +125,7 @@ void fillGaps(const Stretch<Base>& b, std::size_t from, std::size_t to, Anchor<B
               Anchor<Base> after) {
     const std::size_t m = to - from;
     const std::size_t parts =
-        std::clamp<std::size_t>(m / kPart, 1, static_cast<std::size_t>(std::max(thr::processorCount(), 1)));
+        std::clamp<std::size_t>(m / kPart, 1, static_cast<std::size_t>(std::max(thr::loopThreads(), 1)));
     const auto startOf = [&](std::size_t j) { return from + m * j / parts; };
     std::vector<std::size_t> firstAnchor(parts, kNone), lastAnchor(parts, kNone);
     thr::forEachRange(parts, 1, [&](std::size_t first, std::size_t last) {

@@ -10,6 +10,7 @@
 #include "deconv/tests/cluster_record.h"
 #include "deconv/tests/model_pattern.h"
 #include "deconv/thrash.h"
+#include "platform/threads/parallel_ranges.h"
 #include "spectrum/calibration_law.h"
 
 using cluster_test::clusterPeaks;
@@ -213,29 +214,33 @@ TEST(ThrashScans, EachScanIsWalkedAsAloneAndTheResultsKeepScanOrder) {
                                                spectrumOf({{745.40, 2}, {912.12, 4}}), clusterRecord({}),
                                                spectrumOf({{833.47, 3}})};
     const ThrashOptions options = walkTo(1000.0);
-    RecordingSink sink;
-    const std::vector<ThrashRunResult> all = runThrashScans(scans, shippedTable(), IsotopeModelOptions{},
-                                                            options, nullptr, AssignmentOptions{}, sink);
-    ASSERT_EQ(all.size(), scans.size());
-    for (std::size_t i = 0; i < scans.size(); ++i) {
-        SilentSink alone;
-        const ThrashRunResult want = runThrash(scans[i], shippedTable(), IsotopeModelOptions{}, options,
-                                               nullptr, AssignmentOptions{}, alone);
-        EXPECT_FALSE(all[i].stopped) << i;
-        EXPECT_EQ(all[i].clusters, want.clusters) << i;
-        ASSERT_EQ(all[i].rows.size(), want.rows.size()) << i;
-        for (std::size_t r = 0; r < want.rows.size(); ++r) {
-            EXPECT_EQ(all[i].rows[r].result.charge, want.rows[r].result.charge);
-            EXPECT_EQ(all[i].rows[r].result.monoMz, want.rows[r].result.monoMz);
-            EXPECT_EQ(all[i].rows[r].result.reliability, want.rows[r].result.reliability);
-            EXPECT_EQ(all[i].rows[r].clusterNumber, want.rows[r].clusterNumber);
+    for (const int workers : thr::kTestedWorkerCounts) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        const thr::ScopedProcessorCount processors(workers);
+        RecordingSink sink;
+        const std::vector<ThrashRunResult> all = runThrashScans(scans, shippedTable(), IsotopeModelOptions{},
+                                                                options, nullptr, AssignmentOptions{}, sink);
+        ASSERT_EQ(all.size(), scans.size());
+        for (std::size_t i = 0; i < scans.size(); ++i) {
+            SilentSink alone;
+            const ThrashRunResult want = runThrash(scans[i], shippedTable(), IsotopeModelOptions{}, options,
+                                                   nullptr, AssignmentOptions{}, alone);
+            EXPECT_FALSE(all[i].stopped) << i;
+            EXPECT_EQ(all[i].clusters, want.clusters) << i;
+            ASSERT_EQ(all[i].rows.size(), want.rows.size()) << i;
+            for (std::size_t r = 0; r < want.rows.size(); ++r) {
+                EXPECT_EQ(all[i].rows[r].result.charge, want.rows[r].result.charge);
+                EXPECT_EQ(all[i].rows[r].result.monoMz, want.rows[r].result.monoMz);
+                EXPECT_EQ(all[i].rows[r].result.reliability, want.rows[r].result.reliability);
+                EXPECT_EQ(all[i].rows[r].clusterNumber, want.rows[r].clusterNumber);
+            }
+            EXPECT_TRUE(all[i].residualRecord.thrashResidual.empty()) << i;
         }
-        EXPECT_TRUE(all[i].residualRecord.thrashResidual.empty()) << i;
+        EXPECT_EQ(all[0].clusters, 1);
+        EXPECT_EQ(all[1].clusters, 2);
+        EXPECT_EQ(all[2].clusters, 0);
+        EXPECT_GT(sink.progressReports, 0);
     }
-    EXPECT_EQ(all[0].clusters, 1);
-    EXPECT_EQ(all[1].clusters, 2);
-    EXPECT_EQ(all[2].clusters, 0);
-    EXPECT_GT(sink.progressReports, 0);
 
     // A stop asked before the run walks nothing.
     RecordingSink stopping;

@@ -598,16 +598,20 @@ void expectSameAsOneByOne(const FormulaSearchSettings& settings,
     for (const FormulaSearchRequest& q : requests)
         oneByOne.push_back(searchBestFormula(settings, q));
     struct Way {
-        int cap;        // ScopedThreadCap of the calling thread, 0 none
+        int workers;    // processors the calling thread counts with
         int maxThreads; // argument of searchBestFormulas
     };
-    for (const Way way : {Way{1, 64}, Way{2, 64}, Way{3, 64}, Way{8, 64}, Way{0, 64}, Way{0, 5}}) {
-        SCOPED_TRACE(testing::Message() << what << ", cap " << way.cap << ", maxThreads " << way.maxThreads);
+    std::vector<Way> ways;
+    for (const int workers : thr::kTestedWorkerCounts)
+        ways.push_back(Way{workers, 64});
+    ways.push_back(Way{64, 5});
+    ways.push_back(Way{3, 1});
+    for (const Way way : ways) {
+        SCOPED_TRACE(testing::Message()
+                     << what << ", " << way.workers << " workers, maxThreads " << way.maxThreads);
         std::vector<FormulaSearchResult> results;
-        if (way.cap > 0) {
-            thr::ScopedThreadCap cap(way.cap);
-            results = searchBestFormulas(settings, requests, way.maxThreads);
-        } else {
+        {
+            const thr::ScopedProcessorCount processors(way.workers);
             results = searchBestFormulas(settings, requests, way.maxThreads);
         }
         ASSERT_EQ(results.size(), requests.size());

@@ -598,17 +598,15 @@ TEST_F(SeriesAssignmentTest, SearchesMadeAheadOnThePoolGiveTheRecordOfTheSearche
     EXPECT_GT(oneByOne.ordinary.numberAssigned, 1500);
     EXPECT_GT(oneByOne.noHits.numberAssigned, oneByOne.ordinary.numberAssigned); // the no-hits pass adds some
 
-    for (const int cap : {1, 2, 3, 8, 0}) {
-        SCOPED_TRACE(testing::Message() << "cap " << cap);
+    for (const int workers : thr::kTestedWorkerCounts) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
         PassOutcome ahead;
-        if (cap > 0) {
-            thr::ScopedThreadCap scoped(cap);
-            runBothPasses(source, true, ahead);
-        } else {
+        {
+            const thr::ScopedProcessorCount processors(workers);
             runBothPasses(source, true, ahead);
         }
-        // One thread: every member is searched in its turn.
-        if (cap != 1 && thr::loopThreads() > 1) {
+        // One worker: every member is searched in its turn.
+        if (workers > 1) {
             EXPECT_GT(ahead.searchedAhead, 100);
         } else {
             EXPECT_EQ(ahead.searchedAhead, 0);
@@ -644,11 +642,11 @@ TEST_F(SeriesAssignmentTest, MembersWhoseToleranceReachesOneDaltonAreSearchedInT
         }
         return assign(q, r);
     };
-    thr::ScopedThreadCap cap(4);
+    const thr::ScopedProcessorCount processors(4);
     runSeriesAssignment(record, settings, ranking, search, sink);
     ASSERT_EQ(calls.size(), 4u);
     for (const auto& [mz, searched] : calls)
-        EXPECT_EQ(searched, thr::loopThreads() > 1 && mz * 3000.0 / 1e6 < 1.0) << mz;
+        EXPECT_EQ(searched, mz * 3000.0 / 1e6 < 1.0) << mz;
 }
 
 } // namespace

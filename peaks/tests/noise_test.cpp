@@ -213,9 +213,13 @@ TEST(ThrashNoise, BlocksOnThePoolGiveTheOneThreadEstimate) {
             const thr::ScopedThreadCap cap(1);
             one = CalculateThrashNoise_RP(samples.data(), count, &oneWidth, workspace);
         }
-        double width = -1.0;
-        EXPECT_EQ(CalculateThrashNoise_RP(samples.data(), count, &width, workspace), one) << count;
-        EXPECT_EQ(width, oneWidth) << count;
+        for (const int workers : thr::kTestedWorkerCounts) {
+            const thr::ScopedProcessorCount processors(workers);
+            double width = -1.0;
+            EXPECT_EQ(CalculateThrashNoise_RP(samples.data(), count, &width, workspace), one)
+                << count << " points, " << workers << " workers";
+            EXPECT_EQ(width, oneWidth) << count << " points, " << workers << " workers";
+        }
         if (count == 1000003) {
             double expectedWidth = 0.0;
             EXPECT_EQ(one, referenceNoise(samples, &expectedWidth));

@@ -288,18 +288,22 @@ TEST(PeakPicker, PickOnThePoolGivesTheOneThreadPick) {
             const thr::ScopedThreadCap cap(1);
             pickPeaks(one, o);
         }
-        SpectrumRecord pooled = source;
-        pickPeaks(pooled, o);
-        ASSERT_EQ(pooled.peakCount, one.peakCount) << c.points;
         ASSERT_GE(one.peakCount, c.lines) << c.points;
-        for (int k = 0; k < one.peakCount; ++k) {
-            const PeakRecord& a = one.peaks[static_cast<std::size_t>(k)];
-            const PeakRecord& b = pooled.peaks[static_cast<std::size_t>(k)];
-            EXPECT_EQ(a.position, b.position);
-            EXPECT_EQ(a.abundance, b.abundance);
-            EXPECT_EQ(a.mz, b.mz);
-            EXPECT_EQ(a.sn, b.sn) << c.points << " peak " << k;
-            EXPECT_EQ(a.fwhm, b.fwhm);
+        for (const int workers : thr::kTestedWorkerCounts) {
+            SCOPED_TRACE(testing::Message() << c.points << " points, " << workers << " workers");
+            const thr::ScopedProcessorCount processors(workers);
+            SpectrumRecord pooled = source;
+            pickPeaks(pooled, o);
+            ASSERT_EQ(pooled.peakCount, one.peakCount);
+            for (int k = 0; k < one.peakCount; ++k) {
+                const PeakRecord& a = one.peaks[static_cast<std::size_t>(k)];
+                const PeakRecord& b = pooled.peaks[static_cast<std::size_t>(k)];
+                EXPECT_EQ(a.position, b.position);
+                EXPECT_EQ(a.abundance, b.abundance);
+                EXPECT_EQ(a.mz, b.mz);
+                EXPECT_EQ(a.sn, b.sn) << " peak " << k;
+                EXPECT_EQ(a.fwhm, b.fwhm);
+            }
         }
     }
 }

@@ -40,14 +40,18 @@ std::string temporaryNameFor(const std::string& target) {
 
 thread_local std::string tLastWriteFailureCause; // see lastWriteFailureCause()
 
+// The folders this process has saved into. Made when the program starts rather than at the
+// first save, so that it outlives every object made later (a background thread that saves
+// while the program ends, such as the FFT planner's, still finds it).
+std::mutex gClearedMutex;
+std::set<std::string> gClearedFolders;
+
 // Clears the leftovers of a folder the first time this process saves into it: a run that
 // saves thousands of files into one folder reads the folder once, not once per file.
 void removeLeftoverTemporariesOnce(const std::string& folder) {
-    static std::mutex mutex;
-    static std::set<std::string> cleared;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!cleared.insert(folder).second)
+        std::lock_guard<std::mutex> lock(gClearedMutex);
+        if (!gClearedFolders.insert(folder).second)
             return;
     }
     removeLeftoverTemporaries(folder);
@@ -221,9 +225,11 @@ void AtomicFileWriter::discard() {
 
 namespace {
 
+// Made when the program starts, for the reason gClearedFolders is.
+std::function<void(const std::string&)> gSyncObserver;
+
 std::function<void(const std::string&)>& syncObserver() {
-    static std::function<void(const std::string&)> observer;
-    return observer;
+    return gSyncObserver;
 }
 
 int syncPath(const std::string& path, int flags) {

@@ -82,14 +82,59 @@ constexpr double kMeasureSeconds = 5.0;
 // FFTW's usual 4 to 5 bytes a point); then the least recently used go first.
 constexpr std::int64_t kCachedPointsBudget = std::int64_t{1} << 26;
 
-// The length from which a measured plan is worth making in the background. Measuring pays for one-thread
-// plans only: an estimated 8M-point plan runs in about 130 ms on one thread against 66 ms measured, while on
-// every processor the estimated plan is as fast as a measured one (25 ms) and measuring would only hold the
-// planner for many seconds.
+// The length from which a measured plan is worth making in the background. A measured plan does
+// other arithmetic than the estimated plans of the same length on any thread count: the two agree
+// within four single-precision units of the tallest term (under one unit measured at 2^16 to 2^22
+// values), the one difference between machines and thread counts that the program allows, since
+// measuring halves the one-thread time. Measuring pays for one-thread plans only: an estimated 8M-point plan
+// runs in about 130 ms on one thread against 66 ms measured, while on every processor the estimated plan is
+// as fast as a measured one (25 ms) and measuring would only hold the planner for many seconds.
 constexpr int kMeasuredPlanLength = 1 << 16;
 
-// The transform length from which the interactive transforms use several threads.
-constexpr std::size_t kThreadedLength = std::size_t{1} << 18;
+// Threads of a transform. FFTW's plans for a thread count that is a power of two do the same
+// arithmetic as its one-thread plan for every power-of-two length: the threads share the same
+// loops, only the parts differ (checked for lengths of 2^17 to 2^24 values and 1 to 64 threads).
+// Other thread counts, and other lengths, may take other factorisations, whose results differ
+// in the last bits. So a transform runs on a power of two of threads, and on one thread for a
+// length that is not a power of two: the same spectrum on every machine.
+//
+// How many: a complex transform of fewer than 2^18 values runs on one thread (at 2^17, two
+// threads take longer than one); from there on, one thread for every 2^16 values, as far as
+// the processors allow. Measured on 15 processors, complex lengths, milliseconds:
+//   length   1 thread  2      4      8      16
+//   2^17     0.39      0.50   0.44   0.49   0.95
+//   2^18     1.35      1.08   0.74   0.70   1.14
+//   2^19     4.83      4.09   2.34   1.53   1.65
+//   2^20     10.4      11.3   6.71   4.26   5.24
+//   2^21     22.4      18.5   10.8   6.17   5.10
+//   2^23     89.8      82.2   45.3   28.8   21.7
+// The rule depends on the length and the processors alone, and as the processors grow the
+// thread count never falls, so more processors are never slower.
+constexpr std::size_t kThreadedComplexLength = std::size_t{1} << 18;
+constexpr std::size_t kComplexValuesPerThread = std::size_t{1} << 16;
+
+// The largest power of two that is at most threads (1 to 64).
+int powerOfTwoThreads(int threads) {
+    int p = 1;
+    while (p * 2 <= std::clamp(threads, 1, 64)) {
+        p *= 2;
+    }
+    return p;
+}
+
+// The threads a plan of count complex values is made for when asked for threads: at most one
+// for every kComplexValuesPerThread values, rounded down to a power of two, and one for a
+// length below kThreadedComplexLength or not a power of two. Only these pairs of length and
+// threads are ever planned (FFTW's plan of 2^19 values on 16 threads, say, does other
+// arithmetic than its one-thread plan).
+int planThreads(std::size_t count, int threads) {
+    const bool powerOfTwo = count > 0 && (count & (count - 1)) == 0;
+    if (!powerOfTwo || count < kThreadedComplexLength) {
+        return 1;
+    }
+    const std::size_t byLength = std::min<std::size_t>(count / kComplexValuesPerThread, 64);
+    return powerOfTwoThreads(std::min(threads, static_cast<int>(byLength)));
+}
 
 // The complex length from which a plan is worth making ahead on a thread of its own: an
 // estimated plan of 262144 values takes a few milliseconds to make (16 ms at 8,388,608), far
@@ -678,10 +723,7 @@ AlignedFloats allocateAlignedFloats(std::size_t count) {
 }
 
 int fftThreadsFor(std::size_t n) {
-    if (n < kThreadedLength) {
-        return 1;
-    }
-    return clampThreads(thr::loopThreads());
+    return planThreads(n / 2, clampThreads(thr::loopThreads()));
 }
 
 bool realForwardInPlace(float* data, std::size_t n) {
@@ -706,7 +748,7 @@ bool realForwardPacked(float* data, std::size_t n, int threads) {
         return false;
     }
     const std::size_t half = n / 2;
-    const PlanHandle plan = planCache().get(static_cast<int>(half), clampThreads(threads), data);
+    const PlanHandle plan = planCache().get(static_cast<int>(half), planThreads(half, threads), data);
     if (!plan) {
         return false;
     }
@@ -741,7 +783,7 @@ bool complexForwardInPlace(float* data, std::size_t count, int threads) {
     if (!data || count == 0 || count > static_cast<std::size_t>(INT_MAX)) {
         return false;
     }
-    const PlanHandle plan = planCache().get(static_cast<int>(count), clampThreads(threads), data);
+    const PlanHandle plan = planCache().get(static_cast<int>(count), planThreads(count, threads), data);
     if (!plan) {
         return false;
     }
@@ -753,7 +795,7 @@ bool complexForwardInPlace(float* data, std::size_t count, int threads) {
 FftPlanAhead::FftPlanAhead(std::size_t count, int threads) {
     if (count >= kPlanAheadLength && count <= static_cast<std::size_t>(INT_MAX) &&
         thr::processorCount() > 1) {
-        planner_ = planCache().planAhead(static_cast<int>(count), clampThreads(threads));
+        planner_ = planCache().planAhead(static_cast<int>(count), planThreads(count, threads));
     }
 }
 
@@ -782,7 +824,7 @@ void waitForBackgroundFftPlans() {
 bool hasMeasuredFftPlan(bool complex, std::size_t n, int threads) {
     const std::size_t count = complex ? n : n / 2;
     return count <= static_cast<std::size_t>(INT_MAX) &&
-           planCache().hasMeasured(static_cast<int>(count), clampThreads(threads));
+           planCache().hasMeasured(static_cast<int>(count), planThreads(count, threads));
 }
 
 std::size_t fftLengthFor(std::size_t n) {

@@ -20,9 +20,14 @@
 //    time limit cut its search short).
 //  - A real transform of length n runs as a complex transform of length n/2 followed by one
 //    pass that separates the two interleaved spectra.
-//  - Large transforms (262144 values or more) use every processor by default; a thread that
+//  - Large transforms (a complex length of 262144 values or more) use several threads by
+//    default, one for every 65536 values as far as the processors allow; a thread that
 //    already runs beside others (a batch worker) caps its own transforms with ScopedFftThreads.
-//    Threaded and single-threaded transforms agree to single-precision rounding.
+//    A transform runs on a power of two of threads (one, for a length that is not a power of
+//    two), and such plans give, bit for bit, what the one-thread plan gives: the same spectrum
+//    on every machine. A measured plan (from the wisdom file) does other arithmetic than an
+//    estimated one; where one is in use, the two agree within a few single-precision units of
+//    the tallest term.
 //  - Plan creation in FFTW is not thread-safe; every planner call in the program (these and
 //    the platform's transforms) is serialised, and FFTW's threads are initialised before
 //    main() runs. Executing a plan takes no lock, so the transforms may run on several threads
@@ -45,8 +50,10 @@ using AlignedFloats = std::unique_ptr<float[], AlignedFloatsFree>;
 // cannot be had.
 AlignedFloats allocateAlignedFloats(std::size_t count);
 
-// The threads a transform of n values uses on this thread: 1 below 262144 values, else the
-// processors this process may run on, at most the cap of the innermost ScopedFftThreads.
+// The threads a real transform of n values (a complex one of n / 2) uses on this thread: 1
+// below a complex length of 262144, else one for every 65536 complex values, at most the
+// processors of thr::loopThreads() (and so at most the cap of the innermost ScopedFftThreads),
+// rounded down to a power of two; 1 for a length that is not a power of two.
 int fftThreadsFor(std::size_t n);
 
 // Caps the threads of this thread's transforms, and of the per-point passes around them
@@ -62,6 +69,9 @@ private:
 };
 
 // Real forward transform of the n values data[0..n) (n even, 2 <= n <= INT_MAX), in place.
+// A thread count asked for is kept to what fftThreadsFor allows the length on any machine (at
+// most one thread for every 65536 complex values, a power of two, 1 for a length that is not
+// one), here and in every transform below.
 // data holds n + 2 floats; afterwards it holds the n/2 + 1 complex terms as pairs:
 //   R0, 0, R1, I1, ..., R(n/2-1), I(n/2-1), R(n/2), 0
 // False (data untouched) for a length outside that range or when no plan can be made.

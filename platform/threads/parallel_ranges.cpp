@@ -8,7 +8,8 @@ namespace thr {
 
 namespace {
 
-thread_local int tlsThreadCap = 0; // 0: no cap set on this thread
+thread_local int tlsThreadCap = 0;  // 0: no cap set on this thread
+thread_local int tlsProcessors = 0; // 0: the processors this process may run on
 
 // The parts of one loop. Workers that start after the loop is done find no part left and
 // never touch the caller's body, which may be gone by then; the state itself lives as long
@@ -17,7 +18,8 @@ struct Parts {
     std::size_t count = 0;
     void (*call)(void*, std::size_t) = nullptr;
     void* context = nullptr;
-    int cap = 0; // the caller's thread cap, which the workers keep while they run its parts
+    int cap = 0;        // the caller's thread cap, which the workers keep while they run its parts
+    int processors = 0; // likewise the caller's processor count
     std::atomic<std::size_t> next{1}; // part 0 is the caller's
     std::atomic<std::size_t> done{0};
 };
@@ -30,13 +32,18 @@ void finishOne(Parts& parts) {
 
 void takeParts(Parts& parts) {
     const int outer = tlsThreadCap;
+    const int outerProcessors = tlsProcessors;
     if (parts.cap > 0) {
         tlsThreadCap = parts.cap;
+    }
+    if (parts.processors > 0) {
+        tlsProcessors = parts.processors;
     }
     for (;;) {
         const std::size_t i = parts.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= parts.count) {
             tlsThreadCap = outer;
+            tlsProcessors = outerProcessors;
             return;
         }
         parts.call(parts.context, i);
@@ -58,8 +65,20 @@ int threadCap() {
     return tlsThreadCap;
 }
 
+ScopedProcessorCount::ScopedProcessorCount(int processors) : previous_(tlsProcessors) {
+    tlsProcessors = std::clamp(processors, 1, 64);
+}
+
+ScopedProcessorCount::~ScopedProcessorCount() {
+    tlsProcessors = previous_;
+}
+
+int loopProcessors() {
+    return tlsProcessors > 0 ? tlsProcessors : processorCount();
+}
+
 int loopThreads() {
-    const int threads = std::min(processorCount(), 64);
+    const int threads = std::min(loopProcessors(), 64);
     return tlsThreadCap > 0 ? std::min(threads, tlsThreadCap) : threads;
 }
 
@@ -82,6 +101,7 @@ void runParts(std::size_t count, int helpers, void (*call)(void*, std::size_t), 
     parts->call = call;
     parts->context = context;
     parts->cap = tlsThreadCap;
+    parts->processors = tlsProcessors;
     if (count > 1) {
         ThreadPool& pool = defaultPool();
         const std::size_t wanted =

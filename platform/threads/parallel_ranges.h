@@ -30,7 +30,31 @@ private:
 // The cap of the innermost ScopedThreadCap on this thread; 0 when there is none.
 int threadCap();
 
-// The threads a loop on this thread may use: the processors, at most the cap, at most 64.
+// Runs this thread's parallel loops and transforms, and those of the parts it hands to the
+// pool's workers, as on a machine of this many processors (1 to 64) while it lives, whatever
+// the processors this process may run on: the thread counts that follow from it are used as
+// they are, oversubscribing where there are fewer. Tests of threaded code choose their
+// worker counts with it.
+class ScopedProcessorCount {
+public:
+    explicit ScopedProcessorCount(int processors);
+    ~ScopedProcessorCount();
+    ScopedProcessorCount(const ScopedProcessorCount&) = delete;
+    ScopedProcessorCount& operator=(const ScopedProcessorCount&) = delete;
+
+private:
+    int previous_;
+};
+
+// The worker counts that tests of threaded code run at, beside one worker: small machines,
+// this project's build machines, and a lab's largest.
+inline constexpr int kTestedWorkerCounts[] = {1, 2, 3, 4, 8, 15, 16, 32, 64};
+
+// The processors this thread's loops count with: those of the innermost ScopedProcessorCount,
+// else those this process may run on (thr::processorCount()).
+int loopProcessors();
+
+// The threads a loop on this thread may use: loopProcessors(), at most the cap, at most 64.
 int loopThreads();
 
 namespace detail {

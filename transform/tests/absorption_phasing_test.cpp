@@ -273,9 +273,8 @@ TEST_F(AbsorptionPhasing, ThreadedStagesEqualTheOneThreadPathBitForBit) {
         std::vector<float> prepared, re, im, absorption, rolled, whole;
         AbsorptionPhasingResult result;
     };
-    const auto run = [&](std::size_t n, int threads) {
-        const std::unique_ptr<thr::ScopedThreadCap> cap =
-            threads > 0 ? std::make_unique<thr::ScopedThreadCap>(threads) : nullptr;
+    const auto run = [&](std::size_t n, int workers) {
+        const thr::ScopedProcessorCount processors(workers);
         Run out;
         AbsorptionPhasingOptions o;
         o.workerCount = 4;
@@ -316,18 +315,20 @@ TEST_F(AbsorptionPhasing, ThreadedStagesEqualTheOneThreadPathBitForBit) {
     };
     for (const std::size_t n : {std::size_t{8191}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
                                 std::size_t{131071}, std::size_t{131072}}) {
-        SCOPED_TRACE(n);
         const Run one = run(n, 1);
-        const Run all = run(n, 0);
-        EXPECT_EQ(all.prepared, one.prepared);
-        EXPECT_EQ(all.re, one.re);
-        EXPECT_EQ(all.im, one.im);
-        EXPECT_EQ(all.absorption, one.absorption);
-        EXPECT_EQ(all.rolled, one.rolled);
-        EXPECT_EQ(all.whole, one.whole);
-        EXPECT_EQ(all.result.degrees, one.result.degrees);
-        EXPECT_EQ(all.result.score, one.result.score);
-        EXPECT_EQ(all.result.threshold, one.result.threshold);
+        for (const int workers : thr::kTestedWorkerCounts) {
+            SCOPED_TRACE(testing::Message() << n << " points, " << workers << " workers");
+            const Run all = run(n, workers);
+            EXPECT_EQ(all.prepared, one.prepared);
+            EXPECT_EQ(all.re, one.re);
+            EXPECT_EQ(all.im, one.im);
+            EXPECT_EQ(all.absorption, one.absorption);
+            EXPECT_EQ(all.rolled, one.rolled);
+            EXPECT_EQ(all.whole, one.whole);
+            EXPECT_EQ(all.result.degrees, one.result.degrees);
+            EXPECT_EQ(all.result.score, one.result.score);
+            EXPECT_EQ(all.result.threshold, one.result.threshold);
+        }
     }
 }
 

@@ -215,10 +215,9 @@ TEST(BaselineRoll, SectionsOfALongTraceAreTheWholeWindowBitForBit) {
         const std::vector<float> expected = o.baselinePrecision == RollPrecision::Double
                                                 ? wholeWindowCorrection<double>(x, o)
                                                 : wholeWindowCorrection<float>(x, o);
-        for (const int threads : {1, 2, 0}) {
-            SCOPED_TRACE(threads);
-            const std::unique_ptr<thr::ScopedThreadCap> cap =
-                threads > 0 ? std::make_unique<thr::ScopedThreadCap>(threads) : nullptr;
+        for (const int workers : thr::kTestedWorkerCounts) {
+            SCOPED_TRACE(testing::Message() << workers << " workers");
+            const thr::ScopedProcessorCount processors(workers);
             EXPECT_EQ(corrected(x, o), expected);
         }
     }

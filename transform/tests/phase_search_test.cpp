@@ -240,11 +240,10 @@ TEST_F(PhaseSearch, ThresholdOfALongBandOnEveryThreadCount) {
             re[static_cast<std::size_t>(at)] = 30.0f;
             im[static_cast<std::size_t>(at)] = 40.0f;
             re[static_cast<std::size_t>(n / 3)] = std::nanf("");
-            for (const int threads : {1, 0}) {
+            for (const int workers : thr::kTestedWorkerCounts) {
                 SCOPED_TRACE(testing::Message()
-                             << n << " points, largest at " << at << ", threads " << threads);
-                const std::unique_ptr<thr::ScopedThreadCap> cap =
-                    threads > 0 ? std::make_unique<thr::ScopedThreadCap>(threads) : nullptr;
+                             << n << " points, largest at " << at << ", " << workers << " workers");
+                const thr::ScopedProcessorCount processors(workers);
                 EXPECT_DOUBLE_EQ(phaseSearchThreshold(re.data(), im.data(), n), 2.5);
             }
         }

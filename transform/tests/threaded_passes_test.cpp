@@ -1,9 +1,10 @@
 // The per-point passes of the processing chain and of the absorption mode's phased transform
-// split over threads: the same results on one thread and on every processor, and the same
+// split over threads: the same results on one worker and on every worker count, and the same
 // values as the one-pass definitions, for lengths around the sizes where the split starts
 // (odd ones included) and a 1M-point transient.
 #include "platform/signal/inplace_fft.h"
 #include "platform/signal/vector_math.h"
+#include "platform/threads/parallel_ranges.h"
 #include "transform/absorption_pipeline.h"
 #include "transform/apodization.h"
 #include "transform/phase_model.h"
@@ -41,8 +42,8 @@ std::vector<float> transient(std::size_t n) {
 class ThreadedPasses : public EngineTest {};
 
 // Without a transform the chain's result is the prepared transient: bit for bit the same on
-// one thread and on all, and each sample is its own value less the mean (a long double
-// oracle) windowed by Hann, within the rounding of one float subtraction and one product.
+// one worker and on every worker count, and each sample is its own value less the mean (a long
+// double oracle) windowed by Hann, within the rounding of one float subtraction and one product.
 TEST_F(ThreadedPasses, PreparedTransientIsTheSameOnAnyThreadCount) {
     for (const std::size_t n : kLengths) {
         SCOPED_TRACE(n);
@@ -54,10 +55,14 @@ TEST_F(ThreadedPasses, PreparedTransientIsTheSameOnAnyThreadCount) {
             const sig::ScopedFftThreads cap(1);
             processTransient(one, options, sink);
         }
-        SpectrumRecord all = transientRecord(x);
-        processTransient(all, options, sink);
         ASSERT_EQ(one.pointCount, static_cast<std::int32_t>(2 * n));
-        ASSERT_EQ(valuesOf(one), valuesOf(all));
+        for (const int workers : thr::kTestedWorkerCounts) {
+            SCOPED_TRACE(testing::Message() << workers << " workers");
+            const thr::ScopedProcessorCount processors(workers);
+            SpectrumRecord all = transientRecord(x);
+            processTransient(all, options, sink);
+            ASSERT_EQ(valuesOf(one), valuesOf(all));
+        }
 
         long double sum = 0.0L;
         for (const float v : x)
@@ -102,11 +107,10 @@ TEST_F(ThreadedPasses, FusedPassesAreTheStepsOneAtATimeBitForBit) {
     for (const std::size_t n : kLengths) {
         const std::vector<float> x = transient(n);
         for (const int apodization : {kApodizeHann, kApodizeHamming, kApodizeKaiser, kApodizeNone}) {
-            for (const int threads : {1, 0}) {
+            for (const int workers : {1, 3, 16, 64}) {
                 SCOPED_TRACE(testing::Message()
-                             << n << " points, window " << apodization << ", threads " << threads);
-                const std::unique_ptr<sig::ScopedFftThreads> cap =
-                    threads > 0 ? std::make_unique<sig::ScopedFftThreads>(threads) : nullptr;
+                             << n << " points, window " << apodization << ", " << workers << " workers");
+                const thr::ScopedProcessorCount processors(workers);
                 ProcessingOptions options;
                 options.apodization = apodization;
                 options.transformType = kTransformNone;
@@ -156,9 +160,10 @@ TEST_F(ThreadedPasses, TransientHeldElsewhereIsLeftAsItWas) {
     }
 }
 
-// The magnitude spectrum on one thread and on all agree to single-precision rounding (the
-// threaded transform adds its terms in another order; the passes around it add nothing).
-TEST_F(ThreadedPasses, MagnitudeSpectrumAgreesOnAnyThreadCount) {
+// The magnitude spectrum is the same, bit for bit, on one worker and on every worker count:
+// the threaded transforms do the one-thread transform's arithmetic, and the passes around it
+// write each point from its own values.
+TEST_F(ThreadedPasses, MagnitudeSpectrumIsTheSameOnAnyThreadCount) {
     for (const std::size_t n : kLengths) {
         SCOPED_TRACE(n);
         const std::vector<float> x = transient(n);
@@ -168,17 +173,14 @@ TEST_F(ThreadedPasses, MagnitudeSpectrumAgreesOnAnyThreadCount) {
             const sig::ScopedFftThreads cap(1);
             processTransient(one, options, sink);
         }
-        SpectrumRecord all = transientRecord(x);
-        processTransient(all, options, sink);
-        ASSERT_EQ(one.pointCount, all.pointCount);
-        ASSERT_EQ(one.samples.size(), all.samples.size());
-        float largest = 0.0f;
-        for (const float v : valuesOf(one))
-            largest = std::max(largest, std::fabs(v));
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < one.samples.size(); ++i)
-            worst = std::max(worst, std::fabs(one.samples[i] - all.samples[i]));
-        EXPECT_LE(worst, 1.0e-5f * largest);
+        for (const int workers : thr::kTestedWorkerCounts) {
+            SCOPED_TRACE(testing::Message() << workers << " workers");
+            const thr::ScopedProcessorCount processors(workers);
+            SpectrumRecord all = transientRecord(x);
+            processTransient(all, options, sink);
+            ASSERT_EQ(one.pointCount, all.pointCount);
+            ASSERT_EQ(valuesOf(one), valuesOf(all));
+        }
     }
 }
 

@@ -302,7 +302,7 @@ TEST_F(SeriesAssignmentCommands, PassesOnThePoolGiveTheOneThreadRecordTableAndQu
         ui::setCtrlVal(gFormulaPanel, MOLECAL_MASS_ACCURACY, ppm);
         ui::setCtrlVal(gFormulaPanel, MOLECAL_MAX_ITER, 200);
         PassSnapshot results[2];
-        for (const int cap : {1, 0}) {
+        for (const int workers : {1, 16}) {
             record.kendrickOdd = odd.clone();
             record.kendrickEven = even.clone();
             gKendrickRanking.clear();
@@ -314,13 +314,13 @@ TEST_F(SeriesAssignmentCommands, PassesOnThePoolGiveTheOneThreadRecordTableAndQu
                                    "Please lower the error or talk to a programmer.");
             }
             {
-                const thr::ScopedThreadCap scoped(cap == 1 ? 1 : 64);
+                const thr::ScopedProcessorCount processors(workers);
                 press(MOLECAL_CALC_FORM);
                 ui::setCtrlVisible(gFormulaPanel, MOLECAL_CALC_NOHITS, true);
                 press(MOLECAL_CALC_NOHITS);
             }
             popups().finish();
-            results[cap == 1 ? 0 : 1] = snapshot(record);
+            results[workers == 1 ? 0 : 1] = snapshot(record);
         }
         EXPECT_GT(
             std::count_if(results[0].ranking.begin(), results[0].ranking.end(), [](int h) { return h > 0; }),

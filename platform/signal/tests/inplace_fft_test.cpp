@@ -5,6 +5,7 @@
 #include "platform/signal/fft.h"
 #include "platform/signal/fft_planner.h"
 #include "platform/signal/vector_math.h"
+#include "platform/threads/parallel_ranges.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -142,15 +144,54 @@ TEST(InPlaceRealFft, SeparatedSpectrumIsThatOfTheMagnitudePassAtEveryThreadCount
     }
 }
 
-TEST(InPlaceRealFft, ThreadCountFollowsLengthAndCap) {
-    EXPECT_EQ(sig::fftThreadsFor(8192), 1);
-    const int all = sig::fftThreadsFor(std::size_t{1} << 24);
-    EXPECT_GE(all, 1);
-    {
+// One thread below a complex length of 2^18, then one for every 2^16 complex values as far as
+// the processors and the cap allow, rounded down to a power of two; one for a length that is
+// not a power of two. As the processors grow, no length gets fewer threads.
+TEST(InPlaceRealFft, ThreadCountFollowsLengthProcessorsAndCap) {
+    struct Case {
+        std::size_t n; // real length
+        int processors;
+        int threads;
+    };
+    for (const Case c : {Case{8192, 64, 1}, Case{std::size_t{1} << 18, 64, 1},
+                         Case{std::size_t{1} << 19, 64, 4}, Case{std::size_t{1} << 19, 3, 2},
+                         Case{std::size_t{1} << 20, 64, 8}, Case{std::size_t{1} << 21, 15, 8},
+                         Case{std::size_t{1} << 22, 15, 8}, Case{std::size_t{1} << 22, 16, 16},
+                         Case{std::size_t{1} << 24, 64, 64}, Case{std::size_t{1} << 24, 2, 2},
+                         Case{std::size_t{1} << 24, 1, 1}, Case{3 * (std::size_t{1} << 20), 64, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.n << " values, " << c.processors << " processors");
+        const thr::ScopedProcessorCount processors(c.processors);
+        EXPECT_EQ(sig::fftThreadsFor(c.n), c.threads);
         const sig::ScopedFftThreads single(1);
-        EXPECT_EQ(sig::fftThreadsFor(std::size_t{1} << 24), 1);
+        EXPECT_EQ(sig::fftThreadsFor(c.n), 1);
     }
-    EXPECT_EQ(sig::fftThreadsFor(std::size_t{1} << 24), all);
+    for (std::size_t n = std::size_t{1} << 10; n <= std::size_t{1} << 26; n *= 2) {
+        int last = 0;
+        for (int processors = 1; processors <= 64; ++processors) {
+            const thr::ScopedProcessorCount scoped(processors);
+            const int threads = sig::fftThreadsFor(n);
+            EXPECT_GE(threads, last) << n << " values, " << processors << " processors";
+            EXPECT_LE(threads, processors);
+            last = threads;
+        }
+    }
+}
+
+// A transform gives the same values, bit for bit, on every worker count and for every thread
+// count asked: powers of two of threads do the one-thread plan's arithmetic, other counts are
+// rounded down to one, and a length that is not a power of two runs on one thread.
+TEST(InPlaceRealFft, TheSameTransformOnEveryWorkerCount) {
+    for (const std::size_t n : {std::size_t{1} << 18, std::size_t{1} << 19, std::size_t{1} << 20,
+                                std::size_t{1} << 22, 3 * (std::size_t{1} << 18)}) {
+        const std::vector<float> x = signalOf(n);
+        const std::vector<float> one = transformed(x, 1);
+        for (const int workers : thr::kTestedWorkerCounts) {
+            SCOPED_TRACE(testing::Message() << n << " values, " << workers << " workers");
+            const thr::ScopedProcessorCount processors(workers);
+            EXPECT_EQ(transformed(x, sig::fftThreadsFor(n)), one);
+            EXPECT_EQ(transformed(x, workers), one);
+        }
+    }
 }
 
 // A plan made ahead on a thread of its own is the plan the transform would have made: the
@@ -251,9 +292,11 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
     bool measured = false;
     bool taken = false;
     bool fromWisdom = false;
+    std::vector<float> estimated, fromMeasured;
     for (int attempt = 0; attempt < 3 && !(measured && taken && fromWisdom); ++attempt) {
         sig::releaseFftPlans(0);
-        expectClose(transformed(x, 1), want); // estimated; the measured plan follows in the background
+        estimated = transformed(x, 1); // the measured plan follows in the background
+        expectClose(estimated, want);
         measured = measuredInTheBackground(x, want);
         EXPECT_GT(std::filesystem::file_size(path), 0u);
         expectClose(transformed(x, 1), want);
@@ -262,12 +305,22 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
         // that already holds the input.
         sig::releaseFftPlans(0);
         taken = sig::useFftWisdomFile(path);
-        expectClose(transformed(x, 1), want);
+        fromMeasured = transformed(x, 1);
+        expectClose(fromMeasured, want);
         fromWisdom = sig::hasMeasuredFftPlan(false, n, 1);
     }
     EXPECT_TRUE(measured);
     EXPECT_TRUE(taken);
     EXPECT_TRUE(fromWisdom);
+    // The measured plan's other arithmetic keeps within the stated bound of the estimated
+    // plans that the threaded transforms use: four single-precision units of the tallest term.
+    ASSERT_EQ(fromMeasured.size(), estimated.size());
+    float tallest = 0.0f, furthest = 0.0f;
+    for (std::size_t i = 0; i < estimated.size(); ++i) {
+        tallest = std::max(tallest, std::fabs(estimated[i]));
+        furthest = std::max(furthest, std::fabs(fromMeasured[i] - estimated[i]));
+    }
+    EXPECT_LE(furthest, 4.0f * std::numeric_limits<float>::epsilon() * tallest);
 }
 
 // The planner program measures a plan in a process of its own; its wisdom, taken into a

@@ -56,18 +56,41 @@ TEST(ForEachRange, ObeysTheThreadCapOfTheCaller) {
         EXPECT_EQ(calls, 1);
     }
     EXPECT_EQ(thr::threadCap(), 0);
-    if (thr::processorCount() < 2)
-        GTEST_SKIP() << "one processor";
+    const thr::ScopedProcessorCount processors(8);
     const thr::ScopedThreadCap cap(2);
     std::atomic<int> parts{0};
     std::atomic<int> wrongCap{0};
     thr::forEachRange(1 << 16, 1, [&](std::size_t, std::size_t) {
         parts.fetch_add(1);
-        if (thr::threadCap() != 2)
+        if (thr::threadCap() != 2 || thr::loopProcessors() != 8)
             wrongCap.fetch_add(1);
     });
     EXPECT_EQ(parts.load(), 2);
     EXPECT_EQ(wrongCap.load(), 0);
+}
+
+// A processor count set on a thread is the one its loops split by, whatever the machine has
+// (oversubscribing a small one), under the cap, and it ends with its scope.
+TEST(ForEachRange, SplitsByTheProcessorCountTheCallerSets) {
+    const int machine = thr::loopProcessors();
+    EXPECT_EQ(machine, thr::processorCount());
+    for (const int workers : thr::kTestedWorkerCounts) {
+        SCOPED_TRACE(workers);
+        const thr::ScopedProcessorCount processors(workers);
+        EXPECT_EQ(thr::loopThreads(), workers);
+        std::atomic<int> parts{0};
+        std::atomic<int> wrong{0};
+        thr::forEachRange(1 << 16, 1, [&](std::size_t, std::size_t) {
+            parts.fetch_add(1);
+            if (thr::loopProcessors() != workers)
+                wrong.fetch_add(1);
+        });
+        EXPECT_EQ(parts.load(), workers);
+        EXPECT_EQ(wrong.load(), 0);
+        const thr::ScopedThreadCap cap(3);
+        EXPECT_EQ(thr::loopThreads(), std::min(workers, 3));
+    }
+    EXPECT_EQ(thr::loopProcessors(), machine);
 }
 
 // Every part once, on at most maxThreads threads, the caller's first; a cap of one keeps every
