@@ -215,7 +215,9 @@ TEST(BaselineRoll, SectionsOfALongTraceAreTheWholeWindowBitForBit) {
         const std::vector<float> expected = o.baselinePrecision == RollPrecision::Double
                                                 ? wholeWindowCorrection<double>(x, o)
                                                 : wholeWindowCorrection<float>(x, o);
-        for (const int workers : thr::kTestedWorkerCounts) {
+        // Worker counts that split the sections differently, few and many (the whole list costs
+        // minutes under the thread checker on this 2.5M-point trace).
+        for (const int workers : {1, 2, 3, 15, 64}) {
             SCOPED_TRACE(testing::Message() << workers << " workers");
             const thr::ScopedProcessorCount processors(workers);
             EXPECT_EQ(corrected(x, o), expected);

@@ -150,11 +150,16 @@ TEST_F(PhaseSearch, FindsTheConstantTheBandWasBuiltWith) {
     EXPECT_NEAR(band.threshold, 0.05 * 1000, 1.0);
 
     const PhaseSearchResult one = searchConstantPhase(band, 1, ws);
-    const PhaseSearchResult four = searchConstantPhase(band, 4, ws);
     EXPECT_EQ(one.degrees, 37);
-    EXPECT_EQ(four.degrees, one.degrees);
-    EXPECT_EQ(four.score, one.score);
-    EXPECT_EQ(four.negScore, one.negScore);
+    // Every worker count, the slots beyond the search's eight included, finds the same
+    // constant with the same scores.
+    for (const int workers : thr::kTestedWorkerCounts) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        const PhaseSearchResult many = searchConstantPhase(band, workers, ws);
+        EXPECT_EQ(many.degrees, one.degrees);
+        EXPECT_EQ(many.score, one.score);
+        EXPECT_EQ(many.negScore, one.negScore);
+    }
 
     // The score is the text's sum over Re cos(phi + C) - Im sin(phi + C) > T.
     double pos = 0.0;
