@@ -88,4 +88,14 @@ std::string textFileRefusal(TextFileStatus status, int error) {
     return std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
 }
 
+std::string openFailureCause(int error) {
+    if (error == EINVAL || error == EISDIR)
+        return textFileRefusal(TextFileStatus::NotRegular);
+    return textFileRefusal(TextFileStatus::CannotOpen, error);
+}
+
+std::string fileRefusalText(const std::string& path, const std::string& cause) {
+    return "Could not read the file " + path + ": " + cause;
+}
+
 } // namespace os
