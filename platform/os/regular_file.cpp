@@ -98,4 +98,8 @@ std::string fileRefusalText(const std::string& path, const std::string& cause) {
     return "Could not read the file " + path + ": " + cause;
 }
 
+std::string openRefusalText(const std::string& path, int error, const std::string& missingText) {
+    return error == ENOENT ? missingText : fileRefusalText(path, openFailureCause(error));
+}
+
 } // namespace os

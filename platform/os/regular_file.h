@@ -42,4 +42,9 @@ std::string openFailureCause(int error);
 // The message of a file that was refused: "Could not read the file PATH: CAUSE".
 std::string fileRefusalText(const std::string& path, const std::string& cause);
 
+// The message of a file that openRegularFile refused with error: missingText, the program's
+// own words, where the file is not there (ENOENT); otherwise, where those words would name
+// the wrong cause, the file and the true one (fileRefusalText).
+std::string openRefusalText(const std::string& path, int error, const std::string& missingText);
+
 } // namespace os
