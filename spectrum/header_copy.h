@@ -1,7 +1,9 @@
 #pragma once
 // Pieces of the writers that copy a data file's header line by line with some lines
 // rewritten (the calibration copy, the PHD file): lines read with their own line ends kept,
-// so the copy is byte for byte, and the sample block copied in chunks.
+// so the copy is byte for byte, and the sample block copied in chunks. And the one bounded
+// copy of a source's header that the frequency-file and re-phasing writers nest in their
+// files (copySourceHeader).
 #include <cstdint>
 #include <cstdio>
 #include <string>
