@@ -1,6 +1,7 @@
 #include "spectrum/calibration_copy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "platform/os/atomic_file.h"
 #include "platform/os/launch.h"
 #include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/temp_file.h"
 
 #include "spectrum/data_file_common.h"
@@ -32,6 +34,16 @@ void putBigEndian(std::string& bytes, std::int64_t offset, std::uint64_t value, 
 // the cause (none for a copy refused because it would replace its own source).
 void reportWriteFailure(ReportSink& sink, const std::string& path, const std::string& cause) {
     sink.message(kFileWriteErrorTitle, fileWriteErrorText(path, cause));
+}
+
+// The message of a source that could not be opened: the format message, and where the source
+// is there but is no file to read (a FIFO, a device, a folder) or cannot be read, the file and
+// the cause behind it.
+std::string sourceRefusalText(const std::string& path, int error) {
+    std::string text = kNotValidFormatText;
+    if (error != ENOENT)
+        text += "\n" + path + ": " + os::openFailureCause(error);
+    return text;
 }
 
 std::uint64_t bitsOf(double value) {
@@ -71,7 +83,7 @@ int changeOrvexCalibration(const std::string& source, const std::string& output,
 
     hdr::FileHandle in = hdr::openForReading(readPath);
     if (!in) {
-        sink.message(kFileInputErrorTitle, kNotValidFormatText);
+        sink.message(kFileInputErrorTitle, sourceRefusalText(source, errno));
         return -1;
     }
     os::AtomicFileWriter out;
@@ -80,11 +92,21 @@ int changeOrvexCalibration(const std::string& source, const std::string& output,
         return -1;
     }
 
+    // The header is read in lines of at most kMaxHeaderLineBytes (a longer one in pieces) and
+    // at most kMaxHeaderCopyBytes in all, so that a file without line ends or without a data
+    // marker is refused after that much.
+    std::size_t budget = kMaxHeaderCopyBytes;
     std::string line;
-    bool haveLine = readLineKeepingEnd(in.get(), line);
+    auto nextLine = [&] {
+        if (budget == 0 || !readLineKeepingEnd(in.get(), line, std::min(kMaxHeaderLineBytes, budget)))
+            return false;
+        budget -= line.size();
+        return true;
+    };
+    bool haveLine = nextLine();
     while (haveLine && withoutEnd(line).empty()) {
         out.write(line);
-        haveLine = readLineKeepingEnd(in.get(), line);
+        haveLine = nextLine();
     }
     if (!haveLine ||
         !(hdr::containsNoCase(line, "ORVEX Data File") || hdr::containsNoCase(line, "Trevalon Data File") ||
@@ -123,7 +145,7 @@ int changeOrvexCalibration(const std::string& source, const std::string& output,
         out.write(line);
         if (marker)
             break;
-        if (!readLineKeepingEnd(in.get(), line)) {
+        if (!nextLine()) {
             sink.message(kFileInputErrorTitle, kNoDataMarkerText);
             return -1;
         }
@@ -170,19 +192,23 @@ int changeOdysseyCalibration(const std::string& source, const std::string& outpu
 
     hdr::FileHandle in = hdr::openForReading(readPath);
     if (!in) {
-        sink.message(kOdysseyNotFoundTitle, kOdysseyNotFoundText);
+        sink.message(kOdysseyNotFoundTitle, os::openRefusalText(source, errno, kOdysseyNotFoundText));
         return -1;
     }
+    // The layout is checked on the file before the file is read whole, so that what is no
+    // Odyssey file (a huge file of anything) is refused without reading it.
+    OdysseyLayout layout;
+    bool patched = odyssey::readLayout(in.get(), hdr::bytesLeft(in.get()), layout);
     std::string bytes;
-    {
+    if (patched) {
+        std::rewind(in.get());
         std::string buffer(kCopyChunk, '\0');
         std::size_t got;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0)
             bytes.append(buffer.data(), got);
     }
     const auto fileSize = static_cast<std::int64_t>(bytes.size());
-    OdysseyLayout layout;
-    bool patched = odyssey::readLayout(in.get(), fileSize, layout);
+    patched = patched && odyssey::readLayout(in.get(), fileSize, layout);
     if (patched) {
         patched = odyssey::forEachEntry(in.get(), fileSize, layout, [&](const OdysseyEntry& entry) {
             if (entry.name == "Calib_Type" && entry.typeCode == kOdysseyInt32) {

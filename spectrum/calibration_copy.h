@@ -28,7 +28,10 @@ std::string shortestDecimal(double value);
 // source's name less ".Z" plus ".new" in the source's folder; output is then not used.
 // After the marker line come the "Data Points:" float32 values; a source whose data are
 // laid out otherwise (int16 or float64 storage, several scans, an SED set, the large
-// counts 16000000 and 32000000) keeps everything after the marker. 0, or -1 after a
+// counts 16000000 and 32000000) keeps everything after the marker. The header is read in
+// lines of at most kMaxHeaderLineBytes (a longer line in pieces) and kMaxHeaderCopyBytes in
+// all; a source that is missing or no file at all is "Not Valid ORVEX Data File Format", a
+// FIFO, a device or a folder with the path and the cause behind it. 0, or -1 after a
 // message with no copy left.
 int changeOrvexCalibration(const std::string& source, const std::string& output, double a, double b,
                            const ReaderSettings& settings, ReportSink& sink);
@@ -36,7 +39,8 @@ int changeOrvexCalibration(const std::string& source, const std::string& output,
 // The Odyssey twin: a copy of the Odyssey file with "Calib_Type" set to 1 and the five
 // values of its "Calib_Coefficient_Table" block set to A, B, 0, 0, 0. A ".Z" source (while
 // the settings' zipEnabled is set) is unpacked with the settings' external archiver, and
-// its copy (the source's name less ".Z" plus ".new") is packed again with it. 0, or -1
-// after a message.
+// its copy (the source's name less ".Z" plus ".new") is packed again with it. A missing
+// source is "Can not find the file!", one that is there but no file to read is named with
+// the cause instead. 0, or -1 after a message.
 int changeOdysseyCalibration(const std::string& source, const std::string& output, double a, double b,
                              const ReaderSettings& settings, ReportSink& sink);

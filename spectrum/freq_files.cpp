@@ -20,6 +20,7 @@
 #include "platform/os/regular_file.h"
 #include "platform/os/temp_file.h"
 #include "spectrum/data_file_common.h"
+#include "spectrum/header_copy.h"
 #include "spectrum/zip_container.h"
 
 namespace {
@@ -500,28 +501,26 @@ int DealWithWalkingCal(std::FILE* source, int flag) {
     return -1;
 }
 
+namespace {
+
+template <class Out> int copyExperimentScript(std::FILE* source, Out& output) {
+    HeaderCopyStops stops;
+    stops.walkingCalibration = true;
+    stops.afterRephased = true;
+    const HeaderCopyEnd end = copySourceHeader(source, output, stops);
+    if (end == HeaderCopyEnd::WalkingCalibration)
+        DealWithWalkingCal(source, 0);
+    return end == HeaderCopyEnd::WriteFailed ? -1 : 0;
+}
+
+} // namespace
+
 int CopyExperimentScript(std::FILE* source, std::FILE* output, int /*flag*/) {
-    std::string line;
-    auto copy = [&] {
-        std::fwrite(line.data(), 1, line.size(), output);
-        std::fwrite("\r\n", 1, 2, output);
-    };
-    if (hdr::readRawLine(source, line) < 0)
-        return 0;
-    if (!line.empty())
-        copy();
-    while (hdr::readRawLine(source, line) >= 0) {
-        if (hdr::containsNoCase(line, "Data:"))
-            break;
-        if (hdr::contains(line, "Walking Calibration Parameters")) {
-            DealWithWalkingCal(source, 0);
-            break;
-        }
-        copy();
-        if (hdr::contains(line, "Rephased: 1"))
-            break;
-    }
-    return 0;
+    return copyExperimentScript(source, output);
+}
+
+int CopyExperimentScript(std::FILE* source, os::AtomicFileWriter& output, int /*flag*/) {
+    return copyExperimentScript(source, output);
 }
 
 std::string walkingCalibrationBlock(const SpectrumRecord& record, bool& complete) {
@@ -590,9 +589,9 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
             unpackToTemporary(sourcePath, settings, unpacked) == 0) {
             readPath = unpacked.path();
         }
-        if (hdr::FileHandle source = hdr::openForReading(readPath)) {
-            CopyExperimentScript(source.get(), out.stream(), 0);
-        }
+        // A failed write of the header fails the writer, and so its commit, with the cause.
+        if (hdr::FileHandle source = hdr::openForReading(readPath))
+            CopyExperimentScript(source.get(), out, 0);
     }
     out.write("End Previous Header Information\r\n\r\n");
     out.write("Phased Data Parameters\r\n\r\n");

@@ -15,6 +15,10 @@
 #include "spectrum/spectrum_options.h"
 #include "spectrum/spectrum_record.h"
 
+namespace os {
+class AtomicFileWriter;
+}
+
 // Reads a QFD or WCD file, positioned after its first line, into the record. Closes the
 // file. 0, or -1 after a message to the sink. A frequency file leaves phasing mode 0 (the
 // caller's DataFileExtras say so).
@@ -59,8 +63,12 @@ int appendWalkingCalibration(const SpectrumRecord& record, const std::string& pa
 
 // Copies the header lines of an open source into an open output (lines end in CR LF):
 // up to, not including, the first line holding "Data:"; up to a walking block, which is
-// skipped in the source; or up to and including a line holding "Rephased: 1". Returns 0.
+// skipped in the source; or up to and including a line holding "Rephased: 1" (the shared
+// copySourceHeader, so at most kMaxHeaderCopyBytes are read). Returns 0, or -1 when a write
+// to output failed.
 int CopyExperimentScript(std::FILE* source, std::FILE* output, int flag);
+// The same into a writer, which keeps the cause of a failed write and fails its commit.
+int CopyExperimentScript(std::FILE* source, os::AtomicFileWriter& output, int flag);
 
 // Moves the source past a walking block: reads up to the line holding
 // "Walking Calibration Regions =" and skips its region values. -1 when it skipped a

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/os/paths.h"
+#include "spectrum/header_text.h"
 
 namespace {
 
@@ -19,6 +20,79 @@ bool readLineKeepingEnd(std::FILE* file, std::string& line, std::size_t limit) {
             break;
     }
     return !line.empty();
+}
+
+namespace {
+
+// readRawLine within a budget of bytes: the length kept, -1 at the end of the file or on a
+// read error, -2 when the budget ran out first.
+int readLineWithin(std::FILE* file, std::string& line, std::size_t& budget) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (budget == 0)
+            return -2;
+        const int c = getc_unlocked(file);
+        if (c == EOF) {
+            if (!any || std::ferror(file))
+                return -1;
+            break;
+        }
+        --budget;
+        any = true;
+        if (c == '\n')
+            break;
+        if (line.size() < hdr::kMaxLineLength)
+            line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return static_cast<int>(line.size());
+}
+
+// The lines go to a stream or to a writer that keeps the cause of a failed write.
+bool writeLine(std::FILE* out, const std::string& line) {
+    return std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+           std::fwrite("\r\n", 1, 2, out) == 2;
+}
+bool writeLine(os::AtomicFileWriter& out, const std::string& line) {
+    return out.write(line) && out.write("\r\n");
+}
+
+template <class Out> HeaderCopyEnd copyLines(std::FILE* source, Out& out, HeaderCopyStops stops) {
+    std::size_t budget = kMaxHeaderCopyBytes;
+    std::string line;
+    int n = readLineWithin(source, line, budget);
+    if (n == -2)
+        return HeaderCopyEnd::TooLong;
+    if (n < 0)
+        return HeaderCopyEnd::EndOfFile;
+    if (!line.empty() && !writeLine(out, line))
+        return HeaderCopyEnd::WriteFailed;
+    while ((n = readLineWithin(source, line, budget)) >= 0) {
+        if (hdr::containsNoCase(line, "Data:"))
+            return HeaderCopyEnd::DataMarker;
+        if (stops.walkingCalibration && hdr::contains(line, "Walking Calibration Parameters"))
+            return HeaderCopyEnd::WalkingCalibration;
+        if (!writeLine(out, line))
+            return HeaderCopyEnd::WriteFailed;
+        if (stops.afterRephased && hdr::contains(line, "Rephased: 1"))
+            return HeaderCopyEnd::Rephased;
+    }
+    return n == -2 ? HeaderCopyEnd::TooLong : HeaderCopyEnd::EndOfFile;
+}
+
+} // namespace
+
+HeaderCopyEnd copySourceHeader(std::FILE* source, std::FILE* out, HeaderCopyStops stops) {
+    const HeaderCopyEnd end = copyLines(source, out, stops);
+    if (end == HeaderCopyEnd::WriteFailed || std::fflush(out) != 0 || std::ferror(out))
+        return HeaderCopyEnd::WriteFailed;
+    return end;
+}
+
+HeaderCopyEnd copySourceHeader(std::FILE* source, os::AtomicFileWriter& out, HeaderCopyStops stops) {
+    return copyLines(source, out, stops);
 }
 
 std::string_view withoutEnd(std::string_view line) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/temp_file.h"
 
 #include "spectrum/data_file_common.h"
@@ -215,10 +217,13 @@ int readOdysseyData(const std::string& path, SpectrumRecord& record, const Reade
 
     Set_Default_Parameters(record);
     hdr::FileHandle file = hdr::openForReading(readPath);
+    // Why the file itself could not be opened: a missing file keeps the program's words, one
+    // that is there but is no file to read (a FIFO, a device, a folder) is named with the cause.
+    const int error = file ? 0 : errno;
     if (!file && readPath == path && !nameLessContainerSuffix(path).empty())
         file = hdr::openForReading(os::joinPath(temporaryFolder(settings), nameLessContainerSuffix(path)));
     if (!file) {
-        sink.message(kOdysseyNotFoundTitle, kOdysseyNotFoundText);
+        sink.message(kOdysseyNotFoundTitle, os::openRefusalText(path, error, kOdysseyNotFoundText));
         return -1;
     }
 

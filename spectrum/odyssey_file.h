@@ -17,6 +17,8 @@ inline constexpr const char* kOdysseyErrorTitle = "Open Odyssey File Error";
 inline constexpr const char* kNotOdysseyText = "This is NOT an Odyssey Data File";
 inline constexpr const char* kOdysseyNotFoundTitle = "Error";
 inline constexpr const char* kOdysseyNotFoundText = "Can not find the file!";
+// (A file that is there but cannot be opened, or is no regular file, is named with its cause
+// instead: os::openRefusalText.)
 // The text that must stand in the line at offset 52 (exact case).
 inline constexpr const char* kOdysseySignature = "Odyssey instrument control script";
 

@@ -22,7 +22,7 @@ int StoreQFDFileSimple(const std::string& sourcePath, const std::string& outputP
     out.write("Trevalon Frequency Datafile v1.1\r\n\r\n");
     out.write("Begin Original DAT Header Information\r\n\r\n");
     if (hdr::FileHandle source = hdr::openForReading(sourcePath))
-        CopyExperimentScript(source.get(), out.stream(), copyOption);
+        CopyExperimentScript(source.get(), out, copyOption); // a failed write fails the commit
     out.write("End Original DAT Header Information\r\n\r\n");
     out.write("Phased Data Parameters\r\n\r\n");
 

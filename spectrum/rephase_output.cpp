@@ -13,6 +13,7 @@
 #include "platform/os/folders.h"
 #include "platform/os/paths.h"
 #include "spectrum/freq_files.h"
+#include "spectrum/header_copy.h"
 #include "spectrum/header_text.h"
 #include "spectrum/spectrum_record.h"
 
@@ -80,8 +81,9 @@ bool startWithHeader(os::AtomicFileWriter& out, const std::string& outputPath,
                      const std::string& sourcePath) {
     if (out.open(outputPath, sourcePath) != 0)
         return false;
+    // A failed write of the header fails the writer, and so its commit, with the cause.
     if (hdr::FileHandle source = hdr::openForReading(sourcePath))
-        CopyExperimentScript_RP(source.get(), out.stream());
+        CopyExperimentScript_RP(source.get(), out);
     return true;
 }
 
@@ -107,7 +109,7 @@ int storeQfd(const ProcessData& r, const std::string& outputPath, const std::str
     out.write("Trevalon Frequency Datafile v1.1\r\n\r\n");
     out.write("Begin Original DAT Header Information\r\n\r\n");
     if (hdr::FileHandle source = hdr::openForReading(sourcePath))
-        CopyExperimentScript_RP(source.get(), out.stream());
+        CopyExperimentScript_RP(source.get(), out); // a failed write fails the commit
     out.write("End Original DAT Header Information\r\n\r\n");
     out.write("Phased Data Parameters\r\n\r\n");
     std::string p = "Datatype: FREQUENCY_DOMAIN\r\n";
@@ -216,21 +218,11 @@ std::string rephaseOutputBaseName(const std::string& fileName) {
 }
 
 int CopyExperimentScript_RP(std::FILE* source, std::FILE* out) {
-    std::string line;
-    auto copy = [&] {
-        std::fwrite(line.data(), 1, line.size(), out);
-        std::fwrite("\r\n", 1, 2, out);
-    };
-    if (hdr::readRawLine(source, line) < 0)
-        return 0;
-    if (!line.empty())
-        copy();
-    while (hdr::readRawLine(source, line) >= 0) {
-        if (hdr::containsNoCase(line, "Data:"))
-            break;
-        copy();
-    }
-    return 0;
+    return copySourceHeader(source, out) == HeaderCopyEnd::WriteFailed ? -1 : 0;
+}
+
+int CopyExperimentScript_RP(std::FILE* source, os::AtomicFileWriter& out) {
+    return copySourceHeader(source, out) == HeaderCopyEnd::WriteFailed ? -1 : 0;
 }
 
 int StoreQFDZoomFile(ProcessData record, const std::string& outputPath, const std::string& sourcePath,

@@ -10,6 +10,10 @@
 #include <string>
 
 #include "spectrum/process_data.h"
+
+namespace os {
+class AtomicFileWriter;
+}
 #include "spectrum/report_sink.h"
 
 // The output base name of a source file name: "a1.dat" and "a1.dat.new" give "a1",
@@ -17,9 +21,11 @@
 std::string rephaseOutputBaseName(const std::string& fileName);
 
 // Copies the source's first line (unless empty) and every following line up to, not
-// including, the first line that holds "Data:" (any case) into out, each ended by CR LF.
-// Returns 0.
+// including, the first line that holds "Data:" (any case) into out, each ended by CR LF
+// (the shared copySourceHeader). Returns 0, or -1 when a write to out failed.
 int CopyExperimentScript_RP(std::FILE* source, std::FILE* out);
+// The same into a writer, which keeps the cause of a failed write and fails its commit.
+int CopyExperimentScript_RP(std::FILE* source, os::AtomicFileWriter& out);
 
 // The zoom-window frequency file: the copied header between "Begin Original DAT Header
 // Information" and "End Original DAT Header Information", the parameter block with

@@ -1,10 +1,12 @@
 #include "spectrum/trevalon_reader.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
+#include "platform/os/regular_file.h"
 #include "spectrum/data_file_common.h"
 #include "spectrum/header_text.h"
 #include "spectrum/spectrum_record.h"
@@ -122,8 +124,12 @@ int readTrevalon(const std::string& path, ProcessData& r, KeySet keys, ReportSin
     r.acquiredCount = 0;
     r.path = path;
     hdr::FileHandle file = hdr::openForReading(path);
-    if (!file)
-        return fail(sink, kNoDataMarkerText);
+    // A missing file keeps the program's words; one that is there but is no file to read (a
+    // FIFO, a device, a folder) is named with the cause.
+    if (!file) {
+        sink.message(kFileInputErrorTitle, os::openRefusalText(path, errno, kNoDataMarkerText));
+        return -1;
+    }
     HeaderState h;
     std::string line;
     for (;;) {

@@ -12,8 +12,9 @@
 // |lowFreq - highFreq| / sweepRate / 10^6, or 0 when no sweep rate above 0 was read.
 //
 // Messages ("File Input Error"):
-//   "No Data Marker Found"    the file cannot be opened (or is not a regular file), or ends
-//                             before the marker
+//   "No Data Marker Found"    the file is missing, or ends before the marker
+//   "Could not read the file PATH: CAUSE"  the file is there but cannot be opened, or is no
+//                             regular file ("Not a regular file": a FIFO, a device, a folder)
 //   "No Data Count Specified" the marker comes before a point count above 0
 //   "Data Count Too Large"    a point count above the readers' limit, or no memory for it
 //   "Data Block Shorter Than Data Count"  the file holds fewer samples than it declares

@@ -1,5 +1,6 @@
 #include "transform/excitation_script.h"
 
+#include "platform/os/regular_file.h"
 #include "platform/os/trace.h"
 
 #include "scriptview/frequency_mass.h"
@@ -7,7 +8,10 @@
 #include "spectrum/dat_reader.h"
 #include "spectrum/header_text.h"
 
+#include "transform/phase_optimizer.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -71,10 +75,12 @@ std::string pathOf(const SpectrumRecord* record) {
     return record ? record->path : std::string();
 }
 
-// Reads the script of the file at path. False when the file ends (or cannot be opened) before
-// the scan stopped. printBandwidth traces each detection bandwidth read.
-bool scanScript(const std::string& path, Scan scan, bool printBandwidth, ScriptValues& v) {
+// Reads the script of the file at path. False when the file ends (or cannot be opened: openError
+// is then its errno, otherwise 0) before the scan stopped. printBandwidth traces each detection
+// bandwidth read.
+bool scanScript(const std::string& path, Scan scan, bool printBandwidth, ScriptValues& v, int& openError) {
     hdr::FileHandle file = hdr::openForReading(path);
+    openError = file ? 0 : errno;
     if (!file)
         return false;
     const bool toDetection = scan == Scan::ToDetection;
@@ -150,8 +156,13 @@ ScriptValues manualValues(const ManualExcitationValues& typed) {
     return v;
 }
 
-void reportNoDataMarker(ReportSink& sink) {
-    sink.message(kFileInputErrorTitle, kNoDataMarkerText);
+// A script without its marker: "No Data Marker Found", also for a missing file; a file that is
+// there but could not be opened, or is no file to read (a FIFO, a device, a folder), is named
+// with the cause instead.
+void reportNoDataMarker(ReportSink& sink, const std::string& path, int openError) {
+    sink.message(kFileInputErrorTitle, openError != 0
+                                           ? os::openRefusalText(path, openError, kNoDataMarkerText)
+                                           : kNoDataMarkerText);
 }
 
 struct Outputs {
@@ -185,9 +196,10 @@ double exciteTimeToDetection(const SpectrumRecord* record, const Outputs& out, i
     } else {
         if (trace)
             os::trace("OpenFile in GetExciteTime\n");
-        const bool read = scanScript(pathOf(record), Scan::ToDetection, true, v);
+        int openError = 0;
+        const bool read = scanScript(pathOf(record), Scan::ToDetection, true, v, openError);
         if (!read)
-            reportNoDataMarker(sink);
+            reportNoDataMarker(sink, pathOf(record), openError);
         if (trace)
             os::trace("CloseFile in GetExciteTime\n");
         if (!read)
@@ -210,8 +222,9 @@ bool readToDataMarker(const std::string& path, const ExcitationSource& source, S
         v = manualValues(source.manual);
         return true;
     }
-    if (!scanScript(path, Scan::ToDataMarker, false, v)) {
-        reportNoDataMarker(sink);
+    int openError = 0;
+    if (!scanScript(path, Scan::ToDataMarker, false, v, openError)) {
+        reportNoDataMarker(sink, path, openError);
         return false;
     }
     return true;
@@ -269,6 +282,7 @@ int GetExciteMaxMinfromScriptFrom(double* largerMz, double* smallerMz, const Spe
         band[1] = highFrequency;
     } else {
         hdr::FileHandle file = hdr::openForReading(pathOf(record));
+        const int openError = file ? 0 : errno;
         bool marker = false;
         std::string line;
         while (file && Get_Next_Line(file.get(), line) >= 0) {
@@ -283,7 +297,7 @@ int GetExciteMaxMinfromScriptFrom(double* largerMz, double* smallerMz, const Spe
                 band[1] = value;
         }
         if (!marker) {
-            reportNoDataMarker(sink);
+            reportNoDataMarker(sink, pathOf(record), openError);
             return -1;
         }
     }
@@ -296,4 +310,22 @@ int GetExciteMaxMinfromScriptFrom(double* largerMz, double* smallerMz, const Spe
     if (smallerMz)
         *smallerMz = std::min(mz[0], mz[1]);
     return 0;
+}
+
+ExciteBand scanExciteBand(std::FILE* file) {
+    ExciteBand band;
+    std::string line;
+    while (Get_Next_Line(file, line) > 0) {
+        if (readExciteBandLine(line, band.low, band.high)) {
+            band.marker = true;
+            break;
+        }
+    }
+    return band;
+}
+
+ExciteBand readExciteBand(const std::string& path, int& openError) {
+    hdr::FileHandle file = hdr::openForReading(path);
+    openError = file ? 0 : errno;
+    return file ? scanExciteBand(file.get()) : ExciteBand{};
 }

@@ -15,12 +15,16 @@
 // excitation (GetExciteTime, ... in transform/commands/excitation_commands.h), which keep their
 // names and arguments there.
 //
-// A script that ends before the scan stops (no "Data:" line), or a file that cannot be
-// opened, is reported to the sink as
-// "File Input Error" / "No Data Marker Found"; the readers then return -1.0 (-1) and write no
+// A script that ends before the scan stops (no "Data:" line), or a missing file, is reported
+// to the sink as "File Input Error" / "No Data Marker Found"; a file that is there but cannot
+// be opened, or is no regular file (a FIFO, a device, a folder), as "File Input Error" /
+// "Could not read the file PATH: CAUSE". The readers then return -1.0 (-1) and write no
 // output. A script whose excitation is not a chirp leaves the outputs unchanged; for a chirp
 // every output supplied is written, a value the script does not give as 0. Every output
 // pointer may be null. Trace lines go to os::trace.
+#include <cstdio>
+#include <string>
+
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/transform_options.h"
@@ -67,3 +71,17 @@ double GetExciteTime4From(const SpectrumRecord* record, double* finalFrequency, 
 // and writes nothing then.
 int GetExciteMaxMinfromScriptFrom(double* largerMz, double* smallerMz, const SpectrumRecord* record,
                                   int useGiven, double lowFrequency, double highFrequency, ReportSink& sink);
+
+// The excitation band of a data file's header as the phase optimiser reads it: header lines
+// (empty ones skipped) are read with readExciteBandLine until one that holds "Data:" behind
+// its keys; low and high keep 1.0 Hz when no line sets them. marker is false when the header
+// ends first.
+struct ExciteBand {
+    double low = 1.0;
+    double high = 1.0;
+    bool marker = false;
+};
+ExciteBand scanExciteBand(std::FILE* file);
+// scanExciteBand on the file at path; openError is the errno of a file that could not be
+// opened (no marker then), otherwise 0.
+ExciteBand readExciteBand(const std::string& path, int& openError);

@@ -917,17 +917,17 @@ int LoadMZRanges(int regionPanel, int countControl, int table) {
     gPhaseSeekRegionCentres.clear();
     gPhaseSeekRegionCount = 0;
     ui::deleteTableRows(regionPanel, table, 1, -1);
+    // Only a regular file of at most 1 MiB with lines of at most 64 KiB is read; anything else
+    // is refused with the reason behind the message of a file that cannot be opened.
     std::string text;
-    std::FILE* file = os::openRegularFile(path);
-    if (!file) {
-        ui::messagePopup("Calibration error", "Could not open calibration data file");
+    const os::TextFileStatus read = os::readCappedTextFile(path, text);
+    if (read != os::TextFileStatus::Read) {
+        std::string message = "Could not open calibration data file";
+        if (read != os::TextFileStatus::CannotOpen)
+            message += "\n" + path + ": " + os::textFileRefusal(read);
+        ui::messagePopup("Calibration error", message);
         return -1;
     }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
     std::istringstream in(text);
     const std::vector<double> masses = readReferenceMasses(in);
     for (double mass : masses) {
@@ -960,15 +960,17 @@ int ThermoLoad_callback(int panel, int, int event, void*, int, int) {
                                                "*.*", ui::VAL_LOAD_BUTTON);
     if (status <= 0 || path.empty())
         return 0;
-    std::FILE* file = os::openRegularFile(path);
-    if (!file)
-        return 0;
+    // As the phase panel's own Load Thermo: only a regular file of at most 1 MiB with lines of
+    // at most 64 KiB is read; what else was picked is refused with the reason, and the panel
+    // keeps its values.
     std::string text;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
+    const os::TextFileStatus read = os::readCappedTextFile(path, text);
+    if (read == os::TextFileStatus::CannotOpen)
+        return 0;
+    if (read != os::TextFileStatus::Read) {
+        ui::messagePopup("File Error", os::fileRefusalText(path, os::textFileRefusal(read)));
+        return 0;
+    }
     std::istringstream in(text);
     const ThermoPhaseLimits t = readThermoPhaseLimits(in);
     if (t.delay) {

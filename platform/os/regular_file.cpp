@@ -88,4 +88,18 @@ std::string textFileRefusal(TextFileStatus status, int error) {
     return std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
 }
 
+std::string openFailureCause(int error) {
+    if (error == EINVAL || error == EISDIR)
+        return textFileRefusal(TextFileStatus::NotRegular);
+    return textFileRefusal(TextFileStatus::CannotOpen, error);
+}
+
+std::string fileRefusalText(const std::string& path, const std::string& cause) {
+    return "Could not read the file " + path + ": " + cause;
+}
+
+std::string openRefusalText(const std::string& path, int error, const std::string& missingText) {
+    return error == ENOENT ? missingText : fileRefusalText(path, openFailureCause(error));
+}
+
 } // namespace os

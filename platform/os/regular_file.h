@@ -34,4 +34,17 @@ TextFileStatus readCappedTextFile(const std::string& path, std::string& text,
 // 1 MiB", "A line is longer than 64 KiB", or the system's words for a file that cannot be opened.
 std::string textFileRefusal(TextFileStatus status, int error = 0);
 
+// Why openRegularFile failed, from the errno it left: "Not a regular file" for a device, a
+// FIFO, a socket or a folder, as readCappedTextFile says, otherwise the system's words ("No
+// such file or directory", "Permission denied").
+std::string openFailureCause(int error);
+
+// The message of a file that was refused: "Could not read the file PATH: CAUSE".
+std::string fileRefusalText(const std::string& path, const std::string& cause);
+
+// The message of a file that openRegularFile refused with error: missingText, the program's
+// own words, where the file is not there (ENOENT); otherwise, where those words would name
+// the wrong cause, the file and the true one (fileRefusalText).
+std::string openRefusalText(const std::string& path, int error, const std::string& missingText);
+
 } // namespace os

@@ -14,10 +14,12 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os::testing {
@@ -137,6 +139,71 @@ public:
 private:
     ScratchFolder folder_;
     bool mounted_ = false;
+};
+
+// Files that are no files to read, in a scratch folder of their own, for the tests of readers
+// of a path a user picked: a FIFO, a link to /dev/zero, a 2 GB sparse file (it takes no
+// disk) and the folder itself. A reader must refuse each at once, without reading it.
+//
+// A writer of the FIFO waits on a thread of its own and closes as soon as someone opens the
+// FIFO, so a reader that opened it blocking would see its end instead of waiting forever.
+class HostileFiles {
+public:
+    struct File {
+        const char* name;
+        std::string path;
+        const char* cause; // what a reader says of it
+    };
+
+    explicit HostileFiles(std::string_view prefix = "qv-hostile")
+        : folder_(prefix), fifo_(folder_ / "pipe"), zero_(folder_ / "zero"), sparse_(folder_ / "sparse") {
+        ok_ = !folder_.path().empty() && ::mkfifo(fifo_.c_str(), 0600) == 0 &&
+              ::symlink("/dev/zero", zero_.c_str()) == 0;
+        const int fd = ::open(sparse_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ok_ = ok_ && fd >= 0 && ::ftruncate(fd, off_t{2} << 30) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (ok_) {
+            writer_ = std::thread([path = fifo_] {
+                const int w = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                if (w >= 0)
+                    ::close(w);
+            });
+        }
+    }
+    ~HostileFiles() {
+        if (writer_.joinable()) {
+            // A reader held open lets the waiting writer through whenever it gets to its open.
+            const int r = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            writer_.join();
+            if (r >= 0)
+                ::close(r);
+        }
+    }
+    HostileFiles(const HostileFiles&) = delete;
+    HostileFiles& operator=(const HostileFiles&) = delete;
+
+    // False when the files could not be made.
+    bool ok() const { return ok_; }
+    const std::string& folder() const { return folder_.path(); }
+    std::string operator/(const std::string& name) const { return folder_ / name; }
+
+    // The FIFO, the link to /dev/zero and the folder: not regular files.
+    std::vector<File> notRegular() const {
+        return {{"a FIFO", fifo_, "Not a regular file"},
+                {"a link to /dev/zero", zero_, "Not a regular file"},
+                {"a folder", folder_.path(), "Not a regular file"}};
+    }
+    // The 2 GB sparse file.
+    File oversized() const { return {"a 2 GB sparse file", sparse_, "The file is larger than 1 MiB"}; }
+
+private:
+    ScratchFolder folder_;
+    std::string fifo_;
+    std::string zero_;
+    std::string sparse_;
+    bool ok_ = false;
+    std::thread writer_;
 };
 
 } // namespace os::testing

@@ -2,6 +2,7 @@
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/launch.h"
+#include "platform/os/regular_file.h"
 #include "platform/signal/fft.h"
 #include "platform/signal/fft_planner.h"
 #include "platform/threads/parallel_ranges.h"
@@ -310,17 +311,14 @@ private:
     }
 
     static bool readWisdomText(const std::string& path, std::string& text) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        // Only a regular file under the cap is read, and its size is known before anything
+        // is: a FIFO, a device or a folder is refused at once, a larger file unread.
+        std::string read;
+        if (os::readCappedTextFile(path, read, kMaxWisdomBytes) != os::TextFileStatus::Read || read.empty()) {
             return false;
         }
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            return false;
-        }
-        text = buffer.str();
-        return !text.empty() && text.size() <= kMaxWisdomBytes;
+        text = std::move(read);
+        return true;
     }
 
     // With mutex_ held: drops the least recently used plans until the cached lengths fit

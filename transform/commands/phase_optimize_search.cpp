@@ -16,6 +16,7 @@
 #include "transform/commands/excitation_commands.h"
 #include "transform/commands/phase_builder_commands.h"
 #include "transform/commands/phasing_set.h"
+#include "transform/excitation_script.h"
 #include "transform/phase_optimizer.h"
 
 #include "program/file_dialogs.h"
@@ -500,24 +501,17 @@ int GetExciteConditions(int* first, int* last, double* hzPerPoint, SpectrumSlot*
     if (!slot)
         return -1;
     const SpectrumRecord& record = slot->spectrum;
-    double low = 1.0;
-    double high = 1.0;
-    bool marker = false;
-    if (std::FILE* file = os::openRegularFile(record.path)) {
-        std::string line;
-        while (Get_Next_Line(file, line) > 0) {
-            if (readExciteBandLine(line, low, high)) {
-                marker = true;
-                break;
-            }
-        }
-        std::fclose(file);
-    }
-    if (!marker) {
-        ui::messagePopup("File Input Error", "No Data Marker Found");
+    int openError = 0;
+    const ExciteBand band = readExciteBand(record.path, openError);
+    if (!band.marker) {
+        // A missing file keeps the program's words; one that is there but is no file to read
+        // is named with the cause.
+        ui::messagePopup(kFileInputErrorTitle,
+                         openError != 0 ? os::openRefusalText(record.path, openError, kNoDataMarkerText)
+                                        : std::string(kNoDataMarkerText));
         return -1;
     }
-    const double frequencies[2] = {low, high};
+    const double frequencies[2] = {band.low, band.high};
     double points[2] = {0.0, 0.0};
     Freq_topt(frequencies, points, 2, record);
     if (points[0] > points[1])

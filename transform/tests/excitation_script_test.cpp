@@ -7,11 +7,14 @@
 
 #include "scriptview/frequency_mass.h"
 
+#include "platform/os/regular_file.h"
+#include "platform/os/testing.h"
 #include "platform/os/trace.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,52 @@ TEST_F(ExcitationScript, NoDataMarkerOrNoFileGivesMinusOneAndTheMessage) {
         EXPECT_EQ(smaller, kUnset);
         EXPECT_EQ(takeMessages(), std::vector<std::string>(5, kNoDataMarker));
     }
+}
+
+// A script path that is there but is no file to read (a FIFO, a link to /dev/zero, a folder)
+// is refused at once by every reader, which names the file and the cause.
+TEST_F(ExcitationScript, NoFileToReadIsNamedWithItsCause) {
+    os::testing::HostileFiles files("qv-script-hostile");
+    ASSERT_TRUE(files.ok());
+    for (const auto& file : files.notRegular()) {
+        SCOPED_TRACE(file.name);
+        Set_Default_Parameters(window);
+        window.path = file.path;
+        Outputs o;
+        EXPECT_EQ(exciteTime(o, 1), kNoScriptDuration);
+        EXPECT_EQ(exciteTime2(o), kNoScriptDuration);
+        SpectrumRecord copy = window;
+        EXPECT_EQ(GetExciteTime3From(copy, source, sink), kNoScriptDuration);
+        double larger = kUnset;
+        EXPECT_EQ(GetExciteMaxMinfromScriptFrom(&larger, nullptr, &window, 0, 0.0, 0.0, sink), -1);
+        EXPECT_TRUE(o.untouched());
+        const std::string refused =
+            std::string("File Input Error|Could not read the file ") + file.path + ": " + file.cause;
+        EXPECT_EQ(takeMessages(), std::vector<std::string>(4, refused));
+        int openError = 0;
+        EXPECT_FALSE(readExciteBand(file.path, openError).marker);
+        EXPECT_EQ(os::openFailureCause(openError), file.cause);
+    }
+}
+
+// The phase optimiser's scan of the excitation band: the band from the line that holds the
+// marker behind its keys, 1 Hz where none is given, and no marker in a header without one.
+TEST_F(ExcitationScript, TheExciteBandScanStopsAtItsMarkerLine) {
+    const ScriptFile file(
+        {"ORVEX Data File v4.0", "lowfreq: 120000", "", "highfreq: 900000 Data: x", "hifreq: 5"});
+    int openError = -1;
+    const ExciteBand band = readExciteBand(file.path(), openError);
+    EXPECT_EQ(openError, 0);
+    EXPECT_TRUE(band.marker);
+    EXPECT_EQ(band.low, 120000.0);
+    EXPECT_EQ(band.high, 900000.0);
+    const ScriptFile none({"ORVEX Data File v4.0", "hifreq: 5"});
+    const ExciteBand without = readExciteBand(none.path(), openError);
+    EXPECT_FALSE(without.marker);
+    EXPECT_EQ(without.low, 1.0);
+    EXPECT_EQ(without.high, 5.0);
+    EXPECT_FALSE(readExciteBand(none.path() + ".absent", openError).marker);
+    EXPECT_EQ(openError, ENOENT);
 }
 
 TEST_F(ExcitationScript, TheDetectionLineEndsTheScanOfGetExciteTimeOnly) {

@@ -179,6 +179,35 @@ TEST_F(PhaseOptimiserPanels, ReferenceMassAndThermoFiles) {
     EXPECT_DOUBLE_EQ(ui::ctrlDouble(gBatchPhaseSeekPanel, BATCHPHASESEEK_UPPERSWEEP), 2.251);
 }
 
+// A FIFO, a link to /dev/zero, a folder or a 2 GB file picked in either Load is refused at once
+// with the file and the reason, and the panel keeps what it had.
+TEST_F(PhaseOptimiserPanels, LoadsRefuseWhatIsNoFileToRead) {
+    os::testing::HostileFiles files("qv-optimiser-load");
+    ASSERT_TRUE(files.ok());
+    auto cases = files.notRegular();
+    cases.push_back(files.oversized());
+    RunBatchPhaseSeeker(0, 0, nullptr, 0);
+    ui::setCtrlVal(gBatchPhaseSeekPanel, BATCHPHASESEEK_USERANGES, 1);
+    commit(gBatchPhaseSeekPanel, BATCHPHASESEEK_USERANGES, UseRanges_callback);
+    const int p = gBatchPsSaveRangePanel;
+    ui::setCtrlVal(gBatchPhaseSeekPanel, BATCHPHASESEEK_INITFREQ, 123.0);
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        popups()
+            .expectFileSelect("Choose calibration reference file to use", 1, file.path)
+            .expectMessage("Calibration error", std::string("Could not open calibration data file\n") +
+                                                    file.path + ": " + file.cause);
+        EXPECT_EQ(LoadMZRanges(p, BATCHPSSAVERANGE_REGIONCOUNT, BATCHPSSAVERANGE_MZTABLE), -1);
+        EXPECT_EQ(rows(p, BATCHPSSAVERANGE_MZTABLE), 0);
+
+        popups()
+            .expectFileSelect("Select File with Thermo Phase Parameters.", 1, file.path)
+            .expectMessage("File Error", "Could not read the file " + file.path + ": " + file.cause);
+        commit(gBatchPhaseSeekPanel, BATCHPHASESEEK_THERMOLOAD, ThermoLoad_callback);
+        EXPECT_DOUBLE_EQ(ui::ctrlDouble(gBatchPhaseSeekPanel, BATCHPHASESEEK_INITFREQ), 123.0);
+    }
+}
+
 TEST_F(PhaseOptimiserPanels, FreqFixOnEventTwoOnly) {
     const int p = gBatchPhaseSeekPanel;
     SpectrumRecord r;

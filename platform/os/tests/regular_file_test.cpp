@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -67,6 +68,32 @@ TEST(RegularFile, SettingsSizedReadsAreCapped) {
         EXPECT_EQ(os::readCappedTextFile(c.path, text), c.status);
         EXPECT_EQ(text, c.status == os::TextFileStatus::Read ? c.text : std::string());
     }
+}
+
+} // namespace
+
+namespace {
+
+// What a reader says of a file the opener refused, checked against the errors the system
+// gives for the same files.
+TEST(RegularFile, TheCauseOfARefusalIsNamed) {
+    os::testing::HostileFiles files;
+    ASSERT_TRUE(files.ok());
+    for (const auto& file : files.notRegular()) {
+        SCOPED_TRACE(file.name);
+        errno = 0;
+        ASSERT_EQ(os::openRegularFile(file.path), nullptr);
+        EXPECT_EQ(os::openFailureCause(errno), file.cause);
+    }
+    errno = 0;
+    ASSERT_EQ(os::openRegularFile(files / "missing"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(os::openFailureCause(errno), "No such file or directory");
+    EXPECT_EQ(os::fileRefusalText("/tmp/a b.txt", "Not a regular file"),
+              "Could not read the file /tmp/a b.txt: Not a regular file");
+    std::string text;
+    EXPECT_EQ(os::readCappedTextFile(files.oversized().path, text), os::TextFileStatus::TooLarge);
+    EXPECT_EQ(os::textFileRefusal(os::TextFileStatus::TooLarge), files.oversized().cause);
 }
 
 } // namespace
