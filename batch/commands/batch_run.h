@@ -44,9 +44,10 @@ int openCalFile(int& count, std::vector<double>& masses, const std::string& path
 
 // The auto-calibration of the record in work against the masses, on the panels of the run:
 // checks the matched PEAKLIST_NUMBER items, fills CALIBRATE_TABLE, fits and applies the terms
-// to the record and the peak lists. The result tells what happened (messages shown).
+// to the record and the peak lists. The result tells what happened; a failed fit is told to
+// sink, too few matched peaks are left to the caller to tell.
 BatchAutoCalResult autoCalibrateBatchRecord(SpectrumRecord& record, const std::vector<double>& masses,
-                                            bool tooFewMessage);
+                                            ReportSink& sink);
 // The PEAKLIST_MZ items after the fit: label "%f" of the calibrated m/z, value its point
 // under the record's (new) calibration.
 void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, double b);

@@ -39,6 +39,7 @@ std::string temporaryNameFor(const std::string& target) {
 }
 
 thread_local std::string tLastWriteFailureCause; // see lastWriteFailureCause()
+thread_local int tLastWriteFailureError = 0;     // see lastWriteFailureError()
 
 // Clears the leftovers of a folder the first time this process saves into it: a run that
 // saves thousands of files into one folder reads the folder once, not once per file.
@@ -90,22 +91,32 @@ const std::string& lastWriteFailureCause() {
     return tLastWriteFailureCause;
 }
 
+int lastWriteFailureError() {
+    return tLastWriteFailureError;
+}
+
 void clearWriteFailureCause() {
     tLastWriteFailureCause.clear();
+    tLastWriteFailureError = 0;
 }
 
 void AtomicFileWriter::fail(int error, bool makingTemporary) {
     failed_ = true;
-    if (cause_.empty())
+    if (cause_.empty()) {
         cause_ = writeFailureCause(error, target_, makingTemporary);
+        error_ = error;
+    }
     tLastWriteFailureCause = cause_;
+    tLastWriteFailureError = error_;
 }
 
 int AtomicFileWriter::open(const std::string& target, const std::string& beingRead) {
     discard();
     failed_ = false;
     cause_.clear();
+    error_ = 0;
     tLastWriteFailureCause.clear();
+    tLastWriteFailureError = 0;
     if (target.empty() || (!beingRead.empty() && sameFile(target, beingRead)))
         return -1;
     target_ = resolveTarget(target);
@@ -198,6 +209,7 @@ int AtomicFileWriter::commit() {
     temp_.clear();
     if (!ok) {
         tLastWriteFailureCause = cause_;
+        tLastWriteFailureError = error_;
         return -1;
     }
     const std::string folder = folderPart(target_);

@@ -65,6 +65,7 @@ private:
     std::string target_;
     std::string temp_;
     std::string cause_;
+    int error_ = 0; // the error number behind cause_
     std::FILE* file_ = nullptr;
     bool failed_ = false; // a write failed: commit replaces nothing
 };
@@ -78,6 +79,9 @@ std::string writeFailureCause(int error, const std::string& target, bool makingT
 // writeFileAtomically); empty when the last one succeeded. For writers that return only a
 // status: read it right after the failure.
 const std::string& lastWriteFailureCause();
+// The system's error number of that failure (ENOSPC, EACCES, ...); 0 when the last write
+// succeeded or its failure had no error number.
+int lastWriteFailureError();
 // Forgets the cause of an earlier failure, before a write that may fail without reaching an
 // AtomicFileWriter (a printer, a bitmap encoder).
 void clearWriteFailureCause();
