@@ -20,6 +20,7 @@
 
 #include "batch/commands/batch_panels.h"
 #include "peaks/commands/tests/peaks_ui_test.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
@@ -769,6 +770,68 @@ TEST_F(BatchRun, AFileThatCannotBeCalibratedSaysHowFarTheReferencesWere) {
     EXPECT_NEAR(ppm, 200.0, 30.0);
     // No summary row for it: the tables stay empty.
     EXPECT_EQ(readText(file("A_Term.csv")), "");
+}
+
+// A disk with room for a few files' outputs.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::uint64_t bytes) { os::setDiskSpaceForTesting(bytes); }
+    ~SmallDisk() { os::setDiskSpaceForTesting(std::nullopt); }
+};
+
+int rowsOf(const std::string& text, const std::string& key) {
+    int n = 0;
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(BatchRun, AFullDiskStopsTheRunOnceAndTheClosingMessageCountsWhatWasNotReached) {
+    gBatchWorkerCount = 4;
+    std::string ref;
+    for (double m : kCalibrants)
+        ref += os::formatC("%.4f\r\n", m);
+    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
+    gAutoCalMassErrorLimit = 50.0;
+    gAutoCalUnits = 1;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back(file(os::formatC("s_%d.dat", i)));
+        writeTransient(paths.back(), 30, static_cast<std::uint64_t>(i + 1), 20.0, 32768);
+    }
+    openPanel(paths);
+    ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              file("cal.ref"));
+    popups().expectMessage("File Error", "The run stopped: the folder " + folder +
+                                             "/ cannot take the outputs: No space left on device");
+    popups().expectMessage("Batch Finished", ui::containing("\nFiles failed: 1\n"));
+    {
+        SmallDisk disk(12000);
+        EXPECT_EQ(process(), 0);
+    }
+    const std::string closing = lastShown(popups().shown(), "Batch Finished");
+    int processed = -1, failed = -1, notReached = -1;
+    ASSERT_EQ(
+        std::sscanf(closing.c_str(),
+                    "Batch File Processing Finished.\n\nFiles processed: %d\nFiles failed: %d\nFiles not "
+                    "reached: %d",
+                    &processed, &failed, &notReached),
+        3)
+        << closing;
+    EXPECT_GE(processed, 1);
+    EXPECT_EQ(processed + failed + notReached, 10);
+    EXPECT_NE(closing.find(os::formatC("\ns_%d.dat: ", processed)), std::string::npos) << closing;
+    EXPECT_NE(closing.find("No space left on device"), std::string::npos);
+    // The files done keep their outputs; every table holds a whole row for each of them only.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(std::filesystem::exists(file(os::formatC("s_%d_dat.pks", i))), i < processed) << i;
+    for (const char* name :
+         {"Total_Abundance.csv", "A_Term.csv", "B_Term.csv", "Mass_Accuracy.csv", "Abundance.csv"}) {
+        const std::string table = readText(file(name));
+        EXPECT_EQ(rowsOf(table, folder + "/s_"), processed) << name << "\n" << table;
+        EXPECT_TRUE(table.empty() || table.back() == '\n') << name;
+    }
 }
 
 } // namespace
