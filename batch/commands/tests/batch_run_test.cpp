@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -832,6 +834,55 @@ TEST_F(BatchRun, AFullDiskStopsTheRunOnceAndTheClosingMessageCountsWhatWasNotRea
         EXPECT_EQ(rowsOf(table, folder + "/s_"), processed) << name << "\n" << table;
         EXPECT_TRUE(table.empty() || table.back() == '\n') << name;
     }
+}
+
+// Every popup of a child's run answered at once.
+class AnswerEveryPopup final : public ui::PopupBackend {
+public:
+    ui::PopupAnswer answer(const ui::PopupRequest&) override { return {}; }
+};
+
+TEST_F(BatchRun, ARunKilledAtAnyMomentLeavesOnlyWholePeakListsBehind) {
+    std::vector<std::string> paths;
+    std::set<std::string> inputs;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(file(os::formatC("k_%02d.dat", i)));
+        inputs.insert(os::formatC("k_%02d.dat", i));
+        writeTransient(paths.back(), 20, static_cast<std::uint64_t>(i + 1), 0.0, 16384);
+    }
+    std::uint64_t s = 12345;
+    int killedMidway = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        for (const auto& [name, bytes] : outputsOf(folder, inputs))
+            std::filesystem::remove_all(file(name));
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        const useconds_t delay = static_cast<useconds_t>((s >> 33) % 120000); // up to 0.12 s
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AnswerEveryPopup answers;
+            ui::setPopupBackend(&answers);
+            gBatchWorkerCount = 4;
+            openPanel(paths);
+            process();
+            _exit(0);
+        }
+        usleep(delay);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // Only whole peak lists of the files: no temporary, no part of a list.
+        const std::map<std::string, std::string> left = outputsOf(folder, inputs);
+        if (!left.empty() && left.size() < paths.size())
+            ++killedMidway;
+        for (const auto& [name, bytes] : left) {
+            ASSERT_EQ(name.find(".qv-"), std::string::npos) << "attempt " << attempt << ": " << name;
+            ASSERT_EQ(name.substr(name.size() - 8), "_dat.pks") << name;
+            expectWholePeakList(file(name));
+        }
+    }
+    // Some kills came after some lists and before the last.
+    EXPECT_GT(killedMidway, 0);
 }
 
 } // namespace
