@@ -302,7 +302,7 @@ TEST_F(BatchRun, StopAnsweredYesAfterTheSecondFileEndsWithTheTablesOfTheFirstTwo
     // No after the first file, Yes after the second.
     popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", false);
     popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", true);
-    popups().expectMessage("Batch Finished", ui::containing(kFinishedCounts));
+    popups().expectMessage("Batch Finished", finishedWithout(2, 2));
     whenFinished(gBatchPanel, BATCH_FINISHED, 1, [] {
         pressStop();
         whenFinished(gBatchPanel, BATCH_FINISHED, 2, pressStop);
