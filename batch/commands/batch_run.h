@@ -16,6 +16,13 @@
 // (StopBatch_Callback, gBatchStop) ends the run before the next file; files not yet committed
 // are then dropped. Start and Cancel of the running panel are dimmed and the program is busy
 // while it runs.
+//
+// A file that fails (its read, its pick range, its auto-calibration, a write) is told in a box
+// that names it under the message's text; a quiet run, meant to be left alone, shows no such
+// box and stays quiet. Either way the closing message counts the files processed, failed and
+// not reached and lists each failed file with its cause. A write that the disk refuses for
+// lack of space or permission ends the run after that file with one message naming the
+// folder; the files done keep their outputs.
 #include <string>
 #include <vector>
 
