@@ -41,8 +41,18 @@ BatchAutoCalResult batchAutoCalibrate(const SpectrumRecord& record, const BatchA
             candidates[j] = mz;
     }
     for (int j : matchReferenceMasses(input.masses, candidates, input.limit, input.units))
-        if (j >= 0)
+        if (j >= 0) {
             result.checked.push_back(j);
+            ++result.referencesWithinTolerance;
+        }
+    result.nearestErrorPpm = std::nan("");
+    for (double m : input.masses)
+        for (double c : candidates)
+            if (std::isfinite(c) && m > 0.0) {
+                const double ppm = std::fabs(c - m) / m * 1e6;
+                if (!(ppm >= result.nearestErrorPpm))
+                    result.nearestErrorPpm = ppm;
+            }
     std::sort(result.checked.begin(), result.checked.end());
     result.checked.erase(std::unique(result.checked.begin(), result.checked.end()), result.checked.end());
 

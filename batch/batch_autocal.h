@@ -47,6 +47,10 @@ struct BatchAutoCalResult {
     double inputMz = 0.0;             // measured m/z of the first checked item
     double a = 0.0, b = 0.0;          // new terms (Calibrated only)
     double rms = 0.0;                 // RMS of the rows' ppm errors (Calibrated only)
+    // How far the file was from calibrating: the reference masses that matched a list item,
+    // and the error of the item nearest to any reference mass (ppm, its size; NaN without items).
+    int referencesWithinTolerance = 0;
+    double nearestErrorPpm = 0.0;
 };
 
 // Matches, tables and fits one file. The record is only read (its own calibration gives the

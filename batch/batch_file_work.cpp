@@ -23,6 +23,17 @@ BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource
         out.record = std::move(record);
         return std::move(out);
     };
+    // What the commit of a processed file reads of its record is the peaks, the calibration
+    // and the header values, and with auto-calibration the spectrum around each peak. Without
+    // auto-calibration the spectrum goes as soon as the work is done, so that the files
+    // waiting for their commit hold only their peaks.
+    auto finishProcessed = [&]() -> BatchFileOutcome {
+        if (!job.autoCalibration) {
+            record.samples = {};
+            record.xData = {};
+        }
+        return finish();
+    };
     if (sink.cancelled()) {
         out.abandoned = true;
         return finish();
@@ -61,7 +72,7 @@ BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource
     out.periodogram = processTransient(record, job.processing, sink);
     out.processed = true;
     if (job.peakMode == 0 || record.domain <= 0)
-        return finish();
+        return finishProcessed();
     if (sink.cancelled()) {
         out.abandoned = true;
         return finish();
@@ -78,5 +89,5 @@ BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource
         record.peaks = batchPeakRecords(out.pick.peaks, job.autoCalibration);
         record.peakCount = static_cast<int>(out.pick.peaks.size());
     }
-    return finish();
+    return finishProcessed();
 }

@@ -1,11 +1,14 @@
-// The batch run over transient files as the "Process" button of BATCH runs it: 200 synthetic
-// 1,048,576-point transients read, processed (FFT magnitude), peak-picked and written as peak
-// lists, on one worker and on eight. Each run is a fresh process (the memory figure is that
-// process's peak resident size); the two configurations alternate, and the median of each is
-// reported with the transients per minute. The bare processing chain of one transient on
+// The batch run over transient files as the "Process" button of BATCH runs it: distinct
+// synthetic 1,048,576-point transients (40 by default, each its own file with its own lines)
+// read, processed (FFT magnitude), peak-picked and written as peak lists, on 1, 2, 4, 8 and
+// all processors, the run's workers as many as the processors it is pinned to. Each run is a
+// fresh process (the memory figure is that process's peak resident size); the configurations
+// alternate, and the median of each is reported with the transients per minute and the
+// speed-up over one worker. With --cold the page cache is dropped before every run (root
+// only); otherwise the files are read warm. The bare processing chain of one transient on
 // this thread is measured in the same program for comparison.
 //
-//   batch_run_bench [runs] [files]       (defaults 7 and 200)
+//   batch_run_bench [runs] [files] [--cold]       (defaults 3 and 40)
 #include <sys/resource.h>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/commands/batch_panels.h"
@@ -52,11 +56,11 @@ public:
     ui::PopupAnswer answer(const ui::PopupRequest&) override { return {}; }
 };
 
-// A version 4 transient of 60 decaying lines between 300 and 1500 m/z over noise, made with
-// rotating phasors (no per-sample cosine).
-void writeTransient(const std::string& path) {
+// A version 4 transient of 60 decaying lines between 300 and 1500 m/z over noise, the lines
+// and the noise drawn from seed, made with rotating phasors (no per-sample cosine).
+void writeTransient(const std::string& path, std::uint64_t seed) {
     std::vector<float> y(kPoints);
-    std::uint64_t s = 7;
+    std::uint64_t s = 7 + 1000003ULL * seed;
     auto uniform = [&s]() {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
         return (static_cast<double>(s >> 11) + 0.5) / 9007199254740992.0;
@@ -92,21 +96,30 @@ std::string folderFor(int files) {
         .string();
 }
 
-// The folder of files transients (one written, the others hard links to it).
+// The folder of files distinct transients, written once (a folder of an earlier run is
+// reused when its files are there and none is a link).
 std::vector<std::string> prepareFiles(int files) {
     const std::string folder = folderFor(files);
     std::filesystem::create_directories(folder);
-    const std::string first = folder + "/t_0000.dat";
-    if (!std::filesystem::exists(first))
-        writeTransient(first);
     std::vector<std::string> paths;
     for (int i = 0; i < files; ++i) {
         const std::string path = folder + "/" + os::formatC("t_%04d.dat", i);
-        if (!std::filesystem::exists(path))
-            std::filesystem::create_hard_link(first, path);
+        if (!std::filesystem::exists(path) || std::filesystem::hard_link_count(path) > 1) {
+            std::filesystem::remove(path);
+            writeTransient(path, static_cast<std::uint64_t>(i));
+        }
         paths.push_back(path);
     }
     return paths;
+}
+
+// Writes the dirty pages and drops the page cache; false when this process may not.
+bool dropPageCache() {
+    sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    drop << "3\n";
+    drop.flush();
+    return static_cast<bool>(drop);
 }
 
 void prepareProgram() {
@@ -178,19 +191,38 @@ int main(int argc, char** argv) {
         std::printf("%.1f %ld\n", ms, peakResidentKb());
         return 0;
     }
-    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 7;
-    const int files = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 200;
+    int runs = 3;
+    int files = 40;
+    bool cold = false;
+    int positional = 0;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--cold") == 0)
+            cold = true;
+        else if (positional++ == 0)
+            runs = std::max(1, std::atoi(argv[a]));
+        else
+            files = std::max(1, std::atoi(argv[a]));
+    }
     prepareProgram();
     const std::vector<std::string> paths = prepareFiles(files);
     std::printf("bare processing chain of one transient (this thread): %.2f ms\n", bareProcessMs(paths[0]));
-    const int configs[2] = {1, 8};
-    std::vector<double> ms[2];
-    std::vector<long> kb[2];
+    const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<int> configs;
+    for (int w : {1, 2, 4, 8})
+        if (w < all)
+            configs.push_back(w);
+    configs.push_back(all);
+    std::vector<std::vector<double>> ms(configs.size());
+    std::vector<std::vector<long>> kb(configs.size());
     for (int r = 0; r < runs; ++r)
-        for (int c = 0; c < 2; ++c) {
+        for (std::size_t c = 0; c < configs.size(); ++c) {
+            if (cold && !dropPageCache()) {
+                std::fprintf(stderr, "the page cache cannot be dropped (root only)\n");
+                return 1;
+            }
             std::string line;
             if (!bench::runSelfOnce({argv[0], "--once", std::to_string(configs[c]), std::to_string(files)},
-                                    line)) {
+                                    line, configs[c])) {
                 std::fprintf(stderr, "run failed\n");
                 return 1;
             }
@@ -199,16 +231,17 @@ int main(int argc, char** argv) {
             std::sscanf(line.c_str(), "%lf %ld", &t, &k);
             ms[c].push_back(t);
             kb[c].push_back(k);
-            std::printf("run %d, %d worker(s): %.1f ms, peak %ld MB\n", r + 1, configs[c], t, k / 1024);
+            std::printf("run %d, %d worker(s) on %d processor(s)%s: %.1f ms, peak %ld MB\n", r + 1,
+                        configs[c], configs[c], cold ? ", cold" : "", t, k / 1024);
             std::fflush(stdout);
         }
-    for (int c = 0; c < 2; ++c) {
+    const double one = bench::median(ms[0]);
+    for (std::size_t c = 0; c < configs.size(); ++c) {
         const double t = bench::median(ms[c]);
         std::printf(
-            "%d worker(s): median %.1f ms for %d transients = %.0f transients/min, peak memory %ld MB\n",
-            configs[c], t, files, files * 60000.0 / t, bench::median(kb[c]) / 1024);
+            "%2d worker(s): median %8.1f ms for %d transients = %6.0f transients/min, speed-up %5.2f, "
+            "peak memory %ld MB\n",
+            configs[c], t, files, files * 60000.0 / t, one / t, bench::median(kb[c]) / 1024);
     }
-    std::printf("speed-up 8 workers / 1 worker: %.2f\n", bench::median(ms[0]) / bench::median(ms[1]));
-    std::filesystem::remove_all(folderFor(files));
     return 0;
 }

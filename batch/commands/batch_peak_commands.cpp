@@ -8,6 +8,8 @@
 
 #include "batch/batch_peak_list.h"
 #include "batch/batch_peaks.h"
+#include "batch/batch_run_summary.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/panels.h"
@@ -147,7 +149,10 @@ int writeList(const std::string& listPath, const std::string& text, const std::s
     std::string cause;
     if (writeBatchPeakList(listPath, text, dataPath, cause) == 0)
         return 0;
-    showFileWriteError(listPath, cause);
+    // A quiet run keeps the failure for its closing message, and the write that stops a run
+    // because the disk refused it is told once by the run.
+    if (gBatchRunning == 0 || (gBatchQuiet == 0 && !batchWriteStopsRun(os::lastWriteFailureError())))
+        showFileWriteError(listPath, cause);
     return -1;
 }
 

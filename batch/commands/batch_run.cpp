@@ -15,6 +15,7 @@
 #include "batch/batch_file_work.h"
 #include "batch/batch_max_table.h"
 #include "batch/batch_peak_list.h"
+#include "batch/batch_run_summary.h"
 #include "batch/commands/batch_panels.h"
 #include "batch/commands/batch_peak_commands.h"
 #include "peaks/commands/calibration_table.h"
@@ -39,6 +40,7 @@
 #include "program/transform_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/commands/zov_commands.h"
+#include "spectrum/file_write_result.h"
 #include "spectrum/xcalibur_reader.h"
 #include "transform/commands/chain_commands.h"
 #include "windows/data_file_reading.h"
@@ -89,6 +91,62 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
+// What the run did so far, for its closing message, and how it tells a file's failure: a
+// visible run shows each failure's message with the file's name under it; a quiet run, left
+// alone, keeps them for the closing message and goes on.
+struct RunTally {
+    int count = 0;     // files in the list
+    int processed = 0; // files done without a failure
+    std::vector<BatchFileFailure> failures;
+    std::string fileName;   // the file in work
+    std::string cause;      // its first failure
+    std::string stopReason; // a write that the disk refused: the run ends after this file
+
+    bool stopped() const { return !stopReason.empty(); }
+    static bool quiet() { return gBatchQuiet != 0; }
+
+    // The file in work failed for cause.
+    void fail(const std::string& why) {
+        gBatchFileFailed = 1;
+        if (cause.empty())
+            cause = why;
+    }
+    // A failure told as title / text, with detail (may be empty) after the file's name.
+    void tell(const std::string& title, const std::string& text, const std::string& detail = {}) {
+        if (!quiet())
+            ui::messagePopup(title, text + "\n" + fileName + (detail.empty() ? "" : "\n" + detail));
+        fail(detail.empty() ? text : text + " (" + detail + ")");
+    }
+    // A write into folder failed (its cause and error just reported by the writer). A full or
+    // read-only disk, or a folder the user may not write, stops the run with one message.
+    void writeFailed(const std::string& folder, const std::string& target) {
+        const std::string why = os::lastWriteFailureCause();
+        fail(fileNameOf(target) + " could not be written: " + (why.empty() ? "write failed" : why));
+        if (stopped() || !batchWriteStopsRun(os::lastWriteFailureError()))
+            return;
+        stopReason = "The run stopped: the folder " + folder + " cannot take the outputs: " + why;
+        ui::messagePopup(kFileWriteErrorTitle, stopReason);
+    }
+    // Ends the file in work; true when it failed.
+    bool endFile() {
+        const bool failed = gBatchFileFailed != 0 || !cause.empty();
+        if (failed)
+            failures.push_back(
+                {fileName, cause.empty() ? std::string("The file could not be processed") : cause});
+        else
+            ++processed;
+        cause.clear();
+        gBatchFileFailed = 0;
+        return failed;
+    }
+};
+
+// Whether a failed write of the run shows its own "File Error": not in a quiet run, and not
+// for the write that stops the run (which says so once).
+bool showsWriteError() {
+    return gBatchRunning == 0 || (gBatchQuiet == 0 && !batchWriteStopsRun(os::lastWriteFailureError()));
+}
+
 // A table file of the run: its text so far, written whole through the atomic writer after
 // every change, so that the file on disk always holds whole rows.
 struct TableFile {
@@ -100,12 +158,22 @@ struct TableFile {
         os::clearWriteFailureCause();
         if (os::writeFileAtomically(path, text) == 0)
             return 0;
-        showFileWriteError(path, os::lastWriteFailureCause());
+        if (showsWriteError())
+            showFileWriteError(path, os::lastWriteFailureCause());
         return -1;
     }
     int append(const std::string& more) {
         text += more;
         return flush();
+    }
+    // append in a run: a failure is the file's, and a full disk stops the run.
+    int append(const std::string& more, RunTally& tally) {
+        if (tally.stopped())
+            return -1;
+        if (append(more) == 0)
+            return 0;
+        tally.writeFailed(folderOf(path), path);
+        return -1;
     }
 };
 
@@ -196,14 +264,13 @@ void enterQuietMode(const RunPanel& rp, int count) {
     ui::displayPanel(gQuietBatchPanel);
 }
 
-void countQuietFile(QuietCounters& c, int index, int count) {
+void countQuietFile(QuietCounters& c, bool failed, int index, int count) {
     if (gBatchQuiet == 0 || !loaded(gQuietBatchPanel))
         return;
-    if (gBatchFileFailed != 0)
+    if (failed)
         ++c.failed;
     else
         ++c.passed;
-    gBatchFileFailed = 0;
     ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_PASSED, c.passed);
     ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_FAILED, c.failed);
     ui::setCtrlVal(gQuietBatchPanel, QUIETBATCH_PROGRESS, index + 1);
@@ -220,8 +287,8 @@ void leaveQuietMode() {
 
 // A quiet run whose reader ended quiet mode shows the running panel (the reader shows
 // BATCH, which the frequency run does not use).
-void afterFailedRead(const RunPanel& rp, bool wasQuiet) {
-    gBatchFileFailed = 1;
+void afterFailedRead(const RunPanel& rp, bool wasQuiet, RunTally& tally) {
+    tally.fail("The file could not be read");
     if (wasQuiet && gBatchQuiet == 0 && loaded(rp.panel))
         ui::displayPanel(rp.panel);
 }
@@ -244,16 +311,19 @@ void abundanceSums(const std::vector<int>& checked, double& total, double& calib
     }
 }
 
-// Steps 10-12 of a calibrated file: the calibrated peak list and the summary rows. Returns
-// false when something could not be written.
-bool writeCalibratedOutputs(const RunPanel& rp, const std::string& path, const BatchAutoCalResult& cal,
-                            float maxAbundance, float peakThreshold, SummaryTables& tables) {
-    bool ok = true;
+// Steps 10-12 of a calibrated file: the calibrated peak list and the summary rows (none when
+// the list stopped the run, so that the tables keep whole rows of the files done).
+void writeCalibratedOutputs(const RunPanel& rp, const std::string& path, const BatchAutoCalResult& cal,
+                            float maxAbundance, float peakThreshold, SummaryTables& tables, RunTally& tally) {
     status(rp.panel, rp.message, "Saving Calibrated Peaklist ... ...");
     std::string listName = path;
+    os::clearWriteFailureCause();
     if (rp.qfd ? SaveAutoCalPeakListQFD(listName, maxAbundance) != 0
-               : SaveAutoCalPeakList(listName, maxAbundance, peakThreshold) != 0)
-        ok = false;
+               : SaveAutoCalPeakList(listName, maxAbundance, peakThreshold) != 0) {
+        tally.writeFailed(folderOf(path), listName);
+        if (tally.stopped())
+            return;
+    }
     double total = 0.0, calibrants = 0.0;
     abundanceSums(cal.checked, total, calibrants);
     status(rp.panel, rp.message, "Output Results ... ...");
@@ -271,26 +341,44 @@ bool writeCalibratedOutputs(const RunPanel& rp, const std::string& path, const B
                                  batchSummaryLine(key, cal.b), batchMassAccuracyText(key, labels, errors),
                                  batchSummaryLine(key, calibrants)};
     for (std::size_t k = 0; k < tables.files.size(); ++k)
-        if (tables.files[k].append(lines[k]) != 0)
-            ok = false;
-    return ok;
+        tables.files[k].append(lines[k], tally);
 }
+
+// The sink of the steps of a file in work: each message is a failure of that file.
+class FileFailureSink final : public ReportSink {
+public:
+    explicit FileFailureSink(RunTally& tally) : tally_(tally) {}
+    void message(std::string_view title, std::string_view text) override {
+        tally_.tell(std::string(title), std::string(text));
+    }
+
+private:
+    RunTally& tally_;
+};
 
 // Steps 3-13 of the auto-calibration of one picked file.
 void autoCalibrateFile(const RunPanel& rp, SpectrumRecord& record, const std::string& path,
                        const std::vector<double>& masses, float maxAbundance, float peakThreshold,
-                       SummaryTables& tables) {
+                       SummaryTables& tables, RunTally& tally) {
     if (!loaded(gPeakList2Panel))
         gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
     status(rp.panel, rp.message, "Auto Calibration ... ...");
-    const BatchAutoCalResult cal = autoCalibrateBatchRecord(record, masses, !rp.qfd);
+    FileFailureSink sink(tally);
+    const BatchAutoCalResult cal = autoCalibrateBatchRecord(record, masses, sink);
     if (cal.status == BatchAutoCalStatus::Calibrated) {
         status(rp.panel, rp.message, "Apply Calibration ... ...");
         updatePeaklist2(maxAbundance);
-        if (!writeCalibratedOutputs(rp, path, cal, maxAbundance, peakThreshold, tables))
-            gBatchFileFailed = 1;
+        writeCalibratedOutputs(rp, path, cal, maxAbundance, peakThreshold, tables, tally);
+    } else if (cal.status == BatchAutoCalStatus::TooFewPeaks) {
+        const std::string miss = batchCalibrationMissText(
+            cal.referencesWithinTolerance, static_cast<int>(masses.size()), cal.nearestErrorPpm);
+        // The frequency run's table tells nothing here; the closing message still does.
+        if (rp.qfd)
+            tally.fail("Fewer than 2 peaks matched a reference mass (" + miss + ")");
+        else
+            tally.tell("Operator Error", "Must check at least 2 \n peaks for calibration", miss);
     } else {
-        gBatchFileFailed = 1;
+        gBatchFileFailed = 1; // the fit told its failure
     }
     if (loaded(gPeakList2Panel))
         ui::discardPanel(gPeakList2Panel);
@@ -333,13 +421,18 @@ std::vector<double> peakMz(const SpectrumRecord& record, bool autoCalibration) {
 
 // The end of a run (step 8): tables finished, list released, message, quiet mode left,
 // panel discarded, main window shown.
+// The closing message counts the files processed, failed and not reached and names each
+// failure; the quiet panel's tallies stay on screen until it is closed.
 void finishRun(const RunPanel& rp, TableFile* maxTable, const std::vector<FileGroupStats>* groups,
-               const BatchMaxTableOptions& maxOptions) {
-    if (maxTable != nullptr && !maxTable->path.empty() && groups != nullptr)
+               const BatchMaxTableOptions& maxOptions, RunTally& tally) {
+    if (maxTable != nullptr && !maxTable->path.empty() && groups != nullptr && !tally.stopped())
         maxTable->append(maxTableStatistics(*groups, maxOptions));
     releaseBatchFileList(rp.panel);
     ui::setWaitCursor(false);
-    ui::messagePopup("Batch Finished", "Batch File Processing Finished.");
+    const int done = tally.processed + static_cast<int>(tally.failures.size());
+    ui::messagePopup("Batch Finished",
+                     batchRunSummaryText("Batch File Processing Finished.", tally.processed,
+                                         std::max(tally.count - done, 0), tally.failures, tally.stopReason));
     leaveQuietMode();
     if (loaded(gMainPanel))
         ui::displayPanel(gMainPanel);
@@ -559,23 +652,37 @@ int runFilesAhead(int workers) {
     return 2 * std::max(workers, 1);
 }
 
-// The messages a worker's step told, as the popups the step would have shown.
-void showStepMessages(const BatchFileOutcome& w, BatchWorkStep step) {
-    for (const BatchWorkMessage& m : w.messages)
-        if (m.step == step)
-            ui::messagePopup(m.title, m.text);
+// The messages a worker's step told, as the popups the step would have shown, each naming
+// the file (a quiet run shows none). The first message of a failed read, or of a pick whose
+// range was refused, is the file's failure.
+void showStepMessages(const BatchFileOutcome& w, BatchWorkStep step, RunTally& tally) {
+    const bool failedStep = (step == BatchWorkStep::Read && w.readStatus != 0) ||
+                            (step == BatchWorkStep::Pick && w.pick.rangeRejected);
+    for (const BatchWorkMessage& m : w.messages) {
+        if (m.step != step)
+            continue;
+        if (failedStep)
+            tally.tell(m.title, m.text);
+        else if (!RunTally::quiet())
+            ui::messagePopup(m.title, m.text + "\n" + tally.fileName);
+    }
+    if (failedStep && tally.cause.empty())
+        tally.fail(step == BatchWorkStep::Read ? "The file could not be read" : "Incorrect Mass Range");
 }
 
 // The read of a worker's file as Get_Orvex_Data (type 0) or Get_Odyssey_Data (type 1) would
 // have ended it: its messages, the phasing mode it decided, the header values shown, and for
 // a file that is no data file the end of quiet mode. The read's result.
-int commitRead(const BatchFileOutcome& w, int fileType) {
-    showStepMessages(w, BatchWorkStep::Read);
+// A quiet run stays quiet: the failure goes to the closing message, not to a box the reader
+// would end quiet mode for.
+int commitRead(const BatchFileOutcome& w, int fileType, RunTally& tally) {
+    const bool quiet = RunTally::quiet();
+    showStepMessages(w, BatchWorkStep::Read, tally);
     if (fileType != kFileTypeOdyssey) {
         if (w.extras.phasingMode)
             gPhasingMode = *w.extras.phasingMode;
         showDataFileExtras(w.extras, w.readStatus == 0);
-        if (w.extras.format == DataFileFormat::NotDataFile)
+        if (w.extras.format == DataFileFormat::NotDataFile && !quiet)
             endQuietBatch();
     }
     return w.readStatus;
@@ -613,24 +720,20 @@ int openCalFile(int& count, std::vector<double>& masses, const std::string& path
 }
 
 BatchAutoCalResult autoCalibrateBatchRecord(SpectrumRecord& record, const std::vector<double>& masses,
-                                            bool tooFewMessage) {
+                                            ReportSink& sink) {
     BatchAutoCalInput input;
     input.apexPositions = peakListApexPositions();
     input.frequencies = peakListColumn(gPeakListPanel, PEAKLIST_FREQUENCY);
     input.masses = masses;
     input.limit = gAutoCalMassErrorLimit;
     input.units = gAutoCalUnits;
-    PopupSink sink;
     BatchAutoCalResult cal = batchAutoCalibrate(record, input, sink);
     // The matched items are checked in the peak list.
     if (loaded(gPeakListPanel))
         for (int j : cal.checked)
             ui::checkListItem(gPeakListPanel, PEAKLIST_NUMBER, j, true);
-    if (cal.status == BatchAutoCalStatus::TooFewPeaks) {
-        if (tooFewMessage)
-            ui::messagePopup("Operator Error", "Must check at least 2 \n peaks for calibration");
+    if (cal.status == BatchAutoCalStatus::TooFewPeaks)
         return cal;
-    }
     if (gCalibrationPanel > 0 && loaded(gCalibrationPanel)) {
         writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, cal.rows);
         ui::setCtrlVal(gCalibrationPanel, CALIBRATE_INPUT, cal.inputMz);
@@ -762,11 +865,11 @@ namespace {
 // was picked: processed, the pick asked for, the record fit for it and the pick done.
 std::optional<float> commitProcessAndPick(int panel, int messageControl, const BatchFileOutcome& w,
                                           bool pickAsked, bool recordPickable, double scale,
-                                          bool reversedLists, float* maxAbundance) {
+                                          bool reversedLists, float* maxAbundance, RunTally& tally) {
     if (!w.processed)
         return std::nullopt;
     status(panel, messageControl, "Processing Data ... ...");
-    showStepMessages(w, BatchWorkStep::Process);
+    showStepMessages(w, BatchWorkStep::Process, tally);
     if (w.periodogram)
         showPeriodogram(*w.periodogram);
     if (!pickAsked)
@@ -774,7 +877,7 @@ std::optional<float> commitProcessAndPick(int panel, int messageControl, const B
     status(panel, messageControl, "Finding Peaks ... ...");
     if (!recordPickable || !w.picked)
         return std::nullopt;
-    showStepMessages(w, BatchWorkStep::Pick);
+    showStepMessages(w, BatchWorkStep::Pick, tally);
     const float maximum = static_cast<float>(w.pick.maximum);
     if (maxAbundance != nullptr)
         *maxAbundance = maximum;
@@ -788,35 +891,38 @@ std::optional<float> commitProcessAndPick(int panel, int messageControl, const B
 // gBatchRecord, moved there from the outcome).
 void commitProcessDataBatch(int panel, const std::string& path, int decimals, int peakMode, int snOption,
                             int baselineOption, int autoCalibration, float peakThreshold,
-                            const BatchFileOutcome& w, float* maxAbundance) {
+                            const BatchFileOutcome& w, float* maxAbundance, RunTally& tally) {
     const SpectrumRecord& record = gBatchRecord;
     const std::optional<float> picked =
         commitProcessAndPick(panel, BATCH_MESSAGE, w, peakMode != 0, record.domain > 0, batchPanelScale(),
-                             autoCalibration != 0, maxAbundance);
+                             autoCalibration != 0, maxAbundance, tally);
     if (!picked || autoCalibration != 0)
         return;
     const float maximum = *picked;
     status(panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
+    os::clearWriteFailureCause();
     const int written = baselineOption == 0
                             ? SavePeakList(path, maximum, 0, decimals, snOption, peakThreshold)
                             : SavePeakListBaseline(path, maximum, 0, decimals, baselineOption, peakThreshold);
     if (written != 0)
-        gBatchFileFailed = 1;
+        tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, 0));
 }
 
 // ProcessQFDData for a file a worker processed and picked (the record is gBatchQfdRecord).
 void commitProcessQFDData(const std::string& path, int decimals, int pickFlag, int autoCalibration,
                           int outputFolderFlag, const std::string& outputFolder, const BatchFileOutcome& w,
-                          float* maxAbundance) {
+                          float* maxAbundance, RunTally& tally) {
     const int panel = gBatchQfdPanel;
     const std::optional<float> picked = commitProcessAndPick(panel, BATCHQFD_MESSAGE, w, pickFlag != 0, true,
-                                                             1.0, w.autoCalibration, maxAbundance);
+                                                             1.0, w.autoCalibration, maxAbundance, tally);
     if (!picked || autoCalibration != 0)
         return;
     const float maximum = *picked;
     status(panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
+    os::clearWriteFailureCause();
     if (SaveQFDPeakList(path, maximum, 0, decimals, 0, 0, outputFolderFlag, outputFolder) != 0)
-        gBatchFileFailed = 1;
+        tally.writeFailed(outputFolderFlag != 0 ? outputFolder : folderOf(path),
+                          fileNameOf(path) + " peak list");
 }
 
 } // namespace
@@ -902,6 +1008,8 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
     ui::BusyGuard busy;
     RunControlsDimmed dimmed(rp);
     QuietCounters counters;
+    RunTally tally;
+    tally.count = count;
     if (o.quiet)
         enterQuietMode(rp, count);
     std::vector<FileGroupStats> groups;
@@ -937,6 +1045,7 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
             record = std::move(work->record);
         else
             newBatchRecord(record);
+        tally.fileName = fileNameOf(path);
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCH_FILENAME, fileNameOf(path));
         status(panel, BATCH_MESSAGE, "Get Data ... ...");
@@ -949,7 +1058,7 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
             const int scans = GetNumberFilesinRaw(path);
             readOk = scans > 0;
             if (!readOk)
-                afterFailedRead(rp, wasQuiet);
+                afterFailedRead(rp, wasQuiet, tally);
             for (int k = 0; k < scans; ++k) {
                 ui::setCtrlVisible(panel, BATCH_SCANS, true);
                 ui::setCtrlRange(panel, BATCH_SCANS, 0, scans);
@@ -957,7 +1066,7 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
                 if (gBatchStop != 0)
                     continue;
                 if (Get_Xcalibur_Data(path, record, k + 1) != 0) {
-                    gBatchFileFailed = 1;
+                    tally.fail(os::formatC("Scan %d could not be read", k + 1));
                     continue;
                 }
                 loadPeakListPanels(o.autoCalibration);
@@ -966,20 +1075,26 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
                     record.calB = o.presetB;
                 }
                 float maximum = 0.0F;
+                os::clearWriteFailureCause();
                 ProcessDataBatch(panel, path, k, o.decimals, o.peakMode, o.snOption, 0,
                                  o.autoCalibration ? 1 : 0, o.peakThreshold, &maximum);
+                if (!os::lastWriteFailureCause().empty())
+                    tally.writeFailed(folderOf(path), batchPeakListPath(path, kFileTypeThermoRaw, k));
                 if (o.autoCalibration && record.domain > 0) {
                     // Each scan's calibrated list carries the scan in its name.
                     std::string scanPath = batchPeakListPath(path, kFileTypeThermoRaw, k);
                     scanPath.resize(scanPath.size() - 4); // without ".pks"
-                    autoCalibrateFile(rp, record, scanPath, masses, maximum, o.peakThreshold, tables);
+                    autoCalibrateFile(rp, record, scanPath, masses, maximum, o.peakThreshold, tables, tally);
                 }
                 ui::setCtrlVal(panel, BATCH_SCANS, k + 1);
                 discardPeakList();
+                if (tally.stopped())
+                    break;
             }
             ui::setCtrlVisible(panel, BATCH_SCANS, false);
-        } else if ((work ? commitRead(*work, o.fileType) : readByType(o.fileType, path, record)) != 0) {
-            afterFailedRead(rp, wasQuiet);
+        } else if ((work ? commitRead(*work, o.fileType, tally) : readByType(o.fileType, path, record)) !=
+                   0) {
+            afterFailedRead(rp, wasQuiet, tally);
             keepRunPanelInFront(rp);
         } else {
             keepRunPanelInFront(rp);
@@ -990,17 +1105,20 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
             if (work) {
                 // The worker applied RECAL before its pick.
                 commitProcessDataBatch(panel, path, o.decimals, o.peakMode, o.snOption, baselineOption,
-                                       o.autoCalibration ? 1 : 0, o.peakThreshold, *work, &maximum);
+                                       o.autoCalibration ? 1 : 0, o.peakThreshold, *work, &maximum, tally);
             } else {
                 if (o.recalibrate) {
                     record.calA = o.presetA;
                     record.calB = o.presetB;
                 }
+                os::clearWriteFailureCause();
                 ProcessDataBatch(panel, path, 0, o.decimals, o.peakMode, o.snOption, baselineOption,
                                  o.autoCalibration ? 1 : 0, o.peakThreshold, &maximum);
+                if (!os::lastWriteFailureCause().empty())
+                    tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, 0));
             }
-            if (o.autoCalibration && record.domain > 0)
-                autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables);
+            if (o.autoCalibration && record.domain > 0 && !tally.stopped())
+                autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables, tally);
             if ((o.fileType == 0 || o.fileType == 7) && maxOn) {
                 const int g = o.stats ? batchFileGroupIndex(groups, path) : -1;
                 record.batchGroup = g;
@@ -1013,24 +1131,23 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
             }
             discardPeakList();
         }
-        countQuietFile(counters, i, count);
         if (maxOn) {
             // A failed file writes its no-peak row and stays out of the statistics.
             if (!readOk || maxima.empty())
                 maxima = batchWindowMaxima({}, {}, windows);
-            if (maxTable.append(maxTableRow(path, maxima, maxOptions)) != 0)
-                gBatchFileFailed = 1;
+            maxTable.append(maxTableRow(path, maxima, maxOptions), tally);
         }
+        countQuietFile(counters, tally.endFile(), i, count);
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCH_FINISHED, i + 1);
         record = SpectrumRecord{};
-        if (queuedStopConfirmed(rp) || stopRequested(rp))
+        if (tally.stopped() || queuedStopConfirmed(rp) || stopRequested(rp))
             break;
     }
     pool.finish();
     gBatchRecord = SpectrumRecord{};
     gBatchRunning = 0;
-    finishRun(rp, maxOn ? &maxTable : nullptr, o.stats ? &groups : nullptr, maxOptions);
+    finishRun(rp, maxOn ? &maxTable : nullptr, o.stats ? &groups : nullptr, maxOptions, tally);
     return 0;
 }
 
@@ -1088,6 +1205,8 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
     ui::BusyGuard busy;
     RunControlsDimmed dimmed(rp);
     QuietCounters counters;
+    RunTally tally;
+    tally.count = count;
     if (o.quiet)
         enterQuietMode(rp, count);
     const int workers = runWorkerCount(count);
@@ -1112,14 +1231,15 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         record = work ? std::move(work->record) : SpectrumRecord{};
         gBatchQfdNoiseThreshold = o.noiseThreshold;
         gBatchQfdPeakThreshold = o.peakThreshold;
+        tally.fileName = fileNameOf(path);
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCHQFD_FILENAME, fileNameOf(path));
         status(panel, BATCHQFD_MESSAGE, "Get Data ... ...");
         const bool wasQuiet = gBatchQuiet != 0;
         if (!work)
             record.fileType = 0;
-        if ((work ? commitRead(*work, kFileTypeNative) : Get_Orvex_Data(path, record)) != 0) {
-            afterFailedRead(rp, wasQuiet);
+        if ((work ? commitRead(*work, kFileTypeNative, tally) : Get_Orvex_Data(path, record)) != 0) {
+            afterFailedRead(rp, wasQuiet, tally);
             keepRunPanelInFront(rp);
         } else {
             keepRunPanelInFront(rp);
@@ -1128,25 +1248,29 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
             if (work) {
                 // The worker applied RECAL before its pick.
                 commitProcessQFDData(path, o.decimals, o.peakMode, o.autoCalibration ? 1 : 0,
-                                     o.outputFolderFlag ? 1 : 0, o.outputFolder, *work, &maximum);
+                                     o.outputFolderFlag ? 1 : 0, o.outputFolder, *work, &maximum, tally);
             } else {
                 if (o.recalibrate) {
                     record.calA = o.presetA;
                     record.calB = o.presetB;
                 }
+                os::clearWriteFailureCause();
                 ProcessQFDData(o.autoCalibration ? 1 : 0, path, 0, o.decimals, o.peakMode, 0, 0,
                                o.autoCalibration ? 1 : 0, slot, o.outputFolderFlag ? 1 : 0, o.outputFolder,
                                &maximum);
+                if (!os::lastWriteFailureCause().empty())
+                    tally.writeFailed(o.outputFolderFlag ? o.outputFolder : folderOf(path),
+                                      fileNameOf(path) + " peak list");
             }
-            if (o.autoCalibration && record.domain > 0)
-                autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables);
+            if (o.autoCalibration && record.domain > 0 && !tally.stopped())
+                autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables, tally);
             discardPeakList();
         }
-        countQuietFile(counters, i, count);
+        countQuietFile(counters, tally.endFile(), i, count);
         if (loaded(panel))
             ui::setCtrlVal(panel, BATCHQFD_FINISHED, i + 1);
         record = SpectrumRecord{};
-        if (queuedStopConfirmed(rp) || stopRequested(rp))
+        if (tally.stopped() || queuedStopConfirmed(rp) || stopRequested(rp))
             break;
     }
     pool.finish();
@@ -1156,7 +1280,7 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         ui::setCtrlVal(panel, BATCHQFD_FPSTART, static_cast<double>(o.searchStart));
         ui::setCtrlVal(panel, BATCHQFD_FPEND, static_cast<double>(o.searchEnd));
     }
-    finishRun(rp, nullptr, nullptr, BatchMaxTableOptions{});
+    finishRun(rp, nullptr, nullptr, BatchMaxTableOptions{}, tally);
     return 0;
 }
 

@@ -16,6 +16,13 @@
 // (StopBatch_Callback, gBatchStop) ends the run before the next file; files not yet committed
 // are then dropped. Start and Cancel of the running panel are dimmed and the program is busy
 // while it runs.
+//
+// A file that fails (its read, its pick range, its auto-calibration, a write) is told in a box
+// that names it under the message's text; a quiet run, meant to be left alone, shows no such
+// box and stays quiet. Either way the closing message counts the files processed, failed and
+// not reached and lists each failed file with its cause. A write that the disk refuses for
+// lack of space or permission ends the run after that file with one message naming the
+// folder; the files done keep their outputs.
 #include <string>
 #include <vector>
 
@@ -44,9 +51,10 @@ int openCalFile(int& count, std::vector<double>& masses, const std::string& path
 
 // The auto-calibration of the record in work against the masses, on the panels of the run:
 // checks the matched PEAKLIST_NUMBER items, fills CALIBRATE_TABLE, fits and applies the terms
-// to the record and the peak lists. The result tells what happened (messages shown).
+// to the record and the peak lists. The result tells what happened; a failed fit is told to
+// sink, too few matched peaks are left to the caller to tell.
 BatchAutoCalResult autoCalibrateBatchRecord(SpectrumRecord& record, const std::vector<double>& masses,
-                                            bool tooFewMessage);
+                                            ReportSink& sink);
 // The PEAKLIST_MZ items after the fit: label "%f" of the calibrated m/z, value its point
 // under the record's (new) calibration.
 void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, double b);

@@ -39,6 +39,7 @@ std::string temporaryNameFor(const std::string& target) {
 }
 
 thread_local std::string tLastWriteFailureCause; // see lastWriteFailureCause()
+thread_local int tLastWriteFailureError = 0;     // see lastWriteFailureError()
 
 // The folders this process has saved into. Made when the program starts rather than at the
 // first save, so that it outlives every object made later (a background thread that saves
@@ -55,6 +56,20 @@ void removeLeftoverTemporariesOnce(const std::string& folder) {
             return;
     }
     removeLeftoverTemporaries(folder);
+}
+
+// Gives the file open as fd, made without a name, the name path: through its /proc entry, or
+// where /proc is not there through the descriptor itself. 0, or -1 with errno (EEXIST when a
+// file has the name).
+int linkUnnamedFile(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EEXIST && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    errno = error;
+    return -1;
 }
 
 // Writes into what a symbolic link points at rather than replacing the link.
@@ -94,22 +109,32 @@ const std::string& lastWriteFailureCause() {
     return tLastWriteFailureCause;
 }
 
+int lastWriteFailureError() {
+    return tLastWriteFailureError;
+}
+
 void clearWriteFailureCause() {
     tLastWriteFailureCause.clear();
+    tLastWriteFailureError = 0;
 }
 
 void AtomicFileWriter::fail(int error, bool makingTemporary) {
     failed_ = true;
-    if (cause_.empty())
+    if (cause_.empty()) {
         cause_ = writeFailureCause(error, target_, makingTemporary);
+        error_ = error;
+    }
     tLastWriteFailureCause = cause_;
+    tLastWriteFailureError = error_;
 }
 
 int AtomicFileWriter::open(const std::string& target, const std::string& beingRead) {
     discard();
     failed_ = false;
     cause_.clear();
+    error_ = 0;
     tLastWriteFailureCause.clear();
+    tLastWriteFailureError = 0;
     if (target.empty() || (!beingRead.empty() && sameFile(target, beingRead)))
         return -1;
     target_ = resolveTarget(target);
@@ -117,7 +142,12 @@ int AtomicFileWriter::open(const std::string& target, const std::string& beingRe
     const std::string folder = folderPart(target_);
     removeLeftoverTemporariesOnce(folder.empty() ? std::string(".") : folder);
 
-    int fd = -1;
+    // A file without a name where the file system makes one: nothing of it shows in the
+    // folder until commit() names it whole, so a killed process leaves nothing behind.
+    // Elsewhere a hidden temporary name, which a later save into the folder clears.
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed_ = fd >= 0;
+    temp_.clear();
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp_ = temporaryNameFor(target_);
         fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -137,11 +167,50 @@ int AtomicFileWriter::open(const std::string& target, const std::string& beingRe
     if (!file_) {
         fail(errno);
         close(fd);
-        unlink(temp_.c_str());
+        if (!unnamed_)
+            unlink(temp_.c_str());
         temp_.clear();
+        unnamed_ = false;
         return -1;
     }
     return 0;
+}
+
+const std::string& AtomicFileWriter::temporaryPath() const {
+    // A writer that fills the file by name needs one: the unnamed file gets a hidden name.
+    if (file_ && unnamed_) {
+        const int fd = fileno(file_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp_ = temporaryNameFor(target_);
+            if (linkUnnamedFile(fd, temp_) == 0) {
+                unnamed_ = false;
+                break;
+            }
+            temp_.clear();
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    return temp_;
+}
+
+// Names the unnamed file: the target itself when no file has that name yet, otherwise a
+// hidden temporary that commit() renames over the target. 0, or -1 with errno.
+int AtomicFileWriter::nameUnnamedFile() {
+    const int fd = fileno(file_);
+    if (linkUnnamedFile(fd, target_) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_ = temporaryNameFor(target_);
+        if (linkUnnamedFile(fd, temp_) == 0)
+            return 0;
+        temp_.clear();
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
 }
 
 namespace {
@@ -188,20 +257,26 @@ int AtomicFileWriter::commit() {
         fail(errno);
         ok = false;
     }
+    if (ok && unnamed_ && nameUnnamedFile() != 0) {
+        fail(errno, true);
+        ok = false;
+    }
     if (std::fclose(file_) != 0 && ok) {
         fail(errno);
         ok = false;
     }
     file_ = nullptr;
-    if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    unnamed_ = false;
+    if (ok && !temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) {
         fail(errno, true);
         ok = false;
     }
-    if (!ok)
+    if (!ok && !temp_.empty())
         unlink(temp_.c_str());
     temp_.clear();
     if (!ok) {
         tLastWriteFailureCause = cause_;
+        tLastWriteFailureError = error_;
         return -1;
     }
     const std::string folder = folderPart(target_);
@@ -217,6 +292,7 @@ void AtomicFileWriter::discard() {
         std::fclose(file_);
         file_ = nullptr;
     }
+    unnamed_ = false;
     if (!temp_.empty()) {
         unlink(temp_.c_str());
         temp_.clear();

@@ -1,9 +1,11 @@
 // Replacing files without damaging them.
 //
-// A file is written under a temporary name in its own folder and renamed over
-// the target only when every byte reached the disk, so a failed or abandoned
-// write leaves the old file as it was. A target that is the very file being
-// read (the same file under any spelling) is refused.
+// A file is written in its own folder and put in place of the target only when
+// every byte reached the disk, so a failed or abandoned write leaves the old file
+// as it was. Where the file system allows it the file has no name while it is
+// written (a killed process leaves nothing in the folder); elsewhere it has a
+// hidden temporary name that it is renamed from. A target that is the very file
+// being read (the same file under any spelling) is refused.
 #pragma once
 
 #include <cstddef>
@@ -51,8 +53,9 @@ public:
     // The file that commit() replaces (a symbolic link's own target).
     const std::string& targetPath() const { return target_; }
     // The temporary file being written while open; another writer may fill it by this
-    // name before commit() (which syncs it whole) renames it into place.
-    const std::string& temporaryPath() const { return temp_; }
+    // name before commit() (which syncs it whole) renames it into place. A file being
+    // written without a name gets its hidden name here.
+    const std::string& temporaryPath() const;
 
     // Why the last open(), write() or commit() failed, as the system says it ("No space
     // left on device", "Read-only file system", "Permission denied", "The folder cannot be
@@ -61,10 +64,13 @@ public:
 
 private:
     void fail(int error, bool makingTemporary = false);
+    int nameUnnamedFile();
 
     std::string target_;
-    std::string temp_;
+    mutable std::string temp_;     // the hidden name, empty while the file has none
+    mutable bool unnamed_ = false; // the open file has no name in the folder yet
     std::string cause_;
+    int error_ = 0; // the error number behind cause_
     std::FILE* file_ = nullptr;
     bool failed_ = false; // a write failed: commit replaces nothing
 };
@@ -78,6 +84,9 @@ std::string writeFailureCause(int error, const std::string& target, bool makingT
 // writeFileAtomically); empty when the last one succeeded. For writers that return only a
 // status: read it right after the failure.
 const std::string& lastWriteFailureCause();
+// The system's error number of that failure (ENOSPC, EACCES, ...); 0 when the last write
+// succeeded or its failure had no error number.
+int lastWriteFailureError();
 // Forgets the cause of an earlier failure, before a write that may fail without reaching an
 // AtomicFileWriter (a printer, a bitmap encoder).
 void clearWriteFailureCause();

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 
 #include "batch/commands/batch_panels.h"
 #include "peaks/commands/tests/peaks_ui_test.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
@@ -34,6 +38,15 @@ constexpr double kTrueA = 47536770.867829;
 constexpr double kTrueB = -3379711463.376564;
 constexpr double kBandwidth = 1000000.0;
 constexpr int kTransientPoints = 65536;
+
+// The closing message's first line and the start of its counts.
+constexpr const char* kFinishedCounts = "Batch File Processing Finished.\n\nFiles processed: ";
+
+// The closing message's counts of a run without failures.
+std::string finishedWithout(int processed, int notReached = 0) {
+    return "Batch File Processing Finished.\n\nFiles processed: " + std::to_string(processed) +
+           "\nFiles failed: 0\nFiles not reached: " + std::to_string(notReached);
+}
 
 // The reference masses of the transients (and of the reference file).
 const std::vector<double> kCalibrants = {412.2, 533.35, 688.4, 801.55, 950.7, 1122.9};
@@ -124,7 +137,7 @@ protected:
 TEST_F(BatchRun, OneFileIsPickedIntoItsPeakListAndThePanelGoes) {
     writeTransient(file("one.dat"), 300, 1, 0.0);
     openPanel({file("one.dat")});
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", finishedWithout(1));
     EXPECT_EQ(process(), 0);
     const std::string list = readText(file("one_dat.pks"));
     ASSERT_FALSE(list.empty());
@@ -141,7 +154,7 @@ TEST_F(BatchRun, PeakModeZeroWritesNothing) {
     writeTransient(file("one.dat"), 10, 1, 0.0);
     openPanel({file("one.dat")});
     ui::setCtrlVal(gBatchPanel, BATCH_FINDPEAKS, 0);
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", finishedWithout(1));
     EXPECT_EQ(process(), 0);
     EXPECT_FALSE(std::filesystem::exists(file("one_dat.pks")));
 }
@@ -154,7 +167,7 @@ TEST_F(BatchRun, BadFilesAreToldOnceAndTheRunGoesOnCountingThemAsFailed) {
     openPanel({file("a.dat"), file("b.dat"), file("c.dat"), file("d.dat")});
     popups().expectMessage("File Input Error", ui::containing(""));
     popups().expectMessage("File Input Error", ui::containing(""));
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", ui::containing(kFinishedCounts));
     EXPECT_EQ(process(), 0);
     EXPECT_TRUE(std::filesystem::exists(file("a_dat.pks")));
     EXPECT_FALSE(std::filesystem::exists(file("b_dat.pks")));
@@ -162,15 +175,18 @@ TEST_F(BatchRun, BadFilesAreToldOnceAndTheRunGoesOnCountingThemAsFailed) {
     EXPECT_TRUE(std::filesystem::exists(file("d_dat.pks")));
 }
 
-TEST_F(BatchRun, QuietRunCountsFailedFiles) {
+TEST_F(BatchRun, QuietRunCountsFailedFilesAndNamesThemAtTheEnd) {
     writeTransient(file("a.dat"), 20, 1, 0.0);
     writeTransient(file("b.dat"), 20, 2, 0.0);
     openPanel({file("a.dat"), file("b.dat")});
     ui::setCtrlVal(gBatchPanel, BATCH_SILENT, 1);
-    // b's peak list cannot be written: a folder stands in its place.
+    // b's peak list cannot be written: a folder stands in its place. A quiet run shows no box
+    // for it; the closing message names it.
     std::filesystem::create_directories(file("b_dat.pks"));
-    popups().expectMessage("File Error", ui::containing("b_dat.pks"));
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished",
+                           "Batch File Processing Finished.\n\nFiles processed: 1\nFiles "
+                           "failed: 1\nFiles not reached: 0\n\nb.dat: b_dat.pks could not be "
+                           "written: Is a directory");
     EXPECT_EQ(process(), 0);
     EXPECT_EQ(gBatchQuiet, 0);
     EXPECT_EQ(gQuietBatchPanel, 0);
@@ -190,7 +206,7 @@ TEST_F(BatchRun, AutoCalibrationRecalibratesAndWritesTheFiveTables) {
     ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
                               file("cal.ref"));
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", ui::containing(kFinishedCounts));
     EXPECT_EQ(process(), 0);
     for (const char* name :
          {"Total_Abundance.csv", "A_Term.csv", "B_Term.csv", "Mass_Accuracy.csv", "Abundance.csv"})
@@ -286,7 +302,7 @@ TEST_F(BatchRun, StopAnsweredYesAfterTheSecondFileEndsWithTheTablesOfTheFirstTwo
     // No after the first file, Yes after the second.
     popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", false);
     popups().expectConfirm("Are you sure you want to stop batch processing?", "Check yes or no.", true);
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", finishedWithout(2, 2));
     whenFinished(gBatchPanel, BATCH_FINISHED, 1, [] {
         pressStop();
         whenFinished(gBatchPanel, BATCH_FINISHED, 2, pressStop);
@@ -322,7 +338,7 @@ TEST_F(BatchRun, StopWaitingInTheQueueAfterTheSecondFileIsAskedAboutOnce) {
     popups().expectMessage("File Error", ui::containing("a_2_dat.pks"));
     // The run takes the press itself: its own question, and the Stop button's never comes.
     popups().expectConfirm("", "Are you sure you want to stop the process?", true);
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", ui::containing(kFinishedCounts));
     StopPressedDuringFileError backend(&popups());
     ui::PopupBackend* previous = ui::setPopupBackend(&backend);
     EXPECT_EQ(process(), 0);
@@ -374,7 +390,7 @@ TEST_F(BatchQfdRun, PlainListsGoToTheOutputFolder) {
     std::filesystem::create_directories(file("out"));
     openQfdPanel({file("f_1.qfd")});
     expectOutputFolder(file("out"));
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", ui::containing(kFinishedCounts));
     EXPECT_EQ(processQfd(), 0);
     const std::string list = readText(file("out/f_1_qfd.pks"));
     EXPECT_EQ(list.rfind("There were 6 Peaks found from m/z=   400.00    to m/z=  1200.00.\r\n", 0), 0u)
@@ -398,7 +414,7 @@ TEST_F(BatchQfdRun, AutoCalibrationWritesCalibratedListsBesideTheSourceAndTotals
     expectOutputFolder(file("out"));
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
                               file("cal.ref"));
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", ui::containing(kFinishedCounts));
     EXPECT_EQ(processQfd(), 0);
     EXPECT_TRUE(std::filesystem::exists(file("out/Total_Abundance.csv")));
     EXPECT_FALSE(std::filesystem::exists(file("Total_Abundance.csv")));
@@ -430,7 +446,7 @@ TEST_F(BatchRun, ReferenceFileRulesAndACancelledChoice) {
     EXPECT_TRUE(masses.empty());
 }
 
-TEST_F(BatchQfdRun, QuietRunWithAFailingFileShowsItsOwnPanelAndEndsWithTheMainWindowShown) {
+TEST_F(BatchQfdRun, QuietRunWithAFailingFileStaysQuietAndEndsWithTheMainWindowShown) {
     gMainPanel = ui::loadPanel(0, "roroziri.uir", PARENT);
     ASSERT_GT(gMainPanel, 0);
     ui::displayPanel(gMainPanel);
@@ -440,14 +456,19 @@ TEST_F(BatchQfdRun, QuietRunWithAFailingFileShowsItsOwnPanelAndEndsWithTheMainWi
     ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_SILENT, 1);
     const int panel = gBatchQfdPanel;
     popups().expectConfirm("Option to Save Data to a New Directory", ui::containing("different"), false);
-    popups().expectMessage("File Input Error", ui::containing(""));
-    // After file a quiet mode has ended and the running panel is on screen.
-    bool runningPanelShown = false;
-    whenFinished(panel, BATCHQFD_FINISHED, 1,
-                 [&runningPanelShown, panel] { ui::getPanelVisible(panel, runningPanelShown); });
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    // After file a the run is still quiet: its panel stays hidden and the failure waits for the end.
+    bool runningPanelShown = true;
+    bool quietAfterA = false;
+    whenFinished(panel, BATCHQFD_FINISHED, 1, [&runningPanelShown, &quietAfterA, panel] {
+        ui::getPanelVisible(panel, runningPanelShown);
+        quietAfterA = gBatchQuiet != 0 && gQuietBatchPanel > 0;
+    });
+    popups().expectMessage(
+        "Batch Finished", "Batch File Processing Finished.\n\nFiles processed: 1\nFiles failed: 1\nFiles not "
+                          "reached: 0\n\na.qfd: Not Valid ORVEX Data File Format");
     EXPECT_EQ(processQfd(), 0);
-    EXPECT_TRUE(runningPanelShown);
+    EXPECT_FALSE(runningPanelShown);
+    EXPECT_TRUE(quietAfterA);
     bool mainShown = false;
     ui::getPanelVisible(gMainPanel, mainShown);
     EXPECT_TRUE(mainShown);
@@ -521,7 +542,7 @@ TEST_F(BatchRun, EightWorkersWriteWhatOneWorkerWritesAndShowTheSamePopups) {
                                           ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
             }
             popups().expectMessage("File Input Error", ui::containing(""));
-            popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+            popups().expectMessage("Batch Finished", ui::containing(kFinishedCounts));
             const std::size_t before = popups().shown().size();
             EXPECT_EQ(process(), 0);
             shown[pass] = describeShown(std::vector<ui::PopupRequest>(
@@ -582,7 +603,7 @@ TEST_F(BatchRunOfForty, EachFailureIsToldOnceAndEveryOtherFileIsWrittenWhole) {
     popups().expectFileSelect("Select a file to store the max values for each peaklist",
                               ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
     expectEachFailureOnce();
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage("Batch Finished", ui::containing(kFinishedCounts));
     EXPECT_EQ(process(), 0);
     int lists = 0;
     for (int i = 0; i < 40; ++i) {
@@ -611,34 +632,257 @@ TEST_F(BatchRunOfForty, EachFailureIsToldOnceAndEveryOtherFileIsWrittenWhole) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 40 + 37 + 1);
 }
 
-TEST_F(BatchRunOfForty, QuietRunCountsAnUnwritableListAndEndsAtTheFirstReadFailureWithTheBatchPanelShown) {
+// What the quiet panel shows while the closing message is up.
+class QuietTalliesAtTheEnd final : public ui::PopupBackend {
+public:
+    explicit QuietTalliesAtTheEnd(ui::PopupBackend* next) : next_(next) { ui::setPopupBackend(this); }
+    ~QuietTalliesAtTheEnd() override { ui::setPopupBackend(next_); }
+    ui::PopupAnswer answer(const ui::PopupRequest& request) override {
+        if (request.title == "Batch Finished" && gQuietBatchPanel > 0) {
+            ui::getCtrlVal(gQuietBatchPanel, QUIETBATCH_PASSED, passed);
+            ui::getCtrlVal(gQuietBatchPanel, QUIETBATCH_FAILED, failed);
+        }
+        return next_->answer(request);
+    }
+    int passed = -1, failed = -1;
+
+private:
+    ui::PopupBackend* next_;
+};
+
+TEST_F(BatchRunOfForty, QuietRunKeepsItsTalliesAndNamesEachFailureAtTheEnd) {
     gBatchWorkerCount = 8;
     const std::vector<std::string> paths = writeForty();
     openPanel(paths);
     ui::setCtrlVal(gBatchPanel, BATCH_SILENT, 1);
     std::filesystem::create_directories(file("f_03_dat.pks"));
-    popups().expectMessage("File Error", ui::containing("f_03_dat.pks"));
-    expectEachFailureOnce();
-    popups().expectMessage("Batch Finished", "Batch File Processing Finished.");
+    popups().expectMessage(
+        "Batch Finished",
+        "Batch File Processing Finished.\n\nFiles processed: 36\nFiles failed: 4\nFiles not "
+        "reached: 0\n\n"
+        "f_03.dat: f_03_dat.pks could not be written: Is a directory\n"
+        "f_15.dat: Not Valid ORVEX Data File Format\n"
+        "f_20.dat: Data Block Shorter Than Data Count\n"
+        "f_25.dat: Not Valid ORVEX Data File Format");
     int passed = -1, failed = -1;
-    bool quietAfter14 = false, batchShownAfter15 = false, quietAfter15 = true;
-    whenFinished(gBatchPanel, BATCH_FINISHED, 15, [&] {
-        quietAfter14 = gBatchQuiet != 0 && gQuietBatchPanel > 0;
+    bool quietAfter16 = false;
+    whenFinished(gBatchPanel, BATCH_FINISHED, 16, [&] {
+        quietAfter16 = gBatchQuiet != 0 && gQuietBatchPanel > 0;
         ui::getCtrlVal(gQuietBatchPanel, QUIETBATCH_PASSED, passed);
         ui::getCtrlVal(gQuietBatchPanel, QUIETBATCH_FAILED, failed);
-        whenFinished(gBatchPanel, BATCH_FINISHED, 16, [&] {
-            quietAfter15 = gBatchQuiet != 0;
-            ui::getPanelVisible(gBatchPanel, batchShownAfter15);
-        });
     });
+    QuietTalliesAtTheEnd atTheEnd(&popups());
     EXPECT_EQ(process(), 0);
-    EXPECT_TRUE(quietAfter14);
+    EXPECT_TRUE(quietAfter16);
     EXPECT_EQ(passed, 14);
-    EXPECT_EQ(failed, 1);
-    EXPECT_FALSE(quietAfter15);
-    EXPECT_TRUE(batchShownAfter15);
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(atTheEnd.passed, 36);
+    EXPECT_EQ(atTheEnd.failed, 4);
     EXPECT_EQ(gQuietBatchPanel, 0);
+    EXPECT_EQ(gBatchQuiet, 0);
     EXPECT_TRUE(std::filesystem::exists(file("f_39_dat.pks")));
+}
+
+} // namespace
+
+namespace {
+
+// The text of the last popup shown with the title.
+std::string lastShown(const std::vector<ui::PopupRequest>& shown, const std::string& title) {
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (it->title == title)
+            return it->text;
+    return {};
+}
+
+TEST_F(BatchRun, EveryKindOfBadFileIsNamedWithItsCauseInItsBoxAndAtTheEnd) {
+    gBatchWorkerCount = 4;
+    writeTransient(file("a_good.dat"), 20, 1, 0.0, 16384);
+    writeTransient(file("z_good.dat"), 20, 2, 0.0, 16384);
+    const std::string whole = readText(file("a_good.dat"));
+    std::ofstream(file("b_truncated.dat"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::ofstream(file("c_empty.dat"), std::ios::binary) << "";
+    std::filesystem::create_directories(file("d_folder.dat"));
+    ASSERT_EQ(mkfifo(file("e_fifo.dat").c_str(), 0600), 0);
+    std::string noise(4096, '\0');
+    std::uint64_t s = 99;
+    for (char& c : noise) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        c = static_cast<char>(s >> 56);
+    }
+    std::ofstream(file("f_random.dat"), std::ios::binary) << noise;
+    std::string huge = whole;
+    const std::size_t at = huge.find("Data Points: 16384");
+    ASSERT_NE(at, std::string::npos);
+    huge.replace(at, 18, "Data Points: 2147483648");
+    std::ofstream(file("g_huge.dat"), std::ios::binary) << huge;
+    const std::vector<std::string> bad = {"b_truncated.dat", "c_empty.dat",  "d_folder.dat",
+                                          "e_fifo.dat",      "f_random.dat", "g_huge.dat"};
+    std::vector<std::string> paths = {file("a_good.dat")};
+    for (const std::string& n : bad)
+        paths.push_back(file(n));
+    paths.push_back(file("z_good.dat"));
+    openPanel(paths);
+    // Each bad file's own box names it under the reader's text.
+    for (const std::string& n : bad)
+        popups().expectMessage(ui::containing(""), ui::containing("\n" + n));
+    popups().expectMessage(
+        "Batch Finished",
+        ui::containing("Batch File Processing Finished.\n\nFiles processed: 2\nFiles failed: "
+                       "6\nFiles not reached: 0\n\n"));
+    EXPECT_EQ(process(), 0);
+    EXPECT_EQ(
+        lastShown(popups().shown(), "Batch Finished"),
+        "Batch File Processing Finished.\n\nFiles processed: 2\nFiles failed: 6\nFiles not reached: 0\n\n"
+        "b_truncated.dat: Data Block Shorter Than Data Count\n"
+        "c_empty.dat: Not Valid ORVEX Data File Format\n"
+        "d_folder.dat: Not Valid ORVEX Data File Format\n"
+        "e_fifo.dat: Not Valid ORVEX Data File Format\n"
+        "f_random.dat: Not Valid ORVEX Data File Format\n"
+        "g_huge.dat: Data Count Too Large");
+    EXPECT_TRUE(std::filesystem::exists(file("a_good_dat.pks")));
+    EXPECT_TRUE(std::filesystem::exists(file("z_good_dat.pks")));
+}
+
+TEST_F(BatchRun, AFileThatCannotBeCalibratedSaysHowFarTheReferencesWere) {
+    // The header's law reads every m/z 200 ppm high; the tolerance is 5 ppm.
+    writeTransient(file("off.dat"), 0, 1, 200.0);
+    std::string ref;
+    for (double m : kCalibrants)
+        ref += os::formatC("%.4f\r\n", m);
+    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
+    gAutoCalMassErrorLimit = 5.0;
+    gAutoCalUnits = 1;
+    openPanel({file("off.dat")});
+    ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              file("cal.ref"));
+    popups().expectMessage("Operator Error",
+                           ui::containing("Must check at least 2 \n peaks for calibration\noff.dat\n0 of 6 "
+                                          "reference masses within the tolerance, the nearest "));
+    popups().expectMessage(
+        "Batch Finished",
+        ui::containing("Files processed: 0\nFiles failed: 1\nFiles not reached: 0\n\noff.dat: "
+                       "Must check at least 2 peaks for calibration (0 of 6 reference masses "
+                       "within the tolerance, the nearest "));
+    EXPECT_EQ(process(), 0);
+    const std::string box = popups().shown()[1].text;
+    double ppm = 0.0;
+    ASSERT_EQ(std::sscanf(box.c_str() + box.find("the nearest ") + 12, "%lf ppm off", &ppm), 1) << box;
+    EXPECT_NEAR(ppm, 200.0, 30.0);
+    // No summary row for it: the tables stay empty.
+    EXPECT_EQ(readText(file("A_Term.csv")), "");
+}
+
+// A disk with room for a few files' outputs.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::uint64_t bytes) { os::setDiskSpaceForTesting(bytes); }
+    ~SmallDisk() { os::setDiskSpaceForTesting(std::nullopt); }
+};
+
+int rowsOf(const std::string& text, const std::string& key) {
+    int n = 0;
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(BatchRun, AFullDiskStopsTheRunOnceAndTheClosingMessageCountsWhatWasNotReached) {
+    gBatchWorkerCount = 4;
+    std::string ref;
+    for (double m : kCalibrants)
+        ref += os::formatC("%.4f\r\n", m);
+    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
+    gAutoCalMassErrorLimit = 50.0;
+    gAutoCalUnits = 1;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back(file(os::formatC("s_%d.dat", i)));
+        writeTransient(paths.back(), 30, static_cast<std::uint64_t>(i + 1), 20.0, 32768);
+    }
+    openPanel(paths);
+    ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              file("cal.ref"));
+    popups().expectMessage("File Error", "The run stopped: the folder " + folder +
+                                             "/ cannot take the outputs: No space left on device");
+    popups().expectMessage("Batch Finished", ui::containing("\nFiles failed: 1\n"));
+    {
+        SmallDisk disk(12000);
+        EXPECT_EQ(process(), 0);
+    }
+    const std::string closing = lastShown(popups().shown(), "Batch Finished");
+    int processed = -1, failed = -1, notReached = -1;
+    ASSERT_EQ(
+        std::sscanf(closing.c_str(),
+                    "Batch File Processing Finished.\n\nFiles processed: %d\nFiles failed: %d\nFiles not "
+                    "reached: %d",
+                    &processed, &failed, &notReached),
+        3)
+        << closing;
+    EXPECT_GE(processed, 1);
+    EXPECT_EQ(processed + failed + notReached, 10);
+    EXPECT_NE(closing.find(os::formatC("\ns_%d.dat: ", processed)), std::string::npos) << closing;
+    EXPECT_NE(closing.find("No space left on device"), std::string::npos);
+    // The files done keep their outputs; every table holds a whole row for each of them only.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(std::filesystem::exists(file(os::formatC("s_%d_dat.pks", i))), i < processed) << i;
+    for (const char* name :
+         {"Total_Abundance.csv", "A_Term.csv", "B_Term.csv", "Mass_Accuracy.csv", "Abundance.csv"}) {
+        const std::string table = readText(file(name));
+        EXPECT_EQ(rowsOf(table, folder + "/s_"), processed) << name << "\n" << table;
+        EXPECT_TRUE(table.empty() || table.back() == '\n') << name;
+    }
+}
+
+// Every popup of a child's run answered at once.
+class AnswerEveryPopup final : public ui::PopupBackend {
+public:
+    ui::PopupAnswer answer(const ui::PopupRequest&) override { return {}; }
+};
+
+TEST_F(BatchRun, ARunKilledAtAnyMomentLeavesOnlyWholePeakListsBehind) {
+    std::vector<std::string> paths;
+    std::set<std::string> inputs;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(file(os::formatC("k_%02d.dat", i)));
+        inputs.insert(os::formatC("k_%02d.dat", i));
+        writeTransient(paths.back(), 20, static_cast<std::uint64_t>(i + 1), 0.0, 16384);
+    }
+    std::uint64_t s = 12345;
+    int killedMidway = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        for (const auto& [name, bytes] : outputsOf(folder, inputs))
+            std::filesystem::remove_all(file(name));
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        const useconds_t delay = static_cast<useconds_t>((s >> 33) % 120000); // up to 0.12 s
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AnswerEveryPopup answers;
+            ui::setPopupBackend(&answers);
+            gBatchWorkerCount = 4;
+            openPanel(paths);
+            process();
+            _exit(0);
+        }
+        usleep(delay);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // Only whole peak lists of the files: no temporary, no part of a list.
+        const std::map<std::string, std::string> left = outputsOf(folder, inputs);
+        if (!left.empty() && left.size() < paths.size())
+            ++killedMidway;
+        for (const auto& [name, bytes] : left) {
+            ASSERT_EQ(name.find(".qv-"), std::string::npos) << "attempt " << attempt << ": " << name;
+            ASSERT_EQ(name.substr(name.size() - 8), "_dat.pks") << name;
+            expectWholePeakList(file(name));
+        }
+    }
+    // Some kills came after some lists and before the last.
+    EXPECT_GT(killedMidway, 0);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,6 +48,37 @@ TEST(AtomicFile, WritesAndReplacesKeepingPermissions) {
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+// Where the folder's file system makes files without a name (tmpfs, ext4, xfs, btrfs), a file
+// being written has no entry in the folder until it is whole; a name asked for gives it one.
+TEST(AtomicFile, AFileBeingWrittenHasNoNameUntilItIsWhole) {
+    TestFolder tmp;
+    const int probe = ::open(tmp.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the test folder's file system makes no unnamed files";
+    close(probe);
+    for (const bool replacing : {false, true}) {
+        const std::string target = tmp / "list.pks";
+        if (replacing)
+            std::ofstream(target) << "old";
+        os::AtomicFileWriter writer;
+        ASSERT_EQ(writer.open(target), 0);
+        ASSERT_TRUE(writer.write(std::string_view("new list")));
+        std::fflush(writer.stream());
+        EXPECT_EQ(entries(tmp.path()), replacing ? 1u : 0u) << replacing;
+        ASSERT_EQ(writer.commit(), 0);
+        EXPECT_EQ(readAll(target), "new list");
+        EXPECT_EQ(entries(tmp.path()), 1u);
+    }
+    os::AtomicFileWriter named;
+    ASSERT_EQ(named.open(tmp / "other.pks"), 0);
+    const std::string temporary = named.temporaryPath();
+    EXPECT_TRUE(fs::exists(temporary));
+    std::ofstream(temporary) << "filled by name";
+    ASSERT_EQ(named.commit(), 0);
+    EXPECT_EQ(readAll(tmp / "other.pks"), "filled by name");
+    EXPECT_FALSE(fs::exists(temporary));
 }
 
 TEST(AtomicFile, AbandonedOrImpossibleWritesLeaveTheOldFile) {

@@ -103,14 +103,16 @@ TEST(LeftoverTemporaries, OnlyThoseOfAProcessThatNoLongerRunsAreRemoved) {
     const std::string target = tmp / "big.dat";
     std::ofstream(target) << "the old file";
 
-    // A child that starts a save, then is killed in the middle of it.
+    // A child that starts a save whose temporary has a name (as one that another writer fills
+    // by name, or one on a file system without unnamed files), then is killed in the middle of it.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         os::AtomicFileWriter writer;
-        if (writer.open(target) == 0 && writer.write(kBig) && std::fflush(writer.stream()) == 0)
+        if (writer.open(target) == 0 && !writer.temporaryPath().empty() && writer.write(kBig) &&
+            std::fflush(writer.stream()) == 0)
             (void)!write(ready[1], "1", 1);
         for (;;)
             pause();
