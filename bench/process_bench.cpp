@@ -19,6 +19,8 @@
 // The timed loops run warm (plans made, pages taken). The first Process in a fresh process
 // is measured apart:
 //   build/bench/process_bench --cold [runs]
+// (QV_COLD_POINTS=262144,1048576 sets the lengths; QV_COLD_ALL_ONLY=1 runs only at every
+// processor, for a table by processors under taskset)
 // writes float32 DAT files of 1,048,576 and 8,388,608 points, then for each size and run
 // starts this program afresh (fork and exec) twice: once to drop the file from the page
 // cache (fsync, posix_fadvise DONTNEED), read it with readOrvexData and run the first
@@ -352,13 +354,33 @@ bool runChild(const std::string& mode, std::size_t n, const std::string& path, d
            std::sscanf(line.c_str(), "%lf %lf %ld", &readMs, &ms, &rssKb) == 3;
 }
 
+// The transient lengths of the cold runs: QV_COLD_POINTS (lengths separated by commas), else
+// 1,048,576 and 8,388,608.
+std::vector<std::size_t> coldLengths() {
+    std::vector<std::size_t> lengths;
+    if (const char* list = std::getenv("QV_COLD_POINTS")) {
+        for (const char* p = list; *p != '\0';) {
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(p, &end, 10);
+            if (end == p)
+                break;
+            if (n >= 2)
+                lengths.push_back(static_cast<std::size_t>(n));
+            p = *end == ',' ? end + 1 : end;
+        }
+    }
+    if (lengths.empty())
+        lengths = {std::size_t{1} << 20, std::size_t{1} << 23};
+    return lengths;
+}
+
 int coldMain(int runs) {
     char folderTemplate[] = "/tmp/qv-process-bench-XXXXXX";
     if (mkdtemp(folderTemplate) == nullptr)
         return 1;
     const std::string folder = folderTemplate;
     int result = 0;
-    for (const std::size_t n : {std::size_t{1} << 20, std::size_t{1} << 23}) {
+    for (const std::size_t n : coldLengths()) {
         const std::string path = folder + "/t" + std::to_string(n) + ".dat";
         {
             const sig::FloatArray transient = makeTransient(n);
@@ -368,8 +390,12 @@ int coldMain(int runs) {
             out.write(reinterpret_cast<const char*>(transient.data()),
                       static_cast<std::streamsize>(n * sizeof(float)));
         }
+        // QV_COLD_ALL_ONLY=1 leaves out the one-thread row (a table by processors, under taskset).
         const int all = thr::processorCount();
-        for (const int threads : {1, all}) {
+        std::vector<int> threadCounts = {1, all};
+        if (const char* only = std::getenv("QV_COLD_ALL_ONLY"); only && std::string(only) == "1")
+            threadCounts = {all};
+        for (const int threads : threadCounts) {
             std::vector<double> reads, processes, bares, halves;
             std::vector<long> processRss, bareRss, halfRss;
             for (int i = 0; i < runs && result == 0; ++i) {
