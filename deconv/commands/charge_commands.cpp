@@ -13,6 +13,7 @@
 #include "platform/ui/graph.h"
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
 #include "program/deconv_state.h"
 #include "program/popup_sink.h"
 #include "program/screen_data.h"
@@ -115,10 +116,22 @@ void PlotSpectrumZdetCallback(int, int, void*, int panel) {
     if (n < 1)
         return;
     const double* xs = x.data() + s;
-    const ChargeMassResult r = chargeAndMass(n, xs, y.data() + s);
+    const ChargeMassResult r = chargeAndMass(
+        n, xs, y.data() + s, currentDeconvOptions(ChargeMethod::WellResolved).significanceMultiple);
     graphLine(panel, xs[0], r.mean, xs[n - 1], r.mean, ui::VAL_BLUE);
     graphLine(panel, xs[0], r.threshold, xs[n - 1], r.threshold, ui::VAL_RED);
-    graphLabel(panel, xs[r.peak], r.top, r.label);
+    switch (r.status) {
+    case ChargeMassStatus::Answered:
+        graphLabel(panel, xs[r.peak], r.top, r.label);
+        break;
+    case ChargeMassStatus::NoCluster:
+        ui::messagePopup("Charge & Mass",
+                         "No isotope cluster stands above the noise of the displayed range.");
+        break;
+    case ChargeMassStatus::NoCharge:
+        ui::messagePopup("Charge & Mass", "No charge was found for the tallest peak of the displayed range.");
+        break;
+    }
 }
 
 DeconvOptions currentDeconvOptions(ChargeMethod method) {

@@ -416,6 +416,9 @@ TEST_F(DeconvCommandsTest, StDevAndAverageSetTheBaselineAndPushThresholds) {
 
 TEST_F(DeconvCommandsTest, SaveDisplayedSpectrumAfterChargeAndMassWritesMz) {
     SpectrumSlot& slot = openMz(0, clusterSpectrum(2), pointAt(1000.2), pointAt(1000.0));
+    // A fifth of an m/z holds one isotope peak: no charge, and the screen arrays are filled.
+    popups().expectMessage("Charge & Mass",
+                           "No charge was found for the tallest peak of the displayed range.");
     ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE), ui::UIE_OK);
     const std::string path = (folder_ / "displayed.txt").string();
     popups().expectFileSelect("Save File", 2, path);
@@ -445,6 +448,7 @@ TEST_F(DeconvCommandsTest, BadInputGivesAMessageOrNothing) {
         {"one-point range, every tool",
          [&] {
              SpectrumSlot& s = openMz(0, clusterSpectrum(2), 20000.0, 20000.0);
+             popups().expectMessage("Charge & Mass", ui::containing("No "));
              ui::userSelectMenuItem(s.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE);
              EXPECT_EQ(gScreenCount, 1);
              ui::userSelectMenuItem(s.menuBar, PLOTMENU_SPECTRUM_DECONV_MIXED);
