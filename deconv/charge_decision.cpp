@@ -370,7 +370,7 @@ std::string clusterLabel(double mz, int z) {
     return os::formatC("%10.4f (%d+)", (mz - 1.0) * z, z);
 }
 
-ChargeMassResult chargeAndMass(int n, const double* x, const float* y) {
+ChargeMassResult chargeAndMass(int n, const double* x, const float* y, double significanceMultiple) {
     ChargeMassResult r;
     if (n < 1)
         return r;
@@ -388,5 +388,12 @@ ChargeMassResult chargeAndMass(int n, const double* x, const float* y) {
     r.charge = determine_low_charge(trace, p, r.threshold, 2);
     r.mass = (x[p] - 1.0) * r.charge;
     r.label = clusterLabel(x[p], r.charge);
+    const double above = static_cast<double>(y[p]) - r.mean;
+    if (!(above > 0.0) || !(above >= significanceMultiple * r.sd))
+        r.status = ChargeMassStatus::NoCluster;
+    else if (r.charge < 1)
+        r.status = ChargeMassStatus::NoCharge;
+    else
+        r.status = ChargeMassStatus::Answered;
     return r;
 }

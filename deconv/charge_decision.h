@@ -87,9 +87,19 @@ int determine_high_charge(const ClusterTrace& trace, int c, double T, double upp
 // most x[p] - 4.0 (n - 1 when none).
 void chargeWindow(const ClusterTrace& trace, int p, int& lo, int& hi);
 
+// Whether Charge & Mass answers: a cluster must stand above the local noise (its tallest
+// point at least significanceMultiple local standard deviations above the local mean) and
+// have a charge (1 or more).
+enum class ChargeMassStatus {
+    Answered,
+    NoCluster, // the tallest point does not stand above the local noise
+    NoCharge,  // no charge could be bounded (-1) or none scored above 0 (0)
+};
+
 // What Charge & Mass finds on a trace: the tallest point, its local background and
 // threshold, its charge and the label written at (x[p], top).
 struct ChargeMassResult {
+    ChargeMassStatus status = ChargeMassStatus::NoCluster;
     int peak = 0;     // index of the tallest point (first of equal maxima)
     double top = 0.0; // 0.95 of its abundance: where the label stands
     double threshold = 0.0;
@@ -100,8 +110,9 @@ struct ChargeMassResult {
     std::string label; // "%10.4f (%d+)"
 };
 
-// Charge & Mass over a trace of at least one point (claimed points are not consulted).
-ChargeMassResult chargeAndMass(int n, const double* x, const float* y);
+// Charge & Mass over a trace of at least one point (claimed points are not consulted);
+// significanceMultiple as DeconvOptions::significanceMultiple ("S/N Threshold").
+ChargeMassResult chargeAndMass(int n, const double* x, const float* y, double significanceMultiple);
 
 // The cluster label "%10.4f (%d+)" of (m/z - 1.0) x z and z.
 std::string clusterLabel(double mz, int z);

@@ -59,3 +59,8 @@ float stretchMin(const float* values, int start, int count) {
         return 0.0f;
     return *std::min_element(values + start, values + start + count);
 }
+
+double massDomainMargin(double first, double last, double least) {
+    const double share = kMassDomainMarginShare * std::fabs(last - first);
+    return std::isfinite(share) ? std::max(least, share) : least;
+}

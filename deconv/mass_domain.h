@@ -27,3 +27,9 @@ double interpolateFraction(double a, double b, double position);
 // Largest and smallest of count values from start.
 float stretchMax(const float* values, int start, int count);
 float stretchMin(const float* values, int start, int count);
+
+// Margin on either side of the mass-domain plot's range around masses first to last: a
+// twentieth of their span, at least `least` (1.0 for a new spectrum, 0.5 for the reset of a
+// zoom), so that the first and last components stand clear of the plot's frame.
+inline constexpr double kMassDomainMarginShare = 0.05;
+double massDomainMargin(double first, double last, double least);

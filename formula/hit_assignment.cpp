@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include "formula/element_table.h"
@@ -199,6 +200,44 @@ std::string hitLabelPrefix(std::int32_t labelCode, bool odd) {
     }
 }
 
+bool compositionCanExist(std::span<const std::int32_t> counts) {
+    return std::none_of(counts.begin(), counts.end(), [](std::int32_t c) { return c < 0; });
+}
+
+std::array<std::int32_t, KendrickRecord::kHitElementCount> shiftedByCh2(std::span<const std::int32_t> counts,
+                                                                        std::int32_t n) {
+    std::array<std::int32_t, KendrickRecord::kHitElementCount> shifted{};
+    std::copy_n(counts.begin(), std::min(counts.size(), shifted.size()), shifted.begin());
+    const std::int64_t carbon = static_cast<std::int64_t>(shifted[0]) + n;
+    const std::int64_t hydrogen = static_cast<std::int64_t>(shifted[1]) + 2 * static_cast<std::int64_t>(n);
+    // Far outside int32 a shift is no composition either way: clamp so the sign stays.
+    auto clamp = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
+    shifted[0] = clamp(carbon);
+    shifted[1] = clamp(hydrogen);
+    return shifted;
+}
+
+namespace {
+
+// A member whose composition cannot exist keeps no formula: the state the Kendrick analysis
+// leaves a record in, with the no-hit label.
+void leaveUnassigned(KendrickRecord& member) {
+    member.label = "No Hit";
+    member.hits = sig::IntArray::zeros(KendrickRecord::kHitElementCount);
+    member.isotopeCode = 0;
+    member.dbe = 0.0;
+    member.hitCount = 0;
+    member.confidence = 0.0;
+    member.formula.assign(1, ',');
+    member.theoreticalMz = -1.0;
+    member.ppmError = kKendrickUnassignedPpmError;
+}
+
+} // namespace
+
 void assign_single_hit(std::int32_t index, FormulaHit& hit, std::int32_t arraySelector, double confidence,
                        std::int32_t labelCode, double ppmLimit, std::int32_t positive, std::int32_t hitCount,
                        SpectrumRecord& record, const HitAssignmentOptions& options, ReportSink& sink) {
@@ -232,6 +271,10 @@ void assign_single_hit(std::int32_t index, FormulaHit& hit, std::int32_t arraySe
             hit.carbon.count = hit.carbon.best + n;
             hit.hydrogen.count = hit.hydrogen.best + 2 * n;
             const auto counts = currentCounts(hit);
+            if (!compositionCanExist(counts)) {
+                leaveUnassigned(member);
+                continue;
+            }
             member.hits = newHitsList(counts);
             member.isotopeCode = 100 * hit.user[1].count + hit.user[0].count;
             member.dbe = hit.dbe;

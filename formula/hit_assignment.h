@@ -84,6 +84,16 @@ void BuildFormula(std::string& elements, const FormulaHit& hit, std::string& kla
 double CalculateTheorMass(KendrickRecord& record, std::int32_t positive,
                           const std::array<double, kFormulaUserElementCount>& userMasses);
 
+// Whether a composition can exist: no element count (C, H, N, O, S, P, user elements 1 to
+// 6) below zero. Every write of a composition into a Kendrick record, in either block, asks
+// it first (assign_single_hit); the member test of a series asks it of every earlier member
+// (CheckForIncompatibleKendrickMembers).
+bool compositionCanExist(std::span<const std::int32_t> counts);
+
+// The counts of a composition moved by n CH2 units: carbon + n, hydrogen + 2n.
+std::array<std::int32_t, KendrickRecord::kHitElementCount> shiftedByCh2(std::span<const std::int32_t> counts,
+                                                                        std::int32_t n);
+
 // Writes the hit into record `index` of the block chosen by arraySelector (0 kendrickEven,
 // other kendrickOdd) and into every member of its CH2 series: the members follow each other
 // in the block, from the record after the nearest earlier record of a smaller series number
@@ -97,6 +107,9 @@ double CalculateTheorMass(KendrickRecord& record, std::int32_t positive,
 // outside 2 to 10000 and errors beyond +-ppmLimit (when reported) are traced.
 // confidence 0 (no hit): "No Hit", a hits list of zeros, dbe 0 (also the hit's), hitCount;
 // theoreticalMz and ppmError stay. Both: confidence, formula "," + class cut to 55.
+// A member whose shifted counts cannot exist (a count below zero, compositionCanExist) is
+// left unassigned instead: "No Hit", a hits list of zeros, dbe 0, isotopeCode 0, hitCount 0,
+// confidence 0, formula ",", theoreticalMz -1 and ppmError 1000 as the analysis leaves them.
 // An index outside the block assigns nothing.
 void assign_single_hit(std::int32_t index, FormulaHit& hit, std::int32_t arraySelector, double confidence,
                        std::int32_t labelCode, double ppmLimit, std::int32_t positive, std::int32_t hitCount,

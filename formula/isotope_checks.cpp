@@ -92,21 +92,24 @@ int assign_s34_c13_isotope(std::int32_t arraySelector, std::int32_t parent, std:
                               1, 1, level, record, userSymbols, options, sink);
 }
 
-std::vector<std::int32_t> CheckForIncompatibleKendrickMembers(const SpectrumRecord& record) {
-    const std::span<const KendrickRecord> odd = blockOf(record.kendrickOdd, record.kendrickOddCount);
-    std::vector<bool> flagged(odd.size(), false);
-    for (std::size_t i = 0; i < odd.size(); ++i) {
-        const KendrickRecord& assigned = odd[i];
+std::vector<std::int32_t> CheckForIncompatibleKendrickMembers(const SpectrumRecord& record,
+                                                              std::int32_t arraySelector) {
+    const std::span<const KendrickRecord> members =
+        arraySelector != 0 ? blockOf(record.kendrickOdd, record.kendrickOddCount)
+                           : blockOf(record.kendrickEven, record.kendrickEvenCount);
+    std::vector<bool> flagged(members.size(), false);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const KendrickRecord& assigned = members[i];
         if (assigned.hitCount == 0 || assigned.hits.size() < KendrickRecord::kHitElementCount)
             continue;
+        const std::span<const std::int32_t> counts(assigned.hits.data(), KendrickRecord::kHitElementCount);
         for (std::size_t j = 0; j < i; ++j) {
-            if (odd[j].series != assigned.series)
+            if (members[j].series != assigned.series)
                 continue;
-            const double steps = std::round((assigned.mz - odd[j].mz) / kIncompatibleCh2);
-            if (!std::isfinite(steps))
+            const double steps = std::round((members[j].mz - assigned.mz) / kIncompatibleCh2);
+            if (!std::isfinite(steps) || std::fabs(steps) > 1e9)
                 continue;
-            const double n = steps;
-            if (assigned.hits[kC] - n < 0.0 || assigned.hits[kH] - 2.0 * n < 0.0)
+            if (!compositionCanExist(shiftedByCh2(counts, static_cast<std::int32_t>(steps))))
                 flagged[j] = true;
         }
     }

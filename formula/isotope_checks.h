@@ -39,12 +39,15 @@ int assign_s34_c13_isotope(std::int32_t arraySelector, std::int32_t parent, std:
 // The CH2 step of the member test, u.
 inline constexpr double kIncompatibleCh2 = 14.01565;
 
-// The odd block's assigned members that cannot carry their series' formula down to an
-// earlier member: for every record i with a hit list (hitCount not 0) and every earlier
-// record j of the same series (j < i), n = nearest integer to (m/z of i - m/z of j) / 14.01565;
-// j is flagged when C(i) - n or H(i) - 2n is below 0. Returns the flagged indexes of the odd
-// block, ascending, each once. The even block is not tested.
-std::vector<std::int32_t> CheckForIncompatibleKendrickMembers(const SpectrumRecord& record);
+// The assigned members of a block (arraySelector: 0 kendrickEven, other kendrickOdd) that
+// cannot carry their series' formula down to an earlier member: for every record i with a
+// hit list (hitCount not 0) and every earlier record j of the same series (j < i),
+// n = nearest integer to (m/z of j - m/z of i) / 14.01565; j is flagged when i's counts
+// moved by n CH2 units cannot exist (compositionCanExist: C(i) + n or H(i) + 2n below 0).
+// Returns the flagged indexes of the block, ascending, each once. The same test guards
+// every assignment of either block (assign_single_hit).
+std::vector<std::int32_t> CheckForIncompatibleKendrickMembers(const SpectrumRecord& record,
+                                                              std::int32_t arraySelector);
 
 // The S/N factor a partner must reach (3 times the noise).
 inline constexpr double kIsotopeRulesFactor = 3.0;

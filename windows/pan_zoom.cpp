@@ -14,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
+#include "platform/ui/model.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,26 @@ const char* panRefusal(const SpectrumSlot& slot, bool left, double low, double h
     if (!left && high * 1000.0 >= slot.setEnd * hzPerPoint)
         return kEndOfData;
     return nullptr;
+}
+
+// Takes off the window's graph every line besides the trace and its mirror: the level lines
+// that Charge & Mass and the statistics tools draw across the range they ran on. They belong
+// to that range; left on the graph, they would widen the x axis, which fits the plots, beyond
+// the range a zoom asks for.
+void deleteRangeLines(const SpectrumSlot& slot) {
+    const ui::Panel* p = ui::findPanel(slot.panel);
+    if (p == nullptr)
+        return;
+    const auto control = p->controls.find(PLOTPANEL_GRAPH);
+    if (control == p->controls.end())
+        return;
+    std::vector<int> lines;
+    for (const ui::Plot& plot : control->second.graph.plots)
+        if (plot.kind == ui::PlotKind::Xy && plot.handle != slot.plotHandle &&
+            plot.handle != slot.mirrorPlotHandle)
+            lines.push_back(plot.handle);
+    for (int handle : lines)
+        ui::deleteGraphPlot(slot.panel, PLOTPANEL_GRAPH, handle);
 }
 
 } // namespace
@@ -131,6 +153,7 @@ int applyManualZoom(int panel, bool zoom, void* callbackData) {
 
     if (zoom) {
         WaitCursorScope wait;
+        deleteRangeLines(slot);
         showStoredRange(slot);
         Update_Display(slot, gCurrentSlot);
     }

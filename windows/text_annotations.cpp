@@ -16,7 +16,9 @@
 #include "panels/text.h"
 #include "panels/textlist.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -192,6 +194,9 @@ void removePreviousTextCommand() {
 }
 
 void removeAllTextCommand() {
+    for (const SpectrumSlot& slot : gSpectrumSlots)
+        if (slot.panel > 0)
+            deleteClusterLabels(slot.panel);
     if (gTextAnnotations.empty())
         return;
     while (!gTextAnnotations.empty())
@@ -274,4 +279,82 @@ int plottingTextCB(int panel, int control, int event, void*, int, int) {
 void registerTextAnnotationCallbacks() {
     ui::registerControlCallback("textListingCB", textListingCB);
     ui::registerControlCallback("plottingTextCB", plottingTextCB);
+}
+
+// ---------------------------------------------------------------- cluster labels
+
+namespace {
+
+// "%10.4f (%d+)": blanks, a number with four decimals, " (", a whole number, "+)".
+bool isClusterLabelText(const std::string& text) {
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos)
+        return false;
+    auto digits = [&](std::size_t& at) {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at - from;
+    };
+    if (text[i] == '-')
+        ++i;
+    if (digits(i) == 0 || i >= text.size() || text[i] != '.')
+        return false;
+    ++i;
+    if (digits(i) != 4 || text.compare(i, 2, " (") != 0)
+        return false;
+    i += 2;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (digits(i) == 0)
+        return false;
+    return text.compare(i, std::string::npos, "+)") == 0;
+}
+
+} // namespace
+
+bool isClusterLabel(const ui::Plot& plot) {
+    return plot.kind == ui::PlotKind::Text && plot.textColor == ui::VAL_BLUE &&
+           plot.backColor == ui::VAL_TRANSPARENT && plot.font == ui::Font{} && isClusterLabelText(plot.text);
+}
+
+int deleteClusterLabels(int panel) {
+    const ui::Panel* p = ui::findPanel(panel);
+    if (p == nullptr)
+        return 0;
+    const auto control = p->controls.find(PLOTPANEL_GRAPH);
+    if (control == p->controls.end())
+        return 0;
+    std::vector<int> labels;
+    for (const ui::Plot& plot : control->second.graph.plots)
+        if (isClusterLabel(plot))
+            labels.push_back(plot.handle);
+    for (int handle : labels)
+        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, handle);
+    return static_cast<int>(labels.size());
+}
+
+void placeInsidePlotArea(int panel, int control, const std::string& text, double& x, double& y) {
+    ui::PlotArea area;
+    ui::ScaleMode mode = ui::ScaleMode::Auto;
+    double xLow = 0.0, xHigh = 0.0, yLow = 0.0, yHigh = 0.0;
+    if (ui::getGraphPlotArea(panel, control, area) < 0 ||
+        ui::getAxisScalingMode(panel, control, ui::AxisId::X, mode, xLow, xHigh) < 0 ||
+        ui::getAxisScalingMode(panel, control, ui::AxisId::Y, mode, yLow, yHigh) < 0)
+        return;
+    if (area.width <= 0 || area.height <= 0 || !(xHigh > xLow) || !(yHigh > yLow))
+        return;
+    constexpr double kPixelsPerPoint = 96.0 / 72.0;
+    const double em = ui::Font{}.size * kPixelsPerPoint;
+    const double width = 0.62 * em * static_cast<double>(text.size());
+    const double height = 1.3 * em;
+    const double xRoom = xHigh - width / area.width * (xHigh - xLow);
+    const double yRoom = yHigh - height / area.height * (yHigh - yLow);
+    x = std::max(std::min(x, xRoom), xLow);
+    y = std::max(std::min(y, yRoom), yLow);
+}
+
+int drawClusterLabel(int panel, double x, double y, const std::string& text) {
+    placeInsidePlotArea(panel, PLOTPANEL_GRAPH, text, x, y);
+    return ui::plotText(panel, PLOTPANEL_GRAPH, x, y, text, ui::Font{}, ui::VAL_BLUE, ui::VAL_TRANSPARENT);
 }

@@ -8,6 +8,8 @@
 // User-interface thread only.
 #include <string>
 
+#include "platform/ui/model.h"
+
 // Records the annotation just drawn on the current window at (x, y) and adds its row to the
 // listing; or, when the table already holds the same text at the same coordinates (in any
 // window), deletes the plot just drawn and records nothing.
@@ -37,6 +39,30 @@ void removeAllTextCommand();
 
 // Closing a window: its rows and plot handles leave the table and the listing.
 void dropWindowAnnotations(int slotIndex);
+
+// ---------------------------------------------------------------- cluster labels
+// The charge and mass texts that Charge & Mass and the deconvolutions write on a spectrum
+// window's graph: "%10.4f (%d+)" in blue on a transparent background in the graph's default
+// face. They are no rows of the annotation table (a run writes hundreds): a run of either
+// tool replaces the cluster labels of its window, and Remove All Text removes those of every
+// window.
+
+// Whether a plot of a spectrum window's graph is a cluster label.
+bool isClusterLabel(const ui::Plot& plot);
+
+// Deletes the cluster labels of the window panel's graph; returns how many there were.
+int deleteClusterLabels(int panel);
+
+// Where a text of the default font, whose lower left corner is asked at (x, y), stands
+// inside the plot area: moved left and down just as far as its width and height need, and
+// never left of or below the axes' lower ends. The text's size is estimated from its length
+// and the font's point size (96 dots per inch, 0.62 of the size per character, 1.3 of it
+// for the height), a little above what the view draws.
+void placeInsidePlotArea(int panel, int control, const std::string& text, double& x, double& y);
+
+// Draws a cluster label on the window panel's graph at (x, y), placed inside the plot area.
+// Returns the plot handle.
+int drawClusterLabel(int panel, double x, double y, const std::string& text);
 
 // Control callback of TEXTLIST: "Remove" removes the checked rows, or the highlighted one
 // when none is checked; "Close" hides the listing. Commit only; returns 0.

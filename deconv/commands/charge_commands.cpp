@@ -13,12 +13,14 @@
 #include "platform/ui/graph.h"
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
 #include "program/deconv_state.h"
 #include "program/popup_sink.h"
 #include "program/screen_data.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
+#include "windows/text_annotations.h"
 
 #include "panels/deconv.h"
 #include "panels/plotting.h"
@@ -32,7 +34,6 @@ int optionPanel(int& handle, int panelId) {
     return handle;
 }
 
-using deconv_marks::graphLabel;
 using deconv_marks::graphLine;
 
 // Shows the Transform Options panel as a modal popup and waits, keeping the windows
@@ -115,10 +116,24 @@ void PlotSpectrumZdetCallback(int, int, void*, int panel) {
     if (n < 1)
         return;
     const double* xs = x.data() + s;
-    const ChargeMassResult r = chargeAndMass(n, xs, y.data() + s);
+    const ChargeMassResult r = chargeAndMass(
+        n, xs, y.data() + s, currentDeconvOptions(ChargeMethod::WellResolved).significanceMultiple);
     graphLine(panel, xs[0], r.mean, xs[n - 1], r.mean, ui::VAL_BLUE);
     graphLine(panel, xs[0], r.threshold, xs[n - 1], r.threshold, ui::VAL_RED);
-    graphLabel(panel, xs[r.peak], r.top, r.label);
+    // The run's label replaces the cluster labels of the window's last run.
+    deleteClusterLabels(panel);
+    switch (r.status) {
+    case ChargeMassStatus::Answered:
+        drawClusterLabel(panel, xs[r.peak], r.top, r.label);
+        break;
+    case ChargeMassStatus::NoCluster:
+        ui::messagePopup("Charge & Mass",
+                         "No isotope cluster stands above the noise of the displayed range.");
+        break;
+    case ChargeMassStatus::NoCharge:
+        ui::messagePopup("Charge & Mass", "No charge was found for the tallest peak of the displayed range.");
+        break;
+    }
 }
 
 DeconvOptions currentDeconvOptions(ChargeMethod method) {
@@ -155,9 +170,12 @@ void PlotSpectrumDeconvCallback(int, int menuItem, void*, int panel) {
         PopupSink sink;
         result = deconvoluteTrace(gScreenCount - s, x.data() + s, y.data() + s, options, sink);
     }
-    if (ui::findPanel(panel) != nullptr)
+    if (ui::findPanel(panel) != nullptr) {
+        // The run's labels replace the cluster labels of the window's last run.
+        deleteClusterLabels(panel);
         for (const ClusterLabel& label : result.labels)
-            graphLabel(panel, label.x, label.y, label.text);
+            drawClusterLabel(panel, label.x, label.y, label.text);
+    }
     display_mass_domain(std::move(result.masses), std::move(result.abundances));
 }
 

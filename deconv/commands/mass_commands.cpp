@@ -129,6 +129,38 @@ void reportCluster(double mzMA, int z, const AveragineTable& table, double relia
     ui::displayPanel(gClusterResultPanel);
 }
 
+// A run that cannot answer leaves no earlier cluster's answer on the result panel.
+void clearClusterAnswer() {
+    if (gClusterResultPanel <= 0)
+        return;
+    ui::deleteGraphPlot(gClusterResultPanel, VIEWCLUSTER_GRAPH, -1);
+    for (int control :
+         {VIEWCLUSTER_CHARGE, VIEWCLUSTER_MONOMZ, VIEWCLUSTER_MAMZ, VIEWCLUSTER_MONOMASS, VIEWCLUSTER_MAMASS,
+          VIEWCLUSTER_RL, VIEWCLUSTER_ASSIGNMENT, VIEWCLUSTER_MASSERROR, VIEWCLUSTER_THEORMASS})
+        setText(control, "");
+}
+
+// Why a determination that ran to its end gives no charge and mass; empty when it answers.
+std::string refusalText(const MassDeterminationResult& r) {
+    switch (r.status) {
+    case MassStatus::NoCluster:
+        return "No isotope cluster stands above the noise between the cursors.";
+    case MassStatus::ChargeAtMaximum:
+        return "The charge of the cluster between the cursors is at Maximum Charge (" +
+               std::to_string(r.maxCharge) +
+               ") or above it. Raise Maximum Charge in Spectrum Properties and determine the mass again.";
+    case MassStatus::Unreliable: {
+        char needed[32];
+        std::snprintf(needed, sizeof needed, "%g%%", 100.0 * kMassMinReliability);
+        return "The isotope pattern does not fit the cluster between the cursors reliably (" +
+               reliabilityText(r.reliability) + " at charge " + std::to_string(r.charge) + ", below " +
+               needed + "): no charge and mass are given.";
+    }
+    default:
+        return {};
+    }
+}
+
 // The second path of Mass, from the match panel: the most abundant peak lies cursorIndex
 // points above the point of m/z 2 of the match range (moved down by the most abundant isotope
 // of m/z 1); the figure of merit is taken as 15.
@@ -239,11 +271,13 @@ int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
         determineMass(lowMz, highMz, record, gAveragineTable, options, currentTrapVoltage());
     if (r.status == MassStatus::NoCharge) {
         os::trace("roundcharge: %i\n", r.charge);
+        clearClusterAnswer();
         ui::messagePopup("Mass Determination", "No charge was found for the cluster between the cursors.");
         return 0;
     }
     os::trace("roundcharge: %i\n", r.charge);
     if (r.status == MassStatus::EmptyRange) {
+        clearClusterAnswer();
         ui::messagePopup("Mass Determination",
                          "The range between the cursors holds no data point to search.");
         return 0;
@@ -252,6 +286,12 @@ int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
         os::trace("distrib[c2]: %f\n", r.distribution[c2]);
     os::trace("start: %f end: %f\n", r.startMz, r.endMz);
     os::trace("max_index: %i\n", r.bestIndex);
+    if (const std::string refusal = refusalText(r); !refusal.empty()) {
+        gFittedPattern.clear();
+        clearClusterAnswer();
+        ui::messagePopup("Mass Determination", refusal);
+        return 0;
+    }
 
     // The fit of calc_distrib, made on the run's record, drawn on the cluster result panel.
     gFittedPattern = r.fit.peaks;

@@ -66,8 +66,9 @@ void display_mass_domain(std::vector<double> masses, std::vector<float> abundanc
         ui::displayPanel(gMassDomainPanel);
     }
     if (gMassDomainCount > 1) {
-        gMassDomainLow = gMassDomainMass.front() - 1.0;
-        gMassDomainHigh = gMassDomainMass.back() + 1.0;
+        const double margin = massDomainMargin(gMassDomainMass.front(), gMassDomainMass.back(), 1.0);
+        gMassDomainLow = gMassDomainMass.front() - margin;
+        gMassDomainHigh = gMassDomainMass.back() + margin;
         display_spectrum();
     }
 }
@@ -112,8 +113,9 @@ int Redisplay(int panel, int control, int event, void*, int, int) {
             if (gMassDomainZoomEnd < gMassDomainZoomStart)
                 std::swap(gMassDomainZoomStart, gMassDomainZoomEnd);
         } else {
-            gMassDomainZoomStart = gMassDomainMass.front() - 0.5;
-            gMassDomainZoomEnd = gMassDomainMass.back() + 0.5;
+            const double margin = massDomainMargin(gMassDomainMass.front(), gMassDomainMass.back(), 0.5);
+            gMassDomainZoomStart = gMassDomainMass.front() - margin;
+            gMassDomainZoomEnd = gMassDomainMass.back() + margin;
         }
         if (gMassDomainZoomEnd - gMassDomainZoomStart <= kNarrowestZoom) {
             gMassDomainZoomArmed = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "deconv/charge_decision.h"
+#include "deconv/deconv_options.h"
 #include "synthetic_trace.h"
 
 using namespace deconv_test;
@@ -23,7 +24,7 @@ TEST(ChargeState, ResolvedClustersGiveTheirChargeInTheLabel) {
     for (int z = 1; z <= 5; ++z) {
         SCOPED_TRACE(z);
         const Trace t = resolvedCluster(z);
-        const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), t.y.data());
+        const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), t.y.data(), kDefaultSignificanceMultiple);
         EXPECT_EQ(r.charge, z);
         // The tallest point is the second isotope's apex.
         EXPECT_NEAR(t.x[static_cast<std::size_t>(r.peak)], 1000.0 + kIsotopeSpacing / z, 0.003);
@@ -35,6 +36,38 @@ TEST(ChargeState, ResolvedClustersGiveTheirChargeInTheLabel) {
         EXPECT_LT(r.mean, 2.0);
         EXPECT_GT(r.threshold, r.mean);
     }
+}
+
+TEST(ChargeState, ChargeAndMassAnswersOnlyForAChargedClusterAboveTheNoise) {
+    struct Case {
+        const char* name;
+        Trace trace;
+        ChargeMassStatus status;
+    };
+    const Trace flat = makeTrace(1004.0, 996.0, 0.002, {}, 0.004, 0.0);
+    const Case cases[] = {
+        {"a resolved 3+ cluster", resolvedCluster(3), ChargeMassStatus::Answered},
+        {"noise alone", makeTrace(1004.0, 996.0, 0.002, {}, 0.004, 2.0), ChargeMassStatus::NoCluster},
+        {"a flat trace", flat, ChargeMassStatus::NoCluster},
+        {"an isolated peak", makeTrace(1004.0, 996.0, 0.002, {{1000.0, 1000.0}}, 0.004, 2.0),
+         ChargeMassStatus::NoCharge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChargeMassResult r =
+            chargeAndMass(c.trace.n(), c.trace.x.data(), c.trace.y.data(), kDefaultSignificanceMultiple);
+        EXPECT_EQ(r.status, c.status);
+    }
+    // A cluster standing 10 local standard deviations above the mean needs a multiple of 10
+    // or less.
+    const Trace weak = makeTrace(1004.0, 996.0, 0.002, cluster(1000.0, 2, {3.0, 5.0, 3.5, 1.75}), 0.004, 2.0);
+    const ChargeMassResult r =
+        chargeAndMass(weak.n(), weak.x.data(), weak.y.data(), kDefaultSignificanceMultiple);
+    const double multiple = (weak.y[static_cast<std::size_t>(r.peak)] - r.mean) / r.sd;
+    EXPECT_EQ(chargeAndMass(weak.n(), weak.x.data(), weak.y.data(), multiple * 1.01).status,
+              ChargeMassStatus::NoCluster);
+    EXPECT_NE(chargeAndMass(weak.n(), weak.x.data(), weak.y.data(), multiple * 0.99).status,
+              ChargeMassStatus::NoCluster);
 }
 
 TEST(ChargeState, LabelFormat) {
@@ -64,7 +97,7 @@ Trace peptideEnvelope() {
 TEST(ChargeState, ChargeAndMassOfAPeptideEnvelopeMatchesTheReference) {
     const Trace t = peptideEnvelope();
     ASSERT_EQ(t.n(), 86501);
-    const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), t.y.data());
+    const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), t.y.data(), kDefaultSignificanceMultiple);
     // Reference (numpy): the tallest point is index 48007 at m/z 949.93, charge 3.
     EXPECT_EQ(r.peak, 48007);
     EXPECT_EQ(r.charge, 3);
@@ -86,7 +119,7 @@ TEST(ChargeState, FlatTraceHasNoValleyNoNeighbourAndItsValueAsThreshold) {
     EXPECT_EQ(L, t.n() - 20);
     EXPECT_EQ(R, t.n() - 1);
 
-    const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), flat.data());
+    const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), flat.data(), kDefaultSignificanceMultiple);
     EXPECT_EQ(r.peak, 0);
     EXPECT_DOUBLE_EQ(r.threshold, 5.0);
     EXPECT_EQ(r.charge, -1);
@@ -112,7 +145,7 @@ TEST(ChargeState, PeakBoundariesAreTheFirstDeepValleys) {
 
 TEST(ChargeState, IsolatedPeakHasNoCharge) {
     const Trace t = makeTrace(1004.0, 996.0, 0.002, {{1000.0, 1000.0}}, 0.004, 2.0);
-    const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), t.y.data());
+    const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), t.y.data(), kDefaultSignificanceMultiple);
     EXPECT_EQ(r.charge, -1);
     EXPECT_NEAR(r.mass, -(t.x[static_cast<std::size_t>(r.peak)] - 1.0), 1e-9);
 }
@@ -120,7 +153,7 @@ TEST(ChargeState, IsolatedPeakHasNoCharge) {
 TEST(ChargeState, NeighbourOnOneSideBoundsTheCharge) {
     // Only higher-m/z isotopes: the lower side has no neighbour, the higher side bounds.
     const Trace t = makeTrace(1004.0, 996.0, 0.002, cluster(1000.0, 3, {1000.0, 700.0, 350.0}), 0.004, 2.0);
-    EXPECT_EQ(chargeAndMass(t.n(), t.x.data(), t.y.data()).charge, 3);
+    EXPECT_EQ(chargeAndMass(t.n(), t.x.data(), t.y.data(), kDefaultSignificanceMultiple).charge, 3);
 }
 
 TEST(ChargeState, ABoundAbove32ScoresThirtyTwoCharges) {
@@ -128,10 +161,10 @@ TEST(ChargeState, ABoundAbove32ScoresThirtyTwoCharges) {
     // to 32, and 32 is scored and found. Charge 40 (bound 41): the best of 1..32 is not 40.
     const Trace t32 =
         makeTrace(1001.0, 999.0, 0.0005, cluster(1000.0, 32, {500, 900, 1000, 800, 500, 250}), 0.0008, 1.0);
-    EXPECT_EQ(chargeAndMass(t32.n(), t32.x.data(), t32.y.data()).charge, 32);
+    EXPECT_EQ(chargeAndMass(t32.n(), t32.x.data(), t32.y.data(), kDefaultSignificanceMultiple).charge, 32);
     const Trace t40 =
         makeTrace(1001.0, 999.0, 0.0005, cluster(1000.0, 40, {500, 900, 1000, 800, 500, 250}), 0.0008, 1.0);
-    const int z = chargeAndMass(t40.n(), t40.x.data(), t40.y.data()).charge;
+    const int z = chargeAndMass(t40.n(), t40.x.data(), t40.y.data(), kDefaultSignificanceMultiple).charge;
     EXPECT_LE(z, 32);
 }
 
@@ -161,7 +194,7 @@ TEST(ChargeState, TallestPointAtEitherEndStopsTheSearchAtTheEnd) {
     for (const bool first : {true, false}) {
         SCOPED_TRACE(first);
         const Trace t = makeTrace(1001.0, 999.0, 0.002, {{first ? 1001.0 : 999.0, 1000.0}}, 0.004, 1.0);
-        const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), t.y.data());
+        const ChargeMassResult r = chargeAndMass(t.n(), t.x.data(), t.y.data(), kDefaultSignificanceMultiple);
         EXPECT_EQ(r.peak, first ? 0 : t.n() - 1);
         EXPECT_EQ(r.charge, -1);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formula/element_table.h"
+#include "formula/isotope_checks.h"
 #include "formula/kendrick.h"
 
 namespace {
@@ -147,6 +148,61 @@ TEST_F(HitAssignment, SeriesMembersShiftByWholeCh2Units) {
         EXPECT_TRUE(even[i].hits.empty());
         EXPECT_EQ(even[i].label, "");
         EXPECT_DOUBLE_EQ(even[i].theoreticalMz, -1.0);
+    }
+}
+
+TEST_F(HitAssignment, MembersWhoseCountsWouldGoNegativeAreLeftUnassignedInBothBlocks) {
+    // C3 H2 O5 assigned to the fourth member of a series of five CH2 steps: one step below,
+    // C2 O5 can exist; two and three steps below, C1 H-2 O5 and C0 H-4 O5 cannot.
+    const double mC = 12.0, mH = 1.00782503207, mO = 15.99491461956, electron = 0.00054857990946;
+    const auto anion = [&](int c, int h, int o) { return c * mC + h * mH + o * mO + electron; };
+    struct Member {
+        int c, h;
+        bool exists;
+    };
+    const Member members[] = {{0, -4, false}, {1, -2, false}, {2, 0, true}, {3, 2, true}, {4, 4, true}};
+    for (const bool odd : {false, true}) {
+        SCOPED_TRACE(odd ? "odd block" : "even block");
+        std::vector<KendrickRecord> block;
+        for (const Member& m : members)
+            block.push_back(makeRecord(anion(m.c, m.h, 5), 0));
+        // A stale formula on an impossible member is cleared, not kept.
+        block[1].hitCount = 1;
+        block[1].label = ",C,9,";
+        block[1].confidence = 100.0;
+        SpectrumRecord record;
+        setBlock(record, odd, block);
+        FormulaHit hit = makeHit(3, 2, 0, 5);
+        hit.dbe = 3.0;
+        assign_single_hit(3, hit, odd ? 1 : 0, 100.0, kHitLabelSingle, 1.0, 0, 1, record, seriesOptions(),
+                          sink);
+        const auto& written = odd ? record.kendrickOdd : record.kendrickEven;
+        for (std::size_t i = 0; i < std::size(members); ++i) {
+            const KendrickRecord& r = written[i];
+            for (const int count : hitsOf(r))
+                EXPECT_GE(count, 0) << "member " << i;
+            if (!members[i].exists) {
+                EXPECT_EQ(r.hitCount, 0) << i;
+                EXPECT_EQ(r.label, "No Hit") << i;
+                EXPECT_EQ(r.formula, ",") << i;
+                EXPECT_DOUBLE_EQ(r.confidence, 0.0) << i;
+                EXPECT_DOUBLE_EQ(r.theoreticalMz, -1.0) << i;
+                continue;
+            }
+            std::vector<int> expected(KendrickRecord::kHitElementCount, 0);
+            expected[0] = members[i].c;
+            expected[1] = members[i].h;
+            expected[3] = 5;
+            EXPECT_EQ(hitsOf(r), expected) << i;
+            EXPECT_EQ(r.hitCount, 1) << i;
+            EXPECT_NEAR(r.theoreticalMz, anion(members[i].c, members[i].h, 5), 1e-6) << i;
+            EXPECT_NEAR(r.ppmError, 0.0, 0.01) << i;
+            EXPECT_DOUBLE_EQ(r.dbe, 3.0) << i;
+        }
+        EXPECT_EQ(written[2].label, ",C,2,,,,,O,5," + kSixteenCommas);
+        // The member test finds the same two members.
+        EXPECT_EQ(CheckForIncompatibleKendrickMembers(record, odd ? 1 : 0),
+                  (std::vector<std::int32_t>{0, 1}));
     }
 }
 
@@ -324,9 +380,14 @@ TEST_F(HitAssignment, IsotopologueTakesTheParentsFormula) {
     // The parent stays as it was.
     EXPECT_EQ(hitsOf(odd[0]), (std::vector<int>{16, 31, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
 
-    // Level 1 and a 34S: label "#,"; a parent without a hit list gives nothing.
-    assign_xxx_isotope(1, 0, 1, 257.2287, 1.0, 0, ranking, 0, 1, 1, record, symbols, seriesOptions(), sink);
+    // Level 1: label "#,". A 34S of a parent without sulfur would carry S -1: left
+    // unassigned. A parent without a hit list gives nothing.
+    assign_xxx_isotope(1, 0, 1, 256.2363, 1.0, 0, ranking, 1, 0, 1, record, symbols, seriesOptions(), sink);
     EXPECT_EQ(odd[1].label.substr(0, 2), "#,");
+    assign_xxx_isotope(1, 0, 1, 257.2287, 1.0, 0, ranking, 0, 1, 1, record, symbols, seriesOptions(), sink);
+    EXPECT_EQ(odd[1].label, "No Hit");
+    EXPECT_EQ(odd[1].hitCount, 0);
+    EXPECT_EQ(hitsOf(odd[1]), std::vector<int>(KendrickRecord::kHitElementCount, 0));
     SpectrumRecord bare;
     setBlock(bare, false, {makeRecord(200.0, 0), makeRecord(201.0, 1)});
     EXPECT_EQ(

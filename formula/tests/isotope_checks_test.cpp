@@ -73,7 +73,7 @@ TEST_F(IsotopeChecks, FixedIsotopologuesExchangeTheirAtoms) {
     }
 }
 
-TEST_F(IsotopeChecks, IncompatibleMembersAreFlaggedInTheOddBlockOnly) {
+TEST_F(IsotopeChecks, IncompatibleMembersAreFlaggedInEitherBlock) {
     constexpr double ch2 = 14.01565;
     // An assigned member two CH2 above the series' first: C1 H10 cannot lose two CH2
     // (carbon), C5 H3 cannot either (hydrogen); C2 H4 can.
@@ -86,12 +86,12 @@ TEST_F(IsotopeChecks, IncompatibleMembersAreFlaggedInTheOddBlockOnly) {
         std::vector<KendrickRecord> block = {member(100.0, 0), member(100.0 + ch2, 0),
                                              member(100.0 + 2 * ch2, 0), member(90.0, 1)};
         withHits(block[2], c.hits);
-        SpectrumRecord record;
-        setBlock(record, true, block);
-        EXPECT_EQ(CheckForIncompatibleKendrickMembers(record), c.flagged);
-        SpectrumRecord evenOnly;
-        setBlock(evenOnly, false, block);
-        EXPECT_TRUE(CheckForIncompatibleKendrickMembers(evenOnly).empty());
+        for (const bool odd : {true, false}) {
+            SpectrumRecord record;
+            setBlock(record, odd, block);
+            EXPECT_EQ(CheckForIncompatibleKendrickMembers(record, odd ? 1 : 0), c.flagged);
+            EXPECT_TRUE(CheckForIncompatibleKendrickMembers(record, odd ? 0 : 1).empty());
+        }
     }
 }
 

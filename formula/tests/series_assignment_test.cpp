@@ -456,6 +456,64 @@ TEST_F(SeriesAssignmentTest, EndToEndSeriesAndItsC13PartnerSeries) {
     EXPECT_DOUBLE_EQ(stats.percentAssignedSeries, 100.0);
 }
 
+TEST_F(SeriesAssignmentTest, ASeriesRunningIntoNegativeCountsKeepsOnlyTheFormulasThatCanExist) {
+    // A peak list whose C8 H3 O6 anion (even block) has a CH2 series of five members, two
+    // below and two above it: one step down C7 H1 O6 can exist, two steps down C6 H-1 O6
+    // cannot. The members below are too weak to be searched (S/N under the assignment S/N).
+    const double mC = 12.0, mH = 1.00782503207, mO = 15.99491461956, electron = 0.00054857990946;
+    const auto anion = [&](int c, int h, int o) { return c * mC + h * mH + o * mO + electron; };
+    struct Member {
+        int c, h;
+        double abundance, sn;
+    };
+    const Member members[] = {{6, -1, 0.7e6, 5.0},
+                              {7, 1, 0.85e6, 5.0},
+                              {8, 3, 1.0e6, 100.0},
+                              {9, 5, 0.85e6, 85.0},
+                              {10, 7, 0.7e6, 70.0}};
+    SpectrumRecord record;
+    std::vector<PeakRecord> peaks;
+    for (const Member& m : members) {
+        PeakRecord p;
+        p.mz = anion(m.c, m.h, 6) * (1.0 + 0.2e-6);
+        p.abundance = m.abundance;
+        p.sn = m.sn;
+        peaks.push_back(p);
+    }
+    record.peaks = sig::Array<PeakRecord>::copyOf(peaks.data(), peaks.size());
+    record.peakCount = static_cast<std::int32_t>(peaks.size());
+    KendrickSeries series;
+    ASSERT_EQ(runKendrickAnalysis(record, KendrickSettings{}, series), 0);
+    ASSERT_EQ(record.kendrickEvenCount, 5);
+    ASSERT_EQ(record.kendrickOddCount, 0);
+
+    int calls = 0;
+    const auto stats =
+        runSeriesAssignment(record, seriesAssignmentDefaults(), ranking, realSearch(calls), sink);
+    EXPECT_EQ(calls, 1);
+    for (std::size_t i = 0; i < std::size(members); ++i) {
+        const KendrickRecord& r = record.kendrickEven[i];
+        SCOPED_TRACE(r.mz);
+        for (const int count : std::vector<int>(r.hits.begin(), r.hits.end()))
+            EXPECT_GE(count, 0);
+        EXPECT_EQ(r.label.find('-'), std::string::npos) << r.label;
+        if (members[i].h < 0) {
+            EXPECT_EQ(r.hitCount, 0);
+            EXPECT_EQ(r.label, "No Hit");
+            continue;
+        }
+        std::vector<int> expected(KendrickRecord::kHitElementCount, 0);
+        expected[0] = members[i].c;
+        expected[1] = members[i].h;
+        expected[3] = 6;
+        EXPECT_EQ(std::vector<int>(r.hits.begin(), r.hits.end()), expected);
+        EXPECT_NE(r.hitCount, 0);
+        EXPECT_NEAR(r.theoreticalMz, anion(members[i].c, members[i].h, 6), 1e-6);
+        EXPECT_NEAR(r.ppmError, 0.2, 0.01);
+    }
+    EXPECT_EQ(stats.numberAssigned, 4);
+}
+
 // ---------------------------------------------------------------- searches made ahead on the pool
 
 // seriesCount CH2 series of ten [M-H]- members (CcHhOoNn, DBE 0-10) within 0.3 ppm, each

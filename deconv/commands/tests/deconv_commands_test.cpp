@@ -22,7 +22,9 @@
 #include "platform/ui/status_codes.h"
 #include "platform/ui/user_input.h"
 #include "program/deconv_state.h"
+#include "windows/pan_zoom.h"
 #include "windows/tests/window_test_env.h"
+#include "windows/text_annotations.h"
 
 #include "panels/deconv.h"
 #include "panels/roroziri.h"
@@ -249,9 +251,11 @@ TEST_F(DeconvCommandsTest, MassDomainZoomAndSave) {
     };
     double lo = 0.0;
     double hi = 0.0;
+    // A margin of a twentieth of the 300 mass units on either side keeps the first and last
+    // masses clear of the frame.
     range(lo, hi);
-    EXPECT_DOUBLE_EQ(lo, 999.0);
-    EXPECT_DOUBLE_EQ(hi, 1301.0);
+    EXPECT_DOUBLE_EQ(lo, 985.0);
+    EXPECT_DOUBLE_EQ(hi, 1315.0);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1200.0, 50.0, true);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1100.0, 50.0, true);
     EXPECT_EQ(text(panel, MAIN_COORDINATE), "m/z  1100.000,  50%");
@@ -271,17 +275,17 @@ TEST_F(DeconvCommandsTest, MassDomainZoomAndSave) {
         expected += os::formatC(" %10.5f       %9.4f\n", 1000.0 + i, static_cast<double>(1 + i % 7));
     EXPECT_EQ(readFile(path), expected);
 
-    // A right-click without a pending zoom shows everything again (+/- 0.5); a zoom
-    // narrower than 0.1 is ignored.
+    // A right-click without a pending zoom shows everything again, with the same margin; a
+    // zoom narrower than 0.1 is ignored.
     ui::userControlEvent(panel, MAIN_SPECTRUM, ui::EVENT_RIGHT_CLICK, 0, 0);
     range(lo, hi);
-    EXPECT_DOUBLE_EQ(lo, 999.5);
-    EXPECT_DOUBLE_EQ(hi, 1300.5);
+    EXPECT_DOUBLE_EQ(lo, 985.0);
+    EXPECT_DOUBLE_EQ(hi, 1315.0);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1150.0, 50.0, true);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1150.05, 50.0, true);
     ui::userControlEvent(panel, MAIN_SPECTRUM, ui::EVENT_RIGHT_CLICK, 0, 0);
     range(lo, hi);
-    EXPECT_DOUBLE_EQ(lo, 999.5);
+    EXPECT_DOUBLE_EQ(lo, 985.0);
     EXPECT_EQ(gMassDomainZoomArmed, 0);
 
     // Resizing fits the graph.
@@ -416,6 +420,9 @@ TEST_F(DeconvCommandsTest, StDevAndAverageSetTheBaselineAndPushThresholds) {
 
 TEST_F(DeconvCommandsTest, SaveDisplayedSpectrumAfterChargeAndMassWritesMz) {
     SpectrumSlot& slot = openMz(0, clusterSpectrum(2), pointAt(1000.2), pointAt(1000.0));
+    // A fifth of an m/z holds one isotope peak: no charge, and the screen arrays are filled.
+    popups().expectMessage("Charge & Mass",
+                           "No charge was found for the tallest peak of the displayed range.");
     ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE), ui::UIE_OK);
     const std::string path = (folder_ / "displayed.txt").string();
     popups().expectFileSelect("Save File", 2, path);
@@ -445,6 +452,7 @@ TEST_F(DeconvCommandsTest, BadInputGivesAMessageOrNothing) {
         {"one-point range, every tool",
          [&] {
              SpectrumSlot& s = openMz(0, clusterSpectrum(2), 20000.0, 20000.0);
+             popups().expectMessage("Charge & Mass", ui::containing("No "));
              ui::userSelectMenuItem(s.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE);
              EXPECT_EQ(gScreenCount, 1);
              ui::userSelectMenuItem(s.menuBar, PLOTMENU_SPECTRUM_DECONV_MIXED);
@@ -523,3 +531,102 @@ TEST_F(DeconvCommandsTest, BadInputGivesAMessageOrNothing) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the labels on the graph
+
+namespace {
+
+std::vector<const ui::Plot*> clusterLabels(int panel) {
+    std::vector<const ui::Plot*> labels;
+    if (const ui::Panel* p = ui::findPanel(panel))
+        for (const ui::Plot& plot : p->controls.at(PLOTPANEL_GRAPH).graph.plots)
+            if (plot.kind == ui::PlotKind::Text && plot.text.find("+)") != std::string::npos)
+                labels.push_back(&plot);
+    return labels;
+}
+
+void axisRange(int panel, ui::AxisId axis, double& lo, double& hi) {
+    ui::ScaleMode mode = ui::ScaleMode::Auto;
+    ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, axis, mode, lo, hi);
+}
+
+} // namespace
+
+TEST_F(DeconvCommandsTest, EachRunReplacesTheClusterLabelsAndRemoveAllTextRemovesThem) {
+    SpectrumSlot& other = openMz(1, clusterSpectrum(3), pointAt(1004.0), pointAt(996.0));
+    ASSERT_EQ(ui::userSelectMenuItem(other.menuBar, PLOTMENU_SPECTRUM_DECONV_LOWZ), ui::UIE_OK);
+    SpectrumSlot& slot = openMz(0, clusterSpectrum(2), pointAt(1010.0), pointAt(990.0));
+    ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_DECONV_MIXED), ui::UIE_OK);
+    const std::size_t once = clusterLabels(slot.panel).size();
+    ASSERT_GE(once, 1u);
+    ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_DECONV_MIXED), ui::UIE_OK);
+    EXPECT_EQ(clusterLabels(slot.panel).size(), once);
+    ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE), ui::UIE_OK);
+    ASSERT_EQ(clusterLabels(slot.panel).size(), 1u);
+    EXPECT_NE(clusterLabels(slot.panel)[0]->text.find("(2+)"), std::string::npos);
+    ASSERT_EQ(clusterLabels(other.panel).size(), 1u);
+
+    // Remove All Text takes the labels of every window; the traces stay.
+    const int plotsBefore = plotCount(slot.panel, PLOTPANEL_GRAPH);
+    removeAllTextCommand();
+    EXPECT_TRUE(clusterLabels(slot.panel).empty());
+    EXPECT_TRUE(clusterLabels(other.panel).empty());
+    EXPECT_EQ(plotCount(slot.panel, PLOTPANEL_GRAPH), plotsBefore - 1);
+}
+
+TEST_F(DeconvCommandsTest, ClusterLabelsStayInsideThePlotArea) {
+    // The tallest isotope (m/z 1000.5) at the top of the y axis and a range that ends just
+    // after it: its label would run out at the top and at the right.
+    struct Case {
+        const char* name;
+        double first, last; // displayed m/z
+        int item;
+    };
+    const Case cases[] = {
+        {"deconvolution, peak at the right edge", 996.0, 1001.05, PLOTMENU_SPECTRUM_DECONV_MIXED},
+        {"Charge & Mass, peak at the right edge", 996.0, 1001.05, PLOTMENU_SPECTRUM_ZDETERMINE},
+        {"deconvolution, peak in the middle", 990.0, 1010.0, PLOTMENU_SPECTRUM_DECONV_LOWZ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectrumSlot& slot = openMz(0, clusterSpectrum(2), pointAt(c.last), pointAt(c.first));
+        ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, c.item), ui::UIE_OK);
+        const auto labels = clusterLabels(slot.panel);
+        ASSERT_FALSE(labels.empty());
+        ui::PlotArea area;
+        ui::getGraphPlotArea(slot.panel, PLOTPANEL_GRAPH, area);
+        ASSERT_GT(area.width, 0);
+        double xLo = 0, xHi = 0, yLo = 0, yHi = 0;
+        axisRange(slot.panel, ui::AxisId::X, xLo, xHi);
+        axisRange(slot.panel, ui::AxisId::Y, yLo, yHi);
+        // The text box in pixels from the plot area's lower left corner: 12-point digits
+        // are about 0.55 em wide, a line 1.2 em high (16 pixels to the em at 96 dpi).
+        for (const ui::Plot* label : labels) {
+            const double left = (label->textX - xLo) / (xHi - xLo) * area.width;
+            const double bottom = (label->textY - yLo) / (yHi - yLo) * area.height;
+            EXPECT_GE(left, 0.0) << label->text;
+            EXPECT_GE(bottom, 0.0) << label->text;
+            EXPECT_LE(left + 0.55 * 16.0 * static_cast<double>(label->text.size()), area.width)
+                << label->text;
+            EXPECT_LE(bottom + 1.2 * 16.0, area.height) << label->text;
+        }
+    }
+}
+
+TEST_F(DeconvCommandsTest, ExactZoomAfterTheLevelLinesShowsTheAskedRange) {
+    for (const int item : {PLOTMENU_SPECTRUM_ZDETERMINE, PLOTMENU_SPECTRUM_BACKGROUND}) {
+        SCOPED_TRACE(item);
+        SpectrumSlot& slot = openMz(0, clusterSpectrum(2), pointAt(1010.0), pointAt(990.0));
+        if (item == PLOTMENU_SPECTRUM_BACKGROUND) {
+            setCursors(slot, 992.0, 996.0);
+            popups().expectConfirm("", "Background Setting OK?", true);
+        }
+        ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, item), ui::UIE_OK);
+        ASSERT_EQ(Zoomexact(1002.0, 998.0, 0, 0), 0);
+        double lo = 0.0, hi = 0.0;
+        axisRange(slot.panel, ui::AxisId::X, lo, hi);
+        // One point is 0.05 m/z here.
+        EXPECT_NEAR(lo, 998.0, 0.06);
+        EXPECT_NEAR(hi, 1002.0, 0.06);
+    }
+}

@@ -2,6 +2,7 @@
 // result panel's texts and graph, the table file's refusals, and the options panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -186,4 +187,118 @@ TEST_F(MassCommandsTest, AFlatRangeHasNoChargeAndIsTold) {
     massDeterminationCommand();
     EXPECT_EQ(plotCount(), 0);
     EXPECT_EQ(gThrashStop, 0);
+}
+
+namespace {
+
+// An isotope cluster made from exact isotope masses and natural abundances, independent of
+// the program's isotope model: the composition of n averagine units (C 4.9384, H 7.7583,
+// N 1.3577, O 1.4773, S 0.0417 per unit), its isotopologues binned by their nominal shift,
+// each bin at its abundance-weighted mass.
+struct ExactCluster {
+    double monoMass = 0.0;          // neutral monoisotopic mass
+    std::vector<double> masses;     // neutral mass of each shift
+    std::vector<double> abundances; // relative to the largest
+};
+
+ExactCluster exactCluster(double units) {
+    struct Isotope {
+        int shift;
+        double mass, abundance;
+    };
+    struct Element {
+        double perUnit;
+        std::vector<Isotope> isotopes;
+    };
+    const Element elements[] = {
+        {4.9384, {{0, 12.0, 0.9893}, {1, 13.00335483507, 0.0107}}},
+        {7.7583, {{0, 1.00782503207, 0.999885}, {1, 2.01410177812, 0.000115}}},
+        {1.3577, {{0, 14.0030740048, 0.99636}, {1, 15.0001088982, 0.00364}}},
+        {1.4773, {{0, 15.99491461956, 0.99757}, {1, 16.9991317, 0.00038}, {2, 17.999161, 0.00205}}},
+        {0.0417,
+         {{0, 31.972071, 0.9499},
+          {1, 32.97145876, 0.0075},
+          {2, 33.9678669, 0.0425},
+          {4, 35.96708076, 0.0001}}},
+    };
+    constexpr std::size_t kShifts = 40;
+    std::vector<double> p(kShifts, 0.0), pm(kShifts, 0.0); // probability, probability x mass
+    p[0] = 1.0;
+    ExactCluster c;
+    for (const Element& e : elements) {
+        const int count = static_cast<int>(std::lround(e.perUnit * units));
+        c.monoMass += count * e.isotopes[0].mass;
+        for (int atom = 0; atom < count; ++atom) {
+            std::vector<double> q(kShifts, 0.0), qm(kShifts, 0.0);
+            for (std::size_t k = 0; k < kShifts; ++k)
+                for (const Isotope& i : e.isotopes)
+                    if (k + static_cast<std::size_t>(i.shift) < kShifts) {
+                        q[k + i.shift] += p[k] * i.abundance;
+                        qm[k + i.shift] += (pm[k] + p[k] * i.mass) * i.abundance;
+                    }
+            p = q;
+            pm = qm;
+        }
+    }
+    const double top = *std::max_element(p.begin(), p.end());
+    for (std::size_t k = 0; k < kShifts && (p[k] > 1e-3 * top || k == 0); ++k) {
+        c.masses.push_back(pm[k] / p[k]);
+        c.abundances.push_back(p[k] / top);
+    }
+    return c;
+}
+
+constexpr double kProton = 1.00727646688;
+
+} // namespace
+
+TEST_F(MassCommandsTest, AnAnswerOnlyForAClusterAboveTheNoiseWithinMaximumChargeAndAReliableFit) {
+    struct Case {
+        const char* name;
+        double units; // averagine units of the cluster; 0: noise alone
+        int z;
+        int maxCharge;       // Maximum Charge of Spectrum Properties
+        const char* refusal; // the message, or null when the run answers
+    };
+    const Case cases[] = {
+        {"2+ of 2 kDa", 18.0, 2, 10, nullptr},
+        {"3+ of 3 kDa", 27.0, 3, 10, nullptr},
+        {"17+ of 17 kDa, Maximum Charge 10", 153.0, 17, 10, "reliably"},
+        {"17+ of 17 kDa, Maximum Charge 30", 153.0, 17, 30, nullptr},
+        {"3+ of 3 kDa, Maximum Charge 3", 27.0, 3, 3, "at Maximum Charge (3) or above it."},
+        {"noise alone", 0.0, 1, 10, "No isotope cluster stands above the noise between the cursors."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::setCtrlVal(gSpecPropsPanel, VIEWPROPS_MAXCHARGE, c.maxCharge);
+        std::vector<cluster_test::Peak> peaks;
+        double low = 999.0, high = 1003.0, mono = 0.0;
+        if (c.units > 0.0) {
+            const ExactCluster cluster = exactCluster(c.units);
+            mono = (cluster.monoMass + c.z * kProton) / c.z;
+            for (std::size_t k = 0; k < cluster.masses.size(); ++k)
+                peaks.push_back({(cluster.masses[k] + c.z * kProton) / c.z, 1000.0 * cluster.abundances[k]});
+            low = mono - 0.5;
+            high = peaks.back().mz + 0.5;
+        }
+        SpectrumRecord r = cluster_test::clusterRecord(peaks, 0.006);
+        SpectrumSlot& slot = open(0, std::move(r));
+        setCursors(slot, low, high);
+        // An earlier answer on the panel: a run that cannot answer must not leave it.
+        ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_CHARGE, std::string("Charge: 99"));
+        if (c.refusal != nullptr)
+            popups().expectMessage("Mass Determination", ui::containing(c.refusal));
+        massDeterminationCommand();
+        EXPECT_TRUE(popups().done());
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(text(VIEWCLUSTER_CHARGE), "");
+            EXPECT_EQ(text(VIEWCLUSTER_MONOMASS), "");
+            EXPECT_EQ(plotCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(text(VIEWCLUSTER_CHARGE), "Charge: " + std::to_string(c.z));
+        const double monoMass = number(VIEWCLUSTER_MONOMASS, "Monoisotopic mass: ");
+        EXPECT_NEAR(monoMass, (mono - kProton) * c.z, 0.05 * c.z);
+        EXPECT_EQ(text(VIEWCLUSTER_RL).rfind("RL value: ", 0), 0u);
+    }
 }
