@@ -2,24 +2,23 @@
 
 #include "platform/signal/page_touch.h"
 
-#include <mutex>
 #include <utility>
 
 namespace sig {
 
 namespace {
 
-// The kept work buffer and its count.
+// The kept work buffer and its count, one for each thread: the user-interface thread keeps the
+// buffer of its last transform, and each worker of a batch run keeps its own from file to
+// file, so that no worker's transform touches fresh pages (the kernel clears every fresh
+// page, which on many workers at once costs more than the transform). A worker's buffer goes
+// with the worker's thread when its run ends.
 struct KeptBuffer {
-    std::mutex mutex;
     AlignedFloats buffer;
     std::size_t count = 0;
 };
 
-KeptBuffer& keptBuffer() {
-    static KeptBuffer kept;
-    return kept;
-}
+thread_local KeptBuffer tKept;
 
 // Buffers below this many floats are not worth keeping.
 constexpr std::size_t kKeptMinimum = (std::size_t{1} << 20) / sizeof(float);
@@ -27,13 +26,9 @@ constexpr std::size_t kKeptMinimum = (std::size_t{1} << 20) / sizeof(float);
 } // namespace
 
 AlignedFloats takeWorkBuffer(std::size_t count, FreshPages pages) {
-    {
-        KeptBuffer& kept = keptBuffer();
-        std::lock_guard lock(kept.mutex);
-        if (kept.buffer && kept.count == count) {
-            kept.count = 0;
-            return std::move(kept.buffer);
-        }
+    if (tKept.buffer && tKept.count == count) {
+        tKept.count = 0;
+        return std::move(tKept.buffer);
     }
     AlignedFloats buffer = allocateAlignedFloats(count);
     if (buffer) {
@@ -46,18 +41,13 @@ void returnWorkBuffer(AlignedFloats buffer, std::size_t count) {
     if (!buffer || count < kKeptMinimum) {
         return;
     }
-    KeptBuffer& kept = keptBuffer();
-    std::lock_guard lock(kept.mutex);
-    kept.buffer = std::move(buffer); // a buffer kept before goes now
-    kept.count = count;
+    tKept.buffer = std::move(buffer); // a buffer kept before goes now
+    tKept.count = count;
 }
 
 void releaseKeptWorkBuffer() {
-    AlignedFloats released;
-    KeptBuffer& kept = keptBuffer();
-    std::lock_guard lock(kept.mutex);
-    released = std::move(kept.buffer);
-    kept.count = 0;
+    tKept.buffer.reset();
+    tKept.count = 0;
 }
 
 } // namespace sig

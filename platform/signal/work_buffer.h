@@ -1,9 +1,10 @@
 #pragma once
 // Work buffers of the in-place transforms: count floats with FFTW's alignment, their pages
-// mapped. The run-time keeps the buffer a transform is done with (one, of 1 MiB or more)
-// and hands it to the next transform of the same count, so that repeated runs of one size
-// touch no fresh pages, as it keeps the transform plans; releaseKeptWorkBuffer() lets it
-// go (a window closing). Empty when the memory cannot be had. Any thread.
+// mapped. The run-time keeps the buffer a transform is done with (one for each thread, of
+// 1 MiB or more) and hands it to that thread's next transform of the same count, so that
+// repeated runs of one size touch no fresh pages, as it keeps the transform plans;
+// releaseKeptWorkBuffer() lets the calling thread's go (a window closing), and a thread's
+// goes when the thread ends (a batch run's workers). Empty when the memory cannot be had.
 #include <cstddef>
 
 #include "platform/signal/inplace_fft.h"
