@@ -113,6 +113,16 @@ protected:
 
     std::string file(const std::string& name) const { return folder + "/" + name; }
 
+    // cal.ref with the calibrants after heading, and auto-calibration's tolerance in ppm.
+    void writeReferences(double tolerancePpm, const std::string& heading = "") {
+        std::string ref = heading;
+        for (double m : kCalibrants)
+            ref += os::formatC("%.4f\r\n", m);
+        std::ofstream(file("cal.ref"), std::ios::binary) << ref;
+        gAutoCalMassErrorLimit = tolerancePpm;
+        gAutoCalUnits = 1;
+    }
+
     // BATCH holding files, picking 400 .. 1200 m/z above an absolute threshold.
     void openPanel(const std::vector<std::string>& files) {
         gBatchPanel = ui::loadPanel(0, "batch.uir", BATCH);
@@ -196,12 +206,7 @@ TEST_F(BatchRun, QuietRunCountsFailedFilesAndNamesThemAtTheEnd) {
 TEST_F(BatchRun, AutoCalibrationRecalibratesAndWritesTheFiveTables) {
     writeTransient(file("s_1.dat"), 30, 1, 20.0);
     writeTransient(file("s_2.dat"), 30, 2, 20.0);
-    std::string ref = "; reference masses\r\n[section]\r\n";
-    for (double m : kCalibrants)
-        ref += os::formatC("%.4f\r\n", m);
-    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
-    gAutoCalMassErrorLimit = 50.0;
-    gAutoCalUnits = 1;
+    writeReferences(50.0, "; reference masses\r\n[section]\r\n");
     openPanel({file("s_1.dat"), file("s_2.dat")});
     ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
@@ -402,12 +407,7 @@ TEST_F(BatchQfdRun, PlainListsGoToTheOutputFolder) {
 
 TEST_F(BatchQfdRun, AutoCalibrationWritesCalibratedListsBesideTheSourceAndTotalsToTheOutputFolder) {
     writeFrequencyFile(file("f_1.qfd"), 20.0);
-    std::string ref;
-    for (double m : kCalibrants)
-        ref += os::formatC("%.4f\r\n", m);
-    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
-    gAutoCalMassErrorLimit = 30.0;
-    gAutoCalUnits = 1;
+    writeReferences(30.0);
     std::filesystem::create_directories(file("out"));
     openQfdPanel({file("f_1.qfd")});
     ui::setCtrlVal(gBatchQfdPanel, BATCHQFD_AUTOCAL, 1);
@@ -511,12 +511,7 @@ TEST_F(BatchRun, EightWorkersWriteWhatOneWorkerWritesAndShowTheSamePopups) {
         if (n != "bad.dat")
             writeTransient(file(n), 40, seed++, 20.0, 32768);
     std::ofstream(file("bad.dat"), std::ios::binary) << "no data here";
-    std::string ref;
-    for (double m : kCalibrants)
-        ref += os::formatC("%.4f\r\n", m);
-    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
-    gAutoCalMassErrorLimit = 50.0;
-    gAutoCalUnits = 1;
+    writeReferences(50.0);
     std::vector<std::string> paths;
     for (const std::string& n : names)
         paths.push_back(file(n));
@@ -747,12 +742,7 @@ TEST_F(BatchRun, EveryKindOfBadFileIsNamedWithItsCauseInItsBoxAndAtTheEnd) {
 TEST_F(BatchRun, AFileThatCannotBeCalibratedSaysHowFarTheReferencesWere) {
     // The header's law reads every m/z 200 ppm high; the tolerance is 5 ppm.
     writeTransient(file("off.dat"), 0, 1, 200.0);
-    std::string ref;
-    for (double m : kCalibrants)
-        ref += os::formatC("%.4f\r\n", m);
-    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
-    gAutoCalMassErrorLimit = 5.0;
-    gAutoCalUnits = 1;
+    writeReferences(5.0);
     openPanel({file("off.dat")});
     ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
@@ -790,12 +780,7 @@ int rowsOf(const std::string& text, const std::string& key) {
 
 TEST_F(BatchRun, AFullDiskStopsTheRunOnceAndTheClosingMessageCountsWhatWasNotReached) {
     gBatchWorkerCount = 4;
-    std::string ref;
-    for (double m : kCalibrants)
-        ref += os::formatC("%.4f\r\n", m);
-    std::ofstream(file("cal.ref"), std::ios::binary) << ref;
-    gAutoCalMassErrorLimit = 50.0;
-    gAutoCalUnits = 1;
+    writeReferences(50.0);
     std::vector<std::string> paths;
     for (int i = 0; i < 10; ++i) {
         paths.push_back(file(os::formatC("s_%d.dat", i)));
