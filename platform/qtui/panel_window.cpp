@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -131,11 +132,31 @@ void PanelWindow::syncPanel(const ui::Panel& p) {
         setWindowModality(p.modal ? Qt::ApplicationModal : Qt::NonModal);
         setWindowFlag(Qt::Dialog, p.modal);
         modalShown_ = p.modal;
+        applyOwner();
         setVisible(p.visible);
     }
     if (host_ == Host::SubWindow && sub_ && p.closeBoxVisible != closeBoxShown_)
         syncCloseBox(p.closeBoxVisible);
+    applyOwner();
     applyGeometry(p);
+}
+
+void PanelWindow::applyOwner() {
+    if (host_ != Host::TopLevel)
+        return;
+    QWindow* owner = nullptr;
+    const int main = ui::getMainPanel();
+    if (main != 0 && main != panel_)
+        if (PanelWindow* mainWindow = view_.panelWindow(main); mainWindow && mainWindow->isWindow()) {
+            mainWindow->winId();
+            owner = mainWindow->windowHandle();
+        }
+    if (!owner && !windowHandle())
+        return;
+    // The native window is made now so that it carries its owner from its first showing on.
+    winId();
+    if (QWindow* own = windowHandle(); own && own->transientParent() != owner)
+        own->setTransientParent(owner);
 }
 
 void PanelWindow::syncCloseBox(bool visible) {
@@ -229,6 +250,7 @@ void PanelWindow::syncVisible(const ui::Panel& p) {
     switch (host_) {
     case Host::TopLevel:
         if (p.visible && !isVisible()) {
+            applyOwner();
             show();
             raise();
             reportFrameMeasures();
