@@ -14,13 +14,19 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qtui {
 
@@ -30,9 +36,30 @@ QWidget* dialogParent() {
     return QApplication::activeWindow();
 }
 
+// The width a dialog needs for its whole title beside the title bar's icon and buttons.
+int titleWidth(const QWidget& dialog, const QString& title) {
+    const int bar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    QFont font = dialog.font();
+    font.setBold(true); // window managers often draw titles bold
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * std::max(bar, 24);
+}
+
+// A window manager may cut a box's title, and a screen without one shows none: the box is
+// made wide enough for its title, and its body carries the title after the text where the
+// text does not hold it already (a box whose question or failure is its title).
+void carryTitle(QMessageBox& box, const ui::PopupRequest& r) {
+    const QString title = toQString(r.title).trimmed();
+    if (!title.isEmpty() && !toQString(r.text).contains(title))
+        box.setInformativeText(title);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth(box, title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int runMessage(const ui::PopupRequest& r) {
     QMessageBox box(QMessageBox::NoIcon, toQString(r.title), toQString(r.text), QMessageBox::Ok,
                     dialogParent());
+    carryTitle(box, r);
     box.exec();
     return 0;
 }
@@ -40,6 +67,7 @@ int runMessage(const ui::PopupRequest& r) {
 int runConfirm(const ui::PopupRequest& r) {
     QMessageBox box(QMessageBox::Question, toQString(r.title), toQString(r.text),
                     QMessageBox::Yes | QMessageBox::No, dialogParent());
+    carryTitle(box, r);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? 1 : 0;
@@ -48,6 +76,7 @@ int runConfirm(const ui::PopupRequest& r) {
 ui::PopupAnswer runPrompt(const ui::PopupRequest& r) {
     QDialog dialog(dialogParent());
     dialog.setWindowTitle(toQString(r.title));
+    dialog.setMinimumWidth(titleWidth(dialog, dialog.windowTitle()));
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(toQString(r.text), &dialog);
     label->setTextFormat(Qt::PlainText);

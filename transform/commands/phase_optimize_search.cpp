@@ -514,7 +514,8 @@ int GetExciteConditions(int* first, int* last, double* hzPerPoint, SpectrumSlot*
         std::fclose(file);
     }
     if (!marker) {
-        ui::messagePopup("File Input Error", "No Data Marker Found");
+        // The box names the file whose excitation band was looked for.
+        ui::messagePopup("File Input Error", "No Data Marker Found\n" + record.path);
         return -1;
     }
     const double frequencies[2] = {low, high};

@@ -57,13 +57,42 @@ TEST_F(Dialogs, ConfirmAnswersOneForYesAndZeroForNo) {
     }
 }
 
+TEST_F(Dialogs, ABoxsBodyCarriesItsTitleAfterItsTextAndTheBoxIsWideEnoughForIt) {
+    struct Case {
+        ui::PopupKind kind;
+        const char* title;
+        const char* text;
+        const char* after; // the body's line after the text
+    };
+    const Case cases[] = {
+        {ui::PopupKind::Confirm, "Are you sure you want to stop batch processing?", "Check yes or no.",
+         "Are you sure you want to stop batch processing?"},
+        {ui::PopupKind::Message, "File Input Error", "No Data Marker Found", "File Input Error"},
+        // A text that says its title already is not told it twice.
+        {ui::PopupKind::Message, "Warning", "Warning: the file is empty", ""},
+    };
+    for (const Case& c : cases) {
+        whenShown([c](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QString::fromUtf8(c.title));
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.text));
+            EXPECT_EQ(box->informativeText(), QString::fromUtf8(c.after));
+            EXPECT_GT(box->width(), QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()));
+            box->close();
+        });
+        ask(request(c.kind, c.title, c.text));
+    }
+}
+
 TEST_F(Dialogs, APromptTakesAtMostItsLengthAndCancelIsCancelled) {
-    ui::PopupRequest r = request(ui::PopupKind::Prompt, "Text", "Enter a name");
+    ui::PopupRequest r = request(ui::PopupKind::Prompt, "Scale Factor", "Type in the scale factor:");
     r.maxLength = 5;
     whenShown([](QWidget* w) {
         auto* edit = w->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->maxLength(), 5);
+        EXPECT_GT(w->width(), QFontMetrics(w->font()).horizontalAdvance(w->windowTitle()) + 96);
         QTest::keyClicks(edit, "abcdefgh");
         static_cast<QDialog*>(w)->accept();
     });
