@@ -7,6 +7,7 @@
 #include "platform/qtui/view.h"
 #include "platform/ui/status_codes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -24,9 +26,11 @@
 #include <QRegularExpression>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace qtui {
 
@@ -167,6 +171,41 @@ void setUpFileDialog(QFileDialog& dialog, const ui::PopupRequest& r) {
     }
 }
 
+// After a change of folder the dialog leaves the focus in its name field, where Ctrl+A selects
+// the field's text and a first click on a file only moves the focus: the view of the files
+// takes the focus once the new folder's files are listed (at once for a folder listed before).
+void focusFilesAfterFolderChange(QFileDialog& dialog) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!model)
+        return;
+    auto filesView = [&dialog]() -> QAbstractItemView* {
+        for (const char* name : {"listView", "treeView"})
+            if (auto* view = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name));
+                view && view->isVisible())
+                return view;
+        return nullptr;
+    };
+    auto pending = std::make_shared<QString>();
+    auto focusIfListed = [&dialog, model, filesView, pending](const QString& path) {
+        if (pending->isEmpty() || QDir(path) != QDir(*pending))
+            return;
+        QAbstractItemView* view = filesView();
+        if (!view || (model->rowCount(view->rootIndex()) == 0 && model->canFetchMore(view->rootIndex())))
+            return;
+        pending->clear();
+        if (dialog.isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, focusIfListed);
+    QFileDialog* d = &dialog;
+    QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog,
+                     [d, pending, focusIfListed](const QString& path) {
+                         *pending = path;
+                         // A folder listed before gives no new loaded signal.
+                         QTimer::singleShot(0, d, [focusIfListed, path] { focusIfListed(path); });
+                     });
+}
+
 // Runs the dialog until the user chooses or may cancel.
 bool execFileDialog(QFileDialog& dialog, bool allowCancel) {
     for (;;) {
@@ -203,6 +242,7 @@ ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r) {
     setUpFileDialog(dialog, r);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, buttonText(r.buttonLabel));
+    focusFilesAfterFolderChange(dialog);
     ui::PopupAnswer a;
     if (!execFileDialog(dialog, r.allowCancel)) {
         a.status = ui::VAL_NO_FILE_SELECTED;
