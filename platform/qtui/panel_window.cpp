@@ -130,8 +130,7 @@ void PanelWindow::syncPanel(const ui::Panel& p) {
         // Modality can change only while the window is hidden.
         hide();
         setWindowModality(p.modal ? Qt::ApplicationModal : Qt::NonModal);
-        setWindowFlag(Qt::Dialog, p.modal);
-        modalShown_ = p.modal;
+        modalShown_ = p.modal; // applyOwner makes it a dialog
         applyOwner();
         setVisible(p.visible);
     }
@@ -151,6 +150,19 @@ void PanelWindow::applyOwner() {
             mainWindow->winId();
             owner = mainWindow->windowHandle();
         }
+    // A window system keeps a window in front of its owner only for the kinds of window that
+    // have one: a dialog while modal, a tool window otherwise.
+    const Qt::WindowType type = modalShown_ ? Qt::Dialog : owner ? Qt::Tool : Qt::Window;
+    if (windowType() != type) {
+        const bool shown = isVisible();
+        // Changing the kind makes the native window again, hidden.
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+        winId();
+        windowHandle()->setTransientParent(owner);
+        if (shown)
+            show();
+        return;
+    }
     if (!owner && !windowHandle())
         return;
     // The native window is made now so that it carries its owner from its first showing on.

@@ -624,17 +624,25 @@ TEST_F(Panels, TheOtherTopLevelPanelsAreToolWindowsOwnedByTheMainWindow) {
     QWindow* main = view().panelWindow(parent)->windowHandle();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->transientParent(), nullptr);
-    for (int panel : {tool, later})
+    EXPECT_EQ(view().panelWindow(parent)->windowType(), Qt::Window);
+    for (int panel : {tool, later}) {
         EXPECT_EQ(view().panelWindow(panel)->windowHandle()->transientParent(), main) << panel;
+        EXPECT_EQ(view().panelWindow(panel)->windowType(), Qt::Tool) << panel;
+        EXPECT_TRUE(view().panelWindow(panel)->isVisible()) << panel;
+    }
     // Shown again after a change of modality, the window keeps its owner.
     ui::installPopup(later);
     settle();
     EXPECT_EQ(view().panelWindow(later)->windowHandle()->transientParent(), main);
+    EXPECT_EQ(view().panelWindow(later)->windowType(), Qt::Dialog);
     ui::removePopup(later);
     settle();
+    EXPECT_EQ(view().panelWindow(later)->windowType(), Qt::Tool);
 
     ASSERT_EQ(ui::setMainPanel(0), ui::UIE_OK);
     EXPECT_EQ(view().panelWindow(tool)->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(view().panelWindow(tool)->windowType(), Qt::Window);
+    EXPECT_TRUE(view().panelWindow(tool)->isVisible());
 }
 
 TEST_F(Panels, WhileBusyOnlyThePanelOfTheRunningCommandAndPanelsShownSinceTakeInput) {

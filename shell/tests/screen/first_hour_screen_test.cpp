@@ -188,6 +188,8 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
         EXPECT_TRUE(w->isVisible());
         ASSERT_NE(w->windowHandle(), nullptr);
         EXPECT_EQ(w->windowHandle()->transientParent(), main->windowHandle());
+        // The window system keeps only a tool window (or a dialog) in front of its owner.
+        EXPECT_TRUE(w->windowType() == Qt::Tool || w->windowType() == Qt::Dialog);
     }
 }
 
