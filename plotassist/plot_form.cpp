@@ -163,6 +163,17 @@ void TPlotForm::Paste1Click() {
         plotassist::parseValueReply(std::string_view(reply.data.data(), reply.data.size()), n);
     reply = {};
 
+    // The name of the window's x axis titles the bottom axis; a server that does not know
+    // the item leaves the title as it is.
+    if (DdeClientConv1.request("X Name", dde::CF_TEXT, kDdeRequestTimeoutMs, reply) == dde::DDE_NO_ERROR) {
+        const std::string_view text(reply.data.data(), reply.data.size());
+        const std::string_view name = text.substr(0, std::min(text.find('\0'), text.size()));
+        if (!name.empty())
+            Chart1->settings().bottomTitle =
+                QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    reply = {};
+
     // Only the values that both replies supplied are plotted.
     const std::size_t count = std::min(x.size(), y.size());
     x.resize(count);

@@ -41,6 +41,8 @@ int gKendrickPanel = kDefaultOnDemandHandle;
 int gKendrickTablePage = kDefaultOnDemandHandle;
 int gPeakListPanel = kDefaultOnDemandHandle;
 int gPeakList2Panel = kDefaultOnDemandHandle;
+int gPeakListWindow = 0;
+int gPeakListWindowList = 0;
 int gFormulaPanel = kDefaultOnDemandHandle;
 int gFormulaSinglePanel = kDefaultOnDemandHandle;
 int gPetroPanel = kDefaultOnDemandHandle;
@@ -77,6 +79,8 @@ void resetOnDemandHandles() {
     for (int* handle : {&gBatchPanel, &gQuietBatchPanel, &gHdHelperPanel})
         *handle = kDefaultOnDemandZeroHandle;
     gBatchQuiet = kDefaultBatchQuiet;
+    gPeakListWindow = 0;
+    gPeakListWindowList = 0;
 }
 
 void resetProgramHandles() {

@@ -61,10 +61,15 @@ extern int gFloatMenuBar;       // FLOAT, loaded without a panel: the spectrum w
 
 // ---------------------------------------------------------------- loaded on demand
 
-extern int gKendrickPanel;      // KENDRICK, -1 until the Kendrick analysis loads it
-extern int gKendrickTablePage;  // its page KENDRICK2
-extern int gPeakListPanel;      // PEAKLIST, loaded again by every peak search
-extern int gPeakList2Panel;     // PEAKLIST2, loaded again by every peak search
+extern int gKendrickPanel;     // KENDRICK, -1 until the Kendrick analysis loads it
+extern int gKendrickTablePage; // its page KENDRICK2
+extern int gPeakListPanel;     // PEAKLIST, loaded again by every peak search
+extern int gPeakList2Panel;    // PEAKLIST2, loaded again by every peak search
+// The spectrum window (its panel) whose peaks the PEAKLIST2 panel gPeakListWindowList lists:
+// the list's buttons act on that window. Written by the peak searches as they load the list
+// (peaks/commands/peak_list.h, notePeakListWindow); read by the list's callbacks. 0: none.
+extern int gPeakListWindow;
+extern int gPeakListWindowList;
 extern int gFormulaPanel;       // MOLECAL, the formula calculator
 extern int gFormulaSinglePanel; // MOLECALUNO, the single-formula calculator
 extern int gPetroPanel;         // PETRO

@@ -24,6 +24,11 @@ extern sig::DoubleArray gScreenX;
 extern sig::FloatArray gScreenY;
 // The negated mirror trace of a butterfly window, point for point with gScreenX.
 extern sig::FloatArray gScreenMirrorY;
+// The spectrum window whose trace the arrays hold, 0 none (start-up). Written with the arrays
+// by the drawing (windows/spectrum_window.cpp, takeScreenTrace); read by the conversation
+// server, which gives the current window's trace back to the arrays where another window
+// drew since. The plot tools that replace the arrays work on the current window and leave it.
+extern int gScreenPanel;
 
-// Gives the arrays their start-up state: kDefaultScreenCount points, all values zero.
+// Gives the arrays their start-up state: kDefaultScreenCount points, all values zero, no window.
 void ResetScreenArrays();

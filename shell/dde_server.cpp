@@ -8,6 +8,10 @@
 #include "program/screen_data.h"
 #include "program/shell_state.h"
 #include "program/spectrum_state.h"
+#include "windows/spectrum_window.h"
+
+#include "panels/plotting.h"
+#include "platform/ui/graph.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 
@@ -364,6 +368,18 @@ void serveScreenData(unsigned int handle, const char* item) {
 }
 
 void serveScreenView(unsigned int handle, const char* item) {
+    // The trace served is the current window's, also when another window drew since.
+    const SpectrumSlot* current = currentSlot();
+    if (current && current->inUse)
+        takeScreenTrace(*current);
+    if (std::strcmp(item, "X Name") == 0) {
+        // The name of the current window's x axis, as its graph shows it; empty without one.
+        std::string name;
+        if (current && current->inUse && gScreenPanel == current->panel)
+            ui::getAxisName(current->panel, PLOTPANEL_GRAPH, ui::AxisId::X, name);
+        dde::ServerDDEWrite(handle, item, dde::CF_TEXT, name.c_str(), static_cast<int>(name.size() + 1), 0);
+        return;
+    }
     if (std::strcmp(item, "Count") == 0) {
         DDE_Send_Int(&gScreenCount, 1, handle, item);
         return;

@@ -32,8 +32,10 @@
 #include "windows/vendor_file_reading.h"
 
 #include "program/spectrum_state.h"
+
 #include "spectrum/dat_reader.h"
 #include "spectrum/spectrum_record.h"
+#include <algorithm>
 
 #include "program/transform_state.h"
 
@@ -177,6 +179,23 @@ void openDroppedFile(const std::string& path) {
 
 // ---------------------------------------------------------------- start-up steps
 
+void fitMainPanelToScreen() {
+    int top = 0, left = 0, height = 0, width = 0;
+    ui::getScreenArea(top, left, height, width);
+    if (gMainPanel <= 0 || height < 1 || width < 1)
+        return;
+    int titleBar = 0, frame = 0, panelHeight = 0, panelWidth = 0;
+    ui::getPanelTitleBarThickness(gMainPanel, titleBar);
+    ui::getPanelFrameThickness(gMainPanel, frame);
+    ui::getPanelHeight(gMainPanel, panelHeight);
+    ui::getPanelWidth(gMainPanel, panelWidth);
+    // The whole window, its title bar and frame included, within the area windows may use.
+    const int fittedHeight = std::min(panelHeight, height - titleBar - frame);
+    const int fittedWidth = std::min(panelWidth, width - 2 * frame);
+    if (fittedHeight >= 1 && fittedWidth >= 1)
+        ui::setPanelSize(gMainPanel, fittedHeight, fittedWidth);
+}
+
 int SetFirstPanelSpecs() {
     gTraceStyleReset = kDefaultTraceStyleReset;
     gTraceColor = kDefaultTraceColor;
@@ -190,6 +209,7 @@ int SetFirstPanelSpecs() {
 int SetupAnalysisPanels() {
     bindStandInsForStartupResources();
     gMainPanel = ui::loadPanel(0, "roroziri.uir", PARENT);
+    ui::setMainPanel(gMainPanel);
     gProcessPanel = ui::loadPanel(0, "roroziri.uir", PROCESS);
     gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
     gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
@@ -337,6 +357,7 @@ int startProgram(double splashSeconds) {
     ui::displayPanel(gTitlePanel);
     SetFirstPanelSpecs();
     SetupAnalysisPanels();
+    fitMainPanelToScreen();
     ui::displayPanel(gMainPanel);
     Initialize();
     SetupPreferences();

@@ -18,6 +18,9 @@ inline constexpr double kSplashSeconds = 1.0;
 
 // The steps of start-up, in the order the program runs them.
 int SetupAnalysisPanels();
+// Makes the main panel no larger than the screen area windows may use (where the area is
+// known), so that its whole window, title bar and frame included, fits on the screen.
+void fitMainPanelToScreen();
 void Initialize();
 int SetupPreferences();
 int HideBrokenControlOptions();

@@ -28,6 +28,7 @@
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/model.h"
 #include "platform/ui/panels.h"
 
 #include "panels/plotting.h"
@@ -251,6 +252,30 @@ bool insideVisiblePlot(int panel, double x, double y, bool xOnly) {
     if (ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::Y, mode, lo, hi) != 0)
         return false;
     return y >= std::min(lo, hi) && y <= std::max(lo, hi);
+}
+
+void takeScreenTrace(const SpectrumSlot& slot) {
+    if (slot.panel <= 0 || slot.panel == gScreenPanel)
+        return;
+    const ui::Control* graph = ui::findControl(slot.panel, PLOTPANEL_GRAPH);
+    if (!graph)
+        return;
+    const ui::Plot* trace = nullptr;
+    const ui::Plot* mirror = nullptr;
+    for (const ui::Plot& plot : graph->graph.plots) {
+        if (plot.handle == slot.plotHandle)
+            trace = &plot;
+        else if (slot.mirrorPlotHandle > 0 && plot.handle == slot.mirrorPlotHandle)
+            mirror = &plot;
+    }
+    // The drawing plots the window's points as x doubles against y floats.
+    if (!trace || trace->kind != ui::PlotKind::Xy || !trace->yFloat || !trace->x)
+        return;
+    gScreenCount = static_cast<std::int32_t>(trace->count);
+    gScreenX = trace->x;
+    gScreenY = trace->yFloat;
+    gScreenMirrorY = mirror && mirror->yFloat ? mirror->yFloat : sig::FloatArray();
+    gScreenPanel = slot.panel;
 }
 
 void placeDefaultCursors(const SpectrumSlot& slot) {
@@ -932,6 +957,7 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
     gScreenX = xs;
     gScreenY = ys;
     gScreenMirrorY = mirror;
+    gScreenPanel = panel;
 
     Set_Plot_Attributes(slot, gScreenY.data(), gScreenCount);
 

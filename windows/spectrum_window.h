@@ -111,6 +111,11 @@ void registerSpectrumWindowCallbacks();
 // does not show to the centre of the view, and writes the window's cursor read-outs.
 void placeDefaultCursors(const SpectrumSlot& slot);
 
+// Makes the screen arrays (program/screen_data.h) the trace the slot's window shows, as its
+// last drawing left it, where another window drew them since; nothing when its window shows
+// no trace.
+void takeScreenTrace(const SpectrumSlot& slot);
+
 // The centre of the visible plot of a spectrum window's graph (the middle of the shown x and
 // y ranges); false when the graph cannot be read.
 bool visiblePlotCentre(int panel, double& x, double& y);

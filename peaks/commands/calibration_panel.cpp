@@ -486,6 +486,8 @@ int ABRecalculate_callback(int panel, int control, int event, void* /*callbackDa
                            int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    if (panel == gPeakList2Panel)
+        makePeakListWindowCurrent();
     ui::setCtrlVal(panel, control, 0);
     const SpectrumRecord* record = currentSpectrumRecord();
     if (record == nullptr)

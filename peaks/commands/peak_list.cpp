@@ -198,10 +198,30 @@ void saveCurrentPeakListAs(bool withSn) {
     savePeakList(path, *record, withSn);
 }
 
+void notePeakListWindow() {
+    const SpectrumSlot* slot = currentSpectrumSlot();
+    gPeakListWindow = slot ? slot->panel : 0;
+    gPeakListWindowList = gPeakList2Panel;
+}
+
+void makePeakListWindowCurrent() {
+    if (gPeakListWindow <= 0 || gPeakListWindowList != gPeakList2Panel)
+        return;
+    for (int i = 0; i < kSpectrumSlotCount; ++i) {
+        SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
+        if (slot.inUse && slot.panel == gPeakListWindow) {
+            gCurrentSlot = i;
+            gCurrentRecord = &slot.spectrum;
+            return;
+        }
+    }
+}
+
 int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    makePeakListWindowCurrent();
     switch (control) {
     case PEAKLIST2_CLOSE:
         if (gPeakList2Panel > 0)

@@ -31,6 +31,13 @@ float referenceMaximum();
 // The record of the current slot, or null when none is current.
 SpectrumRecord* currentSpectrumRecord();
 
+// Notes the current window as the one whose peaks the PEAKLIST2 panel now loaded lists.
+void notePeakListWindow();
+// Makes the window whose peaks the list shows the current one, so that the list's buttons act
+// on it and not on another window made current since; nothing when that window is closed or
+// the list was loaded without a note.
+void makePeakListWindowCurrent();
+
 // Decimals of the peak lists: the options panel's (ANALYZE_PRECISIONMZ, ...), the
 // preferences' when the panel is not loaded.
 int peakListMzDecimals();

@@ -152,6 +152,7 @@ int reloadPeakListPanels() {
         ui::discardPanel(gPeakList2Panel);
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
     gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    notePeakListWindow();
     if (gPeakListPanel <= 0 || gPeakList2Panel <= 0) {
         if (gPeakListPanel > 0)
             ui::discardPanel(gPeakListPanel);
@@ -221,6 +222,7 @@ int RedrawPeaklist_callback(int panel, int control, int event, void* /*callbackD
                             int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    makePeakListWindowCurrent();
     ui::clearListCtrl(panel, PEAKLIST2_NUMBER);
     ui::processDrawEvents();
     ui::delay(1.0);

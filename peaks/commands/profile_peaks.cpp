@@ -104,6 +104,7 @@ int FillInPeakPanel(SpectrumRecord& record) {
     }
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
     gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    notePeakListWindow();
     const int n = std::min(std::max(record.peakCount, 0), static_cast<int>(record.peaks.size()));
     for (int i = 0; i < n; ++i) {
         const PeakRecord& p = record.peaks[static_cast<std::size_t>(i)];

@@ -97,6 +97,7 @@ int searchAndList(SpectrumRecord& record, int listPanel, int list2Panel, bool sw
 void loadPeakListPanels() {
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
     gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    notePeakListWindow();
     placePeakListPanel(gPeakList2Panel);
     enableKendrickButton(gPeakList2Panel);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "peaks/commands/calibration_table.h"
+#include "peaks/commands/peak_list.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
@@ -153,10 +154,12 @@ int WalkingCalTable_callback(int panel, int event, void* /*callbackData*/, int /
     return 0;
 }
 
-int WalkingCalMatchCallback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
-                            int /*eventData1*/, int /*eventData2*/) {
+int WalkingCalMatchCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                            int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    if (panel == gPeakList2Panel)
+        makePeakListWindowCurrent();
 
     ui::deleteTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, -1);
     uncheckAll(gPeakListPanel, PEAKLIST_NUMBER);

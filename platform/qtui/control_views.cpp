@@ -366,7 +366,10 @@ public:
         // A field wider than its column's room is moved right rather than drawn over the
         // field before it, so long numbers stay readable whatever the font.
         const int gap = fm.horizontalAdvance(QLatin1Char(' '));
-        int nextFree = std::numeric_limits<int>::min();
+        // In a check list no field starts on the check box.
+        int nextFree = opt.features.testFlag(QStyleOptionViewItem::HasCheckIndicator)
+                           ? textRect.left()
+                           : std::numeric_limits<int>::min();
         for (const auto& col : columns) {
             const QString text = toQString(col.text);
             const int w = fm.horizontalAdvance(text);

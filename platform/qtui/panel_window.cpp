@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -129,13 +130,45 @@ void PanelWindow::syncPanel(const ui::Panel& p) {
         // Modality can change only while the window is hidden.
         hide();
         setWindowModality(p.modal ? Qt::ApplicationModal : Qt::NonModal);
-        setWindowFlag(Qt::Dialog, p.modal);
-        modalShown_ = p.modal;
+        modalShown_ = p.modal; // applyOwner makes it a dialog
+        applyOwner();
         setVisible(p.visible);
     }
     if (host_ == Host::SubWindow && sub_ && p.closeBoxVisible != closeBoxShown_)
         syncCloseBox(p.closeBoxVisible);
+    applyOwner();
     applyGeometry(p);
+}
+
+void PanelWindow::applyOwner() {
+    if (host_ != Host::TopLevel)
+        return;
+    QWindow* owner = nullptr;
+    const int main = ui::getMainPanel();
+    if (main != 0 && main != panel_)
+        if (PanelWindow* mainWindow = view_.panelWindow(main); mainWindow && mainWindow->isWindow()) {
+            mainWindow->winId();
+            owner = mainWindow->windowHandle();
+        }
+    // A window system keeps a window in front of its owner only for the kinds of window that
+    // have one: a dialog while modal, a tool window otherwise.
+    const Qt::WindowType type = modalShown_ ? Qt::Dialog : owner ? Qt::Tool : Qt::Window;
+    if (windowType() != type) {
+        const bool shown = isVisible();
+        // Changing the kind makes the native window again, hidden.
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+        winId();
+        windowHandle()->setTransientParent(owner);
+        if (shown)
+            show();
+        return;
+    }
+    if (!owner && !windowHandle())
+        return;
+    // The native window is made now so that it carries its owner from its first showing on.
+    winId();
+    if (QWindow* own = windowHandle(); own && own->transientParent() != owner)
+        own->setTransientParent(owner);
 }
 
 void PanelWindow::syncCloseBox(bool visible) {
@@ -229,6 +262,7 @@ void PanelWindow::syncVisible(const ui::Panel& p) {
     switch (host_) {
     case Host::TopLevel:
         if (p.visible && !isVisible()) {
+            applyOwner();
             show();
             raise();
             reportFrameMeasures();

@@ -48,6 +48,9 @@ public:
     void syncControl(int control, ui::Change what);
     ControlView* controlView(int control) const;
     QWidget* controlWidget(int control) const;
+    // A top-level panel other than the model's main window is a tool window of the main
+    // window: owned by it (its transient parent), so that the window system keeps it in front.
+    void applyOwner();
     // Moves the window to the front and gives it the focus.
     void activate();
 

@@ -7,6 +7,7 @@
 #include "platform/qtui/view.h"
 #include "platform/ui/status_codes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -14,13 +15,22 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace qtui {
 
@@ -30,9 +40,30 @@ QWidget* dialogParent() {
     return QApplication::activeWindow();
 }
 
+// The width a dialog needs for its whole title beside the title bar's icon and buttons.
+int titleWidth(const QWidget& dialog, const QString& title) {
+    const int bar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    QFont font = dialog.font();
+    font.setBold(true); // window managers often draw titles bold
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * std::max(bar, 24);
+}
+
+// A window manager may cut a box's title, and a screen without one shows none: the box is
+// made wide enough for its title, and its body carries the title after the text where the
+// text does not hold it already (a box whose question or failure is its title).
+void carryTitle(QMessageBox& box, const ui::PopupRequest& r) {
+    const QString title = toQString(r.title).trimmed();
+    if (!title.isEmpty() && !toQString(r.text).contains(title))
+        box.setInformativeText(title);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth(box, title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int runMessage(const ui::PopupRequest& r) {
     QMessageBox box(QMessageBox::NoIcon, toQString(r.title), toQString(r.text), QMessageBox::Ok,
                     dialogParent());
+    carryTitle(box, r);
     box.exec();
     return 0;
 }
@@ -40,6 +71,7 @@ int runMessage(const ui::PopupRequest& r) {
 int runConfirm(const ui::PopupRequest& r) {
     QMessageBox box(QMessageBox::Question, toQString(r.title), toQString(r.text),
                     QMessageBox::Yes | QMessageBox::No, dialogParent());
+    carryTitle(box, r);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? 1 : 0;
@@ -48,6 +80,7 @@ int runConfirm(const ui::PopupRequest& r) {
 ui::PopupAnswer runPrompt(const ui::PopupRequest& r) {
     QDialog dialog(dialogParent());
     dialog.setWindowTitle(toQString(r.title));
+    dialog.setMinimumWidth(titleWidth(dialog, dialog.windowTitle()));
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(toQString(r.text), &dialog);
     label->setTextFormat(Qt::PlainText);
@@ -138,6 +171,41 @@ void setUpFileDialog(QFileDialog& dialog, const ui::PopupRequest& r) {
     }
 }
 
+// After a change of folder the dialog leaves the focus in its name field, where Ctrl+A selects
+// the field's text and a first click on a file only moves the focus: the view of the files
+// takes the focus once the new folder's files are listed (at once for a folder listed before).
+void focusFilesAfterFolderChange(QFileDialog& dialog) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!model)
+        return;
+    auto filesView = [&dialog]() -> QAbstractItemView* {
+        for (const char* name : {"listView", "treeView"})
+            if (auto* view = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(name));
+                view && view->isVisible())
+                return view;
+        return nullptr;
+    };
+    auto pending = std::make_shared<QString>();
+    auto focusIfListed = [&dialog, model, filesView, pending](const QString& path) {
+        if (pending->isEmpty() || QDir(path) != QDir(*pending))
+            return;
+        QAbstractItemView* view = filesView();
+        if (!view || (model->rowCount(view->rootIndex()) == 0 && model->canFetchMore(view->rootIndex())))
+            return;
+        pending->clear();
+        if (dialog.isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, focusIfListed);
+    QFileDialog* d = &dialog;
+    QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog,
+                     [d, pending, focusIfListed](const QString& path) {
+                         *pending = path;
+                         // A folder listed before gives no new loaded signal.
+                         QTimer::singleShot(0, d, [focusIfListed, path] { focusIfListed(path); });
+                     });
+}
+
 // Runs the dialog until the user chooses or may cancel.
 bool execFileDialog(QFileDialog& dialog, bool allowCancel) {
     for (;;) {
@@ -174,6 +242,7 @@ ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r) {
     setUpFileDialog(dialog, r);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, buttonText(r.buttonLabel));
+    focusFilesAfterFolderChange(dialog);
     ui::PopupAnswer a;
     if (!execFileDialog(dialog, r.allowCancel)) {
         a.status = ui::VAL_NO_FILE_SELECTED;

@@ -44,9 +44,19 @@ namespace qtui {
 
 namespace {
 
+// The attached view. A view still attached when the process ends by exit() (Qt ends it so
+// when the display's connection breaks, from inside its event loop) is left as it is: its
+// windows, menus and Qt's own state may be half gone by then, and the system takes the
+// memory back. detachView() is the only place a view is destroyed.
+struct ViewHolder {
+    std::unique_ptr<View> view;
+    ~ViewHolder() { abandoned = view.release(); }
+    static inline View* abandoned = nullptr; // kept reachable for the leak checker
+};
+
 std::unique_ptr<View>& theView() {
-    static std::unique_ptr<View> view;
-    return view;
+    static ViewHolder holder;
+    return holder.view;
 }
 
 // A file name made from a title, safe in any folder.
@@ -144,6 +154,7 @@ View::View(QApplication& app, const ViewOptions& options) : app_(app), options_(
 
     // What is loaded already: menu bars first, so that panels find theirs.
     Syncing guard(*this);
+    shownMainPanel_ = ui::getMainPanel();
     for (int bar : ui::menuBarHandles())
         menuBarLoaded(bar);
     for (int panel : ui::panelHandles())
@@ -313,6 +324,12 @@ void View::modelChanged(const ui::ChangeNotice& n) {
         if (PanelWindow* w = panelWindow(n.handle))
             if (const ui::Panel* p = ui::findPanel(n.handle))
                 w->syncPanel(*p);
+        if (ui::getMainPanel() != shownMainPanel_) {
+            shownMainPanel_ = ui::getMainPanel();
+            for (auto& [handle, record] : panels_)
+                if (record.window)
+                    record.window->applyOwner();
+        }
         break;
     case ui::Change::ActivePanel:
         applyActivePanel(n.handle);

@@ -164,6 +164,7 @@ private:
     std::vector<QEventLoop*> loops_;
     int syncDepth_ = 0;
     int activatedByWindow_ = 0; // the panel whose window the window system just activated
+    int shownMainPanel_ = 0;    // the main window the tool windows are owned by
     bool waitCursorShown_ = false;
     std::set<int> blockedWhileBusy_;
     std::shared_ptr<std::atomic<bool>> wakePending_;

@@ -143,6 +143,7 @@ void resetModel() {
         detail::notify(Change::MenuBarDiscarded, h);
     }
     s.activePanel = 0;
+    s.mainPanel = 0;
     s.focusedPanel = 0;
     s.droppedFiles.clear();
     s.mouse = MouseState();

@@ -22,6 +22,7 @@ struct State {
     int nextPlot = 1;
 
     int activePanel = 0;  // the model's active panel
+    int mainPanel = 0;    // the program's main window (panels.h), 0 none
     int focusedPanel = 0; // the panel last told EVENT_GOT_FOCUS
     bool focusQueued = false;
 

@@ -219,6 +219,8 @@ int discardPanel(int panel) {
     s.panels.erase(panel);
     if (s.activePanel == panel)
         s.activePanel = 0;
+    if (s.mainPanel == panel)
+        s.mainPanel = 0;
     if (s.focusedPanel == panel)
         s.focusedPanel = 0;
     notify(Change::PanelDiscarded, panel);
@@ -404,6 +406,30 @@ void getScreenArea(int& top, int& left, int& height, int& width) {
     left = s.screenLeft;
     height = s.screenHeight;
     width = s.screenWidth;
+}
+
+int setMainPanel(int panel) {
+    auto& s = state();
+    if (panel != 0) {
+        int status = UIE_OK;
+        const Panel* p = detail::panel(panel, &status);
+        if (!p)
+            return status;
+        if (!isTopLevel(*p))
+            return UIE_BAD_PANEL;
+    }
+    if (s.mainPanel == panel)
+        return UIE_OK;
+    const int previous = s.mainPanel;
+    s.mainPanel = panel;
+    for (int h : {previous, panel})
+        if (h != 0)
+            notify(Change::PanelAttribute, h);
+    return UIE_OK;
+}
+
+int getMainPanel() {
+    return state().mainPanel;
 }
 
 int cascadePanel(int panel) {

@@ -90,6 +90,13 @@ int setPanelSize(int panel, int height, int width);
 int setScreenArea(int top, int left, int height, int width);
 void getScreenArea(int& top, int& left, int& height, int& width);
 
+// The program's main window: the other top-level panels are its tool windows, which a
+// view keeps in front of it (owned by it), as a window system keeps a tool window in front
+// of the window it belongs to. Only a top-level panel can be the main window; 0 (the
+// start-up state, and after its panel is discarded): none.
+int setMainPanel(int panel);
+int getMainPanel();
+
 // Opens a top-level panel away from the shown top-level panels: while another
 // one's client area stands where this one's does, it moves down and right by
 // its title bar's height, kept inside the screen area at each step. Where a step

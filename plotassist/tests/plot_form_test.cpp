@@ -207,7 +207,7 @@ TEST_F(PlotFormTest, PasteFetchesTheTraceAndPlotsItSortedByX) {
     script(form);
     form.Paste1Click();
 
-    EXPECT_EQ(service_.requested(), (std::vector<std::string>{"Count", "X Data", "Y Data"}));
+    EXPECT_EQ(service_.requested(), (std::vector<std::string>{"Count", "X Data", "Y Data", "X Name"}));
     EXPECT_EQ(points(form), (Points{{10, 5}, {10, 6}, {11, 4}, {12, 2}, {12, 3}, {13, 1}}));
     EXPECT_EQ(form.StatusBar1->currentMessage(), "");
     EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
@@ -217,6 +217,23 @@ TEST_F(PlotFormTest, PasteFetchesTheTraceAndPlotsItSortedByX) {
     serve("0 ", "", "");
     form.Paste1Click();
     EXPECT_TRUE(points(form).empty());
+}
+
+TEST_F(PlotFormTest, TheWindowsAxisNameTitlesTheBottomAxisWhereTheServerGivesIt) {
+    serve("2 ", "2 1 ", "20 10 ");
+    ASSERT_EQ(service_.start(), dde::DDE_NO_ERROR);
+    TPlotForm form;
+    script(form);
+    // A server without the item leaves the title.
+    form.Paste1Click();
+    EXPECT_EQ(form.Chart1->settings().bottomTitle, QStringLiteral("m/z"));
+    service_.setReply("X Name", std::string("Time (s)"));
+    form.Paste1Click();
+    EXPECT_EQ(form.Chart1->settings().bottomTitle, QStringLiteral("Time (s)"));
+    // An empty name leaves the last one.
+    service_.setReply("X Name", std::string());
+    form.Paste1Click();
+    EXPECT_EQ(form.Chart1->settings().bottomTitle, QStringLiteral("Time (s)"));
 }
 
 TEST_F(PlotFormTest, PastedCountsAndOddPositions) {

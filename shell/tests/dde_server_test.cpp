@@ -2,13 +2,18 @@
 
 #include "deconv/commands/charge_commands.h"
 
+#include "panels/panel_resources.h"
+#include "panels/plotting.h"
 #include "platform/dde/client.h"
 #include "platform/dde/server.h"
 #include "platform/os/testing.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
+#include "platform/ui/graph.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/scripted_responder.h"
+#include "platform/ui/testing.h"
 #include "program/program_state.h"
 #include "program/screen_data.h"
 #include "program/shell_state.h"
@@ -546,6 +551,48 @@ TEST_F(DdeServerTest, ScreenViewServesMzAfterAPlotToolRewroteTheScreenArrays) {
     EXPECT_EQ(askAll({{"Screen_View", "Count"}, {"Screen_View", "X Data"}, {"Screen_View", "Y Data"}}),
               (std::vector<Reply>{sent("4 "), sent(valuesText(mz)),
                                   sent(valuesText(std::vector<float>{8.0f, 2.0f, 4.0f, 1.0f}))}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DdeServerTest, ScreenViewServesTheCurrentWindowsTraceAndItsAxisName) {
+    panels::registerPanelResources();
+    ASSERT_TRUE(ui::testing::registerStubCallbacks("plotting.uir"));
+    struct Window {
+        std::vector<double> x;
+        std::vector<float> y;
+        const char* axis;
+    };
+    const Window windows[] = {{{3.0, 2.0, 1.0}, {30.0f, 20.0f, 10.0f}, "Time (msec)"},
+                              {{700.0, 600.0}, {7.0f, 6.0f}, "m/z"}};
+    for (int i = 0; i < 2; ++i) {
+        SpectrumSlot& s = gSpectrumSlots[static_cast<std::size_t>(i)];
+        s.inUse = 1;
+        s.panel = ui::loadPanel(0, "plotting.uir", PLOTPANEL);
+        ASSERT_GT(s.panel, 0);
+        const Window& w = windows[i];
+        s.plotHandle = ui::plotXYCopy(s.panel, PLOTPANEL_GRAPH, w.x, w.y, ui::VAL_THIN_LINE, ui::VAL_NO_POINT,
+                                      ui::VAL_SOLID, ui::VAL_RED);
+        ui::setAxisName(s.panel, PLOTPANEL_GRAPH, ui::AxisId::X, w.axis);
+    }
+    // The second window drew last; the first is current.
+    gScreenCount = 2;
+    gScreenX = sig::DoubleArray::copyOf(windows[1].x.data(), 2);
+    gScreenY = sig::FloatArray::copyOf(windows[1].y.data(), 2);
+    gScreenPanel = gSpectrumSlots[1].panel;
+    gCurrentSlot = 0;
+    EXPECT_EQ(askAll({{"Screen_View", "Count"},
+                      {"Screen_View", "X Data"},
+                      {"Screen_View", "Y Data"},
+                      {"Screen_View", "X Name"}}),
+              (std::vector<Reply>{sent("3 "), sent("3.000000 2.000000 1.000000 "),
+                                  sent("30.000000 20.000000 10.000000 "), sent("Time (msec)")}));
+    gCurrentSlot = 1;
+    EXPECT_EQ(askOnce("Screen_View", "X Name"), sent("m/z"));
+    for (int i = 0; i < 2; ++i)
+        ui::discardPanel(gSpectrumSlots[static_cast<std::size_t>(i)].panel);
 }
 
 } // namespace

@@ -37,7 +37,7 @@
 namespace {
 
 constexpr const char* kInsufficientTitle = "Insufficient information to phase data.";
-constexpr const char* kInsufficientText = "Phasing can not continue with current information.Exiting.";
+const std::string kInsufficientText = "Phasing can not continue with current information.Exiting.";
 
 // The D term field is in ns; anything smaller than this counts as no D term.
 constexpr double kNoDTerm = 1e-20;
@@ -106,7 +106,10 @@ int NewPhasing2(int zoomToExcitation, int rollInterpolation, int method, int zer
         GetExciteTime(slot, &excitation.highFrequency, &excitation.lowFrequency, &excitation.sweepRate,
                       &excitation.delay, &detectionBandwidth, 1, 1, sink);
     if (!excitationComplete(excitation)) {
-        ui::messagePopup(kInsufficientTitle, kInsufficientText);
+        ui::messagePopup(kInsufficientTitle,
+                         kInsufficientText + missingExcitationLine(excitation.lowFrequency,
+                                                                   excitation.highFrequency,
+                                                                   excitation.sweepRate, excitation.delay));
         gPhasingMode = 0;
         updatePhasingCommands();
         return kPhasingInsufficientInformation;

@@ -6,6 +6,7 @@
 #include "program/spectrum_state.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -45,4 +46,17 @@ int GetExciteMaxMinfromScript(double* largerMz, double* smallerMz, int slot, int
                               double lowFrequency, double highFrequency, ReportSink& sink) {
     return GetExciteMaxMinfromScriptFrom(largerMz, smallerMz, slotRecord(slot), useGiven, lowFrequency,
                                          highFrequency, sink);
+}
+
+std::string missingExcitationLine(double initialFrequency, double finalFrequency, double sweepRate,
+                                  double delay) {
+    const std::pair<double, const char*> parameters[] = {{initialFrequency, "Init Freq (KHz)"},
+                                                         {finalFrequency, "Final Freq (KHz)"},
+                                                         {sweepRate, "Sweep Rate (Hz / us)"},
+                                                         {delay, "Delay (ms)"}};
+    std::string names;
+    for (const auto& [value, label] : parameters)
+        if (value == 0.0)
+            names += std::string(names.empty() ? "" : ", ") + label;
+    return names.empty() ? std::string() : "\nExcitation parameters not found: " + names + ".";
 }

@@ -7,6 +7,8 @@
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
+#include <string>
+
 // GetExciteTimeFrom on the slot's record with the program's manual excitation.
 double GetExciteTime(int slot, double* finalFrequency, double* initialFrequency, double* sweepRate,
                      double* delay, double* detectionBandwidth, int durationFromSweep, int quiet,
@@ -26,3 +28,8 @@ double GetExciteTime4(int slot, double* finalFrequency, double* initialFrequency
 // GetExciteMaxMinfromScriptFrom on the slot's record.
 int GetExciteMaxMinfromScript(double* largerMz, double* smallerMz, int slot, int useGiven,
                               double lowFrequency, double highFrequency, ReportSink& sink);
+
+// The line a refusal to phase adds after its text: the excitation parameters that were not
+// found (zero), by the labels of the phasing panels that take them, or "" when none is missing.
+std::string missingExcitationLine(double initialFrequency, double finalFrequency, double sweepRate,
+                                  double delay);

@@ -19,6 +19,7 @@
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/popups.h"
 
 #include "panels/phase.h"
 #include "panels/plotting.h"
@@ -172,12 +173,18 @@ int ManualPhase_Callback(int panel, int control, int event, void* /*callbackData
         case MPHASE_OPTIMIZE:
             ui::hidePanel(panel);
             break;
-        case MPHASE_RECAL:
+        case MPHASE_RECAL: {
+            SpectrumSlot* phased = nullptr;
+            SpectrumSlot* companion = nullptr;
             if (ui::ctrlInt(panel, MPHASE_NOPHASE) != 0)
                 shiftCurrentTrace(panel);
+            else if (!phasingSetReady(phased, companion))
+                // The button would otherwise do nothing at all.
+                ui::messagePopup(kNoPhasedTransformTitle, kNoPhasedTransformText);
             else
                 recalculateManualPhase(panel, control);
             break;
+        }
         case MPHASE_FIRST:
             recalculateManualPhase(panel, control);
             break;

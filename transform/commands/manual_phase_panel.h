@@ -7,14 +7,20 @@
 // value to the thousandth and set it. Everything runs on the user-interface thread; the
 // per-point work of a recalculation is split over threads of its own (manual_phasing.h).
 
+// What Recalculate says when the phasing set is not ready for it.
+inline constexpr const char* kNoPhasedTransformTitle = "Manual Phasing Control";
+inline constexpr const char* kNoPhasedTransformText =
+    "Recalculate needs the phased transform of the window being phased and of its companion; "
+    "none is there.\nPhase the transient first (Absorption Mode Controls).";
+
 // Control callback of the knobs, slides and buttons. Recalculates on value changes of
 // MPHASE_SECOND, MPHASE_FIRST, MPHASE_ZERO and MPHASE_EXP and on commits of MPHASE_FIRST and
 // MPHASE_RECAL (with "Do Not Phase Data" set, MPHASE_RECAL adds "Shift Value" to the current
 // trace instead when "Shift data" is set); MPHASE_EXP_2 takes effect at the next
 // recalculation. MPHASE_CLOSE_B and MPHASE_OPTIMIZE hide the panel. Without both windows of
 // the phasing set open, or without phased halves of the phased window's length, a
-// recalculation does nothing. Registered under kManualPhaseCallback
-// (windows/data_file_reading.h), by which the SED readers press MPHASE_RECAL. Returns 0.
+// recalculation does nothing, and MPHASE_RECAL says so (kNoPhasedTransformText). Registered under
+// kManualPhaseCallback (windows/data_file_reading.h), by which the SED readers press MPHASE_RECAL. Returns 0.
 int ManualPhase_Callback(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
 

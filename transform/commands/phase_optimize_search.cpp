@@ -4,6 +4,7 @@
 #include "transform/commands/phase_optimize_panel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -504,11 +505,13 @@ int GetExciteConditions(int* first, int* last, double* hzPerPoint, SpectrumSlot*
     int openError = 0;
     const ExciteBand band = readExciteBand(record.path, openError);
     if (!band.marker) {
-        // A missing file keeps the program's words; one that is there but is no file to read
-        // is named with the cause.
+        // The box names the file whose excitation band was looked for: a missing file or one
+        // without the marker after the program's words, one that is there but is no file to
+        // read with the cause.
         ui::messagePopup(kFileInputErrorTitle,
-                         openError != 0 ? os::openRefusalText(record.path, openError, kNoDataMarkerText)
-                                        : std::string(kNoDataMarkerText));
+                         openError != 0 && openError != ENOENT
+                             ? os::openRefusalText(record.path, openError, kNoDataMarkerText)
+                             : std::string(kNoDataMarkerText) + "\n" + record.path);
         return -1;
     }
     const double frequencies[2] = {band.low, band.high};

@@ -51,7 +51,7 @@
 namespace {
 
 constexpr const char* kInsufficientTitle = "Insufficient information to phase data.";
-constexpr const char* kInsufficientText = "Phasing can not continue with current information. Exiting.";
+const std::string kInsufficientText = "Phasing can not continue with current information. Exiting.";
 constexpr const char* kPromptTitle = "Please provide the necessary phasing parameters";
 constexpr int kPromptLength = 64;
 constexpr const char* kNoDivisorText = "Complex Division Needs\n a Blank Spectrum Window";
@@ -422,7 +422,10 @@ int runPhasingPipeline(int button) {
     params.extraPoint = button == PHASE_GO ? 1 : 0;
     const bool absorption = o.processMode == kPipelineAbsorption;
     if (absorption && !o.batch && !settlePhaseParameters(gPhaseSlot, data, o, params, sink)) {
-        ui::messagePopup(kInsufficientTitle, kInsufficientText);
+        ui::messagePopup(kInsufficientTitle,
+                         kInsufficientText + missingExcitationLine(params.initialFrequency,
+                                                                   params.finalFrequency, params.sweepRate,
+                                                                   params.delay));
         gPhasingMode = 0;
         updatePhasingCommands();
         return endEarly(kPipelineInsufficient);

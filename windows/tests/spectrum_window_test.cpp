@@ -733,3 +733,25 @@ TEST_F(SpectrumWindowTest, CommandsOfOtherPartsStayDimmedUntilRegistered) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpectrumWindowTest, TheScreenArraysTakeBackTheTraceOfTheWindowMadeCurrent) {
+    SpectrumSlot& first = open(0, window_test::transient());
+    const std::vector<double> firstX = screenX();
+    const std::vector<float> firstY = screenY();
+    SpectrumSlot& second = open(1, window_test::magnitudeSpectrum());
+    EXPECT_EQ(gScreenPanel, second.panel);
+    ASSERT_TRUE(screenX() != firstX || screenY() != firstY);
+
+    takeScreenTrace(first);
+    EXPECT_EQ(gScreenPanel, first.panel);
+    EXPECT_EQ(screenX(), firstX);
+    EXPECT_EQ(screenY(), firstY);
+    // Taken again, the arrays stay as they are: what a plot tool put there is kept.
+    gScreenCount = 2;
+    takeScreenTrace(first);
+    EXPECT_EQ(gScreenCount, 2);
+}
+
+} // namespace

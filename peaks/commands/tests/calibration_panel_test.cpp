@@ -167,6 +167,32 @@ TEST_F(CalibrationPanel, CalibrateFillsTheTableFromTheCheckedPeaks) {
     EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE));
 }
 
+TEST_F(CalibrationPanel, TheListsButtonsActOnTheWindowTheListBelongsToWhenAnotherIsCurrent) {
+    fourPeaks();
+    // The list was made for the window of slot 0; the window of slot 1, without peaks, is
+    // current since.
+    gSpectrumSlots[0].panel = 901;
+    notePeakListWindow();
+    SpectrumSlot& other = gSpectrumSlots[1];
+    other.inUse = 1;
+    other.panel = 902;
+    Set_Default_Parameters(other.spectrum);
+    gCurrentSlot = 1;
+    gCurrentRecord = &other.spectrum;
+    check({0, 3});
+    EXPECT_EQ(press(gPeakList2Panel, PEAKLIST2_CALIBRATE), 0);
+    EXPECT_EQ(table().size(), 2u);
+    EXPECT_EQ(gCurrentSlot, 0);
+    EXPECT_EQ(gCurrentRecord, &gSpectrumSlots[0].spectrum);
+
+    // A list loaded again without a note, or whose window is closed, leaves the current window.
+    gCurrentSlot = 1;
+    gCurrentRecord = &other.spectrum;
+    gSpectrumSlots[0].inUse = 0;
+    makePeakListWindowCurrent();
+    EXPECT_EQ(gCurrentSlot, 1);
+}
+
 TEST_F(CalibrationPanel, CalibrateWithOneCheckedPeakRefusesAndKeepsTheTable) {
     fourPeaks();
     lawTable();

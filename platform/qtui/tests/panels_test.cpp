@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <span>
@@ -604,6 +605,44 @@ TEST_F(Panels, TopLevelPanelsStayInsideTheScreensAvailableArea) {
     EXPECT_EQ(top, std::max(area.top() + titleBar, area.top() + area.height() - frame - 560));
     EXPECT_EQ(left, std::max(area.left() + frame, area.left() + area.width() - frame - 640));
     EXPECT_EQ(view().panelWindow(form)->geometry().topLeft(), QPoint(left, top));
+}
+
+TEST_F(Panels, TheOtherTopLevelPanelsAreToolWindowsOwnedByTheMainWindow) {
+    const int tool = ui::loadPanel(0, "qtview.uir", FORM);
+    ui::displayPanel(tool);
+    const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
+    ui::displayPanel(parent);
+    settle();
+    // No main window yet: nobody owns the panel.
+    ASSERT_NE(view().panelWindow(tool)->windowHandle(), nullptr);
+    EXPECT_EQ(view().panelWindow(tool)->windowHandle()->transientParent(), nullptr);
+
+    ASSERT_EQ(ui::setMainPanel(parent), ui::UIE_OK);
+    const int later = ui::loadPanel(0, "qtview.uir", FORM);
+    ui::displayPanel(later);
+    settle();
+    QWindow* main = view().panelWindow(parent)->windowHandle();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->transientParent(), nullptr);
+    EXPECT_EQ(view().panelWindow(parent)->windowType(), Qt::Window);
+    for (int panel : {tool, later}) {
+        EXPECT_EQ(view().panelWindow(panel)->windowHandle()->transientParent(), main) << panel;
+        EXPECT_EQ(view().panelWindow(panel)->windowType(), Qt::Tool) << panel;
+        EXPECT_TRUE(view().panelWindow(panel)->isVisible()) << panel;
+    }
+    // Shown again after a change of modality, the window keeps its owner.
+    ui::installPopup(later);
+    settle();
+    EXPECT_EQ(view().panelWindow(later)->windowHandle()->transientParent(), main);
+    EXPECT_EQ(view().panelWindow(later)->windowType(), Qt::Dialog);
+    ui::removePopup(later);
+    settle();
+    EXPECT_EQ(view().panelWindow(later)->windowType(), Qt::Tool);
+
+    ASSERT_EQ(ui::setMainPanel(0), ui::UIE_OK);
+    EXPECT_EQ(view().panelWindow(tool)->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(view().panelWindow(tool)->windowType(), Qt::Window);
+    EXPECT_TRUE(view().panelWindow(tool)->isVisible());
 }
 
 TEST_F(Panels, WhileBusyOnlyThePanelOfTheRunningCommandAndPanelsShownSinceTakeInput) {

@@ -56,6 +56,19 @@ TEST_F(Panels, ControlsOfAHiddenPanelAreReadAndWritten) {
     EXPECT_EQ(count, 3);
 }
 
+TEST_F(Panels, TheMainWindowIsATopLevelPanelUntilItsPanelGoes) {
+    EXPECT_EQ(ui::getMainPanel(), 0);
+    const int child = ui::loadPanel(panel, "test.uir", uitest::BETA);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(ui::setMainPanel(child), ui::UIE_BAD_PANEL);
+    EXPECT_EQ(ui::setMainPanel(-1), ui::UIE_BAD_PANEL);
+    EXPECT_EQ(ui::getMainPanel(), 0);
+    ASSERT_EQ(ui::setMainPanel(panel), ui::UIE_OK);
+    EXPECT_EQ(ui::getMainPanel(), panel);
+    ASSERT_EQ(ui::discardPanel(panel), ui::UIE_OK);
+    EXPECT_EQ(ui::getMainPanel(), 0);
+}
+
 struct SetCase {
     const char* name;
     int control;

@@ -64,3 +64,24 @@ TEST_F(ExcitationCommands, ASlotOutsideTheTableHasNoScript) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MissingExcitationLine, NamesEachParameterThatIsZeroByItsPanelLabel) {
+    struct Case {
+        double initial, final, sweep, delay;
+        const char* line;
+    };
+    const Case cases[] = {
+        {100.0, 1000.0, 150.0, 0.5, ""},
+        {100.0, 1000.0, 150.0, 0.0, "\nExcitation parameters not found: Delay (ms)."},
+        {0.0, 0.0, 0.0, 0.0,
+         "\nExcitation parameters not found: Init Freq (KHz), Final Freq (KHz), Sweep Rate (Hz / us), Delay "
+         "(ms)."},
+        {100.0, 0.0, 150.0, 0.5, "\nExcitation parameters not found: Final Freq (KHz)."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(missingExcitationLine(c.initial, c.final, c.sweep, c.delay), c.line);
+}
+
+} // namespace

@@ -274,6 +274,8 @@ TEST_F(ManualPhasePanel, WithoutACompletePhasingSetNothingChanges) {
         const std::vector<float> companion = trace(kCompanion);
         modelTerms();
         move(MPHASE_ZERO, 1.0);
+        // Recalculate says why it does nothing.
+        popups().expectMessage(kNoPhasedTransformTitle, kNoPhasedTransformText);
         press(MPHASE_RECAL);
         EXPECT_EQ(trace(kPhased), phased);
         EXPECT_EQ(trace(kCompanion), companion);

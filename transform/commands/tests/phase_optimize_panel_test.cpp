@@ -519,7 +519,7 @@ TEST_F(PhaseOptimizerPanel, ExciteConditionsFromTheHeader) {
     EXPECT_EQ(h, 100.0);
 
     std::ofstream(path) << "ORVEX Data File v3\nlowfreq: 5\n";
-    popups().expectMessage("File Input Error", "No Data Marker Found");
+    popups().expectMessage("File Input Error", "No Data Marker Found\n" + path);
     first = last = -7;
     EXPECT_EQ(GetExciteConditions(&first, &last, &h, &slot), -1);
     EXPECT_EQ(first, -7);

@@ -132,8 +132,10 @@ TEST_F(PhasingCommands, MissingExcitationIsRefusedBeforeAnythingChanges) {
     updatePhasingCommands();
     EXPECT_FALSE(processDimmed()) << "Process runs the absorption-mode pipeline on an open set";
 
+    // The box names what the script lacks after its text.
     popups().expectMessage("Insufficient information to phase data.",
-                           "Phasing can not continue with current information.Exiting.");
+                           "Phasing can not continue with current information.Exiting.\n"
+                           "Excitation parameters not found: Delay (ms).");
     EXPECT_EQ(NewPhasing2(1, 1, 0, 1, 1, 1, 0, 1.0, kPhased, 0, 0, 0.0), kPhasingInsufficientInformation);
     EXPECT_EQ(gPhasingMode, 0);
     EXPECT_FALSE(processDimmed());

@@ -32,7 +32,9 @@ using window_test::WindowTest;
 using phasing_test::kCompanion;
 using phasing_test::kPhased;
 constexpr const char* kInsufficientTitle = "Insufficient information to phase data.";
-constexpr const char* kInsufficientText = "Phasing can not continue with current information. Exiting.";
+// Neither script gives a delay: the box names it after its text.
+constexpr const char* kInsufficientText = "Phasing can not continue with current information. Exiting.\n"
+                                          "Excitation parameters not found: Delay (ms).";
 constexpr const char* kPromptTitle = "Please provide the necessary phasing parameters";
 
 class PhasingPipeline : public phasing_test::PhasingWindowTest {
