@@ -143,11 +143,18 @@ struct SpectrumPlan {
     int maxCharge = 40;
     double minSnr = 3.0, maxSnr = 300.0;
     double overlapShare = 0.25; // share of clusters placed within 1.5 m/z of the one before
+    // Clusters given instead of drawn (molecule mass, charge, S/N), placed where they fall.
+    struct Given {
+        double mass;
+        int charge;
+        double snr;
+    };
+    std::vector<Given> given;
 };
 
 // The spectrum of a plan: clusters of log-uniform mass and S/N, a charge drawn among those that
 // put the cluster inside the record's range, each at least 3 m/z from the others unless it is
-// placed to overlap the one before.
+// placed to overlap the one before (its composition that of its own mass).
 inline Spectrum makeSpectrum(const SpectrumPlan& plan) {
     Random rnd(plan.seed);
     Spectrum out;
@@ -168,24 +175,41 @@ inline Spectrum makeSpectrum(const SpectrumPlan& plan) {
         y[static_cast<std::size_t>(i)] = i < firstPoint ? 0.0 : 10.0 + rnd.gauss();
     const double edge = 15.0; // m/z kept free at either end of the record
     int tries = 0;
-    while (static_cast<int>(out.truth.size()) < plan.clusters && tries++ < 100000) {
-        const double mass = plan.minMass * std::pow(plan.maxMass / plan.minMass, rnd.uniform());
+    const int wanted = plan.given.empty() ? plan.clusters : static_cast<int>(plan.given.size());
+    while (static_cast<int>(out.truth.size()) < wanted && tries++ < 100000) {
+        const SpectrumPlan::Given* given = plan.given.empty() ? nullptr : &plan.given[out.truth.size()];
+        // A cluster placed to overlap the one before has its monoisotopic peak 0.3 to 1.5 m/z
+        // beside that one's; the others are kept 3 m/z clear of every cluster.
+        const bool overlap = !given && !out.truth.empty() && rnd.uniform() < plan.overlapShare;
+        const double side = rnd.uniform() < 0.5 ? -1.0 : 1.0;
+        const double targetMz = overlap ? out.truth.back().monoMz + side * (0.3 + 1.2 * rnd.uniform()) : 0.0;
+        double mass =
+            given ? given->mass : plan.minMass * std::pow(plan.maxMass / plan.minMass, rnd.uniform());
         std::vector<int> charges;
         for (int z = 1; z <= plan.maxCharge; ++z) {
-            const double mz = mass / z + kProton;
-            if (mz > plan.lowMz + edge && mz + 60.0 / z < plan.highMz - edge)
-                charges.push_back(z);
+            if (overlap) {
+                const double m = (targetMz - kProton) * z;
+                if (m >= plan.minMass && m <= plan.maxMass)
+                    charges.push_back(z);
+            } else {
+                const double mz = mass / z + kProton;
+                if (mz > plan.lowMz + edge && mz + 60.0 / z < plan.highMz - edge)
+                    charges.push_back(z);
+            }
         }
-        if (charges.empty())
+        if (charges.empty() && !given)
             continue;
-        const int z =
-            charges[std::min(charges.size() - 1, static_cast<std::size_t>(rnd.uniform() * charges.size()))];
+        const int z = given ? given->charge
+                            : charges[std::min(charges.size() - 1,
+                                               static_cast<std::size_t>(rnd.uniform() * charges.size()))];
+        if (overlap)
+            mass = (targetMz - kProton) * z;
         const Formula f = averagineFormula(mass);
         const Distribution d = isotopePeaks(f);
         TrueCluster c;
         c.charge = z;
         c.monoMass = d[0].mass;
-        c.snr = plan.minSnr * std::pow(plan.maxSnr / plan.minSnr, rnd.uniform());
+        c.snr = given ? given->snr : plan.minSnr * std::pow(plan.maxSnr / plan.minSnr, rnd.uniform());
         double top = 0.0;
         for (std::size_t k = 0; k < d.size(); ++k)
             if (d[k].abundance > top) {
@@ -197,25 +221,9 @@ inline Spectrum makeSpectrum(const SpectrumPlan& plan) {
             if (p.abundance > 0.0)
                 c.peaks.push_back({p.mass / z + kProton, c.snr * p.abundance / top});
         c.lastMz = c.peaks.back().first;
-        const bool overlap = !out.truth.empty() && rnd.uniform() < plan.overlapShare;
-        if (overlap) {
-            // Move the cluster next to the previous one: its monoisotopic peak 0.3 to 1.5 m/z
-            // beside the other's, unless that puts it out of range.
-            const TrueCluster& prev = out.truth.back();
-            const double shift =
-                prev.monoMz + (rnd.uniform() < 0.5 ? -1.0 : 1.0) * (0.3 + 1.2 * rnd.uniform()) - c.monoMz;
-            const double mz = c.monoMz + shift;
-            if (mz < plan.lowMz + edge || c.lastMz + shift > plan.highMz - edge)
-                continue;
-            const double newMass = (mz - kProton) * z;
-            // The composition stays that of the drawn mass; its mass moves with the shift
-            // (as if it carried a different mass defect), and so do all its peaks.
-            c.monoMass = newMass;
-            c.monoMz = mz;
-            c.lastMz += shift;
-            for (auto& p : c.peaks)
-                p.first += shift;
-        } else {
+        if (!given && (c.monoMz < plan.lowMz + edge || c.lastMz > plan.highMz - edge))
+            continue;
+        if (!overlap && !given) {
             bool clear = true;
             for (const TrueCluster& o : out.truth)
                 if (c.monoMz < o.lastMz + 3.0 && o.monoMz < c.lastMz + 3.0)

@@ -59,7 +59,7 @@ TEST(ExactClusters, IsotopePeaksComeFromTheExactIsotopes) {
         EXPECT_LT(a[k + 1].mass - a[k].mass, a[k].mass - a[k - 1].mass + 1e-9) << k;
 }
 
-TEST(ThrashTruth, DISABLED_ClustersOfASmallSpectrumAreReportedOnceAtTheirMass) {
+TEST(ThrashTruth, ClustersOfASmallSpectrumAreReportedOnceAtTheirMass) {
     SpectrumPlan plan;
     plan.seed = 101;
     plan.clusters = 14;
@@ -71,10 +71,11 @@ TEST(ThrashTruth, DISABLED_ClustersOfASmallSpectrumAreReportedOnceAtTheirMass) {
     Figures f;
     score(s.truth, reportsOf(walkOver(s, plan)), f);
     SCOPED_TRACE(figuresText(f));
-    EXPECT_GE(f.recall(), 0.75);
-    EXPECT_GE(f.precision(), 0.85);
-    EXPECT_LE(f.duplicates, 1);
+    EXPECT_GE(f.recall(), 0.85);
+    EXPECT_GE(f.precision(), 0.9);
+    EXPECT_EQ(f.duplicates, 0);
     EXPECT_LT(std::fabs(f.slope), 0.001);
+    EXPECT_EQ(f.lowMassLowChargeFound, f.lowMassLowCharge);
 }
 
 // Full figures for the report: a tuning set and two held-out sets of other seeds.
