@@ -24,6 +24,10 @@ constexpr double kExplainedRatio = 20.0;
 constexpr double kStepBack = 3.0;
 // The least m/z step between two candidates of one fit.
 constexpr double kLeastCandidateStep = 0.002;
+// The charges up to this one are screened and fitted over the fine candidates in the charge scan
+// too: their few isotopes lie far apart, and candidates that pass over the tops of their peaks
+// lose the whole pattern (the charge estimate and the first fit give charges up to about this).
+constexpr int kFineScanCharges = 10;
 constexpr double kNoiseSpacing = 20.0;
 constexpr int kNoiseBins = 100;
 // Windows between two progress reports (and stop tests) of the walk.
@@ -1040,6 +1044,16 @@ ChargeFit fitAtCharge(Run& run, double m0, int charge, bool fine = false) {
     return fit;
 }
 
+// Whether some candidate of a charge window (with fine, of its fine fits) reaches the target.
+bool screenWindow(Run& run, int charge, const ChargeWindow& w, double target, bool fine) {
+    const int fits = fine ? fineFits(run, w.start) : 1;
+    for (int j = 0; j < fits; ++j)
+        if (walkMatch(fitContext(run), charge, w.start + j * (kLeastCandidateStep / fits), w.end, w.base,
+                      static_cast<int>(w.n), *w.d, nullptr, target, w.pattern))
+            return true;
+    return false;
+}
+
 // The fit of a charge of the scan above 1 when it may still be chosen: when no candidate of it
 // reaches lead, the best figure of merit of the charges from 2 before it (or, while that is 0,
 // when none is above 0), the scan, whose choices go to the first charge of the highest figure
@@ -1050,11 +1064,10 @@ ChargeFit fitAtChargeBeyond(Run& run, double m0, int charge, double lead) {
         if (!w.fitted)
             return {0.0, w.start};
         const double target = lead > 0.0 ? lead : std::numeric_limits<double>::denorm_min();
-        if (!walkMatch(fitContext(run), charge, w.start, w.end, w.base, static_cast<int>(w.n), *w.d, nullptr,
-                       target, w.pattern))
+        if (!screenWindow(run, charge, w, target, charge <= kFineScanCharges))
             return {0.0, w.start};
     }
-    return fitAtCharge(run, m0, charge);
+    return fitAtCharge(run, m0, charge, charge <= kFineScanCharges);
 }
 
 // The figure of merit below which a cluster of this charge is not reported: the largest one
@@ -1106,8 +1119,7 @@ bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first)
         if (std::isinf(floor))
             continue;
         const ChargeWindow w = chargeWindow(run, m0, c);
-        if (w.fitted && walkMatch(fitContext(run), c, w.start, w.end, w.base, static_cast<int>(w.n), *w.d,
-                                  nullptr, floor * (1.0 - 1e-9), w.pattern))
+        if (w.fitted && screenWindow(run, c, w, floor * (1.0 - 1e-9), c <= kFineScanCharges))
             return true;
     }
     run.screenedTop = m0;
@@ -1249,7 +1261,7 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
             return;
         }
         std::vector<ChargeFit> scan(static_cast<std::size_t>(zMax) + 1);
-        scan[1] = fitAtCharge(run, m0, 1);
+        scan[1] = fitAtCharge(run, m0, 1, true);
         double lead = 0.0;
         for (int c = 2; c <= zMax; ++c) {
             scan[static_cast<std::size_t>(c)] = fitAtChargeBeyond(run, m0, c, lead);
@@ -1283,7 +1295,7 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
         if ((z < 1 || z > zMax) && first.fom > chosen.fom) {
             chosenZ = z;
             chosen = first;
-        } else if (chosen.fom > 0.0) {
+        } else if (chosen.fom > 0.0 && chosenZ > kFineScanCharges) {
             // The charge the scan chose, fitted over the fine candidates (their best is at least
             // the scan's, whose candidates are among them).
             chosen = fitAtCharge(run, m0, chosenZ, true);
