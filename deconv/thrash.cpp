@@ -393,6 +393,9 @@ struct FitContext {
     const RangeMaxima& maxima;
     std::vector<double>& theory;
     CandidateWork& candidates;
+    // The walk's fits store the most abundant position where they read it (see walkMatch);
+    // match's array stores it through the calibration.
+    bool storeReadPosition = false;
 };
 
 // The figure-of-merit array of the walk's fits: match in mode 0 with an averagine pattern, on
@@ -819,7 +822,13 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             return false;
         if (screen)
             return true;
-        storeFigureOfMerit(out, n, point(mzMA), pBase, fom, bestScale, previousPoint);
+        // match stores the most abundant position converted through the calibration; its reads
+        // go through the straight line between the candidate's point and its last peak's,
+        // which at high resolution lies up to a point off the calibration's curve inside the
+        // cluster, so that the position stored lies that far from the peak the fit read there
+        // (every cluster a point high in m/z). The walk stores the position the fit read.
+        storeFigureOfMerit(out, n, ctx.storeReadPosition ? lin(mzMA) : point(mzMA), pBase, fom, bestScale,
+                           previousPoint);
         return false;
     };
 
@@ -919,7 +928,8 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
 
 FitContext fitContext(Run& run) {
     return {run.record, run.noise.level, run.noise.width, run.options.minSignalToNoise,
-            run.trap,   run.maxima,      run.theory,      run.candidates};
+            run.trap,   run.maxima,      run.theory,      run.candidates,
+            true};
 }
 
 struct ChargeFit {
