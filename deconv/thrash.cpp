@@ -22,6 +22,12 @@ namespace {
 constexpr double kWindowWidth = 1.0;
 constexpr double kExplainedRatio = 20.0;
 constexpr double kStepBack = 3.0;
+// The mean mass step (Da) from the monoisotopic to the most abundant peak of an averagine
+// molecule: 13C (1.00336 Da) with some 15N (0.99703), 2H and 17O, and 18O and 34S (two mass
+// units at 1.00212 and 0.99790 each), which weigh more the further the peak lies from the
+// monoisotopic one: about 1.0029 for the first step, 1.0026 from the third on. The fit's own
+// step of 1.00235 would put the monoisotopic mass 0.0002 Da high for every step.
+constexpr double kMonoisotopicStep = 1.0026;
 // The least m/z step between two candidates of one fit.
 constexpr double kLeastCandidateStep = 0.002;
 // The charges up to this one are screened and fitted over the fine candidates in the charge scan
@@ -1321,11 +1327,10 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
     const int k = chosen.mostAbundant >= 0 ? chosen.mostAbundant
                                            : static_cast<int>(std::trunc(distrib_calculation(
                                                  chosen.mz, Z, d, 2, run.table, run.iso, run.trap)));
-    // The monoisotopic peak lies k isotope steps below the most abundant one: the step the fit
-    // placed the pattern's peaks with, not the proton mass (which would put the monoisotopic
-    // mass 0.0047 Da too low for every isotope step, and the refit and the subtraction on its
-    // flanks instead of its peaks).
-    const double mono = chosen.mz - k * kFitIsotopeStep / Z;
+    // The monoisotopic peak lies k isotope steps below the most abundant one, not k proton
+    // masses (which put the monoisotopic mass 0.0047 Da too low for every isotope step, and the
+    // refit and the subtraction on the flanks of the peaks instead of on them).
+    const double mono = chosen.mz - k * kMonoisotopicStep / Z;
     const double sign = run.trap >= 0.0 ? -1.0 : 1.0;
     const double monoMass = Z * mono + sign * Z * kClusterProtonMass;
     const double maMass = Z * chosen.mz + sign * Z * kClusterProtonMass;
