@@ -31,9 +31,10 @@ constexpr double kMonoisotopicStep = 1.0026;
 // The least m/z step between two candidates of one fit.
 constexpr double kLeastCandidateStep = 0.002;
 // The charges up to this one are screened and fitted over the fine candidates in the charge scan
-// too: their few isotopes lie far apart, and candidates that pass over the tops of their peaks
-// lose the whole pattern (the charge estimate and the first fit give charges up to about this).
-constexpr int kFineScanCharges = 10;
+// too: their few isotopes lie a quarter of an m/z unit or more apart, and candidates that pass
+// over the tops of their peaks lose the whole pattern, while a higher charge's many close
+// isotopes still meet some of them (and the scan's cost grows with every charge screened so).
+constexpr int kFineScanCharges = 4;
 constexpr double kNoiseSpacing = 20.0;
 constexpr int kNoiseBins = 100;
 // Windows between two progress reports (and stop tests) of the walk.
