@@ -22,6 +22,19 @@ namespace {
 constexpr double kWindowWidth = 1.0;
 constexpr double kExplainedRatio = 20.0;
 constexpr double kStepBack = 3.0;
+// The mean mass step (Da) from the monoisotopic to the most abundant peak of an averagine
+// molecule: 13C (1.00336 Da) with some 15N (0.99703), 2H and 17O, and 18O and 34S (two mass
+// units at 1.00212 and 0.99790 each), which weigh more the further the peak lies from the
+// monoisotopic one: about 1.0029 for the first step, 1.0026 from the third on. The fit's own
+// step of 1.00235 would put the monoisotopic mass 0.0002 Da high for every step.
+constexpr double kMonoisotopicStep = 1.0026;
+// The least m/z step between two candidates of one fit.
+constexpr double kLeastCandidateStep = 0.002;
+// The charges up to this one are screened and fitted over the fine candidates in the charge scan
+// too: their few isotopes lie a quarter of an m/z unit or more apart, and candidates that pass
+// over the tops of their peaks lose the whole pattern, while a higher charge's many close
+// isotopes still meet some of them (and the scan's cost grows with every charge screened so).
+constexpr int kFineScanCharges = 4;
 constexpr double kNoiseSpacing = 20.0;
 constexpr int kNoiseBins = 100;
 // Windows between two progress reports (and stop tests) of the walk.
@@ -387,6 +400,9 @@ struct FitContext {
     const RangeMaxima& maxima;
     std::vector<double>& theory;
     CandidateWork& candidates;
+    // The walk's fits store the most abundant position where they read it (see walkMatch);
+    // match's array stores it through the calibration.
+    bool storeReadPosition = false;
 };
 
 // The figure-of-merit array of the walk's fits: match in mode 0 with an averagine pattern, on
@@ -401,10 +417,13 @@ struct FitContext {
 // threshold, or every scale's sum of squares has reached T2, so that the figure of merit
 // cannot exceed 0.
 //
+// Entry i of the array stands for the most abundant peak at data point nearest(point(baseMz)) + i
+// (match counts from the candidates' end: baseMz = endMz).
+//
 // With a target above 0 it only screens: it stores nothing and tells whether some candidate
 // stored by the fit reaches that figure of merit. A candidate is then given up as soon as every
 // scale's sum of squares is too large for it (with a margin far above rounding).
-bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, int n,
+bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, double baseMz, int n,
                const IsotopeDistribution& d, double* out, double target, std::uint64_t pattern = 0) {
     const bool screen = target > 0.0;
     if (!screen)
@@ -443,7 +462,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     auto point = [&](double mz) { return One_mass_topt(mz, ctx.record); };
 
     const long long pStart = nearest(point(startMz));
-    const long long pEnd = nearest(point(endMz));
+    const long long pBase = nearest(point(baseMz));
     const double a = One_pt_tomass(static_cast<double>(pStart - 1), ctx.record);
     const double b = One_pt_tomass(static_cast<double>(pStart), ctx.record);
     float step = 0.25f * static_cast<float>(a - b);
@@ -810,7 +829,13 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
             return false;
         if (screen)
             return true;
-        storeFigureOfMerit(out, n, point(mzMA), pEnd, fom, bestScale, previousPoint);
+        // match stores the most abundant position converted through the calibration; its reads
+        // go through the straight line between the candidate's point and its last peak's,
+        // which at high resolution lies up to a point off the calibration's curve inside the
+        // cluster, so that the position stored lies that far from the peak the fit read there
+        // (every cluster a point high in m/z). The walk stores the position the fit read.
+        storeFigureOfMerit(out, n, ctx.storeReadPosition ? lin(mzMA) : point(mzMA), pBase, fom, bestScale,
+                           previousPoint);
         return false;
     };
 
@@ -910,13 +935,28 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
 
 FitContext fitContext(Run& run) {
     return {run.record, run.noise.level, run.noise.width, run.options.minSignalToNoise,
-            run.trap,   run.maxima,      run.theory,      run.candidates};
+            run.trap,   run.maxima,      run.theory,      run.candidates,
+            true};
 }
 
 struct ChargeFit {
     double fom = 0.0;
     double mz = 0.0;
+    // The index of the isotope whose position mz is: the first largest term of the pattern the
+    // fit placed (-1 when the fit's pattern is not an averagine distribution).
+    int mostAbundant = -1;
 };
+
+// The index of the first largest term of an averagine distribution (the iMax of its fit).
+int firstLargest(const IsotopeDistribution& d) {
+    std::vector<double> theory;
+    cluster_fit::patternOf(d, theory);
+    int top = 0;
+    for (int i = 1; i < static_cast<int>(theory.size()); ++i)
+        if (theory[static_cast<std::size_t>(i)] > theory[static_cast<std::size_t>(top)])
+            top = i;
+    return top;
+}
 
 // The candidates of the fit of the cluster whose tallest point is at M0 for one charge, and
 // whether the already-explained test leaves them to be fitted (step 5 and the test of step 6).
@@ -925,6 +965,8 @@ struct ChargeWindow {
     bool fitted = false;
     double start = 0.0;
     double end = 0.0;
+    // The m/z of the first entry of the figure-of-merit array: the upper bound of the fit.
+    double base = 0.0;
     long long n = 0;
     const IsotopeDistribution* d = nullptr;
     std::uint64_t pattern = 0;
@@ -947,6 +989,11 @@ ChargeWindow chargeWindow(Run& run, double m0, int charge) {
         boundLo = w.start;
         boundHi = w.end;
     }
+    // The array holds the most abundant positions between the bounds from the upper one down, so
+    // that a fit whose most abundant peak lies above the tallest point (the tallest point being
+    // an isotope below it) keeps its own position; from the candidates' end (M0) down, every
+    // such fit would be stored at M0 and its monoisotopic peak put isotopes too low.
+    w.base = boundHi;
     const long long p1 = nearest(run.point(boundLo));
     const long long p2 = nearest(run.point(boundHi));
     w.n = std::llabs(p1 - p2) + 1;
@@ -963,8 +1010,21 @@ ChargeWindow chargeWindow(Run& run, double m0, int charge) {
     return w;
 }
 
-// The fit of the cluster whose tallest point is at M0 for one charge (steps 5 and 6).
-ChargeFit fitAtCharge(Run& run, double m0, int charge) {
+// Candidates of the fit lie at least 0.002 m/z apart; where the data points lie closer than
+// that (a peak a few points wide at high resolution falls between two candidates), the fit is
+// also run from starts between the candidates, so that the candidates together lie at most one
+// point apart: the number of fits, each from start + j x 0.002 / fits (at most 16).
+int fineFits(Run& run, double start) {
+    const double p = static_cast<double>(nearest(run.point(start)));
+    const double spacing = run.mz(p - 1.0) - run.mz(p);
+    if (!(spacing > 0.0) || !(0.25 * spacing < kLeastCandidateStep))
+        return 1;
+    return static_cast<int>(std::min(std::ceil(kLeastCandidateStep / spacing), 16.0));
+}
+
+// The fit of the cluster whose tallest point is at M0 for one charge (steps 5 and 6); fine, the
+// fit over the candidates of the fine fits (entry by entry the best of them).
+ChargeFit fitAtCharge(Run& run, double m0, int charge, bool fine = false) {
     const ChargeWindow w = chargeWindow(run, m0, charge);
     ChargeFit fit;
     fit.mz = w.start;
@@ -973,10 +1033,21 @@ ChargeFit fitAtCharge(Run& run, double m0, int charge) {
     const long long n = w.n;
     std::vector<double>& fom = run.fom;
     fom.assign(2 * static_cast<std::size_t>(n), 0.0);
-    if (run.iso.moleculeType == 0)
-        walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(n), *w.d, fom.data(), 0.0,
+    if (run.iso.moleculeType == 0) {
+        walkMatch(fitContext(run), charge, w.start, w.end, w.base, static_cast<int>(n), *w.d, fom.data(), 0.0,
                   w.pattern);
-    else
+        const int fits = fine ? fineFits(run, w.start) : 1;
+        std::vector<double> more(fits > 1 ? fom.size() : 0);
+        for (int j = 1; j < fits; ++j) {
+            walkMatch(fitContext(run), charge, w.start + j * (kLeastCandidateStep / fits), w.end, w.base,
+                      static_cast<int>(n), *w.d, more.data(), 0.0, w.pattern);
+            for (long long i = 0; i < n; ++i)
+                if (more[static_cast<std::size_t>(i)] > fom[static_cast<std::size_t>(i)]) {
+                    fom[static_cast<std::size_t>(i)] = more[static_cast<std::size_t>(i)];
+                    fom[static_cast<std::size_t>(n + i)] = more[static_cast<std::size_t>(n + i)];
+                }
+        }
+    } else
         match(run.noise.level, run.noise.width, run.options.minSignalToNoise, charge, w.start, w.end,
               static_cast<int>(n), 0, *w.d, run.record, fom.data(), run.iso, run.trap);
     long long b = 0;
@@ -984,8 +1055,20 @@ ChargeFit fitAtCharge(Run& run, double m0, int charge) {
         if (fom[static_cast<std::size_t>(i)] > fom[static_cast<std::size_t>(b)])
             b = i;
     fit.fom = fom[static_cast<std::size_t>(b)];
-    fit.mz = run.mz(static_cast<double>(nearest(run.point(w.end)) + b));
+    fit.mz = run.mz(static_cast<double>(nearest(run.point(w.base)) + b));
+    if (run.iso.moleculeType == 0)
+        fit.mostAbundant = firstLargest(*w.d);
     return fit;
+}
+
+// Whether some candidate of a charge window (with fine, of its fine fits) reaches the target.
+bool screenWindow(Run& run, int charge, const ChargeWindow& w, double target, bool fine) {
+    const int fits = fine ? fineFits(run, w.start) : 1;
+    for (int j = 0; j < fits; ++j)
+        if (walkMatch(fitContext(run), charge, w.start + j * (kLeastCandidateStep / fits), w.end, w.base,
+                      static_cast<int>(w.n), *w.d, nullptr, target, w.pattern))
+            return true;
+    return false;
 }
 
 // The fit of a charge of the scan above 1 when it may still be chosen: when no candidate of it
@@ -998,11 +1081,10 @@ ChargeFit fitAtChargeBeyond(Run& run, double m0, int charge, double lead) {
         if (!w.fitted)
             return {0.0, w.start};
         const double target = lead > 0.0 ? lead : std::numeric_limits<double>::denorm_min();
-        if (!walkMatch(fitContext(run), charge, w.start, w.end, static_cast<int>(w.n), *w.d, nullptr, target,
-                       w.pattern))
+        if (!screenWindow(run, charge, w, target, charge <= kFineScanCharges))
             return {0.0, w.start};
     }
-    return fitAtCharge(run, m0, charge);
+    return fitAtCharge(run, m0, charge, charge <= kFineScanCharges);
 }
 
 // The figure of merit below which a cluster of this charge is not reported: the largest one
@@ -1054,8 +1136,7 @@ bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first)
         if (std::isinf(floor))
             continue;
         const ChargeWindow w = chargeWindow(run, m0, c);
-        if (w.fitted && walkMatch(fitContext(run), c, w.start, w.end, static_cast<int>(w.n), *w.d, nullptr,
-                                  floor * (1.0 - 1e-9), w.pattern))
+        if (w.fitted && screenWindow(run, c, w, floor * (1.0 - 1e-9), c <= kFineScanCharges))
             return true;
     }
     run.screenedTop = m0;
@@ -1185,7 +1266,7 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
                             combined.data(), run.record, maxCharge);
     const int z = z0 > 0 ? z0 : 1;
 
-    const ChargeFit first = fitAtCharge(run, m0, z);
+    const ChargeFit first = fitAtCharge(run, m0, z, true);
     int chosenZ = z;
     ChargeFit chosen = first;
     if (!(convert_FOM_to_RL(first.fom, z) >= o.firstFitAcceptance)) {
@@ -1197,7 +1278,7 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
             return;
         }
         std::vector<ChargeFit> scan(static_cast<std::size_t>(zMax) + 1);
-        scan[1] = fitAtCharge(run, m0, 1);
+        scan[1] = fitAtCharge(run, m0, 1, true);
         double lead = 0.0;
         for (int c = 2; c <= zMax; ++c) {
             scan[static_cast<std::size_t>(c)] = fitAtChargeBeyond(run, m0, c, lead);
@@ -1231,14 +1312,26 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
         if ((z < 1 || z > zMax) && first.fom > chosen.fom) {
             chosenZ = z;
             chosen = first;
+        } else if (chosen.fom > 0.0 && chosenZ > kFineScanCharges) {
+            // The charge the scan chose, fitted over the fine candidates (their best is at least
+            // the scan's, whose candidates are among them).
+            chosen = fitAtCharge(run, m0, chosenZ, true);
         }
     }
 
     const int Z = chosenZ;
     IsotopeDistribution d{};
-    const int k =
-        static_cast<int>(std::trunc(distrib_calculation(chosen.mz, Z, d, 2, run.table, run.iso, run.trap)));
-    const double mono = chosen.mz - k * kClusterProtonMass / Z;
+    // The fit stored the position of the most abundant isotope of the pattern it placed; that
+    // pattern's index says which isotope it is. The index of the pattern of the fitted m/z can
+    // differ by one where two isotopes are almost equally abundant, which would put the
+    // monoisotopic mass one isotope off.
+    const int k = chosen.mostAbundant >= 0 ? chosen.mostAbundant
+                                           : static_cast<int>(std::trunc(distrib_calculation(
+                                                 chosen.mz, Z, d, 2, run.table, run.iso, run.trap)));
+    // The monoisotopic peak lies k isotope steps below the most abundant one, not k proton
+    // masses (which put the monoisotopic mass 0.0047 Da too low for every isotope step, and the
+    // refit and the subtraction on the flanks of the peaks instead of on them).
+    const double mono = chosen.mz - k * kMonoisotopicStep / Z;
     const double sign = run.trap >= 0.0 ? -1.0 : 1.0;
     const double monoMass = Z * mono + sign * Z * kClusterProtonMass;
     const double maMass = Z * chosen.mz + sign * Z * kClusterProtonMass;
@@ -1508,7 +1601,7 @@ void thrashMatch(double baseline, double noise, double threshold, int charge, do
     std::vector<double> theory;
     CandidateWork candidates;
     const FitContext ctx{record, baseline, noise, threshold, trapVoltage, maxima, theory, candidates};
-    walkMatch(ctx, charge, startMz, endMz, n, distribution, out, 0.0);
+    walkMatch(ctx, charge, startMz, endMz, endMz, n, distribution, out, 0.0);
 }
 
 namespace {

@@ -1,17 +1,17 @@
-// The deisotoping walk pinned on a model spectrum: clusters of charges 1 to 4 (two of them
-// overlapping, one weak) over uniform noise with isolated single-point spikes, which reach
-// S/N 3 and start fits and charge scans that report nothing. Every reported row, the noise
-// estimates and the residual the run leaves are pinned bit for bit, so that any change to the
-// walk, the fit, the charge scan or the subtraction that moves a result shows here.
+// The deisotoping walk on a model spectrum whose clusters are known: six clusters of charges 1
+// to 4 (two of them overlapping, one weak) over uniform noise with isolated single-point spikes,
+// which reach S/N 3 and start fits and charge scans that report nothing. Every cluster must be
+// reported once, with its charge, its most abundant isotope and its mass, and be gone from the
+// residual, while the spikes stay; the noise estimates of the spectrum are pinned.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "deconv/averagine.h"
+#include "deconv/cluster_fit.h"
 #include "deconv/tests/cluster_record.h"
 #include "deconv/tests/model_pattern.h"
 #include "deconv/thrash.h"
@@ -25,122 +25,122 @@ using cluster_test::shippedTable;
 
 namespace {
 
-// FNV-1a over the bytes of the values.
-template <typename T> std::uint64_t hashOf(const T* v, std::size_t n) {
-    std::uint64_t h = 1469598103934665603ull;
-    const auto* b = reinterpret_cast<const unsigned char*>(v);
-    for (std::size_t i = 0; i < n * sizeof(T); ++i) {
-        h ^= b[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+// The clusters of the model spectrum: monoisotopic m/z, charge and the height of the tallest
+// peak (745.40/2 and 746.05/3 overlap, 700.20/2 is weak).
+struct Cluster {
+    double mono;
+    int z;
+    double top;
+};
+const std::vector<Cluster> kClusters = {{620.31, 1, 1000.0}, {700.20, 2, 60.0},  {745.40, 2, 800.0},
+                                        {746.05, 3, 500.0},  {833.47, 3, 900.0}, {912.12, 4, 700.0}};
+// Single-point spikes of 40 over the noise of 0 to 4.
+const std::vector<double> kSpikes = {650.5, 801.3, 880.7, 931.9};
 
-// The model spectrum: five clusters (745.40/2 and 746.05/3 overlap, 700.20/2 is weak) and
-// single-point spikes of 40 over the noise of 0 to 4.
 SpectrumRecord modelSpectrum() {
-    struct Cluster {
-        double mono;
-        int z;
-        double top;
-    };
-    const std::vector<Cluster> clusters = {{620.31, 1, 1000.0}, {700.20, 2, 60.0},  {745.40, 2, 800.0},
-                                           {746.05, 3, 500.0},  {833.47, 3, 900.0}, {912.12, 4, 700.0}};
     std::vector<Peak> peaks;
-    for (const Cluster& c : clusters) {
+    for (const Cluster& c : kClusters) {
         const auto p = clusterPeaks(c.mono, c.z, modelPattern(c.mono, c.z), c.top);
         peaks.insert(peaks.end(), p.begin(), p.end());
     }
     SpectrumRecord r = clusterRecord(peaks);
-    for (double mz : {650.5, 801.3, 880.7, 931.9}) {
+    for (double mz : kSpikes) {
         const auto p = static_cast<std::size_t>(std::llround(One_mass_topt(mz, r)));
         r.samples[p] += 40.0f;
     }
     return r;
 }
 
-std::string rowText(const ThrashRow& row) {
-    const ThrashResult& r = row.result;
-    std::vector<double> pattern;
-    for (int i = 0; i < kThrashPatternPairs; ++i) {
-        pattern.push_back(r.pattern[static_cast<std::size_t>(i)].first);
-        pattern.push_back(r.pattern[static_cast<std::size_t>(i)].second);
-    }
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "%d%c z=%d mono=%.17g k=%d rl=%.17g ma=%.17g M=%.17g Mma=%.17g L=%d pattern=%016" PRIx64,
-                  row.clusterNumber, row.firstOfCluster ? '*' : ' ', r.charge, r.monoMz, r.mostAbundant,
-                  r.reliability, row.mostAbundantMz, row.monoMass, row.mostAbundantMass, r.patternSize,
-                  hashOf(pattern.data(), pattern.size()));
-    return text;
-}
-
-// The walk over record from m/z first to last: its run and its rows as text.
-ThrashRunResult walk(const SpectrumRecord& record, double first, double last,
-                     std::vector<std::string>& rows) {
+ThrashRunResult walk(const SpectrumRecord& record, double first, double last) {
     ThrashOptions options;
     options.firstWindow = first;
     options.lastWindow = last;
     RecordingSink sink;
-    ThrashRunResult run =
-        runThrash(record, shippedTable(), IsotopeModelOptions{}, options, nullptr, AssignmentOptions{}, sink);
-    for (const ThrashRow& row : run.rows)
-        rows.push_back(rowText(row));
-    return run;
+    return runThrash(record, shippedTable(), IsotopeModelOptions{}, options, nullptr, AssignmentOptions{},
+                     sink);
+}
+
+// The index of the first tallest peak of a pattern.
+int tallestOf(const std::vector<double>& pattern) {
+    return static_cast<int>(std::max_element(pattern.begin(), pattern.end()) - pattern.begin());
+}
+
+// Every row of the run is the report of one of the clusters, each cluster reported once: its
+// charge, its most abundant isotope and its position, and its neutral mass (the proton mass
+// taken off for a positive trap voltage, added for a negative one) within 10 ppm.
+void expectEachClusterOnce(const ThrashRunResult& run, const std::vector<Cluster>& clusters, double sign) {
+    ASSERT_EQ(run.rows.size(), clusters.size());
+    EXPECT_EQ(run.clusters, static_cast<int>(clusters.size()));
+    std::vector<int> reports(clusters.size(), 0);
+    for (const ThrashRow& row : run.rows) {
+        const ThrashResult& r = row.result;
+        SCOPED_TRACE("row " + std::to_string(row.clusterNumber) + " z=" + std::to_string(r.charge) +
+                     " mono=" + std::to_string(r.monoMz));
+        EXPECT_TRUE(row.firstOfCluster);
+        std::size_t best = clusters.size();
+        for (std::size_t i = 0; i < clusters.size(); ++i)
+            if (std::fabs(clusters[i].mono - r.monoMz) < 0.1 &&
+                (best == clusters.size() ||
+                 std::fabs(clusters[i].mono - r.monoMz) < std::fabs(clusters[best].mono - r.monoMz)))
+                best = i;
+        ASSERT_LT(best, clusters.size());
+        const Cluster& c = clusters[best];
+        ++reports[best];
+        const double z = c.z;
+        const double mass = z * c.mono + sign * z * kClusterProtonMass;
+        const int k = tallestOf(modelPattern(c.mono, c.z));
+        EXPECT_EQ(r.charge, c.z);
+        EXPECT_NEAR(row.monoMass, mass, 10e-6 * mass);
+        EXPECT_EQ(r.mostAbundant, k);
+        const double maMz = c.mono + k * kFitIsotopeStep / z;
+        EXPECT_NEAR(row.mostAbundantMz, maMz, 10e-6 * maMz);
+        EXPECT_NEAR(row.mostAbundantMass, z * maMz + sign * z * kClusterProtonMass, 10e-6 * mass);
+        EXPECT_GT(r.reliability, 0.9);
+        EXPECT_EQ(r.patternSize, static_cast<int>(modelPattern(c.mono, c.z).size()));
+    }
+    for (std::size_t i = 0; i < clusters.size(); ++i)
+        EXPECT_EQ(reports[i], 1) << clusters[i].mono << "/" << clusters[i].z;
+}
+
+// The residual keeps at most a fifth of each cluster's tallest peak over its span (a peak two
+// overlapping clusters share keeps a little of it) and the spikes in the walked range.
+void expectClustersSubtracted(const ThrashRunResult& run, const std::vector<Cluster>& clusters, double first,
+                              double last) {
+    const SpectrumRecord& r = run.residualRecord;
+    for (const Cluster& c : clusters) {
+        const auto pattern = modelPattern(c.mono, c.z);
+        const long long hi = std::llround(One_mass_topt(c.mono - 0.05, r));
+        const long long lo =
+            std::llround(One_mass_topt(c.mono + (pattern.size() - 1) * kFitIsotopeStep / c.z + 0.05, r));
+        float left = 0.0f;
+        for (long long p = lo; p <= hi; ++p)
+            left = std::max(left, r.thrashResidual[static_cast<std::size_t>(p)]);
+        EXPECT_LT(left, 0.2 * c.top + 4.0) << c.mono << "/" << c.z;
+    }
+    for (double mz : kSpikes) {
+        if (mz > first && mz < last) {
+            const auto p = static_cast<std::size_t>(std::llround(One_mass_topt(mz, r)));
+            EXPECT_GT(r.thrashResidual[p], 30.0f) << mz;
+        }
+    }
 }
 
 } // namespace
 
-TEST(ThrashGolden, TheWalkOverAModelSpectrumGivesThePinnedRowsAndResidual) {
-    std::vector<std::string> rows;
-    const ThrashRunResult run = walk(modelSpectrum(), 600.0, 950.0, rows);
-    const std::vector<std::string> want = {
-        "1* z=1 mono=620.31083776080197 k=0 rl=0.999997829082936 ma=620.31083776080197 M=619.30356776080203 "
-        "Mma=619.30356776080203 L=4 pattern=f1435e61b8509f81",
-        "2* z=2 mono=700.2016580775263 k=0 rl=1 ma=700.2016580775263 M=1398.3887761550527 "
-        "Mma=1398.3887761550527 L=6 pattern=f5866ef91edda6f7",
-        "3* z=2 mono=745.40087659143092 k=0 rl=0.99999997222403514 ma=745.40087659143092 "
-        "M=1488.7872131828619 Mma=1488.7872131828619 L=6 pattern=61856b4922629825",
-        "4* z=3 mono=745.71298269747604 k=1 rl=0.91487212121644423 ma=746.04873936414265 "
-        "M=2234.1171380924279 Mma=2235.124408092428 L=7 pattern=a63499f0adf0d594",
-        "5* z=1 mono=746.72282022274737 k=0 rl=0.90220812917530147 ma=746.72282022274737 "
-        "M=745.71555022274742 Mma=745.71555022274742 L=4 pattern=d79104d9ef97c0c8",
-        "6* z=1 mono=746.04595643091614 k=0 rl=0.99764617958770352 ma=746.04595643091614 "
-        "M=745.03868643091619 Mma=745.03868643091619 L=4 pattern=29850b738203f7e3",
-        "7* z=3 mono=746.71339916778732 k=1 rl=0.92609223634645021 ma=747.04915583445393 "
-        "M=2237.1183875033616 Mma=2238.1256575033617 L=7 pattern=1bd549d3fd57fc75",
-        "8* z=3 mono=833.47006663320326 k=1 rl=0.99999999112601645 ma=833.80582329986987 "
-        "M=2497.3883898996096 Mma=2498.3956598996092 L=7 pattern=8a8edad6d4b45137",
-        "9* z=4 mono=912.117458411332 k=2 rl=0.99999999927296923 ma=912.62109341133203 M=3644.4407536453282 "
-        "Mma=3646.4552936453283 L=9 pattern=5e1fc4e5f7e2c9ab",
-    };
-    EXPECT_EQ(rows, want);
-    EXPECT_EQ(run.clusters, 9);
+TEST(ThrashGolden, TheWalkOverAModelSpectrumReportsEachClusterOnceAtItsMass) {
+    const ThrashRunResult run = walk(modelSpectrum(), 600.0, 950.0);
+    expectEachClusterOnce(run, kClusters, -1.0);
     EXPECT_FALSE(run.limitReached);
-    EXPECT_EQ(hashOf(run.residualRecord.thrashResidual.data(), run.residualRecord.thrashResidual.size()),
-              0x706990f7b5839ca5ull);
+    expectClustersSubtracted(run, kClusters, 600.0, 950.0);
 }
 
-TEST(ThrashGolden, TheWalkOfANegativeIonSpectrumGivesThePinnedRows) {
+TEST(ThrashGolden, TheWalkOfANegativeIonSpectrumReportsItsClustersWithTheProtonMassAdded) {
     SpectrumRecord record = modelSpectrum();
     record.trapVoltage = -1.0;
-    std::vector<std::string> rows;
-    const ThrashRunResult run = walk(record, 690.0, 760.0, rows);
-    const std::vector<std::string> want = {
-        "1* z=2 mono=700.2016580775263 k=0 rl=1 ma=700.2016580775263 M=1402.4178561550525 "
-        "Mma=1402.4178561550525 L=6 pattern=7b1ae7e4d76e8f70",
-        "2* z=2 mono=745.40087659143092 k=0 rl=0.99999997399971585 ma=745.40087659143092 "
-        "M=1492.8162931828617 Mma=1492.8162931828617 L=6 pattern=5eaba1aea1fdc562",
-        "3* z=3 mono=745.71298269747604 k=1 rl=0.91789320773722416 ma=746.04873936414265 "
-        "M=2240.1607580924283 Mma=2241.1680280924284 L=7 pattern=671dd6fa5674c39b",
-        "4* z=1 mono=746.72282022274737 k=0 rl=0.90310698938821932 ma=746.72282022274737 "
-        "M=747.73009022274732 Mma=747.73009022274732 L=4 pattern=52a1a20c586af48d",
-        "5* z=1 mono=746.04595643091614 k=0 rl=0.99752271341910426 ma=746.04595643091614 "
-        "M=747.05322643091608 Mma=747.05322643091608 L=4 pattern=797a00f8e1b42ea2",
-    };
-    EXPECT_EQ(rows, want);
-    EXPECT_EQ(hashOf(run.residualRecord.thrashResidual.data(), run.residualRecord.thrashResidual.size()),
-              0x273fb5f292e789a5ull);
+    const ThrashRunResult run = walk(record, 690.0, 760.0);
+    const std::vector<Cluster> inRange = {kClusters[1], kClusters[2], kClusters[3]};
+    expectEachClusterOnce(run, inRange, 1.0);
+    expectClustersSubtracted(run, inRange, 690.0, 760.0);
 }
 
 TEST(ThrashGolden, NoiseEstimatesOfTheModelSpectrumArePinned) {
