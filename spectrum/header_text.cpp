@@ -55,7 +55,9 @@ FileHandle openForReading(const std::string& path) {
 int readRawLine(std::FILE* file, std::string& line) {
     line.clear();
     bool any = false;
-    for (;;) {
+    for (std::size_t read = 0;; ++read) {
+        if (read > kMaxRawLineBytes)
+            return kReadError;
         const int c = getc_unlocked(file);
         if (c == EOF) {
             if (std::ferror(file))

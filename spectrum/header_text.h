@@ -13,6 +13,10 @@ namespace hdr {
 // Longest part of a line that is kept; the rest of a longer line is read and dropped.
 inline constexpr std::size_t kMaxLineLength = 4096;
 
+// Longest line that is read at all: a header line of more bytes (a file of zeros, a sample
+// block without the header's line ends) is no header line, and reading stops there.
+inline constexpr std::size_t kMaxRawLineBytes = std::size_t{16} << 20;
+
 // Results of readRawLine (and of Get_Next_Line, which passes them on).
 inline constexpr int kReadError = -1;
 inline constexpr int kEndOfFile = -2;
@@ -28,7 +32,8 @@ FileHandle openForReading(const std::string& path);
 
 // Reads one line up to and including its line feed; the line feed and a carriage return
 // before it are not stored. Returns the length stored (0 for an empty line), kEndOfFile
-// when nothing was left, or kReadError.
+// when nothing was left, or kReadError (also for a line of more than kMaxRawLineBytes, of
+// which no more is read).
 int readRawLine(std::FILE* file, std::string& line);
 
 // Bytes from the current position to the end of the file; -1 when unknown.

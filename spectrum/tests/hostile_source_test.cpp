@@ -16,6 +16,7 @@
 #include "spectrum/calibration_copy.h"
 #include "spectrum/freq_files.h"
 #include "spectrum/header_copy.h"
+#include "spectrum/header_text.h"
 #include "spectrum/odyssey_file.h"
 #include "spectrum/process_data.h"
 #include "spectrum/rephase_output.h"
@@ -103,6 +104,40 @@ TEST_F(HostileSource, ReadersNameTheCauseAndKeepTheirWordsForAMissingFile) {
         EXPECT_EQ(trevalon.messages[0].title, "File Input Error");
         EXPECT_EQ(trevalon.messages[0].text, missing ? "No Data Marker Found" : refusal(file.path));
     }
+}
+
+// A header line is read to its line end only up to the raw line cap: a 2 GB file of zeros
+// without one is refused after 16 MiB, as having no header, and a long but reasonable line is
+// read whole, its first kMaxLineLength bytes kept. The readers that scan a header for a marker
+// (the re-phasing reader here) so say "No Data Marker Found" at once.
+TEST_F(HostileSource, AHeaderLineWithoutEndIsReadOnlyUpToTheRawLineCap) {
+    const std::string sparse = files.oversized().path;
+    hdr::FileHandle zeros = hdr::openForReading(sparse);
+    ASSERT_TRUE(zeros);
+    std::string line;
+    EXPECT_EQ(hdr::readRawLine(zeros.get(), line), hdr::kReadError);
+    EXPECT_LE(std::ftell(zeros.get()), static_cast<long>(hdr::kMaxRawLineBytes) + 1);
+
+    const std::string longLine = (files / "long.dat");
+    {
+        std::FILE* out = std::fopen(longLine.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string text(std::size_t{1} << 20, 'x');
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fputs("\r\nData:\n", out);
+        std::fclose(out);
+    }
+    hdr::FileHandle lines = hdr::openForReading(longLine);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(hdr::readRawLine(lines.get(), line), static_cast<int>(hdr::kMaxLineLength));
+    EXPECT_EQ(hdr::readRawLine(lines.get(), line), 5);
+    EXPECT_EQ(line, "Data:");
+
+    RecordingSink trevalon;
+    ProcessData data;
+    EXPECT_EQ(OpenTrevalonFile(sparse, data, 0, trevalon), -1);
+    ASSERT_EQ(trevalon.messages.size(), 1u);
+    EXPECT_EQ(trevalon.messages[0].text, "No Data Marker Found");
 }
 
 // A header line longer than the line cap is read and copied in pieces: the copy is byte for
