@@ -41,8 +41,12 @@ if [ "${QV_SANITIZE_PASS:-0}" = "1" ]; then
   cmake -S "$root" -B "$tsan_dir" -G Ninja -DQV_WERROR=ON -DQV_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
   mapfile -t tsan_targets < <(ninja -C "$tsan_dir" -t targets all | sed -n -E "s/^(qv_($engines)_tests):.*/\1/p")
   cmake --build "$tsan_dir" -j "$jobs" --target "${tsan_targets[@]}"
+  # Tests of large single-threaded readings (long headers, whole tables, a walk over a spectrum
+  # of known clusters) give the thread checker nothing to check and take minutes under it on
+  # a small machine; the other passes run them.
+  tsan_skip='HostileSource\.|ThrashTruth\.|ShippedAveragineTable\.|FrequencyFileTest\.AWindowOfTheLargestCount|RawExport\.FrequencyFileSpectrum'
   (cd "$tsan_dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --output-on-failure -j "$jobs" --timeout 300 --no-tests=error -R "^qv_($engines)\\.")
+    ctest --output-on-failure -j "$jobs" --timeout 300 --no-tests=error -R "^qv_($engines)\\." -E "$tsan_skip")
   echo "== ($((SECONDS - started)) s so far)"
   echo "== fuzz targets (clang, libFuzzer), each from its seed corpus"
   QV_FUZZ_JOBS=$jobs "$root/scripts/fuzz.sh" all "${QV_FUZZ_SECONDS:-15}"

@@ -214,7 +214,14 @@ TEST(ThrashScans, EachScanIsWalkedAsAloneAndTheResultsKeepScanOrder) {
                                                spectrumOf({{745.40, 2}, {912.12, 4}}), clusterRecord({}),
                                                spectrumOf({{833.47, 3}})};
     const ThrashOptions options = walkTo(1000.0);
-    for (const int workers : thr::kTestedWorkerCounts) {
+    std::vector<ThrashRunResult> alone;
+    for (const SpectrumRecord& scan : scans) {
+        SilentSink quiet;
+        alone.push_back(runThrash(scan, shippedTable(), IsotopeModelOptions{}, options, nullptr,
+                                  AssignmentOptions{}, quiet));
+    }
+    // Four scans: from four workers on, each takes one scan; 64 oversubscribes.
+    for (const int workers : {1, 2, 3, 4, 64}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         const thr::ScopedProcessorCount processors(workers);
         RecordingSink sink;
@@ -222,9 +229,7 @@ TEST(ThrashScans, EachScanIsWalkedAsAloneAndTheResultsKeepScanOrder) {
                                                                 options, nullptr, AssignmentOptions{}, sink);
         ASSERT_EQ(all.size(), scans.size());
         for (std::size_t i = 0; i < scans.size(); ++i) {
-            SilentSink alone;
-            const ThrashRunResult want = runThrash(scans[i], shippedTable(), IsotopeModelOptions{}, options,
-                                                   nullptr, AssignmentOptions{}, alone);
+            const ThrashRunResult& want = alone[i];
             EXPECT_FALSE(all[i].stopped) << i;
             EXPECT_EQ(all[i].clusters, want.clusters) << i;
             ASSERT_EQ(all[i].rows.size(), want.rows.size()) << i;

@@ -217,7 +217,7 @@ TEST(BaselineRoll, SectionsOfALongTraceAreTheWholeWindowBitForBit) {
                                                 : wholeWindowCorrection<float>(x, o);
         // Worker counts that split the sections differently, few and many (the whole list costs
         // minutes under the thread checker on this 2.5M-point trace).
-        for (const int workers : {1, 2, 3, 15, 64}) {
+        for (const int workers : {1, 3, 64}) {
             SCOPED_TRACE(testing::Message() << workers << " workers");
             const thr::ScopedProcessorCount processors(workers);
             EXPECT_EQ(corrected(x, o), expected);

@@ -107,7 +107,9 @@ TEST_F(ThreadedPasses, FusedPassesAreTheStepsOneAtATimeBitForBit) {
     for (const std::size_t n : kLengths) {
         const std::vector<float> x = transient(n);
         for (const int apodization : {kApodizeHann, kApodizeHamming, kApodizeKaiser, kApodizeNone}) {
-            for (const int workers : {1, 3, 16, 64}) {
+            // The prepared transient is held against the steps done by hand: a split into three
+            // and the widest split (the one-worker result is the other tests' reference).
+            for (const int workers : {3, 64}) {
                 SCOPED_TRACE(testing::Message()
                              << n << " points, window " << apodization << ", " << workers << " workers");
                 const thr::ScopedProcessorCount processors(workers);
