@@ -17,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -26,7 +27,6 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -34,7 +34,6 @@
 #include <new>
 #include <numbers>
 #include <set>
-#include <sstream>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -114,27 +113,18 @@ constexpr int kMeasuredPlanLength = 1 << 16;
 constexpr std::size_t kThreadedComplexLength = std::size_t{1} << 18;
 constexpr std::size_t kComplexValuesPerThread = std::size_t{1} << 16;
 
-// The largest power of two that is at most threads (1 to 64).
-int powerOfTwoThreads(int threads) {
-    int p = 1;
-    while (p * 2 <= std::clamp(threads, 1, 64)) {
-        p *= 2;
-    }
-    return p;
-}
-
 // The threads a plan of count complex values is made for when asked for threads: at most one
 // for every kComplexValuesPerThread values, rounded down to a power of two, and one for a
 // length below kThreadedComplexLength or not a power of two. Only these pairs of length and
 // threads are ever planned (FFTW's plan of 2^19 values on 16 threads, say, does other
 // arithmetic than its one-thread plan).
 int planThreads(std::size_t count, int threads) {
-    const bool powerOfTwo = count > 0 && (count & (count - 1)) == 0;
-    if (!powerOfTwo || count < kThreadedComplexLength) {
+    if (!std::has_single_bit(count) || count < kThreadedComplexLength) {
         return 1;
     }
     const std::size_t byLength = std::min<std::size_t>(count / kComplexValuesPerThread, 64);
-    return powerOfTwoThreads(std::min(threads, static_cast<int>(byLength)));
+    return static_cast<int>(
+        std::bit_floor(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, byLength)));
 }
 
 // The complex length from which a plan is worth making ahead on a thread of its own: an
@@ -313,12 +303,8 @@ private:
     static bool readWisdomText(const std::string& path, std::string& text) {
         // Only a regular file under the cap is read, and its size is known before anything
         // is: a FIFO, a device or a folder is refused at once, a larger file unread.
-        std::string read;
-        if (os::readCappedTextFile(path, read, kMaxWisdomBytes) != os::TextFileStatus::Read || read.empty()) {
-            return false;
-        }
-        text = std::move(read);
-        return true;
+        return os::readCappedTextFile(path, text, kMaxWisdomBytes) == os::TextFileStatus::Read &&
+               !text.empty();
     }
 
     // With mutex_ held: drops the least recently used plans until the cached lengths fit

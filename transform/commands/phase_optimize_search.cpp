@@ -4,7 +4,6 @@
 #include "transform/commands/phase_optimize_panel.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -508,10 +507,9 @@ int GetExciteConditions(int* first, int* last, double* hzPerPoint, SpectrumSlot*
         // The box names the file whose excitation band was looked for: a missing file or one
         // without the marker after the program's words, one that is there but is no file to
         // read with the cause.
+        const std::string noMarker = std::string(kNoDataMarkerText) + "\n" + record.path;
         ui::messagePopup(kFileInputErrorTitle,
-                         openError != 0 && openError != ENOENT
-                             ? os::openRefusalText(record.path, openError, kNoDataMarkerText)
-                             : std::string(kNoDataMarkerText) + "\n" + record.path);
+                         openError != 0 ? os::openRefusalText(record.path, openError, noMarker) : noMarker);
         return -1;
     }
     const double frequencies[2] = {band.low, band.high};
