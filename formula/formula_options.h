@@ -19,8 +19,6 @@ struct SpectrumRecord; // spectrum/spectrum_record.h
 
 inline constexpr int kDefaultFormulaSinglePanelTop = 60;   // pixels from the top of the screen, >= 0
 inline constexpr int kDefaultFormulaSinglePanelLeft = 100; // pixels from the left of the screen, >= 0
-inline constexpr int kDefaultFormulaDebug = 0;             // 0 off, 1 on
-inline constexpr int kDefaultFormulaCopyUpperMass = 0;     // 0 off, 1 on
 // The largest DBE assigned since the last Kendrick analysis (gMaxDbe), >= 0.
 inline constexpr int kDefaultMaxDbe = 0;
 // Tolerance of a series formula assignment (gFormulaTolerancePpm), ppm, > 0.

@@ -4,8 +4,6 @@
 
 int gFormulaSinglePanelTop = kDefaultFormulaSinglePanelTop;
 int gFormulaSinglePanelLeft = kDefaultFormulaSinglePanelLeft;
-int gFormulaDebug = kDefaultFormulaDebug;
-int gFormulaCopyUpperMass = kDefaultFormulaCopyUpperMass;
 std::vector<std::int32_t> gKendrickEvenSeriesStart{0, -1};
 std::vector<std::int32_t> gKendrickOddSeriesStart{0, -1};
 std::int32_t gKendrickEvenSeriesCount = 0;
@@ -22,8 +20,6 @@ void dropKendrickRanking() {
 void applyFormulaDefaults() {
     gFormulaSinglePanelTop = kDefaultFormulaSinglePanelTop;
     gFormulaSinglePanelLeft = kDefaultFormulaSinglePanelLeft;
-    gFormulaDebug = kDefaultFormulaDebug;
-    gFormulaCopyUpperMass = kDefaultFormulaCopyUpperMass;
     gKendrickEvenSeriesStart = {0, -1};
     gKendrickOddSeriesStart = {0, -1};
     gKendrickEvenSeriesCount = 0;

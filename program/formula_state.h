@@ -1,7 +1,7 @@
 #pragma once
-// The formula subsystem's state: where the single-peak formula calculator opens, two
-// switches of the calculator that start-up sets, and what the last Kendrick analysis and
-// series formula assignment left for the commands that follow them. Each global starts at
+// The formula subsystem's state: where the single-peak formula calculator opens, and what the
+// last Kendrick analysis and series formula assignment left for the commands that follow
+// them. Each global starts at
 // its start-up value (formula/formula_options.h); applyFormulaDefaults() puts them all back
 // (start-up, test fixtures). The two calculators' panel handles are kept with the
 // program's other panel handles.
@@ -17,18 +17,12 @@ struct KendrickGroupRank; // formula/hit_assignment.h
 
 // ---------------------------------------------------------------- state
 
-// The calculators are not part of this build yet: start-up and the test fixtures are the
-// only writers so far.
-//
-// Where the single-peak calculator (MOLECALUNO) is placed when it is opened, in pixels.
-// To be read by every opener of the calculator, and written by the calculator's panel
-// callback when the user moves its window, so that the next opening comes back there.
+// Where the single-peak calculator (MOLECALUNO) is placed when it is opened, in pixels. Read
+// by every opener of the calculator (formula/commands: the calculator panels, the hit
+// assignment and the Kendrick commands); written by the calculator's panel callback when the
+// user moves its window, so that the next opening comes back there, and by start-up.
 extern int gFormulaSinglePanelTop;
 extern int gFormulaSinglePanelLeft;
-// Two switches of the formula calculator, 0 (off) at start-up; the calculator code that
-// reads them is not part of this build yet.
-extern int gFormulaDebug;
-extern int gFormulaCopyUpperMass;
 
 // Kendrick series tables of the spectrum analysed last (formula/kendrick.h): entry j of
 // a start table is the index of the first record of series j in the sorted block, the last

@@ -42,8 +42,8 @@ extern double gHighMass;
 // and written back to the pointer file.
 extern int gDragDropType;
 // AUTOCALMASSERRORLIMIT: largest error matched in automatic calibration, and
-// AUTOCALUNITS: its unit, 1 ppm, 0 Da. For the automatic calibration, which is not part of
-// this build yet.
+// AUTOCALUNITS: its unit, 1 ppm, 0 Da. Read by the automatic calibrations: the calibration
+// panel's (peaks/commands/calibration_table.cpp), the quick calibration's and the batch runs'.
 extern double gAutoCalMassErrorLimit;
 extern int gAutoCalUnits;
 // THRASHWINDOW: show the isotope-cluster fit while it runs. Also written by a preference

@@ -1,8 +1,10 @@
 #pragma once
-// Stand-ins for callbacks whose owners are not part of this build yet.
+// Stand-ins for callbacks that a panel resource names but nothing registers.
 //
-// A resource may name callbacks whose owners are not part of this build yet.
-// Loading a panel needs every name bound, so the start-up binds those names to
+// A resource may name callbacks that no code of the program registers: the
+// callbacks of controls and menu items the program leaves without a command,
+// and, in a test or tool that registers only some subsystems, the callbacks of
+// the others. Loading a panel needs every name bound, so the start-up binds those names to
 // stand-ins: a stand-in control or menu callback does nothing, and the controls
 // and menu items bound to one are dimmed so that nothing offers a command that
 // is not there; a stand-in panel callback hides its panel when it is closed.

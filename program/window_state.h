@@ -38,8 +38,8 @@ extern double gRightDragEndX;
 // ---------------------------------------------------------------- zoom
 
 // 1 makes the next Zoom In (windows/plot_menu.cpp) take gMassRangeLeft and gMassRangeRight
-// as its limits; Zoom In clears it. For the automatic m/z range (not part of this build
-// yet), which sets it just before it runs Zoom In.
+// as its limits; Zoom In clears it. Set by the automatic m/z range (doMassRange,
+// windows/preferences_panel.h) just before it runs Zoom In.
 extern int gMassRangeZoomPending;
 
 // ---------------------------------------------------------------- trace style

@@ -102,135 +102,137 @@ std::string labelOf(std::string_view line) {
     return field(head.substr(first + 1, last - first - 1));
 }
 
-struct EventReader {
-    const ScriptReadContext& context;
-    double version;
-    ScriptReaderFlags& flags;
+// A new detection record with its defaults (5 120 000 Hz with the HP digitizer, else the
+// record's 500 000 Hz); the event's time becomes its point count / (2 x bandwidth).
+void New_Detect(ScriptEvent& e, const ScriptReaderFlags& flags) {
+    DetectRecord d;
+    if (flags.digitizerHp)
+        d.bandwidth = hpBandwidth(1);
+    e.detection = d;
+    e.time = detectionTime(*e.detection);
+}
 
-    void newDetection(ScriptEvent& e) {
-        DetectRecord d;
-        if (flags.digitizerHp)
-            d.bandwidth = hpBandwidth(1);
-        e.detection = d;
-        e.time = detectionTime(*e.detection);
+// The excitation's length from its sweep, |high - low| / sweep rate / 10^6 s, and the event's
+// time, loops x length.
+void Reset_Excite_Time(ScriptEvent& e) {
+    ExciteRecord& x = *e.excitation;
+    x.length = std::fabs(x.highFrequency - x.lowFrequency) / x.sweepRate / 1.0e6;
+    e.time = x.loops * x.length;
+}
+
+// Applies every key found in the line to the working event e; version is the script's, flags
+// the digitizer flags of the read (the "dbandwidth:" rule clears one of them). False for the
+// "endevent:" line.
+bool Evaluate_Event_Line(std::string_view line, ScriptEvent& e, const ScriptReadContext& context,
+                         double version, ScriptReaderFlags& flags) {
+    if (has(line, "endevent:"))
+        return false;
+    if (const std::size_t at = hdr::find(line, "label:"); at != std::string_view::npos)
+        e.label = field(hdr::behind(line, at, "label:"));
+    if (has(line, "time:"))
+        e.time = realAt(line, "time:");
+    if (has(line, "disabled event"))
+        e.disabled = 1;
+    if (has(line, "detect:"))
+        New_Detect(e, flags);
+    if (DetectRecord* d = e.detection ? &*e.detection : nullptr) {
+        if (has(line, "dmode:")) {
+            if (has(line, "direct"))
+                d->mode = kDetectDirect;
+            if (has(line, "aheterodyne"))
+                d->mode = kDetectAHeterodyne;
+            if (has(line, "dheterodyne"))
+                d->mode = kDetectDHeterodyne;
+        }
+        if (has(line, "dreferencefreq:"))
+            d->referenceFrequency = realAt(line, "dreferencefreq:");
+        if (has(line, "damplitude:"))
+            d->amplitude = static_cast<float>(realAt(line, "damplitude:"));
+        if (has(line, "dhpamplitude:"))
+            d->hpAmplitudeCode = static_cast<std::int16_t>(intAt(line, "dhpamplitude:"));
+        if (has(line, "dfilter:"))
+            d->filterFrequency = intAt(line, "dfilter:"); // the whole number: 500 000 fits
+        if (has(line, "dbandwidth:")) {
+            d->bandwidth = realAt(line, "dbandwidth:");
+            if (context.current && std::fabs(d->bandwidth - context.current->bandwidth) < 0.0002 &&
+                version <= 3.0)
+                flags.digitizerHp = 0;
+            else
+                flags.digitizerTek = 0;
+        }
+        if (has(line, "dhpbandwidth:")) {
+            d->hpBandwidthCode = static_cast<std::int16_t>(intAt(line, "dhpbandwidth:"));
+            if (flags.digitizerHp)
+                d->bandwidth = hpBandwidth(d->hpBandwidthCode) * (d->mode == kDetectDHeterodyne ? 2.0 : 1.0);
+        }
+        // "msms_datacount:" holds "datacount:" too; it is the excitation's key alone.
+        if (has(line, "datacount:") && !has(line, "msms_datacount:")) {
+            d->pointCount = intAt(line, "datacount:");
+            if (flags.digitizerHp)
+                d->bandwidth = hpBandwidth(d->hpBandwidthCode);
+            e.time = detectionTime(*d);
+        }
+        if (has(line, "datafile:"))
+            d->dataFile = field(hdr::fromColumn(line, "datafile:"));
     }
-
-    void newExcitation(ScriptEvent& e) {
+    if (has(line, "excite:")) {
         ExciteRecord x;
         x.swift = SwiftRecord{};
-        x.length = std::fabs(x.highFrequency - x.lowFrequency) / x.sweepRate / 1.0e6;
         e.excitation = x;
-        e.time = x.loops * x.length;
+        Reset_Excite_Time(e);
     }
-
-    // Applies every key found in the line. False for the "endevent:" line.
-    bool evaluate(std::string_view line, ScriptEvent& e) {
-        if (has(line, "endevent:"))
-            return false;
-        if (const std::size_t at = hdr::find(line, "label:"); at != std::string_view::npos)
-            e.label = field(hdr::behind(line, at, "label:"));
-        if (has(line, "time:"))
-            e.time = realAt(line, "time:");
-        if (has(line, "disabled event"))
-            e.disabled = 1;
-        if (has(line, "detect:"))
-            newDetection(e);
-        if (DetectRecord* d = e.detection ? &*e.detection : nullptr) {
-            if (has(line, "dmode:")) {
-                if (has(line, "direct"))
-                    d->mode = kDetectDirect;
-                if (has(line, "aheterodyne"))
-                    d->mode = kDetectAHeterodyne;
-                if (has(line, "dheterodyne"))
-                    d->mode = kDetectDHeterodyne;
-            }
-            if (has(line, "dreferencefreq:"))
-                d->referenceFrequency = realAt(line, "dreferencefreq:");
-            if (has(line, "damplitude:"))
-                d->amplitude = static_cast<float>(realAt(line, "damplitude:"));
-            if (has(line, "dhpamplitude:"))
-                d->hpAmplitudeCode = static_cast<std::int16_t>(intAt(line, "dhpamplitude:"));
-            if (has(line, "dfilter:"))
-                d->filterFrequency = intAt(line, "dfilter:"); // the whole number: 500 000 fits
-            if (has(line, "dbandwidth:")) {
-                d->bandwidth = realAt(line, "dbandwidth:");
-                if (context.current && std::fabs(d->bandwidth - context.current->bandwidth) < 0.0002 &&
-                    version <= 3.0)
-                    flags.digitizerHp = 0;
-                else
-                    flags.digitizerTek = 0;
-            }
-            if (has(line, "dhpbandwidth:")) {
-                d->hpBandwidthCode = static_cast<std::int16_t>(intAt(line, "dhpbandwidth:"));
-                if (flags.digitizerHp)
-                    d->bandwidth =
-                        hpBandwidth(d->hpBandwidthCode) * (d->mode == kDetectDHeterodyne ? 2.0 : 1.0);
-            }
-            // "msms_datacount:" holds "datacount:" too; it is the excitation's key alone.
-            if (has(line, "datacount:") && !has(line, "msms_datacount:")) {
-                d->pointCount = intAt(line, "datacount:");
-                if (flags.digitizerHp)
-                    d->bandwidth = hpBandwidth(d->hpBandwidthCode);
-                e.time = detectionTime(*d);
-            }
-            if (has(line, "datafile:"))
-                d->dataFile = field(hdr::fromColumn(line, "datafile:"));
+    if (ExciteRecord* x = e.excitation ? &*e.excitation : nullptr) {
+        if (has(line, "emode:")) {
+            if (has(line, "chirp"))
+                x->mode = kExciteChirp;
+            if (has(line, "swift"))
+                x->mode = kExciteSwift;
+            if (has(line, "single_freq"))
+                x->mode = kExciteSingleFrequency;
+            if (has(line, "msms"))
+                x->mode = kExciteMsms;
         }
-        if (has(line, "excite:"))
-            newExcitation(e);
-        if (ExciteRecord* x = e.excitation ? &*e.excitation : nullptr) {
-            if (has(line, "emode:")) {
-                if (has(line, "chirp"))
-                    x->mode = kExciteChirp;
-                if (has(line, "swift"))
-                    x->mode = kExciteSwift;
-                if (has(line, "single_freq"))
-                    x->mode = kExciteSingleFrequency;
-                if (has(line, "msms"))
-                    x->mode = kExciteMsms;
-            }
-            if (has(line, "elength:"))
-                x->length = realAt(line, "elength:");
-            if (has(line, "eswiftfile_name:") && x->swift)
-                x->swift->fileName = field(hdr::fromColumn(line, "eswiftfile_name:"));
-            if (has(line, "eamplitude:"))
-                x->amplitude = static_cast<float>(realAt(line, "eamplitude:"));
-            if (has(line, "efilter:"))
-                x->filter = realAt(line, "efilter:");
-            if (has(line, "lowfreq:"))
-                x->lowFrequency = realAt(line, "lowfreq:");
-            if (has(line, "highfreq:"))
-                x->highFrequency = realAt(line, "highfreq:");
-            if (has(line, "hifreq:"))
-                x->highFrequency = realAt(line, "hifreq:");
-            if (has(line, "sweeprate:"))
-                x->sweepRate = static_cast<float>(realAt(line, "sweeprate:"));
-            if (has(line, "clockrate:"))
-                x->clockRate = realAt(line, "clockrate:");
-            if (has(line, "loops:")) {
-                const std::int32_t loops = intAt(line, "loops:");
-                x->loops = static_cast<std::int16_t>(loops >= 1 && loops <= 255 ? loops : 1);
-            }
-            if (has(line, "msms_datacount:"))
-                x->msms.dataCount = intAt(line, "msms_datacount:");
-            if (has(line, "msms_bandwidth:"))
-                x->msms.bandwidth = realAt(line, "msms_bandwidth:");
-            if (has(line, "msms_cutoff:"))
-                x->msms.frequencyCutoff = realAt(line, "msms_cutoff:");
+        if (has(line, "elength:"))
+            x->length = realAt(line, "elength:");
+        if (has(line, "eswiftfile_name:") && x->swift)
+            x->swift->fileName = field(hdr::fromColumn(line, "eswiftfile_name:"));
+        if (has(line, "eamplitude:"))
+            x->amplitude = static_cast<float>(realAt(line, "eamplitude:"));
+        if (has(line, "efilter:"))
+            x->filter = realAt(line, "efilter:");
+        if (has(line, "lowfreq:"))
+            x->lowFrequency = realAt(line, "lowfreq:");
+        if (has(line, "highfreq:"))
+            x->highFrequency = realAt(line, "highfreq:");
+        if (has(line, "hifreq:"))
+            x->highFrequency = realAt(line, "hifreq:");
+        if (has(line, "sweeprate:"))
+            x->sweepRate = static_cast<float>(realAt(line, "sweeprate:"));
+        if (has(line, "clockrate:"))
+            x->clockRate = realAt(line, "clockrate:");
+        if (has(line, "loops:")) {
+            const std::int32_t loops = intAt(line, "loops:");
+            x->loops = static_cast<std::int16_t>(loops >= 1 && loops <= 255 ? loops : 1);
         }
-        int index = 0;
-        std::string_view value;
-        if (has(line, "trig:") && indexAndValue(line, "trig:", index, value) && index >= 1 &&
-            index <= kScriptTriggerCount)
-            e.triggers[static_cast<std::size_t>(index - 1)] = static_cast<std::uint8_t>(hdr::parseInt(value));
-        if (has(line, "volt:") && indexAndValue(line, "volt:", index, value) && index >= 1 &&
-            index <= kScriptVoltageCount) {
-            e.voltages[static_cast<std::size_t>(index - 1)] = static_cast<float>(hdr::parseReal(value));
-            e.voltageSet[static_cast<std::size_t>(index - 1)] = 1;
-        }
-        return true;
+        if (has(line, "msms_datacount:"))
+            x->msms.dataCount = intAt(line, "msms_datacount:");
+        if (has(line, "msms_bandwidth:"))
+            x->msms.bandwidth = realAt(line, "msms_bandwidth:");
+        if (has(line, "msms_cutoff:"))
+            x->msms.frequencyCutoff = realAt(line, "msms_cutoff:");
     }
-};
+    int index = 0;
+    std::string_view value;
+    if (has(line, "trig:") && indexAndValue(line, "trig:", index, value) && index >= 1 &&
+        index <= kScriptTriggerCount)
+        e.triggers[static_cast<std::size_t>(index - 1)] = static_cast<std::uint8_t>(hdr::parseInt(value));
+    if (has(line, "volt:") && indexAndValue(line, "volt:", index, value) && index >= 1 &&
+        index <= kScriptVoltageCount) {
+        e.voltages[static_cast<std::size_t>(index - 1)] = static_cast<float>(hdr::parseReal(value));
+        e.voltageSet[static_cast<std::size_t>(index - 1)] = 1;
+    }
+    return true;
+}
 
 int failRead(ReportSink& sink, const char* text) {
     sink.message(kScriptReadErrorTitle, text);
@@ -292,8 +294,8 @@ bool Read_Tables(ScriptLines& lines, ScriptRecord& script) {
     return true;
 }
 
-bool Read_Events(ScriptLines& lines, ScriptRecord& script, EventReader& reader,
-                 std::optional<int>& acquiredPoints) {
+bool Read_Events(ScriptLines& lines, ScriptRecord& script, const ScriptReadContext& context, double version,
+                 ScriptReaderFlags& flags, std::optional<int>& acquiredPoints) {
     ScriptEvent working; // label and time carry over from event to event
     std::string line;
     for (MajorLoop& loop : script.loops)
@@ -307,10 +309,10 @@ bool Read_Events(ScriptLines& lines, ScriptRecord& script, EventReader& reader,
                 working.disabled = 0;
                 for (;;) {
                     if (!lines.next(line)) {
-                        reader.context.sink.message(kScriptReadErrorTitle, "Found end of file");
+                        context.sink.message(kScriptReadErrorTitle, "Found end of file");
                         return false;
                     }
-                    if (!reader.evaluate(line, working))
+                    if (!Evaluate_Event_Line(line, working, context, version, flags))
                         break;
                 }
                 std::string name = std::move(event.name);
@@ -547,8 +549,7 @@ void readExperimentInto(const std::string& path, int probe, const ScriptReadCont
         failRead(sink, "Error reading tables");
         return;
     }
-    EventReader reader{context, version, flags};
-    if (!Read_Events(lines, script, reader, result.acquiredPoints)) {
+    if (!Read_Events(lines, script, context, version, flags, result.acquiredPoints)) {
         failRead(sink, "Error reading events");
         return;
     }

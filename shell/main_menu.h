@@ -10,9 +10,12 @@
 // Menu callback of the main menu's items. Ids outside 7..125 are ignored.
 void MenuCallback(int menuBar, int menuItem, void* callbackData, int panel);
 
-// Whether the command of a main-menu item is part of this program. Items whose
-// command belongs to parts of the program that are not built yet are dimmed at
-// start-up (dimUnavailableMainMenuItems) and MenuCallback does nothing for them.
+// Whether a command stands behind a main-menu item: false for the Analyze items
+// that the program leaves without a command ("Charge State", "Newmatch...",
+// "Thrash...", "Display THRASH Peaklist"), and for the items that show a panel
+// while that panel's callbacks are not registered (a program or test that
+// registers only some subsystems). Such items are dimmed at start-up
+// (dimUnavailableMainMenuItems) and MenuCallback does nothing for them.
 bool mainMenuCommandAvailable(int menuItem);
 
 // Dims every item of the main menu bar whose command is not available: the items

@@ -319,7 +319,7 @@ void processPetro(int panel, int button) {
         for (int page = 0; page < 4; ++page)
             ui::setTabPageVisible(gPetroPanel, PETRO_TAB, page, true);
         ui::setActivePanel(gPetroPanel);
-        // Save and Eye Chart have nothing behind them yet: shown, but left dimmed.
+        // Save and Eye Chart have no command behind them: shown, but left dimmed.
         ui::setCtrlVisible(gPetroPanel, PETRO_MAKEEYECHART, true);
     }
     trace("Processing done.\n");

@@ -70,7 +70,6 @@ TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable) {
     gPeakRelThreshold = gPeakNoiseThreshold = gPeakMinWidth = gShoulderThreshold = gPeakSnWidth = 0.0f;
     gPeakSearchBySn = 1;
     gFormulaSinglePanelTop = gFormulaSinglePanelLeft = 7;
-    gFormulaDebug = gFormulaCopyUpperMass = 1;
     gThrashResultCount = 3;
     gThrashStop = 1;
     gRightDragPending = 1;
@@ -107,8 +106,6 @@ TEST_F(StartupTest, LeavesTheDefaultsOfTheStartupTable) {
         {"gFormulaPanel", double(gFormulaPanel), -1},
         {"gFormulaSinglePanelTop", double(gFormulaSinglePanelTop), 60},
         {"gFormulaSinglePanelLeft", double(gFormulaSinglePanelLeft), 100},
-        {"gFormulaCopyUpperMass", double(gFormulaCopyUpperMass), 0},
-        {"gFormulaDebug", double(gFormulaDebug), 0},
         {"gBaselineOption", double(gBaselineOption), 1},
         {"gTransformType", double(gTransformType), 1},
         {"gApodization", double(gApodization), 3},
@@ -252,7 +249,7 @@ TEST_F(StartupTest, OffersOnlyCommandsThatArePartOfTheProgram) {
         EXPECT_FALSE(dimmedItem(item)) << item;
     // File > Save As > "Trevalon SED File": the FTD file of a float64 set.
     EXPECT_FALSE(dimmedItem(PARENTMENU_FILE_SAVE_ORVEX_SEDFT));
-    // Commands of later parts of the program, bound in the dispatcher or by name.
+    // Items the program leaves without a command, bound in the dispatcher or by name.
     // The automatic deisotoping, its table and the molecular match are reached by no menu item.
     for (int item : {PARENTMENU_FILE_BATCH_TREVALONPEAK, PARENTMENU_ANALYZE_CHARGE, PARENTMENU_ANALYZE_THRASH,
                      PARENTMENU_ANALYZE_DISPLAY_PEAKS, PARENTMENU_ANALYZE_NEWMATCH})

@@ -126,7 +126,7 @@ TEST_F(PetroCommands, ProcessPetroFillsTheFourTablesAndShowsThem) {
     }
     EXPECT_EQ(ui::getActivePanel(), gPetroPanel);
     EXPECT_TRUE(visible(gPetroPanel, PETRO_MAKEEYECHART));
-    EXPECT_TRUE(dimmed(gPetroPanel, PETRO_MAKEEYECHART)); // nothing behind it yet
+    EXPECT_TRUE(dimmed(gPetroPanel, PETRO_MAKEEYECHART)); // no command behind it
     EXPECT_TRUE(dimmed(gPetroPanel, PETRO_SAVE));
 
     // Processed: one row per record in the processed order, the 29 columns of row 1.
