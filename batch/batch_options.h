@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "batch/phase_optimiser_options.h"
+#include "batch/phase_grid_search_options.h"
 #include "formula/formula_search.h"
 #include "formula/hit_assignment.h"
 #include "formula/kendrick.h"

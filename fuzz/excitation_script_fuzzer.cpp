@@ -1,6 +1,6 @@
 // The experiment script of a data file's header as the transform reads it: the excitation
 // duration, sweep, delay and bandwidth (GetExciteTime and its variants), the excitation band
-// as m/z, and the phase optimiser's scan of the excitation band (readExciteBand). All read
+// as m/z, and the phase constant search's scan of the excitation band (readExciteBand). All read
 // the same header lines, so one target drives them all on each input.
 #include "fuzz/fuzz_support.h"
 

@@ -1,6 +1,6 @@
 #include "program/batch_state.h"
 
-#include "program/phase_optimiser_state.h"
+#include "program/phase_grid_search_state.h"
 
 std::vector<std::string> gRephaseFileList;
 int gRephaseFileCount = kDefaultRephaseFileCount;
@@ -94,7 +94,7 @@ void applyBatchDefaults() {
     gBatchQfdPanel = kDefaultBatchQfdPanel;
     gBatchFileLists.clear();
     gBatchRecord = SpectrumRecord{};
-    applyPhaseOptimiserDefaults();
+    applyPhaseGridSearchDefaults();
     gBatchThreadPool.reset();
     for (ProcessData& record : gThreadProcessData)
         record = ProcessData{};

@@ -35,13 +35,13 @@ void setDefaultProcessingOptions();
 // ---------------------------------------------------------------- phasing searches
 
 // Written at start-up only. gWorkerCount is read by the commands that run the constant-phase
-// search (phase_search.h); the point window by the phase optimiser
-// (transform/commands/phase_optimize_panel.h).
+// search (phase_search.h); the point window by the phase constant search
+// (transform/commands/phase_constant_search_panel.h).
 //
 // Number of phase-search workers (defaultWorkerCount()), for the constant-phase search to
 // spread its trials over.
 extern int gWorkerCount;
-// Fixed window of the phase optimiser, in data points (not Hz): the window search of file type 2
+// Fixed window of the phase constant search, in data points (not Hz): the window search of file type 2
 // and Apply's roll correction while the manual-excitation box is set.
 extern int gPhaseOptFreqLow;
 extern int gPhaseOptFreqHigh;
@@ -59,7 +59,7 @@ int defaultWorkerCount();
 // phased data over the excitation; -1 when none is open.
 extern int gBackgroundSlot;
 
-// gManualExcitation is the state of the manual-excitation box of the phase optimiser; while
+// gManualExcitation is the state of the manual-excitation box of the phase constant search; while
 // it is 0 (start-up, and whenever the box cannot be read) the script readers read the file
 // and gManualExcitationValues is not used.
 extern int gManualExcitation;
@@ -86,7 +86,7 @@ extern int gPhaseSeekHalt2;
 // 1 while Go runs the search; a Go from its nested event processing is then ignored.
 extern int gPhaseSeekRunning;
 
-// ---------------------------------------------------------------- phase optimiser
+// ---------------------------------------------------------------- phase constant search
 
 // The phase-optimisation panel (PHASEOPT) and the manual-excitation panel (MANEXC) of
 // "phase_optimize.uir". No command of the program loads them, so both stay 0; tests load the

@@ -6,8 +6,8 @@
 #   scripts/fuzz.sh all SECONDS      runs every target (CI: 15 s each), QV_FUZZ_JOBS of them at once
 # Targets: data_file z_container settings preferences recent_files dde_frame
 # reply_parser panel_resource odyssey_file bruker_folder reference_masses phase_parameters
-# experiment_script phd_file peak_list zov_table averagine_table thrash_walk optimiser_inputs
-# fft_wisdom calibration_copy excitation_script trevalon_file header_copy dde_session. Inputs
+# experiment_script phd_file peak_list zov_table averagine_table thrash_walk
+# phase_grid_search_inputs fft_wisdom calibration_copy excitation_script trevalon_file header_copy dde_session. Inputs
 # that reach new code are kept in
 # build-fuzz/corpus/TARGET (the seeds under fuzz/corpus/ are only read); an
 # input that crashes is left in build-fuzz/artifacts/ and the script fails.
@@ -16,7 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=(data_file z_container settings preferences recent_files dde_frame reply_parser panel_resource odyssey_file bruker_folder
   reference_masses phase_parameters experiment_script phd_file peak_list zov_table averagine_table thrash_walk
-  optimiser_inputs fft_wisdom calibration_copy excitation_script trevalon_file header_copy dde_session)
+  phase_grid_search_inputs fft_wisdom calibration_copy excitation_script trevalon_file header_copy dde_session)
 if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
   echo "usage: $0 TARGET|all SECONDS   (targets: ${targets[*]})" >&2
   exit 2

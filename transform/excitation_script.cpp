@@ -8,7 +8,7 @@
 #include "spectrum/dat_reader.h"
 #include "spectrum/header_text.h"
 
-#include "transform/phase_optimizer.h"
+#include "transform/phase_constant_search.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -72,7 +72,7 @@ double GetExciteTime4From(const SpectrumRecord* record, double* finalFrequency, 
 int GetExciteMaxMinfromScriptFrom(double* largerMz, double* smallerMz, const SpectrumRecord* record,
                                   int useGiven, double lowFrequency, double highFrequency, ReportSink& sink);
 
-// The excitation band of a data file's header as the phase optimiser reads it: header lines
+// The excitation band of a data file's header as the phase constant search reads it: header lines
 // (empty ones skipped) are read with readExciteBandLine until one that holds "Data:" behind
 // its keys; low and high keep 1.0 Hz when no line sets them. marker is false when the header
 // ends first.

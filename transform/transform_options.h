@@ -116,7 +116,7 @@ struct ProcessingOptions {
 
 // ---------------------------------------------------------------- phasing searches
 
-// Start-up defaults of the phase optimiser's fixed window, in data points (> 0, low below high).
+// Start-up defaults of the phase constant search's fixed window, in data points (> 0, low below high).
 inline constexpr int kDefaultPhaseOptFreqLow = 300000;
 inline constexpr int kDefaultPhaseOptFreqHigh = 1800000;
 

@@ -2,7 +2,7 @@
 
 #include "batch/commands/batch_panels.h"
 #include "batch/commands/batch_run.h"
-#include "batch/commands/phase_optimiser_panels.h"
+#include "batch/commands/phase_grid_search_panels.h"
 #include "batch/commands/process_macro.h"
 #include "batch/commands/rephase_commands.h"
 #include "platform/ui/callbacks.h"
@@ -10,7 +10,7 @@
 void registerBatchCommands() {
     ui::registerMenuCallback("ProcessMacroCallback", ProcessMacroCallback);
     registerBatchPanelCallbacks();
-    registerPhaseOptimiserCallbacks();
+    registerPhaseGridSearchCallbacks();
     registerRephaseCallbacks();
     registerBatchRunCallbacks();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The excitation readers as the commands call them: by window slot, with the manual excitation
-// of the phase optimiser (gManualExcitation, gManualExcitationValues) in place of the script
+// of the phase constant search (gManualExcitation, gManualExcitationValues) in place of the script
 // where it applies. Each is its engine (transform/excitation_script.h, the same name with
 // "From") on the slot's record; a slot outside the table gives no record, which reads as a file
 // that cannot be opened. Everything runs on the user-interface thread.

@@ -273,7 +273,8 @@ int finishRun(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineOptio
     if (gPhaseOptionsPanel > 0)
         ui::setCtrlDimmed(gPhaseOptionsPanel, PHASE_FLIPDATA, false);
     ui::setActivePanel(phased.panel);
-    // The phase-optimisation panel is not part of this program; the other two appear.
+    // The phase-optimisation panel, which the program never loads, stays as it is; the other two
+    // appear.
     if (o.manual)
         showManualPhasingPanels();
     return kPipelineDone;

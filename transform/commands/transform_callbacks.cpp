@@ -3,8 +3,8 @@
 #include "transform/commands/absorption_phasing_commands.h"
 #include "transform/commands/coadd_commands.h"
 #include "transform/commands/manual_phase_panel.h"
+#include "transform/commands/phase_constant_search_panel.h"
 #include "transform/commands/phase_fix_panel.h"
-#include "transform/commands/phase_optimize_panel.h"
 #include "transform/commands/phase_parameter_panel.h"
 #include "transform/commands/phase_seeker_panel.h"
 #include "transform/commands/phasing_pipeline.h"
@@ -27,7 +27,7 @@ void registerTransformCallbacks() {
     ui::registerControlCallback("ZeroSpectrum_callback", ZeroSpectrum_callback);
     ui::registerControlCallback("FlipData_callback", FlipData_callback);
     registerManualPhaseCallbacks();
-    registerPhaseOptimizeCallbacks();
+    registerPhaseConstantSearchCallbacks();
     registerPhaseParameterCallbacks();
     registerPhaseSeekerCallbacks();
     registerTimeShiftCallbacks();

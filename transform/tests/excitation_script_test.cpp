@@ -219,7 +219,7 @@ TEST_F(ExcitationScript, NoFileToReadIsNamedWithItsCause) {
     }
 }
 
-// The phase optimiser's scan of the excitation band: the band from the line that holds the
+// The phase constant search's scan of the excitation band: the band from the line that holds the
 // marker behind its keys, 1 Hz where none is given, and no marker in a header without one.
 TEST_F(ExcitationScript, TheExciteBandScanStopsAtItsMarkerLine) {
     const ScriptFile file(

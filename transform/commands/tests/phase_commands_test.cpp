@@ -1,7 +1,7 @@
 // Background subtraction over the excitation period, and the constant grid of the
 // phase-optimisation panel.
 #include "transform/commands/phase_commands.h"
-#include "transform/commands/phase_optimize_panel.h"
+#include "transform/commands/phase_constant_search_panel.h"
 
 #include "program/transform_state.h"
 #include "transform/tests/script_file.h"
@@ -124,12 +124,12 @@ TEST_F(PhaseCommands, SubtractFileRefusalsLeaveTheDataAndTheBackground) {
     EXPECT_EQ(SubtractFile(), kSubtractCountsDiffer);
 }
 
-class PhaseOptimizePanel : public PhaseCommands {
+class PhaseConstantSearchStep : public PhaseCommands {
 protected:
     void SetUp() override {
         PhaseCommands::SetUp();
         panels::registerPanelResources();
-        registerPhaseOptimizeCallbacks();
+        registerPhaseConstantSearchCallbacks();
         panel_ = ui::loadPanel(0, "phase_optimize.uir", PHASEOPT);
         ASSERT_GT(panel_, 0);
     }
@@ -152,7 +152,7 @@ protected:
     int panel_ = 0;
 };
 
-TEST_F(PhaseOptimizePanel, AZeroStepDimsBothStepDependentButtons) {
+TEST_F(PhaseConstantSearchStep, AZeroStepDimsBothStepDependentButtons) {
     grid(0.0, 0.0, 10);
     commit(PHASEOPT_STARTDEG);
     EXPECT_EQ(number(PHASEOPT_STEP), 0.0);
@@ -170,7 +170,7 @@ TEST_F(PhaseOptimizePanel, AZeroStepDimsBothStepDependentButtons) {
     EXPECT_TRUE(dimmed(PHASEOPT_SPARE));
 }
 
-TEST_F(PhaseOptimizePanel, EachControlConvertsFromItsOwnStep) {
+TEST_F(PhaseConstantSearchStep, EachControlConvertsFromItsOwnStep) {
     grid(0.0, 90.0, 10);
     commit(PHASEOPT_STARTDEG);
     // ENDDEG leaves the start alone; COUNT only recomputes the step.

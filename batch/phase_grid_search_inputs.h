@@ -1,5 +1,5 @@
 #pragma once
-// What the optimiser's front end reads besides its panels: the m/z region lists typed into
+// What the grid search's front end reads besides its panels: the m/z region lists typed into
 // the region tables or read from a reference-mass file, the grid limits of a Thermo
 // phase-parameter file, and the walk of the file queue.
 #include <istream>

@@ -1,7 +1,7 @@
-// The optimiser's file queue: files added through the dialog, one file per pass, an unreadable
+// The grid search's file queue: files added through the dialog, one file per pass, an unreadable
 // file ticked and passed over, the parameters of every loaded file saved beside it and its
 // window closed again.
-#include "batch/commands/phase_optimiser_panels.h"
+#include "batch/commands/phase_grid_search_panels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "platform/os/testing.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/menus.h"
-#include "program/phase_optimiser_state.h"
+#include "program/phase_grid_search_state.h"
 #include "program/spectrum_state.h"
 #include "transform/commands/tests/phasing_test_env.h"
 
@@ -40,13 +40,13 @@ void closeCurrent(int, int, void*, int) {
     }
 }
 
-class PhaseOptimiserQueue : public phasing_test::PhasingWindowTest {
+class PhaseGridSearchQueue : public phasing_test::PhasingWindowTest {
 protected:
     void SetUp() override {
         PhasingWindowTest::SetUp();
         registerBatchCommands();
         ASSERT_TRUE(ui::testing::registerStubCallbacks("batchphaseseek.uir"));
-        registerPhaseOptimiserCallbacks();
+        registerPhaseGridSearchCallbacks();
         gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
         gPhaseOptionsPanel = ui::loadPanel(0, "phase.uir", PHASE);
         ui::installMenuCallback(gMainMenuBar, PARENTMENU_FILE_CLOSE, closeCurrent, nullptr);
@@ -65,10 +65,10 @@ protected:
         }
         return path;
     }
-    os::testing::ScratchFolder folder_{"qv-optimiser-queue"};
+    os::testing::ScratchFolder folder_{"qv-grid-search-queue"};
 };
 
-TEST_F(PhaseOptimiserQueue, UnreadableFileIsTickedAndTheOthersAreSearchedAndSaved) {
+TEST_F(PhaseGridSearchQueue, UnreadableFileIsTickedAndTheOthersAreSearchedAndSaved) {
     const int p = gBatchPhaseSeekPanel;
     const std::string first = dataFile("first.dat");
     const std::string missing = (std::filesystem::path(folder_.path()) / "missing.dat").string();
@@ -92,7 +92,7 @@ TEST_F(PhaseOptimiserQueue, UnreadableFileIsTickedAndTheOthersAreSearchedAndSave
     EXPECT_TRUE(std::filesystem::exists(third + ".phd"));
     EXPECT_EQ(gClosed, 2);
     EXPECT_EQ(gPhasingMode, 0);
-    EXPECT_EQ(gPhaseOptimiserRunning, 0);
+    EXPECT_EQ(gPhaseGridSearchRunning, 0);
     EXPECT_TRUE(dimmed(p, BATCHPHASESEEK_START));
     EXPECT_TRUE(dimmed(p, BATCHPHASESEEK_STOP));
     EXPECT_FALSE(dimmed(p, BATCHPHASESEEK_CLOSE));

@@ -3,7 +3,7 @@
 // its manual-excitation panel (MANEXC, gManualExcitePanel): searches of the constant phase of
 // the phasing set (gPhaseSlot, gPhaseCompanionSlot) per peak of the active peak list or over an
 // m/z window, Apply of the resulting phase curve, the CSV export of the results plot. The
-// arithmetic is the engine's (transform/phase_optimizer.h); these functions read the panels and
+// arithmetic is the engine's (transform/phase_constant_search.h); these functions read the panels and
 // draw. No command of the program loads the two panels.
 //
 // Every command needs an open phasing set whose phase window holds its phased halves and a phase
@@ -17,7 +17,7 @@
 
 // Whether the phasing set is open and its phase window holds phased halves and a phase curve of
 // its point count.
-bool phaseOptimizerSetReady();
+bool phaseConstantSearchSetReady();
 
 // ---------------------------------------------------------------- callbacks
 
@@ -40,7 +40,7 @@ int MEDone_callback(int panel, int control, int event, void* callbackData, int e
 // MANEXC's Cancel: PHASEOPT shown again with the box clear. Returns 0.
 int MECancel_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
-void registerPhaseOptimizeCallbacks();
+void registerPhaseConstantSearchCallbacks();
 
 // ---------------------------------------------------------------- commands
 
@@ -52,7 +52,7 @@ int RefinePhaseOptimization(int panel);
 // the companion, a second transform with the options of "Phasing the Data" unless "Apodize Before
 // Phasing" is set, the roll correction inside the m/z window (the fixed point window with the
 // manual-excitation box set) and a redraw. Returns 0; -1 (nothing changed) without a phasing set.
-int applyPhaseOptimization(int panel);
+int applyPhaseConstantSearch(int panel);
 
 // The Optimise command's driver on the phase window's record (N points): per-peak mode
 // (PHASEOPT_BYMZ clear) searches the constant at the frequency of every peak of the active peak
@@ -67,7 +67,7 @@ int BatchCalculatePhaseOptimization(int panel, int pointCount, SpectrumRecord* r
 // read.
 int GetExciteConditions(int* first, int* last, double* hzPerPoint, SpectrumSlot* slot);
 
-// The per-peak constants unwrapped from the last peak on (phase_optimizer.h) and plotted against
+// The per-peak constants unwrapped from the last peak on (phase_constant_search.h) and plotted against
 // their peaks' frequencies on PHASEOPT_DISPGRAPH, the handle stored in PHASEOPT_PLOTHANDLE.
 // Returns 0.
 int UnWrapPhase(int panel, double* constants, double* frequencies, int count);

@@ -1,7 +1,7 @@
-// The phase-parameter optimiser's two input files, chosen by the first byte: even, the
+// The phase grid search's two input files, chosen by the first byte: even, the
 // reference masses of its "Load" (m/z regions); odd, the grid limits of its "Load Thermo".
 // Both parsers are small line readers over the same capped text, so one target serves both.
-#include "batch/phase_optimiser_inputs.h"
+#include "batch/phase_grid_search_inputs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
-// The phase-parameter optimiser's panels (batchphaseseek.uir): the three optimiser panels
+// The phase grid search's panels (batchphaseseek.uir): the three grid-search panels
 // with their file queues, the region panels, and the per-file steps (open, prepare, search,
-// show, save, close) around the engines of batch/phase_optimiser.h. No menu of the program
+// show, save, close) around the engines of batch/phase_grid_search.h. No menu of the program
 // shows these panels; the menu callbacks below are registered and bound to no item.
 // Everything runs on the user-interface thread.
 #include <string>
@@ -97,10 +97,10 @@ int ThermoLoad_callback(int panel, int control, int event, void* callbackData, i
                         int eventData2);
 
 // Store a region panel's centre list (StoreMZRanges, StoreMZRanges2) or pair list
-// (StoreMZRanges3); when the count is 0, switch toggle of the optimiser panel off. Return 0.
-int StoreMZRanges(int regionPanel, int countControl, int table, int optimiserPanel, int toggle);
-int StoreMZRanges2(int regionPanel, int countControl, int table, int optimiserPanel, int toggle);
-int StoreMZRanges3(int regionPanel, int countControl, int table, int optimiserPanel, int toggle);
+// (StoreMZRanges3); when the count is 0, switch toggle of the grid-search panel off. Return 0.
+int StoreMZRanges(int regionPanel, int countControl, int table, int gridSearchPanel, int toggle);
+int StoreMZRanges2(int regionPanel, int countControl, int table, int gridSearchPanel, int toggle);
+int StoreMZRanges3(int regionPanel, int countControl, int table, int gridSearchPanel, int toggle);
 // Fill a centre table from a reference-mass file. 0, or -1 when the dialog was cancelled or the
 // file could not be opened ("Calibration error" / "Could not open calibration data file").
 int LoadMZRanges(int regionPanel, int countControl, int table);
@@ -109,8 +109,8 @@ int LoadMZRanges(int regionPanel, int countControl, int table);
 // bandwidth and point count. Returns 0.
 int PSFreqFix(int panel, int event, const SpectrumRecord* record);
 
-// The queue run of Start on an optimiser panel of the given variant (1, 2 or 3).
-void runPhaseOptimiserQueue(int panel, int variant);
+// The queue run of Start on a grid-search panel of the given variant (1, 2 or 3).
+void runPhaseGridSearchQueue(int panel, int variant);
 
 // Binds the callbacks above by name.
-void registerPhaseOptimiserCallbacks();
+void registerPhaseGridSearchCallbacks();

@@ -1,4 +1,4 @@
-// The phase-parameter optimiser's engine: scoring, the row worker, the row search on a pool the
+// The phase grid search's engine: scoring, the row worker, the row search on a pool the
 // test controls, the single-data-set searches, and the noise, roll and window helpers.
 // Golden values come from an independent numpy computation of the same formulas.
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <numbers>
 #include <sstream>
 
-#include "batch/phase_optimiser.h"
-#include "batch/phase_optimiser_inputs.h"
+#include "batch/phase_grid_search.h"
+#include "batch/phase_grid_search_inputs.h"
 #include "platform/os/trace.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
@@ -200,7 +200,7 @@ public:
     }
 };
 
-class TestObserver : public RowOptimiserObserver {
+class TestObserver : public RowGridSearchObserver {
 public:
     HeldPool* pool = nullptr;
     std::function<double(int)> score;
@@ -230,8 +230,8 @@ SpectrumRecord flatRecord(int points) {
     return r;
 }
 
-PhaseOptimiserOptions rowOptions() {
-    PhaseOptimiserOptions o;
+PhaseGridSearchOptions rowOptions() {
+    PhaseGridSearchOptions o;
     o.lowerSweep = 1.0;
     o.upperSweep = 2.0;
     o.sweepSteps = 4;
@@ -252,17 +252,17 @@ struct RowRun {
     std::string trace;
 };
 
-RowRun runHeld(const PhaseOptimiserOptions& o, HeldPool& pool, TestObserver& observer,
+RowRun runHeld(const PhaseGridSearchOptions& o, HeldPool& pool, TestObserver& observer,
                const std::vector<std::pair<int, int>>& regions = {}, RegionSource source = RegionSource::None,
                int visualize = 0) {
     static SpectrumRecord record = flatRecord(100);
-    PhaseOptimiserWorkspace ws;
+    PhaseGridSearchWorkspace ws;
     observer.pool = &pool;
     os::TraceCapture capture;
     RowRun run;
     RowSearchReporting reporting;
     reporting.visualize = visualize;
-    run.result = runRowOptimiser(o, record, regions, source, reporting, ws, pool, observer);
+    run.result = runRowGridSearch(o, record, regions, source, reporting, ws, pool, observer);
     run.trace = capture.text();
     EXPECT_EQ(ws.scoreArray.rowCount, 0);
     for (const auto& flag : ws.workerBusy)
@@ -282,7 +282,7 @@ TEST(PhaseRowSearch, RowsStartAtTheSmallerLimitAndNeverReachTheLarger) {
     EXPECT_EQ(pool.slots, (std::vector<int>{0, 1, 2, 3}));
 
     // With the rows on the delay axis the delays step instead.
-    PhaseOptimiserOptions byDelay = rowOptions();
+    PhaseGridSearchOptions byDelay = rowOptions();
     byDelay.stepSweep = 1;
     byDelay.lowerDelay = 0.002;
     byDelay.upperDelay = 0.001;
@@ -294,7 +294,7 @@ TEST(PhaseRowSearch, RowsStartAtTheSmallerLimitAndNeverReachTheLarger) {
 }
 
 TEST(PhaseRowSearch, WorkerCountLimitsTheSlots) {
-    PhaseOptimiserOptions o = rowOptions();
+    PhaseGridSearchOptions o = rowOptions();
     o.workerCount = 2;
     o.sweepSteps = 6;
     HeldPool pool;
@@ -304,7 +304,7 @@ TEST(PhaseRowSearch, WorkerCountLimitsTheSlots) {
 }
 
 TEST(PhaseRowSearch, HaltFinishesRunningRowsAndHandsOutNoMore) {
-    PhaseOptimiserOptions o = rowOptions();
+    PhaseGridSearchOptions o = rowOptions();
     o.sweepSteps = 8;
     o.workerCount = 3;
     HeldPool pool;
@@ -323,7 +323,7 @@ TEST(PhaseRowSearch, HaltFinishesRunningRowsAndHandsOutNoMore) {
 TEST(PhaseRowSearch, HaltedSearchRanksFinishedRowsOnly) {
     // Mode 3 ranks the smallest score first: rows never handed out read as zeros and must not
     // win over the finished rows' positive scores.
-    PhaseOptimiserOptions o = rowOptions();
+    PhaseGridSearchOptions o = rowOptions();
     o.scoreMode = PS_NEG_SUM;
     o.sweepSteps = 8;
     o.workerCount = 2;
@@ -348,7 +348,7 @@ TEST(PhaseRowSearch, RankingByMode) {
     for (const Case c : {Case{PS_POS_SUM, 2}, Case{PS_NEG_SUM, 1}, Case{PS_POS_SQUARES, 3},
                          Case{PS_NEG_SQUARES, 0}, Case{PS_ALL, 0}}) {
         SCOPED_TRACE(c.mode);
-        PhaseOptimiserOptions o = rowOptions();
+        PhaseGridSearchOptions o = rowOptions();
         o.scoreMode = c.mode;
         o.workerCount = 2; // rows 0 and 1 finish while 2 and 3 are still to run
         HeldPool pool;
@@ -364,7 +364,7 @@ TEST(PhaseRowSearch, RankingByMode) {
 }
 
 TEST(PhaseRowSearch, PosSumEnginesWithoutFinishedRows) {
-    PhaseOptimiserOptions o = rowOptions();
+    PhaseGridSearchOptions o = rowOptions();
     o.engine = RowEngineKind::PosSumMax;
     o.sweepSteps = 0; // no rows
     HeldPool pool;
@@ -378,14 +378,14 @@ TEST(PhaseRowSearch, PosSumEnginesWithoutFinishedRows) {
     EXPECT_NE(run.trace.find("Thread0PData.finalfreq = 400.000000"), std::string::npos);
 
     // Engine 1 with no rows writes no result.
-    PhaseOptimiserOptions ranked = rowOptions();
+    PhaseGridSearchOptions ranked = rowOptions();
     ranked.sweepSteps = 0;
     HeldPool pool1;
     EXPECT_FALSE(runHeld(ranked, pool1, observer).result.chosen);
 }
 
 TEST(PhaseRowSearch, PosSumEnginesPickLargestPosSumAndFillOnlyNeededRecords) {
-    PhaseOptimiserOptions o = rowOptions();
+    PhaseGridSearchOptions o = rowOptions();
     o.engine = RowEngineKind::PosSumMax;
     o.sweepSteps = 2; // two rows: slots 0 and 1 only
     HeldPool pool;
@@ -400,7 +400,7 @@ TEST(PhaseRowSearch, PosSumEnginesPickLargestPosSumAndFillOnlyNeededRecords) {
 TEST(PhaseRowSearch, WindowOrRegionsOutsideTheSpectrumReadNothingOutside) {
     HeldPool pool;
     TestObserver observer;
-    PhaseOptimiserOptions outside = rowOptions();
+    PhaseGridSearchOptions outside = rowOptions();
     outside.windowStart = 90; // 90 + 20 > 100
     EXPECT_EQ(runHeld(outside, pool, observer).result.rows, 0);
     outside.windowStart = -1;
@@ -409,7 +409,7 @@ TEST(PhaseRowSearch, WindowOrRegionsOutsideTheSpectrumReadNothingOutside) {
 
     // Regions reaching beyond the window are clipped to it; the real worker runs them.
     const std::vector<std::pair<int, int>> regions{{0, 12}, {25, 400}, {50, 60}, {-20, -10}};
-    PhaseOptimiserOptions o = rowOptions();
+    PhaseGridSearchOptions o = rowOptions();
     o.engine = RowEngineKind::PosSumMax;
     o.fit = 0.5;
     TestObserver real;
@@ -448,8 +448,8 @@ SpectrumRecord syntheticPhased(double rate, double delay, double constantDegrees
     return r;
 }
 
-PhaseOptimiserOptions syntheticOptions() {
-    PhaseOptimiserOptions o;
+PhaseGridSearchOptions syntheticOptions() {
+    PhaseGridSearchOptions o;
     o.lowerSweep = 250.0;
     o.upperSweep = 350.0;
     o.sweepSteps = 4; // 250, 275, 300, 325, 350
@@ -470,13 +470,13 @@ TEST(PhaseRowSearch, FindsTheKnownPhaseOnRealThreadsWithAnyWorkerCount) {
     const SpectrumRecord record = syntheticPhased(300.0, 1.0e-4, 2.0, 400000.0);
     std::vector<PhaseOptimum> found;
     for (int workers : {1, 4}) {
-        PhaseOptimiserOptions o = syntheticOptions();
+        PhaseGridSearchOptions o = syntheticOptions();
         o.workerCount = workers;
-        PhaseOptimiserWorkspace ws;
+        PhaseGridSearchWorkspace ws;
         DefaultPhaseRowPool pool;
-        RowOptimiserObserver observer;
+        RowGridSearchObserver observer;
         os::TraceCapture capture;
-        const RowSearchResult r = runRowOptimiser(o, record, {}, RegionSource::None, {}, ws, pool, observer);
+        const RowSearchResult r = runRowGridSearch(o, record, {}, RegionSource::None, {}, ws, pool, observer);
         ASSERT_TRUE(r.chosen);
         EXPECT_EQ(r.finished, 4);
         EXPECT_DOUBLE_EQ(r.optimum.sweepRate, 300.0);
@@ -489,7 +489,7 @@ TEST(PhaseRowSearch, FindsTheKnownPhaseOnRealThreadsWithAnyWorkerCount) {
     EXPECT_EQ(found[0].delay, found[1].delay);
 }
 
-class CountingObserver : public SequentialOptimiserObserver {
+class CountingObserver : public SequentialGridSearchObserver {
 public:
     int points = 0;
     int improvements = 0;
@@ -499,11 +499,11 @@ public:
 
 TEST(PhaseSequentialSearch, SequentialAndConstantParallelFindTheKnownPhase) {
     const SpectrumRecord record = syntheticPhased(300.0, 1.0e-4, 2.0, 400000.0);
-    PhaseOptimiserOptions o = syntheticOptions();
+    PhaseGridSearchOptions o = syntheticOptions();
     o.delaySteps = 4; // 0.9 .. 1.3 (e-4), five values
     CountingObserver observer;
     os::TraceCapture capture;
-    const PhaseOptimum seq = runSequentialOptimiser(o, record, observer, 0);
+    const PhaseOptimum seq = runSequentialGridSearch(o, record, observer, 0);
     EXPECT_EQ(observer.points, 25);
     EXPECT_DOUBLE_EQ(seq.sweepRate, 300.0);
     EXPECT_NEAR(seq.delay, 1.0e-4, 1e-15);
@@ -511,7 +511,7 @@ TEST(PhaseSequentialSearch, SequentialAndConstantParallelFindTheKnownPhase) {
 
     PhaseSearchWorkspace ws;
     CountingObserver parallelObserver;
-    const PhaseOptimum par = runConstantParallelOptimiser(o, record, ws, parallelObserver, 0);
+    const PhaseOptimum par = runConstantParallelGridSearch(o, record, ws, parallelObserver, 0);
     EXPECT_EQ(parallelObserver.points, 25);
     EXPECT_DOUBLE_EQ(par.sweepRate, 300.0);
     EXPECT_EQ(par.constantDegrees, 2);
@@ -519,17 +519,17 @@ TEST(PhaseSequentialSearch, SequentialAndConstantParallelFindTheKnownPhase) {
 
     // A window outside the spectrum scores nothing.
     o.windowStart = 4000;
-    EXPECT_EQ(runSequentialOptimiser(o, record, observer, 0).maxScore, -1.0);
+    EXPECT_EQ(runSequentialGridSearch(o, record, observer, 0).maxScore, -1.0);
 }
 
 TEST(PhaseSequentialSearch, AxesAndStageSteps) {
-    EXPECT_EQ(optimiserAxis(2.0, 1.0, 4), (std::vector<double>{1.0, 1.25, 1.5, 1.75, 2.0}));
-    EXPECT_EQ(optimiserAxis(3.0, 1.0, 0), (std::vector<double>{1.0}));
-    EXPECT_TRUE(optimiserAxis(3.0, 1.0, -1).empty());
+    EXPECT_EQ(gridSearchAxis(2.0, 1.0, 4), (std::vector<double>{1.0, 1.25, 1.5, 1.75, 2.0}));
+    EXPECT_EQ(gridSearchAxis(3.0, 1.0, 0), (std::vector<double>{1.0}));
+    EXPECT_TRUE(gridSearchAxis(3.0, 1.0, -1).empty());
     // Equal excitation durations give equal rates.
-    const double r1 = phaseOptimiserRateFromDuration(400000.0, 100000.0, 2.0);
+    const double r1 = phaseGridSearchRateFromDuration(400000.0, 100000.0, 2.0);
     EXPECT_DOUBLE_EQ(r1, 150.0);
-    EXPECT_EQ(optimiserAxis(r1, r1, 3), (std::vector<double>(4, r1)));
+    EXPECT_EQ(gridSearchAxis(r1, r1, 3), (std::vector<double>(4, r1)));
     const ConstantStageSteps s12 = constantStageSteps(12);
     EXPECT_EQ(s12.coarseStep, 30);
     EXPECT_EQ(s12.fineHalfWidth, 25);
@@ -542,7 +542,7 @@ TEST(PhaseSequentialSearch, AxesAndStageSteps) {
 
 // ---------------------------------------------------------------- helpers
 
-TEST(PhaseOptimiserHelpers, NoiseEstimateMatchesNumpy) {
+TEST(PhaseGridSearchHelpers, NoiseEstimateMatchesNumpy) {
     std::vector<double> x;
     for (int i = 0; i < 200; ++i)
         x.push_back(((i * 37) % 101) / 10.0 + (i % 7 == 0 ? 30.0 : 0.0));
@@ -557,7 +557,7 @@ TEST(PhaseOptimiserHelpers, NoiseEstimateMatchesNumpy) {
     EXPECT_EQ(CalculateNoiseIndexed(flat.data(), &width, 5, 5), 0.0);
 }
 
-TEST(PhaseOptimiserHelpers, RollCorrectionMatchesNumpy) {
+TEST(PhaseGridSearchHelpers, RollCorrectionMatchesNumpy) {
     std::vector<double> y;
     for (int i = 0; i < 40; ++i)
         y.push_back(0.5 + 0.4 * std::cos(i * 0.7) + (i % 13 == 0 ? 5.0 : 0.0) - 0.02 * i);
@@ -584,31 +584,31 @@ TEST(PhaseOptimiserHelpers, RollCorrectionMatchesNumpy) {
     EXPECT_DOUBLE_EQ(shortTrace[10], 2.0); // B is 0 after the last anchor
 }
 
-TEST(PhaseOptimiserHelpers, WindowFromTheExcitationBand) {
+TEST(PhaseGridSearchHelpers, WindowFromTheExcitationBand) {
     // 1000 points over 10000 Hz: 10 Hz per point.
-    OptimiserWindow w = optimiserWindowFromFrequencies(10000.0, 1000, 3000.0, 1000.0);
+    GridSearchWindow w = gridSearchWindowFromFrequencies(10000.0, 1000, 3000.0, 1000.0);
     EXPECT_EQ(w.centre, 200);
     EXPECT_EQ(w.lower, 100);
     EXPECT_EQ(w.upper, 100);
-    const OptimiserWindow down = optimiserWindowFromFrequencies(10000.0, 1000, 1000.0, 3000.0);
+    const GridSearchWindow down = gridSearchWindowFromFrequencies(10000.0, 1000, 1000.0, 3000.0);
     EXPECT_EQ(down.centre, w.centre);
     EXPECT_EQ(down.lower, w.lower);
     EXPECT_EQ(down.upper, w.upper);
-    w = optimiserWindowFromFrequencies(10000.0, 1000, 20000.0, 5000.0); // beyond the bandwidth
+    w = gridSearchWindowFromFrequencies(10000.0, 1000, 20000.0, 5000.0); // beyond the bandwidth
     EXPECT_EQ(w.centre + w.upper, 999);
     EXPECT_EQ(w.centre - w.lower, 500);
-    w = optimiserWindowFromFrequencies(10000.0, 1000, 4000.0, 4000.0);
+    w = gridSearchWindowFromFrequencies(10000.0, 1000, 4000.0, 4000.0);
     EXPECT_EQ(w.lower, 0);
     EXPECT_EQ(w.upper, 0);
 
     // PSFreqFix: width [|I/h - F/h|] = 201, centre [floor(2002.5/10 ... )] and the sides.
-    const OptimiserWindow fix = optimiserFreqFixWindow(10000.0, 1000, 3005.0, 995.0);
+    const GridSearchWindow fix = gridSearchFreqFixWindow(10000.0, 1000, 3005.0, 995.0);
     EXPECT_EQ(fix.centre, 200);
     EXPECT_EQ(fix.lower, 100);
     EXPECT_EQ(fix.upper, 101);
 }
 
-TEST(PhaseOptimiserHelpers, IndexPairsFromMz) {
+TEST(PhaseGridSearchHelpers, IndexPairsFromMz) {
     SpectrumRecord r = flatRecord(1000);
     r.calA = 1.0e8;
     r.calB = 0.0;
@@ -629,19 +629,19 @@ TEST(PhaseOptimiserHelpers, IndexPairsFromMz) {
 
 // ---------------------------------------------------------------- front-end inputs
 
-TEST(PhaseOptimiserInputs, RegionTables) {
+TEST(PhaseGridSearchInputs, RegionTables) {
     EXPECT_EQ(centreRegionsFromCells({500.5, 0.8, 1.0}), (std::vector<float>{500.5f}));
     const auto pairs = pairRegionsFromRows({{700.0, 650.0}, {650.0, 650.00005}, {0.5, 800.0}});
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0], (std::pair<float, float>{650.0f, 700.0f}));
 }
 
-TEST(PhaseOptimiserInputs, ReferenceMassFile) {
+TEST(PhaseGridSearchInputs, ReferenceMassFile) {
     std::istringstream in("; comment 123.4\n12\n[section]\n-45.6\n  622.02896\r\n922.009798\n");
     EXPECT_EQ(readReferenceMasses(in), (std::vector<double>{622.02896, 922.009798}));
 }
 
-TEST(PhaseOptimiserInputs, ThermoParameterFile) {
+TEST(PhaseGridSearchInputs, ThermoParameterFile) {
     std::istringstream in("Header\nFTDDelay = \n0.5\nFTWFHIF = 812345.5 Hz\nx FTWFLOF = 101000\n"
                           "ftexwflength[ftcmodemsr] = 2.25\nFTWFHIF = FTWFLOF = 7\n");
     const ThermoPhaseLimits t = readThermoPhaseLimits(in);
@@ -658,7 +658,7 @@ TEST(PhaseOptimiserInputs, ThermoParameterFile) {
     EXPECT_FALSE(empty.delay || empty.initialFreq || empty.finalFreq || empty.exciteLength);
 }
 
-TEST(PhaseOptimiserInputs, QueuePasses) {
+TEST(PhaseGridSearchInputs, QueuePasses) {
     // One item: position 1 processed.
     QueuePass p = nextQueuePass({false});
     EXPECT_EQ(p.positions, (std::vector<int>{1}));

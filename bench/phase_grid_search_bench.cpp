@@ -2,7 +2,7 @@
 // rate x delay over a 20,000-point window, with 1 and 4 row jobs at once on the default pool.
 // Each row walks 51 grid points and scores 32 constants per point over the whole window.
 // Reported: grid points per second.
-#include "batch/phase_optimiser.h"
+#include "batch/phase_grid_search.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +40,7 @@ SpectrumRecord phasedSpectrum() {
 
 void BM_RowSearch(benchmark::State& state) {
     static const SpectrumRecord record = phasedSpectrum();
-    PhaseOptimiserOptions o;
+    PhaseGridSearchOptions o;
     o.lowerSweep = 250.0;
     o.upperSweep = 350.0;
     o.sweepSteps = 50;
@@ -54,12 +54,12 @@ void BM_RowSearch(benchmark::State& state) {
     o.fit = 0.5;
     o.stepSweep = 1;
     o.workerCount = static_cast<int>(state.range(0));
-    PhaseOptimiserWorkspace ws;
+    PhaseGridSearchWorkspace ws;
     DefaultPhaseRowPool pool;
-    RowOptimiserObserver observer;
+    RowGridSearchObserver observer;
     os::TraceCapture quiet;
     for (auto _ : state) {
-        const RowSearchResult r = runRowOptimiser(o, record, {}, RegionSource::None, {}, ws, pool, observer);
+        const RowSearchResult r = runRowGridSearch(o, record, {}, RegionSource::None, {}, ws, pool, observer);
         benchmark::DoNotOptimize(r.optimum.maxScore);
     }
     const double gridPoints = 50.0 * 51.0;

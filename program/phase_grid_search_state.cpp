@@ -1,4 +1,4 @@
-#include "program/phase_optimiser_state.h"
+#include "program/phase_grid_search_state.h"
 
 #include "program/batch_state.h"
 #include "program/transform_state.h"
@@ -13,14 +13,14 @@ int gPhaseSeekRegionOwner = 0;
 std::vector<float> gPhaseSeekRegionCentres;
 std::vector<std::pair<float, float>> gPhaseSeekRegionPairs;
 int gPhaseSeekPairCount = 0;
-PhaseOptimiserWorkspace gPhaseOptimiserWorkspace;
-int gPhaseOptimiserRunning = 0;
+PhaseGridSearchWorkspace gPhaseGridSearchWorkspace;
+int gPhaseGridSearchRunning = 0;
 
 bool phaseSearchesBusy() {
-    return gPhaseOptimiserRunning != 0 || gPhaseSeekRunning != 0;
+    return gPhaseGridSearchRunning != 0 || gPhaseSeekRunning != 0;
 }
 
-void applyPhaseOptimiserDefaults() {
+void applyPhaseGridSearchDefaults() {
     gBatchPhaseSeekPanel = 0;
     gBatchPhaseSeek2Panel = 0;
     gBatchPhaseSeek3Panel = 0;
@@ -32,11 +32,11 @@ void applyPhaseOptimiserDefaults() {
     gPhaseSeekRegionPairs.clear();
     gPhaseSeekRegionCount = kDefaultPhaseSeekRegionCount;
     gPhaseSeekPairCount = 0;
-    for (PhaseRowJob& job : gPhaseOptimiserWorkspace.jobs)
+    for (PhaseRowJob& job : gPhaseGridSearchWorkspace.jobs)
         job = PhaseRowJob{};
-    for (auto& flag : gPhaseOptimiserWorkspace.workerBusy)
+    for (auto& flag : gPhaseGridSearchWorkspace.workerBusy)
         flag.store(0);
-    gPhaseOptimiserWorkspace.workerIds = {};
-    gPhaseOptimiserWorkspace.scoreArray.release();
-    gPhaseOptimiserRunning = 0;
+    gPhaseGridSearchWorkspace.workerIds = {};
+    gPhaseGridSearchWorkspace.scoreArray.release();
+    gPhaseGridSearchRunning = 0;
 }

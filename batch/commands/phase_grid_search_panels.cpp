@@ -1,4 +1,4 @@
-#include "batch/commands/phase_optimiser_panels.h"
+#include "batch/commands/phase_grid_search_panels.h"
 
 #include <chrono>
 #include <cstdio>
@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "batch/phase_optimiser.h"
-#include "batch/phase_optimiser_inputs.h"
+#include "batch/phase_grid_search.h"
+#include "batch/phase_grid_search_inputs.h"
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 
 #include "program/batch_state.h"
 #include "program/file_dialogs.h"
-#include "program/phase_optimiser_state.h"
+#include "program/phase_grid_search_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
@@ -40,7 +40,7 @@
 #include "panels/phaseseek.h"
 #include "panels/roroziri.h"
 
-// The three optimiser panels share their controls' ids: the common controls come first, in one
+// The three grid-search panels share their controls' ids: the common controls come first, in one
 // order, and the control of one variant alone (SCOREMODE, USEPAIRRANGES) last.
 #define QV_SAME_ID(name)                                                                                     \
     static_assert(BATCHPHASESEEK_##name == BATCHPHASESEEK2_##name &&                                         \
@@ -95,8 +95,8 @@ enum class Search { Sequential, Rows };
 // The panel's grid, window and scoring. Frequencies in Hz, delays in s; variants 2 and 3 turn
 // their two excitation durations into rates (the sequential search as (F - I) / duration, the
 // row search as |F - I| / (duration in s) / 10^6).
-PhaseOptimiserOptions readOptions(int panel, int variant, Search search) {
-    PhaseOptimiserOptions o;
+PhaseGridSearchOptions readOptions(int panel, int variant, Search search) {
+    PhaseGridSearchOptions o;
     const double scale = frequencyScale(variant);
     o.finalFrequency = ctrlD(panel, BATCHPHASESEEK_FINALFREQ) * scale;
     o.initialFrequency = ctrlD(panel, BATCHPHASESEEK_INITFREQ) * scale;
@@ -111,8 +111,8 @@ PhaseOptimiserOptions readOptions(int panel, int variant, Search search) {
         o.upperSweep = (o.finalFrequency - o.initialFrequency) / upper;
         o.lowerSweep = (o.finalFrequency - o.initialFrequency) / lower;
     } else {
-        o.upperSweep = phaseOptimiserRateFromDuration(o.finalFrequency, o.initialFrequency, upper);
-        o.lowerSweep = phaseOptimiserRateFromDuration(o.finalFrequency, o.initialFrequency, lower);
+        o.upperSweep = phaseGridSearchRateFromDuration(o.finalFrequency, o.initialFrequency, upper);
+        o.lowerSweep = phaseGridSearchRateFromDuration(o.finalFrequency, o.initialFrequency, lower);
     }
     o.upperDelay = ctrlD(panel, BATCHPHASESEEK_UPPERDELAY) * 0.001;
     o.lowerDelay = ctrlD(panel, BATCHPHASESEEK_LOWERDELAY) * 0.001;
@@ -164,9 +164,9 @@ void startSearch(int panel, int threads) {
 }
 
 // The panel's displays as a single-data-set search goes.
-class PanelSequentialObserver final : public SequentialOptimiserObserver {
+class PanelSequentialObserver final : public SequentialGridSearchObserver {
 public:
-    PanelSequentialObserver(int panel, const PhaseOptimiserOptions& o, bool degrees)
+    PanelSequentialObserver(int panel, const PhaseGridSearchOptions& o, bool degrees)
         : panel_(panel), degrees_(degrees), visualize_(ctrlI(panel, BATCHPHASESEEK_VISUALIZE) != 0),
           x_(windowPoints(o.windowStart, static_cast<std::size_t>(std::max(0, o.windowCount)))) {}
 
@@ -232,7 +232,7 @@ int runSingleSearch(int panel, SingleSearch kind, int debug) {
     if (phaseSearchesBusy())
         return 1;
     const int variant = kind == SingleSearch::Sequential2 ? 2 : 1;
-    const PhaseOptimiserOptions o = readOptions(panel, variant, Search::Sequential);
+    const PhaseGridSearchOptions o = readOptions(panel, variant, Search::Sequential);
     const SpectrumRecord* phased = phasedRecord();
     const ui::BusyGuard busy;
     WaitCursorScope wait;
@@ -246,23 +246,23 @@ int runSingleSearch(int panel, SingleSearch kind, int debug) {
     // The search keeps its own reference to the halves: nothing the nested event processing
     // does to the window frees them under it.
     const SpectrumRecord record = *phased;
-    gPhaseOptimiserRunning = 1;
+    gPhaseGridSearchRunning = 1;
     if (kind == SingleSearch::ConstantParallel) {
         PanelSequentialObserver observer(panel, o, true);
         PhaseSearchWorkspace workspace;
-        PhaseOptimiserOptions parallel = o;
+        PhaseGridSearchOptions parallel = o;
         parallel.iterateConstant = 1;
-        runConstantParallelOptimiser(parallel, record, workspace, observer, debug);
+        runConstantParallelGridSearch(parallel, record, workspace, observer, debug);
     } else {
         PanelSequentialObserver observer(panel, o, o.iterateConstant != 0);
-        runSequentialOptimiser(o, record, observer, debug);
+        runSequentialGridSearch(o, record, observer, debug);
     }
-    gPhaseOptimiserRunning = 0;
+    gPhaseGridSearchRunning = 0;
     return 1;
 }
 
 // The panel's displays as a row search goes.
-class PanelRowObserver final : public RowOptimiserObserver {
+class PanelRowObserver final : public RowGridSearchObserver {
 public:
     PanelRowObserver(int panel, int variant, double startTime, int printInfo)
         : panel_(panel), variant_(variant), startTime_(startTime), printInfo_(printInfo) {}
@@ -338,7 +338,7 @@ int runRowSearch(int panel, int variant, double startTime, int useRegions, int u
     const ui::BusyGuard busy;
     WaitCursorScope wait;
     startSearch(panel, gWorkerCount);
-    const PhaseOptimiserOptions o = readOptions(panel, variant, Search::Rows);
+    const PhaseGridSearchOptions o = readOptions(panel, variant, Search::Rows);
     RowSearchReporting reporting;
     reporting.printInfo = printInfo;
     reporting.visualize = ctrlI(panel, BATCHPHASESEEK_VISUALIZE);
@@ -356,7 +356,7 @@ int runRowSearch(int panel, int variant, double startTime, int useRegions, int u
     PanelRowObserver observer(panel, variant, startTime, printInfo);
     DefaultPhaseRowPool pool;
     const RowSearchResult r =
-        runRowOptimiser(o, record, regions, source, reporting, gPhaseOptimiserWorkspace, pool, observer);
+        runRowGridSearch(o, record, regions, source, reporting, gPhaseGridSearchWorkspace, pool, observer);
     if (variant == 1) {
         if (r.chosen)
             writeOptimum(panel, r.optimum, true);
@@ -455,8 +455,8 @@ int prepare(int panel, int variant) {
     const SpectrumRecord* phased = phasedRecord();
     if (!phased)
         return 0;
-    const OptimiserWindow w =
-        optimiserWindowFromFrequencies(phased->bandwidth, phased->pointCount, finalFreq, initFreq);
+    const GridSearchWindow w =
+        gridSearchWindowFromFrequencies(phased->bandwidth, phased->pointCount, finalFreq, initFreq);
     ui::setCtrlVal(panel, BATCHPHASESEEK_CENTERPOINT, w.centre);
     ui::setCtrlVal(panel, BATCHPHASESEEK_LOWER, w.lower);
     ui::setCtrlVal(panel, BATCHPHASESEEK_UPPER, w.upper);
@@ -531,11 +531,11 @@ void addFiles(int panel) {
     ui::getNumListItems(panel, BATCHPHASESEEK_FILEQUEUE, items);
     ui::setCtrlRange(panel, BATCHPHASESEEK_PROGRESS, 0.0, std::max(1, items));
     ui::setCtrlVal(panel, BATCHPHASESEEK_PROGRESS, 0.0);
-    if (items >= 1 && gPhaseOptimiserRunning == 0)
+    if (items >= 1 && gPhaseGridSearchRunning == 0)
         ui::setCtrlDimmed(panel, BATCHPHASESEEK_START, false);
 }
 
-int optimiserCallback(int panel, int control, int event, int variant) {
+int gridSearchCallback(int panel, int control, int event, int variant) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     switch (control) {
@@ -550,7 +550,7 @@ int optimiserCallback(int panel, int control, int event, int variant) {
         addFiles(panel);
         break;
     case BATCHPHASESEEK_START:
-        runPhaseOptimiserQueue(panel, variant);
+        runPhaseGridSearchQueue(panel, variant);
         break;
     default:
         break;
@@ -695,10 +695,10 @@ int CloseSpectrum() {
 
 // ---------------------------------------------------------------- the queue
 
-void runPhaseOptimiserQueue(int panel, int variant) {
+void runPhaseGridSearchQueue(int panel, int variant) {
     if (phaseSearchesBusy())
         return;
-    gPhaseOptimiserRunning = 1;
+    gPhaseGridSearchRunning = 1;
     ui::setCtrlDimmed(panel, BATCHPHASESEEK_CLOSE, true);
     ui::setCtrlDimmed(panel, BATCHPHASESEEK_STOP, false);
     ui::setCtrlVal(panel, BATCHPHASESEEK_FILETIME, 0.0);
@@ -778,21 +778,21 @@ void runPhaseOptimiserQueue(int panel, int variant) {
     ui::setCtrlDimmed(panel, BATCHPHASESEEK_CLOSE, false);
     ui::setCtrlDimmed(panel, BATCHPHASESEEK_STOP, true);
     ui::setCtrlDimmed(panel, BATCHPHASESEEK_START, true);
-    gPhaseOptimiserRunning = 0;
+    gPhaseGridSearchRunning = 0;
 }
 
 // ---------------------------------------------------------------- callbacks
 
 int BatchPhaseSeek_callback(int panel, int control, int event, void*, int, int) {
-    return optimiserCallback(panel, control, event, 1);
+    return gridSearchCallback(panel, control, event, 1);
 }
 
 int BatchPhaseSeek2_callback(int panel, int control, int event, void*, int, int) {
-    return optimiserCallback(panel, control, event, 2);
+    return gridSearchCallback(panel, control, event, 2);
 }
 
 int BatchPhaseSeek3_callback(int panel, int control, int event, void*, int, int) {
-    return optimiserCallback(panel, control, event, 3);
+    return gridSearchCallback(panel, control, event, 3);
 }
 
 void RunBatchPhaseSeeker(int, int, void*, int) {
@@ -850,20 +850,20 @@ int PSRegions3_callback(int panel, int control, int event, void*, int, int) {
     return 0;
 }
 
-int StoreMZRanges(int regionPanel, int countControl, int table, int optimiserPanel, int toggle) {
+int StoreMZRanges(int regionPanel, int countControl, int table, int gridSearchPanel, int toggle) {
     const int count = ctrlI(regionPanel, countControl);
     gPhaseSeekRegionCentres = centreRegionsFromCells(tableColumn(regionPanel, table, 1, count));
     gPhaseSeekRegionCount = static_cast<int>(gPhaseSeekRegionCentres.size());
-    if (count == 0 && optimiserPanel > 0)
-        ui::setCtrlVal(optimiserPanel, toggle, 0);
+    if (count == 0 && gridSearchPanel > 0)
+        ui::setCtrlVal(gridSearchPanel, toggle, 0);
     return 0;
 }
 
-int StoreMZRanges2(int regionPanel, int countControl, int table, int optimiserPanel, int toggle) {
-    return StoreMZRanges(regionPanel, countControl, table, optimiserPanel, toggle);
+int StoreMZRanges2(int regionPanel, int countControl, int table, int gridSearchPanel, int toggle) {
+    return StoreMZRanges(regionPanel, countControl, table, gridSearchPanel, toggle);
 }
 
-int StoreMZRanges3(int regionPanel, int countControl, int table, int optimiserPanel, int toggle) {
+int StoreMZRanges3(int regionPanel, int countControl, int table, int gridSearchPanel, int toggle) {
     const int count = ctrlI(regionPanel, countControl);
     const std::vector<double> low = tableColumn(regionPanel, table, 1, count);
     const std::vector<double> high = tableColumn(regionPanel, table, 2, count);
@@ -872,8 +872,8 @@ int StoreMZRanges3(int regionPanel, int countControl, int table, int optimiserPa
         rows.emplace_back(low[i], high[i]);
     gPhaseSeekRegionPairs = pairRegionsFromRows(rows);
     gPhaseSeekPairCount = static_cast<int>(gPhaseSeekRegionPairs.size());
-    if (count == 0 && optimiserPanel > 0)
-        ui::setCtrlVal(optimiserPanel, toggle, 0);
+    if (count == 0 && gridSearchPanel > 0)
+        ui::setCtrlVal(gridSearchPanel, toggle, 0);
     return 0;
 }
 
@@ -991,16 +991,16 @@ int ThermoLoad_callback(int panel, int, int event, void*, int, int) {
 int PSFreqFix(int panel, int event, const SpectrumRecord* record) {
     if (event != 2 || !record)
         return 0;
-    const OptimiserWindow w =
-        optimiserFreqFixWindow(record->bandwidth, record->pointCount, ctrlD(panel, BATCHPHASESEEK_FINALFREQ),
-                               ctrlD(panel, BATCHPHASESEEK_INITFREQ));
+    const GridSearchWindow w =
+        gridSearchFreqFixWindow(record->bandwidth, record->pointCount, ctrlD(panel, BATCHPHASESEEK_FINALFREQ),
+                                ctrlD(panel, BATCHPHASESEEK_INITFREQ));
     ui::setCtrlVal(panel, BATCHPHASESEEK_CENTERPOINT, w.centre);
     ui::setCtrlVal(panel, BATCHPHASESEEK_LOWER, w.lower);
     ui::setCtrlVal(panel, BATCHPHASESEEK_UPPER, w.upper);
     return 0;
 }
 
-void registerPhaseOptimiserCallbacks() {
+void registerPhaseGridSearchCallbacks() {
     ui::registerControlCallback("BatchPhaseSeek_callback", BatchPhaseSeek_callback);
     ui::registerControlCallback("BatchPhaseSeek2_callback", BatchPhaseSeek2_callback);
     ui::registerControlCallback("BatchPhaseSeek3_callback", BatchPhaseSeek3_callback);

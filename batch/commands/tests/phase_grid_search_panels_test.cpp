@@ -1,7 +1,7 @@
-// The phase-parameter optimiser's panels: the region panels and their lists, the reference-mass
+// The phase grid search's panels: the region panels and their lists, the reference-mass
 // and Thermo parameter files, the window from two frequencies, the display of an optimum and the
 // PHD copy it saves.
-#include "batch/commands/phase_optimiser_panels.h"
+#include "batch/commands/phase_grid_search_panels.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "program/batch_state.h"
-#include "program/phase_optimiser_state.h"
+#include "program/phase_grid_search_state.h"
 #include "program/program_settings.h"
 #include "program/program_state.h"
 #include "program/spectrum_slots.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-class PhaseOptimiserPanels : public ui::testing::UiTest {
+class PhaseGridSearchPanels : public ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -89,7 +89,7 @@ protected:
     }
 };
 
-TEST_F(PhaseOptimiserPanels, CentreRegionsAreResizedStoredAndSwitchTheToggle) {
+TEST_F(PhaseGridSearchPanels, CentreRegionsAreResizedStoredAndSwitchTheToggle) {
     ui::setCtrlVal(gBatchPhaseSeekPanel, BATCHPHASESEEK_USERANGES, 1);
     commit(gBatchPhaseSeekPanel, BATCHPHASESEEK_USERANGES, UseRanges_callback);
     const int p = gBatchPsSaveRangePanel;
@@ -115,7 +115,7 @@ TEST_F(PhaseOptimiserPanels, CentreRegionsAreResizedStoredAndSwitchTheToggle) {
     EXPECT_EQ(ui::ctrlInt(gBatchPhaseSeekPanel, BATCHPHASESEEK_USERANGES), 0);
 }
 
-TEST_F(PhaseOptimiserPanels, PairRegionsExcludeTheCentreRegionsOfTheirOwnerPanel) {
+TEST_F(PhaseGridSearchPanels, PairRegionsExcludeTheCentreRegionsOfTheirOwnerPanel) {
     ui::setCtrlVal(gBatchPhaseSeek2Panel, BATCHPHASESEEK2_USERANGES, 1);
     ui::setCtrlVal(gBatchPhaseSeek2Panel, BATCHPHASESEEK2_USEPAIRRANGES, 1);
     commit(gBatchPhaseSeek2Panel, BATCHPHASESEEK2_USEPAIRRANGES, UseRanges3_callback);
@@ -140,8 +140,8 @@ TEST_F(PhaseOptimiserPanels, PairRegionsExcludeTheCentreRegionsOfTheirOwnerPanel
     EXPECT_EQ(gPhaseSeekRegionCount, 1);
 }
 
-TEST_F(PhaseOptimiserPanels, ReferenceMassAndThermoFiles) {
-    const os::testing::ScratchFolder folder("qv-optimiser-test");
+TEST_F(PhaseGridSearchPanels, ReferenceMassAndThermoFiles) {
+    const os::testing::ScratchFolder folder("qv-grid-search-test");
     const std::string ref = (std::filesystem::path(folder.path()) / "masses.ref").string();
     std::ofstream(ref) << "; comment\n12\n[Masses]\n-3.5\n622.02896\n922.009798\n";
     const std::string thermo = (std::filesystem::path(folder.path()) / "thermo.txt").string();
@@ -181,8 +181,8 @@ TEST_F(PhaseOptimiserPanels, ReferenceMassAndThermoFiles) {
 
 // A FIFO, a link to /dev/zero, a folder or a 2 GB file picked in either Load is refused at once
 // with the file and the reason, and the panel keeps what it had.
-TEST_F(PhaseOptimiserPanels, LoadsRefuseWhatIsNoFileToRead) {
-    os::testing::HostileFiles files("qv-optimiser-load");
+TEST_F(PhaseGridSearchPanels, LoadsRefuseWhatIsNoFileToRead) {
+    os::testing::HostileFiles files("qv-grid-search-load");
     ASSERT_TRUE(files.ok());
     auto cases = files.notRegular();
     cases.push_back(files.oversized());
@@ -208,7 +208,7 @@ TEST_F(PhaseOptimiserPanels, LoadsRefuseWhatIsNoFileToRead) {
     }
 }
 
-TEST_F(PhaseOptimiserPanels, FreqFixOnEventTwoOnly) {
+TEST_F(PhaseGridSearchPanels, FreqFixOnEventTwoOnly) {
     const int p = gBatchPhaseSeekPanel;
     SpectrumRecord r;
     r.bandwidth = 10000.0;
@@ -223,7 +223,7 @@ TEST_F(PhaseOptimiserPanels, FreqFixOnEventTwoOnly) {
     EXPECT_EQ(ui::ctrlInt(p, BATCHPHASESEEK_UPPER), 101);
 }
 
-TEST_F(PhaseOptimiserPanels, DisplayDrawsTheWindowAndRollCorrectsOnlyTheFinalTrace) {
+TEST_F(PhaseGridSearchPanels, DisplayDrawsTheWindowAndRollCorrectsOnlyTheFinalTrace) {
     phasedSlot();
     const int p = gBatchPhaseSeekPanel;
     ui::setCtrlVal(p, BATCHPHASESEEK_CENTERPOINT, 200);
@@ -243,8 +243,8 @@ TEST_F(PhaseOptimiserPanels, DisplayDrawsTheWindowAndRollCorrectsOnlyTheFinalTra
     EXPECT_EQ(DisplayOptimalSolution(p, ui::VAL_BLUE, 1, 0), 0);
 }
 
-TEST_F(PhaseOptimiserPanels, SaveWritesThePhdCopyWithThePhasingSlotsBandwidth) {
-    const os::testing::ScratchFolder folder("qv-optimiser-save");
+TEST_F(PhaseGridSearchPanels, SaveWritesThePhdCopyWithThePhasingSlotsBandwidth) {
+    const os::testing::ScratchFolder folder("qv-grid-search-save");
     const std::string path = (std::filesystem::path(folder.path()) / "run.dat").string();
     {
         std::ofstream out(path, std::ios::binary);
@@ -298,7 +298,7 @@ TEST_F(PhaseOptimiserPanels, SaveWritesThePhdCopyWithThePhasingSlotsBandwidth) {
 
 namespace {
 
-TEST_F(PhaseOptimiserPanels, SearchesOnOneDataSetWriteTheirResultsToThePanel) {
+TEST_F(PhaseGridSearchPanels, SearchesOnOneDataSetWriteTheirResultsToThePanel) {
     phasedSlot();
     struct Case {
         const char* name;
@@ -333,7 +333,7 @@ TEST_F(PhaseOptimiserPanels, SearchesOnOneDataSetWriteTheirResultsToThePanel) {
         EXPECT_EQ(ui::ctrlInt(p, BATCHPHASESEEK_THREADS), c.threads);
         EXPECT_GT(ui::ctrlDouble(p, BATCHPHASESEEK_MAXSCORE), 0.0);
         EXPECT_GE(ui::ctrlDouble(p, BATCHPHASESEEK_OPTSWEEP), 0.0);
-        EXPECT_EQ(gPhaseOptimiserRunning, 0);
+        EXPECT_EQ(gPhaseGridSearchRunning, 0);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The phase-parameter optimiser: for the phased complex spectrum of one transient, the
-// excitation sweep rate and detection delay of the quadratic phase model (and the constant
-// phase on top) whose absorption-mode spectrum scores best inside a window.
+// The phase grid search of the phase-parameter optimiser: for the phased complex spectrum of one
+// transient, the point of a grid of excitation sweep rate x detection delay of the quadratic
+// phase model (and the constant phase on top) whose absorption-mode spectrum scores best inside
+// a window.
 //
 // A candidate (rate, delay, constant C) is scored over the window's points: with phi the
 // model's phase, v = Re cos(phi + C) - Im sin(phi + C) is the absorption and
@@ -11,11 +12,11 @@
 // give the score kinds of PhaseScoreMode.
 //
 // Three kinds of search:
-// - sequential (runSequentialOptimiser): the whole grid on the calling thread, the constant
+// - sequential (runSequentialGridSearch): the whole grid on the calling thread, the constant
 //   refined in three stages around the best constant so far;
-// - constant-parallel (runConstantParallelOptimiser): the same grid, every constant candidate
+// - constant-parallel (runConstantParallelGridSearch): the same grid, every constant candidate
 //   scored by a ScorePhase0 job on a pool, one job in flight;
-// - row-parallel (runRowOptimiser): the grid cut into rows, each row searched by a row job
+// - row-parallel (runRowGridSearch): the grid cut into rows, each row searched by a row job
 //   (BatchOptimizeTwoSequential) on up to four pool threads, the caller polling them.
 // Every search works on arrays its caller owns and reports through an observer; none keeps
 // state of its own.
@@ -26,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/phase_optimiser_options.h"
+#include "batch/phase_grid_search_options.h"
 #include "spectrum/spectrum_record.h"
 #include "transform/phase_search.h"
 
@@ -157,7 +158,7 @@ int BatchOptimizeTwoSequential(PhaseRowJob* job);
 const std::vector<int>& phaseRowConstants();
 
 // The job records, flags and results of one row search at a time, owned by the caller.
-struct PhaseOptimiserWorkspace {
+struct PhaseGridSearchWorkspace {
     // Slot k's job record. Written by the engine only while the slot's flag is clear.
     std::array<PhaseRowJob, kRowJobSlotCount> jobs;
     // 1 while slot k's job is scheduled or running (release by the job, acquire by the engine).
@@ -194,9 +195,9 @@ struct PhaseOptimum {
 // ---------------------------------------------------------------- row search
 
 // What a row search tells its caller while it runs.
-class RowOptimiserObserver {
+class RowGridSearchObserver {
 public:
-    virtual ~RowOptimiserObserver() = default;
+    virtual ~RowGridSearchObserver() = default;
     // The grid is set up: first delay (s) and first rate; the caller shows them.
     virtual void started(double delayStart, double sweepStart, int rows) {
         (void)delayStart;
@@ -250,17 +251,17 @@ double rowRankStart(int mode);
 // model) with the given regions (pairs of spectrum points (Minpoint, Maxpoint), empty without
 // regions). A window outside the spectrum hands out no row. Uses and leaves the workspace's
 // score array empty; the job records keep their last values (without copies).
-RowSearchResult runRowOptimiser(const PhaseOptimiserOptions& options, const SpectrumRecord& record,
-                                const std::vector<std::pair<int, int>>& regions, RegionSource regionSource,
-                                const RowSearchReporting& reporting, PhaseOptimiserWorkspace& workspace,
-                                PhaseRowPool& pool, RowOptimiserObserver& observer);
+RowSearchResult runRowGridSearch(const PhaseGridSearchOptions& options, const SpectrumRecord& record,
+                                 const std::vector<std::pair<int, int>>& regions, RegionSource regionSource,
+                                 const RowSearchReporting& reporting, PhaseGridSearchWorkspace& workspace,
+                                 PhaseRowPool& pool, RowGridSearchObserver& observer);
 
 // ---------------------------------------------------------------- single-data-set searches
 
 // What the sequential and constant-parallel searches tell their caller.
-class SequentialOptimiserObserver {
+class SequentialGridSearchObserver {
 public:
-    virtual ~SequentialOptimiserObserver() = default;
+    virtual ~SequentialGridSearchObserver() = default;
     // A grid point starts (delay in s).
     virtual void gridPointStarted(double delay, double sweepRate) {
         (void)delay;
@@ -293,14 +294,14 @@ public:
 
 // The grid values of an axis: min(a, b) + k |a - b| / steps for k = 0 .. steps (one value, the
 // lower end, when steps is 0; none when it is negative).
-std::vector<double> optimiserAxis(double a, double b, int steps);
+std::vector<double> gridSearchAxis(double a, double b, int steps);
 
 // The sequential search (iterateConstant: the three stages around the best constant b; else
 // the initial constant only, scored as posSquares). T = fit x the window's largest magnitude.
 // The record gives the bandwidth and point count of the phase model and its phased halves
 // (phasedRe, phasedIm) the data. A window outside the spectrum scores nothing (maxScore stays -1).
-PhaseOptimum runSequentialOptimiser(const PhaseOptimiserOptions& options, const SpectrumRecord& record,
-                                    SequentialOptimiserObserver& observer, int debug);
+PhaseOptimum runSequentialGridSearch(const PhaseGridSearchOptions& options, const SpectrumRecord& record,
+                                     SequentialGridSearchObserver& observer, int debug);
 
 // The candidate steps of the constant-parallel search for a worker count.
 struct ConstantStageSteps {
@@ -314,9 +315,9 @@ ConstantStageSteps constantStageSteps(int workerCount);
 // The constant-parallel search: as the sequential one, the constant always searched, each
 // candidate scored by a ScorePhase0 job on the default pool (one in flight), the stage's best
 // taken after the stage in index order.
-PhaseOptimum runConstantParallelOptimiser(const PhaseOptimiserOptions& options, const SpectrumRecord& record,
-                                          PhaseSearchWorkspace& workspace,
-                                          SequentialOptimiserObserver& observer, int debug);
+PhaseOptimum runConstantParallelGridSearch(const PhaseGridSearchOptions& options,
+                                           const SpectrumRecord& record, PhaseSearchWorkspace& workspace,
+                                           SequentialGridSearchObserver& observer, int debug);
 
 // ---------------------------------------------------------------- helpers
 
@@ -341,19 +342,19 @@ int GetIndexArray2(const SpectrumRecord& record, int count, const float* ranges,
 
 // The analysis window of an excitation band: the points of the two frequencies (rounded,
 // limited to 0 .. pointCount - 1), their centre c and the half-widths c - lo and hi - c.
-struct OptimiserWindow {
+struct GridSearchWindow {
     int centre = 0;
     int lower = 0;
     int upper = 0;
 };
-OptimiserWindow optimiserWindowFromFrequencies(double bandwidth, int pointCount, double finalFrequency,
-                                               double initialFrequency);
+GridSearchWindow gridSearchWindowFromFrequencies(double bandwidth, int pointCount, double finalFrequency,
+                                                 double initialFrequency);
 // The window that PSFreqFix sets from the two frequencies (no limiting).
-OptimiserWindow optimiserFreqFixWindow(double bandwidth, int pointCount, double finalFrequency,
-                                       double initialFrequency);
+GridSearchWindow gridSearchFreqFixWindow(double bandwidth, int pointCount, double finalFrequency,
+                                         double initialFrequency);
 
 // The sweep rate, Hz/us, of an excitation over |final - initial| Hz lasting duration ms.
-double phaseOptimiserRateFromDuration(double finalFrequency, double initialFrequency, double durationMs);
+double phaseGridSearchRateFromDuration(double finalFrequency, double initialFrequency, double durationMs);
 
 // The absorption of the window at the given parameters (the display's trace): v over the n
 // points of the record's phased halves from windowStart, the phase from the record's model with

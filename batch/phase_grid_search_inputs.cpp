@@ -1,4 +1,4 @@
-#include "batch/phase_optimiser_inputs.h"
+#include "batch/phase_grid_search_inputs.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "transform/phase_optimizer.h"
+#include "transform/phase_constant_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +41,8 @@ int applyPhaseCurve(const SpectrumRecord& phased, float* absorption, float* disp
     return static_cast<int>(held);
 }
 
-std::optional<BaselineRollOptions> phaseOptimizerRollOptions(double hzPerPoint, int lo, int hi, int count) {
+std::optional<BaselineRollOptions> phaseConstantSearchRollOptions(double hzPerPoint, int lo, int hi,
+                                                                  int count) {
     const PointWindow w = clampPointWindow(lo, hi < std::numeric_limits<int>::max() ? hi + 1 : hi, count);
     if (w.size() < 1 || hzPerPoint == 0.5)
         return std::nullopt;

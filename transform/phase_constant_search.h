@@ -1,9 +1,11 @@
 #pragma once
-// The arithmetic of the phase optimiser: the constant (zero-order) phase of a phased transform
-// searched over a window of points or at one point, the absorption and dispersion of a phase
-// curve, the roll correction that follows them, the unwrapping of per-peak constants and the
-// excitation band of a data file's header. The panel and its searches live in
-// transform/commands/phase_optimize_panel.h; these functions read no panel and keep no state.
+// The phase constant search of the phase-optimisation panel (PHASEOPT): the constant
+// (zero-order) phase of a phased transform searched over a window of points or at one point, the
+// absorption and dispersion of a phase curve, the roll correction that follows them, the
+// unwrapping of per-peak constants and the excitation band of a data file's header. The panel
+// and its searches live in transform/commands/phase_constant_search_panel.h; these functions
+// read no panel and keep no state. (The constant search of the phasing pipelines, on worker
+// threads, is phase_search.h; the sweep-rate x delay grid search is batch/phase_grid_search.h.)
 //
 // Angles in rad unless said otherwise, h = bandwidth / pointCount Hz per data point, windows of
 // data points as half-open ranges [start, end).
@@ -39,7 +41,8 @@ int applyPhaseCurve(const SpectrumRecord& phased, float* absorption, float* disp
 // by straight lines, smoothed by the 21-point running mean when the window has 21 points or
 // more, subtracted, and the results held at -0.15 (h < 0.5) or -1.0 (h > 0.5). None (nothing to
 // do) for an empty window and for h of exactly 0.5, which leaves the samples as they are.
-std::optional<BaselineRollOptions> phaseOptimizerRollOptions(double hzPerPoint, int lo, int hi, int count);
+std::optional<BaselineRollOptions> phaseConstantSearchRollOptions(double hzPerPoint, int lo, int hi,
+                                                                  int count);
 
 // ---------------------------------------------------------------- the window search
 

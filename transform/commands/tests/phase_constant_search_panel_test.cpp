@@ -2,7 +2,7 @@
 // its commands, the Optimise driver in both modes, Apply, the CSV export, the manual-excitation
 // panel, the searches reached only from code, and a picture of the panel after a window search
 // with the Qt view on the offscreen platform.
-#include "transform/commands/phase_optimize_panel.h"
+#include "transform/commands/phase_constant_search_panel.h"
 
 #include "phasing_test_env.h"
 
@@ -14,7 +14,7 @@
 #include "transform/commands/excitation_commands.h"
 #include "transform/commands/phase_commands.h"
 #include "transform/commands/phase_seeker_panel.h"
-#include "transform/phase_optimizer.h"
+#include "transform/phase_constant_search.h"
 
 #include "platform/qtui/tests/test_application.h"
 #include "platform/qtui/view.h"
@@ -50,7 +50,7 @@ using phasing_test::kPhased;
 constexpr double kPi = std::numbers::pi;
 constexpr double kTheta = 0.7; // the constant phase of the test halves, rad
 
-class PhaseOptimizerPanel : public phasing_test::PhasingWindowTest {
+class PhaseConstantSearchPanel : public phasing_test::PhasingWindowTest {
 protected:
     void SetUp() override {
         PhasingWindowTest::SetUp();
@@ -145,7 +145,7 @@ protected:
     int panel_ = 0;
 };
 
-TEST_F(PhaseOptimizerPanel, RefineNarrowsTheRangeTenfoldAroundTheBestConstant) {
+TEST_F(PhaseConstantSearchPanel, RefineNarrowsTheRangeTenfoldAroundTheBestConstant) {
     openSet();
     grid(0.0, 360.0, 10);
     ui::setCtrlVal(panel_, PHASEOPT_TESTFREQ, 1100 * 100.0);
@@ -160,7 +160,7 @@ TEST_F(PhaseOptimizerPanel, RefineNarrowsTheRangeTenfoldAroundTheBestConstant) {
     EXPECT_FALSE(dimmed(PHASEOPT_REFINE));
 }
 
-TEST_F(PhaseOptimizerPanel, WithoutAPhasingSetEveryCommandChangesNothing) {
+TEST_F(PhaseConstantSearchPanel, WithoutAPhasingSetEveryCommandChangesNothing) {
     for (const bool halves : {false, true}) {
         if (halves) {
             openSet();
@@ -188,7 +188,7 @@ TEST_F(PhaseOptimizerPanel, WithoutAPhasingSetEveryCommandChangesNothing) {
     EXPECT_TRUE(dimmed(PHASEOPT_REFINE));
 }
 
-TEST_F(PhaseOptimizerPanel, PerPeakModeFindsTheConstantOfEachPeakAndLeavesTheCurveAtZero) {
+TEST_F(PhaseConstantSearchPanel, PerPeakModeFindsTheConstantOfEachPeakAndLeavesTheCurveAtZero) {
     openSet();
     const double h = 1.0e6 / window_test::kPoints;
     peakList({1100 * h});
@@ -218,7 +218,7 @@ TEST_F(PhaseOptimizerPanel, PerPeakModeFindsTheConstantOfEachPeakAndLeavesTheCur
     }
 }
 
-TEST_F(PhaseOptimizerPanel, ApplyTransformsAgainWithThePhasingOptions) {
+TEST_F(PhaseConstantSearchPanel, ApplyTransformsAgainWithThePhasingOptions) {
     // "Apodize Before Phasing" clear, no window, "FFT (absorption)": the absorption is shown,
     // taken back to the time domain (shown), and transformed again; the phase window receives the
     // real half of the new transform and the companion its imaginary half.
@@ -229,7 +229,7 @@ TEST_F(PhaseOptimizerPanel, ApplyTransformsAgainWithThePhasingOptions) {
     ui::setCtrlVal(gPhaseOptionsPanel, PHASE_FILLS, 0);
     popups().expectGraph("Check Phasing");
     popups().expectGraph("Time 2?");
-    EXPECT_EQ(applyPhaseOptimization(panel_), 0);
+    EXPECT_EQ(applyPhaseConstantSearch(panel_), 0);
     const SpectrumRecord& p = slotAt(kPhased).spectrum;
     const SpectrumRecord& q = slotAt(kCompanion).spectrum;
     ASSERT_EQ(p.pointCount, 1024);
@@ -240,7 +240,7 @@ TEST_F(PhaseOptimizerPanel, ApplyTransformsAgainWithThePhasingOptions) {
     }
 }
 
-TEST_F(PhaseOptimizerPanel, ApplyCorrectsTheRollInsideTheFixedWindowWithManualExcitation) {
+TEST_F(PhaseConstantSearchPanel, ApplyCorrectsTheRollInsideTheFixedWindowWithManualExcitation) {
     // With the manual-excitation box set the roll is corrected in gPhaseOptFreqLow ..
     // gPhaseOptFreqHigh, here points 1000 .. 1200 (h = 0.25 Hz per point: anchors below 0.035).
     openSet(10000, kFileTypeNative, 2500.0);
@@ -251,11 +251,11 @@ TEST_F(PhaseOptimizerPanel, ApplyCorrectsTheRollInsideTheFixedWindowWithManualEx
         p.phasedIm[static_cast<std::size_t>(i)] = 0.0f;
     }
     std::vector<float> expected(p.phasedRe.data(), p.phasedRe.data() + 10000);
-    correctBaselineRoll(expected.data(), 10000, *phaseOptimizerRollOptions(0.25, 1000, 1200, 10000));
+    correctBaselineRoll(expected.data(), 10000, *phaseConstantSearchRollOptions(0.25, 1000, 1200, 10000));
     gPhaseOptFreqLow = 1000;
     gPhaseOptFreqHigh = 1200;
     ui::setCtrlVal(panel_, PHASEOPT_MANUALEXC, 1);
-    EXPECT_EQ(applyPhaseOptimization(panel_), 0);
+    EXPECT_EQ(applyPhaseConstantSearch(panel_), 0);
     int changed = 0;
     for (std::size_t i = 0; i < 10000; ++i) {
         ASSERT_EQ(p.samples[i], expected[i]) << i;
@@ -266,7 +266,7 @@ TEST_F(PhaseOptimizerPanel, ApplyCorrectsTheRollInsideTheFixedWindowWithManualEx
     EXPECT_EQ(p.samples[1201], p.phasedRe[1201]);
 }
 
-TEST_F(PhaseOptimizerPanel, AnEmptyPeakListIsReported) {
+TEST_F(PhaseConstantSearchPanel, AnEmptyPeakListIsReported) {
     openSet();
     grid(0.0, 360.0, 10);
     popups().expectMessage("Peaklist Error",
@@ -275,7 +275,7 @@ TEST_F(PhaseOptimizerPanel, AnEmptyPeakListIsReported) {
     EXPECT_TRUE(dimmed(PHASEOPT_SPARE));
 }
 
-TEST_F(PhaseOptimizerPanel, UnwrappedConstantsArePlottedAgainstTheirOwnPeaks) {
+TEST_F(PhaseConstantSearchPanel, UnwrappedConstantsArePlottedAgainstTheirOwnPeaks) {
     std::vector<double> c = {1.0, 2.0, 0.5, 1.0};
     std::vector<double> f = {10.0, 20.0, 30.0, 40.0};
     UnWrapPhase(panel_, c.data(), f.data(), 4);
@@ -291,7 +291,7 @@ TEST_F(PhaseOptimizerPanel, UnwrappedConstantsArePlottedAgainstTheirOwnPeaks) {
     }
 }
 
-TEST_F(PhaseOptimizerPanel, WindowModeGivesTheCurveTheBestConstant) {
+TEST_F(PhaseConstantSearchPanel, WindowModeGivesTheCurveTheBestConstant) {
     openSet();
     mzWindow();
     grid(0.0, 360.0, 36);
@@ -332,7 +332,7 @@ TEST_F(PhaseOptimizerPanel, WindowModeGivesTheCurveTheBestConstant) {
     EXPECT_EQ(untouched[static_cast<std::size_t>(s0)], 5.0);
 }
 
-TEST_F(PhaseOptimizerPanel, ABrukerRecordOfAMillionPointsUsesTheClampedFixedWindow) {
+TEST_F(PhaseConstantSearchPanel, ABrukerRecordOfAMillionPointsUsesTheClampedFixedWindow) {
     openSet(1048576, kFileTypeBruker, 1048576.0 * 2.0);
     // 90, 180, 270 and 360 degrees: the tails of the lines inside the window are most absorptive
     // at 360 (40 degrees away from their phase).
@@ -353,7 +353,7 @@ TEST_F(PhaseOptimizerPanel, ABrukerRecordOfAMillionPointsUsesTheClampedFixedWind
     EXPECT_DOUBLE_EQ(graph->graph.plots[0].xAt(0), 300000 * 2.0 / 1000.0);
 }
 
-TEST_F(PhaseOptimizerPanel, CoarseToFineMustBeatTheCoarseBestStrictly) {
+TEST_F(PhaseConstantSearchPanel, CoarseToFineMustBeatTheCoarseBestStrictly) {
     openSet();
     mzWindow();
     // 120 constants over a full turn: coarse steps of 36 degrees find 36, the fine pass of 24
@@ -373,7 +373,7 @@ TEST_F(PhaseOptimizerPanel, CoarseToFineMustBeatTheCoarseBestStrictly) {
                 36.0 * kPi / 180.0, 1e-12);
 }
 
-TEST_F(PhaseOptimizerPanel, TheStepLoopAloneAndTheAnchoredSearch) {
+TEST_F(PhaseConstantSearchPanel, TheStepLoopAloneAndTheAnchoredSearch) {
     // MaximizebySteps: the best starts at -1.0 and comes back with its index and score.
     const std::vector<double> re = {1.0, 3.0, 1.0};
     const std::vector<double> im = {0.0, 0.0, 0.0};
@@ -406,7 +406,7 @@ TEST_F(PhaseOptimizerPanel, TheStepLoopAloneAndTheAnchoredSearch) {
     EXPECT_EQ(ui::ctrlDouble(panel_, PHASEOPT_BESTSCORE), 0.0);
 }
 
-TEST_F(PhaseOptimizerPanel, ThePointSearchNeedsBothNeighbours) {
+TEST_F(PhaseConstantSearchPanel, ThePointSearchNeedsBothNeighbours) {
     openSet();
     const double c = CalculatePhaseOptimizationPoint(panel_, 1100, 0, 0.0, 2.0 * kPi / 36.0, 36);
     EXPECT_NEAR(c, 40.0 * kPi / 180.0, 1e-12);
@@ -415,7 +415,7 @@ TEST_F(PhaseOptimizerPanel, ThePointSearchNeedsBothNeighbours) {
     EXPECT_EQ(CalculatePhaseOptimizationPoint(panel_, window_test::kPoints - 1, 1, 0.0, 0.1, 10), -1.0);
 }
 
-TEST_F(PhaseOptimizerPanel, SaveWritesTheResultsPlotByteForByte) {
+TEST_F(PhaseConstantSearchPanel, SaveWritesTheResultsPlotByteForByte) {
     const std::vector<double> x = {1.0, 2.5, -3.25};
     const std::vector<double> y = {0.1234567, 100.0, -0.5};
     const int plot = ui::plotXYCopy(panel_, PHASEOPT_DISPGRAPH, x, y);
@@ -442,7 +442,7 @@ TEST_F(PhaseOptimizerPanel, SaveWritesTheResultsPlotByteForByte) {
     EXPECT_FALSE(fs::exists(denied));
 }
 
-TEST_F(PhaseOptimizerPanel, ManualExcitationIsSetOnlyThroughDone) {
+TEST_F(PhaseConstantSearchPanel, ManualExcitationIsSetOnlyThroughDone) {
     openSet();
     ui::displayPanel(panel_);
     ui::setCtrlVal(panel_, PHASEOPT_MANUALEXC, 1);
@@ -488,7 +488,7 @@ TEST_F(PhaseOptimizerPanel, ManualExcitationIsSetOnlyThroughDone) {
     EXPECT_EQ(gManualExcitation, 0);
 }
 
-TEST_F(PhaseOptimizerPanel, ThePhaseSeekerHidesThePanel) {
+TEST_F(PhaseConstantSearchPanel, ThePhaseSeekerHidesThePanel) {
     gPhaseSeekPanel = ui::loadPanel(0, "phaseseek.uir", PHASESEEK);
     ui::displayPanel(panel_);
     // Any int control stands for the opening toggle.
@@ -501,7 +501,7 @@ TEST_F(PhaseOptimizerPanel, ThePhaseSeekerHidesThePanel) {
     EXPECT_TRUE(visible);
 }
 
-TEST_F(PhaseOptimizerPanel, ExciteConditionsFromTheHeader) {
+TEST_F(PhaseConstantSearchPanel, ExciteConditionsFromTheHeader) {
     openSet();
     SpectrumSlot& slot = slotAt(kPhased);
     const std::string path = (folder_ / "band.dat").string();
@@ -527,9 +527,9 @@ TEST_F(PhaseOptimizerPanel, ExciteConditionsFromTheHeader) {
 }
 
 // The panel as a user sees it after an m/z-window search with Show Steps and Show Final on and
-// bitmaps stored for each of its 6 steps; the panel saved as phase_optimize_search.bmp in the
+// bitmaps stored for each of its 6 steps; the panel saved as phase_constant_search.bmp in the
 // test's working folder.
-TEST_F(PhaseOptimizerPanel, PictureAfterAWindowSearch) {
+TEST_F(PhaseConstantSearchPanel, PictureAfterAWindowSearch) {
     QApplication& app = qtuitest::application();
     qtui::ViewOptions options;
     options.dialogs = false;
@@ -550,7 +550,7 @@ TEST_F(PhaseOptimizerPanel, PictureAfterAWindowSearch) {
     EXPECT_FALSE(fs::exists(phaseStepBitmapName(base.string(), 6)));
     EXPECT_EQ(plots(PHASEOPT_ABSGRAPH), 1); // the final absorption in green
     ui::processDrawEvents();
-    const std::string picture = (fs::current_path() / "phase_optimize_search.bmp").string();
+    const std::string picture = (fs::current_path() / "phase_constant_search.bmp").string();
     EXPECT_EQ(ui::savePanelDisplayToFile(panel_, picture), 0);
     EXPECT_GT(fs::file_size(picture), 10000u);
 

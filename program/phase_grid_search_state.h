@@ -1,21 +1,21 @@
 #pragma once
-// The phase-parameter optimiser's state: its panel handles, the m/z region lists its region
+// The phase grid search's state: its panel handles, the m/z region lists its region
 // panels store and its runs read, and the job records its row searches use. Each global starts
-// at the default written beside it; applyPhaseOptimiserDefaults() puts every one back
+// at the default written beside it; applyPhaseGridSearchDefaults() puts every one back
 // (start-up through applyBatchDefaults(), test fixtures).
 #include <utility>
 #include <vector>
 
-#include "batch/phase_optimiser.h"
+#include "batch/phase_grid_search.h"
 
-// Panel handles, 0 until the menu callbacks load the panels (batch/commands/phase_optimiser_panels.h).
+// Panel handles, 0 until the menu callbacks load the panels (batch/commands/phase_grid_search_panels.h).
 extern int gBatchPhaseSeekPanel;    // BATCHPHASESEEK
 extern int gBatchPhaseSeek2Panel;   // BATCHPHASESEEK2
 extern int gBatchPhaseSeek3Panel;   // BATCHPHASESEEK3
 extern int gBatchPsSaveRangePanel;  // BATCHPSSAVERANGE
 extern int gBatchPsSaveRange2Panel; // BATCHPSSAVERANGE2, shared by variants 2 and 3
 extern int gBatchPsPairRangePanel;  // BATCHPSPAIRRANGE, shared by variants 2 and 3
-// The optimiser panel whose toggle opened the shared region panels (0: none yet); their Done
+// The grid-search panel whose toggle opened the shared region panels (0: none yet); their Done
 // buttons switch that panel's toggles. Written by UseRanges2_callback and UseRanges3_callback.
 extern int gPhaseSeekRegionOwner;
 
@@ -26,15 +26,15 @@ extern std::vector<float> gPhaseSeekRegionCentres;
 extern std::vector<std::pair<float, float>> gPhaseSeekRegionPairs;
 extern int gPhaseSeekPairCount;
 
-// The job records, busy flags and score table of the row searches. One optimiser run at a time
-// uses them (gPhaseOptimiserRunning), on the user-interface thread.
-extern PhaseOptimiserWorkspace gPhaseOptimiserWorkspace;
-// 1 while an optimiser search or queue run is in progress; a second Start, from nested event
+// The job records, busy flags and score table of the row searches. One grid-search run at a time
+// uses them (gPhaseGridSearchRunning), on the user-interface thread.
+extern PhaseGridSearchWorkspace gPhaseGridSearchWorkspace;
+// 1 while a grid search or its queue run is in progress; a second Start, from nested event
 // processing, is then ignored. The constant-phase searches of the phasing tools check it too
 // through phaseSearchesBusy().
-extern int gPhaseOptimiserRunning;
+extern int gPhaseGridSearchRunning;
 
-// Whether an optimiser run or the Phase Seeker's search is in progress (the guard both hold).
+// Whether a grid-search run or the Phase Seeker's search is in progress (the guard both hold).
 bool phaseSearchesBusy();
 
-void applyPhaseOptimiserDefaults();
+void applyPhaseGridSearchDefaults();

@@ -1,7 +1,7 @@
 // The searches of the phase-optimisation panel: the Optimise driver, the window search and its
 // step loop, the anchored search, the search at one point, the unwrapped per-peak plot and the
 // excitation band of a data file.
-#include "transform/commands/phase_optimize_panel.h"
+#include "transform/commands/phase_constant_search_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "transform/commands/phase_builder_commands.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/excitation_script.h"
-#include "transform/phase_optimizer.h"
+#include "transform/phase_constant_search.h"
 
 #include "program/file_dialogs.h"
 #include "program/popup_sink.h"

@@ -1,7 +1,7 @@
-// The arithmetic of the phase optimiser against values computed independently with numpy (the
+// The arithmetic of the phase constant search against values computed independently with numpy (the
 // scores of a small window, the roll correction written out as its steps, the anchored ramp),
 // and its rules pinned on small cases.
-#include "transform/phase_optimizer.h"
+#include "transform/phase_constant_search.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-TEST(PhaseOptimizer, WindowsAreHeldToTheSpectrum) {
+TEST(PhaseConstantSearch, WindowsAreHeldToTheSpectrum) {
     struct Case {
         int start, end, count, wantStart, wantEnd;
     };
@@ -26,7 +26,7 @@ TEST(PhaseOptimizer, WindowsAreHeldToTheSpectrum) {
     }
 }
 
-TEST(PhaseOptimizer, ApplyWritesAbsorptionAndDispersionOfTheCurve) {
+TEST(PhaseConstantSearch, ApplyWritesAbsorptionAndDispersionOfTheCurve) {
     SpectrumRecord r;
     r.phasedRe = sig::FloatArray::copyOf(std::vector<float>{1.0f, 2.0f, -3.0f});
     r.phasedIm = sig::FloatArray::copyOf(std::vector<float>{0.5f, -1.0f, 4.0f});
@@ -53,7 +53,7 @@ std::vector<float> rollTrace() {
     return x;
 }
 
-TEST(PhaseOptimizer, RollCorrectionMatchesTheStepsWrittenOut) {
+TEST(PhaseConstantSearch, RollCorrectionMatchesTheStepsWrittenOut) {
     // numpy: minima below 0.035 joined by lines, the 21-point running mean in place (window of 32
     // points), subtracted and held at -0.15.
     const std::vector<double> smoothed = {0.0,
@@ -97,7 +97,7 @@ TEST(PhaseOptimizer, RollCorrectionMatchesTheStepsWrittenOut) {
                                           -0.005000972654670477,
                                           0.02867475524544716};
     std::vector<float> x = rollTrace();
-    const auto o = phaseOptimizerRollOptions(0.25, 3, 34, 40);
+    const auto o = phaseConstantSearchRollOptions(0.25, 3, 34, 40);
     ASSERT_TRUE(o.has_value());
     correctBaselineRoll(x.data(), 40, *o);
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -119,23 +119,23 @@ TEST(PhaseOptimizer, RollCorrectionMatchesTheStepsWrittenOut) {
                                             0.0,
                                             -0.0022396717686206102};
     x = rollTrace();
-    correctBaselineRoll(x.data(), 40, *phaseOptimizerRollOptions(0.25, 3, 12, 40));
+    correctBaselineRoll(x.data(), 40, *phaseConstantSearchRollOptions(0.25, 3, 12, 40));
     for (std::size_t i = 0; i < unsmoothed.size(); ++i)
         EXPECT_NEAR(x[i], unsmoothed[i], 2e-8) << i;
 }
 
-TEST(PhaseOptimizer, RollCorrectionRules) {
+TEST(PhaseConstantSearch, RollCorrectionRules) {
     // h of exactly 0.5 and an empty window leave the samples alone.
-    EXPECT_FALSE(phaseOptimizerRollOptions(0.5, 0, 10, 40).has_value());
-    EXPECT_FALSE(phaseOptimizerRollOptions(0.25, 10, 9, 40).has_value());
+    EXPECT_FALSE(phaseConstantSearchRollOptions(0.5, 0, 10, 40).has_value());
+    EXPECT_FALSE(phaseConstantSearchRollOptions(0.25, 10, 9, 40).has_value());
     // The fixed window of 300000 .. 1800000 points is held to a short spectrum.
-    const auto fixed = phaseOptimizerRollOptions(0.25, 300000, 1800000, 1048576);
+    const auto fixed = phaseConstantSearchRollOptions(0.25, 300000, 1800000, 1048576);
     ASSERT_TRUE(fixed.has_value());
     EXPECT_EQ(fixed->windowStart, 300000);
     EXPECT_EQ(fixed->windowCount, 1048576 - 300000);
-    EXPECT_FALSE(phaseOptimizerRollOptions(0.25, 300000, 1800000, 1000).has_value());
+    EXPECT_FALSE(phaseConstantSearchRollOptions(0.25, 300000, 1800000, 1000).has_value());
     // Coarse spectra: anchors below 1.0, results held at -1.0.
-    const auto coarse = phaseOptimizerRollOptions(2.0, 0, 5, 40);
+    const auto coarse = phaseConstantSearchRollOptions(2.0, 0, 5, 40);
     ASSERT_TRUE(coarse.has_value());
     EXPECT_EQ(coarse->threshold, 1.0);
     EXPECT_EQ(*coarse->lowerClamp, -1.0);
@@ -143,11 +143,11 @@ TEST(PhaseOptimizer, RollCorrectionRules) {
     // No qualifying minimum (all above the threshold): nothing changes.
     std::vector<float> x = {5.0f, 4.0f, 6.0f, 3.0f, 7.0f, 2.0f, 8.0f};
     const std::vector<float> before = x;
-    correctBaselineRoll(x.data(), 7, *phaseOptimizerRollOptions(0.25, 0, 6, 7));
+    correctBaselineRoll(x.data(), 7, *phaseConstantSearchRollOptions(0.25, 0, 6, 7));
     EXPECT_EQ(x, before);
 }
 
-TEST(PhaseOptimizer, ScoresOfAWindowMatchNumpy) {
+TEST(PhaseConstantSearch, ScoresOfAWindowMatchNumpy) {
     const std::vector<double> re = {0.5, 1.0, 3.0, -2.0, 0.25, 4.0, -1.0, 0.75};
     const std::vector<double> im = {1.5, -0.5, 2.0, 1.0, -3.0, 0.5, 2.5, -0.25};
     const std::vector<double> theta = {0.0, 0.1, 0.2, 0.3, -0.1, -0.2, 0.05, 0.4};
@@ -184,7 +184,7 @@ TEST(PhaseOptimizer, ScoresOfAWindowMatchNumpy) {
     EXPECT_EQ(tie.constant, 0.1);
 }
 
-TEST(PhaseOptimizer, SearchPlans) {
+TEST(PhaseConstantSearch, SearchPlans) {
     // 120 constants coarse to fine: 10 coarse over [start, end), then 24 fine in the panel's step.
     const PhaseSearchPlan cf = planPhaseSearch(0.0, kTwoPi, kTwoPi / 120.0, 120, true);
     EXPECT_EQ(cf.firstCount, 10);
@@ -199,7 +199,7 @@ TEST(PhaseOptimizer, SearchPlans) {
     EXPECT_EQ(planPhaseSearch(0.0, 1.0, 0.01, 100, false).fineCount, 0);
 }
 
-TEST(PhaseOptimizer, StepBitmapNames) {
+TEST(PhaseConstantSearch, StepBitmapNames) {
     EXPECT_EQ(phaseStepBitmapName("/d/run", 7), "/d/run_0007.bmp");
     EXPECT_EQ(phaseStepBitmapName("/d/run", 42), "/d/run_0042.bmp");
     EXPECT_EQ(phaseStepBitmapName("/d/run", 123), "/d/run_0123.bmp");
@@ -207,7 +207,7 @@ TEST(PhaseOptimizer, StepBitmapNames) {
     EXPECT_EQ(phaseStepBitmapName("/d/run", 10000), "/d/run");
 }
 
-TEST(PhaseOptimizer, AnchoredRampMatchesNumpy) {
+TEST(PhaseConstantSearch, AnchoredRampMatchesNumpy) {
     const std::vector<double> expected = {0.27486742632288985, 0.2874336293856408, 0.3,
                                           0.31256637061435916, 0.3251329087803265, 0.3376996144979021};
     std::vector<double> phi(6, 9.0);
@@ -221,7 +221,7 @@ TEST(PhaseOptimizer, AnchoredRampMatchesNumpy) {
     EXPECT_NEAR(forward[2], expected[4], 1e-15);
 }
 
-TEST(PhaseOptimizer, PeakOffsetsFoldIntoHalfATurn) {
+TEST(PhaseConstantSearch, PeakOffsetsFoldIntoHalfATurn) {
     EXPECT_EQ(foldDegreeOffset(358), -2);
     EXPECT_EQ(foldDegreeOffset(181), -179);
     EXPECT_EQ(foldDegreeOffset(180), 180);
@@ -241,7 +241,7 @@ TEST(PhaseOptimizer, PeakOffsetsFoldIntoHalfATurn) {
     EXPECT_EQ(circularPeakOffset({}, 3, 3), 0);
 }
 
-TEST(PhaseOptimizer, PeakConstantsUnwrapAgainstThePreviousRawValue) {
+TEST(PhaseConstantSearch, PeakConstantsUnwrapAgainstThePreviousRawValue) {
     const std::vector<double> u = unwrapPeakConstants({1.0, 2.0, 0.5, 1.0});
     ASSERT_EQ(u.size(), 4u);
     EXPECT_EQ(u[0], 1.0);
@@ -252,7 +252,7 @@ TEST(PhaseOptimizer, PeakConstantsUnwrapAgainstThePreviousRawValue) {
     EXPECT_TRUE(unwrapPeakConstants({}).empty());
 }
 
-TEST(PhaseOptimizer, PointSearchStartsBelowZero) {
+TEST(PhaseConstantSearch, PointSearchStartsBelowZero) {
     // Every parabola opens upward (a minimum at the middle point for every constant): all scores
     // 0, and the first constant is the best.
     const float re[3] = {2.0f, 1.0f, 2.0f};
@@ -270,7 +270,7 @@ TEST(PhaseOptimizer, PointSearchStartsBelowZero) {
     EXPECT_EQ(searchConstantAtPoint(re, im, 0.0, 0.1, 0).bestConstant, -1.0);
 }
 
-TEST(PhaseOptimizer, ExciteBandLines) {
+TEST(PhaseConstantSearch, ExciteBandLines) {
     struct Case {
         const char* line;
         double low, high;

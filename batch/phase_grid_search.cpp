@@ -1,4 +1,4 @@
-#include "batch/phase_optimiser.h"
+#include "batch/phase_grid_search.h"
 
 #include <algorithm>
 #include <chrono>
@@ -269,7 +269,7 @@ int DefaultPhaseRowPool::schedule(PhaseRowJob& job) {
     return id;
 }
 
-void RowOptimiserObserver::pause() {
+void RowGridSearchObserver::pause() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
@@ -306,7 +306,7 @@ PhaseOptimum optimumOf(const PhaseScoreRecord& r, double score) {
     return o;
 }
 
-bool anyBusy(const PhaseOptimiserWorkspace& ws) {
+bool anyBusy(const PhaseGridSearchWorkspace& ws) {
     for (const std::atomic<int>& flag : ws.workerBusy)
         if (flag.load(std::memory_order_acquire) != 0)
             return true;
@@ -315,10 +315,10 @@ bool anyBusy(const PhaseOptimiserWorkspace& ws) {
 
 } // namespace
 
-RowSearchResult runRowOptimiser(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
-                                const std::vector<std::pair<int, int>>& regions, RegionSource regionSource,
-                                const RowSearchReporting& reporting, PhaseOptimiserWorkspace& ws,
-                                PhaseRowPool& pool, RowOptimiserObserver& observer) {
+RowSearchResult runRowGridSearch(const PhaseGridSearchOptions& o, const SpectrumRecord& record,
+                                 const std::vector<std::pair<int, int>>& regions, RegionSource regionSource,
+                                 const RowSearchReporting& reporting, PhaseGridSearchWorkspace& ws,
+                                 PhaseRowPool& pool, RowGridSearchObserver& observer) {
     const bool ranked = o.engine == RowEngineKind::Ranked;
     RowSearchResult result;
     const float* re = record.phasedRe.data();
@@ -622,7 +622,7 @@ RowSearchResult runRowOptimiser(const PhaseOptimiserOptions& o, const SpectrumRe
 
 // ---------------------------------------------------------------- single-data-set searches
 
-std::vector<double> optimiserAxis(double a, double b, int steps) {
+std::vector<double> gridSearchAxis(double a, double b, int steps) {
     std::vector<double> values;
     const double step = axisStep(a, b, steps);
     for (int k = 0; k <= steps; ++k)
@@ -635,7 +635,7 @@ namespace {
 // What the sequential searches share: the window's halves, the score threshold (fit x the
 // window's largest magnitude), the delay and sweep axes and the number of grid points. False
 // (nothing searched) without phased halves or with a window outside them.
-struct OptimiserGrid {
+struct PhaseSearchGrid {
     const float* re = nullptr;
     const float* im = nullptr;
     double threshold = 0.0;
@@ -644,8 +644,8 @@ struct OptimiserGrid {
     std::int64_t total = 0;
 };
 
-bool optimiserGrid(const PhaseOptimiserOptions& o, const SpectrumRecord& record, int debug,
-                   OptimiserGrid& grid) {
+bool searchGrid(const PhaseGridSearchOptions& o, const SpectrumRecord& record, int debug,
+                PhaseSearchGrid& grid) {
     const float* re = record.phasedRe.data();
     const float* im = record.phasedIm.data();
     const int n = o.windowCount;
@@ -656,19 +656,19 @@ bool optimiserGrid(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
     grid.re = re + o.windowStart;
     grid.im = im + o.windowStart;
     grid.threshold = o.fit * largestMagnitude(grid.re, grid.im, n);
-    grid.delays = optimiserAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
-    grid.rates = optimiserAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
+    grid.delays = gridSearchAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
+    grid.rates = gridSearchAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
     grid.total = static_cast<std::int64_t>(grid.delays.size()) * static_cast<std::int64_t>(grid.rates.size());
     return true;
 }
 
 } // namespace
 
-PhaseOptimum runSequentialOptimiser(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
-                                    SequentialOptimiserObserver& observer, int debug) {
+PhaseOptimum runSequentialGridSearch(const PhaseGridSearchOptions& o, const SpectrumRecord& record,
+                                     SequentialGridSearchObserver& observer, int debug) {
     PhaseOptimum best;
-    OptimiserGrid grid;
-    if (!optimiserGrid(o, record, debug, grid))
+    PhaseSearchGrid grid;
+    if (!searchGrid(o, record, debug, grid))
         return best;
     const int n = o.windowCount;
     const int s0 = o.windowStart;
@@ -755,12 +755,12 @@ ConstantStageSteps constantStageSteps(int w) {
     return {coarse[i], fineHalf[i], fine[i], finestHalf[i]};
 }
 
-PhaseOptimum runConstantParallelOptimiser(const PhaseOptimiserOptions& o, const SpectrumRecord& record,
-                                          PhaseSearchWorkspace& ws, SequentialOptimiserObserver& observer,
-                                          int debug) {
+PhaseOptimum runConstantParallelGridSearch(const PhaseGridSearchOptions& o, const SpectrumRecord& record,
+                                           PhaseSearchWorkspace& ws, SequentialGridSearchObserver& observer,
+                                           int debug) {
     PhaseOptimum best;
-    OptimiserGrid grid;
-    if (!optimiserGrid(o, record, debug, grid))
+    PhaseSearchGrid grid;
+    if (!searchGrid(o, record, debug, grid))
         return best;
     const int n = o.windowCount;
     const int s0 = o.windowStart;
@@ -957,9 +957,9 @@ int GetIndexArray2(const SpectrumRecord& record, int count, const float* ranges,
     return 0;
 }
 
-OptimiserWindow optimiserWindowFromFrequencies(double bandwidth, int pointCount, double finalFrequency,
-                                               double initialFrequency) {
-    OptimiserWindow w;
+GridSearchWindow gridSearchWindowFromFrequencies(double bandwidth, int pointCount, double finalFrequency,
+                                                 double initialFrequency) {
+    GridSearchWindow w;
     if (pointCount <= 0 || bandwidth <= 0.0)
         return w;
     const double h = bandwidth / pointCount;
@@ -977,9 +977,9 @@ OptimiserWindow optimiserWindowFromFrequencies(double bandwidth, int pointCount,
     return w;
 }
 
-OptimiserWindow optimiserFreqFixWindow(double bandwidth, int pointCount, double finalFrequency,
-                                       double initialFrequency) {
-    OptimiserWindow w;
+GridSearchWindow gridSearchFreqFixWindow(double bandwidth, int pointCount, double finalFrequency,
+                                         double initialFrequency) {
+    GridSearchWindow w;
     if (pointCount <= 0 || bandwidth <= 0.0)
         return w;
     const double h = bandwidth / pointCount;
@@ -990,7 +990,7 @@ OptimiserWindow optimiserFreqFixWindow(double bandwidth, int pointCount, double 
     return w;
 }
 
-double phaseOptimiserRateFromDuration(double finalFrequency, double initialFrequency, double durationMs) {
+double phaseGridSearchRateFromDuration(double finalFrequency, double initialFrequency, double durationMs) {
     return std::fabs(finalFrequency - initialFrequency) / (durationMs * 0.001) / 1.0e6;
 }
 

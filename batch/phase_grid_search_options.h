@@ -1,7 +1,7 @@
 #pragma once
-// Options of the phase-parameter optimiser (phase_optimiser.h): the grid of sweep rate x
+// Options of the phase grid search (phase_grid_search.h): the grid of sweep rate x
 // delay, the analysis window and the scoring that one search of one phased spectrum takes.
-// The optimiser panels fill one of these per search; the engines take it by value.
+// The grid-search panels fill one of these per search; the engines take it by value.
 #include <cstdint>
 
 // Scoring modes of the row jobs: which score kinds a row keeps, and in which slot.
@@ -25,12 +25,12 @@ enum class RowEngineKind {
     PosSumMax, // engines 2 and 3: threshold from the largest magnitude, rows ranked by posSum
 };
 
-inline constexpr double kDefaultOptimiserFit = 0.1;
-inline constexpr int kDefaultOptimiserSteps = 10;
+inline constexpr double kDefaultGridSearchFit = 0.1;
+inline constexpr int kDefaultGridSearchSteps = 10;
 
-struct PhaseOptimiserOptions {
+struct PhaseGridSearchOptions {
     // The two ends of the sweep-rate range, Hz/us, in either order (variants 2 and 3 turn their
-    // excitation durations into rates before filling these: phaseOptimiserRateFromDuration).
+    // excitation durations into rates before filling these: phaseGridSearchRateFromDuration).
     double upperSweep = 1.0;
     double lowerSweep = 1.0;
     // The two ends of the delay range, s, in either order (the panels hold ms).
@@ -38,8 +38,8 @@ struct PhaseOptimiserOptions {
     double lowerDelay = 0.0;
     // Steps of each axis (>= 0): the sequential engines walk steps + 1 values, the row engines
     // hand out `steps` rows on the row axis and walk steps + 1 values along each row.
-    int sweepSteps = kDefaultOptimiserSteps;
-    int delaySteps = kDefaultOptimiserSteps;
+    int sweepSteps = kDefaultGridSearchSteps;
+    int delaySteps = kDefaultGridSearchSteps;
     // Analysis window: points windowStart .. windowStart + windowCount - 1 of the phased halves
     // (CENTERPOINT - LOWER, LOWER + UPPER). A window outside the spectrum scores nothing.
     int windowStart = 0;
@@ -49,7 +49,7 @@ struct PhaseOptimiserOptions {
     double initialFrequency = 0.0;
     // Threshold factor (>= 0): T = fit x the window's largest magnitude (sequential engines,
     // engines 2 and 3) or fit x the noise width of the squared magnitudes (engine 1).
-    double fit = kDefaultOptimiserFit;
+    double fit = kDefaultGridSearchFit;
     // Initial constant handed to the phase model, whole radians (sequential engines and the
     // display); the row jobs use 0.
     int initialConstant = 0;

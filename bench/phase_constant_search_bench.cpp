@@ -2,7 +2,7 @@
 // (300000 .. 1800000): one step (absorption and dispersion of one constant with the phase order,
 // and its score), and Apply's roll correction over the same window.
 #include "transform/baseline_roll.h"
-#include "transform/phase_optimizer.h"
+#include "transform/phase_constant_search.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,7 @@ void BM_ApplyRollCorrection(benchmark::State& state) {
     std::vector<float> trace(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         trace[static_cast<std::size_t>(i)] = static_cast<float>(0.02 * std::sin(i * 0.9) + 1.0e-7 * i);
-    const auto options = phaseOptimizerRollOptions(0.25, 300000, 1800000 - 1, count);
+    const auto options = phaseConstantSearchRollOptions(0.25, 300000, 1800000 - 1, count);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<float> x = trace;

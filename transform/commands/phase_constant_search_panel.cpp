@@ -1,4 +1,4 @@
-#include "transform/commands/phase_optimize_panel.h"
+#include "transform/commands/phase_constant_search_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include "transform/commands/phase_model_commands.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/fourier_transform.h"
+#include "transform/phase_constant_search.h"
 #include "transform/phase_model.h"
-#include "transform/phase_optimizer.h"
 
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
@@ -84,7 +84,7 @@ void closePanel(int panel) {
 }
 
 int optimize(int panel) {
-    if (!phaseOptimizerSetReady())
+    if (!phaseConstantSearchSetReady())
         return -1;
     const bool autoApply = checked(panel, PHASEOPT_AUTOAPPLY);
     ui::setCtrlDimmed(panel, PHASEOPT_APPLY, true);
@@ -107,7 +107,7 @@ int optimize(int panel) {
 
     ui::setCtrlDimmed(panel, PHASEOPT_APPLY, false);
     if (autoApply || checked(panel, PHASEOPT_AUTOAPPLY))
-        applyPhaseOptimization(panel);
+        applyPhaseConstantSearch(panel);
     return 0;
 }
 
@@ -223,7 +223,7 @@ void transformAgain(SpectrumSlot& phasedSlot, SpectrumSlot& companionSlot, int n
 
 } // namespace
 
-bool phaseOptimizerSetReady() {
+bool phaseConstantSearchSetReady() {
     SpectrumSlot* phased = openSlotAt(gPhaseSlot);
     if (!phased || !openSlotAt(gPhaseCompanionSlot) || gPhaseSlot == gPhaseCompanionSlot)
         return false;
@@ -247,8 +247,8 @@ int RefinePhaseOptimization(int panel) {
     return 0;
 }
 
-int applyPhaseOptimization(int panel) {
-    if (!phaseOptimizerSetReady())
+int applyPhaseConstantSearch(int panel) {
+    if (!phaseConstantSearchSetReady())
         return -1;
     RunningGuard running;
     ui::setWaitCursor(true);
@@ -282,7 +282,7 @@ int applyPhaseOptimization(int panel) {
     }
     const int held =
         static_cast<int>(std::min(p.samples.size(), static_cast<std::size_t>(std::max(p.pointCount, 0))));
-    if (const auto roll = phaseOptimizerRollOptions(h, lo, hi, held))
+    if (const auto roll = phaseConstantSearchRollOptions(h, lo, hi, held))
         correctBaselineRoll(p.samples.data(), held, *roll);
 
     Update_Display(phasedSlot, gPhaseSlot);
@@ -302,11 +302,11 @@ int OptimizePhaseSingle_Callback(int panel, int control, int event, void* /*call
         return 0;
     }
     // A search in progress processes events; a second command from them waits for it to end.
-    if (gPhaseOptRunning != 0 || !phaseOptimizerSetReady())
+    if (gPhaseOptRunning != 0 || !phaseConstantSearchSetReady())
         return 0;
     switch (control) {
     case PHASEOPT_APPLY:
-        applyPhaseOptimization(panel);
+        applyPhaseConstantSearch(panel);
         break;
     case PHASEOPT_REFINE:
         ui::setCtrlDimmed(panel, PHASEOPT_REFINE, true);
@@ -409,7 +409,7 @@ int MECancel_callback(int panel, int /*control*/, int event, void* /*callbackDat
     return 0;
 }
 
-void registerPhaseOptimizeCallbacks() {
+void registerPhaseConstantSearchCallbacks() {
     ui::registerControlCallback("OptimizePhaseSingle_Callback", OptimizePhaseSingle_Callback);
     ui::registerPanelCallback("PhaseOptCallback", PhaseOptCallback);
     ui::registerControlCallback("SavePhaseSingle_Callback", SavePhaseSingle_Callback);
