@@ -1146,94 +1146,142 @@ bool scanMayReport(Run& run, double m0, int z, int zMax, const ChargeFit& first)
     return false;
 }
 
-// The report rows of one cluster (ReportThrashPeak), with the fitted pattern it keeps.
-std::vector<std::pair<double, double>> reportCluster(Run& run, double mono, int z, double monoMass,
-                                                     double maMass, double maMz, int k, double rl,
-                                                     const FragmentTables* sequence,
-                                                     const AssignmentOptions& assignment, int& clusters,
-                                                     std::vector<ThrashRow>& rows) {
-    const bool loaded = sequence != nullptr && sequence->loaded;
-    std::vector<FragmentAssignment> entries;
-    if (loaded)
-        entries = assign_thrash(mono, z, run.trap, *sequence, assignment);
-    const std::size_t found = entries.size();
+} // namespace
 
-    const FittedPattern fit = fitClusterPattern(mono, z, run.noise.level, 1, run.table, run.iso, run.trap,
-                                                run.record, kFitIsotopeStep);
-
-    ThrashReportText base;
-    base.chargeText = "Charge: " + std::to_string(z);
-    base.monoMzText = "Monoisotopic M/Z: " + fmt("%f", mono);
-    base.mostAbundantMzText = "Most abundant M/Z: " + fmt("%f", maMz);
-    base.monoMassText = "Monoisotopic mass: " + fmt("%f", monoMass);
-    base.mostAbundantMassText = "Most abundant mass: " + fmt("%f", maMass) + " - " + std::to_string(k);
-    base.reliabilityText = reliabilityValueText(100.0 * rl);
-
-    std::vector<ThrashReportText> texts;
-    std::vector<double> theoretical;
-    if (!loaded || found == 0) {
-        ThrashReportText t = base;
-        t.assignment = loaded ? "Assignment: None" : "Assignment: N/A";
-        t.massErrorText = "Mass error: N/A";
-        t.theoreticalMassNumber = "N/A";
-        texts.push_back(t);
-        theoretical.push_back(0.0);
-    } else {
-        for (const FragmentAssignment& e : entries) {
-            ThrashReportText t = base;
-            t.assignment = thrashAssignmentText(e) + (found > 1 ? " *" : "");
-            if (e.ionType == 8) {
-                t.massErrorText = "Mass error: N/A";
-                t.theoreticalMassNumber = "N/A";
-            } else {
-                t.theoreticalMassText = "Theoretical mass: " + fmt("%f", e.theoreticalMass);
-                t.theoreticalMassNumber = fmt("%f", e.theoreticalMass);
-                t.massErrorText =
-                    "Mass error: " + fmt("%.4f", 1e6 * e.massError / e.theoreticalMass) + " ppm";
-            }
-            texts.push_back(t);
-            theoretical.push_back(e.ionType == 8 ? 0.0 : e.theoreticalMass);
+std::vector<ThrashSequenceMatch> assign_thrash_sequence_matches(double monoMz, int charge, int& assignments,
+                                                                double trapVoltage,
+                                                                const FragmentTables& sequence,
+                                                                const AssignmentOptions& options) {
+    const std::vector<FragmentAssignment> entries =
+        assign_thrash(monoMz, charge, trapVoltage, sequence, options);
+    assignments = static_cast<int>(entries.size());
+    std::vector<ThrashSequenceMatch> matches;
+    if (entries.empty()) {
+        ThrashSequenceMatch none;
+        none.assignment = "Assignment: None";
+        none.massErrorText = "Mass error: N/A";
+        none.theoreticalMassNumber = "N/A";
+        matches.push_back(none);
+        return matches;
+    }
+    for (const FragmentAssignment& e : entries) {
+        ThrashSequenceMatch t;
+        t.assignment = thrashAssignmentText(e) + (entries.size() > 1 ? " *" : "");
+        if (e.ionType == 8) {
+            t.massErrorText = "Mass error: N/A";
+            t.theoreticalMassNumber = "N/A";
+        } else {
+            t.theoreticalMassText = "Theoretical mass: " + fmt("%f", e.theoreticalMass);
+            t.theoreticalMassNumber = fmt("%f", e.theoreticalMass);
+            t.massErrorText = "Mass error: " + fmt("%.4f", 1e6 * e.massError / e.theoreticalMass) + " ppm";
+            t.theoreticalMass = e.theoreticalMass;
         }
+        matches.push_back(t);
+    }
+    return matches;
+}
+
+std::vector<std::pair<double, double>>
+ReportThrashPeak(double monoMz, int charge, double monoMass, double noiseLevel, const AveragineTable& table,
+                 double mostAbundantMass, double mostAbundantMz, int k, double reliability, int& clusters,
+                 const SpectrumRecord& record, const IsotopeModelOptions& iso, const FragmentTables* sequence,
+                 const AssignmentOptions& assignment, std::vector<ThrashRow>& rows) {
+    const bool loaded = sequence != nullptr && sequence->loaded;
+    std::vector<ThrashSequenceMatch> matches;
+    if (loaded) {
+        int assignments = 0;
+        matches = assign_thrash_sequence_matches(monoMz, charge, assignments, record.trapVoltage, *sequence,
+                                                 assignment);
+    } else {
+        ThrashSequenceMatch none;
+        none.assignment = "Assignment: N/A";
+        none.massErrorText = "Mass error: N/A";
+        none.theoreticalMassNumber = "N/A";
+        matches.push_back(none);
     }
 
-    for (std::size_t i = 0; i < texts.size(); ++i) {
+    const FittedPattern fit = fitClusterPattern(monoMz, charge, noiseLevel, 1, table, iso, record.trapVoltage,
+                                                record, kFitIsotopeStep);
+
+    ThrashReportText base;
+    base.chargeText = "Charge: " + std::to_string(charge);
+    base.monoMzText = "Monoisotopic M/Z: " + fmt("%f", monoMz);
+    base.mostAbundantMzText = "Most abundant M/Z: " + fmt("%f", mostAbundantMz);
+    base.monoMassText = "Monoisotopic mass: " + fmt("%f", monoMass);
+    base.mostAbundantMassText =
+        "Most abundant mass: " + fmt("%f", mostAbundantMass) + " - " + std::to_string(k);
+    base.reliabilityText = reliabilityValueText(100.0 * reliability);
+
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        ThrashReportText texts = base;
+        texts.assignment = matches[i].assignment;
+        texts.theoreticalMassText = matches[i].theoreticalMassText;
+        texts.theoreticalMassNumber = matches[i].theoreticalMassNumber;
+        texts.massErrorText = matches[i].massErrorText;
         ThrashRow row;
         ThrashResult& r = row.result;
-        r.charge = z;
-        r.monoMz = mono;
+        r.charge = charge;
+        r.monoMz = monoMz;
         r.mostAbundant = k;
-        r.reliability = rl;
-        r.theoreticalMass = theoretical[i];
+        r.reliability = reliability;
+        r.theoreticalMass = matches[i].theoreticalMass;
         const std::size_t pairs = std::min<std::size_t>(fit.peaks.size(), kThrashPatternPairs);
         for (std::size_t j = 0; j < pairs; ++j)
             r.pattern[j] = fit.peaks[j];
         r.patternSize = fit.size;
-        r.reliabilityText = cut(texts[i].reliabilityText, kThrashReliabilityWidth);
+        r.reliabilityText = cut(texts.reliabilityText, kThrashReliabilityWidth);
         if (loaded) {
-            r.assignment = cut(texts[i].assignment, kThrashAssignmentWidth);
-            r.massError = cut(texts[i].massErrorText, kThrashMassErrorWidth);
+            r.assignment = cut(texts.assignment, kThrashAssignmentWidth);
+            r.massError = cut(texts.massErrorText, kThrashMassErrorWidth);
         }
-        row.texts = texts[i];
         row.firstOfCluster = i == 0;
         if (i == 0)
             ++clusters;
         row.clusterNumber = clusters;
         row.monoMass = monoMass;
-        row.mostAbundantMass = maMass;
-        row.mostAbundantMz = maMz;
-        row.assignmentCell = texts[i].assignment.size() > 12 ? texts[i].assignment.substr(12) : "";
-        row.massErrorCell = texts[i].massErrorText.size() > 12 ? texts[i].massErrorText.substr(12) : "";
-        row.theoreticalCell = texts[i].theoreticalMassNumber;
+        row.mostAbundantMass = mostAbundantMass;
+        row.mostAbundantMz = mostAbundantMz;
+        row.assignmentCell = texts.assignment.size() > 12 ? texts.assignment.substr(12) : "";
+        row.massErrorCell = texts.massErrorText.size() > 12 ? texts.massErrorText.substr(12) : "";
+        row.theoreticalCell = texts.theoreticalMassNumber;
+        row.texts = std::move(texts);
         rows.push_back(std::move(row));
     }
     return fit.peaks;
 }
 
-// One window (ThrashPeakFind): examines the cluster at the window's tallest point and moves m.
-void examineWindow(Run& run, long long peak, double height, double& m, long long pLow, long long pHigh,
-                   const FragmentTables* sequence, const AssignmentOptions& assignment, int& clusters,
-                   std::vector<ThrashRow>& rows) {
+// What the windows of one walk share: the run's record, tables and options with the fits' work
+// arrays and caches, and where reported clusters get their fragment assignments.
+struct ThrashWalk::State {
+    State(SpectrumRecord& record, const AveragineTable& table, const IsotopeModelOptions& iso,
+          const ThrashOptions& options, const FragmentTables* sequence, const AssignmentOptions& assignment)
+        : run(record, table, iso, options,
+              std::min<long long>(static_cast<long long>(record.samples.size()),
+                                  std::max(record.pointCount, 0)),
+              record.trapVoltage),
+          sequence(sequence), assignment(assignment) {}
+    Run run;
+    const FragmentTables* sequence;
+    const AssignmentOptions& assignment;
+};
+
+ThrashWalk::ThrashWalk(SpectrumRecord& record, const AveragineTable& table, const IsotopeModelOptions& iso,
+                       const ThrashOptions& options, const FragmentTables* sequence,
+                       const AssignmentOptions& assignment)
+    : state_(std::make_unique<State>(record, table, iso, options, sequence, assignment)) {}
+
+ThrashWalk::~ThrashWalk() = default;
+
+ThrashNoise& ThrashWalk::noise() {
+    return state_->run.noise;
+}
+
+void ThrashPeakFind(double windowSignalToNoise, long long peak, double& m, double height, int& clusters,
+                    long long pHigh, long long pLow, ThrashWalk& walk, std::vector<ThrashRow>& rows) {
+    Run& run = walk.state().run;
     const ThrashOptions& o = run.options;
+    if (!(windowSignalToNoise >= o.minSignalToNoise))
+        return;
     // Re-centring on the upper half of the window.
     if (run.mz(static_cast<double>(peak)) - m > 0.5) {
         const long long p =
@@ -1337,8 +1385,9 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
     const double maMass = Z * chosen.mz + sign * Z * kClusterProtonMass;
     const double rl = convert_FOM_to_RL(chosen.fom, Z);
     if (rl > o.minReliability) {
-        const auto pattern = reportCluster(run, mono, Z, monoMass, maMass, chosen.mz, k, rl, sequence,
-                                           assignment, clusters, rows);
+        const auto pattern = ReportThrashPeak(mono, Z, monoMass, run.noise.level, run.table, maMass,
+                                              chosen.mz, k, rl, clusters, run.record, run.iso,
+                                              walk.state().sequence, walk.state().assignment, rows);
         ++run.residualChanges;
         SubtractMatchedPeaks(run.record, mono, Z, pattern, run.table, run.iso, run.noise.level,
                              o.minSignalToNoise, run.noise.width);
@@ -1350,8 +1399,6 @@ void examineWindow(Run& run, long long peak, double height, double& m, long long
         m += kWindowWidth;
     }
 }
-
-} // namespace
 
 std::string reliabilityValueText(double percent) {
     if (percent > 99.0)
@@ -1533,7 +1580,8 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
         std::min<long long>(static_cast<long long>(input.samples.size()), std::max(input.pointCount, 0));
     record.thrashResidual = sig::FloatArray::copyOf(input.samples.data(), static_cast<std::size_t>(count));
     record.thrashRunning = 1;
-    Run run(record, table, iso, options, count, input.trapVoltage);
+    ThrashWalk walk(record, table, iso, options, sequence, assignment);
+    Run& run = walk.state().run;
     if (count < 1) {
         record.thrashRunning = 0;
         return out;
@@ -1574,7 +1622,7 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
         const double h = run.residual()[peak];
         const double sn = run.noise.width > 0.0 ? (h - run.noise.level) / (2.0 * run.noise.width) : 0.0;
         if (sn >= options.minSignalToNoise)
-            examineWindow(run, peak, h, m, lo, hi, sequence, assignment, clusters, out.rows);
+            ThrashPeakFind(sn, peak, m, h, clusters, hi, lo, walk, out.rows);
         else
             m += kWindowWidth;
     }

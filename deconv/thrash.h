@@ -6,6 +6,7 @@
 // found next.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,70 @@ void SubtractMatchedPeaks(SpectrumRecord& record, double monoMz, int charge,
 void thrashMatch(double baseline, double noise, double threshold, int charge, double startMz, double endMz,
                  int n, const IsotopeDistribution& distribution, const SpectrumRecord& record, double* out,
                  double trapVoltage);
+
+// The assignment texts of one row of a cluster's report.
+struct ThrashSequenceMatch {
+    std::string assignment;            // "Assignment: ..."
+    std::string theoreticalMassText;   // "Theoretical mass: ...", empty without a theoretical mass
+    std::string theoreticalMassNumber; // the theoretical mass alone, "N/A" without one
+    std::string massErrorText;         // "Mass error: ... ppm" or "Mass error: N/A"
+    double theoreticalMass = 0.0;      // 0 without one
+};
+
+// The fragment assignments of the cluster (monoMz, charge) on the loaded sequence (assign_thrash,
+// with the polarity of trapVoltage) as report texts: one row per assignment, " *" after each
+// text when there are several; one row "Assignment: None" when there is none. assignments gets
+// the number of assignments.
+std::vector<ThrashSequenceMatch> assign_thrash_sequence_matches(double monoMz, int charge, int& assignments,
+                                                                double trapVoltage,
+                                                                const FragmentTables& sequence,
+                                                                const AssignmentOptions& options);
+
+// The report of one cluster: its rows appended to rows (one per assignment text, the texts of
+// assign_thrash_sequence_matches when sequence is loaded, else one "Assignment: N/A" row), the
+// first of them raising clusters by 1 and every row numbered with it. The pattern is fitted again
+// on the record's residual over the baseline noiseLevel; returns its fitted (m/z, abundance)
+// pairs, which the subtraction of the cluster lowers the residual by.
+std::vector<std::pair<double, double>>
+ReportThrashPeak(double monoMz, int charge, double monoMass, double noiseLevel, const AveragineTable& table,
+                 double mostAbundantMass, double mostAbundantMz, int k, double reliability, int& clusters,
+                 const SpectrumRecord& record, const IsotopeModelOptions& iso, const FragmentTables* sequence,
+                 const AssignmentOptions& assignment, std::vector<ThrashRow>& rows);
+
+// The work of one walk that its windows share, owned by the caller for the length of the walk:
+// the record walked (its samples and its residual, thrashResidual, which the walk lowers), the
+// averagine table, the options, the sequence that reported clusters are assigned against (null:
+// none), the noise of the window being examined and the fits' work arrays and caches. The
+// referenced values must outlive it.
+class ThrashWalk {
+public:
+    ThrashWalk(SpectrumRecord& record, const AveragineTable& table, const IsotopeModelOptions& iso,
+               const ThrashOptions& options, const FragmentTables* sequence,
+               const AssignmentOptions& assignment);
+    ~ThrashWalk();
+    ThrashWalk(const ThrashWalk&) = delete;
+    ThrashWalk& operator=(const ThrashWalk&) = delete;
+
+    // The noise that CalculateThrashNoise keeps for the walk.
+    ThrashNoise& noise();
+
+    struct State; // defined in thrash.cpp
+    State& state() { return *state_; }
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// One window of the walk: nothing happens when windowSignalToNoise is below the minimum S/N.
+// Otherwise it examines the cluster at the window's tallest residual point (peak, of height
+// height; the points windowHigh..windowLow of the window starting at m, higher m/z having the
+// lower point), re-centred on the window's upper half when the peak lies there: its charge, the
+// fit of the averagine pattern and its reliability. A reliable cluster is reported
+// (ReportThrashPeak, rows and clusters) and subtracted from the residual, and the window start m
+// steps back 3 m/z (not below the first window); otherwise m moves on by one window.
+void ThrashPeakFind(double windowSignalToNoise, long long peak, double& m, double height, int& clusters,
+                    long long windowHigh, long long windowLow, ThrashWalk& walk,
+                    std::vector<ThrashRow>& rows);
 
 // The whole run over record (its samples; the run works on its own residual). sequence, when
 // not null and loaded, assigns fragments to every reported cluster. The sink gets the cluster
