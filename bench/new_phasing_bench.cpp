@@ -113,7 +113,7 @@ void BM_NewPhasing2Stages(benchmark::State& state) {
             return std::chrono::duration<double, std::milli>(b - a).count();
         };
         AbsorptionPhasingOptions dcOnly = options;
-        dcOnly.apodization = kHalfNone;
+        dcOnly.apodization = Apodization::None;
         dcOnly.zeroFills = 0;
         AbsorptionPhasingOptions windowOnly = options;
         windowOnly.removeDc = false;

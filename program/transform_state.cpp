@@ -15,7 +15,7 @@ int gFftSpeed = kDefaultFftSpeed;
 ProcessingOptions currentProcessingOptions() {
     ProcessingOptions options;
     options.truncateCount = gTruncateCount;
-    options.apodization = gApodization;
+    options.apodization = apodizationFromChainValue(gApodization);
     options.zeroFillCount = gZeroFillCount;
     options.transformType = gTransformType;
     options.windowMode = gProcessWindowMode;

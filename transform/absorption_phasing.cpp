@@ -58,14 +58,14 @@ void prepareTransientForPhasing(SpectrumRecord& record, const AbsorptionPhasingO
         });
     }
     switch (options.apodization) {
-    case kHalfNone:
+    case Apodization::None:
         os::trace("No Apod\n");
         break;
-    case kHalfHann:
-    case kHalfHamming:
-    case kHalfBlackmanHarris:
+    case Apodization::HalfHann:
+    case Apodization::HalfHamming:
+    case Apodization::HalfBlackmanHarris:
         // The falling half of the chosen window from the first sample.
-        HalfApodFrom(&record, options.apodization, 0.0, 0.0);
+        HalfApodFrom(&record, halfApodizationValue(options.apodization), 0.0, 0.0);
         break;
     default:
         break;

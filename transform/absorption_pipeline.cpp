@@ -229,16 +229,18 @@ void preparePipelineTransients(SpectrumRecord& data, SpectrumRecord* companion,
     if (!options.apodizeFirst || options.inverse)
         return;
     switch (options.apodization) {
-    case kHalfNone:
+    case Apodization::None:
         os::trace("No Apod\n");
         break;
-    case kHalfHann:
-    case kHalfHamming:
-    case kHalfBlackmanHarris:
-        HalfApodFrom(&data, options.apodization, excitation.exciteTime, excitation.bandwidth);
+    case Apodization::HalfHann:
+    case Apodization::HalfHamming:
+    case Apodization::HalfBlackmanHarris:
+        HalfApodFrom(&data, halfApodizationValue(options.apodization), excitation.exciteTime,
+                     excitation.bandwidth);
         if (companion)
-            HalfApodFrom(companion, options.apodization, excitation.exciteTime, excitation.bandwidth);
-        if (options.apodization == kHalfHamming)
+            HalfApodFrom(companion, halfApodizationValue(options.apodization), excitation.exciteTime,
+                         excitation.bandwidth);
+        if (options.apodization == Apodization::HalfHamming)
             os::trace("Half Hamming Apod3\n");
         break;
     default:

@@ -92,27 +92,27 @@ void QuarterSineWin(float* x, int n) {
     }
 }
 
-void applyApodization(float* x, std::size_t n, int kind) {
+void applyApodization(float* x, std::size_t n, Apodization kind) {
     if (!x || n == 0) {
         return;
     }
     switch (kind) {
-    case kApodizeQuarterSine:
+    case Apodization::QuarterSine:
         QuarterSineWin(x, static_cast<int>(std::min<std::size_t>(n, INT32_MAX)));
         break;
-    case kApodizeHamming:
+    case Apodization::Hamming:
         sig::winHamming(x, n);
         break;
-    case kApodizeHann:
+    case Apodization::Hann:
         sig::winHann(x, n);
         break;
-    case kApodizeHalfHann:
+    case Apodization::HalfHann:
         applyHalfWindow(x, n, kHalfHann, 0);
         break;
-    case kApodizeHalfHamming:
+    case Apodization::HalfHamming:
         applyHalfWindow(x, n, kHalfHamming, 0);
         break;
-    case kApodizeKaiser:
+    case Apodization::Kaiser:
         // Textbook Kaiser window with shape beta = 6: w(i) = I0(6 sqrt(1 - (2i/N - 1)^2)) / I0(6),
         // N = n - 1. The kernel's alpha scales the half length (beta = alpha * N/2), so it is
         // given 2 * 6 / N; a fixed alpha of 6 would shrink the window to a few thousand
@@ -126,14 +126,14 @@ void applyApodization(float* x, std::size_t n, int kind) {
     }
 }
 
-bool applyApodizationFrom(const float* src, float offset, float* dst, std::size_t n, int kind) {
+bool applyApodizationFrom(const float* src, float offset, float* dst, std::size_t n, Apodization kind) {
     if (!src || !dst || n < 2) {
         return false;
     }
     switch (kind) {
-    case kApodizeHamming:
+    case Apodization::Hamming:
         return sig::winHammingFrom(src, offset, dst, n);
-    case kApodizeHann:
+    case Apodization::Hann:
         return sig::winHannFrom(src, offset, dst, n);
     default:
         return false;

@@ -8,10 +8,9 @@
 #include "spectrum/spectrum_record.h"
 #include "transform/transform_options.h"
 
-// Applies the chain's window `kind` (a value of kChainApodizationRing, transform_options.h) to
-// x[0..n):
-//   0 none; 1 quarter sine (QuarterSineWin); 2 Hamming; 3 Hann; 4 half Hann; 5 half Hamming;
-//   6 Kaiser with alpha 6.0; any other kind: none.
+// Applies the chain's window `kind` to x[0..n): none, quarter sine (QuarterSineWin), Hamming,
+// Hann, half Hann, half Hamming, or Kaiser with alpha 6.0; any other window (the half
+// Blackman-Harris of the phasing panels): none.
 // Hann, Hamming and Kaiser are the platform's windows (platform/signal/windows.h), on the
 // whole length n (n - 1 intervals, symmetric, computed in double and rounded to float):
 //   Hann     w(i) = 0.5 - 0.5 cos(2 pi i / (n-1))
@@ -19,14 +18,14 @@
 //   Kaiser   w(i) = I0(alpha sqrt((N/2)^2 - (i - N/2)^2)) / I0(alpha N/2), N = n - 1, alpha = 6.0
 // (alpha scales the half length: the usual shape parameter is beta = alpha N/2). Lengths
 // below 2 are left alone by these three.
-void applyApodization(float* x, std::size_t n, int kind);
+void applyApodization(float* x, std::size_t n, Apodization kind);
 
 // applyApodization fused with the copy before it, where the window allows: for Hann and
 // Hamming (n >= 2) writes dst[i] = (src[i] - offset) * w(i) for i < n in one pass, bit for bit
 // what dst[i] = src[i] - offset followed by applyApodization(dst, n, kind) gives, and returns
 // true; for any other kind or length returns false with dst untouched (the caller then copies
 // and applies the window itself).
-bool applyApodizationFrom(const float* src, float offset, float* dst, std::size_t n, int kind);
+bool applyApodizationFrom(const float* src, float offset, float* dst, std::size_t n, Apodization kind);
 
 // Quarter sine: only when n >= 4; with q = n/4 (rounded down) x[i] *= sin(2 pi i/n) for
 // i < q and x[i] *= sin(2 pi i/n - pi) for i >= n - q; the middle half is untouched. The

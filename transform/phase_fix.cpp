@@ -34,7 +34,7 @@ StandardPhasingResult standardPhaseTransient(SpectrumRecord& record, const Stand
     record.zerofills = 1;
     AbsorptionPhasingOptions prepare;
     prepare.removeDc = true;
-    prepare.apodization = kHalfHann;
+    prepare.apodization = Apodization::HalfHann;
     prepare.zeroFills = 1;
     prepareTransientForPhasing(record, prepare, sink);
     const int n = transformForAbsorption(record, options.timeFft);

@@ -71,8 +71,8 @@ namespace {
 // those samples (sum in double, subtraction in float). The copy runs over the threads of the
 // chain's passes in one pass; where the window `apodization` allows (applyApodizationFrom),
 // the window is applied in the same pass and true returned, else the caller applies it.
-bool copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature, int apodization,
-                           float* dst, std::size_t length, ReportSink& sink) {
+bool copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature,
+                           Apodization apodization, float* dst, std::size_t length, ReportSink& sink) {
     const float* src = record.samples.data();
     const std::size_t copied = std::min(heldSampleCount(record), length);
     const std::size_t m = quadrature ? 0 : std::min(window, copied);
@@ -133,7 +133,7 @@ void prepareTransient(SpectrumRecord& r, const ChainLayout& layout, const Proces
     if (!windowed) {
         applyApodization(dst, layout.window, options.apodization);
     }
-    r.apodization = options.apodization;
+    r.apodization = chainApodizationValue(options.apodization);
     if (layout.zeroFill) {
         r.pointCount = static_cast<std::int32_t>(layout.filled);
     }

@@ -11,19 +11,21 @@
 
 // ---------------------------------------------------------------- apodisation windows
 
-// Every apodisation window of the program, one name each. The value of a window is its value
-// in the "Apodization" ring of Processing Options (kChainApodizationRing); the half windows of
-// the phasing panels have a ring numbering of their own (kHalfApodizationRing), which is also
-// the `kind` that HalfApod takes.
+// Every apodisation window of the program, one name each; the options of every engine hold
+// their window as one of these. The two rings that choose a window number them differently:
+// the "Apodization" ring of Processing Options and of the batch panels (kChainApodizationRing,
+// also `gApodization` and the applied-window field of a record), and the "Apodization" ring of
+// the phasing panels (kHalfApodizationRing, also the `kind` that HalfApod takes). A ring value
+// becomes a window, and a window a ring value, only through the four functions below.
 enum class Apodization : int {
-    None = 0,               // no window ("BoxCar" in window mode)
-    QuarterSine = 1,        // QuarterSineWin
-    Hamming = 2,            // whole Hamming window
-    Hann = 3,               // whole Hann window
-    HalfHann = 4,           // falling half of a Hann window
-    HalfHamming = 5,        // falling half of a Hamming window
-    Kaiser = 6,             // Kaiser window, shape kKaiserBeta
-    HalfBlackmanHarris = 7, // falling half of a Blackman-Harris window (phasing panels only)
+    None,               // no window ("BoxCar" in window mode)
+    QuarterSine,        // QuarterSineWin
+    Hamming,            // whole Hamming window
+    Hann,               // whole Hann window
+    HalfHann,           // falling half of a Hann window
+    HalfHamming,        // falling half of a Hamming window
+    Kaiser,             // Kaiser window, shape kKaiserBeta
+    HalfBlackmanHarris, // falling half of a Blackman-Harris window (phasing panels only)
 };
 
 // One item of an apodisation ring: the window, the item's label and its value.
@@ -33,21 +35,20 @@ struct ApodizationRingItem {
     int value;
 };
 
-// "Apodization" ring of Processing Options (roroziri.uir, PROCESS_APODIZE), in item order;
-// `gApodization` and ProcessingOptions::apodization hold these values.
+// "Apodization" ring of Processing Options (roroziri.uir, PROCESS_APODIZE) and of the batch
+// panels (batch.uir, BATCH_APODIZE and ZOV_APODIZE), in item order.
 inline constexpr std::array<ApodizationRingItem, 7> kChainApodizationRing{{
-    {Apodization::None, "None", static_cast<int>(Apodization::None)},
-    {Apodization::QuarterSine, "Quarter Sine", static_cast<int>(Apodization::QuarterSine)},
-    {Apodization::Hamming, "Hamming", static_cast<int>(Apodization::Hamming)},
-    {Apodization::Hann, "Hann", static_cast<int>(Apodization::Hann)},
-    {Apodization::HalfHann, "Half Hann", static_cast<int>(Apodization::HalfHann)},
-    {Apodization::HalfHamming, "Half Hamming", static_cast<int>(Apodization::HalfHamming)},
-    {Apodization::Kaiser, "Kaiser", static_cast<int>(Apodization::Kaiser)},
+    {Apodization::None, "None", 0},
+    {Apodization::QuarterSine, "Quarter Sine", 1},
+    {Apodization::Hamming, "Hamming", 2},
+    {Apodization::Hann, "Hann", 3},
+    {Apodization::HalfHann, "Half Hann", 4},
+    {Apodization::HalfHamming, "Half Hamming", 5},
+    {Apodization::Kaiser, "Kaiser", 6},
 }};
 
-// "Apodization" ring of the phasing panels (phase.uir, PHASE_APOD and PHASE2_APOD), in item
-// order; PipelineOptions::apodization, AbsorptionPhasingOptions::apodization and HalfApod's
-// kind hold these values.
+// "Apodization" ring of the phasing panels (phase.uir, PHASE_APOD and PHASE2_APOD, and the
+// grid-search panels' APOD), in item order.
 inline constexpr std::array<ApodizationRingItem, 4> kHalfApodizationRing{{
     {Apodization::None, "None", 0},
     {Apodization::HalfHann, "Hanning", 1},
@@ -55,19 +56,40 @@ inline constexpr std::array<ApodizationRingItem, 4> kHalfApodizationRing{{
     {Apodization::HalfBlackmanHarris, "Blackman-Harris", 3},
 }};
 
-// The value of a window in the chain's ring.
+namespace apodization_detail {
+template <std::size_t N>
+constexpr int valueIn(const std::array<ApodizationRingItem, N>& ring, Apodization window) {
+    for (const ApodizationRingItem& item : ring)
+        if (item.window == window)
+            return item.value;
+    return -1;
+}
+template <std::size_t N>
+constexpr Apodization windowIn(const std::array<ApodizationRingItem, N>& ring, int value) {
+    for (const ApodizationRingItem& item : ring)
+        if (item.value == value)
+            return item.window;
+    return Apodization::None;
+}
+} // namespace apodization_detail
+
+// The value of a window in the chain's ring; -1 for a window that ring does not offer.
 constexpr int chainApodizationValue(Apodization window) {
-    return static_cast<int>(window);
+    return apodization_detail::valueIn(kChainApodizationRing, window);
+}
+// The window of a value of the chain's ring; no window (None) for a value the ring does not hold.
+constexpr Apodization apodizationFromChainValue(int value) {
+    return apodization_detail::windowIn(kChainApodizationRing, value);
 }
 
 // The value of a window in the phasing panels' ring; -1 for a window that ring does not offer.
 constexpr int halfApodizationValue(Apodization window) {
-    for (const ApodizationRingItem& item : kHalfApodizationRing) {
-        if (item.window == window) {
-            return item.value;
-        }
-    }
-    return -1;
+    return apodization_detail::valueIn(kHalfApodizationRing, window);
+}
+// The window of a value of the phasing panels' ring; no window (None) for a value the ring does
+// not hold.
+constexpr Apodization apodizationFromHalfValue(int value) {
+    return apodization_detail::windowIn(kHalfApodizationRing, value);
 }
 
 // The ring values under the names the chain and HalfApod use.
@@ -106,8 +128,8 @@ inline constexpr int kDefaultFftSpeed = 0;
 
 // One run's options of the chain's engine (processing_chain.h).
 struct ProcessingOptions {
-    int truncateCount = kDefaultTruncateCount;  // halvings of the point count, done first (>= 0)
-    int apodization = kDefaultApodization;      // window, a value of kChainApodizationRing (others: none)
+    int truncateCount = kDefaultTruncateCount; // halvings of the point count, done first (>= 0)
+    Apodization apodization = apodizationFromChainValue(kDefaultApodization); // window
     int zeroFillCount = kDefaultZeroFillCount;  // doublings of the point count after the window (>= 0)
     int transformType = kDefaultTransformType;  // transform, kTransform* (others: none)
     int windowMode = kDefaultProcessWindowMode; // 1 "Window Between Cursors": no truncation; 0 otherwise
@@ -154,35 +176,35 @@ inline constexpr int kPipelineTransferFunction = 4; // no ring item
 // The options of one run of the absorption-mode pipeline (absorption_pipeline.h), as the
 // "Phasing the Data" panel holds them; the defaults are the panel's. Switches are 0 or 1.
 struct PipelineOptions {
-    int subtractBackground = 0;            // "Subtract Background File"
-    int removeDc = 1;                      // "Zero DC Offset"
-    int apodization = kHalfHann;           // "Apodization": a value of kHalfApodizationRing (others: none)
-    int processMode = kPipelineAbsorption; // "Process Control": kPipeline*
-    int truncations = 0;                   // "Truncations": halvings of the transient (>= 0)
-    int zeroFills = 1;                     // "Zerofills": doublings after the window (>= 0)
-    int excludeExcite = 0;                 // "Exclude Excite from Apod": passed to the half window
-    int autoZeroData = 0;                  // "Auto Zero Data File"
-    int autoZeroExcite = 0;                // "Auto Zero Excite File"
-    int analyticalOnly = 0;                // "Analytical Solution Only"
-    int rollCorrect = 1;                   // "Correct Baseline Roll": gap filling of the roll corrections
-    int zoomToExcitation = 1;              // "Zoom to Excite Conditions"
-    int closePanel = 1;                    // "Close Panel ?"
-    int thirdHarmonic = 0;                 // "Phase 3 Omega"
-    int dispersion = 1;                    // "Display Dispersion Data": the companion takes part
-    int apodizeFirst = 1;                  // "Apodize Before Phasing": half window and zero fill
-    double extraDataMs = 0.0;              // "Extra Time (ms)" after the excitation, data transient (>= 0)
-    double extraExciteMs = 0.0;            // "Extra Time (ms)" before the end of the excitation, companion
-    int batch = 0;                         // "B": stop after the absorption transform
-    int manual = 0;                        // "M": whole-spectrum band, no curve, manual-phasing panels
-    int tarsksPolarity = 0;                // "Tarsk's Polarity": reverses the analytical constant's sign
-    int tarsksWay = 1;                     // "Tarsk's Algorithm": start-referenced curve with the duration
-    int inverse = 0;                       // "I": pre-phase and transform back to the time domain
-    int special = 0;                       // "Special": the record's relativeX joins the extra-point offset
-    int debug = 0;                         // "Debug": trace lines of the search
-    int alwaysAsk = 0;                     // "T2": always prompt for the phase parameters
-    int simple = 0;                        // "Simple": the simple phasing instead
-    int test = 0;                          // "T": prompt when the parameters are insufficient; zoom to them
-    double scoreHigh = -1.0;               // "Score Freq Range": carried by the search jobs, not used
+    int subtractBackground = 0;                      // "Subtract Background File"
+    int removeDc = 1;                                // "Zero DC Offset"
+    Apodization apodization = Apodization::HalfHann; // "Apodization" (a half window, or none)
+    int processMode = kPipelineAbsorption;           // "Process Control": kPipeline*
+    int truncations = 0;                             // "Truncations": halvings of the transient (>= 0)
+    int zeroFills = 1;                               // "Zerofills": doublings after the window (>= 0)
+    int excludeExcite = 0;                           // "Exclude Excite from Apod": passed to the half window
+    int autoZeroData = 0;                            // "Auto Zero Data File"
+    int autoZeroExcite = 0;                          // "Auto Zero Excite File"
+    int analyticalOnly = 0;                          // "Analytical Solution Only"
+    int rollCorrect = 1;        // "Correct Baseline Roll": gap filling of the roll corrections
+    int zoomToExcitation = 1;   // "Zoom to Excite Conditions"
+    int closePanel = 1;         // "Close Panel ?"
+    int thirdHarmonic = 0;      // "Phase 3 Omega"
+    int dispersion = 1;         // "Display Dispersion Data": the companion takes part
+    int apodizeFirst = 1;       // "Apodize Before Phasing": half window and zero fill
+    double extraDataMs = 0.0;   // "Extra Time (ms)" after the excitation, data transient (>= 0)
+    double extraExciteMs = 0.0; // "Extra Time (ms)" before the end of the excitation, companion
+    int batch = 0;              // "B": stop after the absorption transform
+    int manual = 0;             // "M": whole-spectrum band, no curve, manual-phasing panels
+    int tarsksPolarity = 0;     // "Tarsk's Polarity": reverses the analytical constant's sign
+    int tarsksWay = 1;          // "Tarsk's Algorithm": start-referenced curve with the duration
+    int inverse = 0;            // "I": pre-phase and transform back to the time domain
+    int special = 0;            // "Special": the record's relativeX joins the extra-point offset
+    int debug = 0;              // "Debug": trace lines of the search
+    int alwaysAsk = 0;          // "T2": always prompt for the phase parameters
+    int simple = 0;             // "Simple": the simple phasing instead
+    int test = 0;               // "T": prompt when the parameters are insufficient; zoom to them
+    double scoreHigh = -1.0;    // "Score Freq Range": carried by the search jobs, not used
     double scoreLow = -1.0;
     std::int64_t skipPoints = 0;          // "Skip Data Points" (0 .. half the transient)
     int iterateC = 1;                     // "Iterate C ": passed to the simple phasing
@@ -207,12 +229,12 @@ inline constexpr int kPhaseAnalytical90 = 2;     // analytical constant of the 9
 
 // The options of phaseTransientToAbsorption (absorption_phasing.h).
 struct AbsorptionPhasingOptions {
-    bool removeDc = true;         // subtract the mean of the transient first
-    int apodization = kHalfHann;  // a value of kHalfApodizationRing; other values: no window
-    int zeroFills = 1;            // doublings of the transient (0 none, >= 0)
-    int method = 0;               // kPhaseBy*/kPhaseAnalytical*
-    double harmonic = 1.0;        // h: 1, or 3 at the third harmonic
-    bool reversePolarity = false; // reverses the sign of the analytical constant
+    bool removeDc = true;                            // subtract the mean of the transient first
+    Apodization apodization = Apodization::HalfHann; // a half window, or none
+    int zeroFills = 1;                               // doublings of the transient (0 none, >= 0)
+    int method = 0;                                  // kPhaseBy*/kPhaseAnalytical*
+    double harmonic = 1.0;                           // h: 1, or 3 at the third harmonic
+    bool reversePolarity = false;                    // reverses the sign of the analytical constant
     bool rollInterpolation = true;
     // Added to the delay: the record's stored correction (relativeX, s) when it is used, and
     // the D term (s) when useDTerm is set. The analytical methods take the D term in place of

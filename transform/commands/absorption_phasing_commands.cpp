@@ -50,7 +50,7 @@ void showLabel(int panel, int control, const char* text) {
 // The options of a Go button, read from the panel of the controls given.
 struct GoOptions {
     int removeDc = 0;
-    int apodization = 0;
+    int apodization = 0; // the "Apodization" ring's value, as NewPhasing2 takes it
     int method = 0;
     int zeroFills = 0;
     int truncations = 0;
@@ -117,7 +117,7 @@ int NewPhasing2(int zoomToExcitation, int rollInterpolation, int method, int zer
 
     AbsorptionPhasingOptions options;
     options.removeDc = removeDc != 0;
-    options.apodization = apodization;
+    options.apodization = apodizationFromHalfValue(apodization);
     options.zeroFills = zeroFills;
     options.method = method;
     options.harmonic = harmonic;

@@ -142,7 +142,7 @@ void transformAgain(SpectrumSlot& phasedSlot, SpectrumSlot& companionSlot, int n
         } else {
             applyApodization(p.samples.data(),
                              std::min(p.samples.size(), static_cast<std::size_t>(p.pointCount)),
-                             kApodizeHann);
+                             Apodization::Hann);
         }
         break;
     case kHalfHamming:

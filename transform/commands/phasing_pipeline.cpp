@@ -64,7 +64,7 @@ PipelineOptions readOptions(int panel) {
     PipelineOptions o;
     o.subtractBackground = ui::ctrlInt(panel, PHASE_BASEFILE);
     o.removeDc = ui::ctrlInt(panel, PHASE_BASELINE);
-    o.apodization = ui::ctrlInt(panel, PHASE_APOD);
+    o.apodization = apodizationFromHalfValue(ui::ctrlInt(panel, PHASE_APOD));
     o.processMode = ui::ctrlInt(panel, PHASE_PROCESS);
     o.truncations = ui::ctrlInt(panel, PHASE_TRUNC);
     o.zeroFills = ui::ctrlInt(panel, PHASE_FILLS);
@@ -455,9 +455,9 @@ int runPhasingPipeline(int button) {
     if (o.apodizeFirst && !o.inverse) {
         // The script is read once for each transient that is windowed, as the window of each
         // looks up the excitation it leaves alone.
-        excitation = halfApodExcitation(o.apodization, o.excludeExcite, sink);
+        excitation = halfApodExcitation(halfApodizationValue(o.apodization), o.excludeExcite, sink);
         if (windowedCompanion)
-            halfApodExcitation(o.apodization, o.excludeExcite, sink);
+            halfApodExcitation(halfApodizationValue(o.apodization), o.excludeExcite, sink);
     }
     // In the absorption mode the phased transform reads the data as zero filled, so that the
     // filled transient is never made.

@@ -71,7 +71,7 @@ std::vector<float> modelTransient(int n, const PhasingExcitation& e, double cons
 
 AbsorptionPhasingOptions untouchedTransform() {
     AbsorptionPhasingOptions o;
-    o.apodization = kHalfNone;
+    o.apodization = Apodization::None;
     o.zeroFills = 0;
     o.workerCount = 4;
     return o;
@@ -217,8 +217,10 @@ TEST_F(AbsorptionPhasing, IncompleteExcitation) {
 
 TEST_F(AbsorptionPhasing, EveryHalfWindowOfTheRingIsApplied) {
     const std::vector<float> ones(64, 1.0f);
-    for (const int kind : {kHalfNone, kHalfHann, kHalfHamming, kHalfBlackmanHarris, 7}) {
-        SCOPED_TRACE(kind);
+    // The whole Hann window is the chain's alone: the half windows leave the data.
+    for (const Apodization kind : {Apodization::None, Apodization::HalfHann, Apodization::HalfHamming,
+                                   Apodization::HalfBlackmanHarris, Apodization::Hann}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         SpectrumRecord r = transientRecord(ones);
         AbsorptionPhasingOptions o;
         o.removeDc = false;
@@ -227,12 +229,12 @@ TEST_F(AbsorptionPhasing, EveryHalfWindowOfTheRingIsApplied) {
         os::TraceCapture trace;
         prepareTransientForPhasing(r, o, sink);
         const std::string out = trace.text();
-        EXPECT_EQ(out, kind == kHalfNone ? "No Apod\n" : "");
+        EXPECT_EQ(out, kind == Apodization::None ? "No Apod\n" : "");
         std::vector<float> expected = ones;
-        if (kind >= kHalfHann && kind <= kHalfBlackmanHarris)
-            applyHalfWindow(expected.data(), expected.size(), kind, 0);
+        if (halfApodizationValue(kind) > 0)
+            applyHalfWindow(expected.data(), expected.size(), halfApodizationValue(kind), 0);
         EXPECT_EQ(valuesOf(r), expected);
-        if (kind == kHalfHamming || kind == kHalfBlackmanHarris) {
+        if (kind == Apodization::HalfHamming || kind == Apodization::HalfBlackmanHarris) {
             EXPECT_LT(valuesOf(r).back(), 0.5f);
         }
     }
@@ -346,7 +348,7 @@ TEST_F(AbsorptionPhasing, DcRemovalTakesTheMeanOfEverySample) {
         const float mean = static_cast<float>(sum / static_cast<long double>(n));
         SpectrumRecord r = transientRecord(x, kBandwidth);
         AbsorptionPhasingOptions o;
-        o.apodization = kHalfNone;
+        o.apodization = Apodization::None;
         o.zeroFills = 0;
         prepareTransientForPhasing(r, o, sink);
         const std::vector<float> got = valuesOf(r);

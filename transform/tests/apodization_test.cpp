@@ -15,7 +15,7 @@ using transform_test::transientRecord;
 using transform_test::valuesOf;
 
 // The factors a window applies, read off by windowing ones.
-std::vector<float> factors(int kind, std::size_t n) {
+std::vector<float> factors(Apodization kind, std::size_t n) {
     std::vector<float> x(n, 1.0f);
     applyApodization(x.data(), n, kind);
     return x;
@@ -27,9 +27,46 @@ void expectFactors(const std::vector<float>& got, const std::vector<double>& wan
         EXPECT_NEAR(got[i], want[i], tol) << "i = " << i;
 }
 
+// Both numberings of the windows, written out from the lists of the two rings: the
+// "Apodization" ring of Processing Options (None, Quarter Sine, Hamming, Hann, Half Hann, Half
+// Hamming, Kaiser from 0) and the phasing panels' ring, which is HalfApod's kind (None,
+// Hanning, Hamming, Blackman-Harris from 0, the last three the falling half windows).
+TEST(ApodizationNumbering, EachWindowHasItsValueInEachRingAndBack) {
+    struct Case {
+        Apodization window;
+        int chain; // -1: not in the chain's ring
+        int half;  // -1: not in the phasing panels' ring
+    };
+    const Case cases[] = {
+        {Apodization::None, 0, 0},     {Apodization::QuarterSine, 1, -1},
+        {Apodization::Hamming, 2, -1}, {Apodization::Hann, 3, -1},
+        {Apodization::HalfHann, 4, 1}, {Apodization::HalfHamming, 5, 2},
+        {Apodization::Kaiser, 6, -1},  {Apodization::HalfBlackmanHarris, -1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.window));
+        EXPECT_EQ(chainApodizationValue(c.window), c.chain);
+        EXPECT_EQ(halfApodizationValue(c.window), c.half);
+        if (c.chain >= 0) {
+            EXPECT_EQ(apodizationFromChainValue(c.chain), c.window);
+        }
+        if (c.half >= 0) {
+            EXPECT_EQ(apodizationFromHalfValue(c.half), c.window);
+        }
+    }
+    // Value 1 is two different windows, one in each ring.
+    EXPECT_EQ(apodizationFromChainValue(1), Apodization::QuarterSine);
+    EXPECT_EQ(apodizationFromHalfValue(1), Apodization::HalfHann);
+    // A value a ring does not hold is no window.
+    for (const int value : {-1, 7, 100})
+        EXPECT_EQ(apodizationFromChainValue(value), Apodization::None) << value;
+    for (const int value : {-1, 4, 6})
+        EXPECT_EQ(apodizationFromHalfValue(value), Apodization::None) << value;
+}
+
 TEST(Apodization, QuarterSineFollowsItsTestVectors) {
-    expectFactors(factors(kApodizeQuarterSine, 8), {0.0, 0.70710678, 1, 1, 1, 1, 1.0, 0.70710678}, 1e-7);
-    expectFactors(factors(kApodizeQuarterSine, 3), {1, 1, 1}, 0.0);
+    expectFactors(factors(Apodization::QuarterSine, 8), {0.0, 0.70710678, 1, 1, 1, 1, 1.0, 0.70710678}, 1e-7);
+    expectFactors(factors(Apodization::QuarterSine, 3), {1, 1, 1}, 0.0);
     // The factors multiply the values: x[1] x sin(pi/4), x[7] x sin(7pi/4 - pi).
     std::vector<float> x = {3, 3, 3, 3, 3, 3, 3, 3};
     QuarterSineWin(x.data(), 8);
@@ -56,8 +93,8 @@ TEST(Apodization, HalfWindowsFollowTheirTestVectors) {
     // The chain's "Half Hann" and "Half Hamming" are these windows from the first sample.
     std::vector<float> h(5, 1.0f);
     applyHalfWindow(h.data(), 5, kHalfHann, 0);
-    EXPECT_EQ(factors(kApodizeHalfHann, 5), h);
-    EXPECT_EQ(factors(kApodizeHalfHann, 5).back(), 0.0f);
+    EXPECT_EQ(factors(Apodization::HalfHann, 5), h);
+    EXPECT_EQ(factors(Apodization::HalfHann, 5).back(), 0.0f);
 }
 
 TEST(Apodization, StandardWindowsUseTheirDefinitions) {
@@ -80,9 +117,9 @@ TEST(Apodization, StandardWindowsUseTheirDefinitions) {
         const double d = i - N / 2;
         kaiser[i] = i0(6.0 * std::sqrt(1.0 - (d / (N / 2)) * (d / (N / 2)))) / i0(6.0);
     }
-    expectFactors(factors(kApodizeHann, n), hann, 1e-7);
-    expectFactors(factors(kApodizeHamming, n), hamming, 1e-7);
-    const std::vector<float> k = factors(kApodizeKaiser, n);
+    expectFactors(factors(Apodization::Hann, n), hann, 1e-7);
+    expectFactors(factors(Apodization::Hamming, n), hamming, 1e-7);
+    const std::vector<float> k = factors(Apodization::Kaiser, n);
     for (std::size_t i = 0; i < n; ++i)
         EXPECT_NEAR(k[i] / kaiser[i], 1.0, 1e-5) << i;
     EXPECT_EQ(k[n / 2], 1.0f);
@@ -92,14 +129,15 @@ TEST(Apodization, KaiserKeepsItsShapeOnALongTransient) {
     // beta = 6 whatever the length: the ends fall to 1/I0(6) and a quarter of the way in the
     // window still weighs the signal by about 0.48.
     const std::size_t n = 1 << 16;
-    const std::vector<float> k = factors(kApodizeKaiser, n);
+    const std::vector<float> k = factors(Apodization::Kaiser, n);
     EXPECT_NEAR(k[0], 1.0 / 67.2344069764780, 1e-6);
     EXPECT_NEAR(k[n / 4], 0.48296, 1e-3);
 }
 
 TEST(Apodization, NoneAndUnknownKindsLeaveTheData) {
-    for (int kind : {kApodizeNone, 7, -1})
-        EXPECT_EQ(factors(kind, 6), std::vector<float>(6, 1.0f)) << kind;
+    // The half Blackman-Harris window is the phasing panels' alone: the chain leaves the data.
+    for (const Apodization kind : {Apodization::None, Apodization::HalfBlackmanHarris})
+        EXPECT_EQ(factors(kind, 6), std::vector<float>(6, 1.0f)) << static_cast<int>(kind);
 }
 
 TEST(HalfApod, ExcitationPeriodIsLeftUntouched) {

@@ -169,7 +169,7 @@ TEST_F(ProcessTransient, WindowCoversTheAcquiredSamplesAndTheZeroTailStaysZero) 
     const float mean = static_cast<float>(sum / 4096);
     for (float& v : want)
         v -= mean;
-    applyApodization(want.data(), want.size(), kApodizeHann);
+    applyApodization(want.data(), want.size(), Apodization::Hann);
 
     run(r);
     ASSERT_EQ(r.pointCount, 8192);
@@ -191,7 +191,7 @@ TEST_F(ProcessTransient, AcquiredCountBeyondTheDataStaysInsideTheArray) {
 TEST_F(ProcessTransient, QuadratureDataGetChannelOffsetsRemovedAndGainsBalanced) {
     options.transformType = kTransformNone;
     options.zeroFillCount = 0;
-    options.apodization = kApodizeNone;
+    options.apodization = Apodization::None;
     const std::vector<float> x = twoChannelSamples(); // channel means 1 and 5, gain 2
     SpectrumRecord r = transientRecord(x);
     r.detectMode = 2;
@@ -222,7 +222,7 @@ TEST_F(ProcessTransient, QuadratureDataGetChannelOffsetsRemovedAndGainsBalanced)
 TEST_F(ProcessTransient, ChannelOneOfZerosIsNotScaledByAnInfiniteRatio) {
     options.transformType = kTransformNone;
     options.zeroFillCount = 0;
-    options.apodization = kApodizeNone;
+    options.apodization = Apodization::None;
     SpectrumRecord r = transientRecord({1, 0, -1, 0, 3, 0, -3, 0});
     r.detectMode = 2;
     run(r);

@@ -84,7 +84,7 @@ TEST_F(ThreadedPasses, PreparedTransientIsTheSameOnAnyThreadCount) {
 // The transient the chain hands to the transform, written out step by step: the mean of the
 // samples summed in order in double over blocks of 65536 (block sums added in order),
 // rounded to float and subtracted in float, the window applied by itself, zeros after.
-std::vector<float> preparedByHand(const std::vector<float>& x, int apodization, std::size_t length) {
+std::vector<float> preparedByHand(const std::vector<float>& x, Apodization apodization, std::size_t length) {
     double sum = 0.0;
     for (std::size_t b = 0; b < x.size(); b += 65536) {
         double block = 0.0;
@@ -106,12 +106,14 @@ std::vector<float> preparedByHand(const std::vector<float>& x, int apodization, 
 TEST_F(ThreadedPasses, FusedPassesAreTheStepsOneAtATimeBitForBit) {
     for (const std::size_t n : kLengths) {
         const std::vector<float> x = transient(n);
-        for (const int apodization : {kApodizeHann, kApodizeHamming, kApodizeKaiser, kApodizeNone}) {
+        for (const Apodization apodization :
+             {Apodization::Hann, Apodization::Hamming, Apodization::Kaiser, Apodization::None}) {
             // The prepared transient is held against the steps done by hand: a split into three
             // and the widest split (the one-worker result is the other tests' reference).
             for (const int workers : {3, 64}) {
                 SCOPED_TRACE(testing::Message()
-                             << n << " points, window " << apodization << ", " << workers << " workers");
+                             << n << " points, window " << chainApodizationValue(apodization) << ", "
+                             << workers << " workers");
                 const thr::ScopedProcessorCount processors(workers);
                 ProcessingOptions options;
                 options.apodization = apodization;
