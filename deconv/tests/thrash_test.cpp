@@ -137,6 +137,45 @@ TEST(Thrash, ALoadedSequenceAssignsTheMolecularIon) {
     EXPECT_EQ(hit->massErrorCell.substr(hit->massErrorCell.size() - 4), " ppm");
 }
 
+// One window examined on its own, as the walk examines it: below the minimum S/N nothing
+// happens; at the cluster's tallest point the cluster is reported with its charge and
+// monoisotopic m/z, and the window start steps back 3 m/z.
+TEST(ThrashPeakFind, ExaminesOneWindowAndMovesItsStart) {
+    SpectrumRecord record = spectrumOf({{745.40, 2}});
+    const std::size_t count = static_cast<std::size_t>(record.pointCount);
+    record.thrashResidual = sig::FloatArray::copyOf(record.samples.data(), count);
+    const ThrashOptions options;
+    ThrashWalk walk(record, shippedTable(), IsotopeModelOptions{}, options, nullptr, AssignmentOptions{});
+    const float* r = record.thrashResidual.data();
+    const long long top = std::max_element(r, r + count) - r;
+    const double m = std::floor(One_pt_tomass(static_cast<double>(top), record));
+    bool recomputed = false;
+    CalculateThrashNoise(m, record, true, walk.noise(), recomputed);
+    ASSERT_TRUE(recomputed);
+    const long long high = std::llround(One_mass_topt(m, record));
+    const long long low = std::llround(One_mass_topt(m + 1.0, record));
+    const double height = r[top];
+    const double sn = (height - walk.noise().level) / (2.0 * walk.noise().width);
+    ASSERT_GE(sn, options.minSignalToNoise);
+
+    int clusters = 0;
+    std::vector<ThrashRow> rows;
+    double start = m;
+    ThrashPeakFind(options.minSignalToNoise - 0.5, top, start, height, clusters, high, low, walk, rows);
+    EXPECT_EQ(start, m);
+    EXPECT_EQ(clusters, 0);
+    EXPECT_TRUE(rows.empty());
+
+    ThrashPeakFind(sn, top, start, height, clusters, high, low, walk, rows);
+    EXPECT_EQ(clusters, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].result.charge, 2);
+    EXPECT_NEAR(rows[0].result.monoMz, 745.40, 0.02);
+    EXPECT_EQ(rows[0].assignmentCell, "N/A");
+    EXPECT_EQ(start, m - 3.0);
+    EXPECT_LT(record.thrashResidual[static_cast<std::size_t>(top)], height) << "the cluster is subtracted";
+}
+
 TEST(Thrash, ClustersAtTheDataEdgesReadNothingOutside) {
     // Peaks at the last points of the record (m/z 500) and a walk starting below the data.
     const SpectrumRecord record = spectrumOf({{500.001, 1}});
