@@ -3,6 +3,7 @@
 // panel, the searches reached only from code, and a picture of the panel after a window search
 // with the Qt view on the offscreen platform.
 #include "transform/commands/phase_optimize_panel.h"
+#include "transform/commands/phase_optimize_search.h"
 
 #include "phasing_test_env.h"
 
