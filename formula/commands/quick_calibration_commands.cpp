@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formula/commands/calculator_values.h"
+#include "formula/commands/element_limit_pages.h"
 #include "formula/commands/formula_calculator_commands.h"
-#include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/kendrick_commands.h"
 #include "formula/quick_calibration.h"
