@@ -48,6 +48,7 @@ protected:
         gSpectrumSlots[0].xAxisMode = kAxisXArray;
         gPeakSearchStart = 490.0f; // reversed: swapped by the search
         gPeakSearchEnd = 310.0f;
+        gPeakSearchRangeChosen = 1;
         gPeakRelThreshold = 5.0f;
         gPeakNoiseThreshold = 1.0f;
         gPeakRelative = 1;
