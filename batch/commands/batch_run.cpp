@@ -1020,63 +1020,6 @@ void runPrepared(RunContext& c) {
     gBatchRunning = 0;
 }
 
-// The settings of a run over transient files, read from BATCH when Process is pressed: the
-// panel's values, and Spectrum > Process Options with the panel's processing controls in
-// place of that panel's.
-BatchRunSettings readBatchSettings(int panel) {
-    BatchRunSettings s;
-    s.frequencyRun = false;
-    s.fileType = intOf(panel, BATCH_FILETYPE);
-    s.fileCount = static_cast<int>(batchFileList(panel).size());
-    s.reader = currentReaderSettings();
-    s.processing = currentProcessingOptions();
-    s.processing.truncateCount = intOf(panel, BATCH_TRUNCATE);
-    s.processing.zeroFillCount = intOf(panel, BATCH_ZEROFILL);
-    s.processing.apodization = intOf(panel, BATCH_APODIZE);
-    s.baselineCorrect = intOf(panel, BATCH_BASELINE) != 0;
-    s.pick = batchRunPickOptions(panel, false);
-    s.scale = s.fileType == kFileTypeThermoRaw
-                  ? (loaded(gPeakSearchPanel) ? doubleOf(gPeakSearchPanel, ANALYZE_SCALE) : 1.0)
-                  : doubleOf(panel, BATCH_SCALE);
-    s.peakMode = intOf(panel, BATCH_FINDPEAKS) + intOf(panel, BATCH_FINDPEAKSIG);
-    s.decimals = intOf(panel, BATCH_PRECISION);
-    s.recalibrate = intOf(panel, BATCH_RECAL) != 0;
-    s.presetA = doubleOf(panel, BATCH_NUMERIC);
-    s.presetB = doubleOf(panel, BATCH_NUMERIC_2);
-    s.autoCalibration = intOf(panel, BATCH_AUTOCAL) != 0;
-    s.autoCalLimit = gAutoCalMassErrorLimit;
-    s.autoCalUnits = gAutoCalUnits;
-    s.maxTable = intOf(panel, BATCH_MAX) != 0;
-    s.includeWindows = intOf(panel, BATCH_INC_NOTCHNUM);
-    s.stats = intOf(panel, BATCH_STATS) != 0;
-    s.includeNoise = intOf(panel, BATCH_NOISE) != 0;
-    s.includeFrequency = intOf(panel, BATCH_FREQ) != 0;
-    s.quiet = intOf(panel, BATCH_SILENT) != 0;
-    return s;
-}
-
-// The settings of a run over frequency files, read from BATCHQFD when Process is pressed;
-// outputFolder as chosen before.
-BatchRunSettings readBatchQfdSettings(int panel, const std::string& outputFolder) {
-    BatchRunSettings s;
-    s.frequencyRun = true;
-    s.fileCount = static_cast<int>(batchFileList(panel).size());
-    s.reader = currentReaderSettings();
-    s.processing = currentProcessingOptions();
-    s.pick = batchRunPickOptions(panel, true);
-    s.peakMode = intOf(panel, BATCHQFD_FINDPEAKS) != 0 ? 1 : 0;
-    s.decimals = intOf(panel, BATCHQFD_PRECISION);
-    s.recalibrate = intOf(panel, BATCHQFD_RECAL) != 0;
-    s.presetA = doubleOf(panel, BATCHQFD_NUMERIC);
-    s.presetB = doubleOf(panel, BATCHQFD_NUMERIC_2);
-    s.autoCalibration = intOf(panel, BATCHQFD_AUTOCAL) != 0;
-    s.autoCalLimit = gAutoCalMassErrorLimit;
-    s.autoCalUnits = gAutoCalUnits;
-    s.quiet = intOf(panel, BATCHQFD_SILENT) != 0;
-    s.outputFolder = outputFolder;
-    return s;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- auto-calibration steps
@@ -1158,6 +1101,63 @@ void updatePeaklist2QFD(float maxAbundance) {
 }
 
 // ---------------------------------------------------------------- the runs
+
+// The settings of a run over transient files, read from BATCH when Process is pressed: the
+// panel's values, and Spectrum > Process Options with the panel's processing controls in
+// place of that panel's.
+BatchRunSettings readBatchSettings(int panel) {
+    BatchRunSettings s;
+    s.frequencyRun = false;
+    s.fileType = intOf(panel, BATCH_FILETYPE);
+    s.fileCount = static_cast<int>(batchFileList(panel).size());
+    s.reader = currentReaderSettings();
+    s.processing = currentProcessingOptions();
+    s.processing.truncateCount = intOf(panel, BATCH_TRUNCATE);
+    s.processing.zeroFillCount = intOf(panel, BATCH_ZEROFILL);
+    s.processing.apodization = intOf(panel, BATCH_APODIZE);
+    s.baselineCorrect = intOf(panel, BATCH_BASELINE) != 0;
+    s.pick = batchRunPickOptions(panel, false);
+    s.scale = s.fileType == kFileTypeThermoRaw
+                  ? (loaded(gPeakSearchPanel) ? doubleOf(gPeakSearchPanel, ANALYZE_SCALE) : 1.0)
+                  : doubleOf(panel, BATCH_SCALE);
+    s.peakMode = intOf(panel, BATCH_FINDPEAKS) + intOf(panel, BATCH_FINDPEAKSIG);
+    s.decimals = intOf(panel, BATCH_PRECISION);
+    s.recalibrate = intOf(panel, BATCH_RECAL) != 0;
+    s.presetA = doubleOf(panel, BATCH_NUMERIC);
+    s.presetB = doubleOf(panel, BATCH_NUMERIC_2);
+    s.autoCalibration = intOf(panel, BATCH_AUTOCAL) != 0;
+    s.autoCalLimit = gAutoCalMassErrorLimit;
+    s.autoCalUnits = gAutoCalUnits;
+    s.maxTable = intOf(panel, BATCH_MAX) != 0;
+    s.includeWindows = intOf(panel, BATCH_INC_NOTCHNUM);
+    s.stats = intOf(panel, BATCH_STATS) != 0;
+    s.includeNoise = intOf(panel, BATCH_NOISE) != 0;
+    s.includeFrequency = intOf(panel, BATCH_FREQ) != 0;
+    s.quiet = intOf(panel, BATCH_SILENT) != 0;
+    return s;
+}
+
+// The settings of a run over frequency files, read from BATCHQFD when Process is pressed;
+// outputFolder as chosen before.
+BatchRunSettings readBatchQfdSettings(int panel, const std::string& outputFolder) {
+    BatchRunSettings s;
+    s.frequencyRun = true;
+    s.fileCount = static_cast<int>(batchFileList(panel).size());
+    s.reader = currentReaderSettings();
+    s.processing = currentProcessingOptions();
+    s.pick = batchRunPickOptions(panel, true);
+    s.peakMode = intOf(panel, BATCHQFD_FINDPEAKS) != 0 ? 1 : 0;
+    s.decimals = intOf(panel, BATCHQFD_PRECISION);
+    s.recalibrate = intOf(panel, BATCHQFD_RECAL) != 0;
+    s.presetA = doubleOf(panel, BATCHQFD_NUMERIC);
+    s.presetB = doubleOf(panel, BATCHQFD_NUMERIC_2);
+    s.autoCalibration = intOf(panel, BATCHQFD_AUTOCAL) != 0;
+    s.autoCalLimit = gAutoCalMassErrorLimit;
+    s.autoCalUnits = gAutoCalUnits;
+    s.quiet = intOf(panel, BATCHQFD_SILENT) != 0;
+    s.outputFolder = outputFolder;
+    return s;
+}
 
 int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                int /*eventData2*/) {

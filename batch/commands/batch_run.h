@@ -35,12 +35,19 @@
 #include <vector>
 
 #include "batch/batch_autocal.h"
+#include "batch/batch_run_settings.h"
 
 // "Process" of BATCH: the run over transient files. Commit only; 0, or -1 when the
 // reference-mass file of the auto-calibration cannot be opened.
 int StartBatch(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // "Process" of BATCHQFD: the run over frequency files.
 int StartBatchQFD(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// The settings a run takes when Process is pressed: from BATCH (and Spectrum > Process
+// Options with BATCH's "Truncations", "Zerofills" and "Apodization" in place of its own),
+// and from BATCHQFD with the output folder chosen before (empty: none).
+BatchRunSettings readBatchSettings(int panel);
+BatchRunSettings readBatchQfdSettings(int panel, const std::string& outputFolder);
 
 // The reference masses of the auto-calibration: with an empty path asks for the file
 // ("Choose calibration reference file to use", "*.ref"). 1 (count 0 when cancelled), or -1
