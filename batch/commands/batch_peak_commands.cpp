@@ -192,23 +192,16 @@ int writeList(const std::string& listPath, const std::string& text, const std::s
 } // namespace
 
 BatchPickOptions qfdPanelPickOptions(float* peakThreshold) {
-    BatchPickOptions o;
     const int panel = gBatchQfdPanel;
-    o.searchStart = gPeakSearchStart;
-    o.searchEnd = gPeakSearchEnd;
-    o.minWidth = gPeakMinWidth;
-    if (!loaded(panel))
+    if (!loaded(panel)) {
+        BatchPickOptions o;
+        o.searchStart = gPeakSearchStart;
+        o.searchEnd = gPeakSearchEnd;
+        o.minWidth = gPeakMinWidth;
         return o;
-    o.searchStart = static_cast<float>(doubleControl(panel, BATCHQFD_FPSTART, o.searchStart));
-    o.searchEnd = static_cast<float>(doubleControl(panel, BATCHQFD_FPEND, o.searchEnd));
-    o.panelStart = o.searchStart;
-    o.panelEnd = o.searchEnd;
-    o.peakThreshold = doubleControl(panel, BATCHQFD_FPTHRESD, 0.0);
-    o.noiseThreshold = doubleControl(panel, BATCHQFD_FPNOISETHRESD, 0.0);
-    o.relative = intControl(panel, BATCHQFD_FPRELATIVE) != 0;
+    }
+    const BatchPickOptions o = batchRunPickOptions(panel, true);
     *peakThreshold = static_cast<float>(o.peakThreshold);
-    readNotchWindows(o, panel, {BATCHQFD_USEEXCLUDE, BATCHQFD_EXC_TABLE, BATCHQFD_EXC_NOTCHNUM},
-                     {BATCHQFD_USEINCLUDE, BATCHQFD_INC_TABLE, BATCHQFD_INC_NOTCHNUM});
     return o;
 }
 

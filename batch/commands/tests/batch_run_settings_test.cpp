@@ -27,6 +27,7 @@
 #include "batch/process_road.h"
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/c_locale.h"
+#include "platform/rawfile/raw_file.h"
 #include "platform/ui/panels.h"
 #include "program/batch_state.h"
 #include "program/peaks_state.h"
@@ -54,7 +55,8 @@ std::string readText(const std::string& path) {
 
 // A small version 4 transient: three decaying lines (m/z 500, 700 and 900 under the header's
 // law, |V| = 1) over a little deterministic noise.
-void writeTinyTransient(const std::string& path, std::uint64_t seed) {
+void writeTinyTransient(const std::string& path, std::uint64_t seed,
+                        const std::string& firstLine = "Trevalon Data File v4.00") {
     std::vector<float> y(kPoints);
     std::uint64_t s = seed;
     const double dt = 1.0 / (2.0 * kBandwidth);
@@ -69,7 +71,7 @@ void writeTinyTransient(const std::string& path, std::uint64_t seed) {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
         v += static_cast<float>(0.05 * (static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5));
     }
-    std::string text = "Trevalon Data File v4.00\r\nData Parameters:\r\n";
+    std::string text = firstLine + "\r\nData Parameters:\r\n";
     text += "Data Points: " + std::to_string(kPoints) + "\r\n";
     text += os::formatC("Bandwidth: %.1f\r\n", kBandwidth);
     text += os::formatC("Source Coeff0: %.6f\r\n", kLawA);
@@ -383,6 +385,60 @@ TEST_F(BatchRunSettingsTest, OneTransientByTheMenuByProcessMacroAndByABatchRunGi
     o.maxAbundance = static_cast<float>(fromMenu.maximum);
     o.decimals = s.decimals;
     EXPECT_EQ(readText(file("a_dat.pks")), batchPeakListText(listed, o, BatchExtraColumn::None));
+}
+
+// An unversioned data file, whose reader asks for the detect mode, and a Zov run, whose
+// reader asks with a dialog, read on the user-interface thread and go on on the workers; a
+// file whose read fails is named at the end whoever read it.
+TEST_F(BatchRunSettingsTest, FilesWhoseReadersAskTheUserGoTheWorkersRoadAndFailedReadsAreNamedAtTheEnd) {
+    writeTinyTransient(file("a.dat"), 1);
+    writeTinyTransient(file("u.dat"), 2, "ORVEX Data File");
+    std::ofstream(file("bad.dat"), std::ios::binary) << "not a data file\r\n";
+    openPanel({file("a.dat"), file("bad.dat"), file("u.dat")});
+    popups().expectMessage("File Input Error", ui::containing("bad.dat"));
+    popups().expectPrompt("", ui::containing("+/-/D? <D>"), "");
+    popups().expectMessage("Batch Finished", ui::containing("Files processed: 2\nFiles failed: 1\n"));
+    EXPECT_EQ(StartBatch(gBatchPanel, BATCH_OK, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_NE(popups().shown().back().text.find("\nbad.dat: "), std::string::npos);
+    EXPECT_EQ(readText(file("u_dat.pks")).rfind("There were ", 0), 0u);
+    EXPECT_EQ(readText(file("a_dat.pks")).rfind("There were ", 0), 0u);
+    popups().finish();
+
+    std::ofstream(file("z.txt"), std::ios::binary) << "not a Zov file\r\n";
+    openPanel({file("z.txt")});
+    ui::setCtrlVal(gBatchPanel, BATCH_FILETYPE, 7);
+    popups().expectMessage("File Input Error", ui::containing(""));
+    popups().expectMessage("Batch Finished", ui::containing("\nz.txt: The file could not be read"));
+    EXPECT_EQ(StartBatch(gBatchPanel, BATCH_OK, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+}
+
+// A Thermo RAW file: each scan is read on the user-interface thread and picked by the workers,
+// one peak list per scan.
+TEST_F(BatchRunSettingsTest, EveryScanOfAThermoFileIsPickedByTheWorkersIntoItsOwnList) {
+    auto scan = [](double centre) {
+        rawfile::Matrix m{2, 0, {}};
+        std::vector<double> mz, intensity;
+        for (int k = 0; k < 400; ++k) {
+            const double x = centre - 2.0 + 0.01 * k;
+            mz.push_back(x);
+            intensity.push_back(1.0 + 1000.0 * std::exp(-0.5 * std::pow((x - centre) / 0.03, 2.0)));
+        }
+        m.columns = static_cast<int>(mz.size());
+        m.values = mz;
+        m.values.insert(m.values.end(), intensity.begin(), intensity.end());
+        return rawfile::MemoryScan{m, rawfile::Matrix{3, 1, {500.0, 2.0, 1.0}}};
+    };
+    rawfile::MemoryRawFileScope raw({{file("run.raw"), {scan(500.0), scan(700.0)}}});
+    std::ofstream(file("run.raw"), std::ios::binary) << "raw";
+    openPanel({file("run.raw")});
+    ui::setCtrlVal(gBatchPanel, BATCH_FILETYPE, 4);
+    runBatch();
+    const std::string first = readText(file("run_raw_0001.pks"));
+    const std::string second = readText(file("run_raw_0002.pks"));
+    EXPECT_EQ(first.rfind("There were 1 Peaks", 0), 0u) << first;
+    EXPECT_EQ(second.rfind("There were 1 Peaks", 0), 0u) << second;
+    EXPECT_NE(first.find("  500.0"), std::string::npos) << first;
+    EXPECT_NE(second.find("  700.0"), std::string::npos) << second;
 }
 
 } // namespace
