@@ -985,9 +985,10 @@ std::string summaryFolder(const RunContext& c) {
     return c.files.empty() ? std::string() : folderOf(c.files.front());
 }
 
-// Start steps 4 and the settings file: the reference masses and summary tables of the
+// Start step 4 and the settings file: the reference masses and summary tables of the
 // auto-calibration, then the settings beside them. 1 to run, 0 or -1 (the run's result)
-// when the run does not start.
+// when the run does not start: a settings file that cannot be written is told ("File
+// Error") and the run does not start, as for a summary table.
 int prepareOutputs(RunContext& c) {
     const std::string folder = summaryFolder(c);
     const std::string chosen = c.s.outputFolder.empty() ? folder : c.s.outputFolder;
@@ -998,6 +999,8 @@ int prepareOutputs(RunContext& c) {
         if (!c.tables.create(folder, chosen))
             return 0;
     }
+    if (c.files.empty())
+        return 1;
     TableFile settings;
     settings.path = joinPath(chosen, kBatchSettingsFileName);
     settings.text = batchRunSettingsText(c.s);

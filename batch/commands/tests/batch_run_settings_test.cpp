@@ -316,6 +316,18 @@ TEST_F(BatchRunSettingsTest, TheRunsSettingsAreWrittenBesideItsOutputs) {
     EXPECT_EQ(readText(file(kBatchSettingsFileName)), expected);
 }
 
+TEST_F(BatchRunSettingsTest, ARunWhoseSettingsCannotBeWrittenDoesNotStart) {
+    writeTinyTransient(file("a.dat"), 1);
+    std::filesystem::create_directory(file(kBatchSettingsFileName));
+    openPanel({file("a.dat")});
+    popups().expectMessage("File Error", ui::containing(kBatchSettingsFileName));
+    EXPECT_EQ(StartBatch(gBatchPanel, BATCH_OK, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    // The panel stays with its list, and no file was touched.
+    EXPECT_GT(gBatchPanel, 0);
+    EXPECT_EQ(batchFileList(gBatchPanel).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file("a_dat.pks")));
+}
+
 // A transient by the three roads: the menu's Process (Process_Data on the record), Process
 // Macro's road and a batch run with the same processing options. The spectra are the same
 // bit for bit, and the batch picker finds the same peaks in each, which are the peaks of the
