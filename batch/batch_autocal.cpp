@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "platform/os/c_locale.h"
 #include "spectrum/calibration_law.h"
@@ -29,9 +30,7 @@ double batchCalibratedMz(double a, double b, double trapVoltage, double frequenc
     return (a + b * std::fabs(trapVoltage) / frequency) / frequency;
 }
 
-BatchAutoCalResult batchAutoCalibrate(const SpectrumRecord& record, const BatchAutoCalInput& input,
-                                      ReportSink& sink) {
-    BatchAutoCalResult result;
+int theoToMeasured(const SpectrumRecord& record, const BatchAutoCalInput& input, BatchAutoCalResult& result) {
     const std::size_t n = std::min(input.apexPositions.size(), input.frequencies.size());
     // Candidate m/z of every item; an item without a downward parabola matches nothing.
     std::vector<double> candidates(n, std::nan(""));
@@ -40,6 +39,8 @@ BatchAutoCalResult batchAutoCalibrate(const SpectrumRecord& record, const BatchA
         if (batchVertexMz(record, input.apexPositions[j], mz))
             candidates[j] = mz;
     }
+    result.checked.clear();
+    result.referencesWithinTolerance = 0;
     for (int j : matchReferenceMasses(input.masses, candidates, input.limit, input.units))
         if (j >= 0) {
             result.checked.push_back(j);
@@ -55,21 +56,57 @@ BatchAutoCalResult batchAutoCalibrate(const SpectrumRecord& record, const BatchA
             }
     std::sort(result.checked.begin(), result.checked.end());
     result.checked.erase(std::unique(result.checked.begin(), result.checked.end()), result.checked.end());
+    return static_cast<int>(result.checked.size());
+}
 
+int calTable(const SpectrumRecord& record, const BatchAutoCalInput& input, BatchAutoCalResult& result) {
+    result.rows.clear();
+    result.inputMz = 0.0;
+    if (result.checked.size() < 2) {
+        result.status = BatchAutoCalStatus::TooFewPeaks;
+        return -1;
+    }
     for (int j : result.checked) {
         CalibrationRow row;
         row.number = j + 1;
         row.frequency = input.frequencies[static_cast<std::size_t>(j)];
         const double position = input.apexPositions[static_cast<std::size_t>(j)];
         Pt_tomass(&position, &row.measured, 1, record);
+        result.rows.push_back(row);
+    }
+    result.inputMz = result.rows.front().measured;
+    return 1;
+}
+
+void theorToCalPanel(const BatchAutoCalInput& input, BatchAutoCalResult& result) {
+    std::vector<CalibrationRow> kept;
+    for (CalibrationRow row : result.rows) {
         const int taken = nearestReferenceMass(row.measured, 0.0, input.masses, input.limit, input.units);
         if (taken < 0)
             continue; // no reference mass reaches the row: it takes no part in the fit
         row.theoretical = input.masses[static_cast<std::size_t>(taken)];
-        result.rows.push_back(row);
+        kept.push_back(row);
     }
-    if (!result.rows.empty())
-        result.inputMz = result.rows.front().measured;
+    result.rows = std::move(kept);
+    result.inputMz = result.rows.empty() ? 0.0 : result.rows.front().measured;
+    if (result.rows.size() < 2)
+        result.status = BatchAutoCalStatus::TooFewPeaks;
+}
+
+void updateCalibration(const SpectrumRecord& record, BatchAutoCalResult& result, double a, double b) {
+    result.a = a;
+    result.b = b;
+    result.rms = applyTwoTermToRows(result.rows, a, b, record.trapVoltage);
+    result.status = BatchAutoCalStatus::Calibrated;
+}
+
+BatchAutoCalResult batchAutoCalibrate(const SpectrumRecord& record, const BatchAutoCalInput& input,
+                                      ReportSink& sink) {
+    BatchAutoCalResult result;
+    theoToMeasured(record, input, result);
+    if (calTable(record, input, result) != 1)
+        return result;
+    theorToCalPanel(input, result);
     if (result.rows.size() < 2) {
         result.status = BatchAutoCalStatus::TooFewPeaks;
         return result;
@@ -79,10 +116,7 @@ BatchAutoCalResult batchAutoCalibrate(const SpectrumRecord& record, const BatchA
         result.status = BatchAutoCalStatus::FitFailed;
         return result;
     }
-    result.a = a;
-    result.b = b;
-    result.rms = applyTwoTermToRows(result.rows, a, b, record.trapVoltage);
-    result.status = BatchAutoCalStatus::Calibrated;
+    updateCalibration(record, result, a, b);
     return result;
 }
 

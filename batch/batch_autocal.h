@@ -53,8 +53,27 @@ struct BatchAutoCalResult {
     double nearestErrorPpm = 0.0;
 };
 
-// Matches, tables and fits one file. The record is only read (its own calibration gives the
-// measured m/z; its trap voltage enters the fit).
+// The steps of one file's auto-calibration, each on the record (only read: its own
+// calibration gives the measured m/z, its trap voltage enters the fit) and the result so far.
+//
+// The match: for each reference mass the list item whose vertex m/z lies nearest within the
+// tolerance (the first of equal ones) is checked; result.checked (ascending, each once),
+// referencesWithinTolerance and nearestErrorPpm. Returns the number of items checked.
+int theoToMeasured(const SpectrumRecord& record, const BatchAutoCalInput& input, BatchAutoCalResult& result);
+// The calibration table: one row per checked item, list order, with its number, frequency and
+// measured m/z under the record's calibration (theoretical 0), and inputMz. 1, or -1 (and
+// TooFewPeaks) with fewer than two items checked.
+int calTable(const SpectrumRecord& record, const BatchAutoCalInput& input, BatchAutoCalResult& result);
+// The theoretical m/z of each row: the reference mass nearest within the tolerance of its
+// measured m/z; a row that no reference mass reaches takes no part in the fit and is dropped.
+// TooFewPeaks when fewer than two rows are left.
+void theorToCalPanel(const BatchAutoCalInput& input, BatchAutoCalResult& result);
+// The fitted terms: calibrated m/z and ppm error of every row under A and B, the RMS of the
+// errors, and the status Calibrated.
+void updateCalibration(const SpectrumRecord& record, BatchAutoCalResult& result, double a, double b);
+
+// Matches, tables and fits one file: the steps above and the two-term fit between them (a
+// failed fit is told to sink, FitFailed).
 BatchAutoCalResult batchAutoCalibrate(const SpectrumRecord& record, const BatchAutoCalInput& input,
                                       ReportSink& sink);
 

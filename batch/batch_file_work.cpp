@@ -1,10 +1,23 @@
 #include "batch/batch_file_work.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "platform/signal/inplace_fft.h"
 #include "spectrum/odyssey_file.h"
 #include "transform/processing_chain.h"
+
+BatchProfilePickOptions batchProfilePickOptions(const BatchPickOptions& pick) {
+    BatchProfilePickOptions o;
+    o.searchStart = pick.searchStart;
+    o.searchEnd = pick.searchEnd;
+    o.peakThreshold = pick.peakThreshold;
+    o.noiseThreshold = pick.noiseThreshold;
+    o.relative = pick.relative;
+    o.minWidth = pick.minWidth;
+    o.maxPeaks = pick.maxPeaks;
+    return o;
+}
 
 bool batchProcessesDomain(BatchRunKind kind, int domain) {
     if (kind == BatchRunKind::Frequency)
@@ -41,7 +54,9 @@ BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource
 
     // Read.
     sink.setStep(BatchWorkStep::Read);
-    if (job.kind == BatchRunKind::Transient && job.fileType == kFileTypeOdyssey) {
+    if (job.readDone) {
+        out.readStatus = 0;
+    } else if (job.kind == BatchRunKind::Transient && job.fileType == kFileTypeOdyssey) {
         record.fileType = kFileTypeOdyssey;
         out.readStatus = readOdysseyData(job.path, record, job.reader, sink);
     } else {
@@ -78,8 +93,22 @@ BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource
         return finish();
     }
 
-    // Pick.
+    // Pick. A Thermo scan is a mass list: the profile pick over its range.
     sink.setStep(BatchWorkStep::Pick);
+    if (record.fileType == kFileTypeThermoRaw) {
+        out.pick = batchPickProfilePeaks(record, batchProfilePickOptions(job.pick));
+        out.picked = true;
+        // Mass lists keep their m/z in the position field, calibrated or not.
+        record.peaks = batchPeakRecords(out.pick.peaks, false);
+        if (job.autoCalibration)
+            for (std::size_t k = 0; k < record.peaks.size(); ++k) {
+                record.peaks[k].theoreticalMz = -1.0;
+                record.peaks[k].calibrantFlag = 0;
+                record.peaks[k].calibrantNumber = -1;
+            }
+        record.peakCount = static_cast<int>(out.pick.peaks.size());
+        return finishProcessed();
+    }
     out.pick = batchPickPeaks(record, job.pick, sink);
     out.picked = true;
     if (out.pick.rangeRejected) {

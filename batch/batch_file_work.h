@@ -31,16 +31,21 @@ struct BatchFileJob {
     std::string path;
     // The record to read into, with the defaults of a new spectrum already applied.
     SpectrumRecord record;
-    // 0 the program's own data files (Get_Orvex_Data), 1 Odyssey files; the frequency run
-    // reads type 0 only.
+    // 0 the program's own data files (Get_Orvex_Data), 1 Odyssey files, 4 Thermo RAW scans,
+    // 7 Zov transients; the frequency run reads type 0 only.
     int fileType = 0;
+    // The record was read already, on the user-interface thread, by a reader that asks the
+    // user (a Zov transient, a Thermo scan, an unversioned data file): the work starts with
+    // the recalibration and goes on with the processing and the pick.
+    bool readDone = false;
     ReaderSettings reader;        // the readers' settings at Process
     ProcessingOptions processing; // Spectrum > Process Options at Process
     bool recalibrate = false;     // RECAL: the terms below replace the file's before picking
     double presetA = 0.0;         // the panel's "A" term
     double presetB = 0.0;         // the panel's "B" term
     int peakMode = 0;             // 0 no picking; else the pick below runs
-    BatchPickOptions pick;        // windows, thresholds and options of the pick
+    BatchPickOptions pick;        // windows, thresholds and options of the pick (a Thermo scan,
+                                  // a mass list, takes the range, thresholds and width alone)
     bool autoCalibration = false; // the peaks keep their vertex index for the calibration
 };
 
@@ -60,7 +65,8 @@ struct BatchFileOutcome {
     int readStatus = -1;
     DataFileExtras extras;
     // An unversioned data file: its detect mode is asked of the user before it can be
-    // processed, so the whole file is done again on the user-interface thread.
+    // processed, so the file is read again on the user-interface thread and its record handed
+    // back to the work with readDone.
     bool needsUserThread = false;
     // The processing chain ran (a record of a domain the run processes).
     bool processed = false;
@@ -98,12 +104,16 @@ private:
     BatchWorkStep step_ = BatchWorkStep::Read;
 };
 
+// The profile pick of a mass list (a Thermo scan) with the range, thresholds and width of a
+// run's pick.
+BatchProfilePickOptions batchProfilePickOptions(const BatchPickOptions& pick);
+
 // Whether the processing step of a run takes a record of this domain: the transient run
 // processes transients, frequency spectra and mass lists; the frequency run everything but a
 // transient (a domain above 1 becomes 1 first).
 bool batchProcessesDomain(BatchRunKind kind, int domain);
 
 // Reads, processes and picks one file on the calling thread, with its transforms held to one
-// thread. stopSource (may be null) says when the run has stopped; the work then ends at the
-// next step with `abandoned` set.
+// thread: the one road of every file of a batch run, whatever its type. stopSource (may be null) says when
+// the run has stopped; the work then ends at the next step with `abandoned` set.
 BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource);

@@ -141,15 +141,17 @@ struct BatchPickOptions {
     std::vector<BatchNotch> includeRows;
     std::vector<BatchNotch> excludeRows;
     // FPTHRESD: the peak threshold (percent of the window maximum when relative, a sample
-    // value when absolute, sigmas with the S/N option).
-    double peakThreshold = 2.0;
+    // value when absolute, sigmas with the S/N option). No default of its own: a run takes
+    // the panel's.
+    double peakThreshold = 0.0;
     // FPNOISETHRESD (gPeakNoiseThreshold): the threshold a candidate's rise must reach, in
     // the same units; with the S/N option the noise sigmas.
     double noiseThreshold = 1.0;
     bool relative = true;  // FPRELATIVE (gPeakRelative)
     double minWidth = 3.0; // FPMINWIDTH (gPeakMinWidth): points a candidate must span, >= 0
-    // NOISEWIDTH: m/z width of the window of each peak's baseline (> 0).
-    double noiseWidth = 5.0;
+    // NOISEWIDTH: m/z width of the window of each peak's baseline (> 0; a run takes the
+    // panel's).
+    double noiseWidth = 0.0;
     // SIGNOISE: thresholds from the window's noise level and width, and an S/N per peak.
     bool snOption = false;
     // FINDPEAKSIG: each peak's baseline, the noise level of noiseWidth around it.

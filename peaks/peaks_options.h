@@ -12,23 +12,26 @@
 
 // ---------------------------------------------------------------- start-up values
 
-inline constexpr float kDefaultPeakSearchStart = 0.0f;      // m/z, 0 = not chosen (see kPeakSearchStartUnset)
-inline constexpr float kDefaultPeakSearchEnd = 0.0f;        // m/z, 0 = not chosen
-inline constexpr float kDefaultPeakMinWidth = 3.0f;         // points, >= 0
-inline constexpr float kDefaultPeakRelThreshold = 20.0f;    // sample units or percent, >= 0
-inline constexpr float kDefaultPeakNoiseThreshold = 5.0f;   // sample units or percent, >= 0
-inline constexpr int kDefaultPeakRelative = 0;              // 0 absolute, 1 percent of the maximum
-inline constexpr float kDefaultPeakSnRatioThreshold = 0.0f; // S/N, >= 0
-inline constexpr float kDefaultPeakSnWidth = 5.0f;          // m/z, > 0
-inline constexpr float kDefaultShoulderThreshold = 2.0f;    // S/N, >= 0
-inline constexpr int kDefaultPeakSnFullWidth = 0;           // 0 or 1
-inline constexpr int kDefaultPeakSearchBySn = 0;            // 0 or 1
+// The start-up value of each peak-search setting (program/peaks_state.h), written once here:
+// the value the Peak Search Options panel shows when the program starts, which its controls'
+// resource values equal. The settings, the options structs below and the panel take them.
+inline constexpr float kDefaultPeakSearchStart = 20.0f; // m/z, "Find Peak from m/z:", > 0
+inline constexpr float kDefaultPeakSearchEnd = 1400.0f; // m/z, "Find Peak to m/z:", > 0
+inline constexpr float kDefaultPeakMinWidth = 3.0f;     // points, "Minimum Peak Width", >= 0
+inline constexpr float kDefaultPeakRelThreshold =
+    0.06f; // "Abundance Threshold :", sample units or percent, >= 0
+inline constexpr float kDefaultPeakNoiseThreshold =
+    0.03f;                                     // "Noise Threshold :", sample units or percent, >= 0
+inline constexpr int kDefaultPeakRelative = 0; // "Absolute" 0, "Relative" 1 (percent of the maximum)
+inline constexpr float kDefaultPeakSnRatioThreshold = 10.0f; // "S/N ratio Threshold", >= 0
+inline constexpr float kDefaultPeakSnWidth = 5.0f;           // m/z, "S/N Width (m/z)", > 0
+inline constexpr float kDefaultShoulderThreshold = 5.0f;     // "S/N Shoulder Threshold", >= 0
+inline constexpr int kDefaultPeakSnFullWidth = 0;            // "Full Width", 0 or 1
+inline constexpr int kDefaultPeakUseExclude = 0;             // "Exclude Regions from Peak Picking", 0 or 1
+inline constexpr int kDefaultPeakSearchBySn = 0;             // 0 or 1 (which search button ran last)
 inline constexpr float kDefaultNoWindowMaxAbundance = -1.0f; // y units; -1 = none known
 inline constexpr double kDefaultPeakSearchTime =
     0.0; // timer seconds (gPeakSearchStartTime, gPeakSearchEndTime)
-
-// Value below which gPeakSearchStart (and gPeakSearchEnd) counts as never set.
-inline constexpr float kPeakSearchStartUnset = 1e-8f;
 
 // ---------------------------------------------------------------- threshold search
 
@@ -57,12 +60,13 @@ struct ThresholdSearchOptions {
 
 // Settings of one New PeakPick (pickPeaks).
 struct PeakPickOptions {
-    double startMz = 0.0;                   // low m/z, > 0
-    double endMz = 0.0;                     // high m/z, > startMz
-    double peakThreshold = 0.0;             // an apex must exceed it (sample units), >= 0
-    double noiseThreshold = 0.0;            // a candidate's rise must reach it (sample units), >= 0
-    double minWidth = kDefaultPeakMinWidth; // minimum candidate width in points, >= 0
-    bool useExclude = false;                // leave the notches out
+    double startMz = kDefaultPeakSearchStart;        // low m/z, > 0
+    double endMz = kDefaultPeakSearchEnd;            // high m/z, > startMz
+    double peakThreshold = kDefaultPeakRelThreshold; // an apex must exceed it (sample units), >= 0
+    double noiseThreshold =
+        kDefaultPeakNoiseThreshold;                // a candidate's rise must reach it (sample units), >= 0
+    double minWidth = kDefaultPeakMinWidth;        // minimum candidate width in points, >= 0
+    bool useExclude = kDefaultPeakUseExclude != 0; // leave the notches out
     std::vector<ExcludeNotch> notches;
     bool simpleFinder = false;   // apexes by the simple three-point test instead of the smoothed rise
     bool windowSnAlways = false; // S/N from the 3-m/z windows even when the record gives its own noise

@@ -197,6 +197,13 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
             tn = options.shoulderThreshold * noiseWidth + noiseLevel;
         }
 
+        // The thresholds the search reports: the first region's, as they stand before its scan
+        // (an estimate that follows the scan in an S/N search replaces them below).
+        if (&region == &regions.front()) {
+            result.peakThreshold = tp;
+            result.noiseThreshold = tn;
+        }
+
         if (lo > record.pointCount || hi - lo < 3) {
             sink.message("Operator Error", "Incorrect Mass Range");
             dropPeaks(record);
@@ -220,6 +227,7 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
                 const bool moved =
                     reversedAxis ? centre - snWidth / 4.0 > mark : centre + snWidth / 4.0 < mark;
                 if (!estimated || moved) {
+                    const bool firstEstimate = !estimated;
                     mark = reversedAxis ? centre + snWidth / 4.0 : centre - snWidth / 4.0;
                     noiseLevel = CalculateNoise(record, centre, snWidth, &noiseWidth);
                     estimated = true;
@@ -233,6 +241,10 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
                     if (bySn) {
                         tp = options.snRatio * noiseWidth + noiseLevel;
                         tn = options.shoulderThreshold * noiseWidth + noiseLevel;
+                        if (firstEstimate) {
+                            result.peakThreshold = tp;
+                            result.noiseThreshold = tn;
+                        }
                     }
                 }
             }

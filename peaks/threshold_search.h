@@ -28,8 +28,17 @@ struct ThresholdPeak {
 
 struct ThresholdSearchResult {
     std::vector<ThresholdPeak> peaks; // by ascending m/z, as the record's peak list
+    // The peak (apex) and noise (rise) thresholds the search used, in sample units: those set
+    // at the start of the first region (the highest m/z), or, in an S/N search whose noise
+    // follows the scan, those of its first noise estimate. So an abundance search with
+    // absolute thresholds gives the options' own; with relative ones their percentages of
+    // the first region's maximum; with the noise of the whole region (or the record's own
+    // noise) the levels derived from it. Both 0 while none was set (an S/N search that met
+    // no candidate).
+    double peakThreshold = 0.0;
+    double noiseThreshold = 0.0;
     // The record gave its own noise (snOverride): it stood for one estimate over every
-    // region, as with ThresholdSearchOptions::snFullWidth.
+    // region, as with ThresholdSearchOptions::snFullWidth, for this search only.
     bool givenNoise = false;
     bool cancelled = false; // the sink asked to stop; the record's peak list is emptied
 };

@@ -84,6 +84,8 @@ double gBatchQfdNoiseThreshold = 0.0;
 double gBatchQfdPeakThreshold = 0.0;
 int gBatchFileFailed = 0;
 int gBatchRunning = 0;
+int gBatchPeakListPanel = 0;
+int gBatchPeakList2Panel = 0;
 int gBatchWorkerCount = kDefaultBatchWorkerCount;
 
 void applyBatchDefaults() {
@@ -108,5 +110,7 @@ void applyBatchDefaults() {
     gBatchQfdPeakThreshold = 0.0;
     gBatchFileFailed = 0;
     gBatchRunning = 0;
+    gBatchPeakListPanel = 0;
+    gBatchPeakList2Panel = 0;
     gBatchWorkerCount = kDefaultBatchWorkerCount;
 }

@@ -26,16 +26,13 @@ inline constexpr int kDefaultBatchWorkerCount = 0;
 
 // ---------------------------------------------------------------- state
 
-// The batch runs are not part of this build yet: start-up and the test fixtures are the only
-// writers so far.
-//
-// Files queued for threaded re-phasing, and their number. To be written by the batch
-// re-phasing panels when files are chosen, and read by the re-phasing run, which takes its
-// copy of the list on the user-interface thread before its workers start.
+// Files queued for threaded re-phasing, and their number. Written by the batch re-phasing
+// panels when files are chosen; read by the re-phasing run, which takes its copy of the list
+// on the user-interface thread before its workers start.
 extern std::vector<std::string> gRephaseFileList;
 extern int gRephaseFileCount;
-// Number of m/z regions of the batch phase seeker. To be written by its panel and read by
-// the seeker's run.
+// Number of m/z regions of the batch phase seeker. Written by its panel; read by the seeker's
+// run.
 extern int gPhaseSeekRegionCount;
 
 // The batch stop request: 1 asks the running batch to stop before its next file. Written by
@@ -65,6 +62,13 @@ extern int gBatchFileFailed;
 // 1 while a batch run over transient or frequency files is going (set and cleared by the run;
 // a second Process pressed meanwhile does nothing).
 extern int gBatchRunning;
+// The hidden peak lists of the file in work of a batch run over transient or frequency files
+// (PEAKLIST and, with auto-calibration, PEAKLIST2), 0 while none is loaded. Loaded and
+// discarded by the run for every file; read by its peak-list writers and its
+// auto-calibration. The run never uses the peak lists of the program's own peak searches
+// (gPeakListPanel, gPeakList2Panel), which the user may have open.
+extern int gBatchPeakListPanel;
+extern int gBatchPeakList2Panel;
 
 // Workers the batch runs over transient and frequency files read, process and pick their files
 // on (1 .. 64; 0 for one per processor). Read by the runs when Process is pressed; start-up

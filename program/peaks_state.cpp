@@ -2,6 +2,7 @@
 
 float gPeakSearchStart = kDefaultPeakSearchStart;
 float gPeakSearchEnd = kDefaultPeakSearchEnd;
+int gPeakSearchRangeChosen = 0;
 float gPeakMinWidth = kDefaultPeakMinWidth;
 float gPeakRelThreshold = kDefaultPeakRelThreshold;
 float gPeakNoiseThreshold = kDefaultPeakNoiseThreshold;
@@ -10,6 +11,8 @@ float gPeakSnRatioThreshold = kDefaultPeakSnRatioThreshold;
 float gPeakSnWidth = kDefaultPeakSnWidth;
 float gShoulderThreshold = kDefaultShoulderThreshold;
 int gPeakSnFullWidth = kDefaultPeakSnFullWidth;
+int gPeakUseExclude = kDefaultPeakUseExclude;
+std::vector<ExcludeNotch> gPeakExcludeNotches;
 int gPeakSearchBySn = kDefaultPeakSearchBySn;
 double gPeakSearchStartTime = kDefaultPeakSearchTime;
 double gPeakSearchEndTime = kDefaultPeakSearchTime;
@@ -18,6 +21,7 @@ float gNoWindowMaxAbundance = kDefaultNoWindowMaxAbundance;
 void resetPeakSearchSettings() {
     gPeakSearchStart = kDefaultPeakSearchStart;
     gPeakSearchEnd = kDefaultPeakSearchEnd;
+    gPeakSearchRangeChosen = 0;
     gPeakMinWidth = kDefaultPeakMinWidth;
     gPeakRelThreshold = kDefaultPeakRelThreshold;
     gPeakNoiseThreshold = kDefaultPeakNoiseThreshold;
@@ -26,6 +30,8 @@ void resetPeakSearchSettings() {
     gPeakSnWidth = kDefaultPeakSnWidth;
     gShoulderThreshold = kDefaultShoulderThreshold;
     gPeakSnFullWidth = kDefaultPeakSnFullWidth;
+    gPeakUseExclude = kDefaultPeakUseExclude;
+    gPeakExcludeNotches.clear();
     gPeakSearchBySn = kDefaultPeakSearchBySn;
     gPeakSearchStartTime = kDefaultPeakSearchTime;
     gPeakSearchEndTime = kDefaultPeakSearchTime;
@@ -49,5 +55,21 @@ ThresholdSearchOptions thresholdSearchOptionsFromSettings() {
     options.shoulderThreshold = static_cast<double>(gShoulderThreshold);
     options.snWidth = static_cast<double>(gPeakSnWidth);
     options.snFullWidth = gPeakSnFullWidth != 0;
+    if (gPeakUseExclude != 0)
+        options.notches = gPeakExcludeNotches;
+    return options;
+}
+
+PeakPickOptions peakPickOptionsFromSettings(bool simpleFinder) {
+    const ThresholdSearchOptions search = thresholdSearchOptionsFromSettings();
+    PeakPickOptions options;
+    options.startMz = search.startMz;
+    options.endMz = search.endMz;
+    options.peakThreshold = search.peakThreshold;
+    options.noiseThreshold = search.noiseThreshold;
+    options.minWidth = search.minWidth;
+    options.useExclude = gPeakUseExclude != 0;
+    options.notches = search.notches;
+    options.simpleFinder = simpleFinder;
     return options;
 }

@@ -212,6 +212,7 @@ int SetupAnalysisPanels() {
     ui::setMainPanel(gMainPanel);
     gProcessPanel = ui::loadPanel(0, "roroziri.uir", PROCESS);
     gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
+    bindPeakSearchPanel(gPeakSearchPanel);
     gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
     enableRecalButtons(true);
     if (gPrefTabPanel == 0) {

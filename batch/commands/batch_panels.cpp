@@ -14,6 +14,7 @@
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/stand_ins.h"
+#include "program/transform_state.h"
 #include "transform/commands/segmentation_panel.h"
 
 #include "panels/batch.h"
@@ -66,6 +67,8 @@ int openBatchPanel(const BatchPanelKind& kind) {
     ui::setCtrlVal(panel, kind.fileType, 0);
     if (kind.scale != 0)
         ui::setCtrlVal(panel, kind.scale, 1.0);
+    if (kind.resourceId == BATCH)
+        showProcessOptionsOnBatchPanel(panel);
     gBatchFileLists[panel] = std::move(files);
     ui::displayPanel(panel);
     return panel;
@@ -99,6 +102,15 @@ int checkedValue(int panel, int control) {
 } // namespace
 
 // ---------------------------------------------------------------- menu
+
+void showProcessOptionsOnBatchPanel(int panel) {
+    if (!loaded(panel))
+        return;
+    ui::setCtrlVal(panel, BATCH_TRUNCATE, gTruncateCount);
+    ui::setCtrlVal(panel, BATCH_ZEROFILL, gZeroFillCount);
+    ui::setCtrlVal(panel, BATCH_APODIZE, gApodization);
+    ui::setCtrlVal(panel, BATCH_BASELINE, gBaselineOption);
+}
 
 void MenuBatchCallback(int /*menuBar*/, int menuItem, void* /*callbackData*/, int /*panel*/) {
     switch (menuItem) {

@@ -17,6 +17,11 @@ void MenuBatchCallback(int menuBar, int menuItem, void* callbackData, int panel)
 // callback has nothing to do.
 void BatchPetroCallback(int menuBar, int menuItem, void* callbackData, int panel);
 
+// BATCH's processing controls ("Truncations", "Zerofills", "Apodization", "Baseline
+// Correct") start from Spectrum > Process Options when the menu opens the panel; what the user
+// then changes there is what the run processes with.
+void showProcessOptionsOnBatchPanel(int panel);
+
 // The comparison of two paths for the sort of the selected files: the paths upper-cased,
 // byte by byte. Negative, 0 or positive as a is before, equal to or after b.
 int SortByName(const std::string& a, const std::string& b);

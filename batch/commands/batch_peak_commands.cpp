@@ -77,6 +77,39 @@ void readNotchWindows(BatchPickOptions& o, int panel, NotchControls exclude, Not
 
 } // namespace
 
+BatchPickOptions batchRunPickOptions(int panel, bool qfd) {
+    BatchPickOptions o;
+    if (!loaded(panel))
+        return o;
+    if (qfd) {
+        o.searchStart = static_cast<float>(doubleControl(panel, BATCHQFD_FPSTART, 0.0));
+        o.searchEnd = static_cast<float>(doubleControl(panel, BATCHQFD_FPEND, 0.0));
+        o.panelStart = o.searchStart;
+        o.panelEnd = o.searchEnd;
+        o.minWidth = static_cast<float>(intControl(panel, BATCHQFD_FPMINWIDTH));
+        o.peakThreshold = doubleControl(panel, BATCHQFD_FPTHRESD, 0.0);
+        o.noiseThreshold = doubleControl(panel, BATCHQFD_FPNOISETHRESD, 0.0);
+        o.relative = intControl(panel, BATCHQFD_FPRELATIVE) != 0;
+        readNotchWindows(o, panel, {BATCHQFD_USEEXCLUDE, BATCHQFD_EXC_TABLE, BATCHQFD_EXC_NOTCHNUM},
+                         {BATCHQFD_USEINCLUDE, BATCHQFD_INC_TABLE, BATCHQFD_INC_NOTCHNUM});
+        return o;
+    }
+    o.searchStart = static_cast<float>(doubleControl(panel, BATCH_FPSTART, 0.0));
+    o.searchEnd = static_cast<float>(doubleControl(panel, BATCH_FPEND, 0.0));
+    o.panelStart = doubleControl(panel, BATCH_FPSTART, 0.0);
+    o.panelEnd = doubleControl(panel, BATCH_FPEND, 0.0);
+    o.minWidth = static_cast<float>(intControl(panel, BATCH_FPMINWIDTH));
+    o.peakThreshold = static_cast<float>(doubleControl(panel, BATCH_FPTHRESD, 0.0));
+    o.noiseThreshold = static_cast<float>(doubleControl(panel, BATCH_FPNOISETHRESD, 0.0));
+    o.relative = intControl(panel, BATCH_FPRELATIVE) != 0;
+    o.noiseWidth = doubleControl(panel, BATCH_NOISEWIDTH, 0.0);
+    o.baselineOption = intControl(panel, BATCH_FINDPEAKSIG) != 0;
+    o.snOption = !o.baselineOption && intControl(panel, BATCH_SIGNOISE) != 0;
+    readNotchWindows(o, panel, {BATCH_USEEXCLUDE, BATCH_EXC_TABLE, BATCH_EXC_NOTCHNUM},
+                     {BATCH_USEINCLUDE, BATCH_INC_TABLE, BATCH_INC_NOTCHNUM});
+    return o;
+}
+
 BatchPickOptions batchPanelPickOptions(int snOption, int baselineOption, float peakThreshold) {
     BatchPickOptions o;
     o.searchStart = gPeakSearchStart;
@@ -159,23 +192,16 @@ int writeList(const std::string& listPath, const std::string& text, const std::s
 } // namespace
 
 BatchPickOptions qfdPanelPickOptions(float* peakThreshold) {
-    BatchPickOptions o;
     const int panel = gBatchQfdPanel;
-    o.searchStart = gPeakSearchStart;
-    o.searchEnd = gPeakSearchEnd;
-    o.minWidth = gPeakMinWidth;
-    if (!loaded(panel))
+    if (!loaded(panel)) {
+        BatchPickOptions o;
+        o.searchStart = gPeakSearchStart;
+        o.searchEnd = gPeakSearchEnd;
+        o.minWidth = gPeakMinWidth;
         return o;
-    o.searchStart = static_cast<float>(doubleControl(panel, BATCHQFD_FPSTART, o.searchStart));
-    o.searchEnd = static_cast<float>(doubleControl(panel, BATCHQFD_FPEND, o.searchEnd));
-    o.panelStart = o.searchStart;
-    o.panelEnd = o.searchEnd;
-    o.peakThreshold = doubleControl(panel, BATCHQFD_FPTHRESD, 0.0);
-    o.noiseThreshold = doubleControl(panel, BATCHQFD_FPNOISETHRESD, 0.0);
-    o.relative = intControl(panel, BATCHQFD_FPRELATIVE) != 0;
+    }
+    const BatchPickOptions o = batchRunPickOptions(panel, true);
     *peakThreshold = static_cast<float>(o.peakThreshold);
-    readNotchWindows(o, panel, {BATCHQFD_USEEXCLUDE, BATCHQFD_EXC_TABLE, BATCHQFD_EXC_NOTCHNUM},
-                     {BATCHQFD_USEINCLUDE, BATCHQFD_INC_TABLE, BATCHQFD_INC_NOTCHNUM});
     return o;
 }
 
@@ -191,15 +217,38 @@ namespace {
 
 int savePlainList(const std::string& path, float maxAbundance, int scanIndex, int decimals,
                   BatchExtraColumn column, float peakThreshold) {
-    const std::string listPath = batchPeakListPath(path, gBatchRecord.fileType, scanIndex);
-    if (listPath.empty())
-        return 0;
-    const std::string text = batchPeakListText(
-        gBatchRecord, listOptions(maxAbundance, scanIndex, decimals, peakThreshold), column);
-    return writeList(listPath, text, path);
+    return saveBatchPeakList(gBatchRecord, path,
+                             listOptions(maxAbundance, scanIndex, decimals, peakThreshold), column);
 }
 
 } // namespace
+
+int saveBatchPeakList(const SpectrumRecord& record, const std::string& path,
+                      const BatchPeakListOptions& options, BatchExtraColumn column) {
+    const std::string listPath = batchPeakListPath(path, record.fileType, options.scanIndex);
+    if (listPath.empty())
+        return 0;
+    return writeList(listPath, batchPeakListText(record, options, column), path);
+}
+
+int saveBatchAutoCalPeakList(const SpectrumRecord& record, std::string& path,
+                             const BatchPeakListOptions& options, int peakListPanel) {
+    const std::string dataPath = path;
+    path = autoCalPeakListPath(dataPath);
+    if (path.empty())
+        return 0;
+    return writeList(path, autoCalPeakListText(record, peakListColumn(peakListPanel, PEAKLIST_MZ), options),
+                     dataPath);
+}
+
+int saveBatchQfdPeakList(const SpectrumRecord& record, const std::string& path,
+                         const BatchPeakListOptions& options, int outputFolderFlag,
+                         const std::string& outputFolder) {
+    const std::string listPath = qfdPeakListPath(path, outputFolderFlag, outputFolder);
+    if (listPath.empty())
+        return 0;
+    return writeList(listPath, batchPeakListText(record, options, BatchExtraColumn::None), path);
+}
 
 std::vector<double> peakListColumn(int panel, int control) {
     std::vector<double> values;
@@ -217,7 +266,7 @@ std::vector<double> peakListColumn(int panel, int control) {
 }
 
 std::vector<double> peakListApexPositions() {
-    return peakListColumn(gPeakListPanel, PEAKLIST_MZ);
+    return peakListColumn(gBatchPeakListPanel, PEAKLIST_MZ);
 }
 
 int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int snOption,
@@ -278,14 +327,9 @@ int SavePeakListBaseline(std::string path, float maxAbundance, int scanIndex, in
 }
 
 int SaveAutoCalPeakList(std::string& path, float maxAbundance, float peakThreshold) {
-    const std::string dataPath = path;
-    path = autoCalPeakListPath(dataPath);
-    if (path.empty())
-        return 0;
-    const std::string text =
-        autoCalPeakListText(gBatchRecord, peakListApexPositions(),
-                            listOptions(maxAbundance, 0, kDefaultBatchDecimals, peakThreshold));
-    return writeList(path, text, dataPath);
+    return saveBatchAutoCalPeakList(gBatchRecord, path,
+                                    listOptions(maxAbundance, 0, kDefaultBatchDecimals, peakThreshold),
+                                    gBatchPeakListPanel);
 }
 
 int BatchFindPeaksQFD(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int /*sigmaMode*/,
@@ -318,9 +362,6 @@ std::string qfdPeakListPath(const std::string& path, int outputFolderFlag, const
 
 int SaveQFDPeakList(const std::string& path, float maxAbundance, int scanIndex, int decimals,
                     int /*snColumn*/, int /*slot*/, int outputFolderFlag, const std::string& outputFolder) {
-    const std::string listPath = qfdPeakListPath(path, outputFolderFlag, outputFolder);
-    if (listPath.empty())
-        return 0;
     BatchPeakListOptions o =
         listOptions(maxAbundance, scanIndex, decimals, static_cast<float>(gBatchQfdPeakThreshold));
     o.noiseThreshold = gBatchQfdNoiseThreshold;
@@ -328,14 +369,10 @@ int SaveQFDPeakList(const std::string& path, float maxAbundance, int scanIndex, 
         o.searchStart = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPSTART, o.searchStart));
         o.searchEnd = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPEND, o.searchEnd));
     }
-    return writeList(listPath, batchPeakListText(gBatchQfdRecord, o, BatchExtraColumn::None), path);
+    return saveBatchQfdPeakList(gBatchQfdRecord, path, o, outputFolderFlag, outputFolder);
 }
 
 int SaveAutoCalPeakListQFD(std::string& path, float maxAbundance) {
-    const std::string dataPath = path;
-    path = autoCalPeakListPath(dataPath);
-    if (path.empty())
-        return 0;
     BatchPeakListOptions o =
         listOptions(maxAbundance, 0, kDefaultBatchDecimals, static_cast<float>(gBatchQfdPeakThreshold));
     o.noiseThreshold = gBatchQfdNoiseThreshold;
@@ -344,5 +381,5 @@ int SaveAutoCalPeakListQFD(std::string& path, float maxAbundance) {
         o.searchStart = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPSTART, o.searchStart));
         o.searchEnd = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPEND, o.searchEnd));
     }
-    return writeList(path, autoCalPeakListText(gBatchQfdRecord, peakListApexPositions(), o), dataPath);
+    return saveBatchAutoCalPeakList(gBatchQfdRecord, path, o, gBatchPeakListPanel);
 }

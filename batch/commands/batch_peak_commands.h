@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_peak_list.h"
 #include "batch/batch_peaks.h"
 #include "spectrum/spectrum_record.h"
 
@@ -27,6 +28,26 @@ int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPane
 BatchPickOptions batchPanelPickOptions(int snOption, int baselineOption, float peakThreshold);
 double batchPanelScale();
 void fillBatchPeakLists(int panel, const std::vector<BatchPeak>& peaks, double scale, bool reversed);
+
+// The pick a run takes from its panel when Process is pressed (BATCH, or BATCHQFD with qfd):
+// range, minimum width and thresholds as the run keeps them (the range, the width and BATCH's
+// thresholds in single precision), relative or absolute, the include or exclude windows,
+// and BATCH's NOISEWIDTH, SIGNOISE and FINDPEAKSIG (SIGNOISE off when FINDPEAKSIG is on).
+BatchPickOptions batchRunPickOptions(int panel, bool qfd);
+
+// The peak-list files of a run, from the run's own options: the plain list of record beside
+// its data file path (a Thermo scan's name carries options.scanIndex), the auto-calibrated
+// list (path becomes its name) from the PEAKLIST_MZ items of peakListPanel, and the
+// frequency run's plain list, in outputFolder when outputFolderFlag is set. Each returns 0,
+// or -1 after "File Error" (none in a quiet run); SavePeakList and the others below are
+// these writers with the options of the peak settings.
+int saveBatchPeakList(const SpectrumRecord& record, const std::string& path,
+                      const BatchPeakListOptions& options, BatchExtraColumn column);
+int saveBatchAutoCalPeakList(const SpectrumRecord& record, std::string& path,
+                             const BatchPeakListOptions& options, int peakListPanel);
+int saveBatchQfdPeakList(const SpectrumRecord& record, const std::string& path,
+                         const BatchPeakListOptions& options, int outputFolderFlag,
+                         const std::string& outputFolder);
 
 // Picks the peaks of a mass list (domain 5) between the search bounds with the run's
 // thresholds; the scaled abundances take ANALYZE_SCALE. Sets the record's peak array, fills
@@ -50,7 +71,7 @@ int SaveAutoCalPeakList(std::string& path, float maxAbundance, float peakThresho
 
 // The values of a list of a peak-list panel, in list order (empty when it is not loaded).
 std::vector<double> peakListColumn(int panel, int control);
-// The PEAKLIST_MZ values of gPeakListPanel.
+// The PEAKLIST_MZ values of the run's peak list gBatchPeakListPanel.
 std::vector<double> peakListApexPositions();
 
 // The pick of the frequency-file run: as BatchFindPeaks, with the windows, range and

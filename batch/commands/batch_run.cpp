@@ -15,6 +15,7 @@
 #include "batch/batch_file_work.h"
 #include "batch/batch_max_table.h"
 #include "batch/batch_peak_list.h"
+#include "batch/batch_run_settings.h"
 #include "batch/batch_run_summary.h"
 #include "batch/commands/batch_panels.h"
 #include "batch/commands/batch_peak_commands.h"
@@ -218,27 +219,6 @@ struct RunPanel {
     }
 };
 
-// Options read once when Process is pressed.
-struct RunOptions {
-    int peakMode = 0;
-    int snOption = 0;
-    int baselineOption = 0;
-    int decimals = kDefaultBatchDecimals;
-    float peakThreshold = 0.0F;
-    double noiseThreshold = 0.0;
-    bool recalibrate = false;
-    double presetA = 0.0, presetB = 0.0;
-    bool autoCalibration = false;
-    bool maxTable = false;
-    bool stats = false;
-    bool frequency = false;
-    bool quiet = false;
-    int fileType = 0;
-    float searchStart = 0.0F, searchEnd = 0.0F;
-    bool outputFolderFlag = false;
-    std::string outputFolder;
-};
-
 // Quiet mode: the progress panel in place of the batch panel and the main window.
 struct QuietCounters {
     int passed = 0;
@@ -291,104 +271,6 @@ void afterFailedRead(const RunPanel& rp, bool wasQuiet, RunTally& tally) {
     tally.fail("The file could not be read");
     if (wasQuiet && gBatchQuiet == 0 && loaded(rp.panel))
         ui::displayPanel(rp.panel);
-}
-
-// Sums of step 11 over the PEAKLIST_SCALED_ABUNDANCE labels: all items and the checked ones.
-void abundanceSums(const std::vector<int>& checked, double& total, double& calibrants) {
-    total = 0.0;
-    calibrants = 0.0;
-    int n = 0;
-    if (!loaded(gPeakListPanel) ||
-        ui::getNumListItems(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, n) != ui::UIE_OK)
-        return;
-    for (int i = 0; i < n; ++i) {
-        std::string label;
-        ui::getLabelFromIndex(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, i, label);
-        const double v = std::atof(label.c_str());
-        total += v;
-        if (std::binary_search(checked.begin(), checked.end(), i))
-            calibrants += v;
-    }
-}
-
-// Steps 10-12 of a calibrated file: the calibrated peak list and the summary rows (none when
-// the list stopped the run, so that the tables keep whole rows of the files done).
-void writeCalibratedOutputs(const RunPanel& rp, const std::string& path, const BatchAutoCalResult& cal,
-                            float maxAbundance, float peakThreshold, SummaryTables& tables, RunTally& tally) {
-    status(rp.panel, rp.message, "Saving Calibrated Peaklist ... ...");
-    std::string listName = path;
-    os::clearWriteFailureCause();
-    if (rp.qfd ? SaveAutoCalPeakListQFD(listName, maxAbundance) != 0
-               : SaveAutoCalPeakList(listName, maxAbundance, peakThreshold) != 0) {
-        tally.writeFailed(folderOf(path), listName);
-        if (tally.stopped())
-            return;
-    }
-    double total = 0.0, calibrants = 0.0;
-    abundanceSums(cal.checked, total, calibrants);
-    status(rp.panel, rp.message, "Output Results ... ...");
-    const std::string key = batchSummaryKey(path);
-    std::vector<std::string> labels;
-    std::vector<double> errors;
-    for (std::size_t k = 0; k < cal.rows.size(); ++k) {
-        std::string label;
-        if (loaded(gPeakListPanel))
-            ui::getLabelFromIndex(gPeakListPanel, PEAKLIST_MZ, cal.rows[k].number - 1, label);
-        labels.push_back(label);
-        errors.push_back(cal.rows[k].errorPpm);
-    }
-    const std::string lines[] = {batchSummaryLine(key, total), batchSummaryLine(key, cal.a),
-                                 batchSummaryLine(key, cal.b), batchMassAccuracyText(key, labels, errors),
-                                 batchSummaryLine(key, calibrants)};
-    for (std::size_t k = 0; k < tables.files.size(); ++k)
-        tables.files[k].append(lines[k], tally);
-}
-
-// The sink of the steps of a file in work: each message is a failure of that file.
-class FileFailureSink final : public ReportSink {
-public:
-    explicit FileFailureSink(RunTally& tally) : tally_(tally) {}
-    void message(std::string_view title, std::string_view text) override {
-        tally_.tell(std::string(title), std::string(text));
-    }
-
-private:
-    RunTally& tally_;
-};
-
-// Steps 3-13 of the auto-calibration of one picked file.
-void autoCalibrateFile(const RunPanel& rp, SpectrumRecord& record, const std::string& path,
-                       const std::vector<double>& masses, float maxAbundance, float peakThreshold,
-                       SummaryTables& tables, RunTally& tally) {
-    if (!loaded(gPeakList2Panel))
-        gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
-    status(rp.panel, rp.message, "Auto Calibration ... ...");
-    FileFailureSink sink(tally);
-    const BatchAutoCalResult cal = autoCalibrateBatchRecord(record, masses, sink);
-    if (cal.status == BatchAutoCalStatus::Calibrated) {
-        status(rp.panel, rp.message, "Apply Calibration ... ...");
-        updatePeaklist2(maxAbundance);
-        writeCalibratedOutputs(rp, path, cal, maxAbundance, peakThreshold, tables, tally);
-    } else if (cal.status == BatchAutoCalStatus::TooFewPeaks) {
-        const std::string miss = batchCalibrationMissText(
-            cal.referencesWithinTolerance, static_cast<int>(masses.size()), cal.nearestErrorPpm);
-        // The frequency run's table tells nothing here; the closing message still does.
-        if (rp.qfd)
-            tally.fail("Fewer than 2 peaks matched a reference mass (" + miss + ")");
-        else
-            tally.tell("Operator Error", "Must check at least 2 \n peaks for calibration", miss);
-    } else {
-        gBatchFileFailed = 1; // the fit told its failure
-    }
-    if (loaded(gPeakList2Panel))
-        ui::discardPanel(gPeakList2Panel);
-    gPeakList2Panel = 0;
-}
-
-void discardPeakList() {
-    if (loaded(gPeakListPanel))
-        ui::discardPanel(gPeakListPanel);
-    gPeakListPanel = -1;
 }
 
 // Step 4 of the maximum-peak table: the include windows of the panel.
@@ -464,30 +346,21 @@ void newBatchRecord(SpectrumRecord& record) {
     SetDefaultParametersForNewSpectrum(record);
 }
 
-int readByType(int fileType, const std::string& path, SpectrumRecord& record) {
-    switch (fileType) {
-    case 0:
-        record.fileType = 0;
-        return Get_Orvex_Data(path, record);
-    case 7:
-        record.fileType = 0;
-        return Get_Zov_Data(path, record);
-    case 1:
-        record.fileType = 1;
-        return Get_Odyssey_Data(path, record);
-    default:
-        return -1;
-    }
+// The run's own hidden peak lists for the file in work (never the user's).
+void discardPeakList() {
+    if (loaded(gBatchPeakListPanel))
+        ui::discardPanel(gBatchPeakListPanel);
+    gBatchPeakListPanel = 0;
+    if (loaded(gBatchPeakList2Panel))
+        ui::discardPanel(gBatchPeakList2Panel);
+    gBatchPeakList2Panel = 0;
 }
 
 void loadPeakListPanels(bool autoCalibration) {
     discardPeakList();
-    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    if (autoCalibration) {
-        if (loaded(gPeakList2Panel))
-            ui::discardPanel(gPeakList2Panel);
-        gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
-    }
+    gBatchPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
+    if (autoCalibration)
+        gBatchPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
 }
 
 // The run's Start and Cancel are dimmed while it runs.
@@ -527,15 +400,11 @@ private:
 // not yet committed are dropped.
 class RunWorkers {
 public:
-    RunWorkers(int workers, int ahead) : ahead_(std::max(ahead, 1)) {
-        if (workers > 0)
-            pool_ = std::make_unique<thr::ThreadPool>(workers);
-    }
+    RunWorkers(int workers, int ahead)
+        : ahead_(std::max(ahead, 1)), pool_(std::make_unique<thr::ThreadPool>(std::max(workers, 1))) {}
     ~RunWorkers() { finish(); }
     RunWorkers(const RunWorkers&) = delete;
     RunWorkers& operator=(const RunWorkers&) = delete;
-
-    bool active() const { return pool_ != nullptr; }
 
     // Stops the workers' remaining steps and waits for them; what they leave is dropped.
     void finish() {
@@ -547,17 +416,9 @@ public:
     // Hands out files up to the bound past `committing`; makeJob(index) builds a file's job on
     // this (the user-interface) thread.
     template <class MakeJob> void handOut(int committing, int count, MakeJob makeJob) {
-        if (!pool_)
-            return;
         while (next_ < count && next_ < committing + ahead_) {
             auto file = std::make_shared<File>();
-            auto job = std::make_shared<BatchFileJob>(makeJob(next_));
-            std::shared_ptr<RunStopSource> stop = stop_;
-            pool_->schedule([file, job, stop] {
-                file->outcome = runBatchFileWork(std::move(*job), stop.get());
-                // The post publishes the outcome to the user-interface thread.
-                thr::postToUiThread([file] { file->done = true; });
-            });
+            schedule(file, std::make_shared<BatchFileJob>(makeJob(next_)));
             files_[next_] = std::move(file);
             ++next_;
         }
@@ -570,14 +431,16 @@ public:
         if (it == files_.end())
             return std::nullopt;
         const std::shared_ptr<File> file = it->second;
-        while (!file->done) {
-            thr::waitForPostedCalls(kWorkerWaitSeconds);
-            ui::processSystemEvents();
-            if (gBatchStop != 0)
-                return std::nullopt;
-        }
         files_.erase(it);
-        return std::move(file->outcome);
+        return wait(*file);
+    }
+
+    // Hands one job to the workers at once (a file whose reader asked the user on this thread)
+    // and waits for it as take does.
+    std::optional<BatchFileOutcome> runOne(BatchFileJob job) {
+        auto file = std::make_shared<File>();
+        schedule(file, std::make_shared<BatchFileJob>(std::move(job)));
+        return wait(*file);
     }
 
 private:
@@ -588,6 +451,25 @@ private:
         BatchFileOutcome outcome; // written by the worker before it posts
         bool done = false;        // user-interface thread only
     };
+
+    void schedule(const std::shared_ptr<File>& file, const std::shared_ptr<BatchFileJob>& job) {
+        std::shared_ptr<RunStopSource> stop = stop_;
+        pool_->schedule([file, job, stop] {
+            file->outcome = runBatchFileWork(std::move(*job), stop.get());
+            // The post publishes the outcome to the user-interface thread.
+            thr::postToUiThread([file] { file->done = true; });
+        });
+    }
+
+    static std::optional<BatchFileOutcome> wait(File& file) {
+        while (!file.done) {
+            thr::waitForPostedCalls(kWorkerWaitSeconds);
+            ui::processSystemEvents();
+            if (gBatchStop != 0)
+                return std::nullopt;
+        }
+        return std::move(file.outcome);
+    }
     int ahead_;
     int next_ = 0;
     std::map<int, std::shared_ptr<File>> files_;
@@ -603,40 +485,37 @@ struct AwaitedFileControls {
 };
 
 // Hands out the files ahead of file i, then waits for file i's worker while the panel names
-// the file. False when a Stop ended the wait. `work` stays empty when the file is done on this
-// thread: the run has no workers, or the file is unversioned and its reader asks for the
-// detect mode.
+// the file. False when a Stop ended the wait.
 template <class MakeJob>
 bool awaitFileWork(RunWorkers& pool, int i, int count, MakeJob makeJob, const std::string& path,
                    AwaitedFileControls controls, std::optional<BatchFileOutcome>& work) {
     pool.handOut(i, count, makeJob);
-    work.reset();
-    if (!pool.active())
-        return true;
     if (loaded(controls.panel))
         ui::setCtrlVal(controls.panel, controls.fileName, fileNameOf(path));
     status(controls.panel, controls.message, "Get Data ... ...");
     work = pool.take(i);
-    if (!work)
-        return false;
-    if (work->needsUserThread)
-        work.reset();
-    return true;
+    return work.has_value();
 }
 
-// A file's job with what both runs hand their workers: the reader and processing settings of
-// the moment and the run's recalibration terms and peak mode.
-BatchFileJob runFileJob(BatchRunKind kind, const std::string& path, int fileType, const RunOptions& o) {
+// A file's job from the run's settings.
+BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
     BatchFileJob job;
-    job.kind = kind;
+    job.kind = s.frequencyRun ? BatchRunKind::Frequency : BatchRunKind::Transient;
     job.path = path;
-    job.fileType = fileType;
-    job.reader = currentReaderSettings();
-    job.processing = currentProcessingOptions();
-    job.recalibrate = o.recalibrate;
-    job.presetA = o.presetA;
-    job.presetB = o.presetB;
-    job.peakMode = o.peakMode;
+    job.fileType = s.frequencyRun ? kFileTypeNative : s.fileType;
+    if (!s.frequencyRun)
+        newBatchRecord(job.record);
+    job.record.fileType = s.fileType == kFileTypeOdyssey || s.fileType == kFileTypeThermoRaw ? s.fileType : 0;
+    job.reader = s.reader;
+    job.processing = s.processing;
+    job.recalibrate = s.recalibrate;
+    job.presetA = s.presetA;
+    job.presetB = s.presetB;
+    job.peakMode = s.peakMode;
+    job.pick = s.pick;
+    if (s.fileType == kFileTypeOdyssey)
+        job.pick.baselineOption = false;
+    job.autoCalibration = s.autoCalibration;
     return job;
 }
 
@@ -670,21 +549,17 @@ void showStepMessages(const BatchFileOutcome& w, BatchWorkStep step, RunTally& t
         tally.fail(step == BatchWorkStep::Read ? "The file could not be read" : "Incorrect Mass Range");
 }
 
-// The read of a worker's file as Get_Orvex_Data (type 0) or Get_Odyssey_Data (type 1) would
-// have ended it: its messages, the phasing mode it decided, the header values shown, and for
-// a file that is no data file the end of quiet mode. The read's result.
+// The read of a worker's file as the run tells it: its messages, and for a file that is no
+// data file the end of quiet mode. The read's result. What an interactive read also leaves
+// for the program (the phasing mode, the header's comment and phase values in their panels)
+// belongs to the user's windows and settings, which a run leaves alone.
 // A quiet run stays quiet: the failure goes to the closing message, not to a box the reader
 // would end quiet mode for.
 int commitRead(const BatchFileOutcome& w, int fileType, RunTally& tally) {
     const bool quiet = RunTally::quiet();
     showStepMessages(w, BatchWorkStep::Read, tally);
-    if (fileType != kFileTypeOdyssey) {
-        if (w.extras.phasingMode)
-            gPhasingMode = *w.extras.phasingMode;
-        showDataFileExtras(w.extras, w.readStatus == 0);
-        if (w.extras.format == DataFileFormat::NotDataFile && !quiet)
-            endQuietBatch();
-    }
+    if (fileType != kFileTypeOdyssey && w.extras.format == DataFileFormat::NotDataFile && !quiet)
+        endQuietBatch();
     return w.readStatus;
 }
 
@@ -693,6 +568,459 @@ bool queuedStopConfirmed(const RunPanel& rp) {
     if (!ui::takeQueuedCommit(rp.panel, rp.stop))
         return false;
     return ui::confirmPopup("", "Are you sure you want to stop the process?") == 1;
+}
+
+// Sums of step 11 over the PEAKLIST_SCALED_ABUNDANCE labels of the run's list: all items and
+// the checked ones.
+void abundanceSums(const std::vector<int>& checked, double& total, double& calibrants) {
+    total = 0.0;
+    calibrants = 0.0;
+    int n = 0;
+    if (!loaded(gBatchPeakListPanel) ||
+        ui::getNumListItems(gBatchPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, n) != ui::UIE_OK)
+        return;
+    for (int i = 0; i < n; ++i) {
+        std::string label;
+        ui::getLabelFromIndex(gBatchPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, i, label);
+        const double v = std::atof(label.c_str());
+        total += v;
+        if (std::binary_search(checked.begin(), checked.end(), i))
+            calibrants += v;
+    }
+}
+
+// The peak-list options of a file of the run: the run's range and thresholds (the frequency
+// run's noise threshold as the panel holds it, its peak threshold in single precision).
+BatchPeakListOptions runListOptions(const BatchRunSettings& s, float maxAbundance, int scanIndex,
+                                    int decimals) {
+    BatchPeakListOptions o;
+    o.searchStart = s.pick.searchStart;
+    o.searchEnd = s.pick.searchEnd;
+    o.noiseThreshold = s.pick.noiseThreshold;
+    o.peakThreshold = static_cast<float>(s.pick.peakThreshold);
+    o.maxAbundance = maxAbundance;
+    o.decimals = decimals;
+    o.scanIndex = scanIndex;
+    return o;
+}
+
+// Everything one run holds: its panel, its settings, its files and what it writes.
+struct RunContext {
+    RunPanel rp;
+    BatchRunSettings s;
+    std::vector<std::string> files;
+    std::vector<double> masses;
+    SummaryTables tables;
+    TableFile maxTable;
+    bool maxOn = false;
+    BatchMaxTableOptions maxOptions;
+    std::vector<BatchNotch> windows; // the include windows of the maximum-peak table
+    std::vector<FileGroupStats> groups;
+    RunTally tally;
+    QuietCounters counters;
+
+    explicit RunContext(const RunPanel& panel) : rp(panel) {}
+    SpectrumRecord& record() const { return rp.qfd ? gBatchQfdRecord : gBatchRecord; }
+};
+
+// Steps 10-12 of a calibrated file: the calibrated peak list and the summary rows (none when
+// the list stopped the run, so that the tables keep whole rows of the files done).
+void writeCalibratedOutputs(RunContext& c, const std::string& path, const BatchAutoCalResult& cal,
+                            float maxAbundance) {
+    status(c.rp.panel, c.rp.message, "Saving Calibrated Peaklist ... ...");
+    std::string listName = path;
+    BatchPeakListOptions o = runListOptions(c.s, maxAbundance, 0, kDefaultBatchDecimals);
+    if (c.rp.qfd)
+        o.rangeDecimals = 4;
+    os::clearWriteFailureCause();
+    if (saveBatchAutoCalPeakList(c.record(), listName, o, gBatchPeakListPanel) != 0) {
+        c.tally.writeFailed(folderOf(path), listName);
+        if (c.tally.stopped())
+            return;
+    }
+    double total = 0.0, calibrants = 0.0;
+    abundanceSums(cal.checked, total, calibrants);
+    status(c.rp.panel, c.rp.message, "Output Results ... ...");
+    const std::string key = batchSummaryKey(path);
+    std::vector<std::string> labels;
+    std::vector<double> errors;
+    for (std::size_t k = 0; k < cal.rows.size(); ++k) {
+        std::string label;
+        if (loaded(gBatchPeakListPanel))
+            ui::getLabelFromIndex(gBatchPeakListPanel, PEAKLIST_MZ, cal.rows[k].number - 1, label);
+        labels.push_back(label);
+        errors.push_back(cal.rows[k].errorPpm);
+    }
+    const std::string lines[] = {batchSummaryLine(key, total), batchSummaryLine(key, cal.a),
+                                 batchSummaryLine(key, cal.b), batchMassAccuracyText(key, labels, errors),
+                                 batchSummaryLine(key, calibrants)};
+    for (std::size_t k = 0; k < c.tables.files.size(); ++k)
+        c.tables.files[k].append(lines[k], c.tally);
+}
+
+// The sink of the steps of a file in work: each message is a failure of that file.
+class FileFailureSink final : public ReportSink {
+public:
+    explicit FileFailureSink(RunTally& tally) : tally_(tally) {}
+    void message(std::string_view title, std::string_view text) override {
+        tally_.tell(std::string(title), std::string(text));
+    }
+
+private:
+    RunTally& tally_;
+};
+
+// What the auto-calibration of the file in work starts from: its list (the run's hidden
+// peak list) and the run's reference masses and tolerance.
+BatchAutoCalInput autoCalInput(const RunContext& c) {
+    BatchAutoCalInput input;
+    input.apexPositions = peakListColumn(gBatchPeakListPanel, PEAKLIST_MZ);
+    input.frequencies = peakListColumn(gBatchPeakListPanel, PEAKLIST_FREQUENCY);
+    input.masses = c.masses;
+    input.limit = c.s.autoCalLimit;
+    input.units = c.s.autoCalUnits;
+    return input;
+}
+
+// Checks the matched items of the run's peak list.
+void checkCalibrants(const BatchAutoCalResult& cal) {
+    if (loaded(gBatchPeakListPanel))
+        for (int j : cal.checked)
+            ui::checkListItem(gBatchPeakListPanel, PEAKLIST_NUMBER, j, true);
+}
+
+// Steps 3-13 of the auto-calibration of one picked file. The calibration table is the run's
+// own: the user's calibration panel keeps what it holds.
+void autoCalibrateFile(RunContext& c, const std::string& path, float maxAbundance) {
+    SpectrumRecord& record = c.record();
+    status(c.rp.panel, c.rp.message, "Auto Calibration ... ...");
+    const BatchAutoCalInput input = autoCalInput(c);
+    BatchAutoCalResult cal;
+    bool tabled = false;
+    if (c.rp.qfd) {
+        theoToMeasuredQFD(input, cal);
+        tabled = calTableQFD(input, cal) == 1;
+        if (tabled)
+            theorToCalPanelQFD(input, cal);
+    } else {
+        theoToMeasured(record, input, cal);
+        checkCalibrants(cal);
+        tabled = calTable(record, input, cal) == 1;
+        if (tabled)
+            theorToCalPanel(input, cal);
+    }
+    double a = 0.0, b = 0.0;
+    FileFailureSink sink(c.tally);
+    if (tabled && cal.rows.size() >= 2) {
+        if (fitTwoTermCalibration(cal.rows, record.trapVoltage, sink, a, b) != 0) {
+            gBatchFileFailed = 1; // the fit told its failure
+        } else {
+            if (c.rp.qfd)
+                updateCalibrationQFD(cal, a, b);
+            else
+                updateCalibration(record, cal, a, b);
+            status(c.rp.panel, c.rp.message, "Apply Calibration ... ...");
+            record.calType = 0;
+            record.calA = cal.a;
+            record.calB = cal.b;
+            if (c.rp.qfd) {
+                updatePeaklistQFD(gBatchPeakListPanel, cal.a, cal.b);
+                updatePeaklist2QFD(maxAbundance);
+            } else {
+                updatePeaklist(gBatchPeakListPanel, record, cal.a, cal.b);
+                updatePeaklist2(maxAbundance);
+            }
+            writeCalibratedOutputs(c, path, cal, maxAbundance);
+        }
+    } else {
+        const std::string miss = batchCalibrationMissText(
+            cal.referencesWithinTolerance, static_cast<int>(c.masses.size()), cal.nearestErrorPpm);
+        // The frequency run's table tells nothing here; the closing message still does.
+        if (c.rp.qfd)
+            c.tally.fail("Fewer than 2 peaks matched a reference mass (" + miss + ")");
+        else
+            c.tally.tell("Operator Error", "Must check at least 2 \n peaks for calibration", miss);
+    }
+    if (loaded(gBatchPeakList2Panel))
+        ui::discardPanel(gBatchPeakList2Panel);
+    gBatchPeakList2Panel = 0;
+}
+
+// The process and pick steps of a file the workers did, alike in both runs: the status texts,
+// the steps' messages, the periodogram, and the run's peak lists (scaled by scale, in reversed
+// order for auto-calibration). The file's maximum when it was picked: processed, the pick
+// asked for, the record fit for it and the pick done.
+std::optional<float> commitProcessAndPick(int panel, int messageControl, const BatchFileOutcome& w,
+                                          bool pickAsked, bool recordPickable, double scale,
+                                          bool reversedLists, RunTally& tally) {
+    if (!w.processed)
+        return std::nullopt;
+    status(panel, messageControl, "Processing Data ... ...");
+    showStepMessages(w, BatchWorkStep::Process, tally);
+    if (w.periodogram)
+        showPeriodogram(*w.periodogram);
+    if (!pickAsked)
+        return std::nullopt;
+    status(panel, messageControl, "Finding Peaks ... ...");
+    if (!recordPickable || !w.picked)
+        return std::nullopt;
+    showStepMessages(w, BatchWorkStep::Pick, tally);
+    if (!w.pick.rangeRejected)
+        fillBatchPeakLists(gBatchPeakListPanel, w.pick.peaks, scale, reversedLists);
+    return static_cast<float>(w.pick.maximum);
+}
+
+// The per-file processing and peak-list step of the transient run, for a file (or a Thermo
+// scan, scanIndex) the workers read or took, processed and picked: the status texts,
+// messages, lists and plain peak list from the worker's outcome (the record is gBatchRecord).
+// maxAbundance receives the picker's window maximum.
+void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, const BatchFileOutcome& w,
+                      float* maxAbundance) {
+    const SpectrumRecord& record = gBatchRecord;
+    const bool thermo = record.fileType == kFileTypeThermoRaw;
+    const bool autoCalibration = c.s.autoCalibration;
+    const std::optional<float> picked =
+        commitProcessAndPick(c.rp.panel, BATCH_MESSAGE, w, c.s.peakMode != 0, record.domain > 0, c.s.scale,
+                             autoCalibration && !thermo, c.tally);
+    if (!picked)
+        return;
+    if (thermo && loaded(gBatchPeakListPanel))
+        ui::displayPanel(gBatchPeakListPanel);
+    *maxAbundance = *picked;
+    if (autoCalibration)
+        return;
+    status(c.rp.panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
+    const bool baseline = !thermo && c.s.fileType != kFileTypeOdyssey && c.s.pick.baselineOption;
+    const BatchExtraColumn column = baseline                       ? BatchExtraColumn::Baseline
+                                    : !thermo && c.s.pick.snOption ? BatchExtraColumn::Sn
+                                                                   : BatchExtraColumn::None;
+    os::clearWriteFailureCause();
+    if (saveBatchPeakList(record, path, runListOptions(c.s, *picked, scanIndex, c.s.decimals), column) != 0)
+        c.tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, scanIndex));
+}
+
+// The per-file step of the frequency run (the record is gBatchQfdRecord).
+void ProcessQFDData(RunContext& c, const std::string& path, const BatchFileOutcome& w, float* maxAbundance) {
+    const std::optional<float> picked = commitProcessAndPick(
+        c.rp.panel, BATCHQFD_MESSAGE, w, c.s.peakMode != 0, true, 1.0, w.autoCalibration, c.tally);
+    if (!picked)
+        return;
+    *maxAbundance = *picked;
+    if (c.s.autoCalibration)
+        return;
+    status(c.rp.panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
+    os::clearWriteFailureCause();
+    const int outputFolderFlag = c.s.outputFolder.empty() ? 0 : 1;
+    if (saveBatchQfdPeakList(gBatchQfdRecord, path, runListOptions(c.s, *picked, 0, c.s.decimals),
+                             outputFolderFlag, c.s.outputFolder) != 0)
+        c.tally.writeFailed(outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
+                            fileNameOf(path) + " peak list");
+}
+
+// Commits one file (or Thermo scan) the workers did: its read, its processing and pick, its
+// peak list or auto-calibration, and for the transient run the maximum-peak table's values.
+// The record of the run holds the outcome's record. False when the read failed.
+bool commitFile(RunContext& c, const std::string& path, int scanIndex, BatchFileOutcome& w,
+                std::vector<MaxPeakWindow>& maxima) {
+    SpectrumRecord& record = c.record();
+    const bool wasQuiet = gBatchQuiet != 0;
+    const int readType = c.rp.qfd ? kFileTypeNative : c.s.fileType;
+    if (commitRead(w, readType, c.tally) != 0) {
+        afterFailedRead(c.rp, wasQuiet, c.tally);
+        keepRunPanelInFront(c.rp);
+        return false;
+    }
+    keepRunPanelInFront(c.rp);
+    loadPeakListPanels(c.s.autoCalibration);
+    float maximum = 0.0F;
+    if (c.rp.qfd)
+        ProcessQFDData(c, path, w, &maximum);
+    else
+        ProcessDataBatch(c, path, scanIndex, w, &maximum);
+    if (c.s.autoCalibration && record.domain > 0 && !c.tally.stopped()) {
+        std::string calPath = path;
+        if (record.fileType == kFileTypeThermoRaw) {
+            // Each scan's calibrated list carries the scan in its name.
+            calPath = batchPeakListPath(path, kFileTypeThermoRaw, scanIndex);
+            calPath.resize(calPath.size() - 4); // without ".pks"
+        }
+        autoCalibrateFile(c, calPath, maximum);
+    }
+    if (!c.rp.qfd && c.maxOn && (c.s.fileType == 0 || c.s.fileType == 7)) {
+        const int g = c.s.stats ? batchFileGroupIndex(c.groups, path) : -1;
+        record.batchGroup = g;
+        std::vector<PeakRecord> peaks;
+        for (std::size_t k = 0; k < record.peaks.size(); ++k)
+            peaks.push_back(record.peaks[k]);
+        maxima = batchWindowMaxima(peaks, peakMz(record, c.s.autoCalibration), c.windows);
+        if (g >= 0)
+            c.groups[static_cast<std::size_t>(g)].values.push_back(maxima);
+    }
+    discardPeakList();
+    return true;
+}
+
+// A reader that asks the user runs here, on the user-interface thread; the record it read
+// then goes the workers' road like every other file. The reader tells its own failure.
+// Returns the outcome of the work, or empty when a Stop ended the wait.
+std::optional<BatchFileOutcome> workOnRead(RunWorkers& pool, BatchFileJob job, int readStatus) {
+    if (readStatus != 0) {
+        BatchFileOutcome failed;
+        failed.readStatus = readStatus;
+        failed.record = std::move(job.record);
+        return failed;
+    }
+    job.readDone = true;
+    return pool.runOne(std::move(job));
+}
+
+// An unversioned data file, read again here so that its reader asks for the detect mode.
+// The phasing mode an interactive read decides stays the user's.
+int readUnversioned(const std::string& path, SpectrumRecord& record) {
+    const int phasingMode = gPhasingMode;
+    record.fileType = 0;
+    const int rc = Get_Orvex_Data(path, record);
+    gPhasingMode = phasingMode;
+    return rc;
+}
+
+// The run over the files of one panel: steps F1-F12 for every file in list order, each file
+// read, processed and picked by the workers (a reader that asks the user reads on this
+// thread first), then committed here in order. Ends with step 8.
+void runFiles(RunContext& c) {
+    const int count = static_cast<int>(c.files.size());
+    const BatchRunSettings& s = c.s;
+    // Thermo and Zov files are read here, one at a time; every other file is read ahead by
+    // the workers.
+    const bool readHere = !s.frequencyRun && (s.fileType == kFileTypeThermoRaw || s.fileType == 7);
+    const int workers = readHere ? 1 : runWorkerCount(count);
+    RunWorkers pool(workers, runFilesAhead(workers));
+    auto makeJob = [&](int index) { return runFileJob(s, c.files[static_cast<std::size_t>(index)]); };
+    const int fileNameControl = c.rp.filename;
+    for (int i = 0; i < count; ++i) {
+        ui::processSystemEvents();
+        if (gBatchStop != 0)
+            break;
+        const std::string& path = c.files[static_cast<std::size_t>(i)];
+        c.tally.fileName = fileNameOf(path);
+        std::vector<MaxPeakWindow> maxima;
+        bool readOk = false;
+        if (s.fileType == kFileTypeThermoRaw && !s.frequencyRun) {
+            if (loaded(c.rp.panel))
+                ui::setCtrlVal(c.rp.panel, fileNameControl, fileNameOf(path));
+            status(c.rp.panel, c.rp.message, "Get Data ... ...");
+            const int scans = GetNumberFilesinRaw(path);
+            readOk = scans > 0;
+            if (!readOk)
+                afterFailedRead(c.rp, gBatchQuiet != 0, c.tally);
+            for (int k = 0; k < scans; ++k) {
+                ui::setCtrlVisible(c.rp.panel, c.rp.scans, true);
+                ui::setCtrlRange(c.rp.panel, c.rp.scans, 0, scans);
+                ui::processSystemEvents();
+                if (gBatchStop != 0)
+                    continue;
+                BatchFileJob job = makeJob(i);
+                if (Get_Xcalibur_Data(path, job.record, k + 1) != 0) {
+                    c.tally.fail(os::formatC("Scan %d could not be read", k + 1));
+                    continue;
+                }
+                std::optional<BatchFileOutcome> work = workOnRead(pool, std::move(job), 0);
+                if (!work)
+                    break;
+                gBatchRecord = std::move(work->record);
+                commitFile(c, path, k, *work, maxima);
+                ui::setCtrlVal(c.rp.panel, c.rp.scans, k + 1);
+                gBatchRecord = SpectrumRecord{};
+                if (c.tally.stopped())
+                    break;
+            }
+            ui::setCtrlVisible(c.rp.panel, c.rp.scans, false);
+        } else {
+            std::optional<BatchFileOutcome> work;
+            if (readHere) {
+                if (loaded(c.rp.panel))
+                    ui::setCtrlVal(c.rp.panel, fileNameControl, fileNameOf(path));
+                status(c.rp.panel, c.rp.message, "Get Data ... ...");
+                BatchFileJob job = makeJob(i);
+                job.record.fileType = 0;
+                const int rc = Get_Zov_Data(path, job.record);
+                work = workOnRead(pool, std::move(job), rc);
+            } else if (awaitFileWork(pool, i, count, makeJob, path, {c.rp.panel, c.rp.filename, c.rp.message},
+                                     work) &&
+                       work->needsUserThread) {
+                BatchFileJob job = makeJob(i);
+                const int rc = readUnversioned(path, job.record);
+                work = workOnRead(pool, std::move(job), rc);
+            }
+            if (!work)
+                break;
+            c.record() = std::move(work->record);
+            if (loaded(c.rp.panel))
+                ui::setCtrlVal(c.rp.panel, fileNameControl, fileNameOf(path));
+            status(c.rp.panel, c.rp.message, "Get Data ... ...");
+            readOk = commitFile(c, path, 0, *work, maxima);
+        }
+        if (c.maxOn) {
+            // A failed file writes its no-peak row and stays out of the statistics.
+            if (!readOk || maxima.empty())
+                maxima = batchWindowMaxima({}, {}, c.windows);
+            c.maxTable.append(maxTableRow(path, maxima, c.maxOptions), c.tally);
+        }
+        countQuietFile(c.counters, c.tally.endFile(), i, count);
+        if (loaded(c.rp.panel))
+            ui::setCtrlVal(c.rp.panel, c.rp.finished, i + 1);
+        c.record() = SpectrumRecord{};
+        if (c.tally.stopped() || queuedStopConfirmed(c.rp) || stopRequested(c.rp))
+            break;
+    }
+    pool.finish();
+    c.record() = SpectrumRecord{};
+    discardPeakList();
+}
+
+// Where the run writes its settings and (with auto-calibration) its summary tables: the
+// folder of the list's first file; the frequency run's chosen output folder for the settings
+// and "Total_Abundance.csv".
+std::string summaryFolder(const RunContext& c) {
+    return c.files.empty() ? std::string() : folderOf(c.files.front());
+}
+
+// Start step 4 and the settings file: the reference masses and summary tables of the
+// auto-calibration, then the settings beside them. 1 to run, 0 or -1 (the run's result)
+// when the run does not start: a settings file that cannot be written is told ("File
+// Error") and the run does not start, as for a summary table.
+int prepareOutputs(RunContext& c) {
+    const std::string folder = summaryFolder(c);
+    const std::string chosen = c.s.outputFolder.empty() ? folder : c.s.outputFolder;
+    if (c.s.autoCalibration) {
+        int n = 0;
+        if (openCalFile(n, c.masses, {}) != 1)
+            return -1;
+        if (!c.tables.create(folder, chosen))
+            return 0;
+    }
+    if (c.files.empty())
+        return 1;
+    TableFile settings;
+    settings.path = joinPath(chosen, kBatchSettingsFileName);
+    settings.text = batchRunSettingsText(c.s);
+    if (settings.flush() != 0)
+        return 0;
+    return 1;
+}
+
+// Runs a prepared run: busy, quiet mode, the files, step 8.
+void runPrepared(RunContext& c) {
+    gBatchRunning = 1;
+    ui::BusyGuard busy;
+    RunControlsDimmed dimmed(c.rp);
+    c.tally.count = static_cast<int>(c.files.size());
+    if (c.s.quiet)
+        enterQuietMode(c.rp, c.tally.count);
+    if (!c.rp.qfd && c.s.stats)
+        c.groups = batchFileGroups(c.files);
+    runFiles(c);
+    gBatchRunning = 0;
 }
 
 } // namespace
@@ -719,39 +1047,22 @@ int openCalFile(int& count, std::vector<double>& masses, const std::string& path
     return 1;
 }
 
-BatchAutoCalResult autoCalibrateBatchRecord(SpectrumRecord& record, const std::vector<double>& masses,
-                                            ReportSink& sink) {
-    BatchAutoCalInput input;
-    input.apexPositions = peakListApexPositions();
-    input.frequencies = peakListColumn(gPeakListPanel, PEAKLIST_FREQUENCY);
-    input.masses = masses;
-    input.limit = gAutoCalMassErrorLimit;
-    input.units = gAutoCalUnits;
-    BatchAutoCalResult cal = batchAutoCalibrate(record, input, sink);
-    // The matched items are checked in the peak list.
-    if (loaded(gPeakListPanel))
-        for (int j : cal.checked)
-            ui::checkListItem(gPeakListPanel, PEAKLIST_NUMBER, j, true);
-    if (cal.status == BatchAutoCalStatus::TooFewPeaks)
-        return cal;
-    if (gCalibrationPanel > 0 && loaded(gCalibrationPanel)) {
-        writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, cal.rows);
-        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_INPUT, cal.inputMz);
-        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, record.trapVoltage);
-    }
-    if (cal.status != BatchAutoCalStatus::Calibrated)
-        return cal;
-    if (gCalibrationPanel > 0 && loaded(gCalibrationPanel)) {
-        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, cal.a);
-        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_BTERM, cal.b);
-        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_B, cal.a * kTeslaPerCalA);
-        ui::setCtrlVal(gCalibrationPanel, CALIBRATE_RMS, cal.rms);
-    }
-    record.calType = 0;
-    record.calA = cal.a;
-    record.calB = cal.b;
-    updatePeaklist(gPeakListPanel, record, cal.a, cal.b);
-    return cal;
+int theoToMeasuredQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal) {
+    const int checked = theoToMeasured(gBatchQfdRecord, input, cal);
+    checkCalibrants(cal);
+    return checked;
+}
+
+int calTableQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal) {
+    return calTable(gBatchQfdRecord, input, cal) == 1 ? 1 : 0;
+}
+
+void theorToCalPanelQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal) {
+    theorToCalPanel(input, cal);
+}
+
+void updateCalibrationQFD(BatchAutoCalResult& cal, double a, double b) {
+    updateCalibration(gBatchQfdRecord, cal, a, b);
 }
 
 void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, double b) {
@@ -766,388 +1077,127 @@ void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, d
     }
 }
 
-void updatePeaklist2(float maxAbundance) {
-    gNoWindowMaxAbundance = maxAbundance;
-    if (!loaded(gPeakList2Panel) || !loaded(gPeakListPanel))
+void updatePeaklistQFD(int peakListPanel, double a, double b) {
+    updatePeaklist(peakListPanel, gBatchQfdRecord, a, b);
+}
+
+void updatePeaklist2(float /*maxAbundance*/) {
+    if (!loaded(gBatchPeakList2Panel) || !loaded(gBatchPeakListPanel))
         return;
-    ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
+    ui::clearListCtrl(gBatchPeakList2Panel, PEAKLIST2_NUMBER);
     int n = 0;
-    ui::getNumListItems(gPeakListPanel, PEAKLIST_MZ, n);
+    ui::getNumListItems(gBatchPeakListPanel, PEAKLIST_MZ, n);
     for (int i = 0; i < n; ++i) {
         std::string mz;
-        ui::getLabelFromIndex(gPeakListPanel, PEAKLIST_MZ, i, mz);
+        ui::getLabelFromIndex(gBatchPeakListPanel, PEAKLIST_MZ, i, mz);
         bool checked = false;
-        ui::isListItemChecked(gPeakListPanel, PEAKLIST_NUMBER, i, checked);
-        ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1, std::to_string(i + 1) + "  " + mz,
+        ui::isListItemChecked(gBatchPeakListPanel, PEAKLIST_NUMBER, i, checked);
+        ui::insertListItem(gBatchPeakList2Panel, PEAKLIST2_NUMBER, -1, std::to_string(i + 1) + "  " + mz,
                            ui::Value(i + 1));
         if (checked)
-            ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, i, true);
+            ui::checkListItem(gBatchPeakList2Panel, PEAKLIST2_NUMBER, i, true);
     }
 }
 
-// ---------------------------------------------------------------- per file
-
-void ProcessDataBatch(int panel, const std::string& pathIn, int scanIndex, int decimals, int peakMode,
-                      int snOption, int baselineOption, int autoCalibration, float peakThreshold,
-                      float* maxAbundance) {
-    const std::string path = pathIn;
-    SpectrumRecord& record = gBatchRecord;
-    if (record.domain != kDomainTransient && record.domain != kDomainFrequency &&
-        record.domain != kDomainMassList)
-        return;
-    status(panel, BATCH_MESSAGE, "Processing Data ... ...");
-    Process_Data(&record);
-    if (peakMode == 0)
-        return;
-    status(panel, BATCH_MESSAGE, "Finding Peaks ... ...");
-    if (record.domain <= 0)
-        return;
-    float maximum = 0.0F;
-    if (record.fileType == kFileTypeThermoRaw) {
-        record.peakCount =
-            BatchFindPeaksProfile(record, &maximum, gPeakListPanel, peakThreshold, autoCalibration);
-        if (maxAbundance != nullptr)
-            *maxAbundance = maximum;
-        if (autoCalibration != 0)
-            return;
-        status(panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
-        if (SavePeakList(path, maximum, scanIndex, decimals, 0, peakThreshold) != 0)
-            gBatchFileFailed = 1;
-        return;
-    }
-    record.peakCount = BatchFindPeaks(record, &maximum, gPeakListPanel, snOption, baselineOption,
-                                      autoCalibration, peakThreshold);
-    if (maxAbundance != nullptr)
-        *maxAbundance = maximum;
-    if (autoCalibration != 0)
-        return;
-    status(panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
-    const int written = baselineOption == 0
-                            ? SavePeakList(path, maximum, 0, decimals, snOption, peakThreshold)
-                            : SavePeakListBaseline(path, maximum, 0, decimals, baselineOption, peakThreshold);
-    if (written != 0)
-        gBatchFileFailed = 1;
+void updatePeaklist2QFD(float maxAbundance) {
+    updatePeaklist2(maxAbundance);
 }
-
-void ProcessQFDData(int /*autoCalibration*/, const std::string& pathIn, int scanIndex, int decimals,
-                    int pickFlag, int /*spare*/, int /*ignored*/, int autoCalibration2, int slot,
-                    int outputFolderFlag, const std::string& outputFolder, float* maxAbundance) {
-    const std::string path = pathIn;
-    SpectrumRecord& record = gBatchQfdRecord;
-    const int panel = gBatchQfdPanel;
-    if (record.domain == kDomainTransient)
-        return;
-    if (record.domain > kDomainFrequency)
-        record.domain = kDomainFrequency;
-    status(panel, BATCHQFD_MESSAGE, "Processing Data ... ...");
-    Process_Data(&record);
-    if (pickFlag == 0)
-        return;
-    status(panel, BATCHQFD_MESSAGE, "Finding Peaks ... ...");
-    if (record.fileType == kFileTypeThermoRaw)
-        return;
-    float maximum = 0.0F;
-    record.peakCount = BatchFindPeaksQFD(record, &maximum, gPeakListPanel, 0, slot);
-    if (maxAbundance != nullptr)
-        *maxAbundance = maximum;
-    if (autoCalibration2 != 0)
-        return;
-    status(panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
-    if (SaveQFDPeakList(path, maximum, scanIndex, decimals, 0, slot, outputFolderFlag, outputFolder) != 0)
-        gBatchFileFailed = 1;
-}
-
-namespace {
-
-// The process and pick steps of a file a worker did, alike in both runs: the status texts,
-// the steps' messages, the periodogram, the file's maximum (also into maxAbundance) and the peak
-// lists (scaled by scale, in reversed order for auto-calibration). The maximum when the file
-// was picked: processed, the pick asked for, the record fit for it and the pick done.
-std::optional<float> commitProcessAndPick(int panel, int messageControl, const BatchFileOutcome& w,
-                                          bool pickAsked, bool recordPickable, double scale,
-                                          bool reversedLists, float* maxAbundance, RunTally& tally) {
-    if (!w.processed)
-        return std::nullopt;
-    status(panel, messageControl, "Processing Data ... ...");
-    showStepMessages(w, BatchWorkStep::Process, tally);
-    if (w.periodogram)
-        showPeriodogram(*w.periodogram);
-    if (!pickAsked)
-        return std::nullopt;
-    status(panel, messageControl, "Finding Peaks ... ...");
-    if (!recordPickable || !w.picked)
-        return std::nullopt;
-    showStepMessages(w, BatchWorkStep::Pick, tally);
-    const float maximum = static_cast<float>(w.pick.maximum);
-    if (maxAbundance != nullptr)
-        *maxAbundance = maximum;
-    if (!w.pick.rangeRejected)
-        fillBatchPeakLists(gPeakListPanel, w.pick.peaks, scale, reversedLists);
-    return maximum;
-}
-
-// ProcessDataBatch for a file a worker processed and picked: the same status texts, messages,
-// lists and peak list, in the same order, from the worker's outcome (the record is
-// gBatchRecord, moved there from the outcome).
-void commitProcessDataBatch(int panel, const std::string& path, int decimals, int peakMode, int snOption,
-                            int baselineOption, int autoCalibration, float peakThreshold,
-                            const BatchFileOutcome& w, float* maxAbundance, RunTally& tally) {
-    const SpectrumRecord& record = gBatchRecord;
-    const std::optional<float> picked =
-        commitProcessAndPick(panel, BATCH_MESSAGE, w, peakMode != 0, record.domain > 0, batchPanelScale(),
-                             autoCalibration != 0, maxAbundance, tally);
-    if (!picked || autoCalibration != 0)
-        return;
-    const float maximum = *picked;
-    status(panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
-    os::clearWriteFailureCause();
-    const int written = baselineOption == 0
-                            ? SavePeakList(path, maximum, 0, decimals, snOption, peakThreshold)
-                            : SavePeakListBaseline(path, maximum, 0, decimals, baselineOption, peakThreshold);
-    if (written != 0)
-        tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, 0));
-}
-
-// ProcessQFDData for a file a worker processed and picked (the record is gBatchQfdRecord).
-void commitProcessQFDData(const std::string& path, int decimals, int pickFlag, int autoCalibration,
-                          int outputFolderFlag, const std::string& outputFolder, const BatchFileOutcome& w,
-                          float* maxAbundance, RunTally& tally) {
-    const int panel = gBatchQfdPanel;
-    const std::optional<float> picked = commitProcessAndPick(panel, BATCHQFD_MESSAGE, w, pickFlag != 0, true,
-                                                             1.0, w.autoCalibration, maxAbundance, tally);
-    if (!picked || autoCalibration != 0)
-        return;
-    const float maximum = *picked;
-    status(panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
-    os::clearWriteFailureCause();
-    if (SaveQFDPeakList(path, maximum, 0, decimals, 0, 0, outputFolderFlag, outputFolder) != 0)
-        tally.writeFailed(outputFolderFlag != 0 ? outputFolder : folderOf(path),
-                          fileNameOf(path) + " peak list");
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- the runs
 
-namespace {
-
-RunOptions readDatOptions(int panel) {
-    RunOptions o;
-    gPeakSearchStart = static_cast<float>(doubleOf(panel, BATCH_FPSTART));
-    gPeakSearchEnd = static_cast<float>(doubleOf(panel, BATCH_FPEND));
-    gPeakMinWidth = static_cast<float>(intOf(panel, BATCH_FPMINWIDTH));
-    o.peakThreshold = static_cast<float>(doubleOf(panel, BATCH_FPTHRESD));
-    gPeakNoiseThreshold = static_cast<float>(doubleOf(panel, BATCH_FPNOISETHRESD));
-    gPeakRelative = intOf(panel, BATCH_FPRELATIVE);
-    o.decimals = intOf(panel, BATCH_PRECISION);
-    const int findPeaks = intOf(panel, BATCH_FINDPEAKS);
-    const int findPeaksSig = intOf(panel, BATCH_FINDPEAKSIG);
-    o.peakMode = findPeaks + findPeaksSig;
-    o.baselineOption = findPeaksSig;
-    o.snOption = findPeaksSig != 0 ? 0 : intOf(panel, BATCH_SIGNOISE);
-    o.recalibrate = intOf(panel, BATCH_RECAL) != 0;
-    o.presetA = doubleOf(panel, BATCH_NUMERIC);
-    o.presetB = doubleOf(panel, BATCH_NUMERIC_2);
-    o.autoCalibration = intOf(panel, BATCH_AUTOCAL) != 0;
-    o.maxTable = intOf(panel, BATCH_MAX) != 0;
-    o.stats = intOf(panel, BATCH_STATS) != 0;
-    o.frequency = intOf(panel, BATCH_FREQ) != 0;
-    o.quiet = intOf(panel, BATCH_SILENT) != 0;
-    o.fileType = intOf(panel, BATCH_FILETYPE);
-    return o;
+// The settings of a run over transient files, read from BATCH when Process is pressed: the
+// panel's values, and Spectrum > Process Options with the panel's processing controls in
+// place of that panel's.
+BatchRunSettings readBatchSettings(int panel) {
+    BatchRunSettings s;
+    s.frequencyRun = false;
+    s.fileType = intOf(panel, BATCH_FILETYPE);
+    s.fileCount = static_cast<int>(batchFileList(panel).size());
+    s.reader = currentReaderSettings();
+    s.processing = currentProcessingOptions();
+    s.processing.truncateCount = intOf(panel, BATCH_TRUNCATE);
+    s.processing.zeroFillCount = intOf(panel, BATCH_ZEROFILL);
+    s.processing.apodization = apodizationFromChainValue(intOf(panel, BATCH_APODIZE));
+    s.baselineCorrect = intOf(panel, BATCH_BASELINE) != 0;
+    s.pick = batchRunPickOptions(panel, false);
+    s.scale = s.fileType == kFileTypeThermoRaw
+                  ? (loaded(gPeakSearchPanel) ? doubleOf(gPeakSearchPanel, ANALYZE_SCALE) : 1.0)
+                  : doubleOf(panel, BATCH_SCALE);
+    s.peakMode = intOf(panel, BATCH_FINDPEAKS) + intOf(panel, BATCH_FINDPEAKSIG);
+    s.decimals = intOf(panel, BATCH_PRECISION);
+    s.recalibrate = intOf(panel, BATCH_RECAL) != 0;
+    s.presetA = doubleOf(panel, BATCH_NUMERIC);
+    s.presetB = doubleOf(panel, BATCH_NUMERIC_2);
+    s.autoCalibration = intOf(panel, BATCH_AUTOCAL) != 0;
+    s.autoCalLimit = gAutoCalMassErrorLimit;
+    s.autoCalUnits = gAutoCalUnits;
+    s.maxTable = intOf(panel, BATCH_MAX) != 0;
+    s.includeWindows = intOf(panel, BATCH_INC_NOTCHNUM);
+    s.stats = intOf(panel, BATCH_STATS) != 0;
+    s.includeNoise = intOf(panel, BATCH_NOISE) != 0;
+    s.includeFrequency = intOf(panel, BATCH_FREQ) != 0;
+    s.quiet = intOf(panel, BATCH_SILENT) != 0;
+    return s;
 }
 
-} // namespace
+// The settings of a run over frequency files, read from BATCHQFD when Process is pressed;
+// outputFolder as chosen before.
+BatchRunSettings readBatchQfdSettings(int panel, const std::string& outputFolder) {
+    BatchRunSettings s;
+    s.frequencyRun = true;
+    s.fileCount = static_cast<int>(batchFileList(panel).size());
+    s.reader = currentReaderSettings();
+    s.processing = currentProcessingOptions();
+    s.pick = batchRunPickOptions(panel, true);
+    s.peakMode = intOf(panel, BATCHQFD_FINDPEAKS) != 0 ? 1 : 0;
+    s.decimals = intOf(panel, BATCHQFD_PRECISION);
+    s.recalibrate = intOf(panel, BATCHQFD_RECAL) != 0;
+    s.presetA = doubleOf(panel, BATCHQFD_NUMERIC);
+    s.presetB = doubleOf(panel, BATCHQFD_NUMERIC_2);
+    s.autoCalibration = intOf(panel, BATCHQFD_AUTOCAL) != 0;
+    s.autoCalLimit = gAutoCalMassErrorLimit;
+    s.autoCalUnits = gAutoCalUnits;
+    s.quiet = intOf(panel, BATCHQFD_SILENT) != 0;
+    s.outputFolder = outputFolder;
+    return s;
+}
 
 int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT || gBatchRunning != 0)
         return 0;
-    const RunPanel rp = RunPanel::of(panel, false);
+    RunContext c(RunPanel::of(panel, false));
     gBatchStop = 0;
     ui::setWaitCursor(true);
-    const RunOptions o = readDatOptions(panel);
-    const std::vector<std::string> files = batchFileList(panel);
-    const int count = static_cast<int>(files.size());
+    c.s = readBatchSettings(panel);
+    c.files = batchFileList(panel);
 
     // Maximum-peak table: a cancelled dialog runs without it.
-    TableFile maxTable;
-    BatchMaxTableOptions maxOptions;
-    maxOptions.windows = std::max(1, intOf(panel, BATCH_INC_NOTCHNUM));
-    maxOptions.sn = o.snOption != 0;
-    maxOptions.frequency = maxOptions.sn && o.frequency;
-    if (o.maxTable) {
+    c.maxOptions.windows = std::max(1, c.s.includeWindows);
+    c.maxOptions.sn = c.s.pick.snOption;
+    c.maxOptions.frequency = c.maxOptions.sn && c.s.includeFrequency;
+    if (c.s.maxTable) {
         std::string path;
         const int st =
             FileSelectPopupinThread(path, "Select a file to store the max values for each peaklist", "*.csv",
                                     "*.csv", ui::VAL_SAVE_BUTTON);
         if (st > 0 && !path.empty()) {
-            maxTable.path = path;
-            if (maxTable.append(maxTableHeader(maxOptions)) != 0)
-                maxTable.path.clear();
+            c.maxTable.path = path;
+            if (c.maxTable.append(maxTableHeader(c.maxOptions)) != 0)
+                c.maxTable.path.clear();
         }
     }
-    const bool maxOn = o.maxTable && !maxTable.path.empty();
+    c.maxOn = c.s.maxTable && !c.maxTable.path.empty();
+    if (c.maxOn)
+        c.windows = includeWindows(panel);
 
-    std::vector<double> masses;
-    SummaryTables tables;
-    if (o.autoCalibration) {
-        int n = 0;
-        if (openCalFile(n, masses, {}) != 1) {
-            ui::setWaitCursor(false);
-            return -1;
-        }
-        const std::string folder = count > 0 ? folderOf(files.front()) : std::string();
-        if (!tables.create(folder, folder)) {
-            ui::setWaitCursor(false);
-            return 0;
-        }
+    const int prepared = prepareOutputs(c);
+    if (prepared != 1) {
+        ui::setWaitCursor(false);
+        return prepared;
     }
-
-    gBatchRunning = 1;
-    ui::BusyGuard busy;
-    RunControlsDimmed dimmed(rp);
-    QuietCounters counters;
-    RunTally tally;
-    tally.count = count;
-    if (o.quiet)
-        enterQuietMode(rp, count);
-    std::vector<FileGroupStats> groups;
-    if (o.stats)
-        groups = batchFileGroups(files);
-
-    // Own and Odyssey files are read, processed and picked by the workers; the readers of
-    // Thermo and Zov files ask the user, so those runs do every file here.
-    const bool onWorkers = o.fileType == kFileTypeNative || o.fileType == kFileTypeOdyssey;
-    const int workers = onWorkers ? runWorkerCount(count) : 0;
-    RunWorkers pool(workers, runFilesAhead(workers));
-    auto makeJob = [&](int index) {
-        BatchFileJob job =
-            runFileJob(BatchRunKind::Transient, files[static_cast<std::size_t>(index)], o.fileType, o);
-        newBatchRecord(job.record);
-        job.record.fileType = o.fileType;
-        job.pick = batchPanelPickOptions(o.snOption, o.fileType == kFileTypeOdyssey ? 0 : o.baselineOption,
-                                         o.peakThreshold);
-        job.autoCalibration = o.autoCalibration;
-        return job;
-    };
-
-    for (int i = 0; i < count; ++i) {
-        ui::processSystemEvents();
-        if (gBatchStop != 0)
-            break;
-        const std::string& path = files[static_cast<std::size_t>(i)];
-        std::optional<BatchFileOutcome> work;
-        if (!awaitFileWork(pool, i, count, makeJob, path, {panel, BATCH_FILENAME, BATCH_MESSAGE}, work))
-            break;
-        SpectrumRecord& record = gBatchRecord;
-        if (work)
-            record = std::move(work->record);
-        else
-            newBatchRecord(record);
-        tally.fileName = fileNameOf(path);
-        if (loaded(panel))
-            ui::setCtrlVal(panel, BATCH_FILENAME, fileNameOf(path));
-        status(panel, BATCH_MESSAGE, "Get Data ... ...");
-        record.fileType = work ? record.fileType : o.fileType;
-        const std::vector<BatchNotch> windows = maxOn ? includeWindows(panel) : std::vector<BatchNotch>{};
-        const bool wasQuiet = gBatchQuiet != 0;
-        std::vector<MaxPeakWindow> maxima;
-        bool readOk = false;
-        if (o.fileType == kFileTypeThermoRaw) {
-            const int scans = GetNumberFilesinRaw(path);
-            readOk = scans > 0;
-            if (!readOk)
-                afterFailedRead(rp, wasQuiet, tally);
-            for (int k = 0; k < scans; ++k) {
-                ui::setCtrlVisible(panel, BATCH_SCANS, true);
-                ui::setCtrlRange(panel, BATCH_SCANS, 0, scans);
-                ui::processSystemEvents();
-                if (gBatchStop != 0)
-                    continue;
-                if (Get_Xcalibur_Data(path, record, k + 1) != 0) {
-                    tally.fail(os::formatC("Scan %d could not be read", k + 1));
-                    continue;
-                }
-                loadPeakListPanels(o.autoCalibration);
-                if (o.recalibrate) {
-                    record.calA = o.presetA;
-                    record.calB = o.presetB;
-                }
-                float maximum = 0.0F;
-                os::clearWriteFailureCause();
-                ProcessDataBatch(panel, path, k, o.decimals, o.peakMode, o.snOption, 0,
-                                 o.autoCalibration ? 1 : 0, o.peakThreshold, &maximum);
-                if (!os::lastWriteFailureCause().empty())
-                    tally.writeFailed(folderOf(path), batchPeakListPath(path, kFileTypeThermoRaw, k));
-                if (o.autoCalibration && record.domain > 0) {
-                    // Each scan's calibrated list carries the scan in its name.
-                    std::string scanPath = batchPeakListPath(path, kFileTypeThermoRaw, k);
-                    scanPath.resize(scanPath.size() - 4); // without ".pks"
-                    autoCalibrateFile(rp, record, scanPath, masses, maximum, o.peakThreshold, tables, tally);
-                }
-                ui::setCtrlVal(panel, BATCH_SCANS, k + 1);
-                discardPeakList();
-                if (tally.stopped())
-                    break;
-            }
-            ui::setCtrlVisible(panel, BATCH_SCANS, false);
-        } else if ((work ? commitRead(*work, o.fileType, tally) : readByType(o.fileType, path, record)) !=
-                   0) {
-            afterFailedRead(rp, wasQuiet, tally);
-            keepRunPanelInFront(rp);
-        } else {
-            keepRunPanelInFront(rp);
-            readOk = true;
-            loadPeakListPanels(o.autoCalibration);
-            float maximum = 0.0F;
-            const int baselineOption = o.fileType == kFileTypeOdyssey ? 0 : o.baselineOption;
-            if (work) {
-                // The worker applied RECAL before its pick.
-                commitProcessDataBatch(panel, path, o.decimals, o.peakMode, o.snOption, baselineOption,
-                                       o.autoCalibration ? 1 : 0, o.peakThreshold, *work, &maximum, tally);
-            } else {
-                if (o.recalibrate) {
-                    record.calA = o.presetA;
-                    record.calB = o.presetB;
-                }
-                os::clearWriteFailureCause();
-                ProcessDataBatch(panel, path, 0, o.decimals, o.peakMode, o.snOption, baselineOption,
-                                 o.autoCalibration ? 1 : 0, o.peakThreshold, &maximum);
-                if (!os::lastWriteFailureCause().empty())
-                    tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, 0));
-            }
-            if (o.autoCalibration && record.domain > 0 && !tally.stopped())
-                autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables, tally);
-            if ((o.fileType == 0 || o.fileType == 7) && maxOn) {
-                const int g = o.stats ? batchFileGroupIndex(groups, path) : -1;
-                record.batchGroup = g;
-                std::vector<PeakRecord> peaks;
-                for (std::size_t k = 0; k < record.peaks.size(); ++k)
-                    peaks.push_back(record.peaks[k]);
-                maxima = batchWindowMaxima(peaks, peakMz(record, o.autoCalibration), windows);
-                if (g >= 0)
-                    groups[static_cast<std::size_t>(g)].values.push_back(maxima);
-            }
-            discardPeakList();
-        }
-        if (maxOn) {
-            // A failed file writes its no-peak row and stays out of the statistics.
-            if (!readOk || maxima.empty())
-                maxima = batchWindowMaxima({}, {}, windows);
-            maxTable.append(maxTableRow(path, maxima, maxOptions), tally);
-        }
-        countQuietFile(counters, tally.endFile(), i, count);
-        if (loaded(panel))
-            ui::setCtrlVal(panel, BATCH_FINISHED, i + 1);
-        record = SpectrumRecord{};
-        if (tally.stopped() || queuedStopConfirmed(rp) || stopRequested(rp))
-            break;
-    }
-    pool.finish();
-    gBatchRecord = SpectrumRecord{};
-    gBatchRunning = 0;
-    finishRun(rp, maxOn ? &maxTable : nullptr, o.stats ? &groups : nullptr, maxOptions, tally);
+    runPrepared(c);
+    finishRun(c.rp, c.maxOn ? &c.maxTable : nullptr, c.s.stats ? &c.groups : nullptr, c.maxOptions, c.tally);
     return 0;
 }
 
@@ -1155,132 +1205,35 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
                   int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT || gBatchRunning != 0)
         return 0;
-    const RunPanel rp = RunPanel::of(panel, true);
-    const int slot = gCurrentSlot;
-    RunOptions o;
+    RunContext c(RunPanel::of(panel, true));
+    std::string outputFolder;
     if (ui::confirmPopup(
             "Option to Save Data to a New Directory",
             "Select if output files are to be saved to a directory different than the source direcotry") ==
         1) {
         std::string folder;
-        if (ui::dirSelectPopup("", "Select Directory", true, true, folder) > 0 && !folder.empty()) {
-            o.outputFolderFlag = true;
-            o.outputFolder = folder;
-        }
+        if (ui::dirSelectPopup("", "Select Directory", true, true, folder) > 0 && !folder.empty())
+            outputFolder = folder;
     }
     gBatchStop = 0;
     ui::setWaitCursor(true);
-    o.recalibrate = intOf(panel, BATCHQFD_RECAL) != 0;
-    o.presetA = doubleOf(panel, BATCHQFD_NUMERIC);
-    o.presetB = doubleOf(panel, BATCHQFD_NUMERIC_2);
-    o.peakMode = intOf(panel, BATCHQFD_FINDPEAKS) != 0 ? 1 : 0;
-    o.searchStart = static_cast<float>(doubleOf(panel, BATCHQFD_FPSTART));
-    o.searchEnd = static_cast<float>(doubleOf(panel, BATCHQFD_FPEND));
-    gPeakMinWidth = static_cast<float>(intOf(panel, BATCHQFD_FPMINWIDTH));
-    o.peakThreshold = static_cast<float>(doubleOf(panel, BATCHQFD_FPTHRESD));
-    o.noiseThreshold = doubleOf(panel, BATCHQFD_FPNOISETHRESD);
-    gPeakRelative = intOf(panel, BATCHQFD_FPRELATIVE);
-    o.quiet = intOf(panel, BATCHQFD_SILENT) != 0;
-    o.decimals = intOf(panel, BATCHQFD_PRECISION);
-    o.autoCalibration = intOf(panel, BATCHQFD_AUTOCAL) != 0;
-    const std::vector<std::string> files = batchFileList(panel);
-    const int count = static_cast<int>(files.size());
+    c.s = readBatchQfdSettings(panel, outputFolder);
+    c.files = batchFileList(panel);
+    // The frequency run's peak lists print the panel's two thresholds.
+    gBatchQfdNoiseThreshold = c.s.pick.noiseThreshold;
+    gBatchQfdPeakThreshold = c.s.pick.peakThreshold;
 
-    std::vector<double> masses;
-    SummaryTables tables;
-    if (o.autoCalibration) {
-        int n = 0;
-        if (openCalFile(n, masses, {}) != 1) {
-            ui::setWaitCursor(false);
-            return -1;
-        }
-        const std::string folder = count > 0 ? folderOf(files.front()) : std::string();
-        if (!tables.create(folder, o.outputFolderFlag ? o.outputFolder : folder)) {
-            ui::setWaitCursor(false);
-            return 0;
-        }
+    const int prepared = prepareOutputs(c);
+    if (prepared != 1) {
+        ui::setWaitCursor(false);
+        return prepared;
     }
-
-    gBatchRunning = 1;
-    ui::BusyGuard busy;
-    RunControlsDimmed dimmed(rp);
-    QuietCounters counters;
-    RunTally tally;
-    tally.count = count;
-    if (o.quiet)
-        enterQuietMode(rp, count);
-    const int workers = runWorkerCount(count);
-    RunWorkers pool(workers, runFilesAhead(workers));
-    auto makeJob = [&](int index) {
-        BatchFileJob job =
-            runFileJob(BatchRunKind::Frequency, files[static_cast<std::size_t>(index)], kFileTypeNative, o);
-        float threshold = 0.0F;
-        job.pick = qfdPanelPickOptions(&threshold);
-        job.autoCalibration = qfdPanelAutoCalibration();
-        return job;
-    };
-    for (int i = 0; i < count; ++i) {
-        ui::processSystemEvents();
-        if (gBatchStop != 0)
-            break;
-        const std::string& path = files[static_cast<std::size_t>(i)];
-        std::optional<BatchFileOutcome> work;
-        if (!awaitFileWork(pool, i, count, makeJob, path, {panel, BATCHQFD_FILENAME, BATCHQFD_MESSAGE}, work))
-            break;
-        SpectrumRecord& record = gBatchQfdRecord;
-        record = work ? std::move(work->record) : SpectrumRecord{};
-        gBatchQfdNoiseThreshold = o.noiseThreshold;
-        gBatchQfdPeakThreshold = o.peakThreshold;
-        tally.fileName = fileNameOf(path);
-        if (loaded(panel))
-            ui::setCtrlVal(panel, BATCHQFD_FILENAME, fileNameOf(path));
-        status(panel, BATCHQFD_MESSAGE, "Get Data ... ...");
-        const bool wasQuiet = gBatchQuiet != 0;
-        if (!work)
-            record.fileType = 0;
-        if ((work ? commitRead(*work, kFileTypeNative, tally) : Get_Orvex_Data(path, record)) != 0) {
-            afterFailedRead(rp, wasQuiet, tally);
-            keepRunPanelInFront(rp);
-        } else {
-            keepRunPanelInFront(rp);
-            loadPeakListPanels(o.autoCalibration);
-            float maximum = 0.0F;
-            if (work) {
-                // The worker applied RECAL before its pick.
-                commitProcessQFDData(path, o.decimals, o.peakMode, o.autoCalibration ? 1 : 0,
-                                     o.outputFolderFlag ? 1 : 0, o.outputFolder, *work, &maximum, tally);
-            } else {
-                if (o.recalibrate) {
-                    record.calA = o.presetA;
-                    record.calB = o.presetB;
-                }
-                os::clearWriteFailureCause();
-                ProcessQFDData(o.autoCalibration ? 1 : 0, path, 0, o.decimals, o.peakMode, 0, 0,
-                               o.autoCalibration ? 1 : 0, slot, o.outputFolderFlag ? 1 : 0, o.outputFolder,
-                               &maximum);
-                if (!os::lastWriteFailureCause().empty())
-                    tally.writeFailed(o.outputFolderFlag ? o.outputFolder : folderOf(path),
-                                      fileNameOf(path) + " peak list");
-            }
-            if (o.autoCalibration && record.domain > 0 && !tally.stopped())
-                autoCalibrateFile(rp, record, path, masses, maximum, o.peakThreshold, tables, tally);
-            discardPeakList();
-        }
-        countQuietFile(counters, tally.endFile(), i, count);
-        if (loaded(panel))
-            ui::setCtrlVal(panel, BATCHQFD_FINISHED, i + 1);
-        record = SpectrumRecord{};
-        if (tally.stopped() || queuedStopConfirmed(rp) || stopRequested(rp))
-            break;
-    }
-    pool.finish();
-    gBatchQfdRecord = SpectrumRecord{};
-    gBatchRunning = 0;
+    runPrepared(c);
     if (loaded(panel)) {
-        ui::setCtrlVal(panel, BATCHQFD_FPSTART, static_cast<double>(o.searchStart));
-        ui::setCtrlVal(panel, BATCHQFD_FPEND, static_cast<double>(o.searchEnd));
+        ui::setCtrlVal(panel, BATCHQFD_FPSTART, c.s.pick.searchStart);
+        ui::setCtrlVal(panel, BATCHQFD_FPEND, c.s.pick.searchEnd);
     }
-    finishRun(rp, nullptr, nullptr, BatchMaxTableOptions{}, tally);
+    finishRun(c.rp, nullptr, nullptr, BatchMaxTableOptions{}, c.tally);
     return 0;
 }
 

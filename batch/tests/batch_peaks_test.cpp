@@ -355,6 +355,7 @@ TEST(BatchPickPeaks, SnAndBaselineOptionsFillTheirColumns) {
     o.baselineOption = true;
     o.peakThreshold = 10.0;
     o.noiseThreshold = 5.0;
+    o.noiseWidth = 5.0;
     RecordingSink sink;
     const BatchPickResult result = batchPickPeaks(r, o, sink);
     ASSERT_EQ(result.peaks.size(), 1u);

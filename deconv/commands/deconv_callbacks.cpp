@@ -4,6 +4,7 @@
 #include "deconv/commands/mass_commands.h"
 #include "deconv/commands/mass_domain_window.h"
 #include "deconv/commands/match_commands.h"
+#include "deconv/commands/sequence_panel.h"
 #include "deconv/commands/statistics_commands.h"
 #include "deconv/commands/thrash_commands.h"
 #include "platform/ui/callbacks.h"

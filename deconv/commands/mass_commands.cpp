@@ -7,7 +7,7 @@
 #include <string>
 
 #include "deconv/cluster_fit.h"
-#include "deconv/commands/match_commands.h"
+#include "deconv/commands/sequence_panel.h"
 #include "deconv/fragment_tables.h"
 #include "deconv/mass_determination.h"
 #include "deconv/thrash.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "deconv/commands/mass_commands.h"
-#include "deconv/commands/match_commands.h"
+#include "deconv/commands/sequence_panel.h"
 #include "deconv/thrash.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/regular_file.h"

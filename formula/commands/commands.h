@@ -6,8 +6,3 @@
 // loaded): the Kendrick panel's buttons and list, the layout, search and petroleomics
 // callbacks of registerKendrickPanelCallbacks(), the formula calculators and the no-hit walks.
 void registerFormulaCommands();
-
-// The callbacks of the two result panels' layout and search and of PETRO's buttons
-// (Kendrick_Callback, k_search_callback, k_string_callback, KendrickMassRange_callback,
-// PetroKendrickCallback).
-void registerKendrickPanelCallbacks();

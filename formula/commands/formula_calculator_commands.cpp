@@ -1,7 +1,7 @@
 #include "formula/commands/formula_calculator_commands.h"
 
-#include "formula/commands/formula_calculator_panels.h"
-#include "formula/commands/hit_assignment_commands.h"
+#include "formula/commands/calculator_values.h"
+#include "formula/commands/element_limit_pages.h"
 #include "program/formula_state.h"
 
 #include <algorithm>

@@ -6,37 +6,17 @@
 // PETROUP2 and the preference set, the single-peak calculator's "Update Assignment" and
 // "Assign No Hit", and the layout of PETRO when it is resized.
 //
-// Preference set 1 (page PETROUP1) belongs to MOLECAL, set 2 (page PETROUP2) to MOLECALUNO.
-// Values travel: set -> pages (applyElementLimitsToPages, at start-up) -> a calculator when
-// it is opened (UseElementsPreferences) -> its page before a calculation and on Exit when
-// "Save panel settings" is on (SetElementsPreferences).
+// The element limits travel between the pages and the calculators as element_limit_pages.h
+// tells.
 //
 // The current polarity of the data is the sign of the current spectrum record's trap
 // voltage: above 0.0 positive, otherwise negative (also without a current spectrum).
 //
 // Everything runs on the user-interface thread.
 
+#include "formula/commands/element_limit_pages.h"
+#include "formula/commands/petro_pages.h"
 #include "spectrum/spectrum_record.h"
-
-// ---------------------------------------------------------------- element limits
-
-// The panel's element limits into its preference page: MOLECAL into PETROUP1 (carbon to
-// polarity), MOLECALUNO into PETROUP2 (the same plus "Processed" and the processed tabs
-// switch). Returns 0; -9 for a negative handle; -10 for MOLECALUNO without PETROUP2; -11
-// for MOLECAL without PETROUP1. Any other panel: nothing, 0.
-int SetElementsPreferences(int panel);
-// The pages into the calculators: PETROUP1 into gFormulaPanel when seriesPanel is not
-// negative, PETROUP2 (with "Processed" and the switch) into gFormulaSinglePanel when
-// singlePanel is not negative. Returns -11 when both are negative (nothing copied), else 0.
-int SetElementsPreferences2(int seriesPanel, int singlePanel);
-// A page into a freshly loaded panel: PETROUP1 into MOLECAL, PETROUP2 (with the switch,
-// without "Processed") into MOLECALUNO; for ANALYZE the decimal places of PEAKPREF. Any
-// other panel: nothing. Returns 0.
-int UseElementsPreferences(int panel);
-// The element limits of the preference set (gElementLimits1 / gElementLimits2) onto the
-// pages PETROUP1 and PETROUP2: every control of the table, as the preference dialog is
-// filled at start-up. A page that is not loaded is skipped.
-void applyElementLimitsToPages();
 
 // ---------------------------------------------------------------- PETRO layout
 
@@ -60,9 +40,6 @@ int Mode_callback(int panel, int control, int event, void* callbackData, int eve
 int quit_callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // Panel MOLECAL: the close box discards it.
 int molepanel_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
-// PETRO_CHECKFORMULA dimmed unless PETRO shows the Kendrick or the processed table page,
-// the pages whose rows name a Kendrick record. Called whenever the page shown changes.
-void dimPetroCheckFormulaByPage();
 // PETRO_TAB: another page chosen (dimPetroCheckFormulaByPage). Returns 0.
 int PetroTab_Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // KENDRICK_CHECKFORMULA, PETRO_CHECKFORMULA: opens MOLECALUNO on the selected Kendrick

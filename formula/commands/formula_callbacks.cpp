@@ -5,6 +5,7 @@
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/isotope_filter_commands.h"
 #include "formula/commands/kendrick_commands.h"
+#include "formula/commands/kendrick_panels.h"
 #include "formula/commands/petro_commands.h"
 #include "formula/commands/quick_calibration_commands.h"
 #include "formula/commands/series_assignment_commands.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "formula/commands/element_limit_pages.h"
 #include "formula/commands/formula_calculator_commands.h"
-#include "formula/commands/formula_calculator_panels.h"
 #include "formula/kendrick.h"
 #include "peaks/commands/calibration_table.h"
 #include "platform/os/atomic_file.h"

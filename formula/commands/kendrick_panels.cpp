@@ -4,7 +4,6 @@
 #include <span>
 #include <string>
 
-#include "formula/commands/commands.h"
 #include "formula/commands/kendrick_commands.h"
 #include "formula/kendrick.h"
 #include "platform/ui/callbacks.h"

@@ -2,7 +2,7 @@
 // The layout and search callbacks of the Kendrick panel KENDRICK ("Kendrick Peaks Found")
 // and the buttons of the petroleomics panel PETRO ("Petro Panels") that hand their work to
 // the Kendrick panel's commands. The callbacks are bound by name by
-// registerKendrickPanelCallbacks() (formula/commands/commands.h).
+// registerKendrickPanelCallbacks() (below).
 //
 // Everything runs on the user-interface thread.
 
@@ -42,3 +42,8 @@ int PetroKendrickCallback(int panel, int control, int event, void* callbackData,
 // A check box that shows control 3 of its own panel while it is on and hides it while it
 // is off (on commit). Returns 0.
 int PetroCheckCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Binds the callbacks of the two result panels' layout and search and of PETRO's buttons
+// (Kendrick_Callback, k_search_callback, k_string_callback, KendrickMassRange_callback,
+// PetroKendrickCallback) by name.
+void registerKendrickPanelCallbacks();

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formula/commands/calculator_values.h"
+#include "formula/commands/element_limit_pages.h"
 #include "formula/commands/formula_calculator_commands.h"
-#include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/kendrick_commands.h"
 #include "formula/quick_calibration.h"
@@ -284,10 +285,8 @@ void applyQuickCalFitStage(int walking, int mode, int apply) {
     }
     if (apply == 0)
         return;
-    // The general callback of the calibration panel has no branch for these two controls.
-    Calibration_Callback(panel, CALIBRATE_CALCULATE, ui::EVENT_COMMIT, nullptr, 0, 0);
-    if (mode != 2)
-        Calibration_Callback(panel, CALIBRATE_APPLY, ui::EVENT_COMMIT, nullptr, 0, 0);
+    // The fit and its application are not started here: Calculate and Apply have their own
+    // callbacks, and the panel's general handling has nothing to do for either.
     if (mode == 2) {
         ui::setCtrlVal(panel, CALIBRATE_ABUNDWEIGHT, 1);
         ApplyCalibration(panel, 2, 1);

@@ -39,11 +39,10 @@ int FinishQuickCalNew(int walking, int mode, int apply, int replace, SpectrumRec
 
 // The fit stage after a table was built, which the quick calibration itself never asks for:
 // a walking flag other than -1 sets CALIBRATE_WALKING to the flag and CALIBRATE_WALKTERMS to 2
-// (modes 1 and 3) or 3 (modes 2 and 4; other modes leave it). With apply non-zero the
-// calibration panel's general callback gets a commit for CALIBRATE_CALCULATE (and, outside
-// mode 2, for CALIBRATE_APPLY), which it passes over, the fit and apply having callbacks of
-// their own; then mode 2 sets CALIBRATE_ABUNDWEIGHT to 1 and applies a walking calibration
-// (ApplyCalibration, walking sub-mode 2), other modes set CALIBRATE_ABUNDWEIGHT to 0.
+// (modes 1 and 3) or 3 (modes 2 and 4; other modes leave it). With apply non-zero (the fit
+// and its application are left to Calculate and Apply, which have callbacks of their own)
+// mode 2 sets CALIBRATE_ABUNDWEIGHT to 1 and applies a walking calibration (ApplyCalibration,
+// walking sub-mode 2), other modes set CALIBRATE_ABUNDWEIGHT to 0.
 void applyQuickCalFitStage(int walking, int mode, int apply);
 
 // ---------------------------------------------------------------- calibrant list steps

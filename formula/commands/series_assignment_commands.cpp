@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formula/commands/calculator_values.h"
+#include "formula/commands/element_limit_pages.h"
 #include "formula/commands/formula_calculator_commands.h"
-#include "formula/commands/formula_calculator_panels.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/hit_assignment.h"
 #include "platform/ui/callbacks.h"

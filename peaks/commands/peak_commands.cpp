@@ -1,5 +1,6 @@
 #include "peaks/commands/commands.h"
 
+#include "peaks/commands/control_values.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
@@ -34,25 +35,23 @@ bool peakDomain(std::int32_t domain) {
     return domain == kDomainFrequency || domain == kDomainFrequencyFile || domain == kDomainMassList;
 }
 
-// Takes the start of the search range from the peak-search panel, and its end too while
-// no end has been chosen: an end of 0 would make every search region empty, so the first
-// search after start-up would always fail with "Incorrect Mass Range".
-void takeSearchStartFromPanel() {
-    double start = 0.0;
-    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, start);
-    gPeakSearchStart = static_cast<float>(start);
-    if (gPeakSearchEnd <= kPeakSearchStartUnset) {
-        double end = 0.0;
-        ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, end);
-        gPeakSearchEnd = static_cast<float>(end);
-    }
+// Sets the start (or the end) of the search range: the setting and the options panel that
+// shows it.
+void setSearchStart(double mz) {
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, mz);
+    gPeakSearchStart =
+        peaks_detail::readFloatControl(gPeakSearchPanel, ANALYZE_FPSTART, static_cast<float>(mz));
+}
+void setSearchEnd(double mz) {
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, mz);
+    gPeakSearchEnd = peaks_detail::readFloatControl(gPeakSearchPanel, ANALYZE_FPEND, static_cast<float>(mz));
 }
 
 // Lowers the search start to the m/z of the window's stored range end when the
 // start lies beyond that end.
 void limitSearchStart(const SpectrumSlot& slot, const SpectrumRecord& record) {
     if (std::lround(SMass_toPt(gPeakSearchStart, record)) > slot.setEnd)
-        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, SPt_tomass(slot.setEnd, record));
+        setSearchStart(SPt_tomass(slot.setEnd, record));
 }
 
 // Shows the peak-search panel; one that was hidden opens beside the current spectrum window.
@@ -87,13 +86,11 @@ void peakSearchOptionsCommand() {
     }
     if (record.domain == kDomainMassList) {
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 1.0);
-        takeSearchStartFromPanel();
-        if (gPeakSearchStart < slot->setStart) {
-            gPeakSearchStart = static_cast<float>(slot->setStart);
-            ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, slot->setStart);
-        }
+        gPeakSearchRangeChosen = 1;
+        if (gPeakSearchStart < slot->setStart)
+            setSearchStart(slot->setStart);
         if (record.xData && record.xData.size() > 0 && record.xData[0] > gPeakSearchStart)
-            ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.xData[0]);
+            setSearchStart(record.xData[0]);
         showSearchOptions();
     } else if (record.domain == kDomainFrequencyFile) {
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 1.0);
@@ -111,9 +108,9 @@ void peakSearchOptionsCommand() {
             lowMass = SPt_tomass(slot->setEnd, record);
             highMass = SPt_tomass(slot->setStart, record);
         }
-        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, std::min(lowMass, highMass));
-        ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, std::max(lowMass, highMass));
-        takeSearchStartFromPanel();
+        setSearchStart(std::min(lowMass, highMass));
+        setSearchEnd(std::max(lowMass, highMass));
+        gPeakSearchRangeChosen = 1;
         limitSearchStart(*slot, record);
         showSearchOptions();
     }
@@ -144,22 +141,26 @@ void findPeaksCommand() {
         ui::discardPanel(gPeakListPanel);
         ui::discardPanel(gPeakList2Panel);
     }
-    if (gPeakSearchStart <= kPeakSearchStartUnset) {
-        takeSearchStartFromPanel();
+    if (gPeakSearchRangeChosen == 0) {
+        takePeakSearchSettings(gPeakSearchPanel);
+        gPeakSearchRangeChosen = 1;
         limitSearchStart(*slot, record);
         newFindPeaks(gPeakSearchPanel);
     }
     // The report tells the time of this search: not since a search button was pressed,
     // nor of the New PeakPick run above, which reports its own.
     gPeakSearchStartTime = ui::timer();
-    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.pickStartMz);
-    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, record.pickEndMz);
-    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, record.pickPeakThreshold);
-    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, record.pickNoiseThreshold);
     loadPeakListPanels();
-    record.peakCount = slot->xAxisMode == kAxisXArray
-                           ? FindPeaksProfile(record, gPeakListPanel, gPeakList2Panel)
-                           : FindPeaksReborn(record, gPeakListPanel, gPeakList2Panel, gCurrentSlot);
+    if (slot->xAxisMode == kAxisXArray) {
+        record.pickStartMz = static_cast<double>(gPeakSearchStart);
+        record.pickEndMz = static_cast<double>(gPeakSearchEnd);
+        record.pickPeakThreshold = static_cast<double>(gPeakRelThreshold);
+        record.pickNoiseThreshold = static_cast<double>(gPeakNoiseThreshold);
+        record.peakCount = FindPeaksProfile(record, gPeakListPanel, gPeakList2Panel);
+    } else {
+        // The search keeps the range and the thresholds it used in the record.
+        record.peakCount = FindPeaksReborn(record, gPeakListPanel, gPeakList2Panel, gCurrentSlot);
+    }
     finishPeakList(record, true);
 }
 

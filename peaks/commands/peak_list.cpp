@@ -5,12 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "peaks/commands/calibration_panel.h"
-#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/control_values.h"
-#include "peaks/commands/hd_helper.h"
-#include "peaks/commands/peak_labels.h"
-#include "peaks/commands/peak_search_options.h"
 #include "peaks/profile_picker.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
@@ -119,8 +114,13 @@ SpectrumRecord* currentSpectrumRecord() {
 
 PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record) {
     PeakListFileFormat format;
-    format.searchStart = static_cast<double>(gPeakSearchStart);
-    format.searchEnd = static_cast<double>(gPeakSearchEnd);
+    // The range the record's last pick searched, as the settings hold it (single precision);
+    // the settings' range for a record that keeps none.
+    const bool picked = record.pickStartMz != 0.0 || record.pickEndMz != 0.0;
+    format.searchStart = picked ? static_cast<double>(static_cast<float>(record.pickStartMz))
+                                : static_cast<double>(gPeakSearchStart);
+    format.searchEnd = picked ? static_cast<double>(static_cast<float>(record.pickEndMz))
+                              : static_cast<double>(gPeakSearchEnd);
     format.mzDecimals = peakListMzDecimals();
     format.abundanceDecimals = peakListAbundanceDecimals();
     format.frequencyDecimals = peakListFrequencyDecimals();
@@ -186,6 +186,24 @@ void savePeakList(const std::string& path, const SpectrumRecord& record, bool wi
 
 } // namespace
 
+void savePeakListBesideData() {
+    const SpectrumRecord* record = currentSpectrumRecord();
+    if (record == nullptr)
+        return;
+    const std::string path = peakListPathBesideData(record->path);
+    if (!path.empty())
+        savePeakList(path, *record, false);
+}
+
+void closePeakListPanels() {
+    if (gPeakList2Panel > 0)
+        ui::discardPanel(gPeakList2Panel);
+    if (gPeakListPanel > 0)
+        ui::discardPanel(gPeakListPanel);
+    gPeakList2Panel = 0;
+    gPeakListPanel = 0;
+}
+
 void saveCurrentPeakListAs(bool withSn) {
     const SpectrumRecord* record = currentSpectrumRecord();
     if (record == nullptr)
@@ -214,81 +232,6 @@ void makePeakListWindowCurrent() {
             gCurrentRecord = &slot.spectrum;
             return;
         }
-    }
-}
-
-int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
-                      int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT)
-        return 0;
-    makePeakListWindowCurrent();
-    switch (control) {
-    case PEAKLIST2_CLOSE:
-        if (gPeakList2Panel > 0)
-            ui::discardPanel(gPeakList2Panel);
-        if (gPeakListPanel > 0)
-            ui::discardPanel(gPeakListPanel);
-        gPeakList2Panel = 0;
-        gPeakListPanel = 0;
-        return 0;
-    case PEAKLIST2_SAVE:
-    case PEAKLIST2_SAVE_2:
-        saveCurrentPeakListAs(control == PEAKLIST2_SAVE_2);
-        return 0;
-    case PEAKLIST2_SAVE2: {
-        const SpectrumRecord* record = currentSpectrumRecord();
-        if (record == nullptr)
-            return 0;
-        const std::string path = peakListPathBesideData(record->path);
-        if (!path.empty())
-            savePeakList(path, *record, false);
-        return 0;
-    }
-    case PEAKLIST2_CALIBRATE: {
-        // Every checked row starts with its own measured m/z as theoretical value.
-        int count = 0;
-        FillCalTable(panel, count, 1, 1);
-        enableRecalButtons(false);
-        return 0;
-    }
-    case PEAKLIST2_CALIBRATE_AUTO: {
-        SpectrumRecord* record = currentSpectrumRecord();
-        if (record == nullptr)
-            return 0;
-        int rows = 0;
-        ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, rows);
-        for (int i = 0; i < rows; ++i)
-            ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, i, false);
-        int count = 0;
-        std::vector<double> masses;
-        if (OpenCalFile(count, masses, kAutoCalibrateRoom) < 0)
-            return -1;
-        MatchTheo_toMeasured(count, masses);
-        int tableRows = 0;
-        FillCalTable(panel, tableRows, 0, 1);
-        AssignTheor_toCalPanel(count, masses, tableRows, *record);
-        enableRecalButtons(true);
-        return 0;
-    }
-    case PEAKLIST2_KENDRICK:
-        return runPeakListKendrick();
-    case PEAKLIST2_HDHELP: {
-        SpectrumRecord* record = currentSpectrumRecord();
-        if (record == nullptr)
-            return 0;
-        int rows = 0;
-        ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, rows);
-        HDHelp(rows, *record);
-        return 0;
-    }
-    case PEAKLIST2_LABEL: {
-        int rows = 0;
-        ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, rows);
-        LabelPeaks(rows);
-        return 0;
-    }
-    default:
-        return 0;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// The peak-list panels, and the peak-list file with the settings of those panels.
+// The peak-list panels, and the peak-list file with the settings of those panels: what the
+// peak pickers, the calibration panels and the HD helper share of them. The panel's
+// commands are peak_list_panel.h.
 //
 // PEAKLIST2 ("Peaks Found") shows the current spectrum's peaks in the check list
 // PEAKLIST2_NUMBER; its buttons save the list as a ".pks" file. PEAKLIST is its hidden
@@ -47,9 +49,9 @@ int peakListAbundanceDecimals();
 double peakListScaleFactor();
 
 // What the peak-list file of record shows besides the record: the search range of the
-// settings, the decimals of the options panel (the preferences' when it is not loaded),
-// and for a vendor RAW spectrum the m/z of the PEAKLIST column, the 100 % reference and
-// the options panel's "Scale Factor".
+// record's last pick (the settings' when it keeps none), the decimals of the options panel (the preferences'
+// when it is not loaded), and for a vendor RAW spectrum the m/z of the PEAKLIST column, the 100 % reference
+// and the options panel's "Scale Factor".
 PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record);
 
 // The peak-list file of record with that format (peaks/peak_list_file.h).
@@ -59,11 +61,12 @@ int writePeakListFile(const std::string& path, const SpectrumRecord& record, boo
 // Title of the message of a peak-list save that wrote nothing.
 inline constexpr const char* kPeakListSaveErrorTitle = "File Error";
 
-// Commands of PEAKLIST2: exit, the three saves, Calibrate, Auto calibrate and Kendrick (the
-// registered Kendrick analysis); the label and HD helper buttons do nothing here. A save
-// that wrote nothing says so, with the file's path. Returns 0, or -1 when Auto calibrate
-// cannot read its reference-mass file.
-int PeakList2Callback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Discards both peak-list panels (PEAKLIST2's Exit); their handles become 0.
+void closePeakListPanels();
+// What "SR2" of PEAKLIST2 does: the current record's peak list saved next to its data file
+// (peakListPathBesideData), without the S/N column, replacing an earlier one. Nothing
+// without a current record; a save that wrote nothing says so.
+void savePeakListBesideData();
 // What the "Save" buttons of PEAKLIST2 do (and the HD helper's Save): asks for a ".pks" file
 // and writes the current record's peak list there, with the S/N column when withSn. Nothing
 // without a current record or a chosen file; a save that wrote nothing says so.

@@ -21,26 +21,6 @@
 
 namespace {
 
-// The two search settings stored with a pick are single-precision values widened to double.
-double widen(float value) {
-    return static_cast<double>(value);
-}
-
-// Reads the settings of a pick from the options panel.
-PeakPickOptions readPickOptions(int optionsPanel, bool simpleFinder) {
-    using peaks_detail::readFloatControl;
-    PeakPickOptions options;
-    options.startMz = widen(readFloatControl(optionsPanel, ANALYZE_FPSTART, 0.0f));
-    options.endMz = widen(readFloatControl(optionsPanel, ANALYZE_FPEND, 0.0f));
-    options.peakThreshold = widen(readFloatControl(optionsPanel, ANALYZE_FPRELTHRESD, 0.0f));
-    options.noiseThreshold = widen(readFloatControl(optionsPanel, ANALYZE_FPNOISETHRESD, 0.0f));
-    options.minWidth = widen(gPeakMinWidth);
-    options.useExclude = peaks_detail::readIntControl(optionsPanel, ANALYZE_USEEXCLUDE, 0) != 0;
-    options.notches = readExcludeNotches(optionsPanel);
-    options.simpleFinder = simpleFinder;
-    return options;
-}
-
 void tracePickStart(const SpectrumRecord& record, const PeakPickOptions& options) {
     os::trace("initMz = %f. finalMz = %f.\n", options.startMz, options.endMz);
     os::trace("NewTrevPeakPick:1817 overRideThrashNoiseCalculation = %i.\n", record.snOverride);
@@ -112,27 +92,29 @@ int pickAndList(SpectrumRecord& record, const PeakPickOptions& options) {
 
 } // namespace
 
-int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
+int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex,
+                     int /*optionsPanel*/) {
     if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount)
         return -1;
     return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum,
-                       readPickOptions(optionsPanel, false));
+                       peakPickOptionsFromSettings(false));
 }
 
-int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel) {
-    return pickAndList(record, readPickOptions(optionsPanel, true));
+int NewTrevPeakPickSN(SpectrumRecord& record, int /*optionsPanel*/) {
+    return pickAndList(record, peakPickOptionsFromSettings(true));
 }
 
-int NewTrevPeakPick(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel) {
+int NewTrevPeakPick(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex,
+                    int /*optionsPanel*/) {
     if (slotIndex < 0 || slotIndex >= kSpectrumSlotCount)
         return -1;
-    PeakPickOptions options = readPickOptions(optionsPanel, true);
+    PeakPickOptions options = peakPickOptionsFromSettings(true);
     options.windowSnAlways = true;
     return pickAndList(slots[static_cast<std::size_t>(slotIndex)].spectrum, options);
 }
 
-int NewTrevPeakPickSN2(SpectrumRecord& record, int optionsPanel) {
-    PeakPickOptions options = readPickOptions(optionsPanel, true);
+int NewTrevPeakPickSN2(SpectrumRecord& record, int /*optionsPanel*/) {
+    PeakPickOptions options = peakPickOptionsFromSettings(true);
     options.useExclude = false;
     options.notches.clear();
     return pickAndList(record, options);
@@ -184,6 +166,7 @@ void newFindPeaks(int optionsPanel) {
         return;
     if (peaks_detail::readIntControl(optionsPanel, ANALYZE_ACLOSE, 0) != 0)
         ui::hidePanel(optionsPanel);
+    takePeakSearchSettings(optionsPanel);
     gPeakSearchStartTime = ui::timer();
     if (reloadPeakListPanels() != 0)
         return;
@@ -212,6 +195,7 @@ int NewFindPeaksSNCallback(int panel, int /*control*/, int event, void* /*callba
         return 0;
     if (peaks_detail::readIntControl(panel, ANALYZE_ACLOSE, 0) != 0)
         ui::hidePanel(panel);
+    takePeakSearchSettings(panel);
     if (reloadPeakListPanels() != 0)
         return 0;
     NewTrevPeakPickSN(*record, panel);

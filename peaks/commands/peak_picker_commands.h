@@ -13,8 +13,9 @@
 // record's first count peaks. Returns 0.
 int FillPeaklist2Table(const SpectrumRecord& record, int count);
 
-// The abundance pick of slot slotIndex with the settings of optionsPanel; shows PEAKLIST2.
-// Returns 0, or -1 when the slot holds no spectrum.
+// The abundance pick of slot slotIndex with the peak-search settings (peakPickOptionsFromSettings,
+// program/peaks_state.h), which optionsPanel, the panel the pick was started from, shows;
+// shows PEAKLIST2. Returns 0, or -1 when the slot holds no spectrum.
 int NewTrevPeakPick2(std::array<SpectrumSlot, kSpectrumSlotCount>& slots, int slotIndex, int optionsPanel);
 // The same pick with the simple finder. Returns 0.
 int NewTrevPeakPickSN(SpectrumRecord& record, int optionsPanel);
@@ -38,9 +39,9 @@ int RedrawPeaklist_callback(int panel, int control, int event, void* callbackDat
                             int eventData2);
 
 // What ANALYZE_NEWFIND does (and Find Peaks before its first search): the New PeakPick of
-// the current spectrum with the settings of optionsPanel (hidden first when its Close box is
-// ticked), shown in fresh peak-list panels with the count and time in PEAKLIST2's report.
-// Without a current spectrum it says so.
+// the current spectrum with the settings as optionsPanel shows them (takePeakSearchSettings;
+// the panel hidden first when its Close box is ticked), shown in fresh peak-list panels with
+// the count and time in PEAKLIST2's report. Without a current spectrum it says so.
 void newFindPeaks(int optionsPanel);
 
 // Discards the peak-list panels when loaded and loads fresh ones into gPeakListPanel and

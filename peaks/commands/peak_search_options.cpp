@@ -1,7 +1,5 @@
 #include "peaks/commands/peak_search_options.h"
 
-#include "peaks/commands/commands.h"
-
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -94,7 +92,14 @@ void snapToZoomCursors(int panel) {
     ui::setCtrlVal(panel, ANALYZE_FPEND, std::max(x1, x2));
     gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
     gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
+    gPeakSearchRangeChosen = 1;
 }
+
+// The controls of the options panel that show a peak-search setting and have no callback of
+// their own: PeakSearchSetting_callback takes their changes into the settings.
+constexpr int kSettingControls[] = {
+    ANALYZE_FPSTART,    ANALYZE_FPEND,   ANALYZE_FPMINWIDTH, ANALYZE_FPRELTHRESD, ANALYZE_FPNOISETHRESD,
+    ANALYZE_FPRELATIVE, ANALYZE_SNRATIO, ANALYZE_SNWIDTH,    ANALYZE_SHOULTHRESD, ANALYZE_TABLE};
 
 // ---------------------------------------------------------------- batch panels
 
@@ -134,6 +139,45 @@ void clearAndDim(int panel, std::initializer_list<int> controls, bool dimmed) {
 
 } // namespace
 
+void takeExcludeNotches(int panel) {
+    gPeakUseExclude = readIntControl(panel, ANALYZE_USEEXCLUDE, gPeakUseExclude);
+    std::vector<ExcludeNotch> notches;
+    const int rows = notchRowsInForce(panel);
+    for (int r = 1; r <= rows; ++r)
+        notches.push_back(readNotchRow(panel, r));
+    gPeakExcludeNotches = std::move(notches);
+}
+
+void takePeakSearchSettings(int panel) {
+    if (panel <= 0)
+        return;
+    gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
+    gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
+    gPeakMinWidth = readFloatControl(panel, ANALYZE_FPMINWIDTH, gPeakMinWidth);
+    gPeakRelThreshold = readFloatControl(panel, ANALYZE_FPRELTHRESD, gPeakRelThreshold);
+    gPeakNoiseThreshold = readFloatControl(panel, ANALYZE_FPNOISETHRESD, gPeakNoiseThreshold);
+    gPeakRelative = readIntControl(panel, ANALYZE_FPRELATIVE, gPeakRelative);
+    gPeakSnRatioThreshold = readFloatControl(panel, ANALYZE_SNRATIO, gPeakSnRatioThreshold);
+    gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
+    gShoulderThreshold = readFloatControl(panel, ANALYZE_SHOULTHRESD, gShoulderThreshold);
+    gPeakSnFullWidth = readIntControl(panel, ANALYZE_FULLWIDTH, gPeakSnFullWidth);
+    takeExcludeNotches(panel);
+}
+
+int PeakSearchSetting_callback(int panel, int /*control*/, int event, void* /*callbackData*/,
+                               int /*eventData1*/, int /*eventData2*/) {
+    if (event == ui::EVENT_COMMIT)
+        takePeakSearchSettings(panel);
+    return 0;
+}
+
+void bindPeakSearchPanel(int panel) {
+    if (panel <= 0)
+        return;
+    for (int control : kSettingControls)
+        ui::installCtrlCallback(panel, control, PeakSearchSetting_callback, nullptr);
+}
+
 std::vector<ExcludeNotch> readExcludeNotches(int panel) {
     std::vector<ExcludeNotch> notches;
     if (readIntControl(panel, ANALYZE_USEEXCLUDE, 0) == 0)
@@ -160,6 +204,7 @@ int checkExcludeNotches(int panel) {
         ui::setTableCellVal(panel, ANALYZE_TABLE, r, 1, notches[static_cast<std::size_t>(r - 1)].start);
         ui::setTableCellVal(panel, ANALYZE_TABLE, r, 2, notches[static_cast<std::size_t>(r - 1)].end);
     }
+    takeExcludeNotches(panel);
     PopupSink sink;
     return checkNotches(notches, static_cast<double>(gPeakSearchStart), static_cast<double>(gPeakSearchEnd),
                         sink)
@@ -181,18 +226,13 @@ int takeFindPeaksSettings(int panel) {
         ui::hidePanel(panel);
     gPeakSearchStartTime = ui::timer();
     gPeakSearchBySn = 0;
-    gPeakRelative = readIntControl(panel, ANALYZE_FPRELATIVE, gPeakRelative);
-    gPeakNoiseThreshold = readFloatControl(panel, ANALYZE_FPNOISETHRESD, gPeakNoiseThreshold);
-    gPeakRelThreshold = readFloatControl(panel, ANALYZE_FPRELTHRESD, gPeakRelThreshold);
-    gPeakMinWidth = readFloatControl(panel, ANALYZE_FPMINWIDTH, gPeakMinWidth);
-    gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
-    gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
+    takePeakSearchSettings(panel);
+    gPeakSearchRangeChosen = 1;
     const int mzDecimals = readIntControl(panel, ANALYZE_PRECISIONMZ, 5);
     const int frequencyDecimals = readIntControl(panel, ANALYZE_PRECISIONFREQ, 5);
     const int errorDecimals = readIntControl(panel, ANALYZE_PRECISIONERR, 5);
     const int abundanceDecimals = readIntControl(panel, ANALYZE_PRECISIONABUN, 5);
     setCalibrationPrecisions(frequencyDecimals, mzDecimals, errorDecimals, abundanceDecimals);
-    gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
     return checkExcludeNotches(panel) != 0 ? -1 : 0;
 }
 
@@ -215,12 +255,8 @@ int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /
             ui::hidePanel(panel);
         gPeakSearchStartTime = ui::timer();
         gPeakSearchBySn = 1;
-        gPeakSnRatioThreshold = readFloatControl(panel, ANALYZE_SNRATIO, gPeakSnRatioThreshold);
-        gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
-        gPeakMinWidth = readFloatControl(panel, ANALYZE_FPMINWIDTH, gPeakMinWidth);
-        gPeakSearchEnd = readFloatControl(panel, ANALYZE_FPEND, gPeakSearchEnd);
-        gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
-        gShoulderThreshold = readFloatControl(panel, ANALYZE_SHOULTHRESD, gShoulderThreshold);
+        takePeakSearchSettings(panel);
+        gPeakSearchRangeChosen = 1;
         if (gCalibrationPanel > 0)
             ui::setTableColumnPrecision(gCalibrationPanel, CALIBRATE_TABLE, 4,
                                         readIntControl(panel, ANALYZE_PRECISIONMZ, 5));
@@ -239,6 +275,7 @@ int AnalyzeCallback(int panel, int control, int event, void* callbackData, int /
             gPeakSearchStart = readFloatControl(panel, ANALYZE_FPSTART, gPeakSearchStart);
             ui::setCtrlVal(panel, ANALYZE_SNWIDTH,
                            static_cast<double>(std::fabs(gPeakSearchEnd - gPeakSearchStart)));
+            gPeakSnWidth = readFloatControl(panel, ANALYZE_SNWIDTH, gPeakSnWidth);
             ui::setCtrlDimmed(panel, ANALYZE_SNWIDTH, true);
         } else {
             ui::setCtrlDimmed(panel, ANALYZE_SNWIDTH, false);
@@ -257,6 +294,7 @@ int NotchNum_callback(int panel, int /*control*/, int event, void* /*callbackDat
     const int count = readIntControl(panel, ANALYZE_NOTCHNUM, 0);
     if (count > 0)
         ui::insertTableRows(panel, ANALYZE_TABLE, 1, count);
+    takeExcludeNotches(panel);
     return 0;
 }
 
@@ -273,6 +311,7 @@ int UseExclude_callback(int panel, int /*control*/, int event, void* /*callbackD
         // The count keeps its value; a search counts only the rows the table has.
         ui::deleteTableRows(panel, ANALYZE_TABLE, 1, -1);
     }
+    takeExcludeNotches(panel);
     return 0;
 }
 

@@ -1,12 +1,39 @@
 #pragma once
-// The Peak Search Options panel (ANALYZE): the callbacks that fill the peak-search
-// settings (program/peaks_state.h) and start a search, its table of exclude notches, and
-// the option callbacks of the two batch panels.
+// The Peak Search Options panel (ANALYZE): the view of the peak-search settings
+// (program/peaks_state.h), the callbacks that start a search, its table of exclude notches,
+// and the option callbacks of the two batch panels.
 //
 // Everything here runs on the user-interface thread.
 #include <vector>
 
 #include "peaks/exclude_notches.h"
+
+// ---------------------------------------------------------------- the settings on the panel
+
+// The panel shows the peak-search settings (program/peaks_state.h) and writes them as the
+// user changes it: the search range, the width, the thresholds, the S/N settings, the
+// full-width switch, the exclusion switch and the notches. Every picker then builds its
+// options from the settings alone.
+
+// Takes every setting the panel shows into the settings.
+void takePeakSearchSettings(int panel);
+// Takes the exclusion switch and the notches in force (the first ANALYZE_NOTCHNUM rows of
+// ANALYZE_TABLE that the table has, in table order) into gPeakUseExclude and
+// gPeakExcludeNotches.
+void takeExcludeNotches(int panel);
+// Bound to the setting controls of the panel that have no callback of their own: a change
+// (commit) is taken into the settings. Returns 0.
+int PeakSearchSetting_callback(int panel, int control, int event, void* callbackData, int eventData1,
+                               int eventData2);
+// Binds PeakSearchSetting_callback to those controls of a loaded options panel (start-up,
+// right after loading it).
+void bindPeakSearchPanel(int panel);
+
+// Copies the decimals of the preferences (gDecimalsMz, gDecimalsFreq, gDecimalsErr,
+// gDecimalsAbun) into the four precision controls of the Peak Search Options panel, from
+// which the peak lists and the peak-list files take them. Start-up calls it once the
+// preference set is loaded, and applying the preferences calls it again.
+void ApplyPeaklistSettingsToAnalyzePanel();
 
 // ---------------------------------------------------------------- exclude notches
 
@@ -23,9 +50,9 @@ int checkExcludeNotches(int panel);
 // ---------------------------------------------------------------- panel callbacks
 
 // What "Find Peaks" of the options panel takes before its search: hides the panel when
-// ANALYZE_ACLOSE is set, notes the start time, reads the thresholds, the width, the range
-// and the decimals into the peak-search settings (a search by abundance) and checks the
-// notches. Returns 0, or -1 when the notches refuse the search (after its popup).
+// ANALYZE_ACLOSE is set, notes the start time, takes the panel's settings (a search by
+// abundance, the range now chosen), applies the decimals to the calibration table and checks
+// the notches. Returns 0, or -1 when the notches refuse the search (after its popup).
 int takeFindPeaksSettings(int panel);
 
 // The search, snap, close and full-width buttons of ANALYZE. Returns 0, or -1 when a

@@ -1,9 +1,9 @@
 #include "peaks/commands/peaks_callbacks.h"
 
 #include "peaks/commands/calibration_panel.h"
-#include "peaks/commands/commands.h"
 #include "peaks/commands/hd_helper.h"
 #include "peaks/commands/peak_list.h"
+#include "peaks/commands/peak_list_panel.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/peak_search_options.h"
 #include "peaks/commands/profile_peaks.h"

@@ -17,13 +17,12 @@
 namespace {
 
 // The search window of the settings in points: the points whose m/z lies between the two
-// settings, the lower point first. (The m/z falls as the point rises on most axes, so the
-// search end gives the lower point.)
-std::pair<std::int64_t, std::int64_t> settingsWindow(const SpectrumRecord& record) {
-    if (gPeakSearchStart > gPeakSearchEnd)
-        std::swap(gPeakSearchStart, gPeakSearchEnd);
-    const double a = SMass_toPt(gPeakSearchStart, record);
-    const double b = SMass_toPt(gPeakSearchEnd, record);
+// limits (in either order; the settings keep it), the lower point first. (The m/z falls as
+// the point rises on most axes, so the higher m/z gives the lower point.)
+std::pair<std::int64_t, std::int64_t> settingsWindow(const SpectrumRecord& record,
+                                                     const ThresholdSearchOptions& settings) {
+    const double a = SMass_toPt(std::min(settings.startMz, settings.endMz), record);
+    const double b = SMass_toPt(std::max(settings.startMz, settings.endMz), record);
     constexpr double kLimit = 4.0e18;
     const double first = std::clamp(std::ceil(std::min(a, b)), -kLimit, kLimit);
     const double last = std::clamp(std::floor(std::max(a, b)), -kLimit, kLimit);
@@ -33,15 +32,16 @@ std::pair<std::int64_t, std::int64_t> settingsWindow(const SpectrumRecord& recor
 } // namespace
 
 int pickPeaksOnPoints(SpectrumRecord& record, int listPanel, int list2Panel) {
-    const auto [first, last] = settingsWindow(record);
+    const ThresholdSearchOptions settings = thresholdSearchOptionsFromSettings();
+    const auto [first, last] = settingsWindow(record, settings);
     IndexPickOptions options;
     options.startPoint = first;
     options.endPoint = last;
-    options.apexThreshold = gPeakRelThreshold;
-    options.riseThreshold = gPeakNoiseThreshold;
-    options.relative = gPeakRelative == 1;
+    options.apexThreshold = static_cast<float>(settings.peakThreshold);
+    options.riseThreshold = static_cast<float>(settings.noiseThreshold);
+    options.relative = settings.relative;
     options.maxAbundance = referenceMaximum();
-    options.minWidth = gPeakMinWidth;
+    options.minWidth = settings.minWidth;
     PointAxisWorkspace workspace;
     PopupSink sink;
     const IndexPickResult result = FindProfilePeaks(record, options, workspace, sink);
@@ -51,14 +51,15 @@ int pickPeaksOnPoints(SpectrumRecord& record, int listPanel, int list2Panel) {
 }
 
 int pickPeaksOnPointsThreaded(SpectrumRecord& record, int listPanel, int list2Panel) {
-    const auto [first, last] = settingsWindow(record);
+    const ThresholdSearchOptions settings = thresholdSearchOptionsFromSettings();
+    const auto [first, last] = settingsWindow(record, settings);
     ThreadedPickOptions options;
     options.startPoint = first;
     options.endPoint = last;
-    options.snWidth = gPeakSnWidth;
-    options.snRatio = gPeakSnRatioThreshold;
-    options.shoulderThreshold = gShoulderThreshold;
-    options.minWidth = gPeakMinWidth;
+    options.snWidth = settings.snWidth;
+    options.snRatio = settings.snRatio;
+    options.shoulderThreshold = settings.shoulderThreshold;
+    options.minWidth = settings.minWidth;
     options.workers = thr::processorCount();
     ThreadedPickWorkspace workspace;
     PopupSink sink;

@@ -5,7 +5,7 @@
 #include "spectrum/spectrum_record.h"
 
 // FindProfilePeaks over the search window of the settings, taken to points by the record's
-// calibration law (a start above the end swaps the two settings, as Find Peaks does), with
+// calibration law (the two limits in either order; the settings keep theirs), with
 // the apex and rise thresholds, relative mode and minimum width of the settings. Fills
 // listPanel (PEAKLIST), list2Panel (PEAKLIST2) and the record's peak list. Returns the number
 // of peaks (the caller stores it in peakCount), or -1 when the window holds no three points

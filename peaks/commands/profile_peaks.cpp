@@ -1,5 +1,6 @@
 #include "peaks/commands/profile_peaks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -34,18 +35,18 @@ void append(int panel, int column, const std::string& label, double value) {
 } // namespace
 
 int FindPeaksProfile(SpectrumRecord& record, int listPanel, int list2Panel) {
-    if (gPeakSearchStart > gPeakSearchEnd)
-        std::swap(gPeakSearchStart, gPeakSearchEnd);
+    const ThresholdSearchOptions settings = thresholdSearchOptionsFromSettings();
     const float reference = referenceMaximum();
 
     ProfilePickOptions options;
-    options.searchStart = gPeakSearchStart;
-    options.searchEnd = gPeakSearchEnd;
-    options.apexThreshold = gPeakRelThreshold;
-    options.riseThreshold = gPeakNoiseThreshold;
-    options.relative = gPeakRelative == 1;
+    // The window in either order; the settings keep the order the user gave.
+    options.searchStart = std::min(settings.startMz, settings.endMz);
+    options.searchEnd = std::max(settings.startMz, settings.endMz);
+    options.apexThreshold = static_cast<float>(settings.peakThreshold);
+    options.riseThreshold = static_cast<float>(settings.noiseThreshold);
+    options.relative = settings.relative;
     options.maxAbundance = reference;
-    options.minWidth = gPeakMinWidth;
+    options.minWidth = settings.minWidth;
     const std::size_t n =
         std::min(record.samples.size(), static_cast<std::size_t>(std::max(record.pointCount, 0)));
     const std::span<const float> y(record.samples.data(), n);

@@ -8,8 +8,8 @@
 
 // Picks the peaks of record (its samples against its x array) in the search window of the
 // peak-search settings and fills the hidden columns of listPanel (PEAKLIST), the rows of
-// list2Panel (PEAKLIST2) and the record's peak list. A search start above its end swaps the
-// two settings. Returns the number of peaks; the caller stores it in peakCount.
+// list2Panel (PEAKLIST2) and the record's peak list. The window may be given in either order
+// (the settings keep it). Returns the number of peaks; the caller stores it in peakCount.
 int FindPeaksProfile(SpectrumRecord& record, int listPanel, int list2Panel);
 
 // Fills the hidden columns of listPanel, the rows of list2Panel and the record's peak list

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "peaks/commands/peak_list.h"
-#include "peaks/commands/peak_search_options.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_loop.h"
@@ -64,24 +63,26 @@ void listPeaks(const SpectrumRecord& record, int listPanel, int list2Panel, doub
     }
 }
 
-// The peaks of a search already run on record, shown in form.
+// The peaks of a search already run on record, shown in form. The search's result changes
+// no setting: a record that gave its own noise stood for a whole-region estimate in this
+// search only.
 int showSearchResult(const SpectrumRecord& record, const ThresholdSearchResult& result, int listPanel,
                      int list2Panel, const ListForm& form) {
-    if (result.givenNoise)
-        gPeakSnFullWidth = 1;
     listPeaks(record, listPanel, list2Panel, peakListScaleFactor(), form);
     return static_cast<int>(result.peaks.size());
 }
 
-// The search with the settings and the notches of the options panel, shown in form.
+// The search with the peak-search settings, shown in form; the record keeps the range and
+// the thresholds the search used as those of its last pick.
 int searchAndList(SpectrumRecord& record, int listPanel, int list2Panel, bool swapReversedRegions,
                   const ListForm& form) {
     // Events are processed during the search: nothing may close the window or free its data.
     const ui::BusyGuard busy;
 
     ThresholdSearchOptions options = thresholdSearchOptionsFromSettings();
-    if (gCurrentSlot != -1)
-        options.notches = readExcludeNotches(gPeakSearchPanel);
+    // Without a current spectrum window the range is searched whole.
+    if (gCurrentSlot == -1)
+        options.notches.clear();
     options.swapReversedRegions = swapReversedRegions;
 
     const float reference = referenceMaximum();
@@ -89,10 +90,19 @@ int searchAndList(SpectrumRecord& record, int listPanel, int list2Panel, bool sw
 
     PopupSink sink;
     const ThresholdSearchResult result = searchPeaksByThresholds(record, options, sink);
+    recordThresholdSearch(record, options, result);
     return showSearchResult(record, result, listPanel, list2Panel, form);
 }
 
 } // namespace
+
+void recordThresholdSearch(SpectrumRecord& record, const ThresholdSearchOptions& options,
+                           const ThresholdSearchResult& result) {
+    record.pickStartMz = options.startMz;
+    record.pickEndMz = options.endMz;
+    record.pickPeakThreshold = result.peakThreshold;
+    record.pickNoiseThreshold = result.noiseThreshold;
+}
 
 void loadPeakListPanels() {
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);

@@ -7,16 +7,21 @@
 #include "peaks/threshold_search.h"
 #include "spectrum/spectrum_record.h"
 
-// Searches record with the settings of program/peaks_state.h and the notches of the
-// options panel (ordered by start m/z; the panel's search buttons check them before);
-// listPanel and list2Panel are freshly loaded PEAKLIST and PEAKLIST2 panels, filled with
-// the peaks by ascending m/z. Returns the number of peaks, which also becomes the record's
-// peakCount; 0 when nothing was found, after "Incorrect Mass Range", and when the noise of
-// a whole region lies above the abundance threshold (no peak list is built then). Messages
-// are popups; pending user-interface events are processed after each noise estimate, and
-// the program is marked busy meanwhile. A record that gives its own noise sets
-// gPeakSnFullWidth. slot is not used.
+// Searches record with the settings of program/peaks_state.h (thresholdSearchOptionsFromSettings;
+// the notches only while a spectrum is current); listPanel and list2Panel are freshly loaded
+// PEAKLIST and PEAKLIST2 panels, filled with the peaks by ascending m/z. Returns the number
+// of peaks, which also becomes the record's peakCount; 0 when nothing was found, after
+// "Incorrect Mass Range", and when the noise of a whole region lies above the abundance
+// threshold (no peak list is built then). The record keeps the range and the thresholds the
+// search used (recordThresholdSearch), which the peak-list file's header shows. Messages are
+// popups; pending user-interface events are processed after each noise estimate, and the
+// program is marked busy meanwhile. No setting changes. slot is not used.
 int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int slot);
+
+// Stores in the record's pick fields the range of options and the thresholds the search
+// reported in result (in sample units), as those of the record's last pick.
+void recordThresholdSearch(SpectrumRecord& record, const ThresholdSearchOptions& options,
+                           const ThresholdSearchResult& result);
 
 // The peak-list panels of a search: fresh PEAKLIST and PEAKLIST2 panels in gPeakListPanel
 // and gPeakList2Panel, placed below the current spectrum window, with the Kendrick button

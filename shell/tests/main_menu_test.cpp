@@ -412,6 +412,7 @@ TEST_F(MainMenuTest, FindPeaksPicksTheSpectrumAndReportsTheCount) {
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 1000.0);
     gPeakSearchStart = 300.0f; // as the panel's search buttons set them
     gPeakSearchEnd = 1000.0f;
+    gPeakSearchRangeChosen = 1;
     menu(PARENTMENU_ANALYZE_PEAKS);
     EXPECT_DOUBLE_EQ(slot(0).spectrum.pickStartMz, 300.0);
     EXPECT_DOUBLE_EQ(slot(0).spectrum.pickEndMz, 1000.0);
@@ -447,7 +448,7 @@ TEST_F(MainMenuTest, FindPeaksStraightAfterProcessingSearchesTheOptionsRange) {
     // No search range chosen yet: Find Peaks takes the options panel's range.
     openProcessedTone("direct");
     ASSERT_EQ(slot(0).xAxisMode, 2);
-    ASSERT_EQ(gPeakSearchEnd, 0.0f); // nothing chosen since start-up
+    ASSERT_EQ(gPeakSearchRangeChosen, 0); // nothing chosen since start-up
     double end = 0.0;
     ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, end);
 

@@ -4,7 +4,6 @@
 
 #include "program/transform_state.h"
 #include "transform/absorption_phasing.h"
-#include "transform/commands/commands.h"
 #include "transform/commands/excitation_commands.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/phase_search.h"

@@ -70,12 +70,9 @@ int SubtractFile() {
     return kSubtractDone;
 }
 
-int UpdateSinglePhase_Callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
-                               int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT)
-        return 0;
+void recalculatePhaseGrid(int panel, int control) {
     if (control != PHASEOPT_STARTDEG && control != PHASEOPT_ENDDEG && control != PHASEOPT_COUNT)
-        return 0;
+        return;
     if (control == PHASEOPT_STARTDEG)
         ui::setCtrlVal(panel, PHASEOPT_STARTRAD, radians(ui::ctrlDouble(panel, PHASEOPT_STARTDEG)));
     if (control == PHASEOPT_STARTDEG || control == PHASEOPT_ENDDEG)
@@ -92,5 +89,11 @@ int UpdateSinglePhase_Callback(int panel, int control, int event, void* /*callba
     const bool noStep = step == 0.0;
     ui::setCtrlDimmed(panel, PHASEOPT_OPTFREQ, noStep);
     ui::setCtrlDimmed(panel, PHASEOPT_SPARE_2, noStep);
+}
+
+int UpdateSinglePhase_Callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                               int /*eventData2*/) {
+    if (event == ui::EVENT_COMMIT)
+        recalculatePhaseGrid(panel, control);
     return 0;
 }

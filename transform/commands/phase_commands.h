@@ -19,10 +19,14 @@ inline constexpr int kSubtractNoExcitation = -3;      // the script gave no exci
 // count, kSubtractNoExcitation when the script gives no duration (n <= 0).
 int SubtractFile();
 
-// Control callback of PHASEOPT, on commit only: STARTDEG converts the start angle to
-// STARTRAD and goes on as ENDDEG; ENDDEG converts the end angle to ENDRAD and goes on as
-// COUNT; COUNT sets STEP := (ENDRAD - STARTRAD) / COUNT (0 for a count below 1). Then SPARE is
-// dimmed, and OPTFREQ and SPARE_2 are dimmed while the step is 0 and enabled otherwise.
-// Other controls and events are ignored. Returns 0.
+// The constant grid of PHASEOPT from the field named by control: STARTDEG converts the start
+// angle to STARTRAD and goes on as ENDDEG; ENDDEG converts the end angle to ENDRAD and goes on
+// as COUNT; COUNT sets STEP := (ENDRAD - STARTRAD) / COUNT (0 for a count below 1). Then SPARE
+// is dimmed, and OPTFREQ and SPARE_2 are dimmed while the step is 0 and enabled otherwise.
+// Other controls change nothing.
+void recalculatePhaseGrid(int panel, int control);
+
+// Control callback of PHASEOPT: recalculatePhaseGrid on commit; other events are ignored.
+// Returns 0.
 int UpdateSinglePhase_Callback(int panel, int control, int event, void* callbackData, int eventData1,
                                int eventData2);

@@ -1,4 +1,5 @@
 #include "transform/commands/phase_constant_search_panel.h"
+#include "transform/commands/phase_constant_search_runs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,7 +241,7 @@ int RefinePhaseOptimization(int panel) {
     const double c = ui::ctrlDouble(panel, PHASEOPT_BESTCONST);
     ui::setCtrlVal(panel, PHASEOPT_ENDDEG, (c + r / 20.0) * 360.0 / kTwoPi);
     ui::setCtrlVal(panel, PHASEOPT_STARTDEG, (c - r / 20.0) * 360.0 / kTwoPi);
-    UpdateSinglePhase_Callback(panel, PHASEOPT_STARTDEG, ui::EVENT_COMMIT, nullptr, 0, 0);
+    recalculatePhaseGrid(panel, PHASEOPT_STARTDEG);
     ui::setCtrlDimmed(panel, PHASEOPT_BESTCONST, true);
     ui::setCtrlDimmed(panel, PHASEOPT_BESTSCORE, true);
     CalculatePhaseOptimizationFreq(panel, 0, 0.0);

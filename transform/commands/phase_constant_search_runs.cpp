@@ -1,7 +1,7 @@
 // The searches of the phase-optimisation panel: the Optimise driver, the window search and its
 // step loop, the anchored search, the search at one point, the unwrapped per-peak plot and the
 // excitation band of a data file.
-#include "transform/commands/phase_constant_search_panel.h"
+#include "transform/commands/phase_constant_search_runs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -245,8 +245,8 @@ int PhaseFix4(const std::vector<std::string>& paths, int count) {
         ui::setCtrlVal(gPhaseFixPanel, PHASEFIX_EQUALDIV, 1);
         ui::setCtrlVal(gPhaseFixPanel, PHASEFIX_THRESHOLD, kBatchThresholdFactor);
         ui::setCtrlVal(gPhaseFixPanel, PHASEFIX_SECTIONS, kBatchSections);
-        PhaseFixBatch_Callback_22(gPhaseFixPanel, PHASEFIX_RUN, ui::EVENT_COMMIT, nullptr, 0, 0,
-                                  kBatchSectionPause, 0, gPhaseOutPanel, PHASEOUT_GRAPHA, PHASEOUT_GRAPHB);
+        runBatchSectionRun(gPhaseFixPanel, kBatchSectionPause, 0, gPhaseOutPanel, PHASEOUT_GRAPHA,
+                           PHASEOUT_GRAPHB);
         makeCurrent(index);
         PrephaseFrequency_callback3();
         SpectrumRecord& r = slot.spectrum;

@@ -11,7 +11,6 @@
 #include "program/transform_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/commands/frequency_file_commands.h"
-#include "transform/commands/commands.h"
 #include "transform/commands/excitation_commands.h"
 #include "transform/commands/leading_number.h"
 #include "transform/commands/phasing_set.h"
@@ -191,7 +190,7 @@ void runStandardPhasing(int panel, bool variant2) {
         slot->xAxisMode = kAxisFrequency;
     makeCurrent(gPhaseSlot);
     Update_Display(*slot, gPhaseSlot);
-    Plot_Panel_Callback(slot->panel, ui::EVENT_GOT_FOCUS, nullptr, 0, 0);
+    makeWindowCurrent(slot->panel);
     ui::setWaitCursor(false);
     ui::setActivePanel(slot->panel);
 }
@@ -373,7 +372,7 @@ int sectionRun(int panel, const BatchSlides* batch) {
     }
     makeCurrent(gPhaseSlot);
     Update_Display(*slot, gPhaseSlot);
-    Plot_Panel_Callback(slot->panel, ui::EVENT_GOT_FOCUS, nullptr, 0, 0);
+    makeWindowCurrent(slot->panel);
     ui::setWaitCursor(false);
     ui::setActivePanel(slot->panel);
     ui::setCtrlDimmed(panel, c.run, false);
@@ -426,13 +425,17 @@ int PhaseFixBatch_Callback2(int panel, int /*control*/, int event, void* /*callb
     return event == ui::EVENT_COMMIT ? sectionRun(panel, nullptr) : 0;
 }
 
+int runBatchSectionRun(int panel, int pauseSeconds, int quiet, int slidePanel, int graphA, int graphB) {
+    const BatchSlides batch{pauseSeconds, quiet, slidePanel, graphA, graphB};
+    return sectionRun(panel, &batch);
+}
+
 int PhaseFixBatch_Callback_22(int panel, int /*control*/, int event, void* /*callbackData*/,
                               int /*eventData1*/, int /*eventData2*/, int pauseSeconds, int quiet,
                               int slidePanel, int graphA, int graphB) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    const BatchSlides batch{pauseSeconds, quiet, slidePanel, graphA, graphB};
-    return sectionRun(panel, &batch);
+    return runBatchSectionRun(panel, pauseSeconds, quiet, slidePanel, graphA, graphB);
 }
 
 int MakePrettySlides(int slidePanel, int graphA, int graphB, const SpectrumRecord& record, int p0, int p1,

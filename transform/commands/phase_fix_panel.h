@@ -48,9 +48,11 @@ int PhaseFixBatch_Callback(int panel, int control, int event, void* callbackData
 // The run button of the second phase-fix panel.
 int PhaseFixBatch_Callback2(int panel, int control, int event, void* callbackData, int eventData1,
                             int eventData2);
-// The batch run: as PhaseFixBatch_Callback on the phase-fix panel with ThreadedPhaseSections2
-// (pauseSeconds, quiet), the before slide drawn first and, with slidePanel >= 0, the after slide
-// and its picture ("<path>.bmp") after.
+// The batch run: the section run of PhaseFixBatch_Callback on the phase-fix panel with
+// ThreadedPhaseSections2 (pauseSeconds, quiet), the before slide drawn first and, with
+// slidePanel >= 0, the after slide and its picture ("<path>.bmp") after. Returns 0.
+int runBatchSectionRun(int panel, int pauseSeconds, int quiet, int slidePanel, int graphA, int graphB);
+// runBatchSectionRun on commit; other events are ignored (0).
 int PhaseFixBatch_Callback_22(int panel, int control, int event, void* callbackData, int eventData1,
                               int eventData2, int pauseSeconds, int quiet, int slidePanel, int graphA,
                               int graphB);

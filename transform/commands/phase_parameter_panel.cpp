@@ -213,31 +213,40 @@ int FillPanel_callback(int panel, int /*control*/, int event, void* /*callbackDa
     return 0;
 }
 
-int ThermoLoad2_callback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
-                         int /*eventData2*/) {
-    if (event != ui::EVENT_COMMIT)
-        return 0;
+namespace {
+
+// Asks for a file of Thermo phase parameters and loads its values into the panel; a file that
+// cannot be read is refused with the reason and the panel keeps its values.
+void loadThermoParameterFile(int panel) {
     std::string path;
     const int status = FileSelectPopupinThread(path, "Select File with Thermo Phase Parameters.", "*.txt",
                                                "*.*", ui::VAL_LOAD_BUTTON);
     if (status != 1)
-        return 0;
+        return;
     // Only a regular file of at most 1 MiB with lines of at most 64 KiB is read; what else
     // was picked is refused with the reason, and the panel keeps its values.
     std::string text;
     const os::TextFileStatus read = os::readCappedTextFile(path, text);
     if (read == os::TextFileStatus::CannotOpen)
-        return 0;
+        return;
     if (read != os::TextFileStatus::Read) {
         ui::messagePopup("File Error", "Could not read the file " + path + ": " + os::textFileRefusal(read));
-        return 0;
+        return;
     }
     loadThermoValues(panel, parseThermoPhaseParameters(text));
+}
+
+} // namespace
+
+int ThermoLoad2_callback(int panel, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+                         int /*eventData2*/) {
+    if (event == ui::EVENT_COMMIT)
+        loadThermoParameterFile(panel);
     return 0;
 }
 
-int PhaseManual_callback(int panel, int control, int event, void* callbackData, int eventData1,
-                         int eventData2) {
+int PhaseManual_callback(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
+                         int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     switch (control) {
@@ -248,7 +257,7 @@ int PhaseManual_callback(int panel, int control, int event, void* callbackData, 
         calculate(panel);
         break;
     case PHASEMAN_LOAD:
-        ThermoLoad2_callback(panel, control, event, callbackData, eventData1, eventData2);
+        loadThermoParameterFile(panel);
         applyMode(panel);
         break;
     case PHASEMAN_MODE:

@@ -6,7 +6,6 @@
 #include "program/transform_state.h"
 #include "transform/absorption_pipeline.h"
 #include "transform/commands/apodization_commands.h"
-#include "transform/commands/commands.h"
 #include "transform/commands/excitation_commands.h"
 #include "transform/commands/leading_number.h"
 #include "transform/commands/phase_commands.h"

@@ -1,12 +1,10 @@
 #include "transform/commands/phasing_set.h"
 
 #include "program/transform_state.h"
-#include "transform/commands/commands.h"
 
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
-#include "program/stand_ins.h"
 #include "windows/data_file_reading.h"
 #include "windows/spectrum_window.h"
 
@@ -137,13 +135,12 @@ void hidePhasingPanels() {
 }
 
 void updatePhasingCommands() {
-    // The absorption-mode pipeline is reached by name; until it is part of the program, the
-    // commands that would run it are not offered.
-    const bool pipeline = controlCallbackAvailable("PhasingCallback");
+    // The absorption-mode pipeline is part of the program: Spectrum > Process runs it while a
+    // phasing set is open, and "Subtract Background File" is offered.
     if (gMainMenuBar > 0)
-        ui::setMenuItemDimmed(gMainMenuBar, PARENTMENU_PROCESS_GO, gPhasingMode != 0 && !pipeline);
+        ui::setMenuItemDimmed(gMainMenuBar, PARENTMENU_PROCESS_GO, false);
     if (gPhaseOptionsPanel > 0)
-        ui::setCtrlDimmed(gPhaseOptionsPanel, PHASE_BASEFILE, !pipeline);
+        ui::setCtrlDimmed(gPhaseOptionsPanel, PHASE_BASEFILE, false);
 }
 
 // ---------------------------------------------------------------- front ends

@@ -19,6 +19,11 @@
 // since closed, an index out of range).
 SpectrumSlot* openSlotAt(int index);
 
+// Offers the commands that run the absorption-mode pipeline: Spectrum > Process (which runs
+// the pipeline while a phasing set is open, gPhasingMode) and "Subtract Background File" of
+// the phasing panel are enabled. Whoever opens or ends a phasing set calls it.
+void updatePhasingCommands();
+
 // Shows, or hides, both phasing panels.
 void showPhasingPanels();
 void hidePhasingPanels();

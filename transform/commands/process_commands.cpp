@@ -1,11 +1,10 @@
-#include "transform/commands/commands.h"
+#include "transform/commands/process_commands.h"
 
 #include "program/transform_state.h"
 #include "transform/commands/chain_commands.h"
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 #include "transform/commands/split_commands.h"
-#include "transform/commands/transform_callbacks.h"
 #include "transform/processing_chain.h"
 
 #include "program/program_handles.h"
@@ -121,8 +120,4 @@ void processCommand(void* callbackData, int panel) {
     }
     if (SpectrumSlot* shown = currentSpectrumSlot())
         placeDefaultCursors(*shown);
-}
-
-void registerTransformCommands() {
-    registerTransformCallbacks();
 }

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "transform/commands/commands.h"
+#include "transform/commands/process_commands.h"
 #include "transform/segmentation.h"
 #include "transform/transform_options.h"
 

@@ -2,6 +2,7 @@
 
 #include "transform/commands/absorption_phasing_commands.h"
 #include "transform/commands/coadd_commands.h"
+#include "transform/commands/commands.h"
 #include "transform/commands/manual_phase_panel.h"
 #include "transform/commands/phase_constant_search_panel.h"
 #include "transform/commands/phase_fix_panel.h"
@@ -34,4 +35,8 @@ void registerTransformCallbacks() {
     registerPhaseFixCallbacks();
     registerCoAddCallbacks();
     registerSegmentationCallbacks();
+}
+
+void registerTransformCommands() {
+    registerTransformCallbacks();
 }

@@ -109,7 +109,9 @@ TEST_F(BatchPeakCommands, AutoCalibrationReversesTheListsAndKeepsApexPositions) 
     EXPECT_EQ(listLabel(gPeakListPanel, PEAKLIST_NUMBER, 1), "2");
     expectSearchRangeKept();
 
-    // The calibrated list pairs them again and renames the caller's path.
+    // The calibrated list pairs them again and renames the caller's path (a run's lists are
+    // its own hidden ones).
+    gBatchPeakListPanel = gPeakListPanel;
     gBatchRecord = r;
     gBatchRecord.peakCount = 2;
     std::string path = folder + "/run.1.dat";

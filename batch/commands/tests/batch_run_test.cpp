@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run_settings.h"
 #include "batch/commands/batch_panels.h"
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/atomic_file.h"
@@ -127,6 +128,8 @@ protected:
     void openPanel(const std::vector<std::string>& files) {
         gBatchPanel = ui::loadPanel(0, "batch.uir", BATCH);
         ASSERT_GT(gBatchPanel, 0);
+        // As the menu opens it: the processing controls show Process Options.
+        showProcessOptionsOnBatchPanel(gBatchPanel);
         gBatchFileLists[gBatchPanel] = files;
         ui::setCtrlVal(gBatchPanel, BATCH_NUMFILES, static_cast<int>(files.size()));
         ui::setCtrlRange(gBatchPanel, BATCH_FINISHED, 0, static_cast<int>(files.size()));
@@ -544,7 +547,8 @@ TEST_F(BatchRun, EightWorkersWriteWhatOneWorkerWritesAndShowTheSamePopups) {
                 popups().shown().begin() + static_cast<long>(before), popups().shown().end()));
             written[pass] = outputsOf(folder, inputs);
         }
-        EXPECT_EQ(written[0].size(), autoCalibration ? 12u : 8u);
+        // The peak lists (and tables) and the run's settings.
+        EXPECT_EQ(written[0].size(), autoCalibration ? 13u : 9u);
         EXPECT_EQ(written[0], written[1]) << "auto-calibration " << autoCalibration;
         EXPECT_EQ(shown[0], shown[1]);
     }
@@ -623,8 +627,9 @@ TEST_F(BatchRunOfForty, EachFailureIsToldOnceAndEveryOtherFileIsWrittenWhole) {
         at = end + 1;
     }
     EXPECT_EQ(at, table.size());
-    // Nothing else was left in the folder (no temporary files of the writers).
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 40 + 37 + 1);
+    // Nothing else was left in the folder (no temporary files of the writers): the files, their
+    // lists, the table and the run's settings.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 40 + 37 + 1 + 1);
 }
 
 // What the quiet panel shows while the closing message is up.
@@ -862,6 +867,8 @@ TEST_F(BatchRun, ARunKilledAtAnyMomentLeavesOnlyWholePeakListsBehind) {
             ++killedMidway;
         for (const auto& [name, bytes] : left) {
             ASSERT_EQ(name.find(".qv-"), std::string::npos) << "attempt " << attempt << ": " << name;
+            if (name == kBatchSettingsFileName)
+                continue; // written whole before the first file
             ASSERT_EQ(name.substr(name.size() - 8), "_dat.pks") << name;
             expectWholePeakList(file(name));
         }

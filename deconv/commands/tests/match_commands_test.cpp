@@ -13,6 +13,7 @@
 #include "deconv/commands/commands.h"
 #include "deconv/commands/mass_commands.h"
 #include "deconv/commands/match_commands.h"
+#include "deconv/commands/sequence_panel.h"
 #include "deconv/commands/tests/deconv_window_test.h"
 #include "deconv/commands/thrash_commands.h"
 #include "deconv/tests/cluster_record.h"

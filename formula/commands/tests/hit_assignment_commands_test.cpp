@@ -1,3 +1,4 @@
+#include "formula/commands/calculator_values.h"
 #include "formula/commands/hit_assignment_commands.h"
 #include "formula/commands/tests/formula_ui_test.h"
 

@@ -91,6 +91,7 @@ TEST_F(PeakCommands, FindPeaksReportsTheTimeOfItsOwnSearch) {
     SpectrumRecord& r = twoLines();
     gPeakSearchStart = 300.0f;
     gPeakSearchEnd = 700.0f;
+    gPeakSearchRangeChosen = 1;
     gPeakRelThreshold = 100.0f;
     gPeakNoiseThreshold = 25.0f;
     // The options panel's search button was pressed an hour ago.

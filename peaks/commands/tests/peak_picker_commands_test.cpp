@@ -125,6 +125,7 @@ protected:
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, 700.0);
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, 40.0);
         ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, 25.0);
+        takePeakSearchSettings(gPeakSearchPanel); // as the panel takes them
         return r;
     }
     std::vector<double> masses(const SpectrumRecord& r) {
@@ -176,6 +177,7 @@ TEST_F(EarlierPicks, NewTrevPeakPickSN2LeavesTheNotchesAside) {
     ui::callCtrlCallback(gPeakSearchPanel, ANALYZE_NOTCHNUM, ui::EVENT_COMMIT);
     ui::setTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, 1, 1, 490.0);
     ui::setTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, 1, 2, 510.0);
+    takeExcludeNotches(gPeakSearchPanel);
     ASSERT_EQ(reloadPeakListPanels(), 0);
     NewTrevPeakPickSN(r, gPeakSearchPanel);
     EXPECT_EQ(masses(r), (std::vector<double>{400.0, 600.0}));

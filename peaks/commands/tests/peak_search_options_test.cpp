@@ -94,7 +94,7 @@ TEST_F(PeakSearchOptions, FindReadsThePanelAndRunsFindPeaks) {
     EXPECT_EQ(gPeakMinWidth, 4.0f);
     EXPECT_EQ(gPeakRelative, 1);
     EXPECT_EQ(gPeakSnWidth, 7.0f);
-    EXPECT_EQ(gPeakSnRatioThreshold, 0.0f); // only the S/N search reads it
+    EXPECT_EQ(gPeakSnRatioThreshold, 12.0f); // every setting the panel shows
     EXPECT_GT(gPeakSearchStartTime, 0.0);
 
     // The decimals go to the calibration table's columns and its RMS display.
@@ -123,7 +123,7 @@ TEST_F(PeakSearchOptions, FindBySnReadsItsOwnSettings) {
     EXPECT_EQ(gShoulderThreshold, 4.0f);
     EXPECT_EQ(gPeakSearchStart, 20.0f);
     EXPECT_EQ(gPeakSearchEnd, 1400.0f);
-    EXPECT_EQ(gPeakRelThreshold, 33.0f); // the abundance threshold keeps its value
+    EXPECT_EQ(gPeakRelThreshold, 0.5f); // the panel's: a setting has no second value
     ui::insertTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, 1);
     int digits = -1;
     ui::getTableCellPrecision(gCalibrationPanel, CALIBRATE_TABLE, 1, 4, digits);

@@ -37,6 +37,7 @@ protected:
             ui::testing::registerStubCallbacks(name);
         resetProgramState();
         gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
+        bindPeakSearchPanel(gPeakSearchPanel);
         gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
         ASSERT_GT(gPeakSearchPanel, 0);
         ASSERT_GT(gCalibrationPanel, 0);

@@ -26,7 +26,7 @@ protected:
         SpectrumRecord& record =
             makeCurrent(peaks_test::syntheticSpectrum(524288, 10.0, 0.5, kLines), 1210.0f);
         loadListPanels();
-        gPeakSearchStart = 900.0f; // reversed: swapped by the pick
+        gPeakSearchStart = 900.0f; // reversed: the pick takes either order
         gPeakSearchEnd = 250.0f;
         gPeakRelThreshold = 100.0f;
         gPeakNoiseThreshold = 50.0f;
@@ -71,8 +71,8 @@ protected:
 TEST_F(PointPeaks, PicksTheSettingsWindowOnPointsIntoThePanels) {
     SpectrumRecord& record = spectrum();
     const int count = pickPeaksOnPoints(record, gPeakListPanel, gPeakList2Panel);
-    EXPECT_EQ(gPeakSearchStart, 250.0f);
-    EXPECT_EQ(gPeakSearchEnd, 900.0f);
+    EXPECT_EQ(gPeakSearchStart, 900.0f); // the settings keep the order given
+    EXPECT_EQ(gPeakSearchEnd, 250.0f);
     ASSERT_EQ(count, 5);
     expectFilled(record, count);
     expectLines(record, count);

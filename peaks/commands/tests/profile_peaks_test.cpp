@@ -46,8 +46,9 @@ protected:
         }
         SpectrumRecord& record = makeCurrent(std::move(r), 2000.0f);
         gSpectrumSlots[0].xAxisMode = kAxisXArray;
-        gPeakSearchStart = 490.0f; // reversed: swapped by the search
+        gPeakSearchStart = 490.0f; // reversed: the search takes either order
         gPeakSearchEnd = 310.0f;
+        gPeakSearchRangeChosen = 1;
         gPeakRelThreshold = 5.0f;
         gPeakNoiseThreshold = 1.0f;
         gPeakRelative = 1;
@@ -86,8 +87,8 @@ protected:
 TEST_F(ProfilePeaks, FindPeaksPicksAgainstTheXArray) {
     SpectrumRecord& record = massList();
     findPeaksCommand();
-    EXPECT_EQ(gPeakSearchStart, 310.0f);
-    EXPECT_EQ(gPeakSearchEnd, 490.0f);
+    EXPECT_EQ(gPeakSearchStart, 490.0f); // the settings keep the order given
+    EXPECT_EQ(gPeakSearchEnd, 310.0f);
     ASSERT_EQ(record.peakCount, 3);
     ASSERT_GT(gPeakList2Panel, 0);
     EXPECT_EQ(listCount(gPeakList2Panel, PEAKLIST2_NUMBER), 3);

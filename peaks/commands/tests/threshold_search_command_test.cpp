@@ -54,6 +54,7 @@ protected:
                                 notches[k].start);
             ui::setTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, static_cast<int>(k + 1), 2, notches[k].end);
         }
+        takeExcludeNotches(gPeakSearchPanel); // as the table's edits take them
     }
 };
 
@@ -150,8 +151,11 @@ TEST_F(ThresholdSearch, GivenNoiseSetsTheSnThresholds) {
     gPeakSnRatioThreshold = 50.0f; // 60 with the given noise
     gShoulderThreshold = 10.0f;    // 20
     ASSERT_EQ(search(r), 2);
-    EXPECT_EQ(gPeakSnFullWidth, 1);
     EXPECT_DOUBLE_EQ(r.peaks[0].sn, r.peaks[0].abundance - 10.0);
+    // The record keeps the thresholds the search used; the settings stay as they were.
+    EXPECT_DOUBLE_EQ(r.pickPeakThreshold, 60.0);
+    EXPECT_DOUBLE_EQ(r.pickNoiseThreshold, 20.0);
+    EXPECT_EQ(gPeakSnFullWidth, 0);
 }
 
 TEST_F(ThresholdSearch, NotchesAreLeftOutAndTheRestSearchedFromHighMzDown) {

@@ -3,6 +3,7 @@
 // panel, the searches reached only from code, and a picture of the panel after a window search
 // with the Qt view on the offscreen platform.
 #include "transform/commands/phase_constant_search_panel.h"
+#include "transform/commands/phase_constant_search_runs.h"
 
 #include "phasing_test_env.h"
 
