@@ -253,7 +253,7 @@ int SetupAnalysisPanels() {
     gFloatMenuBar = ui::loadMenuBar(0, "plotting.uir", FLOAT);
     removeMenuItems({PARENTMENU_RUN_PETRODAE_2, PARENTMENU_RUN_TTB, PARENTMENU_FILE_BATCH_PETRO});
 
-    // Nothing offers a command whose code is not part of the program.
+    // Nothing offers a command that is not there: controls and items bound to stand-ins are dimmed.
     for (int panel : {gProcessPanel, gPeakSearchPanel, gCalibrationPanel, gPrefTabPanel, gCommentPanel,
                       gTextListPanel, gTextList2Panel, gPhasePanel, gPhaseOptionsPanel, gManualPhasePanel,
                       gPhaseParamPanel, gPhaseSeekPanel, gRephaseQfdPanel, gRephaseNewPanel,
