@@ -1,6 +1,7 @@
 #include "program/program_settings.h"
 
 #include "program/preference_files.h"
+#include "program/setting_definitions.h"
 
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
@@ -144,7 +145,7 @@ bool probeTempFolder(const std::string& folder) {
 
 void readHighMass(const std::string& value) {
     if (!value.empty()) {
-        gHighMass = settings::leadingDouble(value);
+        gHighMass = admitKeyValue("roroziri.ini: HIGHMASS", settings::leadingDouble(value), gHighMass);
         return;
     }
     std::string answer;
@@ -189,9 +190,11 @@ bool applySettingsLines(const std::vector<std::string>& lines) {
             else if (value == "BRUKER")
                 gDragDropType = 2;
         } else if (key == "AUTOCALMASSERRORLIMIT") {
-            gAutoCalMassErrorLimit = settings::leadingDouble(value);
+            gAutoCalMassErrorLimit = admitKeyValue("roroziri.ini: AUTOCALMASSERRORLIMIT",
+                                                   settings::leadingDouble(value), gAutoCalMassErrorLimit);
         } else if (key == "AUTOCALUNITS") {
-            gAutoCalUnits = settings::leadingInt(value);
+            gAutoCalUnits =
+                admitKeyValue("roroziri.ini: AUTOCALUNITS", settings::leadingInt(value), gAutoCalUnits);
         } else if (key == "THRASHWINDOW") {
             gThrashWindow = switchValue(value);
         } else if (key == "QUICKZOOM") {
