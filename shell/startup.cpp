@@ -24,6 +24,7 @@
 #include "program/program_state.h"
 #include "program/recent_files.h"
 #include "program/screen_data.h"
+#include "program/setting_definitions.h"
 #include "program/shell_state.h"
 #include "program/spectrum_slots.h"
 #include "program/stand_ins.h"
@@ -210,9 +211,9 @@ int SetupAnalysisPanels() {
     bindStandInsForStartupResources();
     gMainPanel = ui::loadPanel(0, "roroziri.uir", PARENT);
     ui::setMainPanel(gMainPanel);
-    gProcessPanel = ui::loadPanel(0, "roroziri.uir", PROCESS);
-    gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
-    gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
+    gProcessPanel = loadSettingPanel(0, "roroziri.uir", PROCESS);
+    gPeakSearchPanel = loadSettingPanel(0, "roroziri.uir", ANALYZE);
+    gCalibrationPanel = loadSettingPanel(0, "roroziri.uir", CALIBRATE);
     enableRecalButtons(true);
     if (gPrefTabPanel == 0) {
         gPrefTabPanel = ui::loadPanel(0, "roroziri.uir", PREFTAB);
