@@ -7,12 +7,16 @@
 
 #include "batch/batch_options.h"
 #include "deconv/deconv_options.h"
+#include "formula/formula_options.h"
 #include "peaks/peaks_options.h"
 #include "transform/transform_options.h"
 
+#include "panels/Formula Calculator.h"
+#include "panels/Formula Calculator2.h"
 #include "panels/batch.h"
 #include "panels/deconv.h"
 #include "panels/petro.h"
+#include "panels/phase.h"
 #include "panels/roroziri.h"
 
 #include "platform/ui/controls.h"
@@ -55,6 +59,106 @@ constexpr double kFragmentationChoices[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 // "Unit" of the sequence match: the factor that turns the tolerance into Da (Da, ppm, mDa).
 constexpr double kToleranceUnitChoices[] = {1.0, 1e-6, 1e-3};
 constexpr double kNoMass = -1.0; // KENDRICK_LOWMASS and _HIMASS: -1, no mass window
+
+// ---------------------------------------------------------------- formula calculators
+
+constexpr std::string_view kCalculator = "Formula Calculator.uir";
+constexpr std::string_view kSingleCalculator = "Formula Calculator2.uir";
+// Largest count limit the calculators' rows take; -1 as a maximum means "derive it from the
+// mass" (hydrogen: no upper limit).
+constexpr int kMaxElementCount = 100000;
+
+// The minimum or maximum atom count of one element row of a calculator.
+constexpr SettingDefinition countLimit(std::string_view name, std::string_view meaning,
+                                       std::string_view storage, std::string_view resource, int panel,
+                                       int control, int start) {
+    SettingDefinition d;
+    d.name = name;
+    d.type = SettingType::Int;
+    d.defaultValue = start;
+    d.minValue = -1;
+    d.maxValue = kMaxElementCount;
+    d.outOfRange = OutOfRange::Clamp;
+    d.meaning = meaning;
+    d.storage = storage;
+    d.control = {resource, panel, control};
+    return d;
+}
+
+// A value of a calculator that the panel alone holds: the search reads it at each run.
+constexpr SettingDefinition calculatorValue(std::string_view name, SettingType type, double start,
+                                            std::string_view meaning, std::string_view resource, int panel,
+                                            int control) {
+    SettingDefinition d;
+    d.name = name;
+    d.type = type;
+    d.defaultValue = start;
+    if (type == SettingType::Switch)
+        d.maxValue = 1;
+    d.meaning = meaning;
+    d.storage = "the panel, read at each calculation";
+    d.control = {resource, panel, control};
+    return d;
+}
+
+constexpr SettingDefinition calculatorText(std::string_view name, std::string_view start,
+                                           std::string_view meaning, std::string_view resource, int panel,
+                                           int control) {
+    SettingDefinition d;
+    d.name = name;
+    d.type = SettingType::Text;
+    d.defaultText = start;
+    d.meaning = meaning;
+    d.storage = "the panel, read at each calculation";
+    d.control = {resource, panel, control};
+    return d;
+}
+
+constexpr std::string_view kMinMeaning = "least number of atoms of the row's element in a formula";
+constexpr std::string_view kMaxMeaning =
+    "largest number of atoms of the row's element; -1: derived from the mass (hydrogen: no limit)";
+constexpr std::string_view kValenceShown = "valence shown beside the row; the search does not read it";
+constexpr std::string_view kUserValence = "valence of the user element, used only in the DBE";
+constexpr std::string_view kUserMass = "exact mass of the user element";
+constexpr std::string_view kUserSymbol =
+    "symbol of the user element; an empty symbol is shown as two question marks";
+constexpr std::string_view kCalcIsotope =
+    "the user element takes part in the search; off forces its count to 0";
+constexpr std::string_view kSingleIsotope = "marks the user element as an isotope: it counts in the isotope "
+                                            "score and for 'Only 1 isotope per structure'";
+constexpr std::string_view kPanelOnly = "the panel, read at each calculation";
+constexpr std::string_view kLimits1 = "the panel; Save panel settings keeps it in the preference set (set 1)";
+constexpr std::string_view kLimits2 = "the panel; Save panel settings keeps it in the preference set (set 2)";
+
+// ---------------------------------------------------------------- phasing panels
+
+constexpr std::string_view kPhase = "phase.uir";
+
+// An option of the phasing panels, which each phasing run reads from the panel.
+constexpr SettingDefinition phaseOption(std::string_view name, SettingType type, double start,
+                                        std::string_view meaning, int panel, int control) {
+    SettingDefinition d;
+    d.name = name;
+    d.type = type;
+    d.defaultValue = start;
+    if (type == SettingType::Switch)
+        d.maxValue = 1;
+    d.meaning = meaning;
+    d.storage = "the panel, read by each phasing run";
+    d.control = {kPhase, panel, control};
+    return d;
+}
+
+constexpr std::array<double, kHalfApodizationRing.size()> kHalfApodizationChoices = [] {
+    std::array<double, kHalfApodizationRing.size()> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = kHalfApodizationRing[i].value;
+    return values;
+}();
+// "Process Control": both "Complex Division" items give the same pipeline.
+constexpr double kPipelineChoices[] = {kPipelineNoTransform, kPipelineMagnitude, kPipelineAbsorption,
+                                       kPipelineComplexDivision, kPipelineComplexDivision};
+constexpr double kPhaseMethodChoices[] = {kPhaseByConstantSearch, kPhaseAnalytical120, kPhaseAnalytical90};
 
 using enum SettingType;
 
@@ -523,6 +627,218 @@ const SettingDefinition kDefinitions[] = {
      .maxValue = 100, .outOfRange = OutOfRange::Clamp,
      .meaning = "highest charge the match over the chosen range tries", .storage = "the panel",
      .control = {kDeconv, WMATCHRANGE, WMATCHRANGE_HIGHCHARGE}},
+
+    // ------------------------------------------------------------ Formula Calculator (MOLECAL)
+    countLimit("Formula Calculator: C Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_C_MIN, 0),
+    countLimit("Formula Calculator: C Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_C_MAX, -1),
+    calculatorValue("Formula Calculator: C Valence", Int, 4, kValenceShown, kCalculator, MOLECAL, MOLECAL_C_VALENCE),
+    countLimit("Formula Calculator: H Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_H_MIN, 0),
+    countLimit("Formula Calculator: H Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_H_MAX, -1),
+    calculatorValue("Formula Calculator: H Valence", Int, 1, kValenceShown, kCalculator, MOLECAL, MOLECAL_H_VALENCE),
+    countLimit("Formula Calculator: N Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_N_MIN, 0),
+    countLimit("Formula Calculator: N Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_N_MAX, 5),
+    calculatorValue("Formula Calculator: N Valence", Int, 3, kValenceShown, kCalculator, MOLECAL, MOLECAL_N_VALENCE),
+    countLimit("Formula Calculator: O Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_O_MIN, 0),
+    countLimit("Formula Calculator: O Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_O_MAX, 25),
+    calculatorValue("Formula Calculator: O Valence", Int, 2, kValenceShown, kCalculator, MOLECAL, MOLECAL_O_VALENCE),
+    countLimit("Formula Calculator: S Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_S_MIN, 0),
+    countLimit("Formula Calculator: S Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_S_MAX, 3),
+    calculatorValue("Formula Calculator: S Valence", Int, 2, kValenceShown, kCalculator, MOLECAL, MOLECAL_S_VALENCE),
+    countLimit("Formula Calculator: P Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_P_MIN, 0),
+    countLimit("Formula Calculator: P Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_P_MAX, 0),
+    calculatorValue("Formula Calculator: P Valence", Int, 3, kValenceShown, kCalculator, MOLECAL, MOLECAL_P_VALENCE),
+    calculatorText("Formula Calculator: user element 1", "13C", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_1),
+    calculatorValue("Formula Calculator: user element 1 Exact Mass", Double, 13.003354838, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_1),
+    countLimit("Formula Calculator: user element 1 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_1, 0),
+    countLimit("Formula Calculator: user element 1 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_1, 2),
+    calculatorValue("Formula Calculator: user element 1 Valence", Int, 4, kUserValence, kCalculator, MOLECAL, MOLECAL_USER1_VALENCE),
+    calculatorValue("Formula Calculator: user element 1 Isotope", Switch, 1, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_1),
+    calculatorText("Formula Calculator: user element 2", "34S", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_2),
+    calculatorValue("Formula Calculator: user element 2 Exact Mass", Double, 33.967866831, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_2),
+    countLimit("Formula Calculator: user element 2 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_2, 0),
+    countLimit("Formula Calculator: user element 2 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_2, 1),
+    calculatorValue("Formula Calculator: user element 2 Valence", Int, 2, kUserValence, kCalculator, MOLECAL, MOLECAL_USER2_VALENCE),
+    calculatorValue("Formula Calculator: user element 2 Isotope", Switch, 1, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_2),
+    calculatorText("Formula Calculator: user element 3", "Na", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_3),
+    calculatorValue("Formula Calculator: user element 3 Exact Mass", Double, 22.989769, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_3),
+    countLimit("Formula Calculator: user element 3 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_3, 0),
+    countLimit("Formula Calculator: user element 3 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_3, 0),
+    calculatorValue("Formula Calculator: user element 3 Valence", Int, 1, kUserValence, kCalculator, MOLECAL, MOLECAL_USER3_VALENCE),
+    calculatorValue("Formula Calculator: user element 3 Isotope", Switch, 0, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_3),
+    calculatorText("Formula Calculator: user element 4", "", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_4),
+    calculatorValue("Formula Calculator: user element 4 Exact Mass", Double, 0.0, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_4),
+    countLimit("Formula Calculator: user element 4 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_4, 0),
+    countLimit("Formula Calculator: user element 4 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_4, 0),
+    calculatorValue("Formula Calculator: user element 4 Valence", Int, 1, kUserValence, kCalculator, MOLECAL, MOLECAL_USER4_VALENCE),
+    calculatorValue("Formula Calculator: user element 4 Isotope", Switch, 0, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_4),
+    calculatorText("Formula Calculator: user element 5", "", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_5),
+    calculatorValue("Formula Calculator: user element 5 Exact Mass", Double, 0.0, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_5),
+    countLimit("Formula Calculator: user element 5 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_5, 0),
+    countLimit("Formula Calculator: user element 5 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_5, 0),
+    calculatorValue("Formula Calculator: user element 5 Valence", Int, 1, kUserValence, kCalculator, MOLECAL, MOLECAL_USER5_VALENCE),
+    calculatorValue("Formula Calculator: user element 5 Isotope", Switch, 0, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_5),
+    calculatorText("Formula Calculator: user element 6", "", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_6),
+    calculatorValue("Formula Calculator: user element 6 Exact Mass", Double, 0.0, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_6),
+    countLimit("Formula Calculator: user element 6 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_6, 0),
+    countLimit("Formula Calculator: user element 6 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_6, 0),
+    calculatorValue("Formula Calculator: user element 6 Valence", Int, 0, kUserValence, kCalculator, MOLECAL, MOLECAL_USER6_VALENCE),
+    calculatorValue("Formula Calculator: user element 6 Isotope", Switch, 0, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_6),
+    // ------------------------------------------------------------ Molecular Formula Calculator (MOLECALUNO)
+    countLimit("Single Formula Calculator: C Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_C_MIN, 0),
+    countLimit("Single Formula Calculator: C Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_C_MAX, -1),
+    calculatorValue("Single Formula Calculator: C Valence", Int, 4, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_C_VALENCE),
+    countLimit("Single Formula Calculator: H Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_H_MIN, 0),
+    countLimit("Single Formula Calculator: H Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_H_MAX, -1),
+    calculatorValue("Single Formula Calculator: H Valence", Int, 1, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_H_VALENCE),
+    countLimit("Single Formula Calculator: N Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_N_MIN, 0),
+    countLimit("Single Formula Calculator: N Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_N_MAX, 1),
+    calculatorValue("Single Formula Calculator: N Valence", Int, 3, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_N_VALENCE),
+    countLimit("Single Formula Calculator: O Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_O_MIN, 0),
+    countLimit("Single Formula Calculator: O Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_O_MAX, 30),
+    calculatorValue("Single Formula Calculator: O Valence", Int, 2, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_O_VALENCE),
+    countLimit("Single Formula Calculator: S Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_S_MIN, 0),
+    countLimit("Single Formula Calculator: S Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_S_MAX, 1),
+    calculatorValue("Single Formula Calculator: S Valence", Int, 2, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_S_VALENCE),
+    countLimit("Single Formula Calculator: P Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_P_MIN, 0),
+    countLimit("Single Formula Calculator: P Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_P_MAX, 0),
+    calculatorValue("Single Formula Calculator: P Valence", Int, 3, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_P_VALENCE),
+    calculatorText("Single Formula Calculator: user element 1", "13C", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_1),
+    calculatorValue("Single Formula Calculator: user element 1 Exact Mass", Double, 13.00335483507, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_1),
+    countLimit("Single Formula Calculator: user element 1 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_1, 0),
+    countLimit("Single Formula Calculator: user element 1 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_1, 0),
+    calculatorValue("Single Formula Calculator: user element 1 Valence", Int, 4, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER1_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 1 Isotope", Switch, 1, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_1),
+    calculatorText("Single Formula Calculator: user element 2", "34S", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_2),
+    calculatorValue("Single Formula Calculator: user element 2 Exact Mass", Double, 33.967867004, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_2),
+    countLimit("Single Formula Calculator: user element 2 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_2, 0),
+    countLimit("Single Formula Calculator: user element 2 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_2, 0),
+    calculatorValue("Single Formula Calculator: user element 2 Valence", Int, 2, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER2_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 2 Isotope", Switch, 1, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_2),
+    calculatorText("Single Formula Calculator: user element 3", "Na", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_3),
+    calculatorValue("Single Formula Calculator: user element 3 Exact Mass", Double, 22.989769282, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_3),
+    countLimit("Single Formula Calculator: user element 3 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_3, 0),
+    countLimit("Single Formula Calculator: user element 3 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_3, 0),
+    calculatorValue("Single Formula Calculator: user element 3 Valence", Int, 1, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER3_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 3 Isotope", Switch, 0, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_3),
+    calculatorText("Single Formula Calculator: user element 4", "Cl", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_4),
+    calculatorValue("Single Formula Calculator: user element 4 Exact Mass", Double, 34.968852682, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_4),
+    countLimit("Single Formula Calculator: user element 4 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_4, 0),
+    countLimit("Single Formula Calculator: user element 4 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_4, 0),
+    calculatorValue("Single Formula Calculator: user element 4 Valence", Int, 1, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER4_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 4 Isotope", Switch, 0, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_4),
+    calculatorText("Single Formula Calculator: user element 5", "37Cl", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_5),
+    calculatorValue("Single Formula Calculator: user element 5 Exact Mass", Double, 36.965902602, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_5),
+    countLimit("Single Formula Calculator: user element 5 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_5, 0),
+    countLimit("Single Formula Calculator: user element 5 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_5, 0),
+    calculatorValue("Single Formula Calculator: user element 5 Valence", Int, 1, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER5_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 5 Isotope", Switch, 0, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_5),
+    calculatorText("Single Formula Calculator: user element 6", "F", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_6),
+    calculatorValue("Single Formula Calculator: user element 6 Exact Mass", Double, 18.99840316273, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_6),
+    countLimit("Single Formula Calculator: user element 6 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_6, 0),
+    countLimit("Single Formula Calculator: user element 6 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_6, 0),
+    calculatorValue("Single Formula Calculator: user element 6 Valence", Int, 1, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER6_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 6 Isotope", Switch, 0, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_6),
+    // The search settings beside the rows; the preference set keeps Allow Radicals, Mass
+    // Accuracy and the polarity with the maxima ("Save panel settings").
+    calculatorValue("Formula Calculator: Max DBE", Int, 100, "upper DBE limit; the series assignment also raises gMaxDbe to it", kCalculator, MOLECAL, MOLECAL_DBE),
+    calculatorValue("Formula Calculator: Max Iterations", Int, 1000, "in-tolerance candidates after which a search stops", kCalculator, MOLECAL, MOLECAL_MAX_ITER),
+    calculatorValue("Formula Calculator: Allow Radicals", Switch, 0, "accept formulas of half-integer DBE", kCalculator, MOLECAL, MOLECAL_RADICALS),
+    calculatorValue("Formula Calculator: Show All Combos", Switch, 0, "accept every in-tolerance candidate without the DBE rules", kCalculator, MOLECAL, MOLECAL_SHOW_ALL),
+    calculatorValue("Formula Calculator: Only 1 isotope per structure", Switch, 0, "at most one user element with a non-zero count", kCalculator, MOLECAL, MOLECAL_MULTI_USR_ELEMENTS),
+    calculatorValue("Formula Calculator: Isotope assigned top down only", Switch, 1, "user elements 1 and 2 are not searched but assigned afterwards from the isotope partners", kCalculator, MOLECAL, MOLECAL_TOPDOWN),
+    calculatorValue("Formula Calculator: positive ions", Switch, 0, "ion polarity positive (one of +, Neu, -)", kCalculator, MOLECAL, MOLECAL_POS),
+    calculatorValue("Formula Calculator: neutral", Switch, 0, "neutral molecules (one of +, Neu, -)", kCalculator, MOLECAL, MOLECAL_NEU),
+    calculatorValue("Formula Calculator: negative ions", Switch, 1, "ion polarity negative (one of +, Neu, -)", kCalculator, MOLECAL, MOLECAL_NEG),
+    calculatorValue("Formula Calculator: Mass Error Constant", Double, 50.0, "score weight of the ppm error (the lowest score wins)", kCalculator, MOLECAL, MOLECAL_A),
+    calculatorValue("Formula Calculator: Hetero Constant", Double, 80.0, "score weight of each heteroatom", kCalculator, MOLECAL, MOLECAL_B),
+    calculatorValue("Formula Calculator: Isotope Constant", Double, 70.0, "score weight of each atom of user elements 1 and 2", kCalculator, MOLECAL, MOLECAL_C),
+    calculatorValue("Formula Calculator: Mass Accuracy (ppm)", Double, kDefaultFormulaTolerancePpm, "mass error a formula may have, ppm (gFormulaTolerancePpm of a pass)", kCalculator, MOLECAL, MOLECAL_MASS_ACCURACY),
+    calculatorValue("Formula Calculator: Assignment SN", Double, 10.0, "S/N a peak needs for the series assignment to take it", kCalculator, MOLECAL, MOLECAL_ASSIGN_SN),
+    calculatorValue("Formula Calculator: Ignore Overlimit", Switch, 1, "no diagnostic when an assigned formula is over a limit", kCalculator, MOLECAL, MOLECAL_IGNOREOVERS),
+    calculatorValue("Formula Calculator: Save panel settings", Switch, 1, "copy the maxima to the preference page before a calculation and on Exit", kCalculator, MOLECAL, MOLECAL_SAVEELEMENTS),
+    calculatorValue("Single Formula Calculator: Max DBE", Int, 100, "upper DBE limit", kSingleCalculator, MOLECALUNO, MOLECALUNO_DBE),
+    calculatorValue("Single Formula Calculator: Max Iterations", Int, 1000, "in-tolerance candidates after which a search stops", kSingleCalculator, MOLECALUNO, MOLECALUNO_MAX_ITER),
+    calculatorValue("Single Formula Calculator: Allow Radicals", Switch, 0, "accept formulas of half-integer DBE", kSingleCalculator, MOLECALUNO, MOLECALUNO_RADICALS),
+    calculatorValue("Single Formula Calculator: Show All Combos", Switch, 0, "accept every in-tolerance candidate", kSingleCalculator, MOLECALUNO, MOLECALUNO_SHOW_ALL),
+    calculatorValue("Single Formula Calculator: Only 1 isotope per structure", Switch, 0, "at most one isotope-marked user element with a non-zero count", kSingleCalculator, MOLECALUNO, MOLECALUNO_MULTI_USR_ELEMENTS),
+    calculatorValue("Single Formula Calculator: positive ions", Switch, 0, "ion polarity positive (exactly one of +, Neu, -)", kSingleCalculator, MOLECALUNO, MOLECALUNO_POS),
+    calculatorValue("Single Formula Calculator: neutral", Switch, 0, "neutral molecules", kSingleCalculator, MOLECALUNO, MOLECALUNO_NEU),
+    calculatorValue("Single Formula Calculator: negative ions", Switch, 1, "ion polarity negative", kSingleCalculator, MOLECALUNO, MOLECALUNO_NEG),
+    calculatorValue("Single Formula Calculator: Mass Error Constant", Double, 50.0, "score weight of the ppm error", kSingleCalculator, MOLECALUNO, MOLECALUNO_A),
+    calculatorValue("Single Formula Calculator: Hetero Constant", Double, 80.0, "score weight of each heteroatom", kSingleCalculator, MOLECALUNO, MOLECALUNO_B),
+    calculatorValue("Single Formula Calculator: Isotope Constant", Double, 70.0, "score weight of each isotope-marked atom of user elements 1 and 2", kSingleCalculator, MOLECALUNO, MOLECALUNO_C),
+    calculatorValue("Single Formula Calculator: Mass Accuracy (ppm)", Double, kDefaultFormulaTolerancePpm, "tolerance of the search, ppm", kSingleCalculator, MOLECALUNO, MOLECALUNO_MASS_ACCURACY),
+    calculatorValue("Single Formula Calculator: Sort", Switch, 1, "sort the result list by absolute ppm error", kSingleCalculator, MOLECALUNO, MOLECALUNO_SORT),
+    calculatorValue("Single Formula Calculator: Save panel settings", Switch, 1, "copy the maxima to the preference page before a calculation and on Exit", kSingleCalculator, MOLECALUNO, MOLECALUNO_SAVEELEMENTS),
+    calculatorValue("Single Formula Calculator: Ignore Overlimit", Switch, 1, "no diagnostic when an assigned formula is over a limit (while the series calculator is loaded, its box decides)", kSingleCalculator, MOLECALUNO, MOLECALUNO_IGNOREOVERS),
+    calculatorValue("Single Formula Calculator: Hide updates", Switch, 0, "the update commands leave the other panels hidden", kSingleCalculator, MOLECALUNO, MOLECALUNO_HIDE),
+    calculatorValue("Single Formula Calculator: Processed", Switch, 0, "read by the update commands: the peak was processed", kSingleCalculator, MOLECALUNO, MOLECALUNO_PROCESSED),
+    calculatorValue("Single Formula Calculator: Processed Tabs", Switch, 0, "Leave Open or Close the processed tabs after an update", kSingleCalculator, MOLECALUNO, MOLECALUNO_PROCESS),
+    calculatorValue("Single Formula Calculator: Quick", Switch, 0, "quick calibration mode: a calculation offers the recalibration", kSingleCalculator, MOLECALUNO, MOLECALUNO_QUICK),
+    calculatorValue("Single Formula Calculator: Upper Mass for Recal", Double, 2000.0, "highest m/z of the series the quick recalibration uses", kSingleCalculator, MOLECALUNO, MOLECALUNO_UPMASS),
+    calculatorValue("Single Formula Calculator: Cls", Switch, 0, "the quick calibration clears the calibration table first", kSingleCalculator, MOLECALUNO, MOLECALUNO_CLS),
+    calculatorValue("Single Formula Calculator: Next", Switch, 0, "the quick calibration goes on with the next series", kSingleCalculator, MOLECALUNO, MOLECALUNO_FINDNEXT),
+
+    // ------------------------------------------------------------ Phasing the Data (PHASE)
+    phaseOption("Phasing: Subtract Background File", Switch, 0, "subtract the background transient over the excitation; checking it opens the background file", PHASE, PHASE_BASEFILE),
+    phaseOption("Phasing: Zero DC Offset", Switch, 1, "subtract the mean of the data transient", PHASE, PHASE_BASELINE),
+    {.name = "Phasing: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
+     .meaning = "falling half-window applied before the transform (kHalfApodizationRing)",
+     .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE, PHASE_APOD}},
+    {.name = "Phasing: Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices,
+     .meaning = "transform of the pipeline: none, magnitude, absorption or complex division",
+     .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE, PHASE_PROCESS}},
+    phaseOption("Phasing: Truncations", Int, kDefaultTruncateCount, "halvings of the transient; kept with the phased record", PHASE, PHASE_TRUNC),
+    phaseOption("Phasing: Zerofills", Int, kDefaultZeroFillCount, "doublings of the point count with zeros after the window", PHASE, PHASE_FILLS),
+    phaseOption("Phasing: Exclude Excite from Apod", Switch, 0, "the half-window leaves the excitation period untouched", PHASE, PHASE_ESWITCH),
+    phaseOption("Phasing: Auto Zero Data File", Switch, 0, "zero the data transient up to the end of the excitation", PHASE, PHASE_AUTOZERO_DET),
+    phaseOption("Phasing: Auto Zero Excite File", Switch, 0, "zero the companion transient from the end of the excitation on", PHASE, PHASE_AUTOZERO_EX),
+    phaseOption("Phasing: Fix Inverted Data", Switch, 0, "read with the options; changes nothing", PHASE, PHASE_FIXDATA),
+    phaseOption("Phasing: Analytical Solution Only", Switch, 0, "take the analytical phase constant without the constant search", PHASE, PHASE_ANALYTICAL),
+    phaseOption("Phasing: Correct Baseline Roll", Switch, 1, "fill the gap of the roll correction", PHASE, PHASE_ROLLCORRECT),
+    phaseOption("Phasing: Zoom to Excite Conditions", Switch, 1, "the result window zooms to the excited band", PHASE, PHASE_PROCESSEXCITE),
+    phaseOption("Phasing: Close Panel ?", Switch, 1, "the panel is not shown again at the end of a run", PHASE, PHASE_CLOSE),
+    phaseOption("Phasing: Phase 3 Omega", Switch, 0, "phase at the third harmonic", PHASE, PHASE_3OMEGA),
+    phaseOption("Phasing: Apodize Before Phasing", Switch, 1, "apply the half-window and the zero fills (hidden)", PHASE, PHASE_APODFIRST),
+    phaseOption("Phasing: Extra Time, data (ms)", Double, 0.0, "extra time after the excitation for the data transient", PHASE, PHASE_XTRA_DATA),
+    phaseOption("Phasing: Extra Time, excite (ms)", Double, 0.0, "time taken off the end of the excitation for the companion", PHASE, PHASE_XTRA_EXCITE),
+    phaseOption("Phasing: B", Switch, 0, "stop after the absorption transform, for batch use (hidden)", PHASE, PHASE_BATCH),
+    phaseOption("Phasing: M", Switch, 0, "take the phase parameters from the manual panel (hidden)", PHASE, PHASE_MANUAL),
+    phaseOption("Phasing: Tarsk's Polarity", Switch, 0, "reverse the polarity of the analytical constant (hidden)", PHASE, PHASE_TARSKSCTERM),
+    phaseOption("Phasing: Tarsk's Algorithm", Switch, 1, "phase by the analytical model; passed to the simple phasing", PHASE, PHASE_TARSKSWAY),
+    phaseOption("Phasing: I", Switch, 0, "pre-phase and transform back to the time domain (hidden)", PHASE, PHASE_INVERSE),
+    phaseOption("Phasing: Special", Switch, 0, "add the record's stored delay correction (hidden)", PHASE, PHASE_SPECIAL),
+    phaseOption("Phasing: Debug", Switch, 0, "trace lines of the run (hidden)", PHASE, PHASE_DEBUG),
+    phaseOption("Phasing: T2", Switch, 0, "always prompt for the phase parameters (hidden)", PHASE, PHASE_TEST_2),
+    phaseOption("Phasing: Simple", Switch, 0, "run the simple phasing instead", PHASE, PHASE_SIMPLE),
+    phaseOption("Phasing: T", Switch, 0, "test form of the run (hidden)", PHASE, PHASE_TEST),
+    phaseOption("Phasing: Score Freq Range, high", Double, -1.0, "copied into the search jobs, which do not use it (hidden)", PHASE, PHASE_SCORE_HI),
+    phaseOption("Phasing: Score Freq Range, low", Double, -1.0, "copied into the search jobs, which do not use it (hidden)", PHASE, PHASE_SCORE_LO),
+    phaseOption("Phasing: Skip Data Points", Int, 0, "points dropped at the start of the transient (hidden)", PHASE, PHASE_SKIPPOINTS),
+    phaseOption("Phasing: Iterate C", Switch, 1, "passed to the simple phasing: iterate the constant term", PHASE, PHASE_ITERATEC),
+    phaseOption("Phasing: Show Phase", Switch, 0, "show the phase curve of the run", PHASE, PHASE_SHOWPHASE),
+
+    // ------------------------------------------------------------ Absorption Mode Controls (PHASE2)
+    phaseOption("Absorption Mode: Zero DC Offset", Switch, 1, "subtract the mean of the transient first", PHASE2, PHASE2_BASELINE),
+    {.name = "Absorption Mode: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
+     .meaning = "falling half-window applied before the transform (kHalfApodizationRing)",
+     .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE2, PHASE2_APOD}},
+    {.name = "Absorption Mode: Phase Calculation Method", .type = Choice, .defaultValue = kPhaseByConstantSearch,
+     .choices = kPhaseMethodChoices,
+     .meaning = "the constant term by iteration, or analytically for the 120 or 90 degree cell",
+     .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE2, PHASE2_ANALYTICAL}},
+    {.name = "Absorption Mode: Zerofills", .type = Int, .defaultValue = kDefaultZeroFillCount, .minValue = 0,
+     .maxValue = kMaxZerofills, .outOfRange = OutOfRange::Clamp,
+     .meaning = "doublings of the point count with zeros", .storage = "the panel, read by each phasing run",
+     .control = {kPhase, PHASE2, PHASE2_FILLS}},
+    {.name = "Absorption Mode: Truncations", .type = Int, .defaultValue = kDefaultTruncateCount, .minValue = 0,
+     .maxValue = kMaxTruncations, .outOfRange = OutOfRange::Clamp,
+     .meaning = "halvings of the transient; only stored with the phased record", .storage = "the panel, read by each phasing run",
+     .control = {kPhase, PHASE2, PHASE2_TRUNC}},
+    phaseOption("Absorption Mode: Correct Baseline Roll", Switch, 1, "interpolate the roll of the baseline", PHASE2, PHASE2_ROLLCORRECT),
+    phaseOption("Absorption Mode: Zoom to Excite Conditions", Switch, 1, "the result window zooms to the excited band", PHASE2, PHASE2_PROCESSEXCITE),
+    phaseOption("Absorption Mode: Phase 3 Omega", Switch, 0, "phase at the third harmonic (factor 3, reversed polarity)", PHASE2, PHASE2_3OMEGA),
+    phaseOption("Absorption Mode: Rephase Dterm (ns)", Double, 0.0, "D term added to the delay; 0: none", PHASE2, PHASE2_DTERM),
 
     // ------------------------------------------------------------ roroziri.ini
     {.name = "External archiver", .type = Text, .defaultText = kDefaultZipToolPath,

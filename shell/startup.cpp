@@ -222,8 +222,8 @@ int SetupAnalysisPanels() {
     gCommentPanel = ui::loadPanel(0, "roroziri.uir", COMPANEL);
     gTextListPanel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST);
     gTextList2Panel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST_2);
-    gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
-    gPhaseOptionsPanel = ui::loadPanel(0, "phase.uir", PHASE);
+    gPhasePanel = loadSettingPanel(0, "phase.uir", PHASE2);
+    gPhaseOptionsPanel = loadSettingPanel(0, "phase.uir", PHASE);
     gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
     gPhaseParamPanel = ui::loadPanel(0, "phase.uir", PHASEMAN);
     gPhaseSeekPanel = ui::loadPanel(0, "phaseseek.uir", PHASESEEK);

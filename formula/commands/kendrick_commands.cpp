@@ -475,7 +475,7 @@ int quickCalibrateSeries(int panel) {
 int openQuickCalibrationCalculator(int panel) {
     if (gFormulaSinglePanel > 0)
         ui::discardPanel(gFormulaSinglePanel);
-    gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    gFormulaSinglePanel = loadSettingPanel(0, "Formula Calculator2.uir", MOLECALUNO);
     if (gFormulaSinglePanel <= 0) {
         gFormulaSinglePanel = -1;
         return 0;

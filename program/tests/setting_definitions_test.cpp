@@ -7,10 +7,13 @@
 
 #include "program/tests/settings_test_env.h"
 
+#include "panels/Formula Calculator.h"
+#include "panels/Formula Calculator2.h"
 #include "panels/batch.h"
 #include "panels/deconv.h"
 #include "panels/panel_resources.h"
 #include "panels/petro.h"
+#include "panels/phase.h"
 #include "panels/roroziri.h"
 
 #include "platform/ui/controls.h"
@@ -66,11 +69,22 @@ struct ConfiguringPanel {
     int panel;
 };
 const ConfiguringPanel kConfiguringPanels[] = {
-    {"roroziri.uir", PROCESS},  {"roroziri.uir", ANALYZE},   {"roroziri.uir", CALIBRATE},
-    {"roroziri.uir", KENDRICK}, {"petro.uir", PETRO},        {"batch.uir", BATCH},
-    {"batch.uir", BATCHQFD},    {"deconv.uir", OPTIONS},     {"deconv.uir", TRANSFORM},
-    {"deconv.uir", VIEWPROPS},  {"deconv.uir", VIEWCLUSTER}, {"deconv.uir", VIEWTHRASHSEQ},
-    {"deconv.uir", WMATCH},     {"deconv.uir", WMATCHRANGE},
+    {"roroziri.uir", PROCESS},
+    {"roroziri.uir", ANALYZE},
+    {"roroziri.uir", CALIBRATE},
+    {"roroziri.uir", KENDRICK},
+    {"petro.uir", PETRO},
+    {"batch.uir", BATCH},
+    {"batch.uir", BATCHQFD},
+    {"deconv.uir", OPTIONS},
+    {"deconv.uir", TRANSFORM},
+    {"deconv.uir", VIEWPROPS},
+    {"deconv.uir", VIEWCLUSTER},
+    {"deconv.uir", VIEWTHRASHSEQ},
+    {"deconv.uir", WMATCH},
+    {"deconv.uir", WMATCHRANGE},
+    {"Formula Calculator.uir", MOLECAL},
+    {"Formula Calculator2.uir", MOLECALUNO},
 };
 
 // Value-carrying controls of those panels that are no setting, each with the reason.
@@ -122,6 +136,16 @@ const NoSetting kNoSettings[] = {
     {"deconv.uir", WMATCHRANGE, WMATCHRANGE_LASTINDEX, "span of one match, filled from the graph cursors"},
     {"deconv.uir", WMATCHRANGE, WMATCHRANGE_MZ1, "span of one match, filled from the graph cursors"},
     {"deconv.uir", WMATCHRANGE, WMATCHRANGE_MZ2, "span of one match, filled from the graph cursors"},
+    {"Formula Calculator2.uir", MOLECALUNO, MOLECALUNO_MZ,
+     "the m/z to be explained, filled by whoever opens the panel"},
+    {"Formula Calculator2.uir", MOLECALUNO, MOLECALUNO_THEORMASS,
+     "read-out: mass of the candidate last assigned"},
+    {"Formula Calculator2.uir", MOLECALUNO, MOLECALUNO_ODDEVEN,
+     "hand-over from the opener: the Kendrick block"},
+    {"Formula Calculator2.uir", MOLECALUNO, MOLECALUNO_KENINDEX,
+     "hand-over from the opener: the record's index"},
+    {"Formula Calculator2.uir", MOLECALUNO, MOLECALUNO_OP_INDEX,
+     "hand-over from the opener: which command opened it"},
 };
 
 bool carriesValue(ui::ControlKind kind) {
