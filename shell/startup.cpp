@@ -230,12 +230,12 @@ int SetupAnalysisPanels() {
     gPhaseFixPanel = ui::loadPanel(0, "phasefix.uir", PHASEFIX);
     gPhaseFix2Panel = ui::loadPanel(0, "phasefix.uir", PHASEFIX2);
     gPhaseOutPanel = ui::loadPanel(0, "phasefix.uir", PHASEOUT);
-    gRephaseQfdPanel = ui::loadPanel(0, "batch.uir", REPHASEQFD);
-    gRephaseNewPanel = ui::loadPanel(0, "batch.uir", REPHASENEW);
+    gRephaseQfdPanel = loadSettingPanel(0, "batch.uir", REPHASEQFD);
+    gRephaseNewPanel = loadSettingPanel(0, "batch.uir", REPHASENEW);
     gStepCalViewPanel = ui::loadPanel(0, "NTP.uir", STEPCALV);
     gPlotTextPanel = ui::loadPanel(0, "text.uir", PLOTTEXT);
     gManualZoomPanel = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
-    gRecalSpecPanel = ui::loadPanel(0, "roroziri.uir", RECALSPEC);
+    gRecalSpecPanel = loadSettingPanel(0, "roroziri.uir", RECALSPEC);
     gPageLayoutPanel = ui::loadPanel(0, "roroziri.uir", PAGELAYOUT);
     loadMassDeterminationPanels();
 
