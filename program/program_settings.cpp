@@ -152,7 +152,9 @@ void readHighMass(const std::string& value) {
     const int status = ui::promptPopup(
         "There was no Highest Mass value found in your ROROZIRI.INI file ",
         "Do you want to select a highest mass to be viewed when opening the mass domain", answer, 32);
-    gHighMass = (status < 0 || answer.empty()) ? 0.0 : settings::leadingDouble(answer);
+    gHighMass = (status < 0 || answer.empty())
+                    ? 0.0
+                    : admitKeyValue("roroziri.ini: HIGHMASS", settings::leadingDouble(answer), gHighMass);
 }
 
 // Applies the settings lines of one file to the variables, key by key (a later line wins).
