@@ -59,9 +59,6 @@ constexpr double kFragmentationChoices[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 // "Unit" of the sequence match: the factor that turns the tolerance into Da (Da, ppm, mDa).
 constexpr double kToleranceUnitChoices[] = {1.0, 1e-6, 1e-3};
 constexpr double kNoMass = -1.0;
-// Spectrum windows the program holds at once (the window numbers of Recalibrate Special and the
-// segment windows a segmentation run keeps).
-constexpr int kMaxSpectrumWindows = 32;
 // Sections a batch re-phasing splits a transient into.
 constexpr int kMaxRephaseSections = 1000;
 constexpr double kSegmentDomainChoices[] = {0, 1, 2, 3};
@@ -872,11 +869,11 @@ const SettingDefinition kDefinitions[] = {
      .meaning = "new calibration term B of the Odyssey form", .storage = "the panel",
      .control = {kRoroziri, CHANGECAL2, CHANGECAL2_B}},
     {.name = "Recalibrate Special: Source Panel", .type = Int, .defaultValue = 0, .minValue = 0,
-     .maxValue = kMaxSpectrumWindows - 1, .outOfRange = OutOfRange::Clamp,
+     .maxValue = kSpectrumSlotCount - 1, .outOfRange = OutOfRange::Clamp,
      .meaning = "spectrum window whose calibration terms are copied", .storage = "the panel, read by Apply",
      .control = {kRoroziri, RECALSPEC, RECALSPEC_SOURCE}},
     {.name = "Recalibrate Special: Target Panel", .type = Int, .defaultValue = 0, .minValue = 0,
-     .maxValue = kMaxSpectrumWindows - 1, .outOfRange = OutOfRange::Clamp,
+     .maxValue = kSpectrumSlotCount - 1, .outOfRange = OutOfRange::Clamp,
      .meaning = "spectrum window that takes them", .storage = "the panel, read by Apply",
      .control = {kRoroziri, RECALSPEC, RECALSPEC_TARGET}},
 
@@ -928,7 +925,7 @@ const SettingDefinition kDefinitions[] = {
     {.name = "Segmentation: Show Files In ORVEX", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
      .meaning = "keep the segment windows open", .storage = "the panel", .control = {kBatch, ZOV, ZOV_ORVEX}},
     {.name = "Segmentation: Available panels", .type = Int, .defaultValue = 0, .minValue = 0,
-     .maxValue = kMaxSpectrumWindows, .outOfRange = OutOfRange::Clamp,
+     .maxValue = kSpectrumSlotCount, .outOfRange = OutOfRange::Clamp,
      .meaning = "how many segment windows to keep open", .storage = "the panel", .control = {kBatch, ZOV, ZOV_PANELS}},
     {.name = "Segmentation: Process Automatically", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
      .meaning = "process each segment with the options below", .storage = "the panel", .control = {kBatch, ZOV, ZOV_PROCESS}},

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -260,7 +261,8 @@ TEST_F(SettingDefinitions, NoControlOrKeyHasTwoDefinitions) {
             EXPECT_TRUE(keys.emplace(d.fileKey).second) << d.fileKey;
         }
         if (d.type == SettingType::Choice) {
-            EXPECT_FALSE(d.choices.empty()) << d.name;
+            EXPECT_NE(std::find(d.choices.begin(), d.choices.end(), d.defaultValue), d.choices.end())
+                << d.name << ": the start value is no item of the ring";
         }
         if (d.hasRange() && d.type != SettingType::Text) {
             EXPECT_TRUE(d.defaultValue >= d.minValue && d.defaultValue <= d.maxValue) << d.name;
