@@ -7,6 +7,7 @@
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
 #include "program/file_dialogs.h"
+#include "program/setting_definitions.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -250,10 +251,14 @@ bool applyLimitKey(const std::string& key, const std::string& value) {
     for (const LimitKeyName& k : kLimitKeys) {
         if (stem != k.name)
             continue;
-        if (k.key == LimitKey::MassAccuracy)
-            set.massAccuracy = settings::leadingDouble(value);
-        else
-            *limitInt(set, k.key) = settings::leadingInt(value);
+        // Both sets share one definition per key, named with the digit "n".
+        const std::string definitionKey = "preference set: " + std::string(stem) + "n";
+        if (k.key == LimitKey::MassAccuracy) {
+            set.massAccuracy = admitKeyValue(definitionKey, settings::leadingDouble(value), set.massAccuracy);
+        } else {
+            int* variable = limitInt(set, k.key);
+            *variable = admitKeyValue(definitionKey, settings::leadingInt(value), *variable);
+        }
         return true;
     }
     return false;
@@ -285,24 +290,19 @@ void applySetKey(const std::string& key, const std::string& value) {
         {"DECIMALSERR", &gDecimalsErr},
         {"DECIMALSABUN", &gDecimalsAbun},
     };
-    const int* decimals[] = {&gDecimalsMz, &gDecimalsFreq, &gDecimalsErr, &gDecimalsAbun};
+    // Each value goes through its key's definition, which says what a value outside the range
+    // becomes (a thickness is read as 1, a number of decimals no list can show changes nothing).
+    const std::string definitionKey = "preference set: " + key;
     for (const IntKey& k : intKeys) {
         if (key == k.name) {
-            const int v = settings::leadingInt(value);
-            if (std::find(std::begin(decimals), std::end(decimals), k.variable) != std::end(decimals) &&
-                (v < 0 || v > kMaxDecimals))
-                return; // no number of decimals a list can show
-            *k.variable = v;
-            if (k.variable == &gTraceThickness &&
-                (gTraceThickness < 1 || gTraceThickness > kMaxTraceThickness))
-                gTraceThickness = 1;
+            *k.variable = admitKeyValue(definitionKey, settings::leadingInt(value), *k.variable);
             return;
         }
     }
     if (key == "LEFTRANGE")
-        gMassRangeLeft = settings::leadingDouble(value);
+        gMassRangeLeft = admitKeyValue(definitionKey, settings::leadingDouble(value), gMassRangeLeft);
     else if (key == "RIGHTRANGE")
-        gMassRangeRight = settings::leadingDouble(value);
+        gMassRangeRight = admitKeyValue(definitionKey, settings::leadingDouble(value), gMassRangeRight);
     else
         applyLimitKey(key, value); // PEAKMZ, PEAKABUN and unknown keys change nothing
 }
@@ -327,11 +327,12 @@ int OpenPreferenceINI(const std::string& folder) {
         if (!settings::splitLine(line, key, value))
             continue;
         if (key == "AUTOLOAD")
-            gAutoLoad = settings::leadingInt(value);
+            gAutoLoad = admitKeyValue("preference.ini: AUTOLOAD", settings::leadingInt(value), gAutoLoad);
         else if (key == "AUTOSAVE")
-            gAutoSave = settings::leadingInt(value);
+            gAutoSave = admitKeyValue("preference.ini: AUTOSAVE", settings::leadingInt(value), gAutoSave);
         else if (key == "DRAGNDROPTYPE")
-            gDragDropType = settings::leadingInt(value);
+            gDragDropType =
+                admitKeyValue("preference.ini: DRAGNDROPTYPE", settings::leadingInt(value), gDragDropType);
         else if (key == "FILE")
             gPrefSetPath = value;
         else if (key == "TOOL")
@@ -361,13 +362,13 @@ void CreatePreferenceFileTXT(const std::string& folder) {
         "RIGHTRANGE=0.0", "TEXTFONT=0",           "TEXTSIZE=3",     "PEAKMZ=5",
         "PEAKABUN=1",
     };
-    // The default limits, written pair by pair (set 1, then set 2, per key).
-    const char* const defaultLimits[] = {
-        "-1", "-1", "1", "30", "1", "0", "1", "1", "0", "0", "0", "0", "1", "10", "0", "1", "0",
-    };
-    std::size_t i = 0;
+    // The start-up limits, written pair by pair (set 1, then set 2, per key); the mass
+    // accuracy as its shortest text ("10").
+    ElementLimitSet defaults;
     for (const LimitKeyName& k : kLimitKeys) {
-        const std::string value = defaultLimits[i++];
+        const std::string value = k.key == LimitKey::MassAccuracy
+                                      ? os::formatC("%g", defaults.massAccuracy)
+                                      : std::to_string(*limitInt(defaults, k.key));
         lines.push_back(std::string(k.name) + "1=" + value);
         if (k.key == LimitKey::Sulfur)
             lines.push_back(std::string(k.name) + "2= " + value);

@@ -40,8 +40,9 @@ inline constexpr int kDefaultDecimalsMz = 7;
 inline constexpr int kDefaultDecimalsFreq = 5;
 inline constexpr int kDefaultDecimalsErr = 5;
 inline constexpr int kDefaultDecimalsAbun = 2;
-// The ranges of the preference page's controls; a set file with a value outside them is
-// read as follows: a thickness as 1 (as one below 1), a decimals line changes nothing.
+// The ranges of the preference page's controls. What a set file's value outside them becomes
+// is said by the keys' definitions (program/setting_definitions.h): a thickness is read as 1,
+// a decimals line changes nothing.
 inline constexpr int kMaxTraceThickness = 10;
 inline constexpr int kMaxDecimals = 15;
 // Start-up leaves a reload pending: the first File > Preference... reads the files again.

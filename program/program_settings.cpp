@@ -1,6 +1,7 @@
 #include "program/program_settings.h"
 
 #include "program/preference_files.h"
+#include "program/setting_definitions.h"
 
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
@@ -144,14 +145,16 @@ bool probeTempFolder(const std::string& folder) {
 
 void readHighMass(const std::string& value) {
     if (!value.empty()) {
-        gHighMass = settings::leadingDouble(value);
+        gHighMass = admitKeyValue("roroziri.ini: HIGHMASS", settings::leadingDouble(value), gHighMass);
         return;
     }
     std::string answer;
     const int status = ui::promptPopup(
         "There was no Highest Mass value found in your ROROZIRI.INI file ",
         "Do you want to select a highest mass to be viewed when opening the mass domain", answer, 32);
-    gHighMass = (status < 0 || answer.empty()) ? 0.0 : settings::leadingDouble(answer);
+    gHighMass = (status < 0 || answer.empty())
+                    ? 0.0
+                    : admitKeyValue("roroziri.ini: HIGHMASS", settings::leadingDouble(answer), gHighMass);
 }
 
 // Applies the settings lines of one file to the variables, key by key (a later line wins).
@@ -189,9 +192,11 @@ bool applySettingsLines(const std::vector<std::string>& lines) {
             else if (value == "BRUKER")
                 gDragDropType = 2;
         } else if (key == "AUTOCALMASSERRORLIMIT") {
-            gAutoCalMassErrorLimit = settings::leadingDouble(value);
+            gAutoCalMassErrorLimit = admitKeyValue("roroziri.ini: AUTOCALMASSERRORLIMIT",
+                                                   settings::leadingDouble(value), gAutoCalMassErrorLimit);
         } else if (key == "AUTOCALUNITS") {
-            gAutoCalUnits = settings::leadingInt(value);
+            gAutoCalUnits =
+                admitKeyValue("roroziri.ini: AUTOCALUNITS", settings::leadingInt(value), gAutoCalUnits);
         } else if (key == "THRASHWINDOW") {
             gThrashWindow = switchValue(value);
         } else if (key == "QUICKZOOM") {

@@ -26,7 +26,8 @@ inline constexpr int kDefaultSettingsSplashPanel = 0;
 
 // ---------------------------------------------------------------- variables
 // Each holds the value of one key and starts at its default above, the value before the
-// file is read. ReadINI writes them at start-up.
+// file is read. ReadINI writes them at start-up, each value through its key's definition
+// (program/setting_definitions.h).
 //
 // WINZIP and TEMP set gZipToolPath, gZipEnabled and gTempFolder, the spectrum subsystem's
 // settings that the commands hand to the data-file readers (program/spectrum_state.h,
@@ -42,8 +43,8 @@ extern double gHighMass;
 // and written back to the pointer file.
 extern int gDragDropType;
 // AUTOCALMASSERRORLIMIT: largest error matched in automatic calibration, and
-// AUTOCALUNITS: its unit, 1 ppm, 0 Da. Read by the automatic calibrations: the calibration
-// panel's (peaks/commands/calibration_table.cpp), the quick calibration's and the batch runs'.
+// AUTOCALUNITS: its unit, 1 ppm, 0 Da. Read by the calibrant matches of the calibration
+// table, the quick calibration and the batch runs' automatic calibration.
 extern double gAutoCalMassErrorLimit;
 extern int gAutoCalUnits;
 // THRASHWINDOW: show the isotope-cluster fit while it runs. Also written by a preference

@@ -24,6 +24,7 @@
 #include "program/program_state.h"
 #include "program/recent_files.h"
 #include "program/screen_data.h"
+#include "program/setting_definitions.h"
 #include "program/shell_state.h"
 #include "program/spectrum_slots.h"
 #include "program/stand_ins.h"
@@ -210,10 +211,10 @@ int SetupAnalysisPanels() {
     bindStandInsForStartupResources();
     gMainPanel = ui::loadPanel(0, "roroziri.uir", PARENT);
     ui::setMainPanel(gMainPanel);
-    gProcessPanel = ui::loadPanel(0, "roroziri.uir", PROCESS);
-    gPeakSearchPanel = ui::loadPanel(0, "roroziri.uir", ANALYZE);
+    gProcessPanel = loadSettingPanel(0, "roroziri.uir", PROCESS);
+    gPeakSearchPanel = loadSettingPanel(0, "roroziri.uir", ANALYZE);
     bindPeakSearchPanel(gPeakSearchPanel);
-    gCalibrationPanel = ui::loadPanel(0, "roroziri.uir", CALIBRATE);
+    gCalibrationPanel = loadSettingPanel(0, "roroziri.uir", CALIBRATE);
     enableRecalButtons(true);
     if (gPrefTabPanel == 0) {
         gPrefTabPanel = ui::loadPanel(0, "roroziri.uir", PREFTAB);
@@ -222,20 +223,20 @@ int SetupAnalysisPanels() {
     gCommentPanel = ui::loadPanel(0, "roroziri.uir", COMPANEL);
     gTextListPanel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST);
     gTextList2Panel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST_2);
-    gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
-    gPhaseOptionsPanel = ui::loadPanel(0, "phase.uir", PHASE);
+    gPhasePanel = loadSettingPanel(0, "phase.uir", PHASE2);
+    gPhaseOptionsPanel = loadSettingPanel(0, "phase.uir", PHASE);
     gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
     gPhaseParamPanel = ui::loadPanel(0, "phase.uir", PHASEMAN);
     gPhaseSeekPanel = ui::loadPanel(0, "phaseseek.uir", PHASESEEK);
     gPhaseFixPanel = ui::loadPanel(0, "phasefix.uir", PHASEFIX);
     gPhaseFix2Panel = ui::loadPanel(0, "phasefix.uir", PHASEFIX2);
     gPhaseOutPanel = ui::loadPanel(0, "phasefix.uir", PHASEOUT);
-    gRephaseQfdPanel = ui::loadPanel(0, "batch.uir", REPHASEQFD);
-    gRephaseNewPanel = ui::loadPanel(0, "batch.uir", REPHASENEW);
+    gRephaseQfdPanel = loadSettingPanel(0, "batch.uir", REPHASEQFD);
+    gRephaseNewPanel = loadSettingPanel(0, "batch.uir", REPHASENEW);
     gStepCalViewPanel = ui::loadPanel(0, "NTP.uir", STEPCALV);
     gPlotTextPanel = ui::loadPanel(0, "text.uir", PLOTTEXT);
     gManualZoomPanel = ui::loadPanel(0, "plotting.uir", MANUALZOOM);
-    gRecalSpecPanel = ui::loadPanel(0, "roroziri.uir", RECALSPEC);
+    gRecalSpecPanel = loadSettingPanel(0, "roroziri.uir", RECALSPEC);
     gPageLayoutPanel = ui::loadPanel(0, "roroziri.uir", PAGELAYOUT);
     loadMassDeterminationPanels();
 

@@ -13,6 +13,7 @@
 #include "program/batch_state.h"
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/stand_ins.h"
 #include "program/transform_state.h"
 #include "transform/commands/segmentation_panel.h"
@@ -51,7 +52,7 @@ int openBatchPanel(const BatchPanelKind& kind) {
         files.empty())
         return 0;
     sortFileListByName(files);
-    const int panel = ui::loadPanel(0, "batch.uir", kind.resourceId);
+    const int panel = loadSettingPanel(0, "batch.uir", kind.resourceId);
     if (panel <= 0)
         return 0;
     // Commands of the run that are not part of the program yet stay dimmed.

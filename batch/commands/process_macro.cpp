@@ -15,6 +15,7 @@
 #include "program/popup_sink.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
@@ -110,7 +111,7 @@ void readKendrickSettings(RoadOptions& options) {
     options.kendrick.lowerFraction = ui::ctrlDouble(gPeakList2Panel, PEAKLIST2_ABUNLO) / 100.0;
     RoadQuickCalibrationOptions& quick = options.quickCalibration;
     const bool open = gKendrickPanel > 0;
-    const int kendrick = open ? gKendrickPanel : ui::loadPanel(0, "roroziri.uir", KENDRICK);
+    const int kendrick = open ? gKendrickPanel : loadSettingPanel(0, "roroziri.uir", KENDRICK);
     if (kendrick > 0) {
         quick.minSeries = ui::ctrlInt(kendrick, KENDRICK_MINSERIES);
         quick.lowMass = ui::ctrlDouble(kendrick, KENDRICK_LOWMASS);

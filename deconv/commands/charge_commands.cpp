@@ -17,6 +17,7 @@
 #include "program/deconv_state.h"
 #include "program/popup_sink.h"
 #include "program/screen_data.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
@@ -30,7 +31,7 @@ namespace {
 // Loads a panel of "deconv.uir" on first use and keeps its handle.
 int optionPanel(int& handle, int panelId) {
     if (handle <= 0)
-        handle = ui::loadPanel(0, "deconv.uir", panelId);
+        handle = loadSettingPanel(0, "deconv.uir", panelId);
     return handle;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "program/deconv_state.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
@@ -327,9 +328,9 @@ void massDeterminationCommand() {
 
 void loadMassDeterminationPanels() {
     if (gSpecPropsPanel <= 0)
-        gSpecPropsPanel = ui::loadPanel(0, "deconv.uir", VIEWPROPS);
+        gSpecPropsPanel = loadSettingPanel(0, "deconv.uir", VIEWPROPS);
     if (gClusterResultPanel <= 0) {
-        gClusterResultPanel = ui::loadPanel(0, "deconv.uir", VIEWCLUSTER);
+        gClusterResultPanel = loadSettingPanel(0, "deconv.uir", VIEWCLUSTER);
         if (gClusterResultPanel > 0)
             ui::setPanelCloseControl(gClusterResultPanel, VIEWCLUSTER_CLOSE);
     }
@@ -337,7 +338,7 @@ void loadMassDeterminationPanels() {
 
 void spectrumPropertiesCommand() {
     if (gSpecPropsPanel <= 0)
-        gSpecPropsPanel = ui::loadPanel(0, "deconv.uir", VIEWPROPS);
+        gSpecPropsPanel = loadSettingPanel(0, "deconv.uir", VIEWPROPS);
     if (gSpecPropsPanel <= 0)
         return;
     ui::setPanelCloseControl(gSpecPropsPanel, VIEWPROPS_OKAY);

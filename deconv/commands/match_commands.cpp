@@ -19,6 +19,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "program/deconv_state.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "spectrum/calibration_law.h"
 
@@ -195,9 +196,9 @@ int NewokCallback(int panel, int control, int event, void*, int, int) {
 
 void loadMatchPanels() {
     if (gSequencePanel <= 0)
-        gSequencePanel = ui::loadPanel(0, "deconv.uir", VIEWTHRASHSEQ);
+        gSequencePanel = loadSettingPanel(0, "deconv.uir", VIEWTHRASHSEQ);
     if (gMatchPanel <= 0)
-        gMatchPanel = ui::loadPanel(0, "deconv.uir", WMATCH);
+        gMatchPanel = loadSettingPanel(0, "deconv.uir", WMATCH);
     if (gMatchRangePanel <= 0)
-        gMatchRangePanel = ui::loadPanel(0, "deconv.uir", WMATCHRANGE);
+        gMatchRangePanel = loadSettingPanel(0, "deconv.uir", WMATCHRANGE);
 }

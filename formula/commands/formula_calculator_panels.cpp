@@ -26,6 +26,7 @@
 #include "program/formula_state.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "windows/preferences_panel.h"
@@ -112,7 +113,7 @@ void checkDataPolarity(bool positivePressed, bool negativePressed) {
 int loadSinglePanel() {
     if (loaded(gFormulaSinglePanel))
         ui::discardPanel(gFormulaSinglePanel);
-    gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    gFormulaSinglePanel = loadSettingPanel(0, "Formula Calculator2.uir", MOLECALUNO);
     if (!loaded(gFormulaSinglePanel)) {
         gFormulaSinglePanel = -1;
         return -1;
@@ -333,7 +334,7 @@ int formulacal_callback(int, int, int event, void*, int, int) {
         return 0;
     if (loaded(gFormulaPanel))
         ui::discardPanel(gFormulaPanel);
-    gFormulaPanel = ui::loadPanel(0, "Formula Calculator.uir", MOLECAL);
+    gFormulaPanel = loadSettingPanel(0, "Formula Calculator.uir", MOLECAL);
     if (!loaded(gFormulaPanel)) {
         gFormulaPanel = -1;
         return 0;
@@ -594,7 +595,7 @@ int batchformulacal_callback(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT)
         return 0;
     // As the older form did, a calculator that is open stays loaded beside the new one.
-    gFormulaPanel = ui::loadPanel(0, "Formula Calculator.uir", MOLECAL);
+    gFormulaPanel = loadSettingPanel(0, "Formula Calculator.uir", MOLECAL);
     if (!loaded(gFormulaPanel)) {
         gFormulaPanel = -1;
         return 0;

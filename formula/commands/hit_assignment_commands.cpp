@@ -22,6 +22,7 @@
 #include "platform/ui/status_codes.h"
 #include "program/formula_state.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 
@@ -187,7 +188,7 @@ int FixNoHit(int page, SpectrumRecord& record) {
 
     if (gFormulaSinglePanel > 0)
         ui::discardPanel(gFormulaSinglePanel);
-    gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    gFormulaSinglePanel = loadSettingPanel(0, "Formula Calculator2.uir", MOLECALUNO);
     if (gFormulaSinglePanel <= 0) {
         gFormulaSinglePanel = -1;
         return -1;

@@ -26,6 +26,7 @@
 #include "program/peaks_state.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_state.h"
 #include "windows/panel_placement.h"
 
@@ -226,7 +227,7 @@ void discardPetroPanel() {
 
 void loadPetroPanel() {
     discardPetroPanel();
-    gPetroPanel = ui::loadPanel(0, "petro.uir", PETRO);
+    gPetroPanel = loadSettingPanel(0, "petro.uir", PETRO);
     if (gPetroPanel <= 0) {
         gPetroPanel = -1;
         return;
@@ -474,7 +475,7 @@ int quickCalibrateSeries(int panel) {
 int openQuickCalibrationCalculator(int panel) {
     if (gFormulaSinglePanel > 0)
         ui::discardPanel(gFormulaSinglePanel);
-    gFormulaSinglePanel = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    gFormulaSinglePanel = loadSettingPanel(0, "Formula Calculator2.uir", MOLECALUNO);
     if (gFormulaSinglePanel <= 0) {
         gFormulaSinglePanel = -1;
         return 0;
@@ -565,7 +566,7 @@ namespace {
 // fresh PETRO, and the calculator and series buttons offered.
 void openKendrickPanels(SpectrumRecord& record) {
     if (gKendrickPanel <= 0) {
-        gKendrickPanel = ui::loadPanel(0, "roroziri.uir", KENDRICK);
+        gKendrickPanel = loadSettingPanel(0, "roroziri.uir", KENDRICK);
         if (gKendrickPanel <= 0)
             gKendrickPanel = -1;
     } else {

@@ -26,6 +26,7 @@
 #include "program/peaks_state.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 
@@ -456,7 +457,7 @@ int MarkNewCalibrantsFromMolCalUnoAndAddTheoryMz(const SpectrumRecord& record) {
 
 QuickCalibrationSettings freshQuickCalibrationSettings() {
     QuickCalibrationSettings settings;
-    const int calculator = ui::loadPanel(0, "Formula Calculator2.uir", MOLECALUNO);
+    const int calculator = loadSettingPanel(0, "Formula Calculator2.uir", MOLECALUNO);
     if (calculator <= 0)
         return settings;
     // The preferences and the assignment read the calculator as the program's single-peak one.

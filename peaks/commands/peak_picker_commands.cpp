@@ -14,6 +14,7 @@
 #include "platform/ui/popups.h"
 #include "program/peaks_state.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_state.h"
 #include "windows/panel_placement.h"
 
@@ -133,7 +134,7 @@ int reloadPeakListPanels() {
     if (gPeakList2Panel > 0)
         ui::discardPanel(gPeakList2Panel);
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    gPeakList2Panel = loadSettingPanel(0, "roroziri.uir", PEAKLIST2);
     notePeakListWindow();
     if (gPeakListPanel <= 0 || gPeakList2Panel <= 0) {
         if (gPeakListPanel > 0)

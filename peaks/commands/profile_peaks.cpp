@@ -17,6 +17,7 @@
 #include "platform/ui/status_codes.h"
 #include "program/peaks_state.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "windows/panel_placement.h"
 
 #include "panels/roroziri.h"
@@ -104,7 +105,7 @@ int FillInPeakPanel(SpectrumRecord& record) {
         ui::discardPanel(gPeakList2Panel);
     }
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    gPeakList2Panel = loadSettingPanel(0, "roroziri.uir", PEAKLIST2);
     notePeakListWindow();
     const int n = std::min(std::max(record.peakCount, 0), static_cast<int>(record.peaks.size()));
     for (int i = 0; i < n; ++i) {

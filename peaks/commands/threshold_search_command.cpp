@@ -13,6 +13,7 @@
 #include "program/peaks_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_state.h"
 #include "windows/panel_placement.h"
 
@@ -106,7 +107,7 @@ void recordThresholdSearch(SpectrumRecord& record, const ThresholdSearchOptions&
 
 void loadPeakListPanels() {
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    gPeakList2Panel = ui::loadPanel(0, "roroziri.uir", PEAKLIST2);
+    gPeakList2Panel = loadSettingPanel(0, "roroziri.uir", PEAKLIST2);
     notePeakListWindow();
     placePeakListPanel(gPeakList2Panel);
     enableKendrickButton(gPeakList2Panel);

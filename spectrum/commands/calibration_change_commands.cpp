@@ -6,6 +6,7 @@
 #include "program/file_dialogs.h"
 #include "program/popup_sink.h"
 
+#include "program/setting_definitions.h"
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_copy.h"
 
@@ -24,7 +25,7 @@ using CopyFunction = int (*)(const std::string&, const std::string&, double, dou
 
 // Loads one of the two panels as a top-level panel and shows it with its progress hidden.
 int showChangeCalibrationPanel(int panelId) {
-    const int panel = ui::loadPanel(0, "roroziri.uir", panelId);
+    const int panel = loadSettingPanel(0, "roroziri.uir", panelId);
     if (panel <= 0)
         return panel;
     ui::setCtrlVisible(panel, CHANGECAL_PROGRESS, false);

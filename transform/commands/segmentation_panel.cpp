@@ -11,6 +11,7 @@
 
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
@@ -443,7 +444,7 @@ void showZovDisplayStates() {
 void openSegmentationPanel() {
     if (gJtfaPanel > 0)
         discardPanel();
-    gJtfaPanel = ui::loadPanel(0, "batch.uir", ZOV);
+    gJtfaPanel = loadSettingPanel(0, "batch.uir", ZOV);
     if (gJtfaPanel <= 0) {
         gJtfaPanel = 0;
         return;

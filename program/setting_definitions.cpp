@@ -1,0 +1,1257 @@
+#include "program/setting_definitions.h"
+
+#include "program/preference_files.h"
+#include "program/program_settings.h"
+#include "program/spectrum_state.h"
+#include "program/transform_state.h"
+
+#include "batch/batch_options.h"
+#include "deconv/deconv_options.h"
+#include "formula/formula_options.h"
+#include "peaks/peaks_options.h"
+#include "transform/transform_options.h"
+
+#include "panels/Formula Calculator.h"
+#include "panels/Formula Calculator2.h"
+#include "panels/batch.h"
+#include "panels/deconv.h"
+#include "panels/petro.h"
+#include "panels/phase.h"
+#include "panels/roroziri.h"
+
+#include "platform/ui/controls.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/status_codes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::string_view kRoroziri = "roroziri.uir";
+constexpr std::string_view kBatch = "batch.uir";
+constexpr std::string_view kDeconv = "deconv.uir";
+constexpr std::string_view kPetro = "petro.uir";
+
+// The limits of the processing counts on the panels that set them (Processing Options and
+// the batch panel): 2^20 halvings leave no transient worth transforming, and 8 doublings make
+// a spectrum 256 times its acquisition, past any memory a transform can take.
+constexpr int kMaxTruncations = 20;
+constexpr int kMaxZerofills = 8;
+// Rows a notch table of the peak search or of a batch panel can be given.
+constexpr int kMaxNotches = 100;
+
+// The chain's apodisation ring, value by value.
+constexpr std::array<double, kChainApodizationRing.size()> kChainApodizationChoices = [] {
+    std::array<double, kChainApodizationRing.size()> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = kChainApodizationRing[i].value;
+    return values;
+}();
+constexpr double kTransformChoices[] = {kTransformNone, kTransformFftMagnitude, kTransformLomb};
+// Deconvolute Options' "S/N Threshold": the label shows a ratio, the value is the
+// significance multiple the charge decision uses.
+constexpr double kSignificanceChoices[] = {1.0, 2.0, 3.0, 4.0, 5.0, 12.5, 25.0};
+constexpr double kMoleculeChoices[] = {0, 1, 2};
+constexpr double kFragmentationChoices[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+// "Unit" of the sequence match: the factor that turns the tolerance into Da (Da, ppm, mDa).
+constexpr double kToleranceUnitChoices[] = {1.0, 1e-6, 1e-3};
+constexpr double kNoMass = -1.0;
+// Sections a batch re-phasing splits a transient into.
+constexpr int kMaxRephaseSections = 1000;
+constexpr double kSegmentDomainChoices[] = {0, 1, 2, 3};
+constexpr double kSegmentFileChoices[] = {0, 1}; // KENDRICK_LOWMASS and _HIMASS: -1, no mass window
+
+// ---------------------------------------------------------------- formula calculators
+
+constexpr std::string_view kCalculator = "Formula Calculator.uir";
+constexpr std::string_view kSingleCalculator = "Formula Calculator2.uir";
+// Largest count limit the calculators' rows take; -1 as a maximum means "derive it from the
+// mass" (hydrogen: no upper limit).
+constexpr int kMaxElementCount = 100000;
+
+// The minimum or maximum atom count of one element row of a calculator.
+constexpr SettingDefinition countLimit(std::string_view name, std::string_view meaning,
+                                       std::string_view storage, std::string_view resource, int panel,
+                                       int control, int start) {
+    SettingDefinition d;
+    d.name = name;
+    d.type = SettingType::Int;
+    d.defaultValue = start;
+    d.minValue = -1;
+    d.maxValue = kMaxElementCount;
+    d.outOfRange = OutOfRange::Clamp;
+    d.meaning = meaning;
+    d.storage = storage;
+    d.control = {resource, panel, control};
+    return d;
+}
+
+// A value of a calculator that the panel alone holds: the search reads it at each run.
+constexpr SettingDefinition calculatorValue(std::string_view name, SettingType type, double start,
+                                            std::string_view meaning, std::string_view resource, int panel,
+                                            int control) {
+    SettingDefinition d;
+    d.name = name;
+    d.type = type;
+    d.defaultValue = start;
+    if (type == SettingType::Switch)
+        d.maxValue = 1;
+    d.meaning = meaning;
+    d.storage = "the panel, read at each calculation";
+    d.control = {resource, panel, control};
+    return d;
+}
+
+constexpr SettingDefinition calculatorText(std::string_view name, std::string_view start,
+                                           std::string_view meaning, std::string_view resource, int panel,
+                                           int control) {
+    SettingDefinition d;
+    d.name = name;
+    d.type = SettingType::Text;
+    d.defaultText = start;
+    d.meaning = meaning;
+    d.storage = "the panel, read at each calculation";
+    d.control = {resource, panel, control};
+    return d;
+}
+
+constexpr std::string_view kMinMeaning = "least number of atoms of the row's element in a formula";
+constexpr std::string_view kMaxMeaning =
+    "largest number of atoms of the row's element; -1: derived from the mass (hydrogen: no limit)";
+constexpr std::string_view kValenceShown = "valence shown beside the row; the search does not read it";
+constexpr std::string_view kUserValence = "valence of the user element, used only in the DBE";
+constexpr std::string_view kUserMass = "exact mass of the user element";
+constexpr std::string_view kUserSymbol =
+    "symbol of the user element; an empty symbol is shown as two question marks";
+constexpr std::string_view kCalcIsotope =
+    "the user element takes part in the search; off forces its count to 0";
+constexpr std::string_view kSingleIsotope = "marks the user element as an isotope: it counts in the isotope "
+                                            "score and for 'Only 1 isotope per structure'";
+constexpr std::string_view kPanelOnly = "the panel, read at each calculation";
+constexpr std::string_view kLimits1 = "the panel; Save panel settings keeps it in the preference set (set 1)";
+constexpr std::string_view kLimits2 = "the panel; Save panel settings keeps it in the preference set (set 2)";
+
+// ---------------------------------------------------------------- phasing panels
+
+constexpr std::string_view kPhase = "phase.uir";
+
+// An option of the phasing panels, which each phasing run reads from the panel.
+constexpr SettingDefinition phaseOption(std::string_view name, SettingType type, double start,
+                                        std::string_view meaning, int panel, int control) {
+    SettingDefinition d;
+    d.name = name;
+    d.type = type;
+    d.defaultValue = start;
+    if (type == SettingType::Switch)
+        d.maxValue = 1;
+    d.meaning = meaning;
+    d.storage = "the panel, read by each phasing run";
+    d.control = {kPhase, panel, control};
+    return d;
+}
+
+constexpr std::array<double, kHalfApodizationRing.size()> kHalfApodizationChoices = [] {
+    std::array<double, kHalfApodizationRing.size()> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = kHalfApodizationRing[i].value;
+    return values;
+}();
+// "Process Control": both "Complex Division" items give the same pipeline.
+constexpr double kPipelineChoices[] = {kPipelineNoTransform, kPipelineMagnitude, kPipelineAbsorption,
+                                       kPipelineComplexDivision, kPipelineComplexDivision};
+constexpr double kPhaseMethodChoices[] = {kPhaseByConstantSearch, kPhaseAnalytical120, kPhaseAnalytical90};
+
+using enum SettingType;
+
+// Each entry names the fields it sets; the others keep their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+// clang-format off
+const SettingDefinition kDefinitions[] = {
+    // ------------------------------------------------------------ Processing Options (PROCESS)
+    {.name = "Processing Options: Truncations", .type = Int, .defaultValue = kDefaultTruncateCount,
+     .minValue = 0, .maxValue = kMaxTruncations, .outOfRange = OutOfRange::Clamp,
+     .meaning = "halvings of the transient's point count, done first; suppressed while Window Between Cursors is on",
+     .storage = "gTruncateCount (program/transform_state.h)",
+     .control = {kRoroziri, PROCESS, PROCESS_TRUNCATE}},
+    {.name = "Processing Options: Zerofills", .type = Int, .defaultValue = kDefaultZeroFillCount,
+     .minValue = 0, .maxValue = kMaxZerofills, .outOfRange = OutOfRange::Clamp,
+     .meaning = "doublings of the point count with zeros, done after the window",
+     .storage = "gZeroFillCount (program/transform_state.h)",
+     .control = {kRoroziri, PROCESS, PROCESS_ZEROFILL}},
+    {.name = "Processing Options: Apodization", .type = Choice, .defaultValue = kDefaultApodization,
+     .choices = kChainApodizationChoices,
+     .meaning = "window multiplied into the transient before the zero fill (kChainApodizationRing)",
+     .storage = "gApodization (program/transform_state.h)",
+     .control = {kRoroziri, PROCESS, PROCESS_APODIZE}},
+    {.name = "Processing Options: Window Between Cursors", .type = Switch,
+     .defaultValue = kDefaultProcessWindowMode, .minValue = 0, .maxValue = 1,
+     .meaning = "1: the part between the graph cursors is processed and the truncation is suppressed; 0: the whole transient",
+     .storage = "gProcessWindowMode (program/transform_state.h), written as soon as the switch changes",
+     .control = {kRoroziri, PROCESS, PROCESS_WINDOW}},
+    {.name = "Processing Options: Transform", .type = Choice, .defaultValue = kDefaultTransformType,
+     .choices = kTransformChoices,
+     .meaning = "the transform that ends the chain: none, FFT magnitude, or the periodogram of unevenly sampled data",
+     .storage = "gTransformType (program/transform_state.h)",
+     .control = {kRoroziri, PROCESS, PROCESS_TRANSFORM}},
+    {.name = "Processing Options: Baseline Correct", .type = Switch, .defaultValue = kDefaultBaselineOption,
+     .minValue = 0, .maxValue = 1,
+     .meaning = "kept and shown again when the panel opens; the chain removes the DC offset whatever its value",
+     .storage = "gBaselineOption (program/transform_state.h)",
+     .control = {kRoroziri, PROCESS, PROCESS_BASELINE}},
+    {.name = "Processing Options: Auto Process", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "1: OK also processes the current spectrum with the new options",
+     .storage = "the panel (read by OK, not stored)",
+     .control = {kRoroziri, PROCESS, PROCESS_AUTO_PROCESS}},
+
+    // ------------------------------------------------------------ Peak Search Options (ANALYZE)
+    {.name = "Peak Search Options: Find Peak from m/z", .type = Double, .defaultValue = 20.0,
+     .meaning = "low m/z of the search window",
+     .storage = "gPeakSearchStart (program/peaks_state.h) from the first search on; it starts at kDefaultPeakSearchStart, 'never set'",
+     .control = {kRoroziri, ANALYZE, ANALYZE_FPSTART}},
+    {.name = "Peak Search Options: Find Peak to m/z", .type = Double, .defaultValue = 1400.0,
+     .meaning = "high m/z of the search window",
+     .storage = "gPeakSearchEnd (program/peaks_state.h) from the first search on; it starts at kDefaultPeakSearchEnd",
+     .control = {kRoroziri, ANALYZE, ANALYZE_FPEND}},
+    {.name = "Peak Search Options: Minimum Peak Width", .type = Double, .defaultValue = kDefaultPeakMinWidth,
+     .meaning = "data points a candidate must span to count as a peak",
+     .storage = "gPeakMinWidth (program/peaks_state.h)",
+     .control = {kRoroziri, ANALYZE, ANALYZE_FPMINWIDTH}},
+    {.name = "Peak Search Options: Abundance Threshold", .type = Double, .defaultValue = 0.06,
+     .meaning = "a peak's apex must exceed it (absolute abundance, or percent of the window maximum when Relative)",
+     .storage = "gPeakRelThreshold (program/peaks_state.h) from the first search on; it starts at kDefaultPeakRelThreshold",
+     .control = {kRoroziri, ANALYZE, ANALYZE_FPRELTHRESD}},
+    {.name = "Peak Search Options: Noise Threshold", .type = Double, .defaultValue = 0.03,
+     .meaning = "a candidate's rising edge must reach it, in the units of the abundance threshold",
+     .storage = "gPeakNoiseThreshold (program/peaks_state.h) from the first search on; it starts at kDefaultPeakNoiseThreshold",
+     .control = {kRoroziri, ANALYZE, ANALYZE_FPNOISETHRESD}},
+    {.name = "Peak Search Options: Scale Factor", .type = Double, .defaultValue = 1.0,
+     .meaning = "factor of the scaled-abundance column of the peak list",
+     .storage = "the panel (the pickers read it at each search)",
+     .control = {kRoroziri, ANALYZE, ANALYZE_SCALE}},
+    {.name = "Peak Search Options: S/N ratio Threshold", .type = Double, .defaultValue = 10.0,
+     .meaning = "signal-to-noise ratio a peak must reach in a search by S/N",
+     .storage = "gPeakSnRatioThreshold (program/peaks_state.h) from the first S/N search on; it starts at kDefaultPeakSnRatioThreshold",
+     .control = {kRoroziri, ANALYZE, ANALYZE_SNRATIO}},
+    {.name = "Peak Search Options: decimals of frequency", .type = Int, .defaultValue = 5,
+     .minValue = 0, .maxValue = kMaxDecimals, .outOfRange = OutOfRange::Clamp,
+     .meaning = "decimals of frequencies in the peak list and the calibration table",
+     .storage = "the panel; a preference set's DECIMALSFREQ is copied into it when preferences are applied",
+     .control = {kRoroziri, ANALYZE, ANALYZE_PRECISIONFREQ}},
+    {.name = "Peak Search Options: decimals of abundance", .type = Int, .defaultValue = 5,
+     .minValue = 0, .maxValue = kMaxDecimals, .outOfRange = OutOfRange::Clamp,
+     .meaning = "decimals of abundances in the peak list and the calibration table",
+     .storage = "the panel; a preference set's DECIMALSABUN is copied into it when preferences are applied",
+     .control = {kRoroziri, ANALYZE, ANALYZE_PRECISIONABUN}},
+    {.name = "Peak Search Options: decimals of error", .type = Int, .defaultValue = 5,
+     .minValue = 0, .maxValue = kMaxDecimals, .outOfRange = OutOfRange::Clamp,
+     .meaning = "decimals of mass errors in the calibration table and its RMS read-out",
+     .storage = "the panel; a preference set's DECIMALSERR is copied into it when preferences are applied",
+     .control = {kRoroziri, ANALYZE, ANALYZE_PRECISIONERR}},
+    {.name = "Peak Search Options: decimals of m/z", .type = Int, .defaultValue = kDefaultRoadMzDecimals,
+     .minValue = 0, .maxValue = kMaxDecimals, .outOfRange = OutOfRange::Clamp,
+     .meaning = "decimals of m/z values in the peak list, the Kendrick list and the calibration table",
+     .storage = "the panel; a preference set's DECIMALSMZ is copied into it when preferences are applied",
+     .control = {kRoroziri, ANALYZE, ANALYZE_PRECISIONMZ}},
+    {.name = "Peak Search Options: S/N Width (m/z)", .type = Double, .defaultValue = kDefaultPeakSnWidth,
+     .meaning = "m/z width of the window in which a peak's noise is estimated",
+     .storage = "gPeakSnWidth (program/peaks_state.h)",
+     .control = {kRoroziri, ANALYZE, ANALYZE_SNWIDTH}},
+    {.name = "Peak Search Options: S/N Shoulder Threshold", .type = Double, .defaultValue = 5.0,
+     .meaning = "S/N a shoulder beside a peak must reach to count as a peak of its own",
+     .storage = "gShoulderThreshold (program/peaks_state.h) from the first search on; it starts at kDefaultShoulderThreshold",
+     .control = {kRoroziri, ANALYZE, ANALYZE_SHOULTHRESD}},
+    {.name = "Peak Search Options: Absolute / Relative", .type = Switch, .defaultValue = kDefaultPeakRelative,
+     .minValue = 0, .maxValue = 1,
+     .meaning = "1: both thresholds are percent of the window's maximum; 0: absolute abundances",
+     .storage = "gPeakRelative (program/peaks_state.h)",
+     .control = {kRoroziri, ANALYZE, ANALYZE_FPRELATIVE}},
+    {.name = "Peak Search Options: Full Width", .type = Switch, .defaultValue = kDefaultPeakSnFullWidth,
+     .minValue = 0, .maxValue = 1,
+     .meaning = "1: the S/N window spans the whole search window",
+     .storage = "gPeakSnFullWidth (program/peaks_state.h)",
+     .control = {kRoroziri, ANALYZE, ANALYZE_FULLWIDTH}},
+    {.name = "Peak Search Options: Number of Exclude Notches", .type = Int, .defaultValue = 0,
+     .minValue = 0, .maxValue = kMaxNotches, .outOfRange = OutOfRange::Clamp,
+     .meaning = "rows of the notch table that count: m/z windows a search leaves out",
+     .storage = "the panel (row count of ANALYZE_TABLE)",
+     .control = {kRoroziri, ANALYZE, ANALYZE_NOTCHNUM}},
+    {.name = "Peak Search Options: Exclude Regions from Peak Picking", .type = Switch, .defaultValue = 0,
+     .minValue = 0, .maxValue = 1,
+     .meaning = "1: the notches are left out and the pieces between them searched",
+     .storage = "the panel",
+     .control = {kRoroziri, ANALYZE, ANALYZE_USEEXCLUDE}},
+    {.name = "Peak Search Options: Close on Peak Processing", .type = Switch, .defaultValue = 0,
+     .minValue = 0, .maxValue = 1,
+     .meaning = "1: the panel hides itself when a search starts",
+     .storage = "the panel",
+     .control = {kRoroziri, ANALYZE, ANALYZE_ACLOSE}},
+
+    // ------------------------------------------------------------ Calibration (CALIBRATE)
+    {.name = "Calibration: Kendrick Fit", .type = Double, .defaultValue = 0.0,
+     .meaning = "ppm window of one CH2 step when the Kendrick analysis runs from the calibration panel",
+     .storage = "the panel (KendrickSettings::tolerancePpm of that run)",
+     .control = {kRoroziri, CALIBRATE, CALIBRATE_KENFIT}},
+    {.name = "Calibration: Abun Fit Lo (%)", .type = Double, .defaultValue = 0.0,
+     .meaning = "percent by which a series member's abundance may fall below the previous member's",
+     .storage = "the panel (KendrickSettings::lowerFraction x 100)",
+     .control = {kRoroziri, CALIBRATE, CALIBRATE_ABUNLO}},
+    {.name = "Calibration: Abun Fit Hi (%)", .type = Double, .defaultValue = 100.0,
+     .meaning = "percent by which a series member's abundance may exceed the previous member's",
+     .storage = "the panel (KendrickSettings::upperFraction x 100)",
+     .control = {kRoroziri, CALIBRATE, CALIBRATE_ABUNHI}},
+    {.name = "Calibration: Odd/Even", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "shown with the Kendrick settings; no calibration reads it",
+     .storage = "the panel",
+     .control = {kRoroziri, CALIBRATE, CALIBRATE_ODDEVEN}},
+    {.name = "Calibration: Abundance 3 term Calibration", .type = Switch, .defaultValue = 0,
+     .minValue = 0, .maxValue = 1,
+     .meaning = "set by the Kendrick quick calibration to show that it fitted with abundance weights",
+     .storage = "the panel",
+     .control = {kRoroziri, CALIBRATE, CALIBRATE_ABUNDWEIGHT}},
+    {.name = "Calibration: Walking Calibration", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "1: Apply fits the calibration piece by piece along the table (walking calibration)",
+     .storage = "the panel",
+     .control = {kRoroziri, CALIBRATE, CALIBRATE_WALKING}},
+    {.name = "Calibration: walking terms", .type = Int, .defaultValue = 2, .minValue = 2, .maxValue = 1000,
+     .outOfRange = OutOfRange::Clamp,
+     .meaning = "calibrant rows each piece of a walking calibration is fitted to",
+     .storage = "the panel",
+     .control = {kRoroziri, CALIBRATE, CALIBRATE_WALKTERMS}},
+
+    // ------------------------------------------------------------ Kendrick Peaks Found (KENDRICK)
+    {.name = "Kendrick: MinNum", .type = Int, .defaultValue = kDefaultRoadMinSeries,
+     .meaning = "least number of members of a series the abundance search accepts",
+     .storage = "the panel (Process Macro takes kDefaultRoadMinSeries, the value of a fresh panel)",
+     .control = {kRoroziri, KENDRICK, KENDRICK_MINSERIES}},
+    {.name = "Kendrick: Low Mass", .type = Double, .defaultValue = kNoMass,
+     .meaning = "low m/z of the window the series search keeps to; -1 with High Mass -1: no window",
+     .storage = "the panel",
+     .control = {kRoroziri, KENDRICK, KENDRICK_LOWMASS}},
+    {.name = "Kendrick: High Mass", .type = Double, .defaultValue = kNoMass,
+     .meaning = "high m/z of that window; -1: no window",
+     .storage = "the panel",
+     .control = {kRoroziri, KENDRICK, KENDRICK_HIMASS}},
+
+    // ------------------------------------------------------------ Petroleomics (PETRO)
+    {.name = "Petro: Min Number", .type = Int, .defaultValue = 2,
+     .meaning = "least number of members of a homologous series that the hit assignment keeps",
+     .storage = "the panel",
+     .control = {kPetro, PETRO, PETRO_MINLIMIT}},
+
+    // ------------------------------------------------------------ Batch File Processing (BATCH)
+    {.name = "Batch: Start search from m/z", .type = Double, .defaultValue = 500.0,
+     .meaning = "low m/z of each file's peak search (and outer end of the exclude windows)",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_FPSTART}},
+    {.name = "Batch: End search at m/z", .type = Double, .defaultValue = 1600.0,
+     .meaning = "high m/z of each file's peak search",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_FPEND}},
+    {.name = "Batch: Minimum Peak Width", .type = Int, .defaultValue = kDefaultPeakMinWidth,
+     .meaning = "data points a candidate must span",
+     .storage = "the panel, read at Start (BatchPickOptions::minWidth)",
+     .control = {kBatch, BATCH, BATCH_FPMINWIDTH}},
+    {.name = "Batch: Threshold (%)", .type = Double, .defaultValue = 2.0,
+     .meaning = "peak threshold: percent of the window maximum when relative, an abundance when absolute, sigmas with Include S/N",
+     .storage = "the panel, read at Start (BatchPickOptions::peakThreshold)",
+     .control = {kBatch, BATCH, BATCH_FPTHRESD}},
+    {.name = "Batch: Decimal places", .type = Int, .defaultValue = kDefaultBatchDecimals,
+     .minValue = 0, .maxValue = kMaxBatchDecimals, .outOfRange = OutOfRange::Clamp,
+     .meaning = "decimals of the peak-list files the run writes",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_PRECISION}},
+    {.name = "Batch: Noise Width (mz)", .type = Double, .defaultValue = 5.0,
+     .meaning = "m/z width of the window of each peak's baseline",
+     .storage = "the panel, read per file (BatchPickOptions::noiseWidth)",
+     .control = {kBatch, BATCH, BATCH_NOISEWIDTH}},
+    {.name = "Batch: Noise Threshold (%)", .type = Double, .defaultValue = 1.0,
+     .meaning = "threshold a candidate's rise must reach, in the units of the peak threshold",
+     .storage = "the panel, read at Start (BatchPickOptions::noiseThreshold)",
+     .control = {kBatch, BATCH, BATCH_FPNOISETHRESD}},
+    {.name = "Batch: Relative / Absolute", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "1: the thresholds are relative to each window's maximum",
+     .storage = "the panel, read at Start (BatchPickOptions::relative)",
+     .control = {kBatch, BATCH, BATCH_FPRELATIVE}},
+    {.name = "Batch: Baseline Correct", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "the batch form of Processing Options' Baseline Correct",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_BASELINE}},
+    {.name = "Batch: Truncations", .type = Int, .defaultValue = kDefaultTruncateCount,
+     .minValue = 0, .maxValue = kMaxTruncations, .outOfRange = OutOfRange::Clamp,
+     .meaning = "the batch form of Processing Options' Truncations: halvings of each transient's point count",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_TRUNCATE}},
+    {.name = "Batch: Number of Include Notches", .type = Int, .defaultValue = 0,
+     .minValue = 0, .maxValue = kMaxNotches, .outOfRange = OutOfRange::Clamp,
+     .meaning = "rows of the include table: the m/z windows searched when Use Include Regions is on",
+     .storage = "the panel (row count of BATCH_INC_TABLE)",
+     .control = {kBatch, BATCH, BATCH_INC_NOTCHNUM}},
+    {.name = "Batch: Number of Exclude Notches", .type = Int, .defaultValue = 0,
+     .minValue = 0, .maxValue = kMaxNotches, .outOfRange = OutOfRange::Clamp,
+     .meaning = "rows of the exclude table: the m/z windows left out when Use Exclude Regions is on",
+     .storage = "the panel (row count of BATCH_EXC_TABLE)",
+     .control = {kBatch, BATCH, BATCH_EXC_NOTCHNUM}},
+    {.name = "Batch: Zerofills", .type = Int, .defaultValue = kDefaultZeroFillCount,
+     .minValue = 0, .maxValue = kMaxZerofills, .outOfRange = OutOfRange::Clamp,
+     .meaning = "the batch form of Processing Options' Zerofills",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_ZEROFILL}},
+    {.name = "Batch: Apodization", .type = Choice, .defaultValue = kApodizeNone,
+     .choices = kChainApodizationChoices,
+     .meaning = "the batch form of Processing Options' Apodization (same ring)",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_APODIZE}},
+    {.name = "Batch: Include Frequency", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "the maximum-peak table gets a frequency column",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_FREQ}},
+    {.name = "Batch: Include Noise", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "the peak lists get a noise column",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_NOISE}},
+    {.name = "Batch: Include Stats", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "the maximum-peak table gets the statistics of each group of files",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_STATS}},
+    {.name = "Batch: Include S/N", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "thresholds from each window's noise level, and an S/N column per peak",
+     .storage = "the panel, read at Start (BatchPickOptions::snOption)",
+     .control = {kBatch, BATCH, BATCH_SIGNOISE}},
+    {.name = "Batch: Find Max Peak", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "collect the most abundant peak of each include window per file into the maximum-peak table",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_MAX}},
+    {.name = "Batch: Use Include Regions", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "search only the include windows",
+     .storage = "the panel, read per file",
+     .control = {kBatch, BATCH, BATCH_USEINCLUDE}},
+    {.name = "Batch: Use Exclude Regions", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "leave the exclude windows out of the search",
+     .storage = "the panel, read per file",
+     .control = {kBatch, BATCH, BATCH_USEEXCLUDE}},
+    {.name = "Batch: Scale Factor", .type = Double, .defaultValue = 1.0,
+     .meaning = "factor of the scaled-abundance column of the peak lists",
+     .storage = "the panel, read per file",
+     .control = {kBatch, BATCH, BATCH_SCALE}},
+    {.name = "Batch: Recalibrate", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "apply the preset terms A and B to each file before picking",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_RECAL}},
+    {.name = "Batch: A", .type = Double, .defaultValue = 0.0,
+     .meaning = "preset calibration term A for Recalibrate",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_NUMERIC}},
+    {.name = "Batch: B", .type = Double, .defaultValue = 0.0,
+     .meaning = "preset calibration term B for Recalibrate",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_NUMERIC_2}},
+    {.name = "Batch: THRASH Data", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "deconvolute each file's isotope clusters instead of writing a peak list",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_THRASH}},
+    {.name = "Batch: Find Peaks with Baseline", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "each peak gets its baseline, the noise level of Noise Width around it",
+     .storage = "the panel, read at Start (BatchPickOptions::baselineOption)",
+     .control = {kBatch, BATCH, BATCH_FINDPEAKSIG}},
+    {.name = "Batch: Find Peaks", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "pick each file's peaks and write its peak list",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_FINDPEAKS}},
+    {.name = "Batch: Silent", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "quiet mode: the main window is hidden and a small progress panel shown",
+     .storage = "the panel, read at Start (gBatchQuiet while the run is quiet)",
+     .control = {kBatch, BATCH, BATCH_SILENT}},
+    {.name = "Batch: Auto Calibrate", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "calibrate each file against a reference-mass list and write the summary tables",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCH, BATCH_AUTOCAL}},
+
+    // ------------------------------------------------------------ Batch QFD File Processing (BATCHQFD)
+    {.name = "Batch QFD: Start search from m/z", .type = Double, .defaultValue = 500.0,
+     .meaning = "low m/z of each file's peak search", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_FPSTART}},
+    {.name = "Batch QFD: End search at m/z", .type = Double, .defaultValue = 1600.0,
+     .meaning = "high m/z of each file's peak search", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_FPEND}},
+    {.name = "Batch QFD: Minimum Peak Width", .type = Int, .defaultValue = kDefaultPeakMinWidth,
+     .meaning = "data points a candidate must span", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_FPMINWIDTH}},
+    {.name = "Batch QFD: Threshold (%)", .type = Double, .defaultValue = 2.0,
+     .meaning = "peak threshold, relative or absolute as the switch says", .storage = "the panel, read per file",
+     .control = {kBatch, BATCHQFD, BATCHQFD_FPTHRESD}},
+    {.name = "Batch QFD: Decimal places", .type = Int, .defaultValue = 5,
+     .minValue = 0, .maxValue = kMaxBatchDecimals, .outOfRange = OutOfRange::Clamp,
+     .meaning = "decimals of the m/z column of the plain peak lists", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_PRECISION}},
+    {.name = "Batch QFD: Noise Threshold (%)", .type = Double, .defaultValue = 1.0,
+     .meaning = "threshold a candidate's rise must reach", .storage = "the panel, read per file",
+     .control = {kBatch, BATCHQFD, BATCHQFD_FPNOISETHRESD}},
+    {.name = "Batch QFD: Relative / Absolute", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "1: the thresholds are relative to each window's maximum", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_FPRELATIVE}},
+    {.name = "Batch QFD: Number of Include Notches", .type = Int, .defaultValue = 0,
+     .minValue = 0, .maxValue = kMaxNotches, .outOfRange = OutOfRange::Clamp,
+     .meaning = "rows of the include table", .storage = "the panel (row count of BATCHQFD_INC_TABLE)",
+     .control = {kBatch, BATCHQFD, BATCHQFD_INC_NOTCHNUM}},
+    {.name = "Batch QFD: Number of Exclude Notches", .type = Int, .defaultValue = 0,
+     .minValue = 0, .maxValue = kMaxNotches, .outOfRange = OutOfRange::Clamp,
+     .meaning = "rows of the exclude table", .storage = "the panel (row count of BATCHQFD_EXC_TABLE)",
+     .control = {kBatch, BATCHQFD, BATCHQFD_EXC_NOTCHNUM}},
+    {.name = "Batch QFD: Include Frequency", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "kept with the panel; the QFD run does not read it", .storage = "the panel",
+     .control = {kBatch, BATCHQFD, BATCHQFD_FREQ}},
+    {.name = "Batch QFD: Include Noise", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "kept with the panel; the QFD run does not read it", .storage = "the panel",
+     .control = {kBatch, BATCHQFD, BATCHQFD_NOISE}},
+    {.name = "Batch QFD: Include Stats", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "kept with the panel; the QFD run does not read it", .storage = "the panel",
+     .control = {kBatch, BATCHQFD, BATCHQFD_STATS}},
+    {.name = "Batch QFD: Include S/N", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "kept with the panel; the QFD run does not read it", .storage = "the panel",
+     .control = {kBatch, BATCHQFD, BATCHQFD_SIGNOISE}},
+    {.name = "Batch QFD: Find Max Peak", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "kept with the panel; the QFD run does not read it", .storage = "the panel",
+     .control = {kBatch, BATCHQFD, BATCHQFD_MAX}},
+    {.name = "Batch QFD: Use Include Regions", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "search only the include windows", .storage = "the panel, read per file",
+     .control = {kBatch, BATCHQFD, BATCHQFD_USEINCLUDE}},
+    {.name = "Batch QFD: Use Exclude Regions", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "leave the exclude windows out of the search", .storage = "the panel, read per file",
+     .control = {kBatch, BATCHQFD, BATCHQFD_USEEXCLUDE}},
+    {.name = "Batch QFD: Recalibrate", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "apply the terms A and B to each file before picking", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_RECAL}},
+    {.name = "Batch QFD: A", .type = Double, .defaultValue = 0.0,
+     .meaning = "calibration term A for Recalibrate", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_NUMERIC}},
+    {.name = "Batch QFD: B", .type = Double, .defaultValue = 0.0,
+     .meaning = "calibration term B for Recalibrate", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_NUMERIC_2}},
+    {.name = "Batch QFD: THRASH Data", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "kept with the panel; its callback dims the peak controls; the QFD run does not read it",
+     .storage = "the panel",
+     .control = {kBatch, BATCHQFD, BATCHQFD_THRASH}},
+    {.name = "Batch QFD: Find Peaks", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "pick each file's peaks and write its peak list", .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_FINDPEAKS}},
+    {.name = "Batch QFD: Silent", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "quiet mode", .storage = "the panel, read at Start (gBatchQuiet while the run is quiet)",
+     .control = {kBatch, BATCHQFD, BATCHQFD_SILENT}},
+    {.name = "Batch QFD: Auto Calibrate", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "calibrate each file against a reference-mass list and write the summary tables",
+     .storage = "the panel, read at Start",
+     .control = {kBatch, BATCHQFD, BATCHQFD_AUTOCAL}},
+
+    // ------------------------------------------------------------ deconvolution (deconv.uir)
+    {.name = "Deconvolute Options: S/N Threshold", .type = Choice, .defaultValue = kDefaultSignificanceMultiple,
+     .choices = kSignificanceChoices,
+     .meaning = "local standard deviations a candidate must stand above the local mean (DeconvOptions::significanceMultiple)",
+     .storage = "the panel (kDefaultSignificanceMultiple until it is first shown)",
+     .control = {kDeconv, OPTIONS, OPTIONS_THRESHOLD}},
+    {.name = "Transform Options: Upper Mass Limit (kDa)", .type = Double, .defaultValue = kDefaultUpperMassLimitKDa,
+     .minValue = 0.0, .maxValue = 1000.0, .outOfRange = OutOfRange::Clamp,
+     .meaning = "Poorly Resolved scores charges up to this mass / m/z + 1 (DeconvOptions::upperMassLimitKDa)",
+     .storage = "the panel",
+     .control = {kDeconv, TRANSFORM, TRANSFORM_MAXMASS}},
+    {.name = "Transform Options: Mass Accuracy (ppm)", .type = Double, .defaultValue = kDefaultMassAccuracyPpm,
+     .minValue = 0.0, .maxValue = 1000.0, .outOfRange = OutOfRange::Clamp,
+     .meaning = "width of the height look-up around an expected charge state, ppm of its m/z (DeconvOptions::massAccuracyPpm)",
+     .storage = "the panel",
+     .control = {kDeconv, TRANSFORM, TRANSFORM_ACCURACY}},
+    {.name = "Spectrum Properties: Mixture", .type = Switch, .defaultValue = kDefaultMixtureOn,
+     .minValue = 0, .maxValue = 1,
+     .meaning = "1: the isotope pattern gets a second, shifted copy weighted by 1/Mixture Ratio",
+     .storage = "the panel (IsotopeModelOptions::mixtureOn)",
+     .control = {kDeconv, VIEWPROPS, VIEWPROPS_MIXTURE}},
+    {.name = "Spectrum Properties: Molecule Type", .type = Choice, .defaultValue = kDefaultMoleculeType,
+     .choices = kMoleculeChoices,
+     .meaning = "isotope model: the averagine table, or the binomial RNA or DNA model",
+     .storage = "the panel (IsotopeModelOptions)",
+     .control = {kDeconv, VIEWPROPS, VIEWPROPS_MOLECULE}},
+    {.name = "Spectrum Properties: Maximum Charge", .type = Int, .defaultValue = kDefaultMaxCharge,
+     .minValue = 1, .maxValue = 100, .outOfRange = OutOfRange::Clamp,
+     .meaning = "highest charge the charge estimate and the cluster fit try",
+     .storage = "the panel (IsotopeModelOptions)",
+     .control = {kDeconv, VIEWPROPS, VIEWPROPS_MAXCHARGE}},
+    {.name = "Spectrum Properties: Mixture Shift", .type = Int, .defaultValue = kDefaultMixtureShift,
+     .minValue = 0, .maxValue = 99, .outOfRange = OutOfRange::Clamp,
+     .meaning = "isotope positions by which the mixture's second copy is shifted",
+     .storage = "the panel (IsotopeModelOptions)",
+     .control = {kDeconv, VIEWPROPS, VIEWPROPS_SHIFT}},
+    {.name = "Spectrum Properties: Mixture Ratio", .type = Double, .defaultValue = kDefaultMixtureRatio,
+     .minValue = 0.01, .maxValue = 1000.0, .outOfRange = OutOfRange::Clamp,
+     .meaning = "the second copy is weighted by 1/ratio",
+     .storage = "the panel (IsotopeModelOptions)",
+     .control = {kDeconv, VIEWPROPS, VIEWPROPS_RATIO}},
+    {.name = "Spectrum Properties: Mixture Offset", .type = Double, .defaultValue = kDefaultMixtureOffset,
+     .minValue = 1.0, .maxValue = 100.0, .outOfRange = OutOfRange::Clamp,
+     .meaning = "mass offset of the mixture's second copy",
+     .storage = "the panel (IsotopeModelOptions)",
+     .control = {kDeconv, VIEWPROPS, VIEWPROPS_OFFSET}},
+    {.name = "Sequence: Fragmentation", .type = Choice, .defaultValue = 1, .choices = kFragmentationChoices,
+     .meaning = "the ion series or digest whose fragments the THRASH list is matched against",
+     .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_TYPE}},
+    {.name = "Sequence: Tolerance", .type = Double, .defaultValue = 10.0, .minValue = 1e-6, .maxValue = 1000.0,
+     .outOfRange = OutOfRange::Clamp,
+     .meaning = "largest mass difference of a match, in the unit beside it",
+     .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_TOLERANCE}},
+    {.name = "Sequence: Unit", .type = Choice, .defaultValue = 1e-6, .choices = kToleranceUnitChoices,
+     .meaning = "unit of the tolerance: Da, ppm or mDa (the factor to Da)",
+     .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_UNIT}},
+    {.name = "Sequence: Phosphorylation", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "fragments may carry a phosphate", .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_PHOSPHO}},
+    {.name = "Sequence: C-terminal Amide", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "the C terminus is an amide (one of Amide and Acid)", .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_CAMIDE}},
+    {.name = "Sequence: N-terminal Standard", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "the N terminus is the standard one (one of Standard, Acetylated and Free)", .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_NDEFAULT}},
+    {.name = "Sequence: N-terminal Acetylated", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "the N terminus is acetylated", .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_NACETYL}},
+    {.name = "Sequence: N-terminal Free", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "the N terminus is free", .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_NFREE}},
+    {.name = "Sequence: C-terminal Acid", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "the C terminus is an acid", .storage = "the panel",
+     .control = {kDeconv, VIEWTHRASHSEQ, VIEWTHRASHSEQ_CACID}},
+    {.name = "Match Range: Lowest charge", .type = Int, .defaultValue = 1, .minValue = 1, .maxValue = 100,
+     .outOfRange = OutOfRange::Clamp,
+     .meaning = "lowest charge the match over the chosen range tries", .storage = "the panel",
+     .control = {kDeconv, WMATCHRANGE, WMATCHRANGE_LOWCHARGE}},
+    {.name = "Match Range: Highest charge", .type = Int, .defaultValue = kDefaultMaxCharge, .minValue = 1,
+     .maxValue = 100, .outOfRange = OutOfRange::Clamp,
+     .meaning = "highest charge the match over the chosen range tries", .storage = "the panel",
+     .control = {kDeconv, WMATCHRANGE, WMATCHRANGE_HIGHCHARGE}},
+
+    // ------------------------------------------------------------ Formula Calculator (MOLECAL)
+    countLimit("Formula Calculator: C Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_C_MIN, 0),
+    countLimit("Formula Calculator: C Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_C_MAX, -1),
+    calculatorValue("Formula Calculator: C Valence", Int, 4, kValenceShown, kCalculator, MOLECAL, MOLECAL_C_VALENCE),
+    countLimit("Formula Calculator: H Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_H_MIN, 0),
+    countLimit("Formula Calculator: H Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_H_MAX, -1),
+    calculatorValue("Formula Calculator: H Valence", Int, 1, kValenceShown, kCalculator, MOLECAL, MOLECAL_H_VALENCE),
+    countLimit("Formula Calculator: N Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_N_MIN, 0),
+    countLimit("Formula Calculator: N Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_N_MAX, 5),
+    calculatorValue("Formula Calculator: N Valence", Int, 3, kValenceShown, kCalculator, MOLECAL, MOLECAL_N_VALENCE),
+    countLimit("Formula Calculator: O Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_O_MIN, 0),
+    countLimit("Formula Calculator: O Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_O_MAX, 25),
+    calculatorValue("Formula Calculator: O Valence", Int, 2, kValenceShown, kCalculator, MOLECAL, MOLECAL_O_VALENCE),
+    countLimit("Formula Calculator: S Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_S_MIN, 0),
+    countLimit("Formula Calculator: S Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_S_MAX, 3),
+    calculatorValue("Formula Calculator: S Valence", Int, 2, kValenceShown, kCalculator, MOLECAL, MOLECAL_S_VALENCE),
+    countLimit("Formula Calculator: P Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_P_MIN, 0),
+    countLimit("Formula Calculator: P Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_P_MAX, 0),
+    calculatorValue("Formula Calculator: P Valence", Int, 3, kValenceShown, kCalculator, MOLECAL, MOLECAL_P_VALENCE),
+    calculatorText("Formula Calculator: user element 1", "13C", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_1),
+    calculatorValue("Formula Calculator: user element 1 Exact Mass", Double, 13.003354838, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_1),
+    countLimit("Formula Calculator: user element 1 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_1, 0),
+    countLimit("Formula Calculator: user element 1 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_1, 2),
+    calculatorValue("Formula Calculator: user element 1 Valence", Int, 4, kUserValence, kCalculator, MOLECAL, MOLECAL_USER1_VALENCE),
+    calculatorValue("Formula Calculator: user element 1 Isotope", Switch, 1, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_1),
+    calculatorText("Formula Calculator: user element 2", "34S", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_2),
+    calculatorValue("Formula Calculator: user element 2 Exact Mass", Double, 33.967866831, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_2),
+    countLimit("Formula Calculator: user element 2 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_2, 0),
+    countLimit("Formula Calculator: user element 2 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_2, 1),
+    calculatorValue("Formula Calculator: user element 2 Valence", Int, 2, kUserValence, kCalculator, MOLECAL, MOLECAL_USER2_VALENCE),
+    calculatorValue("Formula Calculator: user element 2 Isotope", Switch, 1, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_2),
+    calculatorText("Formula Calculator: user element 3", "Na", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_3),
+    calculatorValue("Formula Calculator: user element 3 Exact Mass", Double, 22.989769, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_3),
+    countLimit("Formula Calculator: user element 3 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_3, 0),
+    countLimit("Formula Calculator: user element 3 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_3, 0),
+    calculatorValue("Formula Calculator: user element 3 Valence", Int, 1, kUserValence, kCalculator, MOLECAL, MOLECAL_USER3_VALENCE),
+    calculatorValue("Formula Calculator: user element 3 Isotope", Switch, 0, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_3),
+    calculatorText("Formula Calculator: user element 4", "", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_4),
+    calculatorValue("Formula Calculator: user element 4 Exact Mass", Double, 0.0, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_4),
+    countLimit("Formula Calculator: user element 4 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_4, 0),
+    countLimit("Formula Calculator: user element 4 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_4, 0),
+    calculatorValue("Formula Calculator: user element 4 Valence", Int, 1, kUserValence, kCalculator, MOLECAL, MOLECAL_USER4_VALENCE),
+    calculatorValue("Formula Calculator: user element 4 Isotope", Switch, 0, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_4),
+    calculatorText("Formula Calculator: user element 5", "", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_5),
+    calculatorValue("Formula Calculator: user element 5 Exact Mass", Double, 0.0, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_5),
+    countLimit("Formula Calculator: user element 5 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_5, 0),
+    countLimit("Formula Calculator: user element 5 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_5, 0),
+    calculatorValue("Formula Calculator: user element 5 Valence", Int, 1, kUserValence, kCalculator, MOLECAL, MOLECAL_USER5_VALENCE),
+    calculatorValue("Formula Calculator: user element 5 Isotope", Switch, 0, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_5),
+    calculatorText("Formula Calculator: user element 6", "", kUserSymbol, kCalculator, MOLECAL, MOLECAL_USER_TEXT_6),
+    calculatorValue("Formula Calculator: user element 6 Exact Mass", Double, 0.0, kUserMass, kCalculator, MOLECAL, MOLECAL_USER_MASS_6),
+    countLimit("Formula Calculator: user element 6 Min#", kMinMeaning, kPanelOnly, kCalculator, MOLECAL, MOLECAL_USER_MIN_6, 0),
+    countLimit("Formula Calculator: user element 6 Max#", kMaxMeaning, kLimits1, kCalculator, MOLECAL, MOLECAL_USER_MAX_6, 0),
+    calculatorValue("Formula Calculator: user element 6 Valence", Int, 0, kUserValence, kCalculator, MOLECAL, MOLECAL_USER6_VALENCE),
+    calculatorValue("Formula Calculator: user element 6 Isotope", Switch, 0, kCalcIsotope, kCalculator, MOLECAL, MOLECAL_ISOTOPE_6),
+    // ------------------------------------------------------------ Molecular Formula Calculator (MOLECALUNO)
+    countLimit("Single Formula Calculator: C Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_C_MIN, 0),
+    countLimit("Single Formula Calculator: C Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_C_MAX, -1),
+    calculatorValue("Single Formula Calculator: C Valence", Int, 4, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_C_VALENCE),
+    countLimit("Single Formula Calculator: H Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_H_MIN, 0),
+    countLimit("Single Formula Calculator: H Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_H_MAX, -1),
+    calculatorValue("Single Formula Calculator: H Valence", Int, 1, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_H_VALENCE),
+    countLimit("Single Formula Calculator: N Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_N_MIN, 0),
+    countLimit("Single Formula Calculator: N Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_N_MAX, 1),
+    calculatorValue("Single Formula Calculator: N Valence", Int, 3, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_N_VALENCE),
+    countLimit("Single Formula Calculator: O Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_O_MIN, 0),
+    countLimit("Single Formula Calculator: O Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_O_MAX, 30),
+    calculatorValue("Single Formula Calculator: O Valence", Int, 2, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_O_VALENCE),
+    countLimit("Single Formula Calculator: S Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_S_MIN, 0),
+    countLimit("Single Formula Calculator: S Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_S_MAX, 1),
+    calculatorValue("Single Formula Calculator: S Valence", Int, 2, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_S_VALENCE),
+    countLimit("Single Formula Calculator: P Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_P_MIN, 0),
+    countLimit("Single Formula Calculator: P Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_P_MAX, 0),
+    calculatorValue("Single Formula Calculator: P Valence", Int, 3, kValenceShown, kSingleCalculator, MOLECALUNO, MOLECALUNO_P_VALENCE),
+    calculatorText("Single Formula Calculator: user element 1", "13C", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_1),
+    calculatorValue("Single Formula Calculator: user element 1 Exact Mass", Double, 13.00335483507, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_1),
+    countLimit("Single Formula Calculator: user element 1 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_1, 0),
+    countLimit("Single Formula Calculator: user element 1 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_1, 0),
+    calculatorValue("Single Formula Calculator: user element 1 Valence", Int, 4, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER1_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 1 Isotope", Switch, 1, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_1),
+    calculatorText("Single Formula Calculator: user element 2", "34S", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_2),
+    calculatorValue("Single Formula Calculator: user element 2 Exact Mass", Double, 33.967867004, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_2),
+    countLimit("Single Formula Calculator: user element 2 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_2, 0),
+    countLimit("Single Formula Calculator: user element 2 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_2, 0),
+    calculatorValue("Single Formula Calculator: user element 2 Valence", Int, 2, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER2_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 2 Isotope", Switch, 1, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_2),
+    calculatorText("Single Formula Calculator: user element 3", "Na", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_3),
+    calculatorValue("Single Formula Calculator: user element 3 Exact Mass", Double, 22.989769282, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_3),
+    countLimit("Single Formula Calculator: user element 3 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_3, 0),
+    countLimit("Single Formula Calculator: user element 3 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_3, 0),
+    calculatorValue("Single Formula Calculator: user element 3 Valence", Int, 1, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER3_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 3 Isotope", Switch, 0, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_3),
+    calculatorText("Single Formula Calculator: user element 4", "Cl", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_4),
+    calculatorValue("Single Formula Calculator: user element 4 Exact Mass", Double, 34.968852682, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_4),
+    countLimit("Single Formula Calculator: user element 4 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_4, 0),
+    countLimit("Single Formula Calculator: user element 4 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_4, 0),
+    calculatorValue("Single Formula Calculator: user element 4 Valence", Int, 1, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER4_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 4 Isotope", Switch, 0, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_4),
+    calculatorText("Single Formula Calculator: user element 5", "37Cl", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_5),
+    calculatorValue("Single Formula Calculator: user element 5 Exact Mass", Double, 36.965902602, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_5),
+    countLimit("Single Formula Calculator: user element 5 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_5, 0),
+    countLimit("Single Formula Calculator: user element 5 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_5, 0),
+    calculatorValue("Single Formula Calculator: user element 5 Valence", Int, 1, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER5_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 5 Isotope", Switch, 0, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_5),
+    calculatorText("Single Formula Calculator: user element 6", "F", kUserSymbol, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_TEXT_6),
+    calculatorValue("Single Formula Calculator: user element 6 Exact Mass", Double, 18.99840316273, kUserMass, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MASS_6),
+    countLimit("Single Formula Calculator: user element 6 Min#", kMinMeaning, kPanelOnly, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MIN_6, 0),
+    countLimit("Single Formula Calculator: user element 6 Max#", kMaxMeaning, kLimits2, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER_MAX_6, 0),
+    calculatorValue("Single Formula Calculator: user element 6 Valence", Int, 1, kUserValence, kSingleCalculator, MOLECALUNO, MOLECALUNO_USER6_VALENCE),
+    calculatorValue("Single Formula Calculator: user element 6 Isotope", Switch, 0, kSingleIsotope, kSingleCalculator, MOLECALUNO, MOLECALUNO_ISOTOPE_6),
+    // The search settings beside the rows; the preference set keeps Allow Radicals, Mass
+    // Accuracy and the polarity with the maxima ("Save panel settings").
+    calculatorValue("Formula Calculator: Max DBE", Int, 100, "upper DBE limit; the series assignment also raises gMaxDbe to it", kCalculator, MOLECAL, MOLECAL_DBE),
+    calculatorValue("Formula Calculator: Max Iterations", Int, 1000, "in-tolerance candidates after which a search stops", kCalculator, MOLECAL, MOLECAL_MAX_ITER),
+    calculatorValue("Formula Calculator: Allow Radicals", Switch, 0, "accept formulas of half-integer DBE", kCalculator, MOLECAL, MOLECAL_RADICALS),
+    calculatorValue("Formula Calculator: Show All Combos", Switch, 0, "accept every in-tolerance candidate without the DBE rules", kCalculator, MOLECAL, MOLECAL_SHOW_ALL),
+    calculatorValue("Formula Calculator: Only 1 isotope per structure", Switch, 0, "at most one user element with a non-zero count", kCalculator, MOLECAL, MOLECAL_MULTI_USR_ELEMENTS),
+    calculatorValue("Formula Calculator: Isotope assigned top down only", Switch, 1, "user elements 1 and 2 are not searched but assigned afterwards from the isotope partners", kCalculator, MOLECAL, MOLECAL_TOPDOWN),
+    calculatorValue("Formula Calculator: positive ions", Switch, 0, "ion polarity positive (one of +, Neu, -)", kCalculator, MOLECAL, MOLECAL_POS),
+    calculatorValue("Formula Calculator: neutral", Switch, 0, "neutral molecules (one of +, Neu, -)", kCalculator, MOLECAL, MOLECAL_NEU),
+    calculatorValue("Formula Calculator: negative ions", Switch, 1, "ion polarity negative (one of +, Neu, -)", kCalculator, MOLECAL, MOLECAL_NEG),
+    calculatorValue("Formula Calculator: Mass Error Constant", Double, 50.0, "score weight of the ppm error (the lowest score wins)", kCalculator, MOLECAL, MOLECAL_A),
+    calculatorValue("Formula Calculator: Hetero Constant", Double, 80.0, "score weight of each heteroatom", kCalculator, MOLECAL, MOLECAL_B),
+    calculatorValue("Formula Calculator: Isotope Constant", Double, 70.0, "score weight of each atom of user elements 1 and 2", kCalculator, MOLECAL, MOLECAL_C),
+    calculatorValue("Formula Calculator: Mass Accuracy (ppm)", Double, kDefaultFormulaTolerancePpm, "mass error a formula may have, ppm (gFormulaTolerancePpm of a pass)", kCalculator, MOLECAL, MOLECAL_MASS_ACCURACY),
+    calculatorValue("Formula Calculator: Assignment SN", Double, 10.0, "S/N a peak needs for the series assignment to take it", kCalculator, MOLECAL, MOLECAL_ASSIGN_SN),
+    calculatorValue("Formula Calculator: Ignore Overlimit", Switch, 1, "no diagnostic when an assigned formula is over a limit", kCalculator, MOLECAL, MOLECAL_IGNOREOVERS),
+    calculatorValue("Formula Calculator: Save panel settings", Switch, 1, "copy the maxima to the preference page before a calculation and on Exit", kCalculator, MOLECAL, MOLECAL_SAVEELEMENTS),
+    calculatorValue("Single Formula Calculator: Max DBE", Int, 100, "upper DBE limit", kSingleCalculator, MOLECALUNO, MOLECALUNO_DBE),
+    calculatorValue("Single Formula Calculator: Max Iterations", Int, 1000, "in-tolerance candidates after which a search stops", kSingleCalculator, MOLECALUNO, MOLECALUNO_MAX_ITER),
+    calculatorValue("Single Formula Calculator: Allow Radicals", Switch, 0, "accept formulas of half-integer DBE", kSingleCalculator, MOLECALUNO, MOLECALUNO_RADICALS),
+    calculatorValue("Single Formula Calculator: Show All Combos", Switch, 0, "accept every in-tolerance candidate", kSingleCalculator, MOLECALUNO, MOLECALUNO_SHOW_ALL),
+    calculatorValue("Single Formula Calculator: Only 1 isotope per structure", Switch, 0, "at most one isotope-marked user element with a non-zero count", kSingleCalculator, MOLECALUNO, MOLECALUNO_MULTI_USR_ELEMENTS),
+    calculatorValue("Single Formula Calculator: positive ions", Switch, 0, "ion polarity positive (exactly one of +, Neu, -)", kSingleCalculator, MOLECALUNO, MOLECALUNO_POS),
+    calculatorValue("Single Formula Calculator: neutral", Switch, 0, "neutral molecules", kSingleCalculator, MOLECALUNO, MOLECALUNO_NEU),
+    calculatorValue("Single Formula Calculator: negative ions", Switch, 1, "ion polarity negative", kSingleCalculator, MOLECALUNO, MOLECALUNO_NEG),
+    calculatorValue("Single Formula Calculator: Mass Error Constant", Double, 50.0, "score weight of the ppm error", kSingleCalculator, MOLECALUNO, MOLECALUNO_A),
+    calculatorValue("Single Formula Calculator: Hetero Constant", Double, 80.0, "score weight of each heteroatom", kSingleCalculator, MOLECALUNO, MOLECALUNO_B),
+    calculatorValue("Single Formula Calculator: Isotope Constant", Double, 70.0, "score weight of each isotope-marked atom of user elements 1 and 2", kSingleCalculator, MOLECALUNO, MOLECALUNO_C),
+    calculatorValue("Single Formula Calculator: Mass Accuracy (ppm)", Double, kDefaultFormulaTolerancePpm, "tolerance of the search, ppm", kSingleCalculator, MOLECALUNO, MOLECALUNO_MASS_ACCURACY),
+    calculatorValue("Single Formula Calculator: Sort", Switch, 1, "sort the result list by absolute ppm error", kSingleCalculator, MOLECALUNO, MOLECALUNO_SORT),
+    calculatorValue("Single Formula Calculator: Save panel settings", Switch, 1, "copy the maxima to the preference page before a calculation and on Exit", kSingleCalculator, MOLECALUNO, MOLECALUNO_SAVEELEMENTS),
+    calculatorValue("Single Formula Calculator: Ignore Overlimit", Switch, 1, "no diagnostic when an assigned formula is over a limit (while the series calculator is loaded, its box decides)", kSingleCalculator, MOLECALUNO, MOLECALUNO_IGNOREOVERS),
+    calculatorValue("Single Formula Calculator: Hide updates", Switch, 0, "the update commands leave the other panels hidden", kSingleCalculator, MOLECALUNO, MOLECALUNO_HIDE),
+    calculatorValue("Single Formula Calculator: Processed", Switch, 0, "read by the update commands: the peak was processed", kSingleCalculator, MOLECALUNO, MOLECALUNO_PROCESSED),
+    calculatorValue("Single Formula Calculator: Processed Tabs", Switch, 0, "Leave Open or Close the processed tabs after an update", kSingleCalculator, MOLECALUNO, MOLECALUNO_PROCESS),
+    calculatorValue("Single Formula Calculator: Quick", Switch, 0, "quick calibration mode: a calculation offers the recalibration", kSingleCalculator, MOLECALUNO, MOLECALUNO_QUICK),
+    calculatorValue("Single Formula Calculator: Upper Mass for Recal", Double, 2000.0, "highest m/z of the series the quick recalibration uses", kSingleCalculator, MOLECALUNO, MOLECALUNO_UPMASS),
+    calculatorValue("Single Formula Calculator: Cls", Switch, 0, "the quick calibration clears the calibration table first", kSingleCalculator, MOLECALUNO, MOLECALUNO_CLS),
+    calculatorValue("Single Formula Calculator: Next", Switch, 0, "the quick calibration goes on with the next series", kSingleCalculator, MOLECALUNO, MOLECALUNO_FINDNEXT),
+
+    // ------------------------------------------------------------ Phasing the Data (PHASE)
+    phaseOption("Phasing: Subtract Background File", Switch, 0, "subtract the background transient over the excitation; checking it opens the background file", PHASE, PHASE_BASEFILE),
+    phaseOption("Phasing: Zero DC Offset", Switch, 1, "subtract the mean of the data transient", PHASE, PHASE_BASELINE),
+    {.name = "Phasing: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
+     .meaning = "falling half-window applied before the transform (kHalfApodizationRing)",
+     .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE, PHASE_APOD}},
+    {.name = "Phasing: Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices,
+     .meaning = "transform of the pipeline: none, magnitude, absorption or complex division",
+     .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE, PHASE_PROCESS}},
+    phaseOption("Phasing: Truncations", Int, kDefaultTruncateCount, "halvings of the transient; kept with the phased record", PHASE, PHASE_TRUNC),
+    phaseOption("Phasing: Zerofills", Int, kDefaultZeroFillCount, "doublings of the point count with zeros after the window", PHASE, PHASE_FILLS),
+    phaseOption("Phasing: Exclude Excite from Apod", Switch, 0, "the half-window leaves the excitation period untouched", PHASE, PHASE_ESWITCH),
+    phaseOption("Phasing: Auto Zero Data File", Switch, 0, "zero the data transient up to the end of the excitation", PHASE, PHASE_AUTOZERO_DET),
+    phaseOption("Phasing: Auto Zero Excite File", Switch, 0, "zero the companion transient from the end of the excitation on", PHASE, PHASE_AUTOZERO_EX),
+    phaseOption("Phasing: Fix Inverted Data", Switch, 0, "read with the options; changes nothing", PHASE, PHASE_FIXDATA),
+    phaseOption("Phasing: Analytical Solution Only", Switch, 0, "take the analytical phase constant without the constant search", PHASE, PHASE_ANALYTICAL),
+    phaseOption("Phasing: Correct Baseline Roll", Switch, 1, "fill the gap of the roll correction", PHASE, PHASE_ROLLCORRECT),
+    phaseOption("Phasing: Zoom to Excite Conditions", Switch, 1, "the result window zooms to the excited band", PHASE, PHASE_PROCESSEXCITE),
+    phaseOption("Phasing: Close Panel ?", Switch, 1, "the panel is not shown again at the end of a run", PHASE, PHASE_CLOSE),
+    phaseOption("Phasing: Phase 3 Omega", Switch, 0, "phase at the third harmonic", PHASE, PHASE_3OMEGA),
+    phaseOption("Phasing: Apodize Before Phasing", Switch, 1, "apply the half-window and the zero fills (hidden)", PHASE, PHASE_APODFIRST),
+    phaseOption("Phasing: Extra Time, data (ms)", Double, 0.0, "extra time after the excitation for the data transient", PHASE, PHASE_XTRA_DATA),
+    phaseOption("Phasing: Extra Time, excite (ms)", Double, 0.0, "time taken off the end of the excitation for the companion", PHASE, PHASE_XTRA_EXCITE),
+    phaseOption("Phasing: B", Switch, 0, "stop after the absorption transform, for batch use (hidden)", PHASE, PHASE_BATCH),
+    phaseOption("Phasing: M", Switch, 0, "take the phase parameters from the manual panel (hidden)", PHASE, PHASE_MANUAL),
+    phaseOption("Phasing: Tarsk's Polarity", Switch, 0, "reverse the polarity of the analytical constant (hidden)", PHASE, PHASE_TARSKSCTERM),
+    phaseOption("Phasing: Tarsk's Algorithm", Switch, 1, "phase by the analytical model; passed to the simple phasing", PHASE, PHASE_TARSKSWAY),
+    phaseOption("Phasing: I", Switch, 0, "pre-phase and transform back to the time domain (hidden)", PHASE, PHASE_INVERSE),
+    phaseOption("Phasing: Special", Switch, 0, "add the record's stored delay correction (hidden)", PHASE, PHASE_SPECIAL),
+    phaseOption("Phasing: Debug", Switch, 0, "trace lines of the run (hidden)", PHASE, PHASE_DEBUG),
+    phaseOption("Phasing: T2", Switch, 0, "always prompt for the phase parameters (hidden)", PHASE, PHASE_TEST_2),
+    phaseOption("Phasing: Simple", Switch, 0, "run the simple phasing instead", PHASE, PHASE_SIMPLE),
+    phaseOption("Phasing: T", Switch, 0, "test form of the run (hidden)", PHASE, PHASE_TEST),
+    phaseOption("Phasing: Score Freq Range, high", Double, -1.0, "copied into the search jobs, which do not use it (hidden)", PHASE, PHASE_SCORE_HI),
+    phaseOption("Phasing: Score Freq Range, low", Double, -1.0, "copied into the search jobs, which do not use it (hidden)", PHASE, PHASE_SCORE_LO),
+    phaseOption("Phasing: Skip Data Points", Int, 0, "points dropped at the start of the transient (hidden)", PHASE, PHASE_SKIPPOINTS),
+    phaseOption("Phasing: Iterate C", Switch, 1, "passed to the simple phasing: iterate the constant term", PHASE, PHASE_ITERATEC),
+    phaseOption("Phasing: Show Phase", Switch, 0, "show the phase curve of the run", PHASE, PHASE_SHOWPHASE),
+
+    // ------------------------------------------------------------ Absorption Mode Controls (PHASE2)
+    phaseOption("Absorption Mode: Zero DC Offset", Switch, 1, "subtract the mean of the transient first", PHASE2, PHASE2_BASELINE),
+    {.name = "Absorption Mode: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
+     .meaning = "falling half-window applied before the transform (kHalfApodizationRing)",
+     .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE2, PHASE2_APOD}},
+    {.name = "Absorption Mode: Phase Calculation Method", .type = Choice, .defaultValue = kPhaseByConstantSearch,
+     .choices = kPhaseMethodChoices,
+     .meaning = "the constant term by iteration, or analytically for the 120 or 90 degree cell",
+     .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE2, PHASE2_ANALYTICAL}},
+    {.name = "Absorption Mode: Zerofills", .type = Int, .defaultValue = kDefaultZeroFillCount, .minValue = 0,
+     .maxValue = kMaxZerofills, .outOfRange = OutOfRange::Clamp,
+     .meaning = "doublings of the point count with zeros", .storage = "the panel, read by each phasing run",
+     .control = {kPhase, PHASE2, PHASE2_FILLS}},
+    {.name = "Absorption Mode: Truncations", .type = Int, .defaultValue = kDefaultTruncateCount, .minValue = 0,
+     .maxValue = kMaxTruncations, .outOfRange = OutOfRange::Clamp,
+     .meaning = "halvings of the transient; only stored with the phased record", .storage = "the panel, read by each phasing run",
+     .control = {kPhase, PHASE2, PHASE2_TRUNC}},
+    phaseOption("Absorption Mode: Correct Baseline Roll", Switch, 1, "interpolate the roll of the baseline", PHASE2, PHASE2_ROLLCORRECT),
+    phaseOption("Absorption Mode: Zoom to Excite Conditions", Switch, 1, "the result window zooms to the excited band", PHASE2, PHASE2_PROCESSEXCITE),
+    phaseOption("Absorption Mode: Phase 3 Omega", Switch, 0, "phase at the third harmonic (factor 3, reversed polarity)", PHASE2, PHASE2_3OMEGA),
+    phaseOption("Absorption Mode: Rephase Dterm (ns)", Double, 0.0, "D term added to the delay; 0: none", PHASE2, PHASE2_DTERM),
+
+    // ------------------------------------------------------------ Peaks Found (PEAKLIST2)
+    {.name = "Peaks Found: Kendrick Fit (ppm)", .type = Double, .defaultValue = 0.5,
+     .meaning = "ppm window of one CH2 step when the Kendrick analysis runs from the peak list",
+     .storage = "the panel (KendrickSettings::tolerancePpm of that run)", .control = {kRoroziri, PEAKLIST2, PEAKLIST2_KENFIT}},
+    {.name = "Peaks Found: Abun Fit Lo (%)", .type = Double, .defaultValue = 50.0,
+     .meaning = "percent by which a series member's abundance may fall below the previous member's",
+     .storage = "the panel (KendrickSettings::lowerFraction x 100)", .control = {kRoroziri, PEAKLIST2, PEAKLIST2_ABUNLO}},
+    {.name = "Peaks Found: Abun Fit Hi (%)", .type = Double, .defaultValue = 50.0,
+     .meaning = "percent by which a series member's abundance may exceed the previous member's",
+     .storage = "the panel (KendrickSettings::upperFraction x 100)", .control = {kRoroziri, PEAKLIST2, PEAKLIST2_ABUNHI}},
+
+    // ------------------------------------------------------------ calibration changes
+    {.name = "Change ORVEX Calibration: A", .type = Double, .defaultValue = 0.0,
+     .meaning = "new calibration term A written into the chosen data files", .storage = "the panel, read by PICK FILES",
+     .control = {kRoroziri, CHANGECAL, CHANGECAL_A}},
+    {.name = "Change ORVEX Calibration: B", .type = Double, .defaultValue = 0.0,
+     .meaning = "new calibration term B written into the chosen data files", .storage = "the panel, read by PICK FILES",
+     .control = {kRoroziri, CHANGECAL, CHANGECAL_B}},
+    {.name = "Change Odyssey Calibration: A", .type = Double, .defaultValue = 0.0,
+     .meaning = "new calibration term A of the Odyssey form", .storage = "the panel",
+     .control = {kRoroziri, CHANGECAL2, CHANGECAL2_A}},
+    {.name = "Change Odyssey Calibration: B", .type = Double, .defaultValue = 0.0,
+     .meaning = "new calibration term B of the Odyssey form", .storage = "the panel",
+     .control = {kRoroziri, CHANGECAL2, CHANGECAL2_B}},
+    {.name = "Recalibrate Special: Source Panel", .type = Int, .defaultValue = 0, .minValue = 0,
+     .maxValue = kSpectrumSlotCount - 1, .outOfRange = OutOfRange::Clamp,
+     .meaning = "spectrum window whose calibration terms are copied", .storage = "the panel, read by Apply",
+     .control = {kRoroziri, RECALSPEC, RECALSPEC_SOURCE}},
+    {.name = "Recalibrate Special: Target Panel", .type = Int, .defaultValue = 0, .minValue = 0,
+     .maxValue = kSpectrumSlotCount - 1, .outOfRange = OutOfRange::Clamp,
+     .meaning = "spectrum window that takes them", .storage = "the panel, read by Apply",
+     .control = {kRoroziri, RECALSPEC, RECALSPEC_TARGET}},
+
+    // ------------------------------------------------------------ batch re-phasing (REPHASENEW, REPHASEQFD)
+    {.name = "Batch Rephase as NEW: Baseline Scaler", .type = Double, .defaultValue = 200.0,
+     .meaning = "multiple of the noise width in the baseline threshold of the re-phased spectrum",
+     .storage = "the panel, copied into each worker's ProcessData::baselineScaler", .control = {kBatch, REPHASENEW, REPHASENEW_BLINESCALER}},
+    {.name = "Batch Rephase as NEW: RePhase S/N Threshold", .type = Double, .defaultValue = 10.0,
+     .meaning = "multiple of the noise width in the scoring threshold of the section re-phasing",
+     .storage = "the panel, copied into each worker's ProcessData::rephaseSnThreshold", .control = {kBatch, REPHASENEW, REPHASENEW_REPHASESN}},
+    {.name = "Batch Rephase as NEW: Phase S/N Threshold", .type = Double, .defaultValue = 10.0,
+     .meaning = "copied into the workers; the re-phasing chain does not read it",
+     .storage = "the panel, copied into each worker's ProcessData::phaseSnThreshold", .control = {kBatch, REPHASENEW, REPHASENEW_PHASESN}},
+    {.name = "Batch Rephase as NEW: Number of Rephase Sections", .type = Int, .defaultValue = 20, .minValue = 1,
+     .maxValue = kMaxRephaseSections, .outOfRange = OutOfRange::Clamp,
+     .meaning = "sections the transient is re-phased in", .storage = "the panel, copied into each worker's ProcessData::rephaseSections",
+     .control = {kBatch, REPHASENEW, REPHASENEW_SECTIONS}},
+    {.name = "Batch Rephase as NEW: Baseline Correct", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "remove the baseline of the re-phased spectrum", .storage = "the panel, copied into each worker's ProcessData",
+     .control = {kBatch, REPHASENEW, REPHASENEW_BASELINE}},
+    {.name = "Batch Rephase as QFD: Zerofills", .type = Int, .defaultValue = kDefaultZeroFillCount, .minValue = 0,
+     .maxValue = kMaxZerofills, .outOfRange = OutOfRange::Clamp,
+     .meaning = "the transient is zero-filled to 2^Zerofills times its length before the phased FFT",
+     .storage = "the panel, copied into each worker's ProcessData::zerofills", .control = {kBatch, REPHASEQFD, REPHASEQFD_ZEROFILLS}},
+    {.name = "Batch Rephase as QFD: Baseline Scaler", .type = Double, .defaultValue = 200.0,
+     .meaning = "multiple of the noise width in the baseline threshold of the re-phased spectrum",
+     .storage = "the panel, copied into each worker's ProcessData::baselineScaler", .control = {kBatch, REPHASEQFD, REPHASEQFD_BLINESCALER}},
+    {.name = "Batch Rephase as QFD: RePhase S/N Threshold", .type = Double, .defaultValue = 10.0,
+     .meaning = "multiple of the noise width in the scoring threshold of the section re-phasing",
+     .storage = "the panel, copied into each worker's ProcessData::rephaseSnThreshold", .control = {kBatch, REPHASEQFD, REPHASEQFD_REPHASESN}},
+    {.name = "Batch Rephase as QFD: Phase S/N Threshold", .type = Double, .defaultValue = 10.0,
+     .meaning = "copied into the workers; the re-phasing chain does not read it",
+     .storage = "the panel, copied into each worker's ProcessData::phaseSnThreshold", .control = {kBatch, REPHASEQFD, REPHASEQFD_PHASESN}},
+    {.name = "Batch Rephase as QFD: Number of Rephase Sections", .type = Int, .defaultValue = 20, .minValue = 1,
+     .maxValue = kMaxRephaseSections, .outOfRange = OutOfRange::Clamp,
+     .meaning = "sections the transient is re-phased in", .storage = "the panel, copied into each worker's ProcessData::rephaseSections",
+     .control = {kBatch, REPHASEQFD, REPHASEQFD_SECTIONS}},
+    {.name = "Batch Rephase as QFD: Baseline Correct", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "remove the baseline of the re-phased spectrum", .storage = "the panel, copied into each worker's ProcessData::baselineOption",
+     .control = {kBatch, REPHASEQFD, REPHASEQFD_BASELINE}},
+
+    // ------------------------------------------------------------ Joint Time and Frequency Analysis (ZOV)
+    {.name = "Segmentation: Initial Datapoints to Skip", .type = Int, .defaultValue = 0, .minValue = 0,
+     .maxValue = std::numeric_limits<int>::max(), .outOfRange = OutOfRange::Clamp,
+     .meaning = "points skipped before the first segment", .storage = "the panel, read by Process",
+     .control = {kBatch, ZOV, ZOV_SKIP}},
+    {.name = "Segmentation: Create Maximum Number of Files", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "make as many segments as fit", .storage = "the panel", .control = {kBatch, ZOV, ZOV_MAXFILES}},
+    {.name = "Segmentation: Show Files In ORVEX", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "keep the segment windows open", .storage = "the panel", .control = {kBatch, ZOV, ZOV_ORVEX}},
+    {.name = "Segmentation: Available panels", .type = Int, .defaultValue = 0, .minValue = 0,
+     .maxValue = kSpectrumSlotCount, .outOfRange = OutOfRange::Clamp,
+     .meaning = "how many segment windows to keep open", .storage = "the panel", .control = {kBatch, ZOV, ZOV_PANELS}},
+    {.name = "Segmentation: Process Automatically", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+     .meaning = "process each segment with the options below", .storage = "the panel", .control = {kBatch, ZOV, ZOV_PROCESS}},
+    {.name = "Segmentation: Domain", .type = Choice, .defaultValue = 0, .choices = kSegmentDomainChoices,
+     .meaning = "x axis of each processed segment: time, m/z, frequency or data point", .storage = "the panel",
+     .control = {kBatch, ZOV, ZOV_DOMAIN}},
+    {.name = "Segmentation: Truncations", .type = Int, .defaultValue = kDefaultTruncateCount, .minValue = 0,
+     .maxValue = kMaxTruncations, .outOfRange = OutOfRange::Clamp,
+     .meaning = "handed to Processing Options' Truncations for each segment", .storage = "the panel",
+     .control = {kBatch, ZOV, ZOV_TRUNCATE}},
+    {.name = "Segmentation: Zerofills", .type = Int, .defaultValue = 0, .minValue = 0, .maxValue = kMaxZerofills,
+     .outOfRange = OutOfRange::Clamp,
+     .meaning = "handed to Processing Options' Zerofills for each segment", .storage = "the panel",
+     .control = {kBatch, ZOV, ZOV_ZEROFILL}},
+    {.name = "Segmentation: Apodization", .type = Choice, .defaultValue = kApodizeNone, .choices = kChainApodizationChoices,
+     .meaning = "handed to Processing Options' Apodization (same ring) for each segment", .storage = "the panel",
+     .control = {kBatch, ZOV, ZOV_APODIZE}},
+    {.name = "Segmentation: Baseline Correct", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "handed to Processing Options' Baseline Correct", .storage = "the panel", .control = {kBatch, ZOV, ZOV_BASELINE}},
+    {.name = "Segmentation: Center Of Frequency", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "compute the centre of frequency of each segment", .storage = "the panel", .control = {kBatch, ZOV, ZOV_COF}},
+    {.name = "Segmentation: Plot Center Of Frequency", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "plot it and the sweep rate", .storage = "the panel", .control = {kBatch, ZOV, ZOV_PLOTCOF}},
+    {.name = "Segmentation: Threshold", .type = Double, .defaultValue = 0.0,
+     .meaning = "lowest value that counts in the centre of frequency", .storage = "the panel", .control = {kBatch, ZOV, ZOV_COFTHRESH}},
+    {.name = "Segmentation: Zoom to specific range", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "zoom each segment window to Minimum .. Maximum Value", .storage = "the panel", .control = {kBatch, ZOV, ZOV_ZOOM}},
+    {.name = "Segmentation: Minimum Value", .type = Double, .defaultValue = 0.0,
+     .meaning = "low end of that zoom, in the window's x units", .storage = "the panel", .control = {kBatch, ZOV, ZOV_MIN}},
+    {.name = "Segmentation: Maximum Value", .type = Double, .defaultValue = 0.0,
+     .meaning = "high end of that zoom", .storage = "the panel", .control = {kBatch, ZOV, ZOV_MAX}},
+    {.name = "Segmentation: Plot Freq or m/z versus Fraction Number", .type = Switch, .defaultValue = 0, .minValue = 0,
+     .maxValue = 1, .meaning = "plot the apex of the strongest peak of each segment", .storage = "the panel",
+     .control = {kBatch, ZOV, ZOV_PLOT}},
+    {.name = "Segmentation: Switch Units to Datapoints", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "read with the options and not used", .storage = "the panel", .control = {kBatch, ZOV, ZOV_SWITCH}},
+    {.name = "Segmentation: Save Files to Disk", .type = Switch, .defaultValue = 0, .minValue = 0, .maxValue = 1,
+     .meaning = "save each segment", .storage = "the panel", .control = {kBatch, ZOV, ZOV_SAVE}},
+    {.name = "Segmentation: Filetype", .type = Choice, .defaultValue = 0, .choices = kSegmentFileChoices,
+     .meaning = "a saved segment is a CSV export or a transient data file", .storage = "the panel",
+     .control = {kBatch, ZOV, ZOV_TYPE}},
+    {.name = "Segmentation: Filename", .type = Text, .defaultText = "",
+     .meaning = "base name of the saved segments", .storage = "the panel", .control = {kBatch, ZOV, ZOV_NAME}},
+
+    // ------------------------------------------------------------ roroziri.ini
+    {.name = "External archiver", .type = Text, .defaultText = kDefaultZipToolPath,
+     .meaning = "program that unpacks '.Z' containers; an empty value switches unpacking off",
+     .storage = "gZipToolPath and gZipEnabled (program/spectrum_state.h)", .fileKey = "roroziri.ini: WINZIP"},
+    {.name = "Temporary folder", .type = Text, .defaultText = kDefaultTempFolder,
+     .meaning = "folder of the temporary copies of unpacked files; probed, and offered to be created, when read",
+     .storage = "gTempFolder (program/spectrum_state.h)", .fileKey = "roroziri.ini: TEMP"},
+    {.name = "Highest mass", .type = Double, .defaultValue = kDefaultHighMass,
+     .meaning = "when positive, a window that first switches to m/z shows no higher m/z; an empty value asks the user",
+     .storage = "gHighMass (program/program_settings.h)", .fileKey = "roroziri.ini: HIGHMASS"},
+    {.name = "Reader of dropped files", .type = Int, .defaultValue = kDefaultDragDropType, .minValue = 0,
+     .maxValue = 2,
+     .meaning = "ORVEX 0 (also an empty value), ODYSSEY 1, BRUKER 2; any other text changes nothing",
+     .storage = "gDragDropType (program/program_settings.h)", .fileKey = "roroziri.ini: DRAGNDROPFTYPE"},
+    {.name = "Auto-calibration error limit", .type = Double, .defaultValue = kDefaultAutoCalMassErrorLimit,
+     .meaning = "largest error at which a peak is matched to a calibrant in automatic calibration",
+     .storage = "gAutoCalMassErrorLimit (program/program_settings.h)",
+     .fileKey = "roroziri.ini: AUTOCALMASSERRORLIMIT"},
+    {.name = "Auto-calibration error unit", .type = Int, .defaultValue = kDefaultAutoCalUnits, .minValue = 0,
+     .maxValue = 1,
+     .meaning = "unit of that limit: 1 ppm, 0 Da", .storage = "gAutoCalUnits (program/program_settings.h)",
+     .fileKey = "roroziri.ini: AUTOCALUNITS"},
+    {.name = "Show the isotope-cluster fit (installation)", .type = Switch, .defaultValue = kDefaultThrashWindow,
+     .minValue = 0, .maxValue = 1,
+     .meaning = "'OFF' or 'off' gives 0, any other value 1; the preference set's THRASHWINDOW replaces it",
+     .storage = "gThrashWindow (program/program_settings.h)", .fileKey = "roroziri.ini: THRASHWINDOW"},
+    {.name = "Right-drag zoom", .type = Switch, .defaultValue = kDefaultQuickZoom, .minValue = 0, .maxValue = 1,
+     .meaning = "'OFF' or 'off' gives 0, any other value 1: zoom by dragging with the right mouse button",
+     .storage = "gQuickZoom (program/program_settings.h)", .fileKey = "roroziri.ini: QUICKZOOM"},
+    {.name = "Time every FFT", .type = Switch, .defaultValue = kDefaultFftSpeed, .minValue = 0, .maxValue = 1,
+     .meaning = "'OFF' or 'off' gives 0, any other value 1: the real transform's time is traced",
+     .storage = "gFftSpeed (program/transform_state.h)", .fileKey = "roroziri.ini: FFTSPEED"},
+
+    // ------------------------------------------------------------ preference.ini
+    {.name = "Load the preference set in new windows", .type = Int, .defaultValue = kDefaultAutoLoad,
+     .meaning = "not 0: a window re-reads the preference set when it is set up",
+     .storage = "gAutoLoad (program/preference_files.h)", .fileKey = "preference.ini: AUTOLOAD"},
+    {.name = "Save the preference set when applied", .type = Int, .defaultValue = kDefaultAutoSave,
+     .meaning = "not 0: applying the preferences saves the set",
+     .storage = "gAutoSave (program/preference_files.h)", .fileKey = "preference.ini: AUTOSAVE"},
+    {.name = "Reader of dropped files (user)", .type = Int, .defaultValue = kDefaultDragDropType,
+     .meaning = "0 data station, 1 Odyssey, 2 Bruker; replaces roroziri.ini's DRAGNDROPFTYPE",
+     .storage = "gDragDropType (program/program_settings.h)", .fileKey = "preference.ini: DRAGNDROPTYPE"},
+    {.name = "Preference set", .type = Text,
+     .meaning = "the preference set start-up loads (default.txt in the preference folder when new)",
+     .storage = "gPrefSetPath (program/preference_files.h)", .fileKey = "preference.ini: FILE"},
+    {.name = "Plot tool", .type = Text,
+     .meaning = "the program File > Export to Graphyte starts",
+     .storage = "gToolPath (program/preference_files.h)", .fileKey = "preference.ini: TOOL"},
+
+    // ------------------------------------------------------------ preference set: display keys
+    {.name = "Trace colour", .type = Int, .defaultValue = kDefaultTraceColor, .minValue = 0, .maxValue = 0xFFFFFF,
+     .meaning = "colour of the spectrum trace, 0xRRGGBB", .storage = "gTraceColor (program/preference_files.h)",
+     .fileKey = "preference set: COLOR"},
+    {.name = "Plot style", .type = Int, .defaultValue = kDefaultTraceStyle, .minValue = 0, .maxValue = 7,
+     .meaning = "0 thin line, 1 connected points, 2 scatter, 3 vertical bar, 4 horizontal bar, 5 fat line, 6 thin step, 7 fat step",
+     .storage = "gTraceStyle (program/preference_files.h)", .fileKey = "preference set: LINESTYLE"},
+    {.name = "Trace thickness", .type = Int, .defaultValue = kDefaultTraceThickness, .minValue = 1,
+     .maxValue = kMaxTraceThickness, .outOfRange = OutOfRange::ReadAsDefault,
+     .meaning = "thickness of the trace in pixels; a value outside the thickness control's range is read as 1",
+     .storage = "gTraceThickness (program/preference_files.h)", .fileKey = "preference set: LINETHICK"},
+    {.name = "Plot background", .type = Int, .defaultValue = kDefaultPlotBgColor, .minValue = 0, .maxValue = 0xFFFFFF,
+     .meaning = "colour of the plot area, 0xRRGGBB", .storage = "gPlotBgColor (program/preference_files.h)",
+     .fileKey = "preference set: BGCOLOR"},
+    {.name = "Zoom and pan", .type = Int, .defaultValue = kDefaultZoomPan,
+     .meaning = "not 0: the graph zooms and pans with the mouse", .storage = "gZoomPan (program/preference_files.h)",
+     .fileKey = "preference set: ZOOMPAN"},
+    {.name = "Preview", .type = Int, .defaultValue = kDefaultPreview,
+     .meaning = "not 0: graph settings are tried on the current window while the preferences are open",
+     .storage = "gPreview (program/preference_files.h)", .fileKey = "preference set: PREVIEW"},
+    {.name = "Grid", .type = Int, .defaultValue = kDefaultGridOn,
+     .meaning = "not 0: x and y grid lines", .storage = "gGridOn (program/preference_files.h)",
+     .fileKey = "preference set: GRID"},
+    {.name = "Horizontal cursor", .type = Int, .defaultValue = kDefaultAddCursor,
+     .meaning = "not 0: a horizontal cursor with its height read-out", .storage = "gAddCursor (program/preference_files.h)",
+     .fileKey = "preference set: ADDCURSOR"},
+    {.name = "FFT timing", .type = Int, .defaultValue = kDefaultCheckFft,
+     .meaning = "copied into gFftSpeed when the preferences are applied",
+     .storage = "gCheckFft (program/preference_files.h)", .fileKey = "preference set: CHECKFFT"},
+    {.name = "Right-drag zoom off", .type = Int, .defaultValue = kDefaultDisableRightZoom,
+     .meaning = "not 0: no right-button drag zoom; gQuickZoom becomes its negation when applied",
+     .storage = "gDisableRightZoom (program/preference_files.h)", .fileKey = "preference set: DISABLERIGHTZOOM"},
+    {.name = "Process on load", .type = Int, .defaultValue = kDefaultProcessOrvexAuto,
+     .meaning = "not 0: a window set up with AUTOLOAD on is processed at once",
+     .storage = "gProcessOrvexAuto (program/preference_files.h)", .fileKey = "preference set: PROCESSORVEX"},
+    {.name = "Show the isotope-cluster fit", .type = Int, .defaultValue = kDefaultThrashWindow,
+     .meaning = "not 0: the isotope-cluster fit is shown while it runs",
+     .storage = "gThrashWindow (program/program_settings.h)", .fileKey = "preference set: THRASHWINDOW"},
+    {.name = "Zoom to the mass range", .type = Int, .defaultValue = kDefaultDoMassRange,
+     .meaning = "not 0: new windows, and the current one when applied, zoom to LEFTRANGE .. RIGHTRANGE",
+     .storage = "gDoMassRange (program/preference_files.h)", .fileKey = "preference set: DOMASSRANGE"},
+    {.name = "Mass range, low end", .type = Double, .defaultValue = kDefaultMassRangeLeft,
+     .meaning = "low end of that range, in the window's x units; a value that is no finite number is read as 0",
+     .storage = "gMassRangeLeft (program/preference_files.h)", .fileKey = "preference set: LEFTRANGE"},
+    {.name = "Mass range, high end", .type = Double, .defaultValue = kDefaultMassRangeRight,
+     .meaning = "high end of that range", .storage = "gMassRangeRight (program/preference_files.h)",
+     .fileKey = "preference set: RIGHTRANGE"},
+    {.name = "Label font", .type = Int, .defaultValue = kDefaultTextFontIndex, .minValue = 0, .maxValue = 14,
+     .meaning = "font of peak labels, index in the preferences' font list",
+     .storage = "gTextFontIndex (program/preference_files.h)", .fileKey = "preference set: TEXTFONT"},
+    {.name = "Label size", .type = Int, .defaultValue = kDefaultTextSizeIndex, .minValue = 0, .maxValue = 13,
+     .meaning = "size of peak labels, index in the preferences' size list",
+     .storage = "gTextSizeIndex (program/preference_files.h)", .fileKey = "preference set: TEXTSIZE"},
+
+    // ------------------------------------------------------------ preference set: decimals keys
+    {.name = "Decimals of m/z", .type = Int, .defaultValue = kDefaultDecimalsMz, .minValue = 0,
+     .maxValue = kMaxDecimals, .outOfRange = OutOfRange::Refuse,
+     .meaning = "decimals of m/z in peak lists, peak labels and the calibration table; a number no list can show changes nothing",
+     .storage = "gDecimalsMz (program/preference_files.h)", .fileKey = "preference set: DECIMALSMZ"},
+    {.name = "Decimals of frequency", .type = Int, .defaultValue = kDefaultDecimalsFreq, .minValue = 0,
+     .maxValue = kMaxDecimals, .outOfRange = OutOfRange::Refuse,
+     .meaning = "decimals of frequencies", .storage = "gDecimalsFreq (program/preference_files.h)",
+     .fileKey = "preference set: DECIMALSFREQ"},
+    {.name = "Decimals of error", .type = Int, .defaultValue = kDefaultDecimalsErr, .minValue = 0,
+     .maxValue = kMaxDecimals, .outOfRange = OutOfRange::Refuse,
+     .meaning = "decimals of mass errors", .storage = "gDecimalsErr (program/preference_files.h)",
+     .fileKey = "preference set: DECIMALSERR"},
+    {.name = "Decimals of abundance", .type = Int, .defaultValue = kDefaultDecimalsAbun, .minValue = 0,
+     .maxValue = kMaxDecimals, .outOfRange = OutOfRange::Refuse,
+     .meaning = "decimals of abundances", .storage = "gDecimalsAbun (program/preference_files.h)",
+     .fileKey = "preference set: DECIMALSABUN"},
+
+    // ------------------------------------------------------------ preference set: element limits
+    // One key per set: the digit n is 1 for the formula calculator, 2 for the single-formula
+    // calculator (gElementLimits1, gElementLimits2 of program/preference_files.h).
+    {.name = "Most carbon atoms", .type = Int, .defaultValue = ElementLimitSet{}.carbonMax,
+     .meaning = "largest number of carbon atoms in a formula; -1 no limit", .storage = "ElementLimitSet::carbonMax",
+     .fileKey = "preference set: CARBONMAXn"},
+    {.name = "Most hydrogen atoms", .type = Int, .defaultValue = ElementLimitSet{}.hydrogenMax,
+     .meaning = "largest number of hydrogen atoms; -1 no limit", .storage = "ElementLimitSet::hydrogenMax",
+     .fileKey = "preference set: HYDROGENMAXn"},
+    {.name = "Most nitrogen atoms", .type = Int, .defaultValue = ElementLimitSet{}.nitrogenMax,
+     .meaning = "largest number of nitrogen atoms", .storage = "ElementLimitSet::nitrogenMax",
+     .fileKey = "preference set: NITROGENMAXn"},
+    {.name = "Most oxygen atoms", .type = Int, .defaultValue = ElementLimitSet{}.oxygenMax,
+     .meaning = "largest number of oxygen atoms", .storage = "ElementLimitSet::oxygenMax",
+     .fileKey = "preference set: OXYGENMAXn"},
+    {.name = "Most sulfur atoms", .type = Int, .defaultValue = ElementLimitSet{}.sulfurMax,
+     .meaning = "largest number of sulfur atoms", .storage = "ElementLimitSet::sulfurMax",
+     .fileKey = "preference set: SULFURMAXn"},
+    {.name = "Most phosphorus atoms", .type = Int, .defaultValue = ElementLimitSet{}.phosphorousMax,
+     .meaning = "largest number of phosphorus atoms", .storage = "ElementLimitSet::phosphorousMax",
+     .fileKey = "preference set: PHOSPHOROUSMAXn"},
+    {.name = "Most atoms of user element 1", .type = Int, .defaultValue = ElementLimitSet{}.userMax[0],
+     .meaning = "largest number of atoms of the first user-defined element", .storage = "ElementLimitSet::userMax[0]",
+     .fileKey = "preference set: USER1MAXn"},
+    {.name = "Most atoms of user element 2", .type = Int, .defaultValue = ElementLimitSet{}.userMax[1],
+     .meaning = "the second user-defined element", .storage = "ElementLimitSet::userMax[1]",
+     .fileKey = "preference set: USER2MAXn"},
+    {.name = "Most atoms of user element 3", .type = Int, .defaultValue = ElementLimitSet{}.userMax[2],
+     .meaning = "the third user-defined element", .storage = "ElementLimitSet::userMax[2]",
+     .fileKey = "preference set: USER3MAXn"},
+    {.name = "Most atoms of user element 4", .type = Int, .defaultValue = ElementLimitSet{}.userMax[3],
+     .meaning = "the fourth user-defined element", .storage = "ElementLimitSet::userMax[3]",
+     .fileKey = "preference set: USER4MAXn"},
+    {.name = "Most atoms of user element 5", .type = Int, .defaultValue = ElementLimitSet{}.userMax[4],
+     .meaning = "the fifth user-defined element", .storage = "ElementLimitSet::userMax[4]",
+     .fileKey = "preference set: USER5MAXn"},
+    {.name = "Most atoms of user element 6", .type = Int, .defaultValue = ElementLimitSet{}.userMax[5],
+     .meaning = "the sixth user-defined element", .storage = "ElementLimitSet::userMax[5]",
+     .fileKey = "preference set: USER6MAXn"},
+    {.name = "Allow radicals", .type = Int, .defaultValue = ElementLimitSet{}.allowRads,
+     .meaning = "not 0: formulas with an odd electron count are kept", .storage = "ElementLimitSet::allowRads",
+     .fileKey = "preference set: ALLOWRADSn"},
+    {.name = "Mass accuracy (ppm)", .type = Double, .defaultValue = ElementLimitSet{}.massAccuracy,
+     .meaning = "mass error a formula may have, ppm; a value that is no finite number is read as 0",
+     .storage = "ElementLimitSet::massAccuracy", .fileKey = "preference set: MASSACCURACYn"},
+    {.name = "Positive-ion mode", .type = Int, .defaultValue = ElementLimitSet{}.posMode,
+     .meaning = "not 0: formulas are sought for positive ions", .storage = "ElementLimitSet::posMode",
+     .fileKey = "preference set: POSMODEn"},
+    {.name = "Negative-ion mode", .type = Int, .defaultValue = ElementLimitSet{}.negMode,
+     .meaning = "not 0: formulas are sought for negative ions", .storage = "ElementLimitSet::negMode",
+     .fileKey = "preference set: NEGMODEn"},
+    {.name = "Neutral mode", .type = Int, .defaultValue = ElementLimitSet{}.neuMode,
+     .meaning = "not 0: formulas are sought for neutral molecules", .storage = "ElementLimitSet::neuMode",
+     .fileKey = "preference set: NEUMODEn"},
+};
+// clang-format on
+#pragma GCC diagnostic pop
+
+bool inRange(const SettingDefinition& d, double value) {
+    return value >= d.minValue && value <= d.maxValue;
+}
+
+} // namespace
+
+std::span<const SettingDefinition> settingDefinitions() {
+    return kDefinitions;
+}
+
+const SettingDefinition* findSettingOfControl(std::string_view resource, int panel, int control) {
+    for (const SettingDefinition& d : kDefinitions) {
+        if (d.control.resource == resource && d.control.panel == panel && d.control.control == control)
+            return &d;
+    }
+    return nullptr;
+}
+
+const SettingDefinition* findSettingOfKey(std::string_view fileKey) {
+    for (const SettingDefinition& d : kDefinitions) {
+        if (!fileKey.empty() && d.fileKey == fileKey)
+            return &d;
+    }
+    return nullptr;
+}
+
+std::optional<double> admitSettingValue(const SettingDefinition& definition, double value) {
+    if (!definition.hasRange() || inRange(definition, value))
+        return value;
+    switch (definition.outOfRange) {
+    case OutOfRange::Keep:
+        return value;
+    case OutOfRange::Clamp:
+        return std::clamp(value, definition.minValue, definition.maxValue);
+    case OutOfRange::ReadAsDefault:
+        return definition.defaultValue;
+    case OutOfRange::Refuse:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> admitSettingValue(const SettingDefinition& definition, int value) {
+    const std::optional<double> admitted = admitSettingValue(definition, static_cast<double>(value));
+    if (!admitted)
+        return std::nullopt;
+    return static_cast<int>(std::lround(*admitted));
+}
+
+int admitKeyValue(std::string_view fileKey, int value, int current) {
+    const SettingDefinition* definition = findSettingOfKey(fileKey);
+    if (definition == nullptr)
+        return value;
+    return admitSettingValue(*definition, value).value_or(current);
+}
+
+double admitKeyValue(std::string_view fileKey, double value, double current) {
+    const SettingDefinition* definition = findSettingOfKey(fileKey);
+    if (definition == nullptr)
+        return value;
+    return admitSettingValue(*definition, value).value_or(current);
+}
+
+void applySettingDefinitions(int panel, std::string_view resource, int panelId) {
+    if (panel <= 0)
+        return;
+    for (const SettingDefinition& d : kDefinitions) {
+        if (d.control.resource != resource || d.control.panel != panelId)
+            continue;
+        const int control = d.control.control;
+        switch (d.type) {
+        case SettingType::Int:
+        case SettingType::Double:
+            if (d.hasRange())
+                ui::setCtrlRange(panel, control, d.minValue, d.maxValue);
+            if (d.type == SettingType::Int)
+                ui::setCtrlVal(panel, control, static_cast<int>(d.defaultValue));
+            else
+                ui::setCtrlVal(panel, control, d.defaultValue);
+            break;
+        case SettingType::Switch:
+            ui::setCtrlVal(panel, control, static_cast<int>(d.defaultValue));
+            break;
+        case SettingType::Choice: {
+            ui::DataType type = ui::DataType::Int;
+            ui::getCtrlDataType(panel, control, type);
+            int index = -1;
+            const ui::Value value = type == ui::DataType::Int ? ui::Value(static_cast<int>(d.defaultValue))
+                                                              : ui::Value(d.defaultValue);
+            if (ui::getIndexFromValue(panel, control, index, value) == ui::UIE_OK && index >= 0)
+                ui::setCtrlIndex(panel, control, index);
+            break;
+        }
+        case SettingType::Text:
+            ui::setCtrlVal(panel, control, d.defaultText);
+            break;
+        }
+    }
+}
+
+int loadSettingPanel(int parentPanel, std::string_view resource, int panelId) {
+    const int panel = ui::loadPanel(parentPanel, resource, panelId);
+    applySettingDefinitions(panel, resource, panelId);
+    return panel;
+}
