@@ -168,7 +168,7 @@ void openDroppedFile(const std::string& path) {
             record.hzppt = record.bandwidth / record.pointCount;
         if (record.domain == kDomainFrequencyFile) {
             slot.xAxisMode = kAxisMz;
-            PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
+            showMzAxis(slot.menuBar);
         } else if (record.domain == kDomainFrequency) {
             slot.xAxisMode = kAxisFrequency;
         }

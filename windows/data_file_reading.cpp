@@ -12,9 +12,10 @@
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/spectrum_slots.h"
-#include "windows/float_menu.h"
+#include "windows/display_preferences.h"
 #include "windows/pan_zoom.h"
-#include "windows/spectrum_window.h"
+#include "windows/trace_drawing.h"
+#include "windows/window_actions.h"
 
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
@@ -186,9 +187,9 @@ void finishFloat64Set(int first, int second, const DataFileExtras& extras) {
         Zoomexact(larger, smaller, second, second);
     }
     gCurrentSlot = first;
-    FloatMenuCallback(0, FLOAT_MENU_XUNITS_MZ, nullptr, slotAt(first).panel);
+    showMzAxis(slotAt(first).menuBar);
     gCurrentSlot = second;
-    FloatMenuCallback(0, FLOAT_MENU_XUNITS_MZ, nullptr, slotAt(second).panel);
+    showMzAxis(slotAt(second).menuBar);
     setGraphAttributeOn(second);
     gPhasingMode = 0;
     setGraphAttributeOn(first);

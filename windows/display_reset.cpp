@@ -2,7 +2,7 @@
 
 #include "program/preference_files.h"
 #include "program/spectrum_state.h"
-#include "windows/spectrum_window.h"
+#include "windows/trace_drawing.h"
 
 #include "platform/ui/controls.h"
 #include "platform/ui/graph.h"

@@ -3,10 +3,12 @@
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 #include "windows/chromatograms.h"
-#include "windows/graph_events.h"
-#include "windows/plot_menu.h"
-#include "windows/spectrum_window.h"
+#include "windows/cursor_readouts.h"
+#include "windows/display_preferences.h"
+#include "windows/lcms_scans.h"
 #include "windows/text_annotations.h"
+#include "windows/trace_drawing.h"
+#include "windows/window_actions.h"
 
 #include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
@@ -24,21 +26,6 @@
 #include <utility>
 
 namespace {
-
-void zoomToStoredRange(SpectrumSlot& slot, void* callbackData) {
-    WaitCursorScope wait;
-    showStoredRange(slot);
-    if (!callbackData)
-        Update_Display(slot, gCurrentSlot);
-}
-
-void zoomLast(SpectrumSlot& slot, void* callbackData) {
-    WaitCursorScope wait;
-    std::swap(slot.viewStart, slot.prevStart);
-    std::swap(slot.viewEnd, slot.prevEnd);
-    if (!callbackData)
-        Update_Display(slot, gCurrentSlot);
-}
 
 // Open Spectrum: the scan under the cross cursor of the chromatogram window in a new
 // window, on the Peak List axis.
@@ -113,12 +100,12 @@ void showIonChromatogram(int panel, bool selected) {
 void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int panel) {
     int bar = 0;
     ui::getPanelMenuBar(panel, bar);
-    const auto forward = [&](int plotItem) { PlotMenuCallback(bar, plotItem, callbackData, panel); };
+    const bool redraw = callbackData == nullptr;
     SpectrumSlot* slot = currentSpectrumSlot();
 
     switch (menuItem) {
     case FLOAT_MENU_IN:
-        forward(PLOTMENU_ZOOM_IN);
+        zoomIn(redraw);
         break;
     case FLOAT_MENU_INALL: {
         WaitCursorScope wait;
@@ -126,22 +113,20 @@ void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int pa
         break;
     }
     case FLOAT_MENU_LAST:
-        if (slot)
-            zoomLast(*slot, callbackData);
+        zoomLast(redraw);
         break;
     case FLOAT_MENU_ZOOMFULLALL:
         zoomAllFull();
         break;
     case FLOAT_MENU_ZOOMFULLDISPLAY:
     case FLOAT_MENU_FULL_DISPLAY:
-        if (slot)
-            zoomToStoredRange(*slot, callbackData);
+        zoomFullDisplay(redraw);
         break;
     case FLOAT_MENU_FULL_SET:
-        forward(PLOTMENU_ZOOM_FULL_SET);
+        zoomFullSet();
         break;
     case FLOAT_MENU_FULL_RESET:
-        forward(PLOTMENU_ZOOM_FULL_RESET);
+        zoomFullReset(redraw);
         break;
     case FLOAT_MENU_EXACT:
         if (slot) {
@@ -150,31 +135,31 @@ void FloatMenuCallback(int /*menuBar*/, int menuItem, void* callbackData, int pa
         }
         break;
     case FLOAT_MENU_XUNITS_TIME:
-        forward(PLOTMENU_ATTRIB_XUNITS_TIME);
+        showTimeAxis(bar);
         break;
     case FLOAT_MENU_XUNITS_POINT:
-        forward(PLOTMENU_ATTRIB_XUNITS_POINT);
+        showDataPointAxis(bar);
         break;
     case FLOAT_MENU_XUNITS_MZ:
-        forward(PLOTMENU_ATTRIB_XUNITS_MZ);
+        showMzAxis(bar);
         break;
     case FLOAT_MENU_XUNITS_FREQUENCY:
-        forward(PLOTMENU_ATTRIB_XUNITS_FREQUENCY);
+        showFrequencyAxis(bar);
         break;
     case FLOAT_MENU_XUNITS_CHROMAT:
-        forward(PLOTMENU_ATTRIB_XUNITS_CHROMAT);
+        showChromatogramAxis(bar);
         break;
     case FLOAT_MENU_YUNITS_ABSOLUTE:
-        forward(PLOTMENU_ATTRIB_YUNITS_ABSOLUTE);
+        showAbsoluteUnits(bar);
         break;
     case FLOAT_MENU_YUNITS_RELATIVE:
-        forward(PLOTMENU_ATTRIB_YUNITS_RELATIVE);
+        showRelativeUnits(bar);
         break;
     case FLOAT_MENU_YAXIS_LOCAL:
-        forward(PLOTMENU_ATTRIB_YAXIS_LOCAL);
+        showLocalScale(bar);
         break;
     case FLOAT_MENU_YAXIS_GLOBAL:
-        forward(PLOTMENU_ATTRIB_YAXIS_GLOBAL);
+        showGlobalScale(bar);
         break;
     case FLOAT_MENU_CROSSPOS: {
         double x = 0.0;

@@ -3,12 +3,11 @@
 // loaded once at start-up and shared by every window).
 //
 // FloatMenuCallback serves every item. It acts on the current window
-// (gCurrentSlot); the menu bar whose check marks it updates, and that it hands
-// to PlotMenuCallback, is the menu bar of the panel argument, so that other
-// code can call it with menu bar 0, null callback data and a window's panel:
-// item 17 Time, 18 Data Point, 19 m/z, 20 Frequency, 11 Set to Current.
+// (gCurrentSlot); the menu bar whose check marks it updates is the menu bar of
+// the panel argument. What its zoom and unit items do is in
+// windows/window_actions.h (and windows/lcms_scans.h for Time), which other code
+// calls for the same effect.
 
-// Menu callback of FLOAT. A non-null callbackData makes Zoom Last, Zoom Full
-// Display and Display change the ranges without redrawing; it is handed on to
-// PlotMenuCallback unchanged.
+// Menu callback of FLOAT. A non-null callbackData makes Zoom In, Zoom Last, Zoom
+// Full Display, Display and Reset change the ranges without redrawing.
 void FloatMenuCallback(int menuBar, int menuItem, void* callbackData, int panel);

@@ -2,20 +2,14 @@
 
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/spectrum_slots.h"
 #include "program/window_state.h"
-#include "windows/data_file_reading.h"
-#include "windows/float_menu.h"
-#include "windows/pan_zoom.h"
-#include "windows/plot_menu.h"
-#include "windows/spectrum_window.h"
-#include "windows/vendor_file_reading.h"
+#include "windows/cursor_readouts.h"
+#include "windows/trace_drawing.h"
+#include "windows/window_actions.h"
 
 #include "program/spectrum_state.h"
-#include "spectrum/dat_reader.h"
-#include "spectrum/peak_list_reader.h"
-#include "spectrum/spectrum_record.h"
 
-#include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
@@ -27,7 +21,6 @@
 #include "panels/plotting.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -35,23 +28,6 @@
 namespace {
 
 constexpr double kMouseEventInterval = 0.1;
-
-double cursorX(int panel, int cursor) {
-    double x = 0.0;
-    double y = 0.0;
-    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, cursor, x, y);
-    return x;
-}
-
-// True when the panel is the plot panel of a spectrum window.
-bool spectrumWindowPanel(int panel) {
-    if (panel <= 0)
-        return false;
-    for (const SpectrumSlot& slot : gSpectrumSlots)
-        if (slot.panel == panel)
-            return true;
-    return false;
-}
 
 // True when (x, y) lies on the panel's area.
 bool insidePanel(int panel, int x, int y) {
@@ -95,7 +71,7 @@ void rightButtonReleased(const SpectrumSlot& slot, int eventPanel, int x, int y)
         return;
     if (gQuickZoom != 0 && std::abs(gRightPressPixelX - x) >= kRightDragMinPixels && gRightDragPending == 1) {
         ui::graphXFromPanelPixel(slot.panel, PLOTPANEL_GRAPH, x, gRightDragEndX);
-        PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, nullptr, slot.panel);
+        zoomIn();
         gRightDragPending = 0;
         return;
     }
@@ -104,54 +80,13 @@ void rightButtonReleased(const SpectrumSlot& slot, int eventPanel, int x, int y)
 
 } // namespace
 
-// ---------------------------------------------------------------- read-outs
-
-void writeZoomReadouts(int panel, double a, double b) {
-    if (b < a)
-        std::swap(a, b);
-    ui::setCtrlVal(panel, PLOTPANEL_ZOOM, os::formatC("%f - %f", a, b));
-    ui::setCtrlVal(panel, PLOTPANEL_ZOOM_DIFFERENCE, os::formatC("%f", b - a));
-    // Resolving power m / dm of the interval; coinciding cursors resolve infinitely.
-    if (b - a != 0.0)
-        ui::setCtrlVal(panel, PLOTPANEL_RP, os::formatC("%.0f", ((a + b) / 2.0) / (b - a)));
-    else
-        ui::setCtrlVal(panel, PLOTPANEL_RP, "infinity");
-}
-
-void writeCrossReadout(int panel) {
-    double x = 0.0;
-    double y = 0.0;
-    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
-    ui::setCtrlVal(panel, PLOTPANEL_CROSS, os::formatC("%f , %f", x, y));
-}
-
-void refreshCursorReadouts(int panel) {
-    writeZoomReadouts(panel, cursorX(panel, kZoomCursor1), cursorX(panel, kZoomCursor2));
-    writeCrossReadout(panel);
-    bool horizontal = false;
-    ui::getCursorEnabled(panel, PLOTPANEL_GRAPH, kHeightCursor, horizontal);
-    if (horizontal) {
-        double x = 0.0;
-        double y = 0.0;
-        ui::getGraphCursor(panel, PLOTPANEL_GRAPH, kHeightCursor, x, y);
-        ui::setCtrlVal(panel, PLOTPANEL_HEIGHT, os::formatC("%f", y));
-    }
-}
-
 // ---------------------------------------------------------------- graph
-
-void refreshCurrentWindowReadouts(int panel) {
-    if (!spectrumWindowPanel(panel))
-        return;
-    if (const SpectrumSlot* slot = currentSpectrumSlot())
-        refreshCursorReadouts(slot->panel);
-}
 
 int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/, int eventData1,
                   int eventData2) {
     // Other windows bind this callback to their graphs too (the petroleomics plots): a graph
     // that belongs to no spectrum window leaves the spectrum windows and the slots alone.
-    if (!spectrumWindowPanel(panel))
+    if (!isSpectrumWindowPanel(panel))
         return 0;
     const SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
@@ -190,7 +125,7 @@ int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/,
             ui::setGraphCursor(window, PLOTPANEL_GRAPH, 1, lo, y);
             ui::getGraphCursor(window, PLOTPANEL_GRAPH, 2, x, y);
             ui::setGraphCursor(window, PLOTPANEL_GRAPH, 2, hi, y);
-            PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_IN, nullptr, window);
+            zoomIn();
             gCtrlZoomPending = 0;
         }
         break;
@@ -286,18 +221,6 @@ int ManualZoomRange(int /*panel*/, int /*control*/, int event, void* /*callbackD
     return 0;
 }
 
-void showExactZoomPanel() {
-    SpectrumSlot* slot = currentSpectrumSlot();
-    if (!slot)
-        return;
-    slot->panOffset = 0.0;
-    ui::displayPanel(gManualZoomPanel);
-    const double a = cursorX(slot->panel, 1);
-    const double b = cursorX(slot->panel, 2);
-    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, std::min(a, b));
-    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, std::max(a, b));
-}
-
 int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
                          int /*eventData1*/, int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
@@ -306,72 +229,9 @@ int CurrentZoom_callback(int /*panel*/, int /*control*/, int event, void* /*call
     return 0;
 }
 
-void zoomAllToCurrentCursors() {
-    const SpectrumSlot* current = currentSpectrumSlot();
-    if (!current)
-        return;
-    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR, cursorX(current->panel, 1));
-    ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, cursorX(current->panel, 2));
-    for (int i = 0; i < kSpectrumSlotCount; ++i) {
-        if (gSpectrumSlots[static_cast<std::size_t>(i)].inUse == 0)
-            continue;
-        const int previous = gCurrentSlot;
-        gCurrentSlot = i;
-        applyManualZoom(gManualZoomPanel, true, nullptr);
-        gCurrentSlot = previous;
-    }
-}
-
 int ZoomFull_callback(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                       int /*eventData2*/) {
     if (event == ui::EVENT_COMMIT)
         zoomAllFull();
     return 0;
-}
-
-void zoomAllFull() {
-    const int previous = gCurrentSlot;
-    for (int i = 0; i < kSpectrumSlotCount; ++i) {
-        SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
-        if (slot.inUse == 0)
-            continue;
-        gCurrentSlot = i;
-        WaitCursorScope wait;
-        showStoredRange(slot);
-        Update_Display(slot, i);
-    }
-    gCurrentSlot = previous;
-}
-
-// ---------------------------------------------------------------- LC-MS scans
-
-void Open_LCMS_Data_file(const std::string& path) {
-    WaitCursorScope wait;
-    const int index = gCurrentSlot;
-    SpectrumSlot* slot = currentSpectrumSlot();
-    if (!slot)
-        return;
-    SpectrumRecord& record = slot->spectrum;
-    if (slot->xAxisMode == kAxisPoint || slot->xAxisMode == kAxisTime) {
-        const std::string file = scanNameOfPeakList(path);
-        if (record.fileType == kFileTypeNative) {
-            record.samples.reset();
-            Get_Orvex_Data(file, record);
-        } else if (record.fileType == kFileTypeOdyssey) {
-            record.samples.reset();
-            Get_Odyssey_Data(file, record);
-        }
-        record.path = file;
-        return;
-    }
-    // The scan's peak list ("<stem>_Z.pks" for "<stem>.Z") in this slot's new window, on the
-    // Peak List axis. A list that cannot be opened leaves no window: the slot stays free.
-    std::string file = path;
-    if (Get_Orvex_Peak_List(file, record) != 0) {
-        ui::messagePopup(kPeakListMissingTitle, kPeakListMissingText);
-        return;
-    }
-    record.path = file;
-    Initialize_Display(*slot, gMainPanel, index);
-    PlotMenuCallback(slot->menuBar, PLOTMENU_ATTRIB_XUNITS_PEAK_LIST, nullptr, slot->panel);
 }

@@ -1,11 +1,10 @@
 #include "windows/pan_zoom.h"
 
-#include "windows/float_menu.h"
-#include "windows/graph_events.h"
-#include "windows/plot_menu.h"
-#include "windows/spectrum_window.h"
-
 #include "program/program_handles.h"
+#include "program/spectrum_slots.h"
+#include "windows/cursor_readouts.h"
+#include "windows/trace_drawing.h"
+#include "windows/window_actions.h"
 
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
@@ -61,26 +60,6 @@ const char* panRefusal(const SpectrumSlot& slot, bool left, double low, double h
     if (!left && high * 1000.0 >= slot.setEnd * hzPerPoint)
         return kEndOfData;
     return nullptr;
-}
-
-// Takes off the window's graph every line besides the trace and its mirror: the level lines
-// that Charge & Mass and the statistics tools draw across the range they ran on. They belong
-// to that range; left on the graph, they would widen the x axis, which fits the plots, beyond
-// the range a zoom asks for.
-void deleteRangeLines(const SpectrumSlot& slot) {
-    const ui::Panel* p = ui::findPanel(slot.panel);
-    if (p == nullptr)
-        return;
-    const auto control = p->controls.find(PLOTPANEL_GRAPH);
-    if (control == p->controls.end())
-        return;
-    std::vector<int> lines;
-    for (const ui::Plot& plot : control->second.graph.plots)
-        if (plot.kind == ui::PlotKind::Xy && plot.handle != slot.plotHandle &&
-            plot.handle != slot.mirrorPlotHandle)
-            lines.push_back(plot.handle);
-    for (int handle : lines)
-        ui::deleteGraphPlot(slot.panel, PLOTPANEL_GRAPH, handle);
 }
 
 } // namespace
@@ -145,58 +124,6 @@ int ManualZoomCallback(int panel, int control, int event, void* callbackData, in
     return applyManualZoom(panel, control == MANUALZOOM_ZOOM, callbackData);
 }
 
-int applyManualZoom(int panel, bool zoom, void* callbackData) {
-    SpectrumSlot* current = currentSpectrumSlot();
-    if (!current)
-        return 0;
-    SpectrumSlot& slot = *current;
-
-    if (zoom) {
-        WaitCursorScope wait;
-        deleteRangeLines(slot);
-        showStoredRange(slot);
-        Update_Display(slot, gCurrentSlot);
-    }
-
-    double x1 = 0.0;
-    double y1 = 0.0;
-    double x2 = 0.0;
-    double y2 = 0.0;
-    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, x1, y1);
-    ui::getGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, x2, y2);
-    double left = 0.0;
-    double right = 0.0;
-    ui::getCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
-    ui::getCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
-    if (right < left) {
-        std::swap(left, right);
-        ui::setCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
-        ui::setCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
-    }
-    double amin = 0.0;
-    double amax = 0.0;
-    xAxisRange(slot.panel, amin, amax);
-    if (left < amin) {
-        left = amin;
-        ui::setCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
-    }
-    if (left >= amax) {
-        left = amax - 1.0;
-        ui::setCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
-    }
-    if (right > amax) {
-        right = amax;
-        ui::setCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
-    }
-    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, left, y1);
-    ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, right, y2);
-    refreshCurrentWindowReadouts(slot.panel);
-
-    if (zoom)
-        PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, callbackData, slot.panel);
-    return 0;
-}
-
 int ReDrawGraph(double x1, double x2) {
     const SpectrumSlot* slot = currentSpectrumSlot();
     if (!slot)
@@ -241,6 +168,6 @@ int Zoomexact(double mz1, double mz2, int slot, int slotIndex) {
     }
     ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, upper);
     applyManualZoom(gManualZoomPanel, true, nullptr);
-    FloatMenuCallback(0, FLOAT_MENU_FULL_SET, nullptr, current.panel);
+    zoomFullSet();
     return 0;
 }

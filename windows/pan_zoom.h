@@ -5,7 +5,9 @@
 //
 // Exact zoom from other code: write the low limit into MANUALZOOM_LEFT_CURSOR
 // and the high limit into MANUALZOOM_RIGHT_CURSOR of gManualZoomPanel, make the
-// window current, then call applyManualZoom(gManualZoomPanel, true, nullptr).
+// window current, then call applyManualZoom(gManualZoomPanel, true, nullptr)
+// (windows/window_actions.h).
+#include "windows/window_actions.h"
 
 // Callback of the pan buttons MOVE_LEFT and MOVE_RIGHT of a window: on
 // commit, moves the current window's view by one pan step towards lower or
@@ -22,9 +24,7 @@ int SetPanelData(int panel, double x1, double x2);
 // (ordered and kept inside the x axis, the fields corrected); Zoom first shows
 // the stored range and then zooms in to the two limits. Returns 0.
 int ManualZoomCallback(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-// What OK (zoom false) and Zoom (zoom true) do with the limits of the exact-zoom panel panel;
-// callbackData goes on to the window's Zoom In. Returns 0.
-int applyManualZoom(int panel, bool zoom, void* callbackData);
+// What OK and Zoom do is applyManualZoom.
 
 // Zooms the window of slotIndex to an m/z range (callers pass the larger m/z first): makes
 // it the current window and clears its pending first zoom, converts the two m/z values into

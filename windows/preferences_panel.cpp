@@ -6,8 +6,7 @@
 #include "program/program_settings.h"
 #include "program/spectrum_slots.h"
 #include "program/window_state.h"
-#include "windows/graph_events.h"
-#include "windows/plot_menu.h"
+#include "windows/window_actions.h"
 
 #include "program/transform_state.h"
 
@@ -254,26 +253,6 @@ void decimalsFromPage() {
     gDecimalsAbun = ui::ctrlInt(gPeakPrefPage, PEAKPREF_DECIMALSABUN);
 }
 
-// Zoom In takes its range from gMassRangeLeft and gMassRangeRight; for one zoom they hold
-// the clipped copies, and the user's range is put back afterwards.
-class MassRangeOverride {
-public:
-    MassRangeOverride(double left, double right) : left_(gMassRangeLeft), right_(gMassRangeRight) {
-        gMassRangeLeft = left;
-        gMassRangeRight = right;
-    }
-    ~MassRangeOverride() {
-        gMassRangeLeft = left_;
-        gMassRangeRight = right_;
-    }
-    MassRangeOverride(const MassRangeOverride&) = delete;
-    MassRangeOverride& operator=(const MassRangeOverride&) = delete;
-
-private:
-    double left_;
-    double right_;
-};
-
 void applyPreferences() {
     const int p = gGeneralPrefPage;
     SpectrumSlot* slot = currentSpectrumSlot();
@@ -482,54 +461,6 @@ void showPreferencesPanel() {
     if (loaded(p))
         setDropReaderRadios(gDragDropType);
     fillPetroAndPeaklistPages();
-}
-
-// ---------------------------------------------------------------- the automatic m/z range
-
-int checkMassRange(double& left, double& right) {
-    const SpectrumSlot* slot = currentSpectrumSlot();
-    if (!slot)
-        return 1;
-    ui::ScaleMode mode = ui::ScaleMode::Auto;
-    double min = 0.0;
-    double max = 0.0;
-    ui::getAxisScalingMode(slot->panel, PLOTPANEL_GRAPH, ui::AxisId::X, mode, min, max);
-    if (left < min)
-        left = min;
-    if (right > max || right < min)
-        right = max;
-    return 1;
-}
-
-int doMassRange() {
-    SpectrumSlot* slot = currentSpectrumSlot();
-    if (!slot)
-        return 1;
-    const int panel = slot->panel;
-    double x = 0.0;
-    double y1 = 0.0;
-    double y2 = 0.0;
-    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, 1, x, y1);
-    ui::getGraphCursor(panel, PLOTPANEL_GRAPH, 2, x, y2);
-    double left = gMassRangeLeft;
-    double right = gMassRangeRight;
-    checkMassRange(left, right);
-    ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 1, left, y1);
-    ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 2, right, y2);
-    refreshCurrentWindowReadouts(panel);
-    {
-        const MassRangeOverride clipped(left, right);
-        gMassRangeZoomPending = 1;
-        PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_IN, nullptr, panel);
-        gMassRangeZoomPending = 0;
-    }
-    ui::ScaleMode mode = ui::ScaleMode::Auto;
-    double min = 0.0;
-    double max = 0.0;
-    ui::getAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::X, mode, min, max);
-    ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 1, min, y1);
-    ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 2, max, y2);
-    return 1;
 }
 
 // ---------------------------------------------------------------- peaklist page

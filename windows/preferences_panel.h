@@ -32,17 +32,8 @@ void fillGeneralPreferencePage();
 // as the values Cancel restores, fills every page and shows the panel with Apply dimmed.
 void showPreferencesPanel();
 
-// ---------------------------------------------------------------- the automatic m/z range
-
-// Clips left and right to the current window's x-axis range: a left end below the minimum
-// rises to it; a right end above the maximum or below the minimum becomes the maximum.
-// Nothing changes without a current window. Returns 1.
-int checkMassRange(double& left, double& right);
-
-// Zooms the current window to gMassRangeLeft .. gMassRangeRight, clipped to its x axis (the
-// variables keep their values), then puts cursors 1 and 2 at the ends of the new axis range.
-// Returns 1.
-int doMassRange();
+// The automatic m/z range (checkMassRange, doMassRange) is a zoom of the current window:
+// windows/window_actions.h.
 
 // ---------------------------------------------------------------- peaklist page
 

@@ -3,7 +3,7 @@
 #include "program/annotation_table.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
-#include "windows/spectrum_window.h"
+#include "windows/trace_drawing.h"
 
 #include "platform/os/c_locale.h"
 #include "platform/ui/callbacks.h"

@@ -184,7 +184,7 @@ void ProcessMacroCallback(int /*menuBar*/, int /*menuItem*/, void* callbackData,
         runProcessRoad(record, options, sink);
         return;
     }
-    PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_IN, callbackData, panel);
+    zoomIn(callbackData == nullptr);
 
     peakSearchOptionsCommand();
     if (!peakSearchPossible(*slot, record)) {

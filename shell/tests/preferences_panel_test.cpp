@@ -51,7 +51,7 @@ protected:
         gCurrentRecord = &slot.spectrum;
         Initialize_Display(slot, gMainPanel, index);
         Update_Display(slot, index);
-        PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
+        showMzAxis(slot.menuBar);
         return slot;
     }
     static std::pair<double, double> xRange(const SpectrumSlot& slot) {
@@ -64,7 +64,7 @@ protected:
     static void zoomTo(SpectrumSlot& slot, double a, double b) {
         ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, a, 0.0);
         ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, b, 0.0);
-        PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, nullptr, slot.panel);
+        zoomIn();
     }
     static int traceColor(const SpectrumSlot& slot) {
         int c = 0;

@@ -1,6 +1,6 @@
 #include "spectrum/commands/butterfly_commands.h"
 
-#include "spectrum/commands/commands.h"
+#include "spectrum/commands/current_window.h"
 
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
@@ -69,10 +69,10 @@ void completeRecord(SpectrumRecord& record, SpectrumSlot& slot, const std::strin
 void selectAxisItem(SpectrumSlot& slot) {
     if (slot.spectrum.domain == kDomainFrequencyFile) {
         slot.xAxisMode = kAxisMz;
-        PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
+        showMzAxis(slot.menuBar);
     } else if (slot.spectrum.domain == kDomainFrequency) {
         slot.xAxisMode = kAxisFrequency;
-        PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY, nullptr, slot.panel);
+        showFrequencyAxis(slot.menuBar);
     }
 }
 

@@ -3,7 +3,7 @@
 // new windows, and closing the current window. Everything runs on the user-interface thread.
 #include <string>
 
-#include "program/spectrum_state.h"
+#include "spectrum/commands/current_window.h"
 
 // Binds the callbacks of the data-file commands and panels by name (start-up, before the
 // first panel is loaded).
@@ -67,16 +67,3 @@ int openDataFileInNewWindow(const std::string& path);
 // when the window was opened, -1 when not (the reader or the slot rule has told the
 // user; after a failed read the previous current window stays current).
 int openRecentFileInNewWindow(const std::string& path);
-
-// The current window (gCurrentSlot, gCurrentRecord) as an open command finds it before it
-// takes its slot.
-struct CurrentWindowBefore {
-    int slot = gCurrentSlot;
-    SpectrumRecord* record = gCurrentRecord;
-};
-
-// After a read into the slot taken at index failed: that slot stays free, and the window
-// that was current before stays current with gCurrentRecord on its record, so the
-// spectrum on screen keeps answering the commands. When that window has gone meanwhile,
-// nothing is current.
-void keepPreviousCurrent(const CurrentWindowBefore& before, int index);

@@ -30,11 +30,11 @@
 namespace {
 
 // The axis step after a data-station or frequency read.
-void axisStep(SpectrumSlot& slot, void* callbackData, int panel) {
+void axisStep(SpectrumSlot& slot) {
     if (slot.spectrum.domain == kDomainFrequencyFile)
-        PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, callbackData, panel);
+        showMzAxis(slot.menuBar);
     else if (slot.spectrum.domain == kDomainFrequency)
-        PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_FREQUENCY, callbackData, panel);
+        showFrequencyAxis(slot.menuBar);
 }
 
 // Opens the window of a slot unless the read opened it already (the first signal of an SED
@@ -63,8 +63,7 @@ int readIntoNewSlot(const std::string& path, int readerMode) {
 
 // Reads path into a newly taken slot and opens its window; the frequency-file
 // commands leave out the Hz-per-point step. Returns the slot index, or -1.
-int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoint, void* callbackData,
-                      int panel) {
+int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoint) {
     const int index = readIntoNewSlot(path, readerMode);
     if (index < 0)
         return -1;
@@ -80,12 +79,12 @@ int openIntoNewWindow(const std::string& path, int readerMode, bool setHzPerPoin
     openWindowOnce(slot, index);
     Update_Display(slot, index);
     SetGraphAttribute(0);
-    axisStep(slot, callbackData, panel);
+    axisStep(slot);
     return index;
 }
 
 // File > Open > Trevalon Time Domain File > DAT file.
-void openDataFile(void* callbackData, int panel) {
+void openDataFile() {
     std::string path;
     const int status =
         FileSelectPopupinThread(path, "Open ORVEX Data File", "*.dat",
@@ -93,12 +92,12 @@ void openDataFile(void* callbackData, int panel) {
     WaitCursorScope wait;
     if (status != ui::VAL_EXISTING_FILE_SELECTED)
         return;
-    if (openIntoNewWindow(path, 0, true, callbackData, panel) >= 0)
+    if (openIntoNewWindow(path, 0, true) >= 0)
         updateFileList(path);
 }
 
 // File > Open > Trevalon Frequency Domain File > QFD file / WCD file.
-void openFrequencyFile(bool walking, void* callbackData, int panel) {
+void openFrequencyFile(bool walking) {
     std::string path;
     const int status =
         walking
@@ -109,7 +108,7 @@ void openFrequencyFile(bool walking, void* callbackData, int panel) {
     WaitCursorScope wait;
     if (status != ui::VAL_EXISTING_FILE_SELECTED)
         return;
-    const int index = openIntoNewWindow(path, walking ? 2 : 0, false, callbackData, panel);
+    const int index = openIntoNewWindow(path, walking ? 2 : 0, false);
     if (index < 0)
         return;
     placeDefaultCursors(gSpectrumSlots[static_cast<std::size_t>(index)]);
@@ -124,13 +123,13 @@ bool chooseSetFile(std::string& path) {
 
 // Draws the window of a slot after a set read as File > Open draws its window: opened when
 // the read did not open it, redrawn, the display preferences applied, the axis step.
-void drawOpenedWindow(int index, void* callbackData, int panel) {
+void drawOpenedWindow(int index) {
     SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
     openWindowOnce(slot, index);
     Update_Display(slot, index);
     gCurrentSlot = index;
     SetGraphAttribute(0);
-    axisStep(slot, callbackData, panel);
+    axisStep(slot);
 }
 
 bool slotInUse(int index) {
@@ -141,7 +140,7 @@ bool slotInUse(int index) {
 // File > Open > Dual Trevalon File: reads with the Dual readers and draws the pair of the
 // set that the read opened (gPhaseSlot, gPhaseCompanionSlot, each while its window is open).
 // A file that held no set has only the taken slot, whose window is opened and drawn.
-void openDualFile(void* callbackData, int panel) {
+void openDualFile() {
     std::string path;
     const bool chosen = chooseSetFile(path);
     WaitCursorScope wait;
@@ -159,18 +158,18 @@ void openDualFile(void* callbackData, int panel) {
     }
     if (gPhaseSlot == index && slotInUse(index)) {
         const int companion = gPhaseCompanionSlot;
-        drawOpenedWindow(index, callbackData, panel);
+        drawOpenedWindow(index);
         if (companion != index && slotInUse(companion))
-            drawOpenedWindow(companion, callbackData, panel);
+            drawOpenedWindow(companion);
     } else {
-        drawOpenedWindow(index, callbackData, panel);
+        drawOpenedWindow(index);
     }
     gCurrentSlot = index;
 }
 
 // File > Open > Triple Trevalon File: reads with Get_Orvex_Data, whose set read opens the
 // windows of every signal, and draws the taken slot's window.
-void openTripleFile(void* callbackData, int panel) {
+void openTripleFile() {
     std::string path;
     const bool chosen = chooseSetFile(path);
     WaitCursorScope wait;
@@ -180,7 +179,7 @@ void openTripleFile(void* callbackData, int panel) {
     if (index < 0)
         return;
     gSpectrumSlots[static_cast<std::size_t>(index)].spectrum.path = path;
-    drawOpenedWindow(index, callbackData, panel);
+    drawOpenedWindow(index);
 }
 
 void releaseClosedRecord(SpectrumRecord& record) {
@@ -257,33 +256,20 @@ void closeCurrentWindow() {
 
 } // namespace
 
-void keepPreviousCurrent(const CurrentWindowBefore& before, int index) {
-    SpectrumRecord* failed = &gSpectrumSlots[static_cast<std::size_t>(index)].spectrum;
-    const bool stillOpen = before.slot >= 0 && before.slot < kSpectrumSlotCount && before.slot != index &&
-                           gSpectrumSlots[static_cast<std::size_t>(before.slot)].inUse > 0;
-    if (stillOpen) {
-        gCurrentSlot = before.slot;
-        gCurrentRecord = &gSpectrumSlots[static_cast<std::size_t>(before.slot)].spectrum;
-    } else {
-        gCurrentSlot = -1;
-        gCurrentRecord = before.record == failed ? nullptr : before.record;
-    }
+void openDataFileCommand(void* /*callbackData*/, int /*panel*/) {
+    openDataFile();
 }
 
-void openDataFileCommand(void* callbackData, int panel) {
-    openDataFile(callbackData, panel);
+void openFrequencyFileCommand(bool walking, void* /*callbackData*/, int /*panel*/) {
+    openFrequencyFile(walking);
 }
 
-void openFrequencyFileCommand(bool walking, void* callbackData, int panel) {
-    openFrequencyFile(walking, callbackData, panel);
+void openDualFileCommand(void* /*callbackData*/, int /*panel*/) {
+    openDualFile();
 }
 
-void openDualFileCommand(void* callbackData, int panel) {
-    openDualFile(callbackData, panel);
-}
-
-void openTripleFileCommand(void* callbackData, int panel) {
-    openTripleFile(callbackData, panel);
+void openTripleFileCommand(void* /*callbackData*/, int /*panel*/) {
+    openTripleFile();
 }
 
 void closeWindowCommand() {
@@ -291,7 +277,7 @@ void closeWindowCommand() {
 }
 
 int openDataFileInNewWindow(const std::string& path) {
-    return openIntoNewWindow(path, 0, true, nullptr, gMainPanel) >= 0 ? 0 : -1;
+    return openIntoNewWindow(path, 0, true) >= 0 ? 0 : -1;
 }
 
 int openRecentFileInNewWindow(const std::string& path) {
@@ -307,7 +293,7 @@ int openRecentFileInNewWindow(const std::string& path) {
     // A new window starts on the time axis of a transient; a frequency-domain spectrum
     // left there would be drawn against times that mean nothing, so it gets its own axis
     // as File > Open gives it.
-    axisStep(slot, nullptr, gMainPanel);
+    axisStep(slot);
     return 0;
 }
 

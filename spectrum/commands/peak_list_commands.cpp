@@ -22,7 +22,7 @@ namespace {
 
 // File > Open > "Trevalon Peak List...": a saved peak list as a stick spectrum with its
 // peaks, on the Peak List axis.
-void openPeakList(void* callbackData) {
+void openPeakList() {
     std::string path;
     const int status = FileSelectPopupinThread(path, "Open ORVEX Peak List Files", "*.pks", "*.pks;*.Z",
                                                ui::VAL_LOAD_BUTTON);
@@ -42,14 +42,14 @@ void openPeakList(void* callbackData) {
     }
     slot.spectrum.path = path;
     Initialize_Display(slot, gMainPanel, index);
-    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_PEAK_LIST, callbackData, slot.panel);
+    showPeakListAxis(slot.menuBar);
     SetGraphAttribute(0);
     updateFileList(path);
 }
 
 // File > Open > "Trevalon LCMS...": the chosen scan peak lists as one total-ion
 // chromatogram, on the Chromatograph axis.
-void openLcmsFiles(void* callbackData) {
+void openLcmsFiles() {
     int count = 0;
     std::vector<std::string> files;
     const int status =
@@ -65,16 +65,16 @@ void openLcmsFiles(void* callbackData) {
     Get_Orvex_Lcms_Data(count, files, record);
     record.path = record.lcmsFileCount > 0 ? record.lcmsFiles[0] : std::string();
     Initialize_Display(slot, gMainPanel, index);
-    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_CHROMAT, callbackData, slot.panel);
+    showChromatogramAxis(slot.menuBar);
     SetGraphAttribute(0);
 }
 
 } // namespace
 
-void openPeakListCommand(void* callbackData) {
-    openPeakList(callbackData);
+void openPeakListCommand(void* /*callbackData*/) {
+    openPeakList();
 }
 
-void openLcmsFilesCommand(void* callbackData) {
-    openLcmsFiles(callbackData);
+void openLcmsFilesCommand(void* /*callbackData*/) {
+    openLcmsFiles();
 }

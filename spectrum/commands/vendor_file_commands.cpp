@@ -18,7 +18,7 @@
 
 #include "panels/plotting.h"
 
-void openXcaliburFileCommand(void* callbackData, int panel) {
+void openXcaliburFileCommand(void* /*callbackData*/, int /*panel*/) {
     std::string path;
     const int status =
         FileSelectPopupinThread(path, "Open Finnigan RAW Data File", "*.raw", "*.raw", ui::VAL_LOAD_BUTTON);
@@ -39,7 +39,7 @@ void openXcaliburFileCommand(void* callbackData, int panel) {
     Initialize_Display(slot, gMainPanel, index);
     slot.xAxisMode = kAxisXArray;
     Update_Display(slot, index);
-    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, callbackData, panel);
+    showMzAxis(slot.menuBar);
     SetGraphAttribute(0);
     updateFileList(path);
 }

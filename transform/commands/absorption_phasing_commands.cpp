@@ -153,7 +153,7 @@ int NewPhasing2(int zoomToExcitation, int rollInterpolation, int method, int zer
     updatePhasingCommands();
 
     if (!zoomToExcitation) {
-        PlotMenuCallback(window->menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, panel);
+        zoomFullReset();
     } else if (record.fileType == kFileTypeNative) {
         const double m1 = SPt_tomass(result.band.start, record);
         const double m2 = SPt_tomass(result.band.end, record);

@@ -93,8 +93,8 @@ int optimize(int panel) {
     makeCurrent(gPhaseSlot);
     SpectrumSlot& phased = gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)];
     ui::setActivePanel(phased.panel);
-    PlotMenuCallback(phased.menuBar, PLOTMENU_ZOOM_IN, nullptr, phased.panel);
-    PlotMenuCallback(phased.menuBar, PLOTMENU_ZOOM_LAST, nullptr, phased.panel);
+    zoomIn();
+    zoomLast();
 
     SpectrumRecord& record = phased.spectrum;
     const int n = record.pointCount;

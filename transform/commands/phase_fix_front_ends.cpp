@@ -7,6 +7,7 @@
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
+#include "spectrum/commands/commands.h"
 #include "spectrum/commands/frequency_file_commands.h"
 #include "transform/commands/commands.h"
 #include "transform/commands/excitation_commands.h"
@@ -136,7 +137,7 @@ bool presetBand(int panel, int index, bool storeInRecord) {
 }
 
 void closeCurrentWindow() {
-    ui::callMenuCallback(gMainMenuBar, PARENTMENU_FILE_CLOSE, gMainPanel);
+    closeWindowCommand();
 }
 
 void runStandardPhasing() {

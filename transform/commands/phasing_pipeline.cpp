@@ -18,6 +18,7 @@
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
+#include "spectrum/commands/commands.h"
 #include "windows/data_file_reading.h"
 #include "windows/float_menu.h"
 #include "windows/graph_events.h"
@@ -215,10 +216,10 @@ void zoomAfterRun(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineO
     }
     if (!o.zoomToExcitation) {
         makeCurrent(gPhaseSlot);
-        PlotMenuCallback(phased.menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, phased.panel);
+        zoomFullReset();
         if (companion) {
             makeCurrent(gPhaseCompanionSlot);
-            PlotMenuCallback(companion->menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, companion->panel);
+            zoomFullReset();
         }
         return;
     }
@@ -296,7 +297,7 @@ int backgroundBox() {
     }
     const int previous = gCurrentSlot;
     makeCurrent(gBackgroundSlot);
-    ui::callMenuCallback(gMainMenuBar, PARENTMENU_FILE_CLOSE, gMainPanel);
+    closeWindowCommand();
     makeCurrent(openSlotAt(previous) ? previous : -1);
     // The window is gone: the subtraction must not use its slot any more.
     gBackgroundSlot = -1;

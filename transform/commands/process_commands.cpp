@@ -91,7 +91,7 @@ void zeroOutCommand() {
 }
 
 // Spectrum > Process.
-void processCommand(void* callbackData, int panel) {
+void processCommand(void* callbackData, int /*panel*/) {
     SpectrumSlot* slot = transientSlotOrRefuse("Transform of Frequency Domain\n Spectrum Not Allowed");
     if (!slot)
         return;
@@ -109,14 +109,14 @@ void processCommand(void* callbackData, int panel) {
         if (isTwoChannelData(record)) {
             Split_Panels();
         } else {
-            PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_FULL_RESET, callbackData, panel);
-            PlotMenuCallback(slot->menuBar,
-                             record.fileType == kFileTypeBruker ? PLOTMENU_ATTRIB_XUNITS_FREQUENCY
-                                                                : PLOTMENU_ATTRIB_XUNITS_MZ,
-                             callbackData, panel);
+            zoomFullReset(callbackData == nullptr);
+            if (record.fileType == kFileTypeBruker)
+                showFrequencyAxis(slot->menuBar);
+            else
+                showMzAxis(slot->menuBar);
         }
     } else {
-        PlotMenuCallback(slot->menuBar, PLOTMENU_ZOOM_FULL_RESET, callbackData, panel);
+        zoomFullReset(callbackData == nullptr);
     }
     if (SpectrumSlot* shown = currentSpectrumSlot())
         placeDefaultCursors(*shown);

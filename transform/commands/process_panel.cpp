@@ -1,6 +1,7 @@
 #include "transform/commands/process_panel.h"
 
 #include "program/transform_state.h"
+#include "transform/commands/commands.h"
 
 #include "program/program_handles.h"
 
@@ -47,7 +48,7 @@ int ProcessCallback(int panel, int control, int event, void* /*callbackData*/, i
         ui::hidePanel(panel);
         if (ui::ctrlInt(panel, PROCESS_AUTO_PROCESS) == 1) {
             ui::processDrawEvents();
-            ui::callMenuCallback(gMainMenuBar, PARENTMENU_PROCESS_GO, gMainPanel);
+            processCommand(nullptr, gMainPanel);
         }
         break;
     case PROCESS_CANCEL:

@@ -16,7 +16,6 @@
 #include "panels/roroziri.h"
 
 #include <cstddef>
-#include <initializer_list>
 
 namespace {
 
@@ -42,8 +41,9 @@ int firstFreeSlot(ReportSink& sink) {
 // The window side shared by both commands, once the data step has filled the current slot
 // and the free slot `added`: the current window takes its record's new title, the new slot
 // gets its window (opened while it is the current slot), and each window in turn, as the
-// current slot, runs the given window-menu items. The new slot stays current.
-void openSplitWindows(int current, int added, std::initializer_list<int> items) {
+// current slot, shows its whole record (Zoom Full Reset), on the m/z axis when mzAxis is set.
+// The new slot stays current.
+void openSplitWindows(int current, int added, bool mzAxis) {
     SpectrumSlot& first = slotAt(current);
     SpectrumSlot& second = slotAt(added);
     ui::setPanelTitle(first.panel, first.spectrum.path);
@@ -51,13 +51,13 @@ void openSplitWindows(int current, int added, std::initializer_list<int> items) 
     gCurrentSlot = added;
     Initialize_Display(second, gMainPanel, added);
     gCurrentSlot = current;
-    for (int item : items) {
-        PlotMenuCallback(first.menuBar, item, nullptr, first.panel);
-    }
+    zoomFullReset();
+    if (mzAxis)
+        showMzAxis(first.menuBar);
     gCurrentSlot = added;
-    for (int item : items) {
-        PlotMenuCallback(second.menuBar, item, nullptr, second.panel);
-    }
+    zoomFullReset();
+    if (mzAxis)
+        showMzAxis(second.menuBar);
 }
 
 // Both commands switch the walking calibration off before they look for a slot.
@@ -101,7 +101,7 @@ void Split_Panels() {
     if (added < 0) {
         return;
     }
-    openSplitWindows(current, added, {PLOTMENU_ZOOM_FULL_RESET, PLOTMENU_ATTRIB_XUNITS_MZ});
+    openSplitWindows(current, added, true);
 }
 
 void SplitComplexData(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/, int /*panel*/) {
@@ -120,5 +120,5 @@ void SplitComplexData(int /*menuBar*/, int /*menuItem*/, void* /*callbackData*/,
     if (added < 0) {
         return;
     }
-    openSplitWindows(current, added, {PLOTMENU_ZOOM_FULL_RESET});
+    openSplitWindows(current, added, false);
 }

@@ -3,6 +3,8 @@
 // graph's read-outs.
 #include "window_test_env.h"
 
+#include "program/stand_ins.h"
+
 #include "spectrum/calibration_law.h"
 
 #include "platform/os/c_locale.h"
@@ -575,7 +577,7 @@ TEST_F(SpectrumWindowTest, TheResolvingPowerReadoutHasItsLabelBesideIt) {
 
 TEST_F(SpectrumWindowTest, TheDefaultCursorsComeWithTheirReadouts) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
-    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
+    showMzAxis(slot.menuBar);
     placeDefaultCursors(slot);
     EXPECT_EQ(cursorX(slot, 1), 445.0);
     EXPECT_EQ(cursorX(slot, 2), 460.0);
@@ -586,7 +588,7 @@ TEST_F(SpectrumWindowTest, TheDefaultCursorsComeWithTheirReadouts) {
 
 TEST_F(SpectrumWindowTest, AfterTheDefaultCursorsTheCrossCursorStandsInTheView) {
     SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum());
-    PlotMenuCallback(slot.menuBar, PLOTMENU_ATTRIB_XUNITS_MZ, nullptr, slot.panel);
+    showMzAxis(slot.menuBar);
     double lo = 0.0;
     double hi = 0.0;
     xRange(slot, lo, hi);
@@ -722,6 +724,8 @@ TEST_F(SpectrumWindowTest, CommandsOfOtherPartsStayDimmedUntilRegistered) {
     ui::clearCallbackRegistry();
     registerSpectrumWindowCallbacks();
     ui::registerMenuCallback("PlotSpectrumSaveCallback", [](int, int, void*, int) {});
+    // The start-up binds the names nothing registered to stand-ins.
+    ASSERT_TRUE(bindStandInCallbacks("plotting.uir"));
     SpectrumSlot& slot = open(0, window_test::transient());
     bool dimmed = false;
     ui::getMenuItemDimmed(slot.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE, dimmed);

@@ -27,6 +27,7 @@
 #include "windows/data_file_reading.h"
 #include "windows/float_menu.h"
 #include "windows/graph_events.h"
+#include "windows/lcms_scans.h"
 
 namespace {
 

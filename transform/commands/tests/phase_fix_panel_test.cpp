@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -81,17 +82,10 @@ void writeDataFile(const std::string& path) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-int gClosed = 0;
-// File > Close as the shell does it, on the current window.
-void closeCurrent(int, int, void*, int) {
-    ++gClosed;
-    if (gCurrentSlot < 0)
-        return;
-    SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)];
-    ui::discardPanel(slot.panel);
-    slot = emptySpectrumSlot();
-    gCurrentSlot = -1;
-    gCurrentRecord = nullptr;
+// The windows in use.
+int openWindows() {
+    return static_cast<int>(std::count_if(gSpectrumSlots.begin(), gSpectrumSlots.end(),
+                                          [](const SpectrumSlot& s) { return s.inUse != 0; }));
 }
 
 class PhaseFixPanel : public phasing_test::PhasingWindowTest {
@@ -105,8 +99,6 @@ protected:
         ASSERT_GT(gPhaseOutPanel, 0);
         gWorkerCount = 2;
         gPhaseFixPausesWait = 0;
-        ui::installMenuCallback(gMainMenuBar, PARENTMENU_FILE_CLOSE, closeCurrent, nullptr);
-        gClosed = 0;
     }
 
     // The window being phased: the tones as a transient whose file is the script.
@@ -332,13 +324,14 @@ protected:
 
 TEST_F(PhaseFixFiles, PhaseFix4RephasesIntoRephasedAndMovesSourcesToCompleted) {
     const std::vector<std::string> paths = files(2);
+    const int windowsBefore = openWindows();
     EXPECT_EQ(PhaseFix4(paths, 2), 0);
     for (const char* name : {"run1", "run2"}) {
         EXPECT_TRUE(fs::is_regular_file(folder / (std::string("Rephased/") + name + ".qfd"))) << name;
         EXPECT_TRUE(fs::is_regular_file(folder / (std::string("Completed/") + name + ".dat"))) << name;
         EXPECT_FALSE(fs::exists(folder / (std::string(name) + ".dat"))) << name;
     }
-    EXPECT_EQ(gClosed, 2);
+    EXPECT_EQ(openWindows(), windowsBefore); // each file's window is closed after its run
     // One pause per section and one more after the last, 50 sections per file.
     EXPECT_EQ(gPhaseFixPausesTaken.size(), 2u * 51u);
     EXPECT_EQ(ui::ctrlInt(gPhaseFixPanel, PHASEFIX_SECTIONS), 50);
@@ -368,9 +361,11 @@ TEST_F(PhaseFixFiles, PhaseFix3PausesAndStopsAtAnUnreadableFile) {
 
 TEST_F(PhaseFixFiles, EmptyListsOnlySetThePhasingFlagAndBandsIgnoreTheirOrder) {
     gPhasingMode = 0;
+    const int windowsBefore = openWindows();
     EXPECT_EQ(PhaseFix4({}, 0), 0);
     EXPECT_EQ(gPhasingMode, 1);
-    EXPECT_EQ(gClosed, 0);
+    // No window was opened or closed (a Close without a window would refuse with a popup).
+    EXPECT_EQ(openWindows(), windowsBefore);
 
     const std::vector<std::string> paths = files(1);
     EXPECT_EQ(PhaseFix(paths[0]), 0);

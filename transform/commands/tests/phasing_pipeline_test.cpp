@@ -241,7 +241,7 @@ TEST_F(PhasingPipeline, FinishingFollowsZoomClosePanelAndManual) {
             const double end = s.viewEnd;
             gCurrentSlot = i;
             gCurrentRecord = &s.spectrum;
-            PlotMenuCallback(s.menuBar, PLOTMENU_ZOOM_FULL_RESET, nullptr, s.panel);
+            zoomFullReset();
             Update_Display(s, i);
             EXPECT_EQ(start, s.viewStart) << i;
             EXPECT_EQ(end, s.viewEnd) << i;
@@ -305,11 +305,6 @@ TEST_F(PhasingPipeline, TransferFunctionModeGivesMagnitudeAndPhase) {
     EXPECT_EQ(slot.spectrum.phased, 1);
 }
 
-int gClosedSlot = -2;
-void recordClose(int, int, void*, int) {
-    gClosedSlot = gCurrentSlot;
-}
-
 TEST_F(PhasingPipeline, UncheckingTheBackgroundClosesItsWindowAndLetsItGo) {
     const ScriptFile script(transform_test::chirpScript());
     phasingSet(script);
@@ -317,10 +312,9 @@ TEST_F(PhasingPipeline, UncheckingTheBackgroundClosesItsWindowAndLetsItGo) {
     gBackgroundSlot = 7;
     gCurrentSlot = kPhased;
     gCurrentRecord = &slotAt(kPhased).spectrum;
-    ui::installMenuCallback(gMainMenuBar, PARENTMENU_FILE_CLOSE, recordClose, nullptr);
     set(PHASE_BASEFILE, 0);
     EXPECT_EQ(PhasingCallback(gPhaseOptionsPanel, PHASE_BASEFILE, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
-    EXPECT_EQ(gClosedSlot, 7);
+    EXPECT_EQ(slotAt(7).inUse, 0); // the background's window is closed
     EXPECT_EQ(gBackgroundSlot, -1);
     EXPECT_EQ(gCurrentSlot, kPhased);
 }
