@@ -588,3 +588,9 @@ int doMassRange() {
     ui::setGraphCursor(panel, PLOTPANEL_GRAPH, 2, max, y2);
     return 1;
 }
+
+int windowMenuBar(int panel) {
+    int bar = 0;
+    ui::getPanelMenuBar(panel, bar);
+    return bar;
+}

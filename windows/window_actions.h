@@ -62,6 +62,10 @@ void showPeakListAxis(int menuBar);
 // "Chromatograph": chromatograms, retention time in seconds.
 void showChromatogramAxis(int menuBar);
 
+// The menu bar of a spectrum window's panel (0 for a panel without one), for the x-axis
+// functions above when code switches the units of a window it names.
+int windowMenuBar(int panel);
+
 // Checks one of the six x-axis items of a window menu bar and unchecks the other five.
 void checkXAxisItem(int menuBar, int item);
 

@@ -29,7 +29,7 @@ constexpr int kPeakColumns[] = {PEAKLIST_NUMBER, PEAKLIST_MZ,        PEAKLIST_AB
                                 PEAKLIST_RP,     PEAKLIST_FREQUENCY, PEAKLIST_SCALED_ABUNDANCE,
                                 PEAKLIST_SN};
 
-void append(int panel, int column, const std::string& label, double value) {
+void appendColumnItem(int panel, int column, const std::string& label, double value) {
     ui::insertListItem(panel, column, -1, label, ui::Value(value));
 }
 
@@ -66,13 +66,13 @@ int fillProfilePeakList(SpectrumRecord& record, int listPanel, int list2Panel,
     for (const ProfilePeak& p : peaks) {
         ++number;
         const double rp = peakResolvingPower(p.mz, p.fwhm);
-        append(listPanel, PEAKLIST_NUMBER, os::formatC("%i", number), number);
-        append(listPanel, PEAKLIST_ABUNDANCE, os::formatC("%f", p.height * percent), p.height);
-        append(listPanel, PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", scale * p.height), p.height);
-        append(listPanel, PEAKLIST_SN, os::formatC("%f", p.sn), p.sn);
-        append(listPanel, PEAKLIST_MZ, os::formatC("%f", p.mz), p.mz);
-        append(listPanel, PEAKLIST_RP, os::formatC("%f", rp), p.fwhm);
-        append(listPanel, PEAKLIST_FREQUENCY, os::formatC("%f", 0.0), 0.0);
+        appendColumnItem(listPanel, PEAKLIST_NUMBER, os::formatC("%i", number), number);
+        appendColumnItem(listPanel, PEAKLIST_ABUNDANCE, os::formatC("%f", p.height * percent), p.height);
+        appendColumnItem(listPanel, PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", scale * p.height), p.height);
+        appendColumnItem(listPanel, PEAKLIST_SN, os::formatC("%f", p.sn), p.sn);
+        appendColumnItem(listPanel, PEAKLIST_MZ, os::formatC("%f", p.mz), p.mz);
+        appendColumnItem(listPanel, PEAKLIST_RP, os::formatC("%f", rp), p.fwhm);
+        appendColumnItem(listPanel, PEAKLIST_FREQUENCY, os::formatC("%f", 0.0), 0.0);
     }
 
     // The record's peak list, once the count is known.
@@ -112,13 +112,14 @@ int FillInPeakPanel(SpectrumRecord& record) {
         const PeakRecord& p = record.peaks[static_cast<std::size_t>(i)];
         // In a list read back from a file the position is the peak's m/z.
         const double rp = peakResolvingPower(p.position, p.fwhm);
-        append(gPeakListPanel, PEAKLIST_NUMBER, os::formatC("%i", i + 1), i);
-        append(gPeakListPanel, PEAKLIST_ABUNDANCE, os::formatC("%f", p.abundance), p.abundance);
-        append(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", p.abundance), p.abundance);
-        append(gPeakListPanel, PEAKLIST_MZ, os::formatC("%f", p.position), std::floor(p.position));
-        append(gPeakListPanel, PEAKLIST_RP, os::formatC("%f", rp), p.fwhm);
-        append(gPeakListPanel, PEAKLIST_FREQUENCY, os::formatC("%f", p.frequency), p.frequency);
-        append(gPeakListPanel, PEAKLIST_SN, os::formatC("%f", 12.0), 12.0);
+        appendColumnItem(gPeakListPanel, PEAKLIST_NUMBER, os::formatC("%i", i + 1), i);
+        appendColumnItem(gPeakListPanel, PEAKLIST_ABUNDANCE, os::formatC("%f", p.abundance), p.abundance);
+        appendColumnItem(gPeakListPanel, PEAKLIST_SCALED_ABUNDANCE, os::formatC("%f", p.abundance),
+                         p.abundance);
+        appendColumnItem(gPeakListPanel, PEAKLIST_MZ, os::formatC("%f", p.position), std::floor(p.position));
+        appendColumnItem(gPeakListPanel, PEAKLIST_RP, os::formatC("%f", rp), p.fwhm);
+        appendColumnItem(gPeakListPanel, PEAKLIST_FREQUENCY, os::formatC("%f", p.frequency), p.frequency);
+        appendColumnItem(gPeakListPanel, PEAKLIST_SN, os::formatC("%f", 12.0), 12.0);
         ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
                            peakDisplayRowText(i + 1, p.position, p.frequency, p.abundance, rp), ui::Value(i));
     }

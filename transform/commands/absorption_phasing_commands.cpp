@@ -11,11 +11,11 @@
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
-#include "windows/float_menu.h"
 #include "windows/graph_events.h"
 #include "windows/pan_zoom.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
+#include "windows/window_actions.h"
 
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
@@ -158,7 +158,7 @@ int NewPhasing2(int zoomToExcitation, int rollInterpolation, int method, int zer
         const double m1 = SPt_tomass(result.band.start, record);
         const double m2 = SPt_tomass(result.band.end, record);
         makeCurrent(slot);
-        FloatMenuCallback(0, FLOAT_MENU_XUNITS_MZ, nullptr, panel);
+        showMzAxis(windowMenuBar(panel));
         Zoomexact(std::max(m1, m2), std::min(m1, m2), slot, slot);
     }
 

@@ -20,11 +20,12 @@
 #include "program/spectrum_slots.h"
 #include "spectrum/commands/commands.h"
 #include "windows/data_file_reading.h"
-#include "windows/float_menu.h"
 #include "windows/graph_events.h"
+#include "windows/lcms_scans.h"
 #include "windows/pan_zoom.h"
 #include "windows/plot_menu.h"
 #include "windows/spectrum_window.h"
+#include "windows/window_actions.h"
 
 #include "scriptview/frequency_mass.h"
 
@@ -49,6 +50,15 @@
 #include <vector>
 
 namespace {
+
+// Shows a phased window's x axis in m/z, or in data points where the spectrum has no m/z.
+void showAxis(int panel, bool mzAxis) {
+    const int bar = windowMenuBar(panel);
+    if (mzAxis)
+        showMzAxis(bar);
+    else
+        showDataPointAxis(bar);
+}
 
 constexpr const char* kInsufficientTitle = "Insufficient information to phase data.";
 const std::string kInsufficientText = "Phasing can not continue with current information. Exiting.";
@@ -209,7 +219,7 @@ void zoomAfterRun(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineO
         double mz[2] = {0.0, 0.0};
         Freq_tomass(frequencies, mz, 2, record);
         if (const SpectrumSlot* current = currentSpectrumSlot())
-            FloatMenuCallback(0, FLOAT_MENU_XUNITS_MZ, nullptr, current->panel);
+            showMzAxis(windowMenuBar(current->panel));
         makeCurrent(gPhaseSlot);
         Zoomexact(std::max(mz[0], mz[1]), std::min(mz[0], mz[1]), gPhaseSlot, gPhaseSlot);
         return;
@@ -225,7 +235,7 @@ void zoomAfterRun(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineO
     }
     double high = 0.0;
     double low = 0.0;
-    int axisItem = FLOAT_MENU_XUNITS_MZ;
+    bool mzAxis = true;
     if (record.fileType == kFileTypeNative) {
         PopupSink sink;
         if (GetExciteMaxMinfromScript(&high, &low, gPhaseSlot, p.fromRecord ? 1 : 0, p.initialFrequency,
@@ -234,16 +244,16 @@ void zoomAfterRun(SpectrumSlot& phased, SpectrumSlot* companion, const PipelineO
     } else if (record.fileType == kFileTypeBruker) {
         high = kBrukerZoomHigh;
         low = kBrukerZoomLow;
-        axisItem = FLOAT_MENU_XUNITS_POINT;
+        mzAxis = false;
     } else {
         return;
     }
     makeCurrent(gPhaseSlot);
-    FloatMenuCallback(0, axisItem, nullptr, phased.panel);
+    showAxis(phased.panel, mzAxis);
     Zoomexact(high, low, gPhaseSlot, gPhaseSlot);
     if (companion) {
         makeCurrent(gPhaseCompanionSlot);
-        FloatMenuCallback(0, axisItem, nullptr, companion->panel);
+        showAxis(companion->panel, mzAxis);
         Zoomexact(high, low, gPhaseCompanionSlot, gPhaseCompanionSlot);
         Update_Display(phased, gPhaseSlot);
     }
@@ -319,7 +329,7 @@ int absorptionMode(SpectrumSlot& phased, SpectrumSlot* companion, const Pipeline
     if (o.inverse) {
         prePhaseToTimeDomain(data, params, o);
         Update_Display(phased, gPhaseSlot);
-        FloatMenuCallback(0, FLOAT_MENU_XUNITS_TIME, nullptr, phased.panel);
+        showTimeAxis(windowMenuBar(phased.panel));
         ui::setWaitCursor(false);
         ui::setCtrlVal(gPhaseOptionsPanel, PHASE_INVERSE, 0);
         return kPipelineDone;

@@ -4,9 +4,9 @@
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "windows/float_menu.h"
 #include "windows/pan_zoom.h"
 #include "windows/spectrum_window.h"
+#include "windows/window_actions.h"
 
 #include "program/scriptview_state.h"
 #include "program/spectrum_state.h"
@@ -48,7 +48,7 @@ void finishWindow(int index, const SimplePhasingResult& result) {
     gCurrentSlot = index;
     gCurrentRecord = &record;
     const int panel = slot.panel;
-    FloatMenuCallback(0, FLOAT_MENU_XUNITS_FREQUENCY, nullptr, panel);
+    showFrequencyAxis(windowMenuBar(panel));
 
     const double low = std::min(record.initialFrequency, record.finalFrequency) / 1000.0;
     const double high = std::max(record.initialFrequency, record.finalFrequency) / 1000.0;
@@ -58,7 +58,7 @@ void finishWindow(int index, const SimplePhasingResult& result) {
     }
     ui::setCtrlVal(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR, high);
     applyManualZoom(gManualZoomPanel, true, nullptr);
-    FloatMenuCallback(0, FLOAT_MENU_FULL_SET, nullptr, panel);
+    zoomFullSet();
 
     showText(panel, PLOTPANEL_SCORE, "PhaseScore %f", result.score);
     char cTerm[32];
