@@ -11,6 +11,7 @@
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 
+#include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
@@ -83,6 +84,8 @@ void deleteRangeLines(const SpectrumSlot& slot) {
         ui::deleteGraphPlot(slot.panel, PLOTPANEL_GRAPH, handle);
 }
 
+int zoomToPanelRange(int panel, bool zoom, void* callbackData, bool tellHeld);
+
 } // namespace
 
 int MoveGraph(int panel, int control, int event, void* /*callbackData*/, int /*eventData1*/,
@@ -142,10 +145,18 @@ int ManualZoomCallback(int panel, int control, int event, void* callbackData, in
     }
     if (control != MANUALZOOM_OK && control != MANUALZOOM_ZOOM)
         return 0;
-    return applyManualZoom(panel, control == MANUALZOOM_ZOOM, callbackData);
+    return zoomToPanelRange(panel, control == MANUALZOOM_ZOOM, callbackData, true);
 }
 
 int applyManualZoom(int panel, bool zoom, void* callbackData) {
+    return zoomToPanelRange(panel, zoom, callbackData, false);
+}
+
+namespace {
+
+// The exact zoom of the panel's limits; with tellHeld, limits that had to be held to the
+// window's x axis are told to the user, with the range typed, the axis and the range used.
+int zoomToPanelRange(int panel, bool zoom, void* callbackData, bool tellHeld) {
     SpectrumSlot* current = currentSpectrumSlot();
     if (!current)
         return 0;
@@ -176,6 +187,8 @@ int applyManualZoom(int panel, bool zoom, void* callbackData) {
     double amin = 0.0;
     double amax = 0.0;
     xAxisRange(slot.panel, amin, amax);
+    const double typedLeft = left;
+    const double typedRight = right;
     if (left < amin) {
         left = amin;
         ui::setCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
@@ -188,6 +201,11 @@ int applyManualZoom(int panel, bool zoom, void* callbackData) {
         right = amax;
         ui::setCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
     }
+    if (tellHeld && (left != typedLeft || right != typedRight))
+        ui::messagePopup("Zoom Range",
+                         os::formatC("The range %.4f - %.4f reaches beyond the window's x axis, which runs "
+                                     "from %.4f to %.4f.\nThe zoom uses %.4f - %.4f.",
+                                     typedLeft, typedRight, amin, amax, left, right));
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, left, y1);
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, right, y2);
     refreshCurrentWindowReadouts(slot.panel);
@@ -196,6 +214,8 @@ int applyManualZoom(int panel, bool zoom, void* callbackData) {
         PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, callbackData, slot.panel);
     return 0;
 }
+
+} // namespace
 
 int ReDrawGraph(double x1, double x2) {
     const SpectrumSlot* slot = currentSpectrumSlot();
