@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -46,12 +47,12 @@ struct PanelOfTheHour {
 
 // The panels, by resource and constant, in the order a first hour opens them.
 const std::vector<PanelOfTheHour> kFirstHour = {
-    {"roroziri.uir", "PROCESS"},    {"roroziri.uir", "ANALYZE"},  {"roroziri.uir", "PEAKLIST2"},
-    {"roroziri.uir", "CALIBRATE"},  {"roroziri.uir", "KENDRICK"}, {"Formula Calculator.uir", "MOLECAL"},
-    {"petro.uir", "PETRO"},         {"batch.uir", "BATCH"},       {"phase.uir", "PHASE2"},
-    {"phase.uir", "PHASE"},         {"phase.uir", "MPHASE"},      {"phaseseek.uir", "PHASESEEK"},
-    {"plotting.uir", "MANUALZOOM"}, {"deconv.uir", "MAIN"},       {"deconv.uir", "OPTIONS"},
-    {"deconv.uir", "VIEWCLUSTER"},
+    {"roroziri.uir", "PROCESS"},    {"roroziri.uir", "ANALYZE"},   {"roroziri.uir", "PEAKLIST2"},
+    {"roroziri.uir", "CALIBRATE"},  {"roroziri.uir", "KENDRICK"},  {"Formula Calculator.uir", "MOLECAL"},
+    {"petro.uir", "PETRO"},         {"batch.uir", "BATCH"},        {"phase.uir", "PHASE2"},
+    {"phase.uir", "PHASE"},         {"phase.uir", "MPHASE"},       {"phaseseek.uir", "PHASESEEK"},
+    {"plotting.uir", "MANUALZOOM"}, {"deconv.uir", "MAIN"},        {"deconv.uir", "OPTIONS"},
+    {"deconv.uir", "VIEWCLUSTER"},  {"roroziri.uir", "RECALSPEC"}, {"roroziri.uir", "CHANGECAL2"},
 };
 
 class FirstHourOnScreen : public ProgramTest {
@@ -244,10 +245,15 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
             << windowRectOf(panel).width() << "x" << windowRectOf(panel).height() << " on a screen of "
             << area.width() << "x" << area.height();
         EXPECT_TRUE(area.contains(w->geometry()));
-        // A window manager puts the title beside an icon and three buttons of the title bar's
-        // height.
-        const int titleRoom = w->width() - 4 * ui::findPanel(panel)->titleBarThickness;
-        EXPECT_LE(QFontMetrics(QApplication::font()).horizontalAdvance(w->windowTitle()), titleRoom)
+        // A window manager puts the title, often in bold, beside an icon and three buttons of
+        // the title bar's height, with some space around them.
+        // Without a window manager the model keeps a thin frame: a common title bar's height
+        // stands in for it.
+        const int titleBar = std::max(ui::findPanel(panel)->titleBarThickness, 22);
+        const int titleRoom = w->width() - 5 * titleBar;
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        EXPECT_LE(QFontMetrics(titleFont).horizontalAdvance(w->windowTitle()), titleRoom)
             << "title \"" << w->windowTitle().toStdString() << "\"";
         for (const std::string& text : cutTexts(w))
             ADD_FAILURE() << text << " is cut";
