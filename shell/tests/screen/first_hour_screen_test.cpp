@@ -47,12 +47,25 @@ struct PanelOfTheHour {
 
 // The panels, by resource and constant, in the order a first hour opens them.
 const std::vector<PanelOfTheHour> kFirstHour = {
-    {"roroziri.uir", "PROCESS"},    {"roroziri.uir", "ANALYZE"},   {"roroziri.uir", "PEAKLIST2"},
-    {"roroziri.uir", "CALIBRATE"},  {"roroziri.uir", "KENDRICK"},  {"Formula Calculator.uir", "MOLECAL"},
-    {"petro.uir", "PETRO"},         {"batch.uir", "BATCH"},        {"phase.uir", "PHASE2"},
-    {"phase.uir", "PHASE"},         {"phase.uir", "MPHASE"},       {"phaseseek.uir", "PHASESEEK"},
-    {"plotting.uir", "MANUALZOOM"}, {"deconv.uir", "MAIN"},        {"deconv.uir", "OPTIONS"},
-    {"deconv.uir", "VIEWCLUSTER"},  {"roroziri.uir", "RECALSPEC"}, {"roroziri.uir", "CHANGECAL2"},
+    {"roroziri.uir", "PROCESS"},
+    {"roroziri.uir", "ANALYZE"},
+    {"roroziri.uir", "PEAKLIST2"},
+    {"roroziri.uir", "CALIBRATE"},
+    {"roroziri.uir", "KENDRICK"},
+    {"Formula Calculator.uir", "MOLECAL"},
+    {"petro.uir", "PETRO"},
+    {"batch.uir", "BATCH"},
+    {"phase.uir", "PHASE2"},
+    {"phase.uir", "PHASE"},
+    {"phase.uir", "MPHASE"},
+    {"phaseseek.uir", "PHASESEEK"},
+    {"plotting.uir", "MANUALZOOM"},
+    {"deconv.uir", "MAIN"},
+    {"deconv.uir", "OPTIONS"},
+    {"deconv.uir", "VIEWCLUSTER"},
+    {"roroziri.uir", "RECALSPEC"},
+    {"roroziri.uir", "CHANGECAL2"},
+    {"batchphaseseek.uir", "BATCHPHASESEEK"},
 };
 
 class FirstHourOnScreen : public ProgramTest {
