@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -201,17 +202,21 @@ int zoomToPanelRange(int panel, bool zoom, void* callbackData, bool tellHeld) {
         right = amax;
         ui::setCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
     }
-    if (tellHeld && (left != typedLeft || right != typedRight))
-        ui::messagePopup("Zoom Range",
-                         os::formatC("The range %.4f - %.4f reaches beyond the window's x axis, which runs "
-                                     "from %.4f to %.4f.\nThe zoom uses %.4f - %.4f.",
-                                     typedLeft, typedRight, amin, amax, left, right));
+    // Told once the zoom is drawn, so that the user sees the range used.
+    const std::string held =
+        tellHeld && (left != typedLeft || right != typedRight)
+            ? os::formatC("Zoom Range %.4f - %.4f reaches beyond the window's x axis, which runs "
+                          "from %.4f to %.4f.\nThe zoom uses %.4f - %.4f.",
+                          typedLeft, typedRight, amin, amax, left, right)
+            : std::string();
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, left, y1);
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, right, y2);
     refreshCurrentWindowReadouts(slot.panel);
 
     if (zoom)
         PlotMenuCallback(slot.menuBar, PLOTMENU_ZOOM_IN, callbackData, slot.panel);
+    if (!held.empty())
+        ui::messagePopup("Zoom Range", held);
     return 0;
 }
 
