@@ -16,14 +16,19 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
+#include "platform/ui/resource_def.h"
+#include "platform/ui/resource_registry.h"
 #include "platform/ui/user_input.h"
 
 #include "panels/plotting.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,6 +145,110 @@ int GraphCallback(int panel, int /*control*/, int event, void* /*callbackData*/,
 
 // ---------------------------------------------------------------- window
 
+namespace {
+
+// The read-outs below the graph, in groups that stay side by side. The groups of the first
+// band take two rows (labels and values at +5 and +20, the pan buttons at +10), those of the
+// second band one row (+35); the offsets count from the graph's lower edge.
+struct ReadoutGroup {
+    std::vector<std::pair<int, int>> controls; // control, top offset in its line
+    bool placedWhileHidden = true;             // false: a hidden group keeps its place
+};
+
+const std::vector<ReadoutGroup>& twoRowGroups() {
+    static const std::vector<ReadoutGroup> groups = {
+        {{{PLOTPANEL_MOVE_LEFT, 10}, {PLOTPANEL_MOVE_RIGHT, 10}}},
+        {{{PLOTPANEL_TEXTMSG, 5},
+          {PLOTPANEL_ZOOM, 5},
+          {PLOTPANEL_TEXTMSG_3, 20},
+          {PLOTPANEL_ZOOM_DIFFERENCE, 20}}},
+        {{{PLOTPANEL_TEXTMSG2, 5}, {PLOTPANEL_CROSS, 5}, {PLOTPANEL_HLABEL, 20}, {PLOTPANEL_HEIGHT, 20}}},
+        {{{PLOTPANEL_TEXTMSG_2, 5}, {PLOTPANEL_DPS, 20}}},
+    };
+    return groups;
+}
+
+const std::vector<ReadoutGroup>& oneRowGroups() {
+    static const std::vector<ReadoutGroup> groups = {
+        {{{PLOTPANEL_PMASS, 0}}}, {{{PLOTPANEL_TEXTMSG_4, 0}, {PLOTPANEL_RP, 0}}},
+        {{{PLOTPANEL_CTERM, 0}}}, {{{PLOTPANEL_DROP, 0}}},
+        {{{PLOTPANEL_SCORE, 0}}}, {{{PLOTPANEL_A, 0}, {PLOTPANEL_B, 0}}, false},
+    };
+    return groups;
+}
+
+constexpr int kTwoRowLine = 30; // height of a line of the first band
+constexpr int kOneRowLine = 18; // height of a line of the second band
+constexpr int kGroupGap = 4;
+
+// A control's place in the window's resource: where a group stands when the window is wide
+// enough for the resource's arrangement.
+const ui::Control* resourceControl(int panel, int control) {
+    const ui::Panel* p = ui::findPanel(panel);
+    const ui::ResourceDef* def = p ? ui::findResource(p->resource) : nullptr;
+    if (!def)
+        return nullptr;
+    for (const ui::PanelDef& pd : def->panels)
+        if (pd.proto.resourceId == p->resourceId)
+            for (const ui::ControlDef& c : pd.controls)
+                if (c.proto.id == control)
+                    return &c.proto;
+    return nullptr;
+}
+
+struct GroupPlace {
+    const ReadoutGroup* group = nullptr;
+    int line = 0;
+    int shift = 0; // added to each member's left in the resource
+};
+
+// The groups that show something, placed line by line: a group keeps its resource place
+// while that lies after the groups before it and inside the width; otherwise it follows the
+// group before it, or starts the next line when it would run past the window's right edge.
+std::vector<GroupPlace> flowGroups(int panel, const std::vector<ReadoutGroup>& groups, int width,
+                                   int& lines) {
+    std::vector<GroupPlace> places;
+    int line = 0;
+    int cursor = 0;
+    for (const ReadoutGroup& g : groups) {
+        int from = INT_MAX;
+        int to = INT_MIN;
+        bool shown = false;
+        for (const auto& [control, offset] : g.controls) {
+            const ui::Control* c = resourceControl(panel, control);
+            if (!c)
+                continue;
+            from = std::min(from, c->left);
+            to = std::max(to, c->left + c->width);
+            bool visible = false;
+            ui::getCtrlVisible(panel, control, visible);
+            shown = shown || visible;
+        }
+        if (from > to)
+            continue;
+        // A hidden group takes no room; the groups of the resource's rows take their row's top.
+        if (!shown) {
+            if (g.placedWhileHidden)
+                places.push_back({&g, 0, 0});
+            continue;
+        }
+        int left = from;
+        if (from < cursor || to > width) {
+            left = cursor + (cursor > 0 ? kGroupGap : 0);
+            if (left + (to - from) > width && cursor > 0) {
+                ++line;
+                left = kGroupGap;
+            }
+        }
+        places.push_back({&g, line, left - from});
+        cursor = left + (to - from);
+    }
+    lines = line + 1;
+    return places;
+}
+
+} // namespace
+
 void layoutSpectrumWindow(int panel) {
     int height = 0;
     int width = 0;
@@ -150,22 +259,30 @@ void layoutSpectrumWindow(int panel) {
     ui::getPanelMenuBarHeight(panel, menuHeight);
     ui::getCtrlHeight(panel, PLOTPANEL_ZOOM, zoomHeight);
 
-    const int graphHeight = height - 40 - menuHeight - zoomHeight;
+    // A window narrower than the resource's arrangement of read-outs takes further lines of
+    // them below the graph, so that every read-out stays inside the window.
+    int twoRowLines = 1;
+    int oneRowLines = 1;
+    const std::vector<GroupPlace> upper = flowGroups(panel, twoRowGroups(), width, twoRowLines);
+    const std::vector<GroupPlace> lower = flowGroups(panel, oneRowGroups(), width, oneRowLines);
+    const int extra = (twoRowLines - 1) * kTwoRowLine + (oneRowLines - 1) * kOneRowLine;
+
+    const int graphHeight = height - 40 - menuHeight - zoomHeight - extra;
     ui::setCtrlHeight(panel, PLOTPANEL_GRAPH, graphHeight);
     ui::setCtrlWidth(panel, PLOTPANEL_GRAPH, width);
     const int y0 = menuHeight + 2 + graphHeight;
 
-    for (int control :
-         {PLOTPANEL_TEXTMSG, PLOTPANEL_TEXTMSG2, PLOTPANEL_CROSS, PLOTPANEL_ZOOM, PLOTPANEL_TEXTMSG_2})
-        ui::setCtrlTop(panel, control, y0 + 5);
-    for (int control : {PLOTPANEL_MOVE_LEFT, PLOTPANEL_MOVE_RIGHT})
-        ui::setCtrlTop(panel, control, y0 + 10);
-    for (int control :
-         {PLOTPANEL_TEXTMSG_3, PLOTPANEL_ZOOM_DIFFERENCE, PLOTPANEL_HLABEL, PLOTPANEL_HEIGHT, PLOTPANEL_DPS})
-        ui::setCtrlTop(panel, control, y0 + 20);
-    for (int control : {PLOTPANEL_PMASS, PLOTPANEL_CTERM, PLOTPANEL_DROP, PLOTPANEL_SCORE,
-                        PLOTPANEL_TEXTMSG_4, PLOTPANEL_RP})
-        ui::setCtrlTop(panel, control, y0 + 35);
+    const auto place = [panel](const GroupPlace& g, int lineTop) {
+        for (const auto& [control, offset] : g.group->controls) {
+            if (const ui::Control* c = resourceControl(panel, control))
+                ui::setCtrlLeft(panel, control, c->left + g.shift);
+            ui::setCtrlTop(panel, control, lineTop + offset);
+        }
+    };
+    for (const GroupPlace& g : upper)
+        place(g, y0 + g.line * kTwoRowLine);
+    for (const GroupPlace& g : lower)
+        place(g, y0 + twoRowLines * kTwoRowLine + 5 + g.line * kOneRowLine);
     ui::setCtrlTop(panel, PLOTPANEL_NUMBER, y0 - 25);
     ui::setCtrlTop(panel, PLOTPANEL_DECORATION, y0 - 29);
 }

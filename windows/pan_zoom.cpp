@@ -10,6 +10,7 @@
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 
+#include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,7 +123,7 @@ int ManualZoomCallback(int panel, int control, int event, void* callbackData, in
     }
     if (control != MANUALZOOM_OK && control != MANUALZOOM_ZOOM)
         return 0;
-    return applyManualZoom(panel, control == MANUALZOOM_ZOOM, callbackData);
+    return applyManualZoom(panel, control == MANUALZOOM_ZOOM, callbackData, true);
 }
 
 int ReDrawGraph(double x1, double x2) {

@@ -10,6 +10,7 @@
 
 #include "spectrum/calibration_law.h"
 
+#include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/menus.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -447,7 +449,7 @@ void showGlobalScale(int menuBar) {
 
 // ---------------------------------------------------------------- exact zoom and every window
 
-int applyManualZoom(int panel, bool zoom, void* callbackData) {
+int applyManualZoom(int panel, bool zoom, void* callbackData, bool tellHeld) {
     SpectrumSlot* current = currentSpectrumSlot();
     if (!current)
         return 0;
@@ -478,6 +480,8 @@ int applyManualZoom(int panel, bool zoom, void* callbackData) {
     double amin = 0.0;
     double amax = 0.0;
     xAxisRange(slot.panel, amin, amax);
+    const double typedLeft = left;
+    const double typedRight = right;
     if (left < amin) {
         left = amin;
         ui::setCtrlVal(panel, MANUALZOOM_LEFT_CURSOR, left);
@@ -490,12 +494,21 @@ int applyManualZoom(int panel, bool zoom, void* callbackData) {
         right = amax;
         ui::setCtrlVal(panel, MANUALZOOM_RIGHT_CURSOR, right);
     }
+    // Told once the zoom is drawn, so that the user sees the range used.
+    const std::string held =
+        tellHeld && (left != typedLeft || right != typedRight)
+            ? os::formatC("Zoom Range %.4f - %.4f reaches beyond the window's x axis, which runs "
+                          "from %.4f to %.4f.\nThe zoom uses %.4f - %.4f.",
+                          typedLeft, typedRight, amin, amax, left, right)
+            : std::string();
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 1, left, y1);
     ui::setGraphCursor(slot.panel, PLOTPANEL_GRAPH, 2, right, y2);
     refreshCurrentWindowReadouts(slot.panel);
 
     if (zoom)
         zoomIn(callbackData == nullptr);
+    if (!held.empty())
+        ui::messagePopup("Zoom Range", held);
     return 0;
 }
 

@@ -89,8 +89,10 @@ void showGlobalScale(int menuBar);
 //
 // Exact zoom from other code: write the low limit into MANUALZOOM_LEFT_CURSOR and the high
 // limit into MANUALZOOM_RIGHT_CURSOR of gManualZoomPanel, make the window current, then call
-// applyManualZoom(gManualZoomPanel, true, nullptr).
-int applyManualZoom(int panel, bool zoom, void* callbackData);
+// applyManualZoom(gManualZoomPanel, true, nullptr). With tellHeld (the panel's own buttons),
+// limits that had to be held to the x axis are told, with the range typed, the axis and the
+// range used; other callers zoom quietly.
+int applyManualZoom(int panel, bool zoom, void* callbackData, bool tellHeld = false);
 
 // "Exact...": the current window's pan step cleared and the exact-zoom panel shown with the
 // ordered positions of its cursors 1 and 2.

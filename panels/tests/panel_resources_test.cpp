@@ -169,7 +169,12 @@ TEST_F(PanelResources, TheKendrickPanelStartsAsTheResourceHasIt) {
         const char* callback;
         bool dimmed;
     } controls[] = {
-        {KENDRICK_NUMBER, "", "KendrickCallback", false},
+        // The list's label heads its columns, at the places of the row fields.
+        {KENDRICK_NUMBER,
+         "\x1bp18cNo.\x1bp80cm/z\x1bp145cAbundance\x1bp220cKM\x1bp280cNom "
+         "KM\x1bp325cOdd\x1bp370cZ*\x1bp422cKMD"
+         "\x1bp465cSeries",
+         "KendrickCallback", false},
         {KENDRICK_KILL_LABEL, "Labels Off", "KendrickCallback", false},
         {KENDRICK_LABEL, "Label", "KendrickCallback", false},
         {KENDRICK_CLOSE, "__Exit", "KendrickCallback", false},

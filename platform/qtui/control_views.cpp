@@ -334,6 +334,29 @@ private:
 
 // ---------------------------------------------------------------- list columns
 
+// Draws the fields of a text with column codes in one row from top, height high: each at its
+// pixel position from origin, left, centred or right aligned there. A field wider than its
+// column's room is moved right rather than drawn over the field before it, so long numbers stay
+// readable whatever the font; no field starts left of firstFree.
+void drawListColumns(QPainter& painter, const QFontMetrics& fm, const std::vector<ui::ListColumn>& columns,
+                     int origin, int firstFree, int top, int height) {
+    const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+    int nextFree = firstFree;
+    for (const auto& col : columns) {
+        const QString text = toQString(col.text);
+        const int w = fm.horizontalAdvance(text);
+        int x = origin + col.pixel;
+        if (col.align == 'c')
+            x -= w / 2;
+        else if (col.align == 'r')
+            x -= w;
+        x = std::max(x, nextFree);
+        if (!text.isEmpty())
+            nextFree = x + w + gap;
+        painter.drawText(QRect(x, top, w + 2, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+}
+
 // Draws labels that hold column codes in their columns: each field at its
 // pixel position, left, centred or right aligned there.
 class ColumnDelegate : public QStyledItemDelegate {
@@ -362,30 +385,57 @@ public:
         painter->save();
         painter->setPen(opt.state.testFlag(QStyle::State_Selected) ? opt.palette.highlightedText().color()
                                                                    : opt.palette.text().color());
-        const QFontMetrics fm(opt.font);
-        // A field wider than its column's room is moved right rather than drawn over the
-        // field before it, so long numbers stay readable whatever the font.
-        const int gap = fm.horizontalAdvance(QLatin1Char(' '));
         // In a check list no field starts on the check box.
-        int nextFree = opt.features.testFlag(QStyleOptionViewItem::HasCheckIndicator)
-                           ? textRect.left()
-                           : std::numeric_limits<int>::min();
-        for (const auto& col : columns) {
-            const QString text = toQString(col.text);
-            const int w = fm.horizontalAdvance(text);
-            int x = opt.rect.left() + col.pixel;
-            if (col.align == 'c')
-                x -= w / 2;
-            else if (col.align == 'r')
-                x -= w;
-            x = std::max(x, nextFree);
-            if (!text.isEmpty())
-                nextFree = x + w + gap;
-            painter->drawText(QRect(x, textRect.top(), w + 2, textRect.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter, text);
-        }
+        drawListColumns(*painter, QFontMetrics(opt.font), columns, opt.rect.left(),
+                        opt.features.testFlag(QStyleOptionViewItem::HasCheckIndicator)
+                            ? textRect.left()
+                            : std::numeric_limits<int>::min(),
+                        textRect.top(), textRect.height());
         painter->restore();
     }
+};
+
+// The label of a list whose label holds column codes: a heading row over the list, each field
+// at its column's place, as the list's rows draw theirs.
+class ColumnHeading : public QLabel {
+public:
+    ColumnHeading(QAbstractItemView* list, QWidget* parent) : QLabel(parent), list_(list) {}
+
+    // The label's text with its codes, and whether the list's rows start after a check box;
+    // an empty text makes it a plain label again.
+    void setColumns(const std::string& label, bool checkList) {
+        label_ = label;
+        checkList_ = checkList;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (label_.empty() || !list_) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // The rows' origin is the left edge of the list's viewport.
+        const int origin = list_->viewport()->mapTo(list_, QPoint(0, 0)).x();
+        int firstFree = std::numeric_limits<int>::min();
+        if (checkList_) {
+            QStyleOptionViewItem opt;
+            opt.initFrom(list_->viewport());
+            opt.rect = QRect(0, 0, list_->viewport()->width(), height());
+            opt.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            firstFree =
+                origin + list_->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, list_).left();
+        }
+        QPainter painter(this);
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        drawListColumns(painter, fontMetrics(), ui::splitListColumns(label_), origin, firstFree, 0, height());
+    }
+
+private:
+    QPointer<QAbstractItemView> list_;
+    std::string label_;
+    bool checkList_ = false;
 };
 
 // ---------------------------------------------------------------- the views
@@ -969,7 +1019,7 @@ public:
                              ui::userSelectListItem(panel, id, row);
                              v->resyncControl(panel, id);
                          });
-        setWidget(list, true);
+        setWidget(list, true, new ColumnHeading(list, &window));
     }
 
 protected:
@@ -1311,12 +1361,14 @@ std::unique_ptr<ControlView> ControlView::create(View& view, PanelWindow& window
     return v;
 }
 
-void ControlView::setWidget(QWidget* widget, bool labelAbove) {
+void ControlView::setWidget(QWidget* widget, bool labelAbove, QLabel* label) {
     widget_ = widget;
     labelAbove_ = labelAbove;
     if (labelAbove) {
-        label_ = new QLabel(widget->parentWidget());
+        label_ = label ? label : new QLabel(widget->parentWidget());
         label_->setBuddy(widget);
+    } else {
+        delete label;
     }
 }
 
@@ -1354,6 +1406,19 @@ void ControlView::syncCommon(const ui::Control& c) {
     widget_->setVisible(c.visible);
     widget_->setEnabled(!c.dimmed);
     syncColors(c);
+    if (auto* heading = dynamic_cast<ColumnHeading*>(label_.data())) {
+        // A label with column codes heads the list's columns, over the list's whole width.
+        const bool columns = hasColumnCodes(c.label);
+        heading->setColumns(columns ? c.label : std::string(), c.checkMode);
+        if (columns) {
+            heading->setText(plainListLabel(c.label));
+            heading->setGeometry(c.left, c.top - heading->sizeHint().height() - 1, std::max(0, c.width),
+                                 heading->sizeHint().height());
+            heading->setVisible(c.visible);
+            heading->setEnabled(!c.dimmed);
+            return;
+        }
+    }
     if (label_) {
         label_->setText(accessKeyText(c.label));
         label_->adjustSize();

@@ -43,7 +43,8 @@ protected:
     ControlView(View& view, int panel, int control);
     // Takes the widget (a child of the panel window); labelAbove puts the
     // control's label above it.
-    void setWidget(QWidget* widget, bool labelAbove);
+    // The control's widget; with labelAbove, its label too (label, or a plain one when none).
+    void setWidget(QWidget* widget, bool labelAbove, QLabel* label = nullptr);
     // Mouse clicks on the widget and its children become click events.
     void forwardClicks(QWidget* widget);
     // Kind-specific mirroring.

@@ -148,6 +148,8 @@ int NewPhasing2(int zoomToExcitation, int rollInterpolation, int method, int zer
     showLabel(panel, PLOTPANEL_A, text);
     std::snprintf(text, sizeof text, "B %f", excitation.delay);
     showLabel(panel, PLOTPANEL_B, text);
+    // The read-outs shown take their places below the graph.
+    layoutSpectrumWindow(panel);
 
     gPhasingMode = 1;
     updatePhasingCommands();

@@ -142,6 +142,8 @@ void showPhasingResults(int window, const StandardPhasingResult& r) {
     showLabel(window, PLOTPANEL_A, text);
     std::snprintf(text, sizeof text, "B %f", r.delay);
     showLabel(window, PLOTPANEL_B, text);
+    // The read-outs shown take their places below the graph.
+    layoutSpectrumWindow(window);
 }
 
 // Steps 2 to 16 of the standard phasing on the slot being phased.

@@ -208,6 +208,8 @@ void showAbsorptionResults(const SpectrumSlot& window, const AbsorptionOutcome& 
     showLabel(panel, PLOTPANEL_A, text);
     std::snprintf(text, sizeof text, "B %f", p.delay);
     showLabel(panel, PLOTPANEL_B, text);
+    // The read-outs shown take their places below the graph.
+    layoutSpectrumWindow(panel);
 }
 
 // The zoom of the finished run, by the first case that applies.

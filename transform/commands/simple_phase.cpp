@@ -4,6 +4,7 @@
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
+#include "windows/graph_events.h"
 #include "windows/pan_zoom.h"
 #include "windows/spectrum_window.h"
 #include "windows/window_actions.h"
@@ -69,6 +70,8 @@ void finishWindow(int index, const SimplePhasingResult& result) {
     showText(panel, PLOTPANEL_DROP, "Drop %f", result.score != 0.0 ? result.drop / result.score : 0.0);
     showText(panel, PLOTPANEL_A, "Sweeprate %f", result.sweepRate);
     showText(panel, PLOTPANEL_B, "Total_delay %f", result.totalDelay);
+    // The read-outs shown take their places below the graph.
+    layoutSpectrumWindow(panel);
 
     Update_Display(slot, index);
 }

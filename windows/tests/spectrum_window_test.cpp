@@ -518,6 +518,51 @@ TEST_F(SpectrumWindowTest, ResizeLaysTheCurrentWindowOutAndRedraws) {
     EXPECT_EQ(gScreenCount, 1800); // redrawn for the new width
 }
 
+TEST_F(SpectrumWindowTest, AWindowNarrowerThanItsReadOutsTakesMoreLinesOfThem) {
+    SpectrumSlot& slot = open(2, window_test::transient());
+    // A window as wide as a cell of "2 x 2" on a 1280-pixel screen: the cross cursor's group no
+    // longer fits beside the zoom's and starts a second line of the two-row band.
+    ui::setPanelSize(slot.panel, 340, 614);
+    Plot_Panel_Callback(slot.panel, ui::EVENT_PANEL_SIZE, nullptr, 0, 0);
+
+    int graphHeight = 0;
+    ui::getCtrlHeight(slot.panel, PLOTPANEL_GRAPH, graphHeight);
+    EXPECT_EQ(graphHeight, 340 - 40 - 21 - 15 - 30);
+    const int graphBottom = 21 + 2 + graphHeight;
+    for (int control :
+         {PLOTPANEL_MOVE_LEFT, PLOTPANEL_MOVE_RIGHT, PLOTPANEL_TEXTMSG, PLOTPANEL_ZOOM, PLOTPANEL_TEXTMSG_3,
+          PLOTPANEL_ZOOM_DIFFERENCE, PLOTPANEL_TEXTMSG2, PLOTPANEL_CROSS, PLOTPANEL_TEXTMSG_2, PLOTPANEL_DPS,
+          PLOTPANEL_PMASS, PLOTPANEL_TEXTMSG_4, PLOTPANEL_RP}) {
+        int top = 0;
+        int left = 0;
+        int width = 0;
+        int height = 0;
+        ui::getCtrlTop(slot.panel, control, top);
+        ui::getCtrlLeft(slot.panel, control, left);
+        ui::getCtrlWidth(slot.panel, control, width);
+        ui::getCtrlHeight(slot.panel, control, height);
+        EXPECT_GE(top, graphBottom) << control;
+        EXPECT_LE(top + height, 340) << control;
+        EXPECT_GE(left, 0) << control;
+        EXPECT_LE(left + width, 614) << control;
+    }
+    int crossTop = 0;
+    int zoomTop = 0;
+    ui::getCtrlTop(slot.panel, PLOTPANEL_CROSS, crossTop);
+    ui::getCtrlTop(slot.panel, PLOTPANEL_ZOOM, zoomTop);
+    EXPECT_EQ(crossTop, zoomTop + 30);
+
+    // Widened again, the window has the resource's arrangement back.
+    ui::setPanelSize(slot.panel, 440, 760);
+    Plot_Panel_Callback(slot.panel, ui::EVENT_PANEL_SIZE, nullptr, 0, 0);
+    ui::getCtrlTop(slot.panel, PLOTPANEL_CROSS, crossTop);
+    ui::getCtrlTop(slot.panel, PLOTPANEL_ZOOM, zoomTop);
+    EXPECT_EQ(crossTop, zoomTop);
+    int left = 0;
+    ui::getCtrlLeft(slot.panel, PLOTPANEL_TEXTMSG_2, left);
+    EXPECT_EQ(left, 640);
+}
+
 TEST_F(SpectrumWindowTest, FocusMakesTheWindowCurrent) {
     SpectrumSlot& first = open(0, window_test::transient());
     SpectrumSlot& second = open(5, window_test::transient());

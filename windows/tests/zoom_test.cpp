@@ -251,12 +251,19 @@ TEST_F(ZoomTest, ExactZoomOrdersAndClampsTheLimits) {
     EXPECT_DOUBLE_EQ(slot.prevStart, 1.0);
     EXPECT_DOUBLE_EQ(slot.prevEnd, 1000.0);
 
-    // Outside the axis [1, 1000]: left below the minimum, right above the maximum.
+    // Outside the axis [1, 1000]: left below the minimum, right above the maximum. The user is
+    // told of limits held to the axis, once for each zoom.
+    popups().expectMessage("Zoom Range",
+                           "Zoom Range -50.0000 - 20000.0000 reaches beyond the window's x axis, "
+                           "which runs from 1.0000 to 1000.0000.\nThe zoom uses 1.0000 - 1000.0000.");
     exactZoom(MANUALZOOM_ZOOM, -50.0, 20000.0);
     EXPECT_DOUBLE_EQ(number(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR), 1.0);
     EXPECT_DOUBLE_EQ(number(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR), 1000.0);
 
     // Left at or above the maximum becomes the maximum less 1.0.
+    popups().expectMessage("Zoom Range",
+                           "Zoom Range 1000.0000 - 1001.0000 reaches beyond the window's x axis, "
+                           "which runs from 1.0000 to 1000.0000.\nThe zoom uses 999.0000 - 1000.0000.");
     exactZoom(MANUALZOOM_ZOOM, 1000.0, 1001.0);
     EXPECT_DOUBLE_EQ(number(gManualZoomPanel, MANUALZOOM_LEFT_CURSOR), 999.0);
     EXPECT_DOUBLE_EQ(number(gManualZoomPanel, MANUALZOOM_RIGHT_CURSOR), 1000.0);

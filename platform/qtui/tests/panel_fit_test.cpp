@@ -36,8 +36,8 @@ const std::set<std::pair<std::string, std::string>> kStackedOnPurpose = {
     // The calculator shows one of its two Calculate buttons, by what it assigns.
     {"Formula Calculator.uir/MOLECAL/CALC_FORM", "Formula Calculator.uir/MOLECAL/CALC_NOHITS"},
     // A spectrum window's number stands over the graph's bottom left corner, where the window's
-    // layout puts it (25 pixels above the graph's bottom); the hidden A and B read-outs stand
-    // over its top right corner.
+    // layout puts it (25 pixels above the graph's bottom); the hidden A and B read-outs wait
+    // over its top right corner, and a phasing run that shows them lays them out below the graph.
     {"plotting.uir/PLOTPANEL/GRAPH", "plotting.uir/PLOTPANEL/NUMBER"},
     {"plotting.uir/PLOTPANEL/GRAPH", "plotting.uir/PLOTPANEL/A"},
     {"plotting.uir/PLOTPANEL/GRAPH", "plotting.uir/PLOTPANEL/B"},
@@ -54,7 +54,9 @@ const std::map<std::string, std::string> kWidestText = {
     {"plotting.uir/PLOTPANEL/CTERM", "C Shift -180"},
     {"plotting.uir/PLOTPANEL/DROP", "Drop -0.999999"},
     {"plotting.uir/PLOTPANEL/RP", "12345678"},
-    {"plotting.uir/PLOTPANEL/SCORE", "PhaseScore 123456.123456"},
+    {"plotting.uir/PLOTPANEL/SCORE", "PhaseScore -1.84829034e+10"},
+    {"plotting.uir/PLOTPANEL/A", "Sweeprate -150.000000"},
+    {"plotting.uir/PLOTPANEL/B", "Total_delay 0.123456"},
 };
 const std::map<std::pair<std::string, std::string>, double> kWidestInColumn = {
     {{"roroziri.uir/CALIBRATE/TABLE", "Frequency"}, 229502.06125},

@@ -9,6 +9,10 @@
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
+#include "transform/commands/absorption_phasing_commands.h"
+#include "windows/panel_layout.h"
+
+#include "panels/plotting.h"
 
 #include "platform/qtui/panel_window.h"
 #include "platform/qtui/tests/test_application.h"
@@ -27,6 +31,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -41,12 +47,25 @@ struct PanelOfTheHour {
 
 // The panels, by resource and constant, in the order a first hour opens them.
 const std::vector<PanelOfTheHour> kFirstHour = {
-    {"roroziri.uir", "PROCESS"},    {"roroziri.uir", "ANALYZE"},  {"roroziri.uir", "PEAKLIST2"},
-    {"roroziri.uir", "CALIBRATE"},  {"roroziri.uir", "KENDRICK"}, {"Formula Calculator.uir", "MOLECAL"},
-    {"petro.uir", "PETRO"},         {"batch.uir", "BATCH"},       {"phase.uir", "PHASE2"},
-    {"phase.uir", "PHASE"},         {"phase.uir", "MPHASE"},      {"phaseseek.uir", "PHASESEEK"},
-    {"plotting.uir", "MANUALZOOM"}, {"deconv.uir", "MAIN"},       {"deconv.uir", "OPTIONS"},
+    {"roroziri.uir", "PROCESS"},
+    {"roroziri.uir", "ANALYZE"},
+    {"roroziri.uir", "PEAKLIST2"},
+    {"roroziri.uir", "CALIBRATE"},
+    {"roroziri.uir", "KENDRICK"},
+    {"Formula Calculator.uir", "MOLECAL"},
+    {"petro.uir", "PETRO"},
+    {"batch.uir", "BATCH"},
+    {"phase.uir", "PHASE2"},
+    {"phase.uir", "PHASE"},
+    {"phase.uir", "MPHASE"},
+    {"phaseseek.uir", "PHASESEEK"},
+    {"plotting.uir", "MANUALZOOM"},
+    {"deconv.uir", "MAIN"},
+    {"deconv.uir", "OPTIONS"},
     {"deconv.uir", "VIEWCLUSTER"},
+    {"roroziri.uir", "RECALSPEC"},
+    {"roroziri.uir", "CHANGECAL2"},
+    {"batchphaseseek.uir", "BATCHPHASESEEK"},
 };
 
 class FirstHourOnScreen : public ProgramTest {
@@ -98,6 +117,31 @@ protected:
         return gSpectrumSlots[0].panel;
     }
 
+    // Opens count windows: the first on a decaying tone whose file carries a chirp's
+    // excitation, so that it can be phased, the others on plain transients.
+    bool openSpectra(int count) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(root_ + "/window" + std::to_string(i) + ".dat");
+            if (i > 0)
+                program_test::writeTransient(paths.back(), 4096);
+        }
+        std::string text = "Trevalon Data File v4.00\r\nData Points: 4096\r\nStorage Type: float\r\n"
+                           "bandwidth: 1000000\r\ntime: 0.002\r\nexcite:\r\nemode: chirp\r\n"
+                           "lowfreq: 100000\r\nhighfreq: 1000000\r\nsweeprate: 150\r\ntime: 0.0001\r\n"
+                           "time: 0.0005\r\ndetect:\r\ndbandwidth: 1000000\r\nData:\r\n";
+        for (int i = 0; i < 4096; ++i) {
+            const float x = static_cast<float>(std::cos(0.4 * M_PI * i) * std::exp(-i / 2000.0));
+            text.append(reinterpret_cast<const char*>(&x), sizeof x);
+        }
+        program_test::writeText(paths.front(), text);
+        for (const std::string& path : paths)
+            if (ui::userDropFiles(gMainPanel, {path}) != ui::UIE_OK)
+                return false;
+        settle();
+        return true;
+    }
+
     qtui::View* view_ = nullptr;
 };
 
@@ -135,6 +179,59 @@ std::vector<std::string> cutTexts(QWidget* window) {
     return cut;
 }
 
+// The shown read-outs of a spectrum window that lie outside it, over its graph or over each
+// other, or whose text is cut.
+std::vector<std::string> misplacedReadouts(qtui::View& view, int panel) {
+    std::vector<std::string> faults;
+    QWidget* window = view.panelWindow(panel);
+    QWidget* graph = view.controlWidget(panel, PLOTPANEL_GRAPH);
+    const QRect graphRect(graph->mapTo(window, QPoint(0, 0)), graph->size());
+    struct Shown {
+        std::string name;
+        QRect rect;
+    };
+    std::vector<Shown> shown;
+    for (const auto& [id, c] : ui::findPanel(panel)->controls) {
+        QWidget* w = view.controlWidget(panel, c.id);
+        if (c.id == PLOTPANEL_GRAPH || c.id == PLOTPANEL_NUMBER || c.id == PLOTPANEL_DECORATION || !w ||
+            !w->isVisibleTo(window))
+            continue;
+        const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!window->rect().contains(rect))
+            faults.push_back(c.constant + " runs out of the window");
+        if (rect.intersects(graphRect))
+            faults.push_back(c.constant + " lies on the graph");
+        for (const Shown& other : shown)
+            if (rect.intersects(other.rect))
+                faults.push_back(c.constant + " lies on " + other.name);
+        shown.push_back({c.constant, rect});
+    }
+    for (const std::string& text : cutTexts(window))
+        faults.push_back(text + " is cut");
+    return faults;
+}
+
+TEST_F(FirstHourOnScreen, TiledAndPhasedSpectrumWindowsShowEveryReadOut) {
+    ASSERT_GT(gMainPanel, 0);
+    ASSERT_TRUE(openSpectra(4));
+    const int phased = gSpectrumSlots[0].panel;
+    ASSERT_EQ(NewPhasing2(0, 1, 1, 1, 1, 1, 0, 1.0, 0, 0, 0, 0.0), 0);
+    settle();
+    {
+        SCOPED_TRACE("phased window as opened");
+        for (const std::string& fault : misplacedReadouts(*view_, phased))
+            ADD_FAILURE() << fault;
+    }
+    SetPanelLayout(2, 2);
+    settle();
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE("tiled window " + std::to_string(slot));
+        const int panel = gSpectrumSlots[static_cast<std::size_t>(slot)].panel;
+        for (const std::string& fault : misplacedReadouts(*view_, panel))
+            ADD_FAILURE() << fault;
+    }
+}
+
 TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFrontOfTheMainWindow) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_GT(gMainPanel, 0);
@@ -161,10 +258,15 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
             << windowRectOf(panel).width() << "x" << windowRectOf(panel).height() << " on a screen of "
             << area.width() << "x" << area.height();
         EXPECT_TRUE(area.contains(w->geometry()));
-        // A window manager puts the title beside an icon and three buttons of the title bar's
-        // height.
-        const int titleRoom = w->width() - 4 * ui::findPanel(panel)->titleBarThickness;
-        EXPECT_LE(QFontMetrics(QApplication::font()).horizontalAdvance(w->windowTitle()), titleRoom)
+        // A window manager puts the title, often in bold, beside an icon and three buttons of
+        // the title bar's height, with some space around them.
+        // Without a window manager the model keeps a thin frame: a common title bar's height
+        // stands in for it.
+        const int titleBar = std::max(ui::findPanel(panel)->titleBarThickness, 22);
+        const int titleRoom = w->width() - 5 * titleBar;
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        EXPECT_LE(QFontMetrics(titleFont).horizontalAdvance(w->windowTitle()), titleRoom)
             << "title \"" << w->windowTitle().toStdString() << "\"";
         for (const std::string& text : cutTexts(w))
             ADD_FAILURE() << text << " is cut";
