@@ -8,7 +8,8 @@
 
 std::vector<MaxPeakWindow> batchWindowMaxima(const std::vector<PeakRecord>& peaks,
                                              const std::vector<double>& mz,
-                                             const std::vector<BatchNotch>& windows) {
+                                             const std::vector<BatchNotch>& windows,
+                                             const std::vector<double>& noise) {
     std::vector<MaxPeakWindow> maxima;
     const std::size_t n = std::min(peaks.size(), mz.size());
     for (const BatchNotch& w : windows) {
@@ -22,6 +23,7 @@ std::vector<MaxPeakWindow> batchWindowMaxima(const std::vector<PeakRecord>& peak
             m.mz = mz[i];
             m.sn = peaks[i].sn;
             m.frequency = peaks[i].frequency;
+            m.noise = i < noise.size() ? noise[i] : 0.0;
         }
         maxima.push_back(m);
     }
@@ -34,14 +36,19 @@ std::string maxTableHeader(const BatchMaxTableOptions& o) {
         text = "Filename, , Max Mass 1, Max Amp 1";
         for (int k = 2; k <= o.windows; ++k)
             text += os::formatC(", Max Mass %i, Max Amp %i", k, k);
-    } else if (!o.frequency) {
-        text = "Filename, , Max Mass 1, Max Amp 1, S/N 1";
-        for (int k = 2; k <= o.windows; ++k)
+        return text + "\n";
+    }
+    text = o.frequency ? "Filename, , Max Mass 1, Max Frequency 1, Max Amp 1, S/N 1"
+                       : "Filename, , Max Mass 1, Max Amp 1, S/N 1";
+    if (o.noise)
+        text += ", Noise 1";
+    for (int k = 2; k <= o.windows; ++k) {
+        if (!o.frequency)
             text += os::formatC(", , Max Mass %i, Max Amp %i, S/N %i", k, k, k);
-    } else {
-        text = "Filename, , Max Mass 1, Max Frequency 1, Max Amp 1, S/N 1";
-        for (int k = 2; k <= o.windows; ++k)
+        else
             text += os::formatC(", , , Max Mass %i, Max Frequency %i, Max Amp %i, S/N %i", k, k, k, k);
+        if (o.noise)
+            text += os::formatC(", Noise %i", k);
     }
     return text + "\n";
 }
@@ -59,6 +66,8 @@ std::string maxTableRow(const std::string& path, const std::vector<MaxPeakWindow
         else
             text += os::formatC(first ? ", , %f, %f, %f, %f" : ", , , %f, %f, %f, %f", m.mz, m.frequency,
                                 m.abundance, m.sn);
+        if (o.sn && o.noise)
+            text += os::formatC(", %f", m.noise);
     }
     return text + "\n";
 }

@@ -14,6 +14,7 @@ struct BatchMaxTableOptions {
     int windows = 1;        // include windows, >= 1
     bool sn = false;        // S/N columns
     bool frequency = false; // frequency columns (only with sn)
+    bool noise = false;     // noise-level columns, each after its window's S/N (only with sn)
 };
 
 // The most abundant peak of one window; abundance -1 and the rest 0 for a window without one.
@@ -24,13 +25,16 @@ struct MaxPeakWindow {
     double end = 0.0;
     double sn = 0.0;
     double frequency = 0.0;
+    double noise = 0.0; // the noise level the peak's S/N was taken against, abundance units
 };
 
 // The maxima of each window over peaks whose m/z (the mz argument, one per peak) lies in
-// [start, end]; strictly larger abundances win, so the first of equal peaks stays.
+// [start, end]; strictly larger abundances win, so the first of equal peaks stays. noise
+// holds each peak's noise level (BatchPeak::noiseLevel); a peak without one counts 0.
 std::vector<MaxPeakWindow> batchWindowMaxima(const std::vector<PeakRecord>& peaks,
                                              const std::vector<double>& mz,
-                                             const std::vector<BatchNotch>& windows);
+                                             const std::vector<BatchNotch>& windows,
+                                             const std::vector<double>& noise = {});
 
 std::string maxTableHeader(const BatchMaxTableOptions& options);
 // The row of a file (path first).

@@ -217,8 +217,10 @@ BatchPickResult batchPickPeaks(const SpectrumRecord& record, const BatchPickOpti
             peak.mz = SPt_tomass(peak.position, record);
             if (options.baselineOption)
                 peak.baseline = CalculateNoise(record, peak.mz, options.noiseWidth, nullptr);
-            if (options.snOption)
+            if (options.snOption) {
                 peak.sn = (peak.height - level) / width;
+                peak.noiseLevel = level;
+            }
             const auto [l, r] = halfHeightPoints(y, count, start, static_cast<double>(y[a]) / 2.0);
             peak.fwhm = std::fabs(SPt_tomass(static_cast<double>(l), record) -
                                   SPt_tomass(static_cast<double>(r), record));

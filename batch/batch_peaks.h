@@ -33,6 +33,7 @@ struct BatchPeak {
     double listFrequency = 0.0; // frequency of the vertex by the detect mode (0 for mass lists)
     double frequency = 0.0;     // position x bandwidth / point count (0 for mass lists)
     double sn = 0.0;            // (height - noise level) / noise width; 0 without the S/N option
+    double noiseLevel = 0.0;    // the noise level of that S/N (its window's); 0 without the S/N option
     double baseline = 0.0;      // noise level around the peak; 0 without the baseline option
     double windowMaximum = 0.0; // largest sample of the peak's window (its 100 % level)
 };

@@ -60,7 +60,7 @@ std::string batchRunSettingsText(const BatchRunSettings& s) {
         line(text, "Truncations", s.processing.truncateCount);
         line(text, "Zerofills", s.processing.zeroFillCount);
         line(text, "Apodization", batchApodizationLabel(chainApodizationValue(s.processing.apodization)));
-        lineFlag(text, "Baseline Correct", s.baselineCorrect);
+        lineFlag(text, "Baseline Correct", s.processing.baselineCorrect);
         line(text, "Transform Type", s.processing.transformType);
         line(text, "Window Mode", s.processing.windowMode);
     }

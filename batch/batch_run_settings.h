@@ -21,9 +21,9 @@ struct BatchRunSettings {
     int fileCount = 0;         // files in the list
     ReaderSettings reader;     // the readers' settings (".Z" containers, temporary folder)
     // The processing chain: Spectrum > Process Options, with BATCH's "Truncations",
-    // "Zerofills" and "Apodization" in place of that panel's (the transient run only).
+    // "Zerofills", "Apodization" and "Baseline Correct" in place of that panel's (the
+    // transient run only).
     ProcessingOptions processing;
-    bool baselineCorrect = false; // BATCH "Baseline Correct"
     // The peak search: range, width, thresholds and windows of the panel (FPSTART, FPEND,
     // FPMINWIDTH, FPTHRESD, FPNOISETHRESD, FPRELATIVE, the notch tables, NOISEWIDTH,
     // SIGNOISE, FINDPEAKSIG); the thresholds in single precision, as the panel's run keeps them.
@@ -40,7 +40,7 @@ struct BatchRunSettings {
     bool maxTable = false;         // MAX
     int includeWindows = 0;        // INC_NOTCHNUM: windows of the maximum-peak table
     bool stats = false;            // STATS
-    bool includeNoise = false;     // NOISE "Include Noise"
+    bool includeNoise = false;     // NOISE: the noise level of the S/N in the maximum-peak table
     bool includeFrequency = false; // FREQ
     bool quiet = false;            // SILENT
     std::string outputFolder;      // BATCHQFD: the folder chosen for the outputs; empty: beside each file

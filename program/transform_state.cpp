@@ -15,6 +15,7 @@ int gFftSpeed = kDefaultFftSpeed;
 ProcessingOptions currentProcessingOptions() {
     ProcessingOptions options;
     options.truncateCount = gTruncateCount;
+    options.baselineCorrect = gBaselineOption != 0;
     options.apodization = apodizationFromChainValue(gApodization);
     options.zeroFillCount = gZeroFillCount;
     options.transformType = gTransformType;

@@ -16,7 +16,7 @@
 // Written by the Processing Options panel's OK (gProcessWindowMode also by its window switch),
 // read by the Process commands and the panel when it opens.
 extern int gTruncateCount;     // halvings of the point count, done first (>= 0)
-extern int gBaselineOption;    // "Baseline Correct" box, kept for the panel; DC removal always runs
+extern int gBaselineOption;    // "Baseline Correct" box: not 0 removes the DC offset (0 or 1)
 extern int gApodization;       // window, a value of kChainApodizationRing
 extern int gZeroFillCount;     // doublings of the point count after the window (>= 0)
 extern int gTransformType;     // transform, kTransform*

@@ -66,17 +66,21 @@ double dcBlockSum(const float* x, std::size_t count) {
 
 namespace {
 
-// Writes the record's held samples into dst[0..length) with the DC offset removed, zeros
-// after them. Single-channel data: the mean of the first `window` samples is subtracted from
-// those samples (sum in double, subtraction in float). The copy runs over the threads of the
-// chain's passes in one pass; where the window `apodization` allows (applyApodizationFrom),
-// the window is applied in the same pass and true returned, else the caller applies it.
+// Writes the record's held samples into dst[0..length), zeros after them, with the DC offset
+// removed when removeOffset is set. Single-channel data: the mean of the first `window`
+// samples is subtracted from those samples (sum in double, subtraction in float); two-channel
+// data: each channel's mean, then the gain balance (without removeOffset the gain balance
+// alone). The copy runs over the threads of the chain's passes in one pass; where the window
+// `apodization` allows (applyApodizationFrom), the window is applied in the same pass and true
+// returned, else the caller applies it.
 bool copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, bool quadrature,
-                           Apodization apodization, float* dst, std::size_t length, ReportSink& sink) {
+                           bool removeOffset, Apodization apodization, float* dst, std::size_t length,
+                           ReportSink& sink) {
     const float* src = record.samples.data();
     const std::size_t copied = std::min(heldSampleCount(record), length);
     const std::size_t m = quadrature ? 0 : std::min(window, copied);
-    const float mean = m > 0 ? static_cast<float>(dcBlockSum(src, m) / static_cast<double>(m)) : 0.0f;
+    const float mean =
+        m > 0 && removeOffset ? static_cast<float>(dcBlockSum(src, m) / static_cast<double>(m)) : 0.0f;
     const bool windowed = m > 0 && m == window && applyApodizationFrom(src, mean, dst, m, apodization);
     const std::size_t from = windowed ? m : 0;
     thr::forEachRange(length - from, kPassPart, [&](std::size_t firstPart, std::size_t lastPart) {
@@ -89,8 +93,10 @@ bool copyWithOffsetRemoved(const SpectrumRecord& record, std::size_t window, boo
         std::copy(src + offsetEnd, src + copyEnd, dst + offsetEnd);
         std::fill(dst + copyEnd, dst + last, 0.0f);
     });
-    if (quadrature) {
+    if (quadrature && removeOffset) {
         removeQuadratureOffsets(dst, copied, sink);
+    } else if (quadrature) {
+        balanceChannelGains(dst, copied, sink);
     }
     return windowed;
 }
@@ -125,9 +131,9 @@ ChainLayout layoutFor(const SpectrumRecord& r, const ProcessingOptions& options)
 // record's samples are only read; the caller puts the result in place.
 void prepareTransient(SpectrumRecord& r, const ChainLayout& layout, const ProcessingOptions& options,
                       float* dst, std::size_t dstLength, ReportSink& sink) {
-    const bool windowed =
-        copyWithOffsetRemoved(r, layout.window, layout.twoChannel, options.apodization, dst, dstLength, sink);
-    if (!layout.twoChannel) {
+    const bool windowed = copyWithOffsetRemoved(r, layout.window, layout.twoChannel, options.baselineCorrect,
+                                                options.apodization, dst, dstLength, sink);
+    if (!layout.twoChannel && options.baselineCorrect) {
         r.dcRemoved = 1;
     }
     if (!windowed) {

@@ -4,10 +4,12 @@
 //   1. records of domain 1, 2 or 5 (spectra already) are returned unchanged;
 //   2. truncation by truncateCount halvings, unless windowMode is 1;
 //   3. the window length L: acquiredCount when not 0, else pointCount;
-//   4. DC removal: quadrature data (detectMode 2 with a referenceFrequency of exactly 0.0)
-//      have each channel's mean removed and channel 1 balanced to channel 0's gain, with a
-//      "Message" to the sink showing the ratio; all other data have the mean of the first L
-//      samples removed from them (dcRemoved := 1);
+//   4. DC removal ("Baseline Correct", baselineCorrect): quadrature data (detectMode 2 with a
+//      referenceFrequency of exactly 0.0) have each channel's mean removed and channel 1
+//      balanced to channel 0's gain, with a "Message" to the sink showing the ratio; all other
+//      data have the mean of the first L samples removed from them (dcRemoved := 1). With
+//      baselineCorrect false the offset stays in: quadrature data are only gain-balanced, other
+//      data are left as they are (dcRemoved unchanged);
 //   5. apodisation of the first L samples by the options' window (apodization.h);
 //   6. zero fill by zeroFillCount doublings;
 //   7. transform by transformType: 1 FFT magnitude (then hzppt := bandwidth / pointCount,

@@ -134,6 +134,10 @@ struct ProcessingOptions {
     int transformType = kDefaultTransformType;  // transform, kTransform* (others: none)
     int windowMode = kDefaultProcessWindowMode; // 1 "Window Between Cursors": no truncation; 0 otherwise
     bool timeFft = kDefaultFftSpeed != 0;       // trace the real FFT's time (the FFTSPEED setting)
+    // "Baseline Correct": true removes the transient's DC offset before the window (for
+    // two-channel data each channel's mean, before their gain balance); false leaves the
+    // offset in (two-channel data are still gain-balanced).
+    bool baselineCorrect = kDefaultBaselineOption != 0;
 };
 
 // ---------------------------------------------------------------- phasing searches

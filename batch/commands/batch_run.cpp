@@ -15,6 +15,7 @@
 #include "batch/batch_file_work.h"
 #include "batch/batch_max_table.h"
 #include "batch/batch_peak_list.h"
+#include "batch/batch_peaks.h"
 #include "batch/batch_run_settings.h"
 #include "batch/batch_run_summary.h"
 #include "batch/commands/batch_panels.h"
@@ -852,7 +853,11 @@ bool commitFile(RunContext& c, const std::string& path, int scanIndex, BatchFile
         std::vector<PeakRecord> peaks;
         for (std::size_t k = 0; k < record.peaks.size(); ++k)
             peaks.push_back(record.peaks[k]);
-        maxima = batchWindowMaxima(peaks, peakMz(record, c.s.autoCalibration), c.windows);
+        // The record's peaks are the pick's, in its order.
+        std::vector<double> noise;
+        for (const BatchPeak& p : w.pick.peaks)
+            noise.push_back(p.noiseLevel);
+        maxima = batchWindowMaxima(peaks, peakMz(record, c.s.autoCalibration), c.windows, noise);
         if (g >= 0)
             c.groups[static_cast<std::size_t>(g)].values.push_back(maxima);
     }
@@ -1118,7 +1123,7 @@ BatchRunSettings readBatchSettings(int panel) {
     s.processing.truncateCount = intOf(panel, BATCH_TRUNCATE);
     s.processing.zeroFillCount = intOf(panel, BATCH_ZEROFILL);
     s.processing.apodization = apodizationFromChainValue(intOf(panel, BATCH_APODIZE));
-    s.baselineCorrect = intOf(panel, BATCH_BASELINE) != 0;
+    s.processing.baselineCorrect = intOf(panel, BATCH_BASELINE) != 0;
     s.pick = batchRunPickOptions(panel, false);
     s.scale = s.fileType == kFileTypeThermoRaw
                   ? (loaded(gPeakSearchPanel) ? doubleOf(gPeakSearchPanel, ANALYZE_SCALE) : 1.0)
@@ -1176,6 +1181,7 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
     c.maxOptions.windows = std::max(1, c.s.includeWindows);
     c.maxOptions.sn = c.s.pick.snOption;
     c.maxOptions.frequency = c.maxOptions.sn && c.s.includeFrequency;
+    c.maxOptions.noise = c.maxOptions.sn && c.s.includeNoise;
     if (c.s.maxTable) {
         std::string path;
         const int st =

@@ -47,6 +47,35 @@ TEST(BatchMaxTable, HeadersAndRowsOfTheThreeForms) {
                                                     "200.250000, 1000.000000, 8.000000, 4.000000\n");
 }
 
+// "Include Noise": each window's noise level right after its S/N, in both S/N forms; the
+// noise level is that of the window's maximum peak (none given: 0).
+TEST(BatchMaxTable, NoiseColumnsFollowEachSnColumn) {
+    const std::vector<PeakRecord> peaks = {peak(5.0, 1.0), peak(9.0, 2.0), peak(4.0, 4.0)};
+    const std::vector<double> mz = {100.0, 200.0, 300.0};
+    const auto maxima = batchWindowMaxima(peaks, mz, {{50.0, 250.0}, {250.0, 350.0}}, {0.5, 1.25, 2.5});
+    ASSERT_EQ(maxima.size(), 2u);
+    EXPECT_EQ(maxima[0].noise, 1.25);
+    EXPECT_EQ(maxima[1].noise, 2.5);
+    EXPECT_EQ(batchWindowMaxima(peaks, mz, {{50.0, 250.0}})[0].noise, 0.0);
+
+    BatchMaxTableOptions noise{2, true, false};
+    noise.noise = true;
+    EXPECT_EQ(maxTableHeader(noise),
+              "Filename, , Max Mass 1, Max Amp 1, S/N 1, Noise 1, , Max Mass 2, Max Amp 2, S/N 2, Noise 2\n");
+    EXPECT_EQ(maxTableRow("p", maxima, noise),
+              "p, , 200.000000, 9.000000, 2.000000, 1.250000, , 300.000000, 4.000000, 4.000000, 2.500000\n");
+    noise.frequency = true;
+    EXPECT_EQ(maxTableHeader(noise),
+              "Filename, , Max Mass 1, Max Frequency 1, Max Amp 1, S/N 1, Noise 1, , , "
+              "Max Mass 2, Max Frequency 2, Max Amp 2, S/N 2, Noise 2\n");
+    EXPECT_EQ(maxTableRow("p", {maxima[0]}, noise),
+              "p, , 200.000000, 0.000000, 9.000000, 2.000000, 1.250000\n");
+    // Without S/N there is no noise column either (the form without S/N stays as it is).
+    noise.sn = false;
+    EXPECT_EQ(maxTableHeader(noise), maxTableHeader({2, false, false}));
+    EXPECT_EQ(maxTableRow("p", maxima, noise), maxTableRow("p", maxima, {2, false, false}));
+}
+
 TEST(BatchMaxTable, GroupsByNameUpToTheLastUnderscore) {
     const std::vector<std::string> paths = {"/d/x_y/a_1.dat", "/d/x_y/a_2.dat", "/d/x_y/b_1.dat",
                                             "/d/x_y/run.dat"};

@@ -140,6 +140,7 @@ TEST(BatchPickPeaks, CrowdedNoisySpectrumAgreesWithTheIndependentReference) {
             sumHeight += p.height;
             sumFwhm += p.fwhm;
             EXPECT_EQ(p.sn, 0.0);
+            EXPECT_EQ(p.noiseLevel, 0.0);
             EXPECT_EQ(p.baseline, 0.0);
         }
         EXPECT_NEAR(sumPosition, c.sumPosition, 1e-6);
@@ -363,6 +364,7 @@ TEST(BatchPickPeaks, SnAndBaselineOptionsFillTheirColumns) {
     double width = 0.0;
     const double level = CalculateNoise(r, 500.0, 100.0, &width);
     EXPECT_NEAR(p.sn, (p.height - level) / width, 1e-9);
+    EXPECT_EQ(p.noiseLevel, level); // the level of that S/N
     EXPECT_NEAR(p.baseline, CalculateNoise(r, p.mz, o.noiseWidth, nullptr), 1e-9);
     EXPECT_NEAR(p.baseline, 10.0, 1.0);
 

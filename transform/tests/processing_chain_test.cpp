@@ -219,6 +219,81 @@ TEST_F(ProcessTransient, QuadratureDataGetChannelOffsetsRemovedAndGainsBalanced)
     }
 }
 
+// "Baseline Correct" set removes the mean of the window; cleared leaves the samples as they
+// are, and the record does not claim the offset removed.
+TEST_F(ProcessTransient, BaselineCorrectRemovesTheOffsetAndClearedLeavesItIn) {
+    options.transformType = kTransformNone;
+    options.zeroFillCount = 0;
+    options.apodization = Apodization::None;
+    const std::vector<float> x = testSignal(48, 3.0);
+    double sum = 0.0;
+    for (float v : x)
+        sum += v;
+    const float mean = static_cast<float>(sum / 48.0);
+    ASSERT_GT(mean, 2.5f);
+    for (const bool correct : {true, false}) {
+        SCOPED_TRACE(correct);
+        options.baselineCorrect = correct;
+        SpectrumRecord r = transientRecord(x);
+        r.dcRemoved = -5;
+        run(r);
+        EXPECT_EQ(r.dcRemoved, correct ? 1 : -5);
+        ASSERT_EQ(r.pointCount, 48);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(r.samples[i], correct ? x[i] - mean : x[i]) << i;
+    }
+}
+
+// Through the FFT: the zero-frequency term (value 0, signed, times 10^6 / n) is the sum of the
+// windowed samples, which holds the offset only when Baseline Correct is cleared.
+TEST_F(ProcessTransient, ClearedBaselineCorrectKeepsTheOffsetInTheZeroFrequencyTerm) {
+    constexpr std::size_t kN = 64;
+    const std::vector<float> x = testSignal(kN, 3.0);
+    double sum = 0.0;
+    for (float v : x)
+        sum += v;
+    const double mean = sum / static_cast<double>(kN);
+    // The Hann window by its formula; the zero fill doubles the transform to 2 kN values.
+    double windowed = 0.0, windowedOffsetFree = 0.0;
+    for (std::size_t i = 0; i < kN; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / (kN - 1));
+        windowed += w * x[i];
+        windowedOffsetFree += w * (x[i] - mean);
+    }
+    const double scale = 1.0e6 / (2.0 * kN);
+    for (const bool correct : {true, false}) {
+        SCOPED_TRACE(correct);
+        options.baselineCorrect = correct;
+        SpectrumRecord r = transientRecord(x);
+        run(r);
+        ASSERT_EQ(r.domain, kDomainFrequency);
+        const double expected = (correct ? windowedOffsetFree : windowed) * scale;
+        EXPECT_NEAR(r.samples[0], expected, 1e-5 * std::fabs(windowed * scale) + 1.0);
+    }
+    // The offset alone: 3 x the window's sum (31.5 for 64 points) x the scale.
+    EXPECT_GT(std::fabs(windowed - windowedOffsetFree), 90.0);
+}
+
+// Two-channel data with Baseline Correct cleared keep their channel means and are only
+// gain-balanced: channel 0 of twoChannelSamples sums to 20 in absolute value, channel 1 to 40.
+TEST_F(ProcessTransient, ClearedBaselineCorrectOnlyBalancesTheGainsOfQuadratureData) {
+    options.transformType = kTransformNone;
+    options.zeroFillCount = 0;
+    options.apodization = Apodization::None;
+    options.baselineCorrect = false;
+    const std::vector<float> x = twoChannelSamples();
+    SpectrumRecord r = transientRecord(x);
+    r.detectMode = 2;
+    r.dcRemoved = 7;
+    run(r);
+    EXPECT_EQ(takeMessages(), gainMessage("0.500000"));
+    EXPECT_EQ(r.dcRemoved, 7);
+    for (std::size_t i = 0; i < x.size(); i += 2) {
+        EXPECT_EQ(r.samples[i], x[i]) << i;
+        EXPECT_EQ(r.samples[i + 1], x[i + 1] * 0.5f) << i;
+    }
+}
+
 TEST_F(ProcessTransient, ChannelOneOfZerosIsNotScaledByAnInfiniteRatio) {
     options.transformType = kTransformNone;
     options.zeroFillCount = 0;

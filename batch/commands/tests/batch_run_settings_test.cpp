@@ -36,6 +36,7 @@
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
 #include "spectrum/dat_reader.h"
+#include "spectrum/noise_estimate.h"
 #include "transform/commands/chain_commands.h"
 
 #include "panels/batch.h"
@@ -144,7 +145,7 @@ TEST_F(BatchRunSettingsTest, EachControlOfTheBatchPanelChangesTheRunsSettingsAnd
         {"Apodization", BATCH_APODIZE, 6,
          [](const auto& s) { return chainApodizationValue(s.processing.apodization); }},
         {"Baseline Correct", BATCH_BASELINE, 1.0 - gBaselineOption,
-         [](const auto& s) { return s.baselineCorrect ? 1 : 0; }},
+         [](const auto& s) { return s.processing.baselineCorrect ? 1 : 0; }},
         {"Include Noise", BATCH_NOISE, 1, [](const auto& s) { return s.includeNoise ? 1 : 0; }},
         {"Threshold", BATCH_FPTHRESD, 7.5, [](const auto& s) { return s.pick.peakThreshold; }},
         {"Noise Threshold", BATCH_FPNOISETHRESD, 3.5, [](const auto& s) { return s.pick.noiseThreshold; }},
@@ -158,7 +159,8 @@ TEST_F(BatchRunSettingsTest, EachControlOfTheBatchPanelChangesTheRunsSettingsAnd
     EXPECT_EQ(start.processing.truncateCount, processOptions.truncateCount);
     EXPECT_EQ(start.processing.zeroFillCount, processOptions.zeroFillCount);
     EXPECT_EQ(start.processing.apodization, processOptions.apodization);
-    EXPECT_EQ(start.baselineCorrect, gBaselineOption != 0);
+    EXPECT_EQ(start.processing.baselineCorrect, processOptions.baselineCorrect);
+    EXPECT_EQ(processOptions.baselineCorrect, gBaselineOption != 0);
     for (const ControlCase& c : cases) {
         const BatchRunSettings before = readBatchSettings(gBatchPanel);
         ASSERT_NE(c.setting(before), c.value) << c.label;
@@ -176,6 +178,7 @@ TEST_F(BatchRunSettingsTest, EachControlOfTheBatchPanelChangesTheRunsSettingsAnd
     EXPECT_EQ(now.truncateCount, processOptions.truncateCount);
     EXPECT_EQ(now.zeroFillCount, processOptions.zeroFillCount);
     EXPECT_EQ(now.apodization, processOptions.apodization);
+    EXPECT_EQ(now.baselineCorrect, processOptions.baselineCorrect);
     EXPECT_EQ(gPeakSearchStart, kDefaultPeakSearchStart);
     EXPECT_EQ(gPeakRelative, kDefaultPeakRelative);
 }
@@ -332,32 +335,102 @@ TEST_F(BatchRunSettingsTest, ARunWhoseSettingsCannotBeWrittenDoesNotStart) {
 // A transient by the three roads: the menu's Process (Process_Data on the record), Process
 // Macro's road and a batch run with the same processing options. The spectra are the same
 // bit for bit, and the batch picker finds the same peaks in each, which are the peaks of the
-// run's peak list.
+// run's peak list. So it is with Process Options' "Baseline Correct" set and cleared, and
+// clearing it changes the spectrum on every road (the transient's offset stays in).
 TEST_F(BatchRunSettingsTest, OneTransientByTheMenuByProcessMacroAndByABatchRunGivesTheSamePeaks) {
     writeTinyTransient(file("a.dat"), 7);
+    std::vector<float> corrected; // the spectrum with Baseline Correct set
+    for (const int baselineOption : {1, 0}) {
+        SCOPED_TRACE(baselineOption);
+        gBaselineOption = baselineOption;
+        openPanel({file("a.dat")});
+        const BatchRunSettings s = readBatchSettings(gBatchPanel);
+        EXPECT_EQ(s.processing.baselineCorrect, baselineOption != 0);
+
+        SpectrumRecord read;
+        DataFileExtras extras;
+        SilentSink quiet;
+        ASSERT_EQ(readOrvexData(file("a.dat"), read, s.reader, extras, quiet), 0);
+
+        SpectrumRecord menu = read;
+        Process_Data(&menu);
+
+        SpectrumRecord macro = read;
+        RoadOptions road;
+        road.processing = currentProcessingOptions();
+        road.noiseWindow = {RoadWindowUnit::Point, 10.0, 200.0};
+        road.end = RoadEnd::BeforeAssignment;
+        RecordingSink roadSink;
+        runProcessRoad(macro, road, roadSink);
+
+        BatchFileJob job;
+        job.kind = BatchRunKind::Transient;
+        job.path = file("a.dat");
+        job.record = SpectrumRecord{};
+        job.reader = s.reader;
+        job.processing = s.processing;
+        job.peakMode = s.peakMode;
+        job.pick = s.pick;
+        job.autoCalibration = true; // keeps the spectrum in the outcome
+        const BatchFileOutcome worker = runBatchFileWork(job, nullptr);
+        ASSERT_EQ(worker.readStatus, 0);
+        ASSERT_TRUE(worker.picked);
+
+        ASSERT_EQ(menu.samples.size(), worker.record.samples.size());
+        ASSERT_EQ(macro.samples.size(), worker.record.samples.size());
+        const std::size_t bytes = worker.record.samples.size() * sizeof(worker.record.samples[0]);
+        EXPECT_EQ(std::memcmp(&menu.samples[0], &worker.record.samples[0], bytes), 0);
+        EXPECT_EQ(std::memcmp(&macro.samples[0], &worker.record.samples[0], bytes), 0);
+        const std::vector<float> spectrum(menu.samples.begin(), menu.samples.end());
+        if (baselineOption != 0) {
+            corrected = spectrum;
+        } else {
+            // The offset of the transient is in the zero-frequency term alone, so the spectra
+            // differ there and the line region does not notice.
+            ASSERT_EQ(corrected.size(), spectrum.size());
+            EXPECT_NE(corrected[0], spectrum[0]);
+        }
+
+        const BatchPickResult fromMenu = batchPickPeaks(menu, s.pick, quiet);
+        const BatchPickResult fromMacro = batchPickPeaks(macro, s.pick, quiet);
+        ASSERT_FALSE(worker.pick.peaks.empty());
+        ASSERT_EQ(fromMenu.peaks.size(), worker.pick.peaks.size());
+        ASSERT_EQ(fromMacro.peaks.size(), worker.pick.peaks.size());
+        for (std::size_t k = 0; k < worker.pick.peaks.size(); ++k) {
+            EXPECT_EQ(fromMenu.peaks[k].position, worker.pick.peaks[k].position) << k;
+            EXPECT_EQ(fromMenu.peaks[k].height, worker.pick.peaks[k].height) << k;
+            EXPECT_EQ(fromMacro.peaks[k].position, worker.pick.peaks[k].position) << k;
+            EXPECT_EQ(fromMacro.peaks[k].height, worker.pick.peaks[k].height) << k;
+        }
+
+        // The run writes those peaks.
+        runBatch();
+        SpectrumRecord listed = menu;
+        listed.peaks = batchPeakRecords(fromMenu.peaks, false);
+        listed.peakCount = static_cast<int>(fromMenu.peaks.size());
+        BatchPeakListOptions o;
+        o.searchStart = s.pick.searchStart;
+        o.searchEnd = s.pick.searchEnd;
+        o.noiseThreshold = s.pick.noiseThreshold;
+        o.peakThreshold = static_cast<float>(s.pick.peakThreshold);
+        o.maxAbundance = static_cast<float>(fromMenu.maximum);
+        o.decimals = s.decimals;
+        EXPECT_EQ(readText(file("a_dat.pks")), batchPeakListText(listed, o, BatchExtraColumn::None));
+    }
+}
+
+// BATCH's "Baseline Correct" governs the run's DC removal whatever Process Options hold: the
+// run's spectrum is the menu's with the panel's value.
+TEST_F(BatchRunSettingsTest, TheBatchPanelsBaselineCorrectActsOnTheRunsSpectrum) {
+    writeTinyTransient(file("a.dat"), 3);
+    ASSERT_EQ(gBaselineOption, 1);
     openPanel({file("a.dat")});
+    ui::setCtrlVal(gBatchPanel, BATCH_BASELINE, 0);
     const BatchRunSettings s = readBatchSettings(gBatchPanel);
-
-    SpectrumRecord read;
-    DataFileExtras extras;
-    SilentSink quiet;
-    ASSERT_EQ(readOrvexData(file("a.dat"), read, s.reader, extras, quiet), 0);
-
-    SpectrumRecord menu = read;
-    Process_Data(&menu);
-
-    SpectrumRecord macro = read;
-    RoadOptions road;
-    road.processing = currentProcessingOptions();
-    road.noiseWindow = {RoadWindowUnit::Point, 10.0, 200.0};
-    road.end = RoadEnd::BeforeAssignment;
-    RecordingSink roadSink;
-    runProcessRoad(macro, road, roadSink);
-
+    ASSERT_FALSE(s.processing.baselineCorrect);
     BatchFileJob job;
     job.kind = BatchRunKind::Transient;
     job.path = file("a.dat");
-    job.record = SpectrumRecord{};
     job.reader = s.reader;
     job.processing = s.processing;
     job.peakMode = s.peakMode;
@@ -365,39 +438,91 @@ TEST_F(BatchRunSettingsTest, OneTransientByTheMenuByProcessMacroAndByABatchRunGi
     job.autoCalibration = true; // keeps the spectrum in the outcome
     const BatchFileOutcome worker = runBatchFileWork(job, nullptr);
     ASSERT_EQ(worker.readStatus, 0);
-    ASSERT_TRUE(worker.picked);
 
-    ASSERT_EQ(menu.samples.size(), worker.record.samples.size());
-    ASSERT_EQ(macro.samples.size(), worker.record.samples.size());
-    const std::size_t bytes = worker.record.samples.size() * sizeof(worker.record.samples[0]);
-    EXPECT_EQ(std::memcmp(&menu.samples[0], &worker.record.samples[0], bytes), 0);
-    EXPECT_EQ(std::memcmp(&macro.samples[0], &worker.record.samples[0], bytes), 0);
-
-    const BatchPickResult fromMenu = batchPickPeaks(menu, s.pick, quiet);
-    const BatchPickResult fromMacro = batchPickPeaks(macro, s.pick, quiet);
-    ASSERT_FALSE(worker.pick.peaks.empty());
-    ASSERT_EQ(fromMenu.peaks.size(), worker.pick.peaks.size());
-    ASSERT_EQ(fromMacro.peaks.size(), worker.pick.peaks.size());
-    for (std::size_t k = 0; k < worker.pick.peaks.size(); ++k) {
-        EXPECT_EQ(fromMenu.peaks[k].position, worker.pick.peaks[k].position) << k;
-        EXPECT_EQ(fromMenu.peaks[k].height, worker.pick.peaks[k].height) << k;
-        EXPECT_EQ(fromMacro.peaks[k].position, worker.pick.peaks[k].position) << k;
-        EXPECT_EQ(fromMacro.peaks[k].height, worker.pick.peaks[k].height) << k;
+    SpectrumRecord read;
+    DataFileExtras extras;
+    SilentSink quiet;
+    ASSERT_EQ(readOrvexData(file("a.dat"), read, s.reader, extras, quiet), 0);
+    for (const int baselineOption : {0, 1}) {
+        gBaselineOption = baselineOption;
+        SpectrumRecord menu = read;
+        Process_Data(&menu);
+        ASSERT_EQ(menu.samples.size(), worker.record.samples.size());
+        const std::size_t bytes = menu.samples.size() * sizeof(menu.samples[0]);
+        EXPECT_EQ(std::memcmp(&menu.samples[0], &worker.record.samples[0], bytes) == 0, baselineOption == 0);
     }
+}
 
-    // The run writes those peaks.
-    runBatch();
-    SpectrumRecord listed = menu;
-    listed.peaks = batchPeakRecords(fromMenu.peaks, false);
-    listed.peakCount = static_cast<int>(fromMenu.peaks.size());
-    BatchPeakListOptions o;
-    o.searchStart = s.pick.searchStart;
-    o.searchEnd = s.pick.searchEnd;
-    o.noiseThreshold = s.pick.noiseThreshold;
-    o.peakThreshold = static_cast<float>(s.pick.peakThreshold);
-    o.maxAbundance = static_cast<float>(fromMenu.maximum);
-    o.decimals = s.decimals;
-    EXPECT_EQ(readText(file("a_dat.pks")), batchPeakListText(listed, o, BatchExtraColumn::None));
+// "Include Noise" adds to the maximum-peak table, after each window's S/N, the noise level
+// that S/N was taken against: that of the window's histogram over the run's spectrum. Without
+// it the table is the table without those columns.
+TEST_F(BatchRunSettingsTest, IncludeNoiseAddsEachWindowsNoiseLevelAfterItsSn) {
+    writeTinyTransient(file("a.dat"), 5);
+    std::string tables[2];
+    for (const int noise : {0, 1}) {
+        openPanel({file("a.dat")});
+        ui::setCtrlVal(gBatchPanel, BATCH_MAX, 1);
+        ui::setCtrlVal(gBatchPanel, BATCH_SIGNOISE, 1);
+        ui::setCtrlVal(gBatchPanel, BATCH_NOISE, noise);
+        ui::setCtrlVal(gBatchPanel, BATCH_USEINCLUDE, 1);
+        ui::setCtrlVal(gBatchPanel, BATCH_INC_NOTCHNUM, 2);
+        ui::insertTableRows(gBatchPanel, BATCH_INC_TABLE, -1, 2);
+        ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 1, 1, 490.0);
+        ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 1, 2, 510.0);
+        ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 2, 1, 680.0);
+        ui::setTableCellVal(gBatchPanel, BATCH_INC_TABLE, 2, 2, 720.0);
+        popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                                  ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+        runBatch();
+        tables[noise] = readText(file("max.csv"));
+    }
+    // The noise of each window, by the estimate on the menu's spectrum of the file.
+    SpectrumRecord menu;
+    DataFileExtras extras;
+    SilentSink quiet;
+    ASSERT_EQ(readOrvexData(file("a.dat"), menu, currentReaderSettings(), extras, quiet), 0);
+    Process_Data(&menu);
+    double width = 0.0;
+    const double level1 = CalculateNoise(menu, 500.0, 20.0, &width);
+    const double level2 = CalculateNoise(menu, 700.0, 40.0, &width);
+    ASSERT_GT(level1, 0.0);
+
+    auto fields = [](const std::string& line) {
+        std::vector<std::string> f;
+        std::size_t from = 0;
+        for (std::size_t at; (at = line.find(", ", from)) != std::string::npos; from = at + 2)
+            f.push_back(line.substr(from, at - from));
+        f.push_back(line.substr(from));
+        return f;
+    };
+    const std::size_t eol = tables[1].find('\n');
+    ASSERT_NE(eol, std::string::npos);
+    EXPECT_EQ(tables[1].substr(0, eol), "Filename, , Max Mass 1, Max Amp 1, S/N 1, Noise 1, , Max Mass 2, "
+                                        "Max Amp 2, S/N 2, Noise 2");
+    const std::string row = tables[1].substr(eol + 1, tables[1].find('\n', eol + 1) - eol - 1);
+    std::vector<std::string> f = fields(row);
+    ASSERT_EQ(f.size(), 11u) << row;
+    EXPECT_EQ(f[0], file("a.dat"));
+    EXPECT_NE(f[3], "-1.000000") << row; // each window holds its line
+    EXPECT_NE(f[8], "-1.000000") << row;
+    EXPECT_EQ(f[5], os::formatC("%f", level1)) << row;
+    EXPECT_EQ(f[10], os::formatC("%f", level2)) << row;
+
+    // Without the noise columns the table is the one the run writes with the box cleared.
+    std::string withoutNoise;
+    for (std::size_t from = 0; from < tables[1].size();) {
+        const std::size_t end = tables[1].find('\n', from);
+        std::vector<std::string> g = fields(tables[1].substr(from, end - from));
+        ASSERT_EQ(g.size(), 11u);
+        g.erase(g.begin() + 10);
+        g.erase(g.begin() + 5);
+        for (std::size_t k = 0; k < g.size(); ++k)
+            withoutNoise += (k ? ", " : "") + g[k];
+        withoutNoise += "\n";
+        from = end + 1;
+    }
+    EXPECT_EQ(withoutNoise, tables[0]);
+    EXPECT_EQ(std::count(tables[0].begin(), tables[0].end(), '\n'), 2) << tables[0];
 }
 
 // An unversioned data file, whose reader asks for the detect mode, and a Zov run, whose
