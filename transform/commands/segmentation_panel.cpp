@@ -175,6 +175,10 @@ int SetupZovPanel() {
     fillRing(ZOV_NUMBER, segmentCountChoices(n), false);
     ui::setCtrlVal(gJtfaPanel, ZOV_AVAIL, static_cast<int>(n));
     ui::setCtrlVal(gJtfaPanel, ZOV_PANELS, CheckORVEXCount());
+    // The box hands its state to Process Options when the segments are processed, so it
+    // starts from Process Options' own: a run the user does not change keeps the offset removal
+    // every other road uses.
+    ui::setCtrlVal(gJtfaPanel, ZOV_BASELINE, gBaselineOption);
     CheckZovSpecial();
     ui::setCtrlRange(gJtfaPanel, ZOV_PROGRESS, 0.0, 1.0);
     ui::setCtrlVal(gJtfaPanel, ZOV_PROGRESS, 0.0);

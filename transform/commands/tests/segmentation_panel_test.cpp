@@ -85,6 +85,17 @@ TEST_F(SegmentationPanel, CountsForA16384PointTransient) {
     EXPECT_EQ(ui::ctrlInt(panel_, ZOV_AVAIL), 15384);
 }
 
+// The Baseline Correct box is handed to Process Options when the segments are processed, so
+// it opens showing Process Options' own state: left alone, it changes nothing.
+TEST_F(SegmentationPanel, BaselineCorrectOpensWithProcessOptionsState) {
+    for (int state : {1, 0}) {
+        gBaselineOption = state;
+        openSegmentationPanel();
+        ASSERT_GT(gJtfaPanel, 0);
+        EXPECT_EQ(ui::ctrlInt(gJtfaPanel, ZOV_BASELINE), state);
+    }
+}
+
 TEST_F(SegmentationPanel, BlankNameWithSaveRunsNothing) {
     ui::setCtrlVal(panel_, ZOV_SAVE, 1);
     ui::setCtrlVal(panel_, ZOV_NAME, "  ");
