@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "platform/signal/inplace_fft.h"
+#include "platform/signal/kept_arrays.h"
+#include "platform/threads/ui_queue.h"
 #include "spectrum/odyssey_file.h"
 #include "transform/processing_chain.h"
 
@@ -28,6 +30,10 @@ bool batchProcessesDomain(BatchRunKind kind, int domain) {
 BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource) {
     // Beside the other workers each file keeps its transforms to one thread.
     const sig::ScopedFftThreads oneThread(1);
+    // A worker keeps its transient's and spectrum's memory from file to file (the interface
+    // thread, which reads a file now and then, does not).
+    if (!thr::onUiThread())
+        sig::keepArraysOnThisThread();
     BatchFileOutcome out;
     out.autoCalibration = job.autoCalibration;
     BatchWorkSink sink(out.messages, stopSource);

@@ -4,9 +4,10 @@
 // all processors, the run's workers as many as the processors it is pinned to. Each run is a
 // fresh process (the memory figure is that process's peak resident size); the configurations
 // alternate, and the median of each is reported with the transients per minute and the
-// speed-up over one worker. With --cold the page cache is dropped before every run (root
-// only); otherwise the files are read warm. The bare processing chain of one transient on
-// this thread is measured in the same program for comparison.
+// speed-up over one worker, and with two figures that do not depend on what else the machine
+// runs: the minor page faults (fresh pages) and the processor time of the process, per file. With --cold the
+// page cache is dropped before every run (root only); otherwise the files are read warm. The bare processing
+// chain of one transient on this thread is measured in the same program for comparison.
 //
 //   batch_run_bench [runs] [files] [--cold]       (defaults 3 and 40)
 #include <sys/resource.h>
@@ -152,10 +153,19 @@ double runOnce(int workers, const std::vector<std::string>& paths) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-long peakResidentKb() {
+// What the process used so far: its peak resident size, its minor page faults and its processor
+// time (user and system).
+struct ProcessUse {
+    long peakKb = 0;
+    long minorFaults = 0;
+    double cpuMs = 0.0;
+};
+
+ProcessUse processUse() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+    return {usage.ru_maxrss, usage.ru_minflt, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 // The bare chain (processTransient) on one transient, median of 9, ms.
@@ -179,7 +189,8 @@ double bareProcessMs(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // --once workers files: one run in this fresh process; prints "ms peak-kB".
+    // --once workers files: one run in this fresh process; prints "ms peak-kB faults cpu-ms",
+    // the faults and processor time those of the run alone.
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
         const int workers = std::atoi(argv[2]);
         const int files = std::atoi(argv[3]);
@@ -187,8 +198,11 @@ int main(int argc, char** argv) {
         AnswerAll answers;
         ui::setPopupBackend(&answers);
         const std::vector<std::string> paths = prepareFiles(files);
+        const ProcessUse before = processUse();
         const double ms = runOnce(workers, paths);
-        std::printf("%.1f %ld\n", ms, peakResidentKb());
+        const ProcessUse after = processUse();
+        std::printf("%.1f %ld %ld %.1f\n", ms, after.peakKb, after.minorFaults - before.minorFaults,
+                    after.cpuMs - before.cpuMs);
         return 0;
     }
     int runs = 3;
@@ -214,6 +228,8 @@ int main(int argc, char** argv) {
     configs.push_back(all);
     std::vector<std::vector<double>> ms(configs.size());
     std::vector<std::vector<long>> kb(configs.size());
+    std::vector<std::vector<double>> faults(configs.size());
+    std::vector<std::vector<double>> cpu(configs.size());
     for (int r = 0; r < runs; ++r)
         for (std::size_t c = 0; c < configs.size(); ++c) {
             if (cold && !dropPageCache()) {
@@ -228,11 +244,17 @@ int main(int argc, char** argv) {
             }
             double t = 0.0;
             long k = 0;
-            std::sscanf(line.c_str(), "%lf %ld", &t, &k);
+            long f = 0;
+            double u = 0.0;
+            std::sscanf(line.c_str(), "%lf %ld %ld %lf", &t, &k, &f, &u);
             ms[c].push_back(t);
             kb[c].push_back(k);
-            std::printf("run %d, %d worker(s) on %d processor(s)%s: %.1f ms, peak %ld MB\n", r + 1,
-                        configs[c], configs[c], cold ? ", cold" : "", t, k / 1024);
+            faults[c].push_back(static_cast<double>(f) / files);
+            cpu[c].push_back(u / files);
+            std::printf("run %d, %d worker(s) on %d processor(s)%s: %.1f ms, peak %ld MB, %.0f minor faults "
+                        "and %.1f ms processor time a file\n",
+                        r + 1, configs[c], configs[c], cold ? ", cold" : "", t, k / 1024,
+                        static_cast<double>(f) / files, u / files);
             std::fflush(stdout);
         }
     const double one = bench::median(ms[0]);
@@ -240,8 +262,9 @@ int main(int argc, char** argv) {
         const double t = bench::median(ms[c]);
         std::printf(
             "%2d worker(s): median %8.1f ms for %d transients = %6.0f transients/min, speed-up %5.2f, "
-            "peak memory %ld MB\n",
-            configs[c], t, files, files * 60000.0 / t, one / t, bench::median(kb[c]) / 1024);
+            "peak memory %ld MB, %.0f minor faults and %.1f ms processor time a file\n",
+            configs[c], t, files, files * 60000.0 / t, one / t, bench::median(kb[c]) / 1024,
+            bench::median(faults[c]), bench::median(cpu[c]));
     }
     return 0;
 }

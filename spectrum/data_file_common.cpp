@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/os/memory.h"
 #include "spectrum/header_text.h"
 
 int Get_Next_Line(std::FILE* file, std::string& line) {
@@ -47,12 +46,11 @@ const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storage
     if (storageType == kStorageFloat64) {
         if (!hdr::holds(file, count, 8))
             return kTruncatedBlockText;
+        // The arrays come with their pages mapped (sig::Array::uninitialized).
         sig::DoubleArray values = sig::DoubleArray::uninitialized(static_cast<std::size_t>(count));
-        os::prepareForWrite(values.data(), values.size() * sizeof(double));
         if (!hdr::readFloat64(file, values.data(), count))
             return kTruncatedBlockText;
         sig::FloatArray samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(count));
-        os::prepareForWrite(samples.data(), samples.size() * sizeof(float));
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<float>(values[i]);
         record.data64 = std::move(values);
@@ -69,8 +67,6 @@ const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storage
                                   : sig::FloatArray::uninitialized(static_cast<std::size_t>(count));
     if (samples.empty())
         return kCountTooLargeText;
-    if (stored == count)
-        os::prepareForWrite(samples.data(), samples.size() * sizeof(float));
     const bool read = storageType == kStorageInt16
                           ? hdr::readInt16Scaled(file, samples.data(), stored, voltageScale)
                           : hdr::readFloat32(file, samples.data(), stored);

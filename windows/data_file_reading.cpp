@@ -320,6 +320,10 @@ void showDataFileExtras(const DataFileExtras& extras, bool readSucceeded) {
 
 int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int /*mode*/, int /*slot*/) {
     PopupSink sink;
+    return Get_Orvex_Data(path, record, sink);
+}
+
+int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, ReportSink& sink) {
     DataFileExtras extras;
     const int rc = readOrvexData(path, record, currentReaderSettings(), extras, sink, sedSetRoom(record));
     return finishRead(rc, record, extras, sink);

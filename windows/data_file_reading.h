@@ -23,6 +23,8 @@
 // Reads the data file at path into the record of a slot the caller has claimed and reset.
 // The two further arguments are not used. 0 on success, -1 after a popup.
 int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int mode = 0, int slot = 0);
+// The same with the messages told to sink instead of shown (a batch run names the file).
+int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, ReportSink& sink);
 
 // The readers of one version, given the file positioned after its first line; each
 // resets the record, reads header and samples, and closes the file on every path. 0 or -1.

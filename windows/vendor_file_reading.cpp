@@ -22,6 +22,10 @@ int Get_Odyssey_Data(const std::string& path, SpectrumRecord& record) {
 
 int Get_Xcalibur_Data(const std::string& path, SpectrumRecord& record, int scan) {
     PopupSink sink;
+    return Get_Xcalibur_Data(path, record, scan, sink);
+}
+
+int Get_Xcalibur_Data(const std::string& path, SpectrumRecord& record, int scan, ReportSink& sink) {
     const ScanPrompt prompt = [](int lastScan) -> std::optional<std::string> {
         std::string answer;
         const int status = ui::promptPopup(kScanPromptTitle, os::formatC(kScanPromptText, lastScan), answer,

@@ -6,6 +6,7 @@
 // spectrum/ with a sink of their own.
 #include <string>
 
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
 // Reads the Bruker experiment folder (no trailing separator) into the record; the caller
@@ -20,6 +21,8 @@ int Get_Odyssey_Data(const std::string& path, SpectrumRecord& record);
 // holds several. The caller sets fileType 4. 0, or -1 (after a popup unless the question
 // was cancelled).
 int Get_Xcalibur_Data(const std::string& path, SpectrumRecord& record, int scan);
+// The same with the messages told to sink instead of shown (a batch run names the file).
+int Get_Xcalibur_Data(const std::string& path, SpectrumRecord& record, int scan, ReportSink& sink);
 
 // Writes the current record (gCurrentRecord) as a Bruker XMASS folder tree named after the
 // data file path less its extension; the messages are popups. Nothing is written without a

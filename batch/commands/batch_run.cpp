@@ -865,10 +865,25 @@ bool commitFile(RunContext& c, const std::string& path, int scanIndex, BatchFile
     return true;
 }
 
+// The messages of a reader that ran here (a reader that asks the user), told as a worker's
+// read messages are: each naming the file (and detail, a scan, when given), the first of a
+// failed read the file's failure.
+void tellReadMessages(const RecordingSink& sink, int readStatus, RunTally& tally,
+                      const std::string& detail = {}) {
+    for (const RecordingSink::Message& m : sink.messages) {
+        if (readStatus != 0)
+            tally.tell(m.title, m.text, detail);
+        else if (!RunTally::quiet())
+            ui::messagePopup(m.title, m.text + "\n" + tally.fileName + (detail.empty() ? "" : "\n" + detail));
+    }
+}
+
 // A reader that asks the user runs here, on the user-interface thread; the record it read
-// then goes the workers' road like every other file. The reader tells its own failure.
-// Returns the outcome of the work, or empty when a Stop ended the wait.
-std::optional<BatchFileOutcome> workOnRead(RunWorkers& pool, BatchFileJob job, int readStatus) {
+// then goes the workers' road like every other file. What the reader told (sink) is told
+// with the file's name. Returns the outcome of the work, or empty when a Stop ended the wait.
+std::optional<BatchFileOutcome> workOnRead(RunWorkers& pool, BatchFileJob job, int readStatus,
+                                           const RecordingSink& sink, RunTally& tally) {
+    tellReadMessages(sink, readStatus, tally);
     if (readStatus != 0) {
         BatchFileOutcome failed;
         failed.readStatus = readStatus;
@@ -881,10 +896,10 @@ std::optional<BatchFileOutcome> workOnRead(RunWorkers& pool, BatchFileJob job, i
 
 // An unversioned data file, read again here so that its reader asks for the detect mode.
 // The phasing mode an interactive read decides stays the user's.
-int readUnversioned(const std::string& path, SpectrumRecord& record) {
+int readUnversioned(const std::string& path, SpectrumRecord& record, ReportSink& sink) {
     const int phasingMode = gPhasingMode;
     record.fileType = 0;
-    const int rc = Get_Orvex_Data(path, record);
+    const int rc = Get_Orvex_Data(path, record, sink);
     gPhasingMode = phasingMode;
     return rc;
 }
@@ -925,11 +940,16 @@ void runFiles(RunContext& c) {
                 if (gBatchStop != 0)
                     continue;
                 BatchFileJob job = makeJob(i);
-                if (Get_Xcalibur_Data(path, job.record, k + 1) != 0) {
-                    c.tally.fail(os::formatC("Scan %d could not be read", k + 1));
+                RecordingSink readSink;
+                const int rc = Get_Xcalibur_Data(path, job.record, k + 1, readSink);
+                const std::string scan = os::formatC("Scan %d", k + 1);
+                if (rc != 0) {
+                    tellReadMessages(readSink, rc, c.tally, scan);
+                    c.tally.fail(scan + " could not be read");
                     continue;
                 }
-                std::optional<BatchFileOutcome> work = workOnRead(pool, std::move(job), 0);
+                tellReadMessages(readSink, rc, c.tally, scan);
+                std::optional<BatchFileOutcome> work = workOnRead(pool, std::move(job), 0, {}, c.tally);
                 if (!work)
                     break;
                 gBatchRecord = std::move(work->record);
@@ -948,14 +968,16 @@ void runFiles(RunContext& c) {
                 status(c.rp.panel, c.rp.message, "Get Data ... ...");
                 BatchFileJob job = makeJob(i);
                 job.record.fileType = 0;
-                const int rc = Get_Zov_Data(path, job.record);
-                work = workOnRead(pool, std::move(job), rc);
+                RecordingSink readSink;
+                const int rc = Get_Zov_Data(path, job.record, readSink);
+                work = workOnRead(pool, std::move(job), rc, readSink, c.tally);
             } else if (awaitFileWork(pool, i, count, makeJob, path, {c.rp.panel, c.rp.filename, c.rp.message},
                                      work) &&
                        work->needsUserThread) {
                 BatchFileJob job = makeJob(i);
-                const int rc = readUnversioned(path, job.record);
-                work = workOnRead(pool, std::move(job), rc);
+                RecordingSink readSink;
+                const int rc = readUnversioned(path, job.record, readSink);
+                work = workOnRead(pool, std::move(job), rc, readSink, c.tally);
             }
             if (!work)
                 break;

@@ -196,6 +196,15 @@ const std::string& AtomicFileWriter::temporaryPath() const {
 
 // Names the unnamed file: the target itself when no file has that name yet, otherwise a
 // hidden temporary that commit() renames over the target. 0, or -1 with errno.
+//
+// A file that replaces another cannot go from having no name to the target's name in one
+// step: linkat() refuses a name that exists (EEXIST), with or without AT_EMPTY_PATH, and
+// rename() and renameat2() (RENAME_EXCHANGE too) move only names, never a file that has none.
+// Unlinking the old file first and then linking would leave the target missing, and a kill in
+// between would lose it, which a writer must never do. So the replacement keeps the old file
+// whole until the rename and takes a hidden name for the moment between the link and the
+// rename; a process killed in that moment leaves a whole copy under the hidden name, which the
+// next save into the folder by any process removes (removeLeftoverTemporaries).
 int AtomicFileWriter::nameUnnamedFile() {
     const int fd = fileno(file_);
     if (linkUnnamedFile(fd, target_) == 0)

@@ -4,8 +4,12 @@
 // every byte reached the disk, so a failed or abandoned write leaves the old file
 // as it was. Where the file system allows it the file has no name while it is
 // written (a killed process leaves nothing in the folder); elsewhere it has a
-// hidden temporary name that it is renamed from. A target that is the very file
-// being read (the same file under any spelling) is refused.
+// hidden temporary name that it is renamed from. A file that replaces one that
+// exists takes a hidden name for the moment between its link and its rename (the
+// system has no call that puts a file without a name over an existing one); a kill
+// in that moment leaves a whole hidden copy, which the next save into the folder
+// removes. A target that is the very file being read (the same file under any
+// spelling) is refused.
 #pragma once
 
 #include <cstddef>

@@ -4,14 +4,18 @@
 // holder drops it. Nothing is ever freed by hand, and nothing is freed twice.
 // A large new array (1 MiB or more) has its pages mapped in one call when it is made
 // (os::prepareForWrite, on several threads for arrays of many megabytes), instead of one fault
-// per page while it is first filled.
+// per page while it is first filled. On a thread that keeps its arrays' memory (a batch run's
+// worker, kept_arrays.h) a large new array of plain numbers takes a block an earlier one
+// handed back, its pages had already.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
+#include <type_traits>
 
+#include "platform/signal/kept_arrays.h"
 #include "platform/signal/page_touch.h"
 
 namespace sig {
@@ -29,6 +33,17 @@ public:
     // n elements whose values the caller writes before reading, their pages had as pages says.
     static Array uninitialized(std::size_t n, FreshPages pages = FreshPages::MapFirst) {
         Array a;
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>) {
+            if (n > 0 && n <= SIZE_MAX / sizeof(T)) {
+                bool reused = false;
+                if (auto block = keptArrayBlock(n * sizeof(T), reused)) {
+                    a = inBlock(block, reinterpret_cast<T*>(block->data()), n);
+                    if (!reused)
+                        prepareFreshPages(a.data(), n * sizeof(T), pages);
+                    return a;
+                }
+            }
+        }
         if (n > 0) {
             a.data_ = std::make_shared_for_overwrite<T[]>(n);
             a.size_ = n;

@@ -62,8 +62,12 @@ bool askCoefficients(SpectrumRecord& record, int countEntry, double pollSeconds,
 } // namespace
 
 int Get_Zov_Data(const std::string& path, SpectrumRecord& record) {
-    Set_Default_Parameters(record);
     PopupSink sink;
+    return Get_Zov_Data(path, record, sink);
+}
+
+int Get_Zov_Data(const std::string& path, SpectrumRecord& record, ReportSink& sink) {
+    Set_Default_Parameters(record);
     ZovHeader header;
     if (readZovHeader(path, header, sink) != 0)
         return -1;

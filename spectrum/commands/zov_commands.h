@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
 // How often the waiting readers look at the dialog's DONE control, s.
@@ -20,6 +21,8 @@ inline constexpr double kDolvetPollSeconds = 0.1;
 // the file cannot be opened; -1 after a message when the file is not a Zov file or holds
 // fewer rows than chosen.
 int Get_Zov_Data(const std::string& path, SpectrumRecord& record);
+// The same with the messages told to sink instead of shown (a batch run names the file).
+int Get_Zov_Data(const std::string& path, SpectrumRecord& record, ReportSink& sink);
 
 // Reads a headerless table of five float32 values a row after the dialog (polled every
 // kDolvetPollSeconds). No command calls it. 0, or -1 after a message.

@@ -545,8 +545,8 @@ TEST_F(BatchRunSettingsTest, FilesWhoseReadersAskTheUserGoTheWorkersRoadAndFaile
     std::ofstream(file("z.txt"), std::ios::binary) << "not a Zov file\r\n";
     openPanel({file("z.txt")});
     ui::setCtrlVal(gBatchPanel, BATCH_FILETYPE, 7);
-    popups().expectMessage("File Input Error", ui::containing(""));
-    popups().expectMessage("Batch Finished", ui::containing("\nz.txt: The file could not be read"));
+    popups().expectMessage("File Input Error", "Not Valid ORVEX Data File Format\nz.txt");
+    popups().expectMessage("Batch Finished", ui::containing("\nz.txt: Not Valid ORVEX Data File Format"));
     EXPECT_EQ(StartBatch(gBatchPanel, BATCH_OK, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
 }
 

@@ -744,6 +744,23 @@ TEST_F(BatchRun, EveryKindOfBadFileIsNamedWithItsCauseInItsBoxAndAtTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(file("z_good_dat.pks")));
 }
 
+// A reader that runs on the interface thread (here the Zov reader) names the file in its box
+// and in the closing text, as the workers' readers do; a quiet run shows no box.
+TEST_F(BatchRun, AFailedReadOnTheInterfaceThreadNamesItsFile) {
+    for (const int quiet : {0, 1}) {
+        SCOPED_TRACE(quiet);
+        std::ofstream(file("short.zov"), std::ios::binary) << "abc";
+        openPanel({file("short.zov")});
+        ui::setCtrlVal(gBatchPanel, BATCH_FILETYPE, 7);
+        ui::setCtrlVal(gBatchPanel, BATCH_SILENT, quiet);
+        if (quiet == 0)
+            popups().expectMessage("File Input Error", "Not Valid ORVEX Data File Format\nshort.zov");
+        popups().expectMessage("Batch Finished",
+                               ui::containing("short.zov: Not Valid ORVEX Data File Format"));
+        EXPECT_EQ(process(), 0);
+    }
+}
+
 TEST_F(BatchRun, AFileThatCannotBeCalibratedSaysHowFarTheReferencesWere) {
     // The header's law reads every m/z 200 ppm high; the tolerance is 5 ppm.
     writeTransient(file("off.dat"), 0, 1, 200.0);
