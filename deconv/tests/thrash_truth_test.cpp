@@ -97,3 +97,17 @@ TEST(ThrashTruth, DISABLED_FiguresOfTheTuningAndHeldOutSets) {
         std::printf("%s\n%s", sets[i], figuresText(f).c_str());
     }
 }
+
+// The reports of the tuning set that are not exact, each with what it is.
+TEST(ThrashTruth, DISABLED_FalseReportsOfTheTuningSet) {
+    const char* env = std::getenv("QV_TRUTH_FIRST_SEED");
+    const std::uint64_t first = env != nullptr ? std::strtoull(env, nullptr, 10) : 1;
+    for (std::uint64_t seed = first; seed < first + 4; ++seed) {
+        SpectrumPlan plan;
+        plan.seed = seed;
+        plan.clusters = 60;
+        const Spectrum s = makeSpectrum(plan);
+        std::printf("seed %llu\n%s", static_cast<unsigned long long>(seed),
+                    falseReportsText(s.truth, reportsOf(walkOver(s, plan))).c_str());
+    }
+}
