@@ -1141,6 +1141,28 @@ int isotopeShift(Run& run, double mono, int charge) {
     return 0;
 }
 
+// Whether the point the fits started from (the window's tallest, at m0) is a peak of the pattern
+// placed with its monoisotopic peak at mono: within a third of an isotope step (or three data
+// points, where the peaks are wider than that) of one of its isotopes. The fits of a low charge
+// reach an isotope step either way of m0; one that lands on a taller neighbouring cluster (a 1+
+// pattern on the second isotope of a 4+ cluster beside a weak one) would report a piece of that
+// cluster at the wrong charge before the walk reaches it, where its own fits find it whole.
+bool startsOnPattern(Run& run, double mono, int charge, double m0) {
+    IsotopeDistribution d{};
+    distrib_calculation(mono, charge, d, 1, run.table, run.iso, run.trap);
+    std::vector<double> t;
+    cluster_fit::patternOf(d, t);
+    if (t.empty() || charge < 1)
+        return true;
+    const double step = kMonoisotopicStep / charge;
+    const double j = std::round((m0 - mono) / step);
+    if (!(j >= 0.0 && j < static_cast<double>(t.size())))
+        return false;
+    const double p = static_cast<double>(nearest(run.point(m0)));
+    const double points = std::fabs(run.mz(p - 3.0) - run.mz(p));
+    return std::fabs(m0 - (mono + j * step)) <= std::max(step / 3.0, points);
+}
+
 // The figure of merit below which a cluster of this charge is not reported: the largest one
 // found whose reliability does not exceed the minimum (the reliability curves rise with the
 // figure of merit); 0 when every figure of merit may be reported, infinity when none can.
@@ -1444,7 +1466,7 @@ void ThrashPeakFind(double windowSignalToNoise, long long peak, double& m, doubl
     const double sign = run.trap >= 0.0 ? -1.0 : 1.0;
     const double monoMass = Z * mono + sign * Z * kClusterProtonMass;
     const double maMass = Z * topMz + sign * Z * kClusterProtonMass;
-    if (rl > o.minReliability) {
+    if (rl > o.minReliability && (run.iso.moleculeType != 0 || startsOnPattern(run, mono, Z, m0))) {
         const auto pattern =
             ReportThrashPeak(mono, Z, monoMass, run.noise.level, run.table, maMass, topMz, k, rl, clusters,
                              run.record, run.iso, walk.state().sequence, walk.state().assignment, rows);

@@ -419,6 +419,28 @@ inline std::string falseReportsText(const std::vector<TrueCluster>& truth,
                       t.monoMz, t.snr, t.mostAbundant, diff / 1.0026, overlaps ? " overlapping" : "");
         s += line;
     }
+    // The clusters at charge 1-4 of 1-3 kDa at S/N 20 and above without an exact report, with
+    // the clusters they overlap.
+    for (const TrueCluster& t : truth) {
+        if (t.charge > 4 || t.monoMass > 3000.0 || t.snr < 20.0)
+            continue;
+        bool found = false;
+        for (const Report& r : reports)
+            found =
+                found || (r.charge == t.charge && std::fabs(r.monoMass - t.monoMass) <= 1e-5 * t.monoMass);
+        if (found)
+            continue;
+        std::snprintf(line, sizeof line, "  missed   truth z %2d mono %10.4f (m/z %9.4f) S/N %6.1f k %2d\n",
+                      t.charge, t.monoMass, t.monoMz, t.snr, t.mostAbundant);
+        s += line;
+        for (const TrueCluster& o : truth)
+            if (&o != &t && t.monoMz < o.lastMz + 1.0 && o.monoMz < t.lastMz + 1.0) {
+                std::snprintf(line, sizeof line,
+                              "           beside z %2d mono %10.4f (m/z %9.4f to %9.4f) S/N %6.1f\n",
+                              o.charge, o.monoMass, o.monoMz, o.lastMz, o.snr);
+                s += line;
+            }
+    }
     return s;
 }
 
