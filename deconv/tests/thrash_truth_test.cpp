@@ -78,6 +78,24 @@ TEST(ThrashTruth, ClustersOfASmallSpectrumAreReportedOnceAtTheirMass) {
     EXPECT_EQ(f.lowMassLowChargeFound, f.lowMassLowCharge);
 }
 
+// A 12+ cluster at S/N 12: the noise on its top peaks is about as large as the difference of
+// neighbouring isotopes, and the best figure of merit lay one isotope low. The pattern's flanks
+// tell the right placing: it is reported once, at its mass.
+TEST(ThrashTruth, AClusterAtLowSignalToNoiseIsReportedAtItsIsotope) {
+    SpectrumPlan plan;
+    plan.seed = 7;
+    plan.lowMz = 760.0;
+    plan.highMz = 860.0;
+    plan.given = {{9600.8, 12, 12.0}};
+    const Spectrum s = makeSpectrum(plan);
+    ASSERT_EQ(s.truth.size(), 1u);
+    const std::vector<Report> reports = reportsOf(walkOver(s, plan));
+    SCOPED_TRACE(falseReportsText(s.truth, reports));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].charge, 12);
+    EXPECT_NEAR(reports[0].monoMass, s.truth[0].monoMass, 1e-5 * s.truth[0].monoMass);
+}
+
 // Full figures for the report: a tuning set and two held-out sets of other seeds.
 TEST(ThrashTruth, DISABLED_FiguresOfTheTuningAndHeldOutSets) {
     auto plans = [](std::uint64_t firstSeed) {
