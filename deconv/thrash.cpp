@@ -28,6 +28,9 @@ constexpr double kStepBack = 3.0;
 // monoisotopic one: about 1.0029 for the first step, 1.0026 from the third on. The fit's own
 // step of 1.00235 would put the monoisotopic mass 0.0002 Da high for every step.
 constexpr double kMonoisotopicStep = 1.0026;
+// A placing one isotope step off replaces the fitted one when its least-squares residual is below
+// this share of the fitted one's (see isotopeShift).
+constexpr double kIsotopeShiftShare = 1.0;
 // The least m/z step between two candidates of one fit.
 constexpr double kLeastCandidateStep = 0.002;
 // The charges up to this one are screened and fitted over the fine candidates in the charge scan
@@ -1087,6 +1090,79 @@ ChargeFit fitAtChargeBeyond(Run& run, double m0, int charge, double lead) {
     return fitAtCharge(run, m0, charge, charge <= kFineScanCharges);
 }
 
+// The isotope placing of a cluster's pattern that fits the residual best by least squares: 0 for
+// the pattern as placed with its monoisotopic peak at mono, -1 or +1 for it one isotope step
+// lower or higher. The fit's figure of merit takes only the pattern's terms above its cut-off
+// and reads the peaks' valleys, so that at S/N 10 to 30, where the noise on a cluster's top
+// peaks is about as large as the difference of neighbouring isotopes, a placing one isotope off
+// can score best; the pattern's flanks, below the cut-off, tell the placings apart. The three
+// placings are compared over the same peak positions (one step below the lowest to one above
+// the highest), each at its least-squares scale.
+int isotopeShift(Run& run, double mono, int charge) {
+    IsotopeDistribution d{};
+    distrib_calculation(mono, charge, d, 1, run.table, run.iso, run.trap);
+    std::vector<double> t;
+    cluster_fit::patternOf(d, t);
+    const int n = static_cast<int>(t.size());
+    if (n < 2 || charge < 1)
+        return 0;
+    const double step = kMonoisotopicStep / charge;
+    std::vector<double> o(static_cast<std::size_t>(n) + 2);
+    for (int j = -1; j <= n; ++j) {
+        const long long p = nearest(run.point(mono + j * step));
+        const double v = run.largest(run.residual(), p - 1, p + 1) - run.noise.level;
+        o[static_cast<std::size_t>(j + 1)] = std::max(v, 0.0);
+    }
+    auto residualOf = [&](int shift) {
+        double ot = 0.0;
+        double tt = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double ti = t[static_cast<std::size_t>(i)];
+            ot += o[static_cast<std::size_t>(i + shift + 1)] * ti;
+            tt += ti * ti;
+        }
+        const double a = tt > 0.0 ? std::max(ot / tt, 0.0) : 0.0;
+        double r = 0.0;
+        for (int j = -1; j <= n; ++j) {
+            const int i = j - shift;
+            const double ti = i >= 0 && i < n ? t[static_cast<std::size_t>(i)] : 0.0;
+            const double e = o[static_cast<std::size_t>(j + 1)] - a * ti;
+            r += e * e;
+        }
+        return r;
+    };
+    const double here = residualOf(0);
+    const double lower = residualOf(-1);
+    const double higher = residualOf(1);
+    if (lower < kIsotopeShiftShare * here && lower <= higher)
+        return -1;
+    if (higher < kIsotopeShiftShare * here)
+        return 1;
+    return 0;
+}
+
+// Whether the point the fits started from (the window's tallest, at m0) is a peak of the pattern
+// placed with its monoisotopic peak at mono: within a third of an isotope step (or three data
+// points, where the peaks are wider than that) of one of its isotopes. The fits of a low charge
+// reach an isotope step either way of m0; one that lands on a taller neighbouring cluster (a 1+
+// pattern on the second isotope of a 4+ cluster beside a weak one) would report a piece of that
+// cluster at the wrong charge before the walk reaches it, where its own fits find it whole.
+bool startsOnPattern(Run& run, double mono, int charge, double m0) {
+    IsotopeDistribution d{};
+    distrib_calculation(mono, charge, d, 1, run.table, run.iso, run.trap);
+    std::vector<double> t;
+    cluster_fit::patternOf(d, t);
+    if (t.empty() || charge < 1)
+        return true;
+    const double step = kMonoisotopicStep / charge;
+    const double j = std::round((m0 - mono) / step);
+    if (!(j >= 0.0 && j < static_cast<double>(t.size())))
+        return false;
+    const double p = static_cast<double>(nearest(run.point(m0)));
+    const double points = std::fabs(run.mz(p - 3.0) - run.mz(p));
+    return std::fabs(m0 - (mono + j * step)) <= std::max(step / 3.0, points);
+}
+
 // The figure of merit below which a cluster of this charge is not reported: the largest one
 // found whose reliability does not exceed the minimum (the reliability curves rise with the
 // figure of merit); 0 when every figure of merit may be reported, infinity when none can.
@@ -1379,15 +1455,21 @@ void ThrashPeakFind(double windowSignalToNoise, long long peak, double& m, doubl
     // The monoisotopic peak lies k isotope steps below the most abundant one, not k proton
     // masses (which put the monoisotopic mass 0.0047 Da too low for every isotope step, and the
     // refit and the subtraction on the flanks of the peaks instead of on them).
-    const double mono = chosen.mz - k * kMonoisotopicStep / Z;
+    double mono = chosen.mz - k * kMonoisotopicStep / Z;
+    double topMz = chosen.mz;
+    const double rl = convert_FOM_to_RL(chosen.fom, Z);
+    if (rl > o.minReliability && run.iso.moleculeType == 0) {
+        const int shift = isotopeShift(run, mono, Z);
+        mono += shift * kMonoisotopicStep / Z;
+        topMz += shift * kMonoisotopicStep / Z;
+    }
     const double sign = run.trap >= 0.0 ? -1.0 : 1.0;
     const double monoMass = Z * mono + sign * Z * kClusterProtonMass;
-    const double maMass = Z * chosen.mz + sign * Z * kClusterProtonMass;
-    const double rl = convert_FOM_to_RL(chosen.fom, Z);
-    if (rl > o.minReliability) {
-        const auto pattern = ReportThrashPeak(mono, Z, monoMass, run.noise.level, run.table, maMass,
-                                              chosen.mz, k, rl, clusters, run.record, run.iso,
-                                              walk.state().sequence, walk.state().assignment, rows);
+    const double maMass = Z * topMz + sign * Z * kClusterProtonMass;
+    if (rl > o.minReliability && (run.iso.moleculeType != 0 || startsOnPattern(run, mono, Z, m0))) {
+        const auto pattern =
+            ReportThrashPeak(mono, Z, monoMass, run.noise.level, run.table, maMass, topMz, k, rl, clusters,
+                             run.record, run.iso, walk.state().sequence, walk.state().assignment, rows);
         ++run.residualChanges;
         SubtractMatchedPeaks(run.record, mono, Z, pattern, run.table, run.iso, run.noise.level,
                              o.minSignalToNoise, run.noise.width);

@@ -259,13 +259,14 @@ struct Report {
     int charge = 0;
     double monoMass = 0.0;
     int mostAbundant = 0;
+    double reliability = 0.0;
 };
 
 inline std::vector<Report> reportsOf(const ThrashRunResult& run) {
     std::vector<Report> out;
     for (const ThrashRow& row : run.rows)
         if (row.firstOfCluster)
-            out.push_back({row.result.charge, row.monoMass, row.result.mostAbundant});
+            out.push_back({row.result.charge, row.monoMass, row.result.mostAbundant, row.result.reliability});
     return out;
 }
 
@@ -372,6 +373,75 @@ inline void score(const std::vector<TrueCluster>& truth, const std::vector<Repor
     const double nP = f.slopePoints;
     const double den = nP * f.skk - f.sk * f.sk;
     f.slope = nP > 1 && den > 0.0 ? (nP * f.ske - f.sk * f.se) / den : 0.0;
+}
+
+// What each report that is not exact is, for the study of false reports: a truth's isotope off
+// (steps), a truth's cluster at another charge (its m/z inside that cluster's peaks), or nothing
+// known (noise). Each line gives the report and the nearest truth by m/z, with whether that
+// truth overlaps another.
+inline std::string falseReportsText(const std::vector<TrueCluster>& truth,
+                                    const std::vector<Report>& reports) {
+    std::string s;
+    char line[320];
+    for (const Report& r : reports) {
+        const double mz = r.monoMass / r.charge + kProton;
+        int best = -1;
+        double bestD = 1e9;
+        for (std::size_t t = 0; t < truth.size(); ++t) {
+            const double lo = truth[t].monoMz - 1.0, hi = truth[t].lastMz + 1.0;
+            const double d = mz < lo ? lo - mz : mz > hi ? mz - hi : 0.0;
+            const double dm = std::fabs(mz - truth[t].monoMz);
+            if (d < bestD ||
+                (d == bestD && best >= 0 && dm < std::fabs(mz - truth[std::size_t(best)].monoMz))) {
+                bestD = d;
+                best = static_cast<int>(t);
+            }
+        }
+        if (best < 0)
+            continue;
+        const TrueCluster& t = truth[static_cast<std::size_t>(best)];
+        const double diff = r.monoMass - t.monoMass;
+        if (t.charge == r.charge && std::fabs(diff) <= 1e-5 * t.monoMass)
+            continue;
+        bool overlaps = false;
+        for (const TrueCluster& o : truth)
+            if (&o != &t && t.monoMz < o.lastMz + 1.0 && o.monoMz < t.lastMz + 1.0)
+                overlaps = true;
+        const char* kind =
+            bestD > 0.0 ? "noise"
+            : t.charge != r.charge
+                ? (r.charge % t.charge == 0 || t.charge % r.charge == 0 ? "harmonic" : "charge")
+                : "isotope";
+        std::snprintf(line, sizeof line,
+                      "  %-8s report z %2d mono %10.4f (m/z %9.4f) k %2d RL %.3f | truth z %2d mono %10.4f "
+                      "(m/z %9.4f) S/N %6.1f k %2d steps %+.2f%s\n",
+                      kind, r.charge, r.monoMass, mz, r.mostAbundant, r.reliability, t.charge, t.monoMass,
+                      t.monoMz, t.snr, t.mostAbundant, diff / 1.0026, overlaps ? " overlapping" : "");
+        s += line;
+    }
+    // The clusters at charge 1-4 of 1-3 kDa at S/N 20 and above without an exact report, with
+    // the clusters they overlap.
+    for (const TrueCluster& t : truth) {
+        if (t.charge > 4 || t.monoMass > 3000.0 || t.snr < 20.0)
+            continue;
+        bool found = false;
+        for (const Report& r : reports)
+            found =
+                found || (r.charge == t.charge && std::fabs(r.monoMass - t.monoMass) <= 1e-5 * t.monoMass);
+        if (found)
+            continue;
+        std::snprintf(line, sizeof line, "  missed   truth z %2d mono %10.4f (m/z %9.4f) S/N %6.1f k %2d\n",
+                      t.charge, t.monoMass, t.monoMz, t.snr, t.mostAbundant);
+        s += line;
+        for (const TrueCluster& o : truth)
+            if (&o != &t && t.monoMz < o.lastMz + 1.0 && o.monoMz < t.lastMz + 1.0) {
+                std::snprintf(line, sizeof line,
+                              "           beside z %2d mono %10.4f (m/z %9.4f to %9.4f) S/N %6.1f\n",
+                              o.charge, o.monoMass, o.monoMz, o.lastMz, o.snr);
+                s += line;
+            }
+    }
+    return s;
 }
 
 inline std::string figuresText(const Figures& f) {

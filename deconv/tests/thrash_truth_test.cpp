@@ -78,6 +78,24 @@ TEST(ThrashTruth, ClustersOfASmallSpectrumAreReportedOnceAtTheirMass) {
     EXPECT_EQ(f.lowMassLowChargeFound, f.lowMassLowCharge);
 }
 
+// A 12+ cluster at S/N 12: the noise on its top peaks is about as large as the difference of
+// neighbouring isotopes, and the best figure of merit lay one isotope low. The pattern's flanks
+// tell the right placing: it is reported once, at its mass.
+TEST(ThrashTruth, AClusterAtLowSignalToNoiseIsReportedAtItsIsotope) {
+    SpectrumPlan plan;
+    plan.seed = 7;
+    plan.lowMz = 760.0;
+    plan.highMz = 860.0;
+    plan.given = {{9600.8, 12, 12.0}};
+    const Spectrum s = makeSpectrum(plan);
+    ASSERT_EQ(s.truth.size(), 1u);
+    const std::vector<Report> reports = reportsOf(walkOver(s, plan));
+    SCOPED_TRACE(falseReportsText(s.truth, reports));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].charge, 12);
+    EXPECT_NEAR(reports[0].monoMass, s.truth[0].monoMass, 1e-5 * s.truth[0].monoMass);
+}
+
 // Full figures for the report: a tuning set and two held-out sets of other seeds.
 TEST(ThrashTruth, DISABLED_FiguresOfTheTuningAndHeldOutSets) {
     auto plans = [](std::uint64_t firstSeed) {
@@ -95,5 +113,19 @@ TEST(ThrashTruth, DISABLED_FiguresOfTheTuningAndHeldOutSets) {
     for (int i = 0; i < 3; ++i) {
         const Figures f = figuresOf(plans(seeds[i]));
         std::printf("%s\n%s", sets[i], figuresText(f).c_str());
+    }
+}
+
+// The reports of the tuning set that are not exact, each with what it is.
+TEST(ThrashTruth, DISABLED_FalseReportsOfTheTuningSet) {
+    const char* env = std::getenv("QV_TRUTH_FIRST_SEED");
+    const std::uint64_t first = env != nullptr ? std::strtoull(env, nullptr, 10) : 1;
+    for (std::uint64_t seed = first; seed < first + 4; ++seed) {
+        SpectrumPlan plan;
+        plan.seed = seed;
+        plan.clusters = 60;
+        const Spectrum s = makeSpectrum(plan);
+        std::printf("seed %llu\n%s", static_cast<unsigned long long>(seed),
+                    falseReportsText(s.truth, reportsOf(walkOver(s, plan))).c_str());
     }
 }
