@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "deconv/charge_decision.h"
 #include "deconv/commands/graph_marks.h"
@@ -103,6 +104,37 @@ SpectrumSlot* spectrumWindowOrRefuse() {
     return slot;
 }
 
+// Whether two plots are the level lines of one Charge & Mass run: a blue mean line and the red
+// threshold line drawn right after it, both thin horizontal lines over the same x span.
+bool isLevelLine(const ui::Plot& p, int color) {
+    return p.kind == ui::PlotKind::Xy && p.count == 2 && p.color == color && p.style == ui::VAL_THIN_LINE &&
+           p.yAt(0) == p.yAt(1);
+}
+bool areLevelLines(const ui::Plot& mean, const ui::Plot& threshold) {
+    return isLevelLine(mean, ui::VAL_BLUE) && isLevelLine(threshold, ui::VAL_RED) &&
+           mean.xAt(0) == threshold.xAt(0) && mean.xAt(1) == threshold.xAt(1);
+}
+
+// Takes the level lines of the window's earlier Charge & Mass runs off its graph.
+void deleteLevelLines(int panel) {
+    const ui::Panel* p = ui::findPanel(panel);
+    if (p == nullptr)
+        return;
+    const auto control = p->controls.find(PLOTPANEL_GRAPH);
+    if (control == p->controls.end())
+        return;
+    const std::vector<ui::Plot>& plots = control->second.graph.plots;
+    std::vector<int> lines;
+    for (std::size_t i = 0; i + 1 < plots.size(); ++i)
+        if (areLevelLines(plots[i], plots[i + 1])) {
+            lines.push_back(plots[i].handle);
+            lines.push_back(plots[i + 1].handle);
+            ++i;
+        }
+    for (int handle : lines)
+        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, handle);
+}
+
 } // namespace
 
 void PlotSpectrumZdetCallback(int, int, void*, int panel) {
@@ -119,9 +151,10 @@ void PlotSpectrumZdetCallback(int, int, void*, int panel) {
     const double* xs = x.data() + s;
     const ChargeMassResult r = chargeAndMass(
         n, xs, y.data() + s, currentDeconvOptions(ChargeMethod::WellResolved).significanceMultiple);
+    // The run's level lines and label replace those of the window's last run.
+    deleteLevelLines(panel);
     graphLine(panel, xs[0], r.mean, xs[n - 1], r.mean, ui::VAL_BLUE);
     graphLine(panel, xs[0], r.threshold, xs[n - 1], r.threshold, ui::VAL_RED);
-    // The run's label replaces the cluster labels of the window's last run.
     deleteClusterLabels(panel);
     switch (r.status) {
     case ChargeMassStatus::Answered:

@@ -150,6 +150,9 @@ TEST_F(DeconvCommandsTest, ChargeAndMassLabelsTheTallestPeakAndServesMz) {
     EXPECT_NE(texts[0].find("(2+)"), std::string::npos) << texts[0];
     // The neutral mass of the tallest isotope (m/z ~1000.5).
     EXPECT_NEAR(std::stod(texts[0]), (1000.0 + kIsotopeSpacing / 2 - 1.0) * 2, 0.2);
+    // A second run replaces the first one's lines and label instead of drawing over them.
+    ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE), ui::UIE_OK);
+    EXPECT_EQ(plotCount(slot.panel, PLOTPANEL_GRAPH), before + 3);
 }
 
 TEST_F(DeconvCommandsTest, ChargeAndMassOverTheFullRangeSkipsPointZero) {
