@@ -1,3 +1,32 @@
+# The headers nearly every test file reads: GoogleTest and the standard library. In a Debug
+# build (the sanitizer builds) they are compiled once into a precompiled header that every
+# test program reuses, instead of being read again for each test file; there the reading is
+# most of a test file's compile time. Optimised builds read them as written: GCC 12, seeing
+# the headers in another order, reports false out-of-bounds copies (-Warray-bounds) there.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_qv_test_pch_source ${PROJECT_BINARY_DIR}/qv_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${_qv_test_pch_source} CONTENT "// The precompiled header of the tests.\n")
+  add_library(qv_test_pch OBJECT ${_qv_test_pch_source})
+  target_link_libraries(qv_test_pch PRIVATE GTest::gtest Threads::Threads)
+  # Position-independent (-fPIC) like the test programs that use Qt, which asks for it.
+  target_compile_options(qv_test_pch PRIVATE -fPIC)
+  target_precompile_headers(qv_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <limits> <map> <memory> <numbers> <optional> <set> <sstream> <string> <thread>
+    <utility> <vector>)
+endif()
+
+# qv_test_program(<target>): what every GoogleTest program of the project shares. Its compile
+# options must stay those of qv_test_pch (a test program with other ones would not take the
+# header, and -Winvalid-pch stops the build).
+function(qv_test_program target)
+  if(TARGET qv_test_pch)
+    target_precompile_headers(${target} REUSE_FROM qv_test_pch)
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
+endfunction()
+
 # qv_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [OBJECTS <object libraries>...]
 #            [EXCLUDE <file names>...])
 # One static library per folder: every *.cpp beside this CMakeLists (tests/ excluded), less
@@ -27,6 +56,7 @@ function(qv_library name)
     add_executable(${name}_tests ${_tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${QV_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
     target_compile_definitions(${name}_tests PRIVATE QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    qv_test_program(${name}_tests)
     # The code under test keeps the build type's optimisation; the test files themselves are
     # optimised lightly, which takes a quarter less time to compile them (most of a build's
     # time) and runs them about as fast.

@@ -34,8 +34,11 @@ seconds=$2
 dir=${QV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${QV_FUZZ_JOBS:-$(nproc)}
 
+# Optimised, with line tables only (what the reports of a crash need to name file and line).
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" >/dev/null
 build_targets=()
 for t in "${chosen[@]}"; do build_targets+=("${t}_fuzzer"); done
 cmake --build "$dir" -j "$jobs" --target "${build_targets[@]}"
