@@ -3,6 +3,7 @@
 // the run leaves every setting and window of the program as it was, and a transient goes the
 // same road as by the menu's Process and by Process Macro.
 #include "batch/commands/batch_run.h"
+#include "batch/commands/tests/batch_panel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,20 +105,7 @@ protected:
 
     // BATCH as the menu opens it, holding files, picking 400 .. 1000 m/z.
     void openPanel(const std::vector<std::string>& files) {
-        gBatchPanel = ui::loadPanel(0, "batch.uir", BATCH);
-        ASSERT_GT(gBatchPanel, 0);
-        showProcessOptionsOnBatchPanel(gBatchPanel);
-        gBatchFileLists[gBatchPanel] = files;
-        ui::setCtrlVal(gBatchPanel, BATCH_NUMFILES, static_cast<int>(files.size()));
-        ui::setCtrlRange(gBatchPanel, BATCH_FINISHED, 0, static_cast<int>(files.size()));
-        ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 400.0);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPEND, 1000.0);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPRELATIVE, 1);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPTHRESD, 5.0);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPNOISETHRESD, 2.0);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPMINWIDTH, 3);
-        ui::setCtrlVal(gBatchPanel, BATCH_FINDPEAKS, 1);
-        ui::setCtrlVal(gBatchPanel, BATCH_PRECISION, 5);
+        ASSERT_GT(batch_test::openBatchPanel(files, 400.0, 1000.0, 5.0, 2.0), 0);
     }
     void runBatch() {
         popups().expectMessage("Batch Finished", ui::containing("Files failed: 0"));

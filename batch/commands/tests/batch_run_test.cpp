@@ -1,4 +1,5 @@
 #include "batch/commands/batch_run.h"
+#include "batch/commands/tests/batch_panel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -126,21 +127,7 @@ protected:
 
     // BATCH holding files, picking 400 .. 1200 m/z above an absolute threshold.
     void openPanel(const std::vector<std::string>& files) {
-        gBatchPanel = ui::loadPanel(0, "batch.uir", BATCH);
-        ASSERT_GT(gBatchPanel, 0);
-        // As the menu opens it: the processing controls show Process Options.
-        showProcessOptionsOnBatchPanel(gBatchPanel);
-        gBatchFileLists[gBatchPanel] = files;
-        ui::setCtrlVal(gBatchPanel, BATCH_NUMFILES, static_cast<int>(files.size()));
-        ui::setCtrlRange(gBatchPanel, BATCH_FINISHED, 0, static_cast<int>(files.size()));
-        ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 400.0);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPEND, 1200.0);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPRELATIVE, 1);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPTHRESD, 2.0);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPNOISETHRESD, 1.0);
-        ui::setCtrlVal(gBatchPanel, BATCH_FPMINWIDTH, 3);
-        ui::setCtrlVal(gBatchPanel, BATCH_FINDPEAKS, 1);
-        ui::setCtrlVal(gBatchPanel, BATCH_PRECISION, 5);
+        ASSERT_GT(batch_test::openBatchPanel(files, 400.0, 1200.0, 2.0, 1.0), 0);
     }
     int process() { return StartBatch(gBatchPanel, BATCH_OK, ui::EVENT_COMMIT, nullptr, 0, 0); }
 
