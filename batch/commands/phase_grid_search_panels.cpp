@@ -21,6 +21,7 @@
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
+#include "spectrum/commands/commands.h"
 
 #include "platform/os/regular_file.h"
 #include "platform/os/trace.h"
@@ -505,8 +506,7 @@ int processOneFile(int panel, int variant, const std::string& path, double start
 void closePhasingWindow() {
     gPhasingMode = 0;
     gCurrentSlot = gPhaseSlot;
-    if (gMainMenuBar > 0)
-        ui::callMenuCallback(gMainMenuBar, PARENTMENU_FILE_CLOSE, gMainPanel);
+    closeWindowCommand();
 }
 
 int loadOnce(int& handle, int panelId) {

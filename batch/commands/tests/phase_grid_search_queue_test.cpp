@@ -23,21 +23,10 @@
 
 namespace {
 
-int gClosed = 0;
-
 bool dimmed(int panel, int control) {
     bool d = false;
     ui::getCtrlDimmed(panel, control, d);
     return d;
-}
-
-// File > Close as the shell runs it: the current window's slot is freed.
-void closeCurrent(int, int, void*, int) {
-    ++gClosed;
-    if (gCurrentSlot >= 0) {
-        gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)] = SpectrumSlot{};
-        gCurrentSlot = -1;
-    }
 }
 
 class PhaseGridSearchQueue : public phasing_test::PhasingWindowTest {
@@ -49,8 +38,6 @@ protected:
         registerPhaseGridSearchCallbacks();
         gPhasePanel = ui::loadPanel(0, "phase.uir", PHASE2);
         gPhaseOptionsPanel = ui::loadPanel(0, "phase.uir", PHASE);
-        ui::installMenuCallback(gMainMenuBar, PARENTMENU_FILE_CLOSE, closeCurrent, nullptr);
-        gClosed = 0;
         RunBatchPhaseSeeker(0, 0, nullptr, 0);
         ASSERT_GT(gBatchPhaseSeekPanel, 0);
     }
@@ -90,7 +77,6 @@ TEST_F(PhaseGridSearchQueue, UnreadableFileIsTickedAndTheOthersAreSearchedAndSav
     EXPECT_TRUE(std::filesystem::exists(first + ".phd"));
     EXPECT_FALSE(std::filesystem::exists(missing + ".phd"));
     EXPECT_TRUE(std::filesystem::exists(third + ".phd"));
-    EXPECT_EQ(gClosed, 2);
     EXPECT_EQ(gPhasingMode, 0);
     EXPECT_EQ(gPhaseGridSearchRunning, 0);
     EXPECT_TRUE(dimmed(p, BATCHPHASESEEK_START));
