@@ -463,7 +463,10 @@ public:
         if (slide_ && c.indicator) {
             auto* bar = new QProgressBar(&window);
             bar->setRange(0, kSteps);
-            bar->setTextVisible(false);
+            // The percentage inside the bar tells an idle bar (0 %) from an empty text box.
+            bar->setTextVisible(true);
+            bar->setFormat(QStringLiteral("%p %"));
+            bar->setAlignment(Qt::AlignCenter);
             setWidget(bar, true);
         } else if (slide_) {
             auto* slider = new QSlider(Qt::Horizontal, &window);
