@@ -14,3 +14,14 @@ void PopupSink::progress(std::int64_t, std::int64_t) {
 bool PopupSink::cancelled() const {
     return stopFlag_ != nullptr && stopFlag_->load(std::memory_order_acquire);
 }
+
+void FilePopupSink::message(std::string_view title, std::string_view text) {
+    std::string body(text);
+    if (!fileName_.empty())
+        body.append("\n").append(fileName_);
+    ui::messagePopup(title, body);
+}
+
+void FilePopupSink::progress(std::int64_t, std::int64_t) {
+    ui::processSystemEvents();
+}

@@ -5,6 +5,8 @@
 #include "spectrum/report_sink.h"
 
 #include <atomic>
+#include <string>
+#include <utility>
 
 class PopupSink final : public ReportSink {
 public:
@@ -17,4 +19,17 @@ public:
 
 private:
     const std::atomic<bool>* stopFlag_;
+};
+
+// The sink of a command that reads one file: as PopupSink, each message naming the file it is
+// about on a line after the reader's own text, so that a box says which file failed.
+class FilePopupSink final : public ReportSink {
+public:
+    explicit FilePopupSink(std::string fileName) : fileName_(std::move(fileName)) {}
+
+    void message(std::string_view title, std::string_view text) override;
+    void progress(std::int64_t done, std::int64_t total) override;
+
+private:
+    std::string fileName_;
 };

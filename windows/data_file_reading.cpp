@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -290,7 +291,7 @@ void startAtHighMass() {
 }
 
 int readDual(const std::string& path, SpectrumRecord& record, std::string_view unversionedMarker) {
-    PopupSink sink;
+    FilePopupSink sink(std::filesystem::path(path).filename().string());
     DataFileExtras extras;
     const int rc = readOrvexDataSed(path, record, unversionedMarker, currentReaderSettings(), extras, sink,
                                     sedSetRoom(record));
@@ -319,7 +320,7 @@ void showDataFileExtras(const DataFileExtras& extras, bool readSucceeded) {
 }
 
 int Get_Orvex_Data(const std::string& path, SpectrumRecord& record, int /*mode*/, int /*slot*/) {
-    PopupSink sink;
+    FilePopupSink sink(std::filesystem::path(path).filename().string());
     return Get_Orvex_Data(path, record, sink);
 }
 

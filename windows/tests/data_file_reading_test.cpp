@@ -64,7 +64,7 @@ TEST_F(DataFileReadingTest, RefusedFirstLineEndsAQuietBatch) {
     gQuietBatchPanel = ui::loadPanel(0, "batchtest.uir", 2);
     gBatchQuiet = 1;
     write("x.dat", "not a data file\n");
-    popups().expectMessage(kFileInputErrorTitle, kNotValidFormatText);
+    popups().expectMessage(kFileInputErrorTitle, std::string(kNotValidFormatText) + "\nx.dat");
     EXPECT_EQ(read("x.dat"), -1);
     EXPECT_EQ(gBatchQuiet, 0);
     bool visible = false;
@@ -151,7 +151,7 @@ TEST_F(DataFileReadingTest, MainPanelIsMadeActiveAfterTheReadsThatAskForIt) {
         write("m.dat",
               datFile(c.firstLine, {c.countLine, "Storage Type: float"}, bytesOf(std::vector<float>{1, 2})));
         if (c.rc != 0)
-            popups().expectMessage(kFileInputErrorTitle, kTruncatedBlockText);
+            popups().expectMessage(kFileInputErrorTitle, std::string(kTruncatedBlockText) + "\nm.dat");
         EXPECT_EQ(read("m.dat"), c.rc);
         EXPECT_EQ(ui::getActivePanel() == gMainPanel, c.active);
         popups().finish();

@@ -6,6 +6,7 @@
 #include "spectrum/tests/data_file_fixture.h"
 #include "windows/tests/window_test_env.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ TEST_F(SedSetWindows, FurtherSignalTakesTheNextFreeSlot) {
 TEST_F(SedSetWindows, AllOtherSlotsInUseLeaveOneWindow) {
     for (int i = 0; i < 31; ++i)
         slotAt(i).inUse = 1;
-    popups().expectMessage("Warning", "Too many files open, close some files and reload.");
+    popups().expectMessage("Warning", "Too many files open, close some files and reload.\n" +
+                                          std::filesystem::path(path()).filename().string());
     ASSERT_EQ(read(set(SedStorage::Float32, 2), 31), 0);
     EXPECT_EQ(windows(), std::vector<int>{31});
     EXPECT_EQ(gPhaseCompanionSlot, -1);
@@ -129,7 +131,8 @@ TEST_F(SedSetWindows, UnreadableSecondSignalLeavesTheFirstWindow) {
     for (const Case& c : cases) {
         fresh();
         fixture::writeBytes(path(), c.bytes(set(SedStorage::Float32, 2).bytes()));
-        popups().expectMessage(kFileInputErrorTitle, c.message);
+        popups().expectMessage(kFileInputErrorTitle,
+                               c.message + "\n" + std::filesystem::path(path()).filename().string());
         gCurrentSlot = 0;
         ASSERT_EQ(Get_Orvex_Data(path(), slotAt(0).spectrum), 0);
         popups().finish();

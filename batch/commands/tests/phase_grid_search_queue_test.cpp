@@ -67,7 +67,7 @@ TEST_F(PhaseGridSearchQueue, UnreadableFileIsTickedAndTheOthersAreSearchedAndSav
     ui::setCtrlVal(p, BATCHPHASESEEK_INITFREQ, 50000.0);
     ui::setCtrlVal(p, BATCHPHASESEEK_SWEEPPTS, 2);
     ui::setCtrlVal(p, BATCHPHASESEEK_DELAYPTS, 2);
-    popups().expectMessage("File Input Error", "Not Valid ORVEX Data File Format");
+    popups().expectMessage("File Input Error", "Not Valid ORVEX Data File Format\nmissing.dat");
     BatchPhaseSeek_callback(p, BATCHPHASESEEK_START, ui::EVENT_COMMIT, nullptr, 0, 0);
     for (int i = 0; i < 3; ++i) {
         bool checked = false;

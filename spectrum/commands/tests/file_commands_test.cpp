@@ -111,7 +111,9 @@ TEST_F(OpenCommands, AFailedReadKeepsThePreviousWindowCurrent) {
             writeBytes(folder / file.name, file.bytes);
             makeCurrent(0);
             gCurrentRecord = &slot(1).spectrum; // a record pointer that lags behind, as it may
-            open(folder / file.name, [&] { popups().expectMessage(kFileInputErrorTitle, file.text); });
+            open(folder / file.name, [&] {
+                popups().expectMessage(kFileInputErrorTitle, file.text + std::string("\n") + file.name);
+            });
             EXPECT_EQ(slot(2).inUse, 0);
             EXPECT_EQ(gCurrentSlot, 0);
             EXPECT_EQ(gCurrentRecord, &slot(0).spectrum);
@@ -125,8 +127,9 @@ TEST_F(OpenCommands, AFailedReadKeepsThePreviousWindowCurrent) {
         closeWindowCommand();
     }
     ASSERT_EQ(gCurrentSlot, -1);
-    openThroughMenu(folder / "random.dat",
-                    [&] { popups().expectMessage(kFileInputErrorTitle, kNotValidFormatText); });
+    openThroughMenu(folder / "random.dat", [&] {
+        popups().expectMessage(kFileInputErrorTitle, std::string(kNotValidFormatText) + "\nrandom.dat");
+    });
     EXPECT_EQ(slot(0).inUse, 0);
     EXPECT_EQ(gCurrentSlot, -1);
     EXPECT_EQ(gCurrentRecord, nullptr);

@@ -367,7 +367,7 @@ TEST_F(Butterfly, CancelledOrWrongChoicesOpenNothing) {
     const std::string junk = folder / "junk.qfd";
     fixture::writeBytes(junk, "no data here\n");
     choose(a, junk);
-    popups().expectMessage("File Input Error", "Not Valid ORVEX Data File Format");
+    popups().expectMessage("File Input Error", "Not Valid ORVEX Data File Format\njunk.qfd");
     EXPECT_EQ(OpenTrevalonQFDButterfly(), 0);
     EXPECT_EQ(slot(0).inUse, 0);
     EXPECT_EQ(slot(0).butterfly, 0);

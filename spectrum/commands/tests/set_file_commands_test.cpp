@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ protected:
         fixture::writeBytes(path, bytes);
         popups().expectFileSelect("Open ORVEX Data File", ui::VAL_EXISTING_FILE_SELECTED, path);
         if (readMessage)
-            popups().expectMessage(kFileInputErrorTitle, readMessage);
+            popups().expectMessage(kFileInputErrorTitle,
+                                   readMessage + ("\n" + std::filesystem::path(path).filename().string()));
         if (command == Command::Dual)
             openDualFileCommand(nullptr, gMainPanel);
         else if (command == Command::Triple)
