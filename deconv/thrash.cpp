@@ -1327,18 +1327,23 @@ ReportThrashPeak(double monoMz, int charge, double monoMass, double noiseLevel, 
 }
 
 // What the windows of one walk share: the run's record, tables and options with the fits' work
-// arrays and caches, and where reported clusters get their fragment assignments.
+// arrays and caches, and where reported clusters get their fragment assignments. The options
+// are the walk's own copies, so a walk made from temporaries stays valid for its life.
 struct ThrashWalk::State {
-    State(SpectrumRecord& record, const AveragineTable& table, const IsotopeModelOptions& iso,
-          const ThrashOptions& options, const FragmentTables* sequence, const AssignmentOptions& assignment)
-        : run(record, table, iso, options,
+    State(SpectrumRecord& record, const AveragineTable& table, const IsotopeModelOptions& isoOptions,
+          const ThrashOptions& walkOptions, const FragmentTables* sequence,
+          const AssignmentOptions& assignmentOptions)
+        : iso(isoOptions), options(walkOptions), assignment(assignmentOptions),
+          run(record, table, iso, options,
               std::min<long long>(static_cast<long long>(record.samples.size()),
                                   std::max(record.pointCount, 0)),
               record.trapVoltage),
-          sequence(sequence), assignment(assignment) {}
+          sequence(sequence) {}
+    const IsotopeModelOptions iso;
+    const ThrashOptions options;
+    const AssignmentOptions assignment;
     Run run;
     const FragmentTables* sequence;
-    const AssignmentOptions& assignment;
 };
 
 ThrashWalk::ThrashWalk(SpectrumRecord& record, const AveragineTable& table, const IsotopeModelOptions& iso,
