@@ -9,6 +9,7 @@
 #include "deconv/deconv_options.h"
 #include "formula/formula_options.h"
 #include "peaks/peaks_options.h"
+#include "transform/phase_parameters.h"
 #include "transform/transform_options.h"
 
 #include "panels/Formula Calculator.h"
@@ -17,6 +18,8 @@
 #include "panels/deconv.h"
 #include "panels/petro.h"
 #include "panels/phase.h"
+#include "panels/phase_optimize.h"
+#include "panels/phasefix.h"
 #include "panels/roroziri.h"
 
 #include "platform/ui/controls.h"
@@ -163,6 +166,53 @@ constexpr std::array<double, kHalfApodizationRing.size()> kHalfApodizationChoice
 constexpr double kPipelineChoices[] = {kPipelineNoTransform, kPipelineMagnitude, kPipelineAbsorption,
                                        kPipelineComplexDivision, kPipelineComplexDivision};
 constexpr double kPhaseMethodChoices[] = {kPhaseByConstantSearch, kPhaseAnalytical120, kPhaseAnalytical90};
+
+// A value of the manual phasing panel, which each recalculation (or calculation of A, B and C)
+// reads from the panel.
+constexpr SettingDefinition manualPhase(std::string_view name, SettingType type, double start,
+                                        std::string_view meaning, int control) {
+    SettingDefinition d = phaseOption(name, type, start, meaning, MPHASE, control);
+    d.storage = "the panel, read by each recalculation";
+    return d;
+}
+
+// A value of the phase-parameter panel, which each calculation of A, B and C reads.
+constexpr SettingDefinition phaseParameter(std::string_view name, SettingType type, double start,
+                                           std::string_view meaning, int control) {
+    SettingDefinition d = phaseOption(name, type, start, meaning, PHASEMAN, control);
+    d.storage = "the panel, read by each calculation";
+    return d;
+}
+
+// ---------------------------------------------------------------- phase constant search
+
+constexpr std::string_view kPhaseOptimize = "phase_optimize.uir";
+
+// A value of the phase-optimisation or the manual-excitation panel, which the searches and the
+// excitation reader read from the panel each time.
+constexpr SettingDefinition phaseSearchOption(std::string_view name, SettingType type, double start,
+                                              std::string_view meaning, int panel, int control) {
+    SettingDefinition d = phaseOption(name, type, start, meaning, panel, control);
+    d.storage = panel == MANEXC ? "the panel, read while Manual Excitation is set"
+                                : "the panel, read by each search of the panel";
+    d.control = {kPhaseOptimize, panel, control};
+    return d;
+}
+// "Number of Constants": at least one constant; the resource's limit of the grid.
+constexpr int kMaxPhaseConstants = 100000;
+
+// ---------------------------------------------------------------- phase fix
+
+constexpr std::string_view kPhaseFix = "phasefix.uir";
+
+// A value of the phase-fix panel, which each section run reads from the panel.
+constexpr SettingDefinition phaseFixOption(std::string_view name, SettingType type, double start,
+                                           std::string_view meaning, int control) {
+    SettingDefinition d = phaseOption(name, type, start, meaning, PHASEFIX, control);
+    d.storage = "the panel, read by each run of the panel";
+    d.control = {kPhaseFix, PHASEFIX, control};
+    return d;
+}
 
 using enum SettingType;
 
@@ -843,6 +893,94 @@ const SettingDefinition kDefinitions[] = {
     phaseOption("Absorption Mode: Zoom to Excite Conditions", Switch, 1, "the result window zooms to the excited band", PHASE2, PHASE2_PROCESSEXCITE),
     phaseOption("Absorption Mode: Phase 3 Omega", Switch, 0, "phase at the third harmonic (factor 3, reversed polarity)", PHASE2, PHASE2_3OMEGA),
     phaseOption("Absorption Mode: Rephase Dterm (ns)", Double, 0.0, "D term added to the delay; 0: none", PHASE2, PHASE2_DTERM),
+
+    // ------------------------------------------------------------ Manual Phasing Control (MPHASE)
+    {.name = "Manual Phasing: Second Order (A)", .type = Double, .defaultValue = 0.0, .minValue = -10.0, .maxValue = 10.0,
+     .meaning = "mantissa of the second-order term A",
+     .storage = "the panel, read by each recalculation", .control = {kPhase, MPHASE, MPHASE_SECOND}},
+    {.name = "Manual Phasing: Exponent of A", .type = Int, .defaultValue = 0, .minValue = -20, .maxValue = 20,
+     .meaning = "decimal exponent of A",
+     .storage = "the panel, read by each recalculation", .control = {kPhase, MPHASE, MPHASE_EXP_2}},
+    {.name = "Manual Phasing: First Order (B)", .type = Double, .defaultValue = 0.0, .minValue = -10.0, .maxValue = 10.0,
+     .meaning = "mantissa of the first-order term B",
+     .storage = "the panel, read by each recalculation", .control = {kPhase, MPHASE, MPHASE_FIRST}},
+    {.name = "Manual Phasing: Exponent of B", .type = Int, .defaultValue = 0, .minValue = -20, .maxValue = 20,
+     .meaning = "decimal exponent of B",
+     .storage = "the panel, read by each recalculation", .control = {kPhase, MPHASE, MPHASE_EXP}},
+    {.name = "Manual Phasing: Zero Order (C)", .type = Double, .defaultValue = 0.0, .minValue = -10.0, .maxValue = 10.0,
+     .meaning = "zero-order term C, rad",
+     .storage = "the panel, read by each recalculation", .control = {kPhase, MPHASE, MPHASE_ZERO}},
+    manualPhase("Manual Phasing: Zero Term Position", Int, 0, "data point at which the first-order term changes sign; Use Cross sets it", MPHASE_ZEROVAL),
+    manualPhase("Manual Phasing: Mode", Int, 0, "time-shift mode 1 to 4; any other value: the default form", MPHASE_MODE),
+    manualPhase("Manual Phasing: Final Freq (KHz)", Double, 0.0, "reference frequency of the quadratic term, kHz; also an input of the calculator", MPHASE_FINALFREQ),
+    manualPhase("Manual Phasing: Use Delayf", Switch, 0, "the phase function and the calculator take one point of the bandwidth off the delay", MPHASE_DELAYF),
+    manualPhase("Manual Phasing: Limit", Switch, 0, "phase only the points from Process 1 to Process 2", MPHASE_LIMIT),
+    manualPhase("Manual Phasing: Process 1", Int, 0, "first point phased under Limit", MPHASE_PROCESS1),
+    manualPhase("Manual Phasing: Process 2", Int, 0, "end point (exclusive) phased under Limit", MPHASE_PROCESS2),
+    manualPhase("Manual Phasing: Do Not Phase Data", Switch, 0, "Recalculate does not phase, it only shifts", MPHASE_NOPHASE),
+    manualPhase("Manual Phasing: Shift data", Switch, 0, "add Shift Value to the current trace (with Do Not Phase Data)", MPHASE_SHIFT),
+    manualPhase("Manual Phasing: Shift Value", Double, 0.0, "value added by Shift data", MPHASE_BLSHIFT),
+    manualPhase("Manual Phasing: Force Data Flip", Switch, 0, "negate both traces after each recalculation", MPHASE_FLIP),
+    manualPhase("Manual Phasing: Init Freq (KHz)", Double, 0.0, "initial frequency of the chirp for the calculator, kHz", MPHASE_INITFREQ),
+    manualPhase("Manual Phasing: Delay (ms)", Double, 0.0, "delay for the calculator, ms", MPHASE_DELAY),
+    manualPhase("Manual Phasing: ExciteTime (ms)", Double, 0.0, "excitation time for the calculator, ms", MPHASE_EXTIME),
+    manualPhase("Manual Phasing: Sweep Rate (Hz / us)", Double, 0.0, "sweep rate for the calculator", MPHASE_SWEEP),
+
+    // ------------------------------------------------------------ Phase Manual (PHASEMAN)
+    phaseParameter("Phase Manual: Init Freq (KHz)", Double, 0.0, "initial frequency of the chirp excitation, kHz", PHASEMAN_INITFREQ),
+    phaseParameter("Phase Manual: Final Freq (KHz)", Double, 0.0, "final frequency of the chirp excitation, kHz", PHASEMAN_FINALFREQ),
+    phaseParameter("Phase Manual: Delay (ms)", Double, 0.0, "delay between the end of the excitation and the detection, ms", PHASEMAN_DELAY),
+    phaseParameter("Phase Manual: ExciteTime (ms)", Double, 0.0, "duration of the excitation; derived from the sweep rate under Use Sweeprate", PHASEMAN_EXTIME),
+    phaseParameter("Phase Manual: Sweep Rate (Hz / us)", Double, 0.0, "sweep rate of the chirp; derived from the excitation time under Use Time", PHASEMAN_SWEEP),
+    phaseParameter("Phase Manual: Use Delayf", Switch, 0, "B takes one point of the bandwidth off the delay", PHASEMAN_DELAYF),
+    {.name = "Phase Manual: Use Time / Use Sweeprate", .type = Switch, .defaultValue = kPhaseParamUseTime,
+     .minValue = kPhaseParamUseTime, .maxValue = kPhaseParamUseSweepRate,
+     .meaning = "which of excitation time and sweep rate is entered; the other is derived",
+     .storage = "the panel, read by each calculation", .control = {kPhase, PHASEMAN, PHASEMAN_MODE}},
+
+    // ------------------------------------------------------------ Phase Optimization (PHASEOPT)
+    {.name = "Phase Optimization: Number of Constants", .type = Int, .defaultValue = 10,
+     .minValue = 1, .maxValue = kMaxPhaseConstants,
+     .meaning = "constants in the search grid; the step is (end - start) / this count",
+     .storage = "the panel, read by each search of the panel", .control = {kPhaseOptimize, PHASEOPT, PHASEOPT_COUNT}},
+    phaseSearchOption("Phase Optimization: Test Frequency (Hz)", Double, 0.0, "frequency at which the single-frequency search scores the constants", PHASEOPT, PHASEOPT_TESTFREQ),
+    phaseSearchOption("Phase Optimization: Start (degrees)", Double, 0.0, "first constant of the grid; converted into Start (rad)", PHASEOPT, PHASEOPT_STARTDEG),
+    phaseSearchOption("Phase Optimization: End (degrees)", Double, 0.0, "last constant of the grid; converted into End (rad)", PHASEOPT, PHASEOPT_ENDDEG),
+    phaseSearchOption("Phase Optimization: Low m/z", Int, 0, "low end of the m/z window of the searches", PHASEOPT, PHASEOPT_LOWMZ),
+    phaseSearchOption("Phase Optimization: High m/z", Int, 0, "high end of the m/z window of the searches", PHASEOPT, PHASEOPT_HIGHMZ),
+    phaseSearchOption("Phase Optimization: Threshold", Double, 0.0, "score threshold as a fraction of the largest magnitude in the window", PHASEOPT, PHASEOPT_THRESHOLD),
+    phaseSearchOption("Phase Optimization: By m/z Window", Switch, 0, "Optimise works on the m/z window (on) or on every peak of the active peak list (off)", PHASEOPT, PHASEOPT_BYMZ),
+    phaseSearchOption("Phase Optimization: Unwrap", Switch, 0, "per-peak constants are unwrapped before they are plotted", PHASEOPT, PHASEOPT_UNWRAP),
+    phaseSearchOption("Phase Optimization: No Plot", Switch, 0, "Optimise draws no results plot", PHASEOPT, PHASEOPT_NOPLOT),
+    phaseSearchOption("Phase Optimization: Show Steps", Switch, 0, "draw every step of the window search", PHASEOPT, PHASEOPT_SHOWSTEPS),
+    phaseSearchOption("Phase Optimization: Show Final", Switch, 0, "draw absorption, dispersion and phase curve of the best constant at the end", PHASEOPT, PHASEOPT_SHOWFINAL),
+    phaseSearchOption("Phase Optimization: Store Bitmaps", Switch, 0, "store a bitmap of every search step", PHASEOPT, PHASEOPT_STOREBMP),
+    phaseSearchOption("Phase Optimization: Coarse to Fine", Switch, 0, "coarse-to-fine search for grids of more than 50 constants", PHASEOPT, PHASEOPT_COARSEFINE),
+    phaseSearchOption("Phase Optimization: Manual Excitation", Switch, 0, "the excitation values and the split point come from the Manual Excitation panel", PHASEOPT, PHASEOPT_MANUALEXC),
+    phaseSearchOption("Phase Optimization: Per Point", Switch, 0, "the first-order-delay builder integrates with each point's own frequency (on) or the split point's (off)", PHASEOPT, PHASEOPT_PERPOINT),
+    phaseSearchOption("Phase Optimization: Auto Apply", Switch, 0, "Optimise is followed by Apply, and Apply closes the panel", PHASEOPT, PHASEOPT_AUTOAPPLY),
+
+    // ------------------------------------------------------------ Phase Fix (PHASEFIX)
+    phaseFixOption("Phase Fix: Threshold Factor", Double, 1.0, "factor on the search threshold of each section job", PHASEFIX_THRESHOLD),
+    phaseFixOption("Phase Fix: Section Width", Int, 100, "points of one section; computed from the point count while Equal Division is on", PHASEFIX_WIDTH),
+    phaseFixOption("Phase Fix: Sections", Int, 10, "sections the band is split into", PHASEFIX_SECTIONS),
+    phaseFixOption("Phase Fix: D (rad/Hz)", Double, 0.0, "D term of the phase function, used while Use D is on", PHASEFIX_DTERM),
+    phaseFixOption("Phase Fix: Preview Before", Switch, 0, "show the spectrum before the fix", PHASEFIX_PREVIEWBEFORE),
+    phaseFixOption("Phase Fix: Preview After", Switch, 0, "show the spectrum after the fix", PHASEFIX_PREVIEWAFTER),
+    phaseFixOption("Phase Fix: Equal Division", Switch, 1, "the sections are of equal width, the point count divided by Sections", PHASEFIX_EQUALDIV),
+    phaseFixOption("Phase Fix: Mid Third", Switch, 0, "dims Threshold Factor while on; no run reads it", PHASEFIX_MIDTHIRD),
+    phaseFixOption("Phase Fix: Window Layout", Switch, 0, "the standard phasing arranges the windows first", PHASEFIX_LAYOUT),
+    phaseFixOption("Phase Fix: Use D", Switch, 0, "the standard phasing takes the D term (else D is 0)", PHASEFIX_USED),
+    phaseFixOption("Phase Fix: Window Layout 2", Switch, 0, "the second standard phasing arranges the windows first", PHASEFIX_LAYOUT_2),
+    phaseFixOption("Phase Fix: Use D 2", Switch, 0, "the second standard phasing takes the D term (else D is 0)", PHASEFIX_USED_2),
+
+    // ------------------------------------------------------------ Manual Excitation (MANEXC)
+    phaseSearchOption("Manual Excitation: Split Point", Int, 0, "data point used in place of the test frequency", MANEXC, MANEXC_SPLITPOINT),
+    phaseSearchOption("Manual Excitation: Delay (ms)", Double, 0.0, "total delay of the excitation, ms", MANEXC, MANEXC_DELAY),
+    phaseSearchOption("Manual Excitation: Sweep Rate (Hz/us)", Double, 0.0, "sweep rate of the chirp excitation", MANEXC, MANEXC_SWEEPRATE),
+    phaseSearchOption("Manual Excitation: High Frequency (Hz)", Double, 0.0, "final frequency of the chirp", MANEXC, MANEXC_HIGHFREQ),
+    phaseSearchOption("Manual Excitation: Low Frequency (Hz)", Double, 0.0, "initial frequency of the chirp", MANEXC, MANEXC_LOWFREQ),
+    phaseSearchOption("Manual Excitation: Detection Bandwidth (Hz)", Double, 0.0, "detection bandwidth of the excitation", MANEXC, MANEXC_DETBW),
 
     // ------------------------------------------------------------ Peaks Found (PEAKLIST2)
     {.name = "Peaks Found: Kendrick Fit (ppm)", .type = Double, .defaultValue = 0.5,

@@ -225,10 +225,10 @@ int SetupAnalysisPanels() {
     gTextList2Panel = ui::loadPanel(gMainPanel, "textlist.uir", TEXTLIST_2);
     gPhasePanel = loadSettingPanel(0, "phase.uir", PHASE2);
     gPhaseOptionsPanel = loadSettingPanel(0, "phase.uir", PHASE);
-    gManualPhasePanel = ui::loadPanel(0, "phase.uir", MPHASE);
-    gPhaseParamPanel = ui::loadPanel(0, "phase.uir", PHASEMAN);
+    gManualPhasePanel = loadSettingPanel(0, "phase.uir", MPHASE);
+    gPhaseParamPanel = loadSettingPanel(0, "phase.uir", PHASEMAN);
     gPhaseSeekPanel = ui::loadPanel(0, "phaseseek.uir", PHASESEEK);
-    gPhaseFixPanel = ui::loadPanel(0, "phasefix.uir", PHASEFIX);
+    gPhaseFixPanel = loadSettingPanel(0, "phasefix.uir", PHASEFIX);
     gPhaseFix2Panel = ui::loadPanel(0, "phasefix.uir", PHASEFIX2);
     gPhaseOutPanel = ui::loadPanel(0, "phasefix.uir", PHASEOUT);
     gRephaseQfdPanel = loadSettingPanel(0, "batch.uir", REPHASEQFD);

@@ -14,6 +14,8 @@
 #include "panels/panel_resources.h"
 #include "panels/petro.h"
 #include "panels/phase.h"
+#include "panels/phase_optimize.h"
+#include "panels/phasefix.h"
 #include "panels/roroziri.h"
 
 #include "platform/ui/controls.h"
@@ -95,6 +97,11 @@ const ConfiguringPanel kConfiguringPanels[] = {
     {"batch.uir", REPHASENEW},
     {"batch.uir", REPHASEQFD},
     {"batch.uir", ZOV},
+    {"phase_optimize.uir", PHASEOPT},
+    {"phase_optimize.uir", MANEXC},
+    {"phasefix.uir", PHASEFIX},
+    {"phase.uir", PHASEMAN},
+    {"phase.uir", MPHASE},
 };
 
 // Value-carrying controls of those panels that are no setting, each with the reason.
@@ -180,6 +187,54 @@ const NoSetting kNoSettings[] = {
     {"batch.uir", ZOV, ZOV_AVAIL, "read-out: points available"},
     {"batch.uir", ZOV, ZOV_USED, "read-out: points required"},
     {"batch.uir", ZOV, ZOV_PROGRESS, "read-out: segments done"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_STARTRAD, "derived: Start (degrees) in rad"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_ENDRAD, "derived: End (degrees) in rad"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_STEP, "derived: (end - start) / Number of Constants"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_BESTCONST, "read-out: best constant found"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_BESTSCORE, "read-out: score of the best constant"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_SPLITPHASE,
+     "read-out: phase at the split point of the window search"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_PLOTHANDLE, "hand-over: handle of the last results plot"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_PROGRESS, "read-out: search step or peak number"},
+    {"phase_optimize.uir", PHASEOPT, PHASEOPT_CLOSED,
+     "hidden state: 1 after Close, cleared by the phasing panels"},
+    {"phasefix.uir", PHASEFIX, PHASEFIX_PROGRESS, "read-out: section in progress"},
+    {"phasefix.uir", PHASEFIX, PHASEFIX_LOWFREQ, "band of the current spectrum, filled when the panel opens"},
+    {"phasefix.uir", PHASEFIX, PHASEFIX_HIGHFREQ,
+     "band of the current spectrum, filled when the panel opens"},
+    {"phasefix.uir", PHASEFIX, PHASEFIX_FIRSTPOINT,
+     "band of the current spectrum, filled when the panel opens"},
+    {"phasefix.uir", PHASEFIX, PHASEFIX_ENDPOINT,
+     "band of the current spectrum, filled when the panel opens"},
+    {"phasefix.uir", PHASEFIX, PHASEFIX_NUMPOINTS,
+     "band of the current spectrum, filled when the panel opens"},
+    {"phase.uir", PHASEMAN, PHASEMAN_BANDWIDTH,
+     "the current spectrum's bandwidth, filled when the panel is shown"},
+    {"phase.uir", PHASEMAN, PHASEMAN_ACALC, "read-out: calculated A"},
+    {"phase.uir", PHASEMAN, PHASEMAN_BCALC, "read-out: calculated B"},
+    {"phase.uir", PHASEMAN, PHASEMAN_CCALC, "read-out: iterated C"},
+    {"phase.uir", MPHASE, MPHASE_SINTEGER, "a digit of the A knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_STENTHS, "a digit of the A knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_SHUNDREDTHS, "a digit of the A knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_STHOUSANDTHS, "a digit of the A knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_FINTEGER, "a digit of the B knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_FTENTHS, "a digit of the B knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_FHUNDREDTHS, "a digit of the B knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_FTHOUSANDTHS, "a digit of the B knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_ZINTEGER, "a digit of the C knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_ZTENTHS, "a digit of the C knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_ZHUNDREDTHS, "a digit of the C knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_ZTHOUSANDTHS, "a digit of the C knob: another view of its value"},
+    {"phase.uir", MPHASE, MPHASE_A, "derived: A, mantissa times ten to the exponent"},
+    {"phase.uir", MPHASE, MPHASE_BANDWIDTH,
+     "the current spectrum's bandwidth, filled when the calculator is shown"},
+    {"phase.uir", MPHASE, MPHASE_ACALC, "read-out: calculated A"},
+    {"phase.uir", MPHASE, MPHASE_BCALC, "read-out: calculated B"},
+    {"phase.uir", MPHASE, MPHASE_CCALC, "read-out: calculated C"},
+    {"phase.uir", MPHASE, MPHASE_FLIPPED, "read on each recalculation and not used"},
+    {"phase.uir", MPHASE, MPHASE_NEGZ, "read by nothing"},
+    {"phase.uir", MPHASE, MPHASE_NEGF, "read by nothing"},
+    {"phase.uir", MPHASE, MPHASE_NEGS, "read by nothing"},
 };
 
 bool carriesValue(ui::ControlKind kind) {
