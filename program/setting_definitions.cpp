@@ -15,6 +15,7 @@
 #include "panels/Formula Calculator.h"
 #include "panels/Formula Calculator2.h"
 #include "panels/batch.h"
+#include "panels/batchphaseseek.h"
 #include "panels/deconv.h"
 #include "panels/petro.h"
 #include "panels/phase.h"
@@ -200,6 +201,31 @@ constexpr SettingDefinition phaseSearchOption(std::string_view name, SettingType
 }
 // "Number of Constants": at least one constant; the resource's limit of the grid.
 constexpr int kMaxPhaseConstants = 100000;
+
+// ---------------------------------------------------------------- batch phase seekers
+
+constexpr std::string_view kBatchPhaseSeek = "batchphaseseek.uir";
+// Grid points of one axis of a batch phase seeker.
+constexpr int kMaxGridPoints = 100000;
+// Rows of an m/z range table of a batch phase seeker.
+constexpr int kMaxRangeRows = 1000;
+// "Score Mode" of the first seeker: positive sum, net sum, sum ratio.
+constexpr double kScoreModeChoices[] = {0, 1, 2};
+
+// A value of a batch phase seeker (or of its m/z range panels), which each search reads from
+// the panel. A non-empty range is the control's limits.
+constexpr SettingDefinition phaseSeekerOption(std::string_view name, SettingType type, double start,
+                                              std::string_view meaning, int panel, int control,
+                                              double low = 0, double high = 0) {
+    SettingDefinition d = phaseOption(name, type, start, meaning, panel, control);
+    if (low < high) {
+        d.minValue = low;
+        d.maxValue = high;
+    }
+    d.storage = "the panel, read by each search";
+    d.control = {kBatchPhaseSeek, panel, control};
+    return d;
+}
 
 // ---------------------------------------------------------------- phase fix
 
@@ -959,6 +985,113 @@ const SettingDefinition kDefinitions[] = {
     phaseSearchOption("Phase Optimization: Manual Excitation", Switch, 0, "the excitation values and the split point come from the Manual Excitation panel", PHASEOPT, PHASEOPT_MANUALEXC),
     phaseSearchOption("Phase Optimization: Per Point", Switch, 0, "the first-order-delay builder integrates with each point's own frequency (on) or the split point's (off)", PHASEOPT, PHASEOPT_PERPOINT),
     phaseSearchOption("Phase Optimization: Auto Apply", Switch, 0, "Optimise is followed by Apply, and Apply closes the panel", PHASEOPT, PHASEOPT_AUTOAPPLY),
+
+    // ------------------------------------------------------------ Batch Phase Seeker (BATCHPHASESEEK)
+    phaseSeekerOption("Batch Phase Seeker: Upper Sweep (Hz/us)", Double, 1.0, "upper end of the sweep rate axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_UPPERSWEEP),
+    phaseSeekerOption("Batch Phase Seeker: Lower Sweep (Hz/us)", Double, 1.0, "lower end of the sweep rate axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_LOWERSWEEP),
+    phaseSeekerOption("Batch Phase Seeker: Sweep Pts", Int, 10, "grid points of the sweep axis", BATCHPHASESEEK, BATCHPHASESEEK_SWEEPPTS, 0, kMaxGridPoints),
+    phaseSeekerOption("Batch Phase Seeker: Upper Delay (ms)", Double, 0.0, "upper end of the delay axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_UPPERDELAY),
+    phaseSeekerOption("Batch Phase Seeker: Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_LOWERDELAY),
+    phaseSeekerOption("Batch Phase Seeker: Delay Pts", Int, 10, "grid points of the delay axis", BATCHPHASESEEK, BATCHPHASESEEK_DELAYPTS, 0, kMaxGridPoints),
+    phaseSeekerOption("Batch Phase Seeker: Final Excite Freq (Hz)", Double, 0.0, "final frequency of the excitation", BATCHPHASESEEK, BATCHPHASESEEK_FINALFREQ),
+    phaseSeekerOption("Batch Phase Seeker: Initial Excite Freq (Hz)", Double, 0.0, "initial frequency of the excitation", BATCHPHASESEEK, BATCHPHASESEEK_INITFREQ),
+    phaseSeekerOption("Batch Phase Seeker: Center Point", Int, 0, "centre point of the scored window; a window search writes it", BATCHPHASESEEK, BATCHPHASESEEK_CENTERPOINT),
+    phaseSeekerOption("Batch Phase Seeker: Lower Spread", Int, 0, "points of the window below the centre", BATCHPHASESEEK, BATCHPHASESEEK_LOWER),
+    phaseSeekerOption("Batch Phase Seeker: Upper Spread", Int, 0, "points of the window above the centre", BATCHPHASESEEK, BATCHPHASESEEK_UPPER),
+    phaseSeekerOption("Batch Phase Seeker: Fit Parameter", Double, 0.1, "fit parameter of the scoring", BATCHPHASESEEK, BATCHPHASESEEK_FIT),
+    phaseSeekerOption("Batch Phase Seeker: Initial Constant", Int, 0, "initial phase constant of each grid point", BATCHPHASESEEK, BATCHPHASESEEK_INIT_C),
+    phaseSeekerOption("Batch Phase Seeker: Truncations", Int, kDefaultTruncateCount, "halvings of the transient, handed to Phasing the Data", BATCHPHASESEEK, BATCHPHASESEEK_TRUNC, 0, kMaxTruncations),
+    phaseSeekerOption("Batch Phase Seeker: Zerofills", Int, kDefaultZeroFillCount, "doublings with zeros, handed to Phasing the Data", BATCHPHASESEEK, BATCHPHASESEEK_FILLS, 0, kMaxZerofills),
+    phaseSeekerOption("Batch Phase Seeker: Iterate Constant Term", Switch, 1, "iterate the constant term at each grid point", BATCHPHASESEEK, BATCHPHASESEEK_ITERATE_C),
+    phaseSeekerOption("Batch Phase Seeker: Use Delay Correction", Switch, 0, "take the delay correction of the bandwidth", BATCHPHASESEEK, BATCHPHASESEEK_DELAYF),
+    phaseSeekerOption("Batch Phase Seeker: Visualize data", Switch, 0, "draw the scores while the search runs", BATCHPHASESEEK, BATCHPHASESEEK_VISUALIZE),
+    phaseSeekerOption("Batch Phase Seeker: Rows Step the Delay", Switch, 1, "each row of the grid steps the delay (off: the sweep)", BATCHPHASESEEK, BATCHPHASESEEK_STEPSWEEP),
+    phaseSeekerOption("Batch Phase Seeker: Swap Frequencies", Switch, 0, "the row search swaps initial and final frequency", BATCHPHASESEEK, BATCHPHASESEEK_SWAPFREQ),
+    phaseSeekerOption("Batch Phase Seeker: Roll Correct Optimum", Switch, 0, "correct the baseline roll of the optimum", BATCHPHASESEEK, BATCHPHASESEEK_ROLLCORRECT),
+    phaseSeekerOption("Batch Phase Seeker: Save Truncated Data", Switch, 0, "the saved coefficients carry the truncation shift", BATCHPHASESEEK, BATCHPHASESEEK_SAVETRUNC),
+    phaseSeekerOption("Batch Phase Seeker: Print Info", Switch, 0, "print the information of each file", BATCHPHASESEEK, BATCHPHASESEEK_PRINTINFO),
+    phaseSeekerOption("Batch Phase Seeker: Use m/z Ranges", Switch, 0, "score only inside the m/z ranges of the range panel", BATCHPHASESEEK, BATCHPHASESEEK_USERANGES),
+    {.name = "Batch Phase Seeker: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
+     .meaning = "half-window handed to Phasing the Data (kHalfApodizationRing)",
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK, BATCHPHASESEEK_APOD}},
+    {.name = "Batch Phase Seeker: Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices,
+     .meaning = "transform of the pipeline, handed to Phasing the Data",
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK, BATCHPHASESEEK_PROCESS}},
+    {.name = "Batch Phase Seeker: Score Mode", .type = Choice, .defaultValue = 0, .choices = kScoreModeChoices,
+     .meaning = "score of a grid point: positive sum, net sum or sum ratio",
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK, BATCHPHASESEEK_SCOREMODE}},
+
+    // ------------------------------------------------------------ Batch Phase Seeker 2 (BATCHPHASESEEK2)
+    phaseSeekerOption("Batch Phase Seeker 2: Upper Excite Time (ms)", Double, 1.0, "upper end of the excitation time, turned into a sweep rate axis of the grid", BATCHPHASESEEK2, BATCHPHASESEEK2_UPPERSWEEP),
+    phaseSeekerOption("Batch Phase Seeker 2: Lower Excite Time (ms)", Double, 1.0, "lower end of the excitation time, turned into a sweep rate axis of the grid", BATCHPHASESEEK2, BATCHPHASESEEK2_LOWERSWEEP),
+    phaseSeekerOption("Batch Phase Seeker 2: Sweep Pts", Int, 10, "grid points of the sweep axis", BATCHPHASESEEK2, BATCHPHASESEEK2_SWEEPPTS, 0, kMaxGridPoints),
+    phaseSeekerOption("Batch Phase Seeker 2: Upper Delay (ms)", Double, 0.0, "upper end of the delay axis of the grid", BATCHPHASESEEK2, BATCHPHASESEEK2_UPPERDELAY),
+    phaseSeekerOption("Batch Phase Seeker 2: Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid", BATCHPHASESEEK2, BATCHPHASESEEK2_LOWERDELAY),
+    phaseSeekerOption("Batch Phase Seeker 2: Delay Pts", Int, 10, "grid points of the delay axis", BATCHPHASESEEK2, BATCHPHASESEEK2_DELAYPTS, 0, kMaxGridPoints),
+    phaseSeekerOption("Batch Phase Seeker 2: Final Excite Freq (kHz)", Double, 0.0, "final frequency of the excitation", BATCHPHASESEEK2, BATCHPHASESEEK2_FINALFREQ),
+    phaseSeekerOption("Batch Phase Seeker 2: Initial Excite Freq (kHz)", Double, 0.0, "initial frequency of the excitation", BATCHPHASESEEK2, BATCHPHASESEEK2_INITFREQ),
+    phaseSeekerOption("Batch Phase Seeker 2: Center Point", Int, 0, "centre point of the scored window; a window search writes it", BATCHPHASESEEK2, BATCHPHASESEEK2_CENTERPOINT),
+    phaseSeekerOption("Batch Phase Seeker 2: Lower Spread", Int, 0, "points of the window below the centre", BATCHPHASESEEK2, BATCHPHASESEEK2_LOWER),
+    phaseSeekerOption("Batch Phase Seeker 2: Upper Spread", Int, 0, "points of the window above the centre", BATCHPHASESEEK2, BATCHPHASESEEK2_UPPER),
+    phaseSeekerOption("Batch Phase Seeker 2: Fit Parameter", Double, 0.1, "fit parameter of the scoring", BATCHPHASESEEK2, BATCHPHASESEEK2_FIT),
+    phaseSeekerOption("Batch Phase Seeker 2: Initial Constant", Int, 0, "initial phase constant of each grid point", BATCHPHASESEEK2, BATCHPHASESEEK2_INIT_C),
+    phaseSeekerOption("Batch Phase Seeker 2: Truncations", Int, kDefaultTruncateCount, "halvings of the transient, handed to Phasing the Data", BATCHPHASESEEK2, BATCHPHASESEEK2_TRUNC, 0, kMaxTruncations),
+    phaseSeekerOption("Batch Phase Seeker 2: Zerofills", Int, kDefaultZeroFillCount, "doublings with zeros, handed to Phasing the Data", BATCHPHASESEEK2, BATCHPHASESEEK2_FILLS, 0, kMaxZerofills),
+    phaseSeekerOption("Batch Phase Seeker 2: Iterate Constant Term", Switch, 1, "iterate the constant term at each grid point", BATCHPHASESEEK2, BATCHPHASESEEK2_ITERATE_C),
+    phaseSeekerOption("Batch Phase Seeker 2: Use Delay Correction", Switch, 0, "take the delay correction of the bandwidth", BATCHPHASESEEK2, BATCHPHASESEEK2_DELAYF),
+    phaseSeekerOption("Batch Phase Seeker 2: Visualize data", Switch, 0, "draw the scores while the search runs", BATCHPHASESEEK2, BATCHPHASESEEK2_VISUALIZE),
+    phaseSeekerOption("Batch Phase Seeker 2: Rows Step the Delay", Switch, 1, "each row of the grid steps the delay (off: the sweep)", BATCHPHASESEEK2, BATCHPHASESEEK2_STEPSWEEP),
+    phaseSeekerOption("Batch Phase Seeker 2: Swap Frequencies", Switch, 0, "the row search swaps initial and final frequency", BATCHPHASESEEK2, BATCHPHASESEEK2_SWAPFREQ),
+    phaseSeekerOption("Batch Phase Seeker 2: Roll Correct Optimum", Switch, 0, "correct the baseline roll of the optimum", BATCHPHASESEEK2, BATCHPHASESEEK2_ROLLCORRECT),
+    phaseSeekerOption("Batch Phase Seeker 2: Save Truncated Data", Switch, 0, "the saved coefficients carry the truncation shift", BATCHPHASESEEK2, BATCHPHASESEEK2_SAVETRUNC),
+    phaseSeekerOption("Batch Phase Seeker 2: Print Info", Switch, 0, "print the information of each file", BATCHPHASESEEK2, BATCHPHASESEEK2_PRINTINFO),
+    phaseSeekerOption("Batch Phase Seeker 2: Use m/z Ranges", Switch, 0, "score only inside the m/z ranges of the range panel", BATCHPHASESEEK2, BATCHPHASESEEK2_USERANGES),
+    {.name = "Batch Phase Seeker 2: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
+     .meaning = "half-window handed to Phasing the Data (kHalfApodizationRing)",
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK2, BATCHPHASESEEK2_APOD}},
+    {.name = "Batch Phase Seeker 2: Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices,
+     .meaning = "transform of the pipeline, handed to Phasing the Data",
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK2, BATCHPHASESEEK2_PROCESS}},
+    phaseSeekerOption("Batch Phase Seeker 2: Use m/z Pair Ranges", Switch, 0, "score only inside the m/z pair ranges of the pair range panel", BATCHPHASESEEK2, BATCHPHASESEEK2_USEPAIRRANGES),
+
+    // ------------------------------------------------------------ Batch Phase Seeker 3 (BATCHPHASESEEK3)
+    phaseSeekerOption("Batch Phase Seeker 3: Upper Excite Time (ms)", Double, 1.0, "upper end of the excitation time, turned into a sweep rate axis of the grid", BATCHPHASESEEK3, BATCHPHASESEEK3_UPPERSWEEP),
+    phaseSeekerOption("Batch Phase Seeker 3: Lower Excite Time (ms)", Double, 1.0, "lower end of the excitation time, turned into a sweep rate axis of the grid", BATCHPHASESEEK3, BATCHPHASESEEK3_LOWERSWEEP),
+    phaseSeekerOption("Batch Phase Seeker 3: Sweep Pts", Int, 10, "grid points of the sweep axis", BATCHPHASESEEK3, BATCHPHASESEEK3_SWEEPPTS, 0, kMaxGridPoints),
+    phaseSeekerOption("Batch Phase Seeker 3: Upper Delay (ms)", Double, 0.0, "upper end of the delay axis of the grid", BATCHPHASESEEK3, BATCHPHASESEEK3_UPPERDELAY),
+    phaseSeekerOption("Batch Phase Seeker 3: Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid", BATCHPHASESEEK3, BATCHPHASESEEK3_LOWERDELAY),
+    phaseSeekerOption("Batch Phase Seeker 3: Delay Pts", Int, 10, "grid points of the delay axis", BATCHPHASESEEK3, BATCHPHASESEEK3_DELAYPTS, 0, kMaxGridPoints),
+    phaseSeekerOption("Batch Phase Seeker 3: Final Excite Freq (kHz)", Double, 0.0, "final frequency of the excitation", BATCHPHASESEEK3, BATCHPHASESEEK3_FINALFREQ),
+    phaseSeekerOption("Batch Phase Seeker 3: Initial Excite Freq (kHz)", Double, 0.0, "initial frequency of the excitation", BATCHPHASESEEK3, BATCHPHASESEEK3_INITFREQ),
+    phaseSeekerOption("Batch Phase Seeker 3: Center Point", Int, 0, "centre point of the scored window; a window search writes it", BATCHPHASESEEK3, BATCHPHASESEEK3_CENTERPOINT),
+    phaseSeekerOption("Batch Phase Seeker 3: Lower Spread", Int, 0, "points of the window below the centre", BATCHPHASESEEK3, BATCHPHASESEEK3_LOWER),
+    phaseSeekerOption("Batch Phase Seeker 3: Upper Spread", Int, 0, "points of the window above the centre", BATCHPHASESEEK3, BATCHPHASESEEK3_UPPER),
+    phaseSeekerOption("Batch Phase Seeker 3: Fit Parameter", Double, 0.1, "fit parameter of the scoring", BATCHPHASESEEK3, BATCHPHASESEEK3_FIT),
+    phaseSeekerOption("Batch Phase Seeker 3: Initial Constant", Int, 0, "initial phase constant of each grid point", BATCHPHASESEEK3, BATCHPHASESEEK3_INIT_C),
+    phaseSeekerOption("Batch Phase Seeker 3: Truncations", Int, kDefaultTruncateCount, "halvings of the transient, handed to Phasing the Data", BATCHPHASESEEK3, BATCHPHASESEEK3_TRUNC, 0, kMaxTruncations),
+    phaseSeekerOption("Batch Phase Seeker 3: Zerofills", Int, kDefaultZeroFillCount, "doublings with zeros, handed to Phasing the Data", BATCHPHASESEEK3, BATCHPHASESEEK3_FILLS, 0, kMaxZerofills),
+    phaseSeekerOption("Batch Phase Seeker 3: Iterate Constant Term", Switch, 1, "iterate the constant term at each grid point", BATCHPHASESEEK3, BATCHPHASESEEK3_ITERATE_C),
+    phaseSeekerOption("Batch Phase Seeker 3: Use Delay Correction", Switch, 0, "take the delay correction of the bandwidth", BATCHPHASESEEK3, BATCHPHASESEEK3_DELAYF),
+    phaseSeekerOption("Batch Phase Seeker 3: Visualize data", Switch, 0, "draw the scores while the search runs", BATCHPHASESEEK3, BATCHPHASESEEK3_VISUALIZE),
+    phaseSeekerOption("Batch Phase Seeker 3: Rows Step the Delay", Switch, 1, "each row of the grid steps the delay (off: the sweep)", BATCHPHASESEEK3, BATCHPHASESEEK3_STEPSWEEP),
+    phaseSeekerOption("Batch Phase Seeker 3: Swap Frequencies", Switch, 0, "the row search swaps initial and final frequency", BATCHPHASESEEK3, BATCHPHASESEEK3_SWAPFREQ),
+    phaseSeekerOption("Batch Phase Seeker 3: Roll Correct Optimum", Switch, 0, "correct the baseline roll of the optimum", BATCHPHASESEEK3, BATCHPHASESEEK3_ROLLCORRECT),
+    phaseSeekerOption("Batch Phase Seeker 3: Save Truncated Data", Switch, 0, "the saved coefficients carry the truncation shift", BATCHPHASESEEK3, BATCHPHASESEEK3_SAVETRUNC),
+    phaseSeekerOption("Batch Phase Seeker 3: Print Info", Switch, 0, "print the information of each file", BATCHPHASESEEK3, BATCHPHASESEEK3_PRINTINFO),
+    phaseSeekerOption("Batch Phase Seeker 3: Use m/z Ranges", Switch, 0, "score only inside the m/z ranges of the range panel", BATCHPHASESEEK3, BATCHPHASESEEK3_USERANGES),
+    {.name = "Batch Phase Seeker 3: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
+     .meaning = "half-window handed to Phasing the Data (kHalfApodizationRing)",
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK3, BATCHPHASESEEK3_APOD}},
+    {.name = "Batch Phase Seeker 3: Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices,
+     .meaning = "transform of the pipeline, handed to Phasing the Data",
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK3, BATCHPHASESEEK3_PROCESS}},
+    phaseSeekerOption("Batch Phase Seeker 3: Use m/z Pair Ranges", Switch, 0, "score only inside the m/z pair ranges of the pair range panel", BATCHPHASESEEK3, BATCHPHASESEEK3_USEPAIRRANGES),
+
+    phaseSeekerOption("m/z Ranges: m/z Half Width", Double, 1.0, "half width of each m/z range around its centre", BATCHPSSAVERANGE, BATCHPSSAVERANGE_MZHALFWIDTH),
+    phaseSeekerOption("m/z Ranges: Regions", Int, 0, "rows of the m/z range table", BATCHPSSAVERANGE, BATCHPSSAVERANGE_REGIONCOUNT, 0, kMaxRangeRows),
+    phaseSeekerOption("m/z Ranges 2: m/z Half Width", Double, 1.0, "half width of each m/z range around its centre", BATCHPSSAVERANGE2, BATCHPSSAVERANGE2_MZHALFWIDTH),
+    phaseSeekerOption("m/z Ranges 2: Regions", Int, 0, "rows of the m/z range table", BATCHPSSAVERANGE2, BATCHPSSAVERANGE2_REGIONCOUNT, 0, kMaxRangeRows),
+    phaseSeekerOption("m/z Pair Ranges: Regions", Int, 0, "rows of the m/z pair table", BATCHPSPAIRRANGE, BATCHPSPAIRRANGE_REGIONCOUNT, 0, kMaxRangeRows),
 
     // ------------------------------------------------------------ Phase Fix (PHASEFIX)
     phaseFixOption("Phase Fix: Threshold Factor", Double, 1.0, "factor on the search threshold of each section job", PHASEFIX_THRESHOLD),

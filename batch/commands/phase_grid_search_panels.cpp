@@ -18,6 +18,7 @@
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
@@ -511,7 +512,7 @@ void closePhasingWindow() {
 
 int loadOnce(int& handle, int panelId) {
     if (handle <= 0)
-        handle = ui::loadPanel(0, kResource, panelId);
+        handle = loadSettingPanel(0, kResource, panelId);
     return handle;
 }
 

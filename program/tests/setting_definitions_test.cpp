@@ -10,6 +10,7 @@
 #include "panels/Formula Calculator.h"
 #include "panels/Formula Calculator2.h"
 #include "panels/batch.h"
+#include "panels/batchphaseseek.h"
 #include "panels/deconv.h"
 #include "panels/panel_resources.h"
 #include "panels/petro.h"
@@ -102,6 +103,12 @@ const ConfiguringPanel kConfiguringPanels[] = {
     {"phasefix.uir", PHASEFIX},
     {"phase.uir", PHASEMAN},
     {"phase.uir", MPHASE},
+    {"batchphaseseek.uir", BATCHPHASESEEK},
+    {"batchphaseseek.uir", BATCHPHASESEEK2},
+    {"batchphaseseek.uir", BATCHPHASESEEK3},
+    {"batchphaseseek.uir", BATCHPSSAVERANGE},
+    {"batchphaseseek.uir", BATCHPSSAVERANGE2},
+    {"batchphaseseek.uir", BATCHPSPAIRRANGE},
 };
 
 // Value-carrying controls of those panels that are no setting, each with the reason.
@@ -235,6 +242,53 @@ const NoSetting kNoSettings[] = {
     {"phase.uir", MPHASE, MPHASE_NEGZ, "read by nothing"},
     {"phase.uir", MPHASE, MPHASE_NEGF, "read by nothing"},
     {"phase.uir", MPHASE, MPHASE_NEGS, "read by nothing"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_CURRSWEEP,
+     "read-out: sweep of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_CURRDELAY,
+     "read-out: delay of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_CURRSCORE,
+     "read-out: score of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_OPTSWEEP, "read-out: best sweep"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_OPTDELAY, "read-out: best delay"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_OPTCTERM, "read-out: best constant"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_OPTCTERM_2, "read-out: best constant in degrees"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_MAXSCORE, "read-out: best score"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_PROGRESS, "read-out: progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_THREADS, "read-out: workers of the search"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_FILETIME, "read-out: time of one file"},
+    {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_STOPREQUEST, "hidden state: a stop was asked for"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_CURRSWEEP,
+     "read-out: sweep of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_CURRDELAY,
+     "read-out: delay of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_CURRSCORE,
+     "read-out: score of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_OPTSWEEP, "read-out: best sweep"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_OPTDELAY, "read-out: best delay"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_OPTCTERM, "read-out: best constant"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_OPTCTERM_2, "read-out: best constant in degrees"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_MAXSCORE, "read-out: best score"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_PROGRESS, "read-out: progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_THREADS, "read-out: workers of the search"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_FILETIME, "read-out: time of one file"},
+    {"batchphaseseek.uir", BATCHPHASESEEK2, BATCHPHASESEEK2_STOPREQUEST,
+     "hidden state: a stop was asked for"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_CURRSWEEP,
+     "read-out: sweep of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_CURRDELAY,
+     "read-out: delay of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_CURRSCORE,
+     "read-out: score of the grid point in progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_OPTSWEEP, "read-out: best sweep"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_OPTDELAY, "read-out: best delay"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_OPTCTERM, "read-out: best constant"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_OPTCTERM_2, "read-out: best constant in degrees"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_MAXSCORE, "read-out: best score"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_PROGRESS, "read-out: progress"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_THREADS, "read-out: workers of the search"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_FILETIME, "read-out: time of one file"},
+    {"batchphaseseek.uir", BATCHPHASESEEK3, BATCHPHASESEEK3_STOPREQUEST,
+     "hidden state: a stop was asked for"},
 };
 
 bool carriesValue(ui::ControlKind kind) {
