@@ -1115,6 +1115,17 @@ const SettingDefinition kDefinitions[] = {
     phaseSearchOption("Manual Excitation: Low Frequency (Hz)", Double, 0.0, "initial frequency of the chirp", MANEXC, MANEXC_LOWFREQ),
     phaseSearchOption("Manual Excitation: Detection Bandwidth (Hz)", Double, 0.0, "detection bandwidth of the excitation", MANEXC, MANEXC_DETBW),
 
+    // ------------------------------------------------------------ Input calibration Coefficients (UPDATECAL)
+    {.name = "Input calibration Coefficients: Trapping Voltage", .type = Double, .defaultValue = 1.0,
+     .meaning = "trap-plate voltage given to the spectrum being read",
+     .storage = "the panel; GO copies it into the record's trapVoltage", .control = {kRoroziri, UPDATECAL, UPDATECAL_TRAPV}},
+    {.name = "Input calibration Coefficients: B Coeff", .type = Double, .defaultValue = -500000000.0,
+     .meaning = "calibration term B given to the spectrum being read",
+     .storage = "the panel; GO copies it into the record's calB", .control = {kRoroziri, UPDATECAL, UPDATECAL_BCOEFF}},
+    {.name = "Input calibration Coefficients: A Coeff", .type = Double, .defaultValue = 144239000.0,
+     .meaning = "calibration term A given to the spectrum being read",
+     .storage = "the panel; GO copies it into the record's calA", .control = {kRoroziri, UPDATECAL, UPDATECAL_ACOEFF}},
+
     // ------------------------------------------------------------ Peaks Found (PEAKLIST2)
     {.name = "Peaks Found: Kendrick Fit (ppm)", .type = Double, .defaultValue = 0.5,
      .meaning = "ppm window of one CH2 step when the Kendrick analysis runs from the peak list",

@@ -109,6 +109,7 @@ const ConfiguringPanel kConfiguringPanels[] = {
     {"batchphaseseek.uir", BATCHPSSAVERANGE},
     {"batchphaseseek.uir", BATCHPSSAVERANGE2},
     {"batchphaseseek.uir", BATCHPSPAIRRANGE},
+    {"roroziri.uir", UPDATECAL},
 };
 
 // Value-carrying controls of those panels that are no setting, each with the reason.
@@ -242,6 +243,10 @@ const NoSetting kNoSettings[] = {
     {"phase.uir", MPHASE, MPHASE_NEGZ, "read by nothing"},
     {"phase.uir", MPHASE, MPHASE_NEGF, "read by nothing"},
     {"phase.uir", MPHASE, MPHASE_NEGS, "read by nothing"},
+    {"roroziri.uir", UPDATECAL, UPDATECAL_DONE, "hand-over: GO sets it, the waiting reader looks at it"},
+    {"roroziri.uir", UPDATECAL, UPDATECAL_DISPLAY, "the reader sets it to Time Domain when the panel opens"},
+    {"roroziri.uir", UPDATECAL, UPDATECAL_DATACOUNT,
+     "the reader sets it to the file's point count when the panel opens"},
     {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_CURRSWEEP,
      "read-out: sweep of the grid point in progress"},
     {"batchphaseseek.uir", BATCHPHASESEEK, BATCHPHASESEEK_CURRDELAY,

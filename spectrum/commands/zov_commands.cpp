@@ -1,6 +1,7 @@
 #include "spectrum/commands/zov_commands.h"
 
 #include "program/popup_sink.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 
 #include "program/spectrum_state.h"
@@ -29,7 +30,7 @@ struct DialogAnswer {
 // Shows UPDATECAL as a modal dialog for the record being read and waits, looking at DONE
 // every pollSeconds, until GO was pressed. False when the dialog could not be shown.
 bool askCoefficients(SpectrumRecord& record, int countEntry, double pollSeconds, DialogAnswer& answer) {
-    const int panel = ui::loadPanel(0, "roroziri.uir", UPDATECAL);
+    const int panel = loadSettingPanel(0, "roroziri.uir", UPDATECAL);
     if (panel <= 0)
         return false;
     ui::setCtrlIndex(panel, UPDATECAL_DATACOUNT, countEntry);
