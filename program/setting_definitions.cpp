@@ -21,6 +21,7 @@
 #include "panels/phase.h"
 #include "panels/phase_optimize.h"
 #include "panels/phasefix.h"
+#include "panels/phaseseek.h"
 #include "panels/roroziri.h"
 
 #include "platform/ui/controls.h"
@@ -224,6 +225,19 @@ constexpr SettingDefinition phaseSeekerOption(std::string_view name, SettingType
     }
     d.storage = "the panel, read by each search";
     d.control = {kBatchPhaseSeek, panel, control};
+    return d;
+}
+
+// ---------------------------------------------------------------- phase seeker
+
+constexpr std::string_view kPhaseSeek = "phaseseek.uir";
+
+// A value of the Phase Seeker, which each Go reads from the panel.
+constexpr SettingDefinition phaseSeekOption(std::string_view name, SettingType type, double start,
+                                            std::string_view meaning, int control) {
+    SettingDefinition d = phaseOption(name, type, start, meaning, PHASESEEK, control);
+    d.storage = "the panel, read by each Go";
+    d.control = {kPhaseSeek, PHASESEEK, control};
     return d;
 }
 
@@ -1092,6 +1106,24 @@ const SettingDefinition kDefinitions[] = {
     phaseSeekerOption("m/z Ranges 2: m/z Half Width", Double, 1.0, "half width of each m/z range around its centre", BATCHPSSAVERANGE2, BATCHPSSAVERANGE2_MZHALFWIDTH),
     phaseSeekerOption("m/z Ranges 2: Regions", Int, 0, "rows of the m/z range table", BATCHPSSAVERANGE2, BATCHPSSAVERANGE2_REGIONCOUNT, 0, kMaxRangeRows),
     phaseSeekerOption("m/z Pair Ranges: Regions", Int, 0, "rows of the m/z pair table", BATCHPSPAIRRANGE, BATCHPSPAIRRANGE_REGIONCOUNT, 0, kMaxRangeRows),
+
+    // ------------------------------------------------------------ Phase Seeker (PHASESEEK)
+    phaseSeekOption("Phase Seeker: Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid, ms", PHASESEEK_LOWERDELAY),
+    phaseSeekOption("Phase Seeker: Upper Delay", Double, 0.0, "upper end of the delay axis of the grid, ms", PHASESEEK_UPPERDELAY),
+    phaseSeekOption("Phase Seeker: Delay Pts", Int, 10, "grid points of the delay axis", PHASESEEK_DELAYPTS),
+    phaseSeekOption("Phase Seeker: Lower SR (Hz/us)", Double, 0.0, "lower end of the sweep-rate axis of the grid", PHASESEEK_LOWERSWEEP),
+    phaseSeekOption("Phase Seeker: Upper Sweep", Double, 0.0, "upper end of the sweep-rate axis of the grid", PHASESEEK_UPPERSWEEP),
+    phaseSeekOption("Phase Seeker: Sweep Pts", Int, 10, "grid points of the sweep-rate axis", PHASESEEK_SWEEPPTS),
+    phaseSeekOption("Phase Seeker: Center Point", Int, 0, "centre point of the scored window; a window search of a batch seeker writes it", PHASESEEK_CENTERPOINT),
+    phaseSeekOption("Phase Seeker: Lower Spread", Int, 0, "points of the window below the centre", PHASESEEK_LOWER),
+    phaseSeekOption("Phase Seeker: Upper Spread", Int, 0, "points of the window above the centre", PHASESEEK_UPPER),
+    phaseSeekOption("Phase Seeker: Fit Parameter", Double, 0.05, "fit parameter of the scoring", PHASESEEK_FIT),
+    phaseSeekOption("Phase Seeker: Initial Excite Frequency", Double, 0.0, "initial frequency of the excitation", PHASESEEK_INITFREQ),
+    phaseSeekOption("Phase Seeker: Final Excite Frequency", Double, 0.0, "final frequency of the excitation", PHASESEEK_FINALFREQ),
+    phaseSeekOption("Phase Seeker: Initial Constant Deg", Double, 0.0, "initial phase constant of each grid point, degrees", PHASESEEK_INIT_C),
+    phaseSeekOption("Phase Seeker: Iterate Constant Term", Switch, 0, "iterate the constant term at each grid point", PHASESEEK_ITERATE_C),
+    phaseSeekOption("Phase Seeker: Visualize data", Switch, 0, "draw the scores while the search runs", PHASESEEK_VISUALIZE),
+    phaseSeekOption("Phase Seeker: Compare Phase Only", Switch, 0, "Go compares the phase models instead of searching the grid", PHASESEEK_PLOTPHASE),
 
     // ------------------------------------------------------------ Phase Fix (PHASEFIX)
     phaseFixOption("Phase Fix: Threshold Factor", Double, 1.0, "factor on the search threshold of each section job", PHASEFIX_THRESHOLD),

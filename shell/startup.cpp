@@ -227,7 +227,7 @@ int SetupAnalysisPanels() {
     gPhaseOptionsPanel = loadSettingPanel(0, "phase.uir", PHASE);
     gManualPhasePanel = loadSettingPanel(0, "phase.uir", MPHASE);
     gPhaseParamPanel = loadSettingPanel(0, "phase.uir", PHASEMAN);
-    gPhaseSeekPanel = ui::loadPanel(0, "phaseseek.uir", PHASESEEK);
+    gPhaseSeekPanel = loadSettingPanel(0, "phaseseek.uir", PHASESEEK);
     gPhaseFixPanel = loadSettingPanel(0, "phasefix.uir", PHASEFIX);
     gPhaseFix2Panel = ui::loadPanel(0, "phasefix.uir", PHASEFIX2);
     gPhaseOutPanel = ui::loadPanel(0, "phasefix.uir", PHASEOUT);

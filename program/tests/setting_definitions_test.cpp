@@ -17,6 +17,7 @@
 #include "panels/phase.h"
 #include "panels/phase_optimize.h"
 #include "panels/phasefix.h"
+#include "panels/phaseseek.h"
 #include "panels/roroziri.h"
 
 #include "platform/ui/controls.h"
@@ -110,6 +111,7 @@ const ConfiguringPanel kConfiguringPanels[] = {
     {"batchphaseseek.uir", BATCHPSSAVERANGE2},
     {"batchphaseseek.uir", BATCHPSPAIRRANGE},
     {"roroziri.uir", UPDATECAL},
+    {"phaseseek.uir", PHASESEEK},
 };
 
 // Value-carrying controls of those panels that are no setting, each with the reason.
@@ -243,6 +245,15 @@ const NoSetting kNoSettings[] = {
     {"phase.uir", MPHASE, MPHASE_NEGZ, "read by nothing"},
     {"phase.uir", MPHASE, MPHASE_NEGF, "read by nothing"},
     {"phase.uir", MPHASE, MPHASE_NEGS, "read by nothing"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_CURRDELAY, "read-out: delay of the grid point in progress"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_CURRSWEEP, "read-out: sweep of the grid point in progress"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_CURRSCORE, "read-out: score of the grid point in progress"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_OPTDELAY, "read-out: best delay"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_OPTSWEEP, "read-out: best sweep"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_MAXSCORE, "read-out: best score"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_OPTCTERM, "read-out: best constant"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_OPTCTERM_2, "read-out: best constant in degrees"},
+    {"phaseseek.uir", PHASESEEK, PHASESEEK_PROGRESS, "read-out: progress"},
     {"roroziri.uir", UPDATECAL, UPDATECAL_DONE, "hand-over: GO sets it, the waiting reader looks at it"},
     {"roroziri.uir", UPDATECAL, UPDATECAL_DISPLAY, "the reader sets it to Time Domain when the panel opens"},
     {"roroziri.uir", UPDATECAL, UPDATECAL_DATACOUNT,
