@@ -260,6 +260,42 @@ using enum SettingType;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 // clang-format off
+// The second and third batch phase seekers (panel P, titled "Batch Phase Seeker N") take the
+// excitation time instead of the sweep rate and hold the same values.
+#define QV_EXCITE_TIME_SEEKER(P, N) \
+    phaseSeekerOption("Batch Phase Seeker " N ": Upper Excite Time (ms)", Double, 1.0, "upper end of the excitation time, turned into a sweep rate axis of the grid", P, P##_UPPERSWEEP), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Lower Excite Time (ms)", Double, 1.0, "lower end of the excitation time, turned into a sweep rate axis of the grid", P, P##_LOWERSWEEP), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Sweep Pts", Int, 10, "steps of the sweep-rate axis (the grid has one value more)", P, P##_SWEEPPTS, 0, kMaxGridPoints), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Upper Delay (ms)", Double, 0.0, "upper end of the delay axis of the grid", P, P##_UPPERDELAY), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid", P, P##_LOWERDELAY), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Delay Pts", Int, 10, "steps of the delay axis (the grid has one value more)", P, P##_DELAYPTS, 0, kMaxGridPoints), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Final Excite Freq (kHz)", Double, 0.0, "final frequency of the excitation", P, P##_FINALFREQ), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Initial Excite Freq (kHz)", Double, 0.0, "initial frequency of the excitation", P, P##_INITFREQ), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Center Point", Int, 0, "centre point of the scored window; a window search writes it", P, P##_CENTERPOINT), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Lower Spread", Int, 0, "points of the window below the centre", P, P##_LOWER), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Upper Spread", Int, 0, "points of the window above the centre", P, P##_UPPER), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Fit Parameter", Double, 0.1, "threshold factor of the scoring", P, P##_FIT), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Initial Constant", Int, 0, "initial phase constant of each grid point", P, P##_INIT_C), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Truncations", Int, kDefaultTruncateCount, "halvings of the transient, handed to Phasing the Data", P, P##_TRUNC, 0, kMaxTruncations), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Zerofills", Int, kDefaultZeroFillCount, "doublings with zeros, handed to Phasing the Data", P, P##_FILLS, 0, kMaxZerofills), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Iterate Constant Term", Switch, 1, "iterate the constant term at each grid point", P, P##_ITERATE_C), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Use Delay Correction", Switch, 0, "take the delay correction of the bandwidth", P, P##_DELAYF), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Visualize data", Switch, 0, "draw the scores while the search runs", P, P##_VISUALIZE), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Rows Step the Delay", Switch, 1, "each row of the grid steps the delay (off: the sweep)", P, P##_STEPSWEEP), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Swap Frequencies", Switch, 0, "the row search swaps initial and final frequency", P, P##_SWAPFREQ), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Roll Correct Optimum", Switch, 0, "correct the baseline roll of the optimum", P, P##_ROLLCORRECT), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Save Truncated Data", Switch, 0, "the saved coefficients carry the truncation shift", P, P##_SAVETRUNC), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Print Info", Switch, 0, "print the information of each file", P, P##_PRINTINFO), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Use m/z Ranges", Switch, 0, "score only inside the m/z ranges of the range panel", P, P##_USERANGES), \
+    {.name = "Batch Phase Seeker " N ": Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices, \
+     .meaning = "half-window handed to Phasing the Data (kHalfApodizationRing)", \
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, P, P##_APOD}}, \
+    {.name = "Batch Phase Seeker " N ": Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices, \
+     .meaning = "transform of the pipeline, handed to Phasing the Data", \
+     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, P, P##_PROCESS}}, \
+    phaseSeekerOption("Batch Phase Seeker " N ": Use m/z Pair Ranges", Switch, 0, "score only inside the m/z pair ranges of the pair range panel", P, P##_USEPAIRRANGES), \
+
+
 const SettingDefinition kDefinitions[] = {
     // ------------------------------------------------------------ Processing Options (PROCESS)
     {.name = "Processing Options: Truncations", .type = Int, .defaultValue = kDefaultTruncateCount,
@@ -1035,72 +1071,9 @@ const SettingDefinition kDefinitions[] = {
      .meaning = "score of a grid point: positive sum, net sum or sum ratio",
      .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK, BATCHPHASESEEK_SCOREMODE}},
 
-    // ------------------------------------------------------------ Batch Phase Seeker 2 (BATCHPHASESEEK2)
-    phaseSeekerOption("Batch Phase Seeker 2: Upper Excite Time (ms)", Double, 1.0, "upper end of the excitation time, turned into a sweep rate axis of the grid", BATCHPHASESEEK2, BATCHPHASESEEK2_UPPERSWEEP),
-    phaseSeekerOption("Batch Phase Seeker 2: Lower Excite Time (ms)", Double, 1.0, "lower end of the excitation time, turned into a sweep rate axis of the grid", BATCHPHASESEEK2, BATCHPHASESEEK2_LOWERSWEEP),
-    phaseSeekerOption("Batch Phase Seeker 2: Sweep Pts", Int, 10, "steps of the sweep-rate axis (the grid has one value more)", BATCHPHASESEEK2, BATCHPHASESEEK2_SWEEPPTS, 0, kMaxGridPoints),
-    phaseSeekerOption("Batch Phase Seeker 2: Upper Delay (ms)", Double, 0.0, "upper end of the delay axis of the grid", BATCHPHASESEEK2, BATCHPHASESEEK2_UPPERDELAY),
-    phaseSeekerOption("Batch Phase Seeker 2: Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid", BATCHPHASESEEK2, BATCHPHASESEEK2_LOWERDELAY),
-    phaseSeekerOption("Batch Phase Seeker 2: Delay Pts", Int, 10, "steps of the delay axis (the grid has one value more)", BATCHPHASESEEK2, BATCHPHASESEEK2_DELAYPTS, 0, kMaxGridPoints),
-    phaseSeekerOption("Batch Phase Seeker 2: Final Excite Freq (kHz)", Double, 0.0, "final frequency of the excitation", BATCHPHASESEEK2, BATCHPHASESEEK2_FINALFREQ),
-    phaseSeekerOption("Batch Phase Seeker 2: Initial Excite Freq (kHz)", Double, 0.0, "initial frequency of the excitation", BATCHPHASESEEK2, BATCHPHASESEEK2_INITFREQ),
-    phaseSeekerOption("Batch Phase Seeker 2: Center Point", Int, 0, "centre point of the scored window; a window search writes it", BATCHPHASESEEK2, BATCHPHASESEEK2_CENTERPOINT),
-    phaseSeekerOption("Batch Phase Seeker 2: Lower Spread", Int, 0, "points of the window below the centre", BATCHPHASESEEK2, BATCHPHASESEEK2_LOWER),
-    phaseSeekerOption("Batch Phase Seeker 2: Upper Spread", Int, 0, "points of the window above the centre", BATCHPHASESEEK2, BATCHPHASESEEK2_UPPER),
-    phaseSeekerOption("Batch Phase Seeker 2: Fit Parameter", Double, 0.1, "threshold factor of the scoring", BATCHPHASESEEK2, BATCHPHASESEEK2_FIT),
-    phaseSeekerOption("Batch Phase Seeker 2: Initial Constant", Int, 0, "initial phase constant of each grid point", BATCHPHASESEEK2, BATCHPHASESEEK2_INIT_C),
-    phaseSeekerOption("Batch Phase Seeker 2: Truncations", Int, kDefaultTruncateCount, "halvings of the transient, handed to Phasing the Data", BATCHPHASESEEK2, BATCHPHASESEEK2_TRUNC, 0, kMaxTruncations),
-    phaseSeekerOption("Batch Phase Seeker 2: Zerofills", Int, kDefaultZeroFillCount, "doublings with zeros, handed to Phasing the Data", BATCHPHASESEEK2, BATCHPHASESEEK2_FILLS, 0, kMaxZerofills),
-    phaseSeekerOption("Batch Phase Seeker 2: Iterate Constant Term", Switch, 1, "iterate the constant term at each grid point", BATCHPHASESEEK2, BATCHPHASESEEK2_ITERATE_C),
-    phaseSeekerOption("Batch Phase Seeker 2: Use Delay Correction", Switch, 0, "take the delay correction of the bandwidth", BATCHPHASESEEK2, BATCHPHASESEEK2_DELAYF),
-    phaseSeekerOption("Batch Phase Seeker 2: Visualize data", Switch, 0, "draw the scores while the search runs", BATCHPHASESEEK2, BATCHPHASESEEK2_VISUALIZE),
-    phaseSeekerOption("Batch Phase Seeker 2: Rows Step the Delay", Switch, 1, "each row of the grid steps the delay (off: the sweep)", BATCHPHASESEEK2, BATCHPHASESEEK2_STEPSWEEP),
-    phaseSeekerOption("Batch Phase Seeker 2: Swap Frequencies", Switch, 0, "the row search swaps initial and final frequency", BATCHPHASESEEK2, BATCHPHASESEEK2_SWAPFREQ),
-    phaseSeekerOption("Batch Phase Seeker 2: Roll Correct Optimum", Switch, 0, "correct the baseline roll of the optimum", BATCHPHASESEEK2, BATCHPHASESEEK2_ROLLCORRECT),
-    phaseSeekerOption("Batch Phase Seeker 2: Save Truncated Data", Switch, 0, "the saved coefficients carry the truncation shift", BATCHPHASESEEK2, BATCHPHASESEEK2_SAVETRUNC),
-    phaseSeekerOption("Batch Phase Seeker 2: Print Info", Switch, 0, "print the information of each file", BATCHPHASESEEK2, BATCHPHASESEEK2_PRINTINFO),
-    phaseSeekerOption("Batch Phase Seeker 2: Use m/z Ranges", Switch, 0, "score only inside the m/z ranges of the range panel", BATCHPHASESEEK2, BATCHPHASESEEK2_USERANGES),
-    {.name = "Batch Phase Seeker 2: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
-     .meaning = "half-window handed to Phasing the Data (kHalfApodizationRing)",
-     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK2, BATCHPHASESEEK2_APOD}},
-    {.name = "Batch Phase Seeker 2: Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices,
-     .meaning = "transform of the pipeline, handed to Phasing the Data",
-     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK2, BATCHPHASESEEK2_PROCESS}},
-    phaseSeekerOption("Batch Phase Seeker 2: Use m/z Pair Ranges", Switch, 0, "score only inside the m/z pair ranges of the pair range panel", BATCHPHASESEEK2, BATCHPHASESEEK2_USEPAIRRANGES),
-
-    // ------------------------------------------------------------ Batch Phase Seeker 3 (BATCHPHASESEEK3)
-    phaseSeekerOption("Batch Phase Seeker 3: Upper Excite Time (ms)", Double, 1.0, "upper end of the excitation time, turned into a sweep rate axis of the grid", BATCHPHASESEEK3, BATCHPHASESEEK3_UPPERSWEEP),
-    phaseSeekerOption("Batch Phase Seeker 3: Lower Excite Time (ms)", Double, 1.0, "lower end of the excitation time, turned into a sweep rate axis of the grid", BATCHPHASESEEK3, BATCHPHASESEEK3_LOWERSWEEP),
-    phaseSeekerOption("Batch Phase Seeker 3: Sweep Pts", Int, 10, "steps of the sweep-rate axis (the grid has one value more)", BATCHPHASESEEK3, BATCHPHASESEEK3_SWEEPPTS, 0, kMaxGridPoints),
-    phaseSeekerOption("Batch Phase Seeker 3: Upper Delay (ms)", Double, 0.0, "upper end of the delay axis of the grid", BATCHPHASESEEK3, BATCHPHASESEEK3_UPPERDELAY),
-    phaseSeekerOption("Batch Phase Seeker 3: Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid", BATCHPHASESEEK3, BATCHPHASESEEK3_LOWERDELAY),
-    phaseSeekerOption("Batch Phase Seeker 3: Delay Pts", Int, 10, "steps of the delay axis (the grid has one value more)", BATCHPHASESEEK3, BATCHPHASESEEK3_DELAYPTS, 0, kMaxGridPoints),
-    phaseSeekerOption("Batch Phase Seeker 3: Final Excite Freq (kHz)", Double, 0.0, "final frequency of the excitation", BATCHPHASESEEK3, BATCHPHASESEEK3_FINALFREQ),
-    phaseSeekerOption("Batch Phase Seeker 3: Initial Excite Freq (kHz)", Double, 0.0, "initial frequency of the excitation", BATCHPHASESEEK3, BATCHPHASESEEK3_INITFREQ),
-    phaseSeekerOption("Batch Phase Seeker 3: Center Point", Int, 0, "centre point of the scored window; a window search writes it", BATCHPHASESEEK3, BATCHPHASESEEK3_CENTERPOINT),
-    phaseSeekerOption("Batch Phase Seeker 3: Lower Spread", Int, 0, "points of the window below the centre", BATCHPHASESEEK3, BATCHPHASESEEK3_LOWER),
-    phaseSeekerOption("Batch Phase Seeker 3: Upper Spread", Int, 0, "points of the window above the centre", BATCHPHASESEEK3, BATCHPHASESEEK3_UPPER),
-    phaseSeekerOption("Batch Phase Seeker 3: Fit Parameter", Double, 0.1, "threshold factor of the scoring", BATCHPHASESEEK3, BATCHPHASESEEK3_FIT),
-    phaseSeekerOption("Batch Phase Seeker 3: Initial Constant", Int, 0, "initial phase constant of each grid point", BATCHPHASESEEK3, BATCHPHASESEEK3_INIT_C),
-    phaseSeekerOption("Batch Phase Seeker 3: Truncations", Int, kDefaultTruncateCount, "halvings of the transient, handed to Phasing the Data", BATCHPHASESEEK3, BATCHPHASESEEK3_TRUNC, 0, kMaxTruncations),
-    phaseSeekerOption("Batch Phase Seeker 3: Zerofills", Int, kDefaultZeroFillCount, "doublings with zeros, handed to Phasing the Data", BATCHPHASESEEK3, BATCHPHASESEEK3_FILLS, 0, kMaxZerofills),
-    phaseSeekerOption("Batch Phase Seeker 3: Iterate Constant Term", Switch, 1, "iterate the constant term at each grid point", BATCHPHASESEEK3, BATCHPHASESEEK3_ITERATE_C),
-    phaseSeekerOption("Batch Phase Seeker 3: Use Delay Correction", Switch, 0, "take the delay correction of the bandwidth", BATCHPHASESEEK3, BATCHPHASESEEK3_DELAYF),
-    phaseSeekerOption("Batch Phase Seeker 3: Visualize data", Switch, 0, "draw the scores while the search runs", BATCHPHASESEEK3, BATCHPHASESEEK3_VISUALIZE),
-    phaseSeekerOption("Batch Phase Seeker 3: Rows Step the Delay", Switch, 1, "each row of the grid steps the delay (off: the sweep)", BATCHPHASESEEK3, BATCHPHASESEEK3_STEPSWEEP),
-    phaseSeekerOption("Batch Phase Seeker 3: Swap Frequencies", Switch, 0, "the row search swaps initial and final frequency", BATCHPHASESEEK3, BATCHPHASESEEK3_SWAPFREQ),
-    phaseSeekerOption("Batch Phase Seeker 3: Roll Correct Optimum", Switch, 0, "correct the baseline roll of the optimum", BATCHPHASESEEK3, BATCHPHASESEEK3_ROLLCORRECT),
-    phaseSeekerOption("Batch Phase Seeker 3: Save Truncated Data", Switch, 0, "the saved coefficients carry the truncation shift", BATCHPHASESEEK3, BATCHPHASESEEK3_SAVETRUNC),
-    phaseSeekerOption("Batch Phase Seeker 3: Print Info", Switch, 0, "print the information of each file", BATCHPHASESEEK3, BATCHPHASESEEK3_PRINTINFO),
-    phaseSeekerOption("Batch Phase Seeker 3: Use m/z Ranges", Switch, 0, "score only inside the m/z ranges of the range panel", BATCHPHASESEEK3, BATCHPHASESEEK3_USERANGES),
-    {.name = "Batch Phase Seeker 3: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
-     .meaning = "half-window handed to Phasing the Data (kHalfApodizationRing)",
-     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK3, BATCHPHASESEEK3_APOD}},
-    {.name = "Batch Phase Seeker 3: Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices,
-     .meaning = "transform of the pipeline, handed to Phasing the Data",
-     .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK3, BATCHPHASESEEK3_PROCESS}},
-    phaseSeekerOption("Batch Phase Seeker 3: Use m/z Pair Ranges", Switch, 0, "score only inside the m/z pair ranges of the pair range panel", BATCHPHASESEEK3, BATCHPHASESEEK3_USEPAIRRANGES),
-
+    // ------------------------------------------------------------ Batch Phase Seekers 2 and 3 (BATCHPHASESEEK2, BATCHPHASESEEK3)
+    QV_EXCITE_TIME_SEEKER(BATCHPHASESEEK2, "2")
+    QV_EXCITE_TIME_SEEKER(BATCHPHASESEEK3, "3")
     phaseSeekerOption("m/z Ranges: m/z Half Width", Double, 1.0, "half width of each m/z range around its centre", BATCHPSSAVERANGE, BATCHPSSAVERANGE_MZHALFWIDTH),
     phaseSeekerOption("m/z Ranges: Regions", Int, 0, "rows of the m/z range table", BATCHPSSAVERANGE, BATCHPSSAVERANGE_REGIONCOUNT, 0, kMaxRangeRows),
     phaseSeekerOption("m/z Ranges 2: m/z Half Width", Double, 1.0, "half width of each m/z range around its centre", BATCHPSSAVERANGE2, BATCHPSSAVERANGE2_MZHALFWIDTH),
@@ -1461,6 +1434,7 @@ const SettingDefinition kDefinitions[] = {
      .meaning = "not 0: formulas are sought for neutral molecules", .storage = "ElementLimitSet::neuMode",
      .fileKey = "preference set: NEUMODEn"},
 };
+#undef QV_EXCITE_TIME_SEEKER
 // clang-format on
 #pragma GCC diagnostic pop
 
