@@ -1,30 +1,28 @@
-# The headers nearly every test file reads: GoogleTest and the standard library. In a Debug
-# build (the sanitizer builds) they are compiled once into a precompiled header that every
-# test program reuses, instead of being read again for each test file; there the reading is
-# most of a test file's compile time. Optimised builds read them as written: GCC 12, seeing
-# the headers in another order, reports false out-of-bounds copies (-Warray-bounds) there.
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-  set(_qv_test_pch_source ${PROJECT_BINARY_DIR}/qv_test_pch.cpp)
-  file(CONFIGURE OUTPUT ${_qv_test_pch_source} CONTENT "// The precompiled header of the tests.\n")
-  add_library(qv_test_pch OBJECT ${_qv_test_pch_source})
-  target_link_libraries(qv_test_pch PRIVATE GTest::gtest Threads::Threads)
-  # Position-independent (-fPIC) like the test programs that use Qt, which asks for it.
-  target_compile_options(qv_test_pch PRIVATE -fPIC)
-  target_precompile_headers(qv_test_pch PRIVATE
-    <gtest/gtest.h>
-    <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
-    <functional> <limits> <map> <memory> <numbers> <optional> <set> <sstream> <string> <thread>
-    <utility> <vector>)
-endif()
+# The headers nearly every test file reads: GoogleTest and the standard library, compiled once
+# into a precompiled header that every test program reuses instead of reading them again for
+# each test file; the reading is most of a test file's compile time. The test files of an
+# optimised build are compiled unoptimised (the code under test keeps the build type's
+# optimisation): their own work is small, and GCC 12, seeing the headers in another order,
+# reports false out-of-bounds copies (-Warray-bounds) in optimised test files.
+set(_qv_test_pch_source ${PROJECT_BINARY_DIR}/qv_test_pch.cpp)
+file(CONFIGURE OUTPUT ${_qv_test_pch_source} CONTENT "// The precompiled header of the tests.\n")
+add_library(qv_test_pch OBJECT ${_qv_test_pch_source})
+target_link_libraries(qv_test_pch PRIVATE GTest::gtest Threads::Threads)
+# Position-independent (-fPIC) like the test programs that use Qt, which asks for it.
+set(QV_TEST_COMPILE_OPTIONS -fPIC $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+target_compile_options(qv_test_pch PRIVATE ${QV_TEST_COMPILE_OPTIONS})
+target_precompile_headers(qv_test_pch PRIVATE
+  <gtest/gtest.h>
+  <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <limits> <map> <memory> <numbers> <optional> <set> <sstream> <string> <thread>
+  <utility> <vector>)
 
 # qv_test_program(<target>): what every GoogleTest program of the project shares. Its compile
 # options must stay those of qv_test_pch (a test program with other ones would not take the
 # header, and -Winvalid-pch stops the build).
 function(qv_test_program target)
-  if(TARGET qv_test_pch)
-    target_precompile_headers(${target} REUSE_FROM qv_test_pch)
-    target_compile_options(${target} PRIVATE -fPIC)
-  endif()
+  target_precompile_headers(${target} REUSE_FROM qv_test_pch)
+  target_compile_options(${target} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
 endfunction()
 
 # qv_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [OBJECTS <object libraries>...]
@@ -57,10 +55,6 @@ function(qv_library name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${QV_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
     target_compile_definitions(${name}_tests PRIVATE QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     qv_test_program(${name}_tests)
-    # The code under test keeps the build type's optimisation; the test files themselves are
-    # optimised lightly, which takes a quarter less time to compile them (most of a build's
-    # time) and runs them about as fast.
-    target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       TEST_PREFIX "${name}."
