@@ -498,6 +498,21 @@ bool awaitFileWork(RunWorkers& pool, int i, int count, MakeJob makeJob, const st
     return work.has_value();
 }
 
+// The peak-list options of a file of the run: the run's range and thresholds (the frequency
+// run's noise threshold as the panel holds it, its peak threshold in single precision).
+BatchPeakListOptions runListOptions(const BatchRunSettings& s, float maxAbundance, int scanIndex,
+                                    int decimals) {
+    BatchPeakListOptions o;
+    o.searchStart = s.pick.searchStart;
+    o.searchEnd = s.pick.searchEnd;
+    o.noiseThreshold = s.pick.noiseThreshold;
+    o.peakThreshold = static_cast<float>(s.pick.peakThreshold);
+    o.maxAbundance = maxAbundance;
+    o.decimals = decimals;
+    o.scanIndex = scanIndex;
+    return o;
+}
+
 // A file's job from the run's settings.
 BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
     BatchFileJob job;
@@ -517,6 +532,19 @@ BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
     if (s.fileType == kFileTypeOdyssey)
         job.pick.baselineOption = false;
     job.autoCalibration = s.autoCalibration;
+    // The plain peak list is the file's own: its worker writes it.
+    if (!s.autoCalibration && s.peakMode != 0) {
+        job.list.wanted = true;
+        job.list.options = runListOptions(s, 0.0F, 0, s.decimals);
+        if (s.frequencyRun) {
+            job.list.path = qfdPeakListPath(path, s.outputFolder.empty() ? 0 : 1, s.outputFolder);
+            if (job.list.path.empty())
+                job.list.wanted = false;
+        } else {
+            job.list.baselineColumn = s.fileType != kFileTypeOdyssey && s.pick.baselineOption;
+            job.list.snColumn = s.pick.snOption;
+        }
+    }
     return job;
 }
 
@@ -588,21 +616,6 @@ void abundanceSums(const std::vector<int>& checked, double& total, double& calib
         if (std::binary_search(checked.begin(), checked.end(), i))
             calibrants += v;
     }
-}
-
-// The peak-list options of a file of the run: the run's range and thresholds (the frequency
-// run's noise threshold as the panel holds it, its peak threshold in single precision).
-BatchPeakListOptions runListOptions(const BatchRunSettings& s, float maxAbundance, int scanIndex,
-                                    int decimals) {
-    BatchPeakListOptions o;
-    o.searchStart = s.pick.searchStart;
-    o.searchEnd = s.pick.searchEnd;
-    o.noiseThreshold = s.pick.noiseThreshold;
-    o.peakThreshold = static_cast<float>(s.pick.peakThreshold);
-    o.maxAbundance = maxAbundance;
-    o.decimals = decimals;
-    o.scanIndex = scanIndex;
-    return o;
 }
 
 // Everything one run holds: its panel, its settings, its files and what it writes.
@@ -771,6 +784,17 @@ std::optional<float> commitProcessAndPick(int panel, int messageControl, const B
     return static_cast<float>(w.pick.maximum);
 }
 
+// Names the plain peak list a worker wrote and synced for the file in work, and syncs its
+// folder. 0; -1 after telling a failure (its own "File Error" where the run shows one).
+int commitWrittenList(const BatchWrittenList& list) {
+    os::clearWriteFailureCause();
+    if (list.writer->commit() == 0)
+        return 0;
+    if (showsWriteError())
+        showFileWriteError(list.path, os::lastWriteFailureCause());
+    return -1;
+}
+
 // The per-file processing and peak-list step of the transient run, for a file (or a Thermo
 // scan, scanIndex) the workers read or took, processed and picked: the status texts,
 // messages, lists and plain peak list from the worker's outcome (the record is gBatchRecord).
@@ -795,6 +819,11 @@ void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, con
     const BatchExtraColumn column = baseline                       ? BatchExtraColumn::Baseline
                                     : !thermo && c.s.pick.snOption ? BatchExtraColumn::Sn
                                                                    : BatchExtraColumn::None;
+    if (w.list) {
+        if (commitWrittenList(*w.list) != 0)
+            c.tally.writeFailed(folderOf(path), w.list->path);
+        return;
+    }
     os::clearWriteFailureCause();
     if (saveBatchPeakList(record, path, runListOptions(c.s, *picked, scanIndex, c.s.decimals), column) != 0)
         c.tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, scanIndex));
@@ -810,8 +839,14 @@ void ProcessQFDData(RunContext& c, const std::string& path, const BatchFileOutco
     if (c.s.autoCalibration)
         return;
     status(c.rp.panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
-    os::clearWriteFailureCause();
     const int outputFolderFlag = c.s.outputFolder.empty() ? 0 : 1;
+    if (w.list) {
+        if (commitWrittenList(*w.list) != 0)
+            c.tally.writeFailed(outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
+                                fileNameOf(path) + " peak list");
+        return;
+    }
+    os::clearWriteFailureCause();
     if (saveBatchQfdPeakList(gBatchQfdRecord, path, runListOptions(c.s, *picked, 0, c.s.decimals),
                              outputFolderFlag, c.s.outputFolder) != 0)
         c.tally.writeFailed(outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
@@ -940,6 +975,7 @@ void runFiles(RunContext& c) {
                 if (gBatchStop != 0)
                     continue;
                 BatchFileJob job = makeJob(i);
+                job.list.options.scanIndex = k;
                 RecordingSink readSink;
                 const int rc = Get_Xcalibur_Data(path, job.record, k + 1, readSink);
                 const std::string scan = os::formatC("Scan %d", k + 1);
