@@ -271,7 +271,7 @@ int AtomicFileWriter::seal() {
     return 0;
 }
 
-int AtomicFileWriter::commit(FolderSync folderSync) {
+int AtomicFileWriter::commit() {
     if (!file_) {
         // A failed open() or seal() told on this thread too.
         if (failed_) {
@@ -306,8 +306,6 @@ int AtomicFileWriter::commit(FolderSync folderSync) {
         tLastWriteFailureError = error_;
         return -1;
     }
-    if (folderSync == FolderSync::Later)
-        return 0;
     const std::string folder = folderPart(target_);
     if (syncFolder(folder.empty() ? std::string(".") : folder) != 0) {
         fail(errno);
