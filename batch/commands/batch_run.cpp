@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -122,9 +123,16 @@ struct RunTally {
     // A write into folder failed (its cause and error just reported by the writer). A full or
     // read-only disk, or a folder the user may not write, stops the run with one message.
     void writeFailed(const std::string& folder, const std::string& target) {
-        const std::string why = os::lastWriteFailureCause();
+        writeFailed(folder, target, os::lastWriteFailureCause(), os::lastWriteFailureError());
+    }
+    void writeFailed(const std::string& folder, const std::string& target, const std::string& why,
+                     int error) {
         fail(fileNameOf(target) + " could not be written: " + (why.empty() ? "write failed" : why));
-        if (stopped() || !batchWriteStopsRun(os::lastWriteFailureError()))
+        stopForWrite(folder, why, error);
+    }
+    // A write into folder failed with error: a full or read-only disk stops the run (once).
+    void stopForWrite(const std::string& folder, const std::string& why, int error) {
+        if (stopped() || !batchWriteStopsRun(error))
             return;
         stopReason = "The run stopped: the folder " + folder + " cannot take the outputs: " + why;
         ui::messagePopup(kFileWriteErrorTitle, stopReason);
@@ -436,6 +444,12 @@ public:
         return wait(*file);
     }
 
+    // Whether the worker of file index is done (it was handed out and its outcome is there).
+    bool done(int index) const {
+        const auto it = files_.find(index);
+        return it != files_.end() && it->second->worked.load(std::memory_order_acquire);
+    }
+
     // Hands one job to the workers at once (a file whose reader asked the user on this thread)
     // and waits for it as take does.
     std::optional<BatchFileOutcome> runOne(BatchFileJob job) {
@@ -449,14 +463,16 @@ private:
     static constexpr double kWorkerWaitSeconds = 0.05;
 
     struct File {
-        BatchFileOutcome outcome; // written by the worker before it posts
-        bool done = false;        // user-interface thread only
+        BatchFileOutcome outcome;        // written by the worker before it posts
+        bool done = false;               // user-interface thread only
+        std::atomic<bool> worked{false}; // set by the worker once the outcome is written
     };
 
     void schedule(const std::shared_ptr<File>& file, const std::shared_ptr<BatchFileJob>& job) {
         std::shared_ptr<RunStopSource> stop = stop_;
         pool_->schedule([file, job, stop] {
             file->outcome = runBatchFileWork(std::move(*job), stop.get());
+            file->worked.store(true, std::memory_order_release);
             // The post publishes the outcome to the user-interface thread.
             thr::postToUiThread([file] { file->done = true; });
         });
@@ -632,6 +648,9 @@ struct RunContext {
     std::vector<FileGroupStats> groups;
     RunTally tally;
     QuietCounters counters;
+    // The folders of the peak lists named since they were last synced, and how many lists.
+    std::vector<std::string> unsyncedFolders;
+    int unsyncedLists = 0;
 
     explicit RunContext(const RunPanel& panel) : rp(panel) {}
     SpectrumRecord& record() const { return rp.qfd ? gBatchQfdRecord : gBatchRecord; }
@@ -784,12 +803,20 @@ std::optional<float> commitProcessAndPick(int panel, int messageControl, const B
     return static_cast<float>(w.pick.maximum);
 }
 
-// Names the plain peak list a worker wrote and synced for the file in work, and syncs its
-// folder. 0; -1 after telling a failure (its own "File Error" where the run shows one).
-int commitWrittenList(const BatchWrittenList& list) {
+// Names the plain peak list a worker wrote and synced for the file in work; its folder is
+// synced with the lists named after it (syncNamedLists). 0; -1 after telling a failure (its
+// own "File Error" where the run shows one).
+int commitWrittenList(RunContext& c, const BatchWrittenList& list) {
     os::clearWriteFailureCause();
-    if (list.writer->commit() == 0)
+    if (list.writer->commit(os::AtomicFileWriter::FolderSync::Later) == 0) {
+        std::string folder = folderOf(list.writer->targetPath());
+        if (folder.empty())
+            folder = ".";
+        if (std::find(c.unsyncedFolders.begin(), c.unsyncedFolders.end(), folder) == c.unsyncedFolders.end())
+            c.unsyncedFolders.push_back(folder);
+        ++c.unsyncedLists;
         return 0;
+    }
     if (showsWriteError())
         showFileWriteError(list.path, os::lastWriteFailureCause());
     return -1;
@@ -820,7 +847,7 @@ void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, con
                                     : !thermo && c.s.pick.snOption ? BatchExtraColumn::Sn
                                                                    : BatchExtraColumn::None;
     if (w.list) {
-        if (commitWrittenList(*w.list) != 0)
+        if (commitWrittenList(c, *w.list) != 0)
             c.tally.writeFailed(folderOf(path), w.list->path);
         return;
     }
@@ -841,7 +868,7 @@ void ProcessQFDData(RunContext& c, const std::string& path, const BatchFileOutco
     status(c.rp.panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
     const int outputFolderFlag = c.s.outputFolder.empty() ? 0 : 1;
     if (w.list) {
-        if (commitWrittenList(*w.list) != 0)
+        if (commitWrittenList(c, *w.list) != 0)
             c.tally.writeFailed(outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
                                 fileNameOf(path) + " peak list");
         return;
@@ -939,6 +966,27 @@ int readUnversioned(const std::string& path, SpectrumRecord& record, ReportSink&
     return rc;
 }
 
+// The most peak lists named before their folder is synced.
+constexpr int kMostUnsyncedLists = 16;
+
+// Syncs the folders of the peak lists named since the last sync, so that their names survive
+// a crash (each list was whole on the disk before it was named). A folder that cannot be
+// synced is a failed write of the file in work: a full or read-only disk stops the run.
+void syncNamedLists(RunContext& c) {
+    for (const std::string& folder : c.unsyncedFolders) {
+        errno = 0;
+        if (os::syncFolder(folder) == 0)
+            continue;
+        const int error = errno != 0 ? errno : EIO;
+        const std::string why = os::writeFailureCause(error, folder, false);
+        if (gBatchQuiet == 0 && !batchWriteStopsRun(error))
+            showFileWriteError(folder, why);
+        c.tally.writeFailed(folder, folder, why, error);
+    }
+    c.unsyncedFolders.clear();
+    c.unsyncedLists = 0;
+}
+
 // The run over the files of one panel: steps F1-F12 for every file in list order, each file
 // read, processed and picked by the workers (a reader that asks the user reads on this
 // thread first), then committed here in order. Ends with step 8.
@@ -1029,6 +1077,10 @@ void runFiles(RunContext& c) {
                 maxima = batchWindowMaxima({}, {}, c.windows);
             c.maxTable.append(maxTableRow(path, maxima, c.maxOptions), c.tally);
         }
+        // The lists' folders are synced once for the files committed without a wait: when the
+        // next file is not done yet, after a number of lists, and at the end.
+        if (i + 1 >= count || c.tally.stopped() || !pool.done(i + 1) || c.unsyncedLists >= kMostUnsyncedLists)
+            syncNamedLists(c);
         countQuietFile(c.counters, c.tally.endFile(), i, count);
         if (loaded(c.rp.panel))
             ui::setCtrlVal(c.rp.panel, c.rp.finished, i + 1);
@@ -1036,6 +1088,7 @@ void runFiles(RunContext& c) {
         if (c.tally.stopped() || queuedStopConfirmed(c.rp) || stopRequested(c.rp))
             break;
     }
+    syncNamedLists(c);
     pool.finish();
     c.record() = SpectrumRecord{};
     discardPeakList();

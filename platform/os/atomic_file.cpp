@@ -271,7 +271,7 @@ int AtomicFileWriter::seal() {
     return 0;
 }
 
-int AtomicFileWriter::commit() {
+int AtomicFileWriter::commit(FolderSync folderSync) {
     if (!file_) {
         // A failed open() or seal() told on this thread too.
         if (failed_) {
@@ -306,6 +306,8 @@ int AtomicFileWriter::commit() {
         tLastWriteFailureError = error_;
         return -1;
     }
+    if (folderSync == FolderSync::Later)
+        return 0;
     const std::string folder = folderPart(target_);
     if (syncFolder(folder.empty() ? std::string(".") : folder) != 0) {
         fail(errno);

@@ -53,11 +53,17 @@ public:
     // commit() then fails with that cause, removing the file.
     int seal();
 
+    // When commit() syncs the folder.
+    enum class FolderSync {
+        Now,   // before it returns
+        Later, // the caller syncs it (os::syncFolder), once for the files it committed into
+               // the folder since; the file is whole and named already
+    };
     // Flushes, syncs (unless sealed) and renames the file into place, then syncs the folder
     // so that the new name survives a crash. 0 on success; -1 when anything failed (also a
     // failed open() or seal(), whose cause it reports again on the calling thread): before
     // the rename the target is untouched and the temporary file removed.
-    int commit();
+    int commit(FolderSync folderSync = FolderSync::Now);
     // Drops what was written; the target is untouched.
     void discard();
 
