@@ -648,8 +648,9 @@ struct RunContext {
     std::vector<FileGroupStats> groups;
     RunTally tally;
     QuietCounters counters;
-    // The folders of the peak lists named since they were last synced, and how many lists.
-    std::vector<std::string> unsyncedFolders;
+    // The folders of the peak lists named since they were last synced, each with the last
+    // list named into it, and how many lists.
+    std::vector<std::pair<std::string, std::string>> unsyncedFolders;
     int unsyncedLists = 0;
 
     explicit RunContext(const RunPanel& panel) : rp(panel) {}
@@ -812,8 +813,12 @@ int commitWrittenList(RunContext& c, const BatchWrittenList& list) {
         std::string folder = folderOf(list.writer->targetPath());
         if (folder.empty())
             folder = ".";
-        if (std::find(c.unsyncedFolders.begin(), c.unsyncedFolders.end(), folder) == c.unsyncedFolders.end())
-            c.unsyncedFolders.push_back(folder);
+        const auto it = std::find_if(c.unsyncedFolders.begin(), c.unsyncedFolders.end(),
+                                     [&folder](const auto& f) { return f.first == folder; });
+        if (it == c.unsyncedFolders.end())
+            c.unsyncedFolders.emplace_back(folder, list.path);
+        else
+            it->second = list.path;
         ++c.unsyncedLists;
         return 0;
     }
@@ -973,15 +978,15 @@ constexpr int kMostUnsyncedLists = 16;
 // a crash (each list was whole on the disk before it was named). A folder that cannot be
 // synced is a failed write of the file in work: a full or read-only disk stops the run.
 void syncNamedLists(RunContext& c) {
-    for (const std::string& folder : c.unsyncedFolders) {
+    for (const auto& [folder, lastList] : c.unsyncedFolders) {
         errno = 0;
         if (os::syncFolder(folder) == 0)
             continue;
         const int error = errno != 0 ? errno : EIO;
-        const std::string why = os::writeFailureCause(error, folder, false);
+        const std::string why = os::writeFailureCause(error, lastList, false);
         if (gBatchQuiet == 0 && !batchWriteStopsRun(error))
-            showFileWriteError(folder, why);
-        c.tally.writeFailed(folder, folder, why, error);
+            showFileWriteError(lastList, why);
+        c.tally.writeFailed(folder, lastList, why, error);
     }
     c.unsyncedFolders.clear();
     c.unsyncedLists = 0;

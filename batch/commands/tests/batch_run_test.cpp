@@ -637,6 +637,38 @@ private:
     ui::PopupBackend* next_;
 };
 
+// Each peak list is whole on the disk before it is named, and the folder is synced after the
+// last list is named, before the run ends; on many workers the folder is synced for several
+// lists at once, never for more than sixteen.
+TEST_F(BatchRunOfForty, EveryNamedListReachesTheDiskWithItsFolderBeforeTheRunEnds) {
+    const std::vector<std::string> paths = writeForty();
+    for (int workers : {1, 8}) {
+        gBatchWorkerCount = workers;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".pks")
+                std::filesystem::remove(entry.path());
+        std::vector<int> listsAtEachSync;
+        os::setSyncObserverForTesting([&](const std::string& path) {
+            std::error_code error;
+            if (!std::filesystem::equivalent(path, folder, error))
+                return;
+            int lists = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                lists += entry.path().extension() == ".pks" ? 1 : 0;
+            listsAtEachSync.push_back(lists);
+        });
+        openPanel(paths);
+        expectEachFailureOnce();
+        popups().expectMessage("Batch Finished", ui::containing("Files processed: 37\n"));
+        EXPECT_EQ(process(), 0);
+        os::setSyncObserverForTesting({});
+        ASSERT_FALSE(listsAtEachSync.empty()) << workers;
+        EXPECT_EQ(listsAtEachSync.back(), 37) << workers;
+        for (std::size_t k = 1; k < listsAtEachSync.size(); ++k)
+            EXPECT_LE(listsAtEachSync[k] - listsAtEachSync[k - 1], 16) << workers << " sync " << k;
+    }
+}
+
 TEST_F(BatchRunOfForty, QuietRunKeepsItsTalliesAndNamesEachFailureAtTheEnd) {
     gBatchWorkerCount = 8;
     const std::vector<std::string> paths = writeForty();
