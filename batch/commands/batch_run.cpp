@@ -24,6 +24,7 @@
 #include "peaks/commands/calibration_table.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/signal/kept_arrays.h"
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
@@ -431,6 +432,8 @@ public:
             files_[next_] = std::move(file);
             ++next_;
         }
+        if (next_ >= count)
+            queue_->allHandedOut.store(true, std::memory_order_release);
     }
 
     // Waits, processing events, until file index is done; empty when a Stop ended the wait
@@ -468,11 +471,27 @@ private:
         std::atomic<bool> worked{false}; // set by the worker once the outcome is written
     };
 
+    // The jobs handed to the pool that no worker has started yet, and whether the run has
+    // handed out its last file.
+    struct Queue {
+        std::atomic<int> waiting{0};
+        std::atomic<bool> allHandedOut{false};
+    };
+
     void schedule(const std::shared_ptr<File>& file, const std::shared_ptr<BatchFileJob>& job) {
         std::shared_ptr<RunStopSource> stop = stop_;
-        pool_->schedule([file, job, stop] {
+        std::shared_ptr<Queue> queue = queue_;
+        queue->waiting.fetch_add(1, std::memory_order_acq_rel);
+        pool_->schedule([file, job, stop, queue] {
+            queue->waiting.fetch_sub(1, std::memory_order_acq_rel);
             file->outcome = runBatchFileWork(std::move(*job), stop.get());
             file->worked.store(true, std::memory_order_release);
+            // A worker left without a file of the run gives its kept memory back now, beside
+            // the workers still busy, rather than all of them one after the other when the
+            // run ends.
+            if (queue->allHandedOut.load(std::memory_order_acquire) &&
+                queue->waiting.load(std::memory_order_acquire) == 0)
+                sig::releaseKeptArrays();
             // The post publishes the outcome to the user-interface thread.
             thr::postToUiThread([file] { file->done = true; });
         });
@@ -491,6 +510,7 @@ private:
     int next_ = 0;
     std::map<int, std::shared_ptr<File>> files_;
     std::shared_ptr<RunStopSource> stop_ = std::make_shared<RunStopSource>();
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
     std::unique_ptr<thr::ThreadPool> pool_;
 };
 
