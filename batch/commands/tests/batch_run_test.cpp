@@ -862,6 +862,52 @@ TEST_F(BatchRun, AFullDiskStopsTheRunOnceAndTheClosingMessageCountsWhatWasNotRea
     }
 }
 
+// Without auto-calibration the workers write the lists ahead of the run's order; the first
+// list in that order that finds the disk full stops the run once, and no list after it is
+// named, whichever of them a worker had written already.
+TEST_F(BatchRun, AFullDiskStopsARunOfWorkersOnceAndNoListPastTheFailureIsNamed) {
+    gBatchWorkerCount = 4;
+    std::vector<std::string> paths;
+    std::set<std::string> inputs;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back(file(os::formatC("p_%d.dat", i)));
+        inputs.insert(os::formatC("p_%d.dat", i));
+        writeTransient(paths.back(), 20, static_cast<std::uint64_t>(i + 1), 0.0, 16384);
+    }
+    openPanel(paths);
+    popups().expectMessage("File Error", "The run stopped: the folder " + folder +
+                                             "/ cannot take the outputs: No space left on device");
+    popups().expectMessage("Batch Finished", ui::containing("\nFiles failed: 1\n"));
+    {
+        SmallDisk disk(8000); // the settings and a few lists
+        EXPECT_EQ(process(), 0);
+    }
+    const std::string closing = lastShown(popups().shown(), "Batch Finished");
+    int processed = -1, failed = -1, notReached = -1;
+    ASSERT_EQ(
+        std::sscanf(closing.c_str(),
+                    "Batch File Processing Finished.\n\nFiles processed: %d\nFiles failed: %d\nFiles not "
+                    "reached: %d",
+                    &processed, &failed, &notReached),
+        3)
+        << closing;
+    EXPECT_EQ(processed + failed + notReached, 10);
+    EXPECT_NE(
+        closing.find(os::formatC("\np_%d.dat: p_%d_dat.pks could not be written: No space left on device",
+                                 processed, processed)),
+        std::string::npos)
+        << closing;
+    const std::map<std::string, std::string> left = outputsOf(folder, inputs);
+    for (const auto& [name, bytes] : left)
+        EXPECT_EQ(name.find(".qv-"), std::string::npos) << name;
+    for (int i = 0; i < 10; ++i) {
+        const std::string list = os::formatC("p_%d_dat.pks", i);
+        EXPECT_EQ(left.count(list), i < processed ? 1u : 0u) << list;
+        if (i < processed)
+            expectWholePeakList(file(list));
+    }
+}
+
 // Every popup of a child's run answered at once.
 class AnswerEveryPopup final : public ui::PopupBackend {
 public:
