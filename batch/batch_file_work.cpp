@@ -27,6 +27,31 @@ bool batchProcessesDomain(BatchRunKind kind, int domain) {
     return domain == kDomainTransient || domain == kDomainFrequency || domain == kDomainMassList;
 }
 
+namespace {
+
+// Writes and syncs the plain peak list of a picked record, leaving it without its name.
+std::optional<BatchWrittenList> writeList(const BatchFileJob& job, const SpectrumRecord& record,
+                                          const BatchPickResult& pick) {
+    BatchPeakListOptions options = job.list.options;
+    options.maxAbundance = static_cast<float>(pick.maximum);
+    BatchWrittenList list;
+    list.path = job.list.path.empty() ? batchPeakListPath(job.path, record.fileType, options.scanIndex)
+                                      : job.list.path;
+    if (list.path.empty())
+        return std::nullopt;
+    const bool massList = record.fileType == kFileTypeThermoRaw;
+    const BatchExtraColumn column = !massList && job.list.baselineColumn ? BatchExtraColumn::Baseline
+                                    : !massList && job.list.snColumn     ? BatchExtraColumn::Sn
+                                                                         : BatchExtraColumn::None;
+    list.writer = std::make_unique<os::AtomicFileWriter>();
+    if (list.writer->open(list.path, job.path) == 0 &&
+        list.writer->write(batchPeakListText(record, options, column)))
+        list.writer->seal();
+    return list;
+}
+
+} // namespace
+
 BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource) {
     // Beside the other workers each file keeps its transforms to one thread.
     const sig::ScopedFftThreads oneThread(1);
@@ -47,6 +72,8 @@ BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource
     // auto-calibration the spectrum goes as soon as the work is done, so that the files
     // waiting for their commit hold only their peaks.
     auto finishProcessed = [&]() -> BatchFileOutcome {
+        if (out.picked && job.list.wanted && !job.autoCalibration)
+            out.list = writeList(job, record, out.pick);
         if (!job.autoCalibration) {
             record.samples = {};
             record.xData = {};

@@ -5,13 +5,16 @@
 // commits the files on the user-interface thread in list order, showing what each step told
 // and writing the file's outputs, so that the run looks and writes exactly as one that did
 // every file there.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/batch_options.h"
+#include "batch/batch_peak_list.h"
 #include "batch/batch_peaks.h"
+#include "platform/os/atomic_file.h"
 #include "spectrum/dat_reader.h"
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_options.h"
@@ -23,6 +26,22 @@
 enum class BatchRunKind {
     Transient, // the run over transient files (BATCH): types 0 and 1
     Frequency, // the run over the program's frequency files (BATCHQFD)
+};
+
+// The plain peak list of a picked file, written by the work itself when the run asks for it
+// (no auto-calibration, whose list and tables follow the calibration on the user-interface
+// thread): the file's own output, independent of every other file's.
+struct BatchListWrite {
+    bool wanted = false;
+    // The run's list options; the relative abundances' 100 % level is the pick's maximum.
+    BatchPeakListOptions options;
+    // The extra column: the baseline, else the S/N, where asked, none for a mass list (a
+    // Thermo scan).
+    bool baselineColumn = false;
+    bool snColumn = false;
+    // The list's file; empty: beside the data file, named after it (batchPeakListPath with the
+    // record's file type and options.scanIndex).
+    std::string path;
 };
 
 // Everything the work on one file takes, copied when the file is handed to a worker.
@@ -47,6 +66,16 @@ struct BatchFileJob {
     BatchPickOptions pick;        // windows, thresholds and options of the pick (a Thermo scan,
                                   // a mass list, takes the range, thresholds and width alone)
     bool autoCalibration = false; // the peaks keep their vertex index for the calibration
+    BatchListWrite list;          // the plain peak list, when the work writes it
+};
+
+// A peak list the work wrote and synced, still without its name: the run's commit names it
+// (AtomicFileWriter::commit) when the file's turn comes, or drops it, leaving nothing, when
+// the run stopped before. A failed open or write is kept in the writer for that commit to
+// report.
+struct BatchWrittenList {
+    std::string path; // the list's file
+    std::unique_ptr<os::AtomicFileWriter> writer;
 };
 
 // Which step a message of the work came from: the commit shows each where that step's status
@@ -84,6 +113,9 @@ struct BatchFileOutcome {
     bool autoCalibration = false;
     // The work was abandoned because the run stopped (nothing else here counts).
     bool abandoned = false;
+    // The plain peak list, written and synced, when the job asked for it and the file was
+    // picked; empty otherwise (also when the list has no name for the file's type).
+    std::optional<BatchWrittenList> list;
 };
 
 // A sink a worker hands the steps: it keeps each message with the step it came from and

@@ -5,7 +5,8 @@
 // fresh process (the memory figure is that process's peak resident size); the configurations
 // alternate, and the median of each is reported with the transients per minute and the
 // speed-up over one worker, and with two figures that do not depend on what else the machine
-// runs: the minor page faults (fresh pages) and the processor time of the process, per file. With --cold the
+// runs: the minor page faults (fresh pages) and the processor time of the process, per file, and the
+// processor time of the user-interface thread (the run's in-order commit) per file. With --cold the
 // page cache is dropped before every run (root only); otherwise the files are read warm. The bare processing
 // chain of one transient on this thread is measured in the same program for comparison.
 //
@@ -159,13 +160,17 @@ struct ProcessUse {
     long peakKb = 0;
     long minorFaults = 0;
     double cpuMs = 0.0;
+    double uiCpuMs = 0.0; // this (the user-interface) thread's
 };
 
 ProcessUse processUse() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    rusage thread{};
+    getrusage(RUSAGE_THREAD, &thread);
     auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
-    return {usage.ru_maxrss, usage.ru_minflt, ms(usage.ru_utime) + ms(usage.ru_stime)};
+    return {usage.ru_maxrss, usage.ru_minflt, ms(usage.ru_utime) + ms(usage.ru_stime),
+            ms(thread.ru_utime) + ms(thread.ru_stime)};
 }
 
 // The bare chain (processTransient) on one transient, median of 9, ms.
@@ -189,8 +194,8 @@ double bareProcessMs(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // --once workers files: one run in this fresh process; prints "ms peak-kB faults cpu-ms",
-    // the faults and processor time those of the run alone.
+    // --once workers files: one run in this fresh process; prints "ms peak-kB faults cpu-ms
+    // ui-cpu-ms", the faults and processor times those of the run alone.
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
         const int workers = std::atoi(argv[2]);
         const int files = std::atoi(argv[3]);
@@ -201,8 +206,8 @@ int main(int argc, char** argv) {
         const ProcessUse before = processUse();
         const double ms = runOnce(workers, paths);
         const ProcessUse after = processUse();
-        std::printf("%.1f %ld %ld %.1f\n", ms, after.peakKb, after.minorFaults - before.minorFaults,
-                    after.cpuMs - before.cpuMs);
+        std::printf("%.1f %ld %ld %.1f %.1f\n", ms, after.peakKb, after.minorFaults - before.minorFaults,
+                    after.cpuMs - before.cpuMs, after.uiCpuMs - before.uiCpuMs);
         return 0;
     }
     int runs = 3;
@@ -230,6 +235,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<long>> kb(configs.size());
     std::vector<std::vector<double>> faults(configs.size());
     std::vector<std::vector<double>> cpu(configs.size());
+    std::vector<std::vector<double>> uiCpu(configs.size());
     for (int r = 0; r < runs; ++r)
         for (std::size_t c = 0; c < configs.size(); ++c) {
             if (cold && !dropPageCache()) {
@@ -246,15 +252,17 @@ int main(int argc, char** argv) {
             long k = 0;
             long f = 0;
             double u = 0.0;
-            std::sscanf(line.c_str(), "%lf %ld %ld %lf", &t, &k, &f, &u);
+            double ui = 0.0;
+            std::sscanf(line.c_str(), "%lf %ld %ld %lf %lf", &t, &k, &f, &u, &ui);
             ms[c].push_back(t);
             kb[c].push_back(k);
             faults[c].push_back(static_cast<double>(f) / files);
             cpu[c].push_back(u / files);
+            uiCpu[c].push_back(ui / files);
             std::printf("run %d, %d worker(s) on %d processor(s)%s: %.1f ms, peak %ld MB, %.0f minor faults "
-                        "and %.1f ms processor time a file\n",
+                        "and %.1f ms processor time a file (%.2f ms on the interface thread)\n",
                         r + 1, configs[c], configs[c], cold ? ", cold" : "", t, k / 1024,
-                        static_cast<double>(f) / files, u / files);
+                        static_cast<double>(f) / files, u / files, ui / files);
             std::fflush(stdout);
         }
     const double one = bench::median(ms[0]);
@@ -262,9 +270,10 @@ int main(int argc, char** argv) {
         const double t = bench::median(ms[c]);
         std::printf(
             "%2d worker(s): median %8.1f ms for %d transients = %6.0f transients/min, speed-up %5.2f, "
-            "peak memory %ld MB, %.0f minor faults and %.1f ms processor time a file\n",
+            "peak memory %ld MB, %.0f minor faults and %.1f ms processor time a file (%.2f ms on the "
+            "interface thread)\n",
             configs[c], t, files, files * 60000.0 / t, one / t, bench::median(kb[c]) / 1024,
-            bench::median(faults[c]), bench::median(cpu[c]));
+            bench::median(faults[c]), bench::median(cpu[c]), bench::median(uiCpu[c]));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include "peaks/commands/calibration_table.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/signal/kept_arrays.h"
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
@@ -122,9 +124,16 @@ struct RunTally {
     // A write into folder failed (its cause and error just reported by the writer). A full or
     // read-only disk, or a folder the user may not write, stops the run with one message.
     void writeFailed(const std::string& folder, const std::string& target) {
-        const std::string why = os::lastWriteFailureCause();
+        writeFailed(folder, target, os::lastWriteFailureCause(), os::lastWriteFailureError());
+    }
+    void writeFailed(const std::string& folder, const std::string& target, const std::string& why,
+                     int error) {
         fail(fileNameOf(target) + " could not be written: " + (why.empty() ? "write failed" : why));
-        if (stopped() || !batchWriteStopsRun(os::lastWriteFailureError()))
+        stopForWrite(folder, why, error);
+    }
+    // A write into folder failed with error: a full or read-only disk stops the run (once).
+    void stopForWrite(const std::string& folder, const std::string& why, int error) {
+        if (stopped() || !batchWriteStopsRun(error))
             return;
         stopReason = "The run stopped: the folder " + folder + " cannot take the outputs: " + why;
         ui::messagePopup(kFileWriteErrorTitle, stopReason);
@@ -423,6 +432,8 @@ public:
             files_[next_] = std::move(file);
             ++next_;
         }
+        if (next_ >= count)
+            queue_->allHandedOut.store(true, std::memory_order_release);
     }
 
     // Waits, processing events, until file index is done; empty when a Stop ended the wait
@@ -434,6 +445,12 @@ public:
         const std::shared_ptr<File> file = it->second;
         files_.erase(it);
         return wait(*file);
+    }
+
+    // Whether the worker of file index is done (it was handed out and its outcome is there).
+    bool done(int index) const {
+        const auto it = files_.find(index);
+        return it != files_.end() && it->second->worked.load(std::memory_order_acquire);
     }
 
     // Hands one job to the workers at once (a file whose reader asked the user on this thread)
@@ -449,14 +466,32 @@ private:
     static constexpr double kWorkerWaitSeconds = 0.05;
 
     struct File {
-        BatchFileOutcome outcome; // written by the worker before it posts
-        bool done = false;        // user-interface thread only
+        BatchFileOutcome outcome;        // written by the worker before it posts
+        bool done = false;               // user-interface thread only
+        std::atomic<bool> worked{false}; // set by the worker once the outcome is written
+    };
+
+    // The jobs handed to the pool that no worker has started yet, and whether the run has
+    // handed out its last file.
+    struct Queue {
+        std::atomic<int> waiting{0};
+        std::atomic<bool> allHandedOut{false};
     };
 
     void schedule(const std::shared_ptr<File>& file, const std::shared_ptr<BatchFileJob>& job) {
         std::shared_ptr<RunStopSource> stop = stop_;
-        pool_->schedule([file, job, stop] {
+        std::shared_ptr<Queue> queue = queue_;
+        queue->waiting.fetch_add(1, std::memory_order_acq_rel);
+        pool_->schedule([file, job, stop, queue] {
+            queue->waiting.fetch_sub(1, std::memory_order_acq_rel);
             file->outcome = runBatchFileWork(std::move(*job), stop.get());
+            file->worked.store(true, std::memory_order_release);
+            // A worker left without a file of the run gives its kept memory back now, beside
+            // the workers still busy, rather than all of them one after the other when the
+            // run ends.
+            if (queue->allHandedOut.load(std::memory_order_acquire) &&
+                queue->waiting.load(std::memory_order_acquire) == 0)
+                sig::releaseKeptArrays();
             // The post publishes the outcome to the user-interface thread.
             thr::postToUiThread([file] { file->done = true; });
         });
@@ -475,6 +510,7 @@ private:
     int next_ = 0;
     std::map<int, std::shared_ptr<File>> files_;
     std::shared_ptr<RunStopSource> stop_ = std::make_shared<RunStopSource>();
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
     std::unique_ptr<thr::ThreadPool> pool_;
 };
 
@@ -498,6 +534,21 @@ bool awaitFileWork(RunWorkers& pool, int i, int count, MakeJob makeJob, const st
     return work.has_value();
 }
 
+// The peak-list options of a file of the run: the run's range and thresholds (the frequency
+// run's noise threshold as the panel holds it, its peak threshold in single precision).
+BatchPeakListOptions runListOptions(const BatchRunSettings& s, float maxAbundance, int scanIndex,
+                                    int decimals) {
+    BatchPeakListOptions o;
+    o.searchStart = s.pick.searchStart;
+    o.searchEnd = s.pick.searchEnd;
+    o.noiseThreshold = s.pick.noiseThreshold;
+    o.peakThreshold = static_cast<float>(s.pick.peakThreshold);
+    o.maxAbundance = maxAbundance;
+    o.decimals = decimals;
+    o.scanIndex = scanIndex;
+    return o;
+}
+
 // A file's job from the run's settings.
 BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
     BatchFileJob job;
@@ -517,6 +568,19 @@ BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
     if (s.fileType == kFileTypeOdyssey)
         job.pick.baselineOption = false;
     job.autoCalibration = s.autoCalibration;
+    // The plain peak list is the file's own: its worker writes it.
+    if (!s.autoCalibration && s.peakMode != 0) {
+        job.list.wanted = true;
+        job.list.options = runListOptions(s, 0.0F, 0, s.decimals);
+        if (s.frequencyRun) {
+            job.list.path = qfdPeakListPath(path, s.outputFolder.empty() ? 0 : 1, s.outputFolder);
+            if (job.list.path.empty())
+                job.list.wanted = false;
+        } else {
+            job.list.baselineColumn = s.fileType != kFileTypeOdyssey && s.pick.baselineOption;
+            job.list.snColumn = s.pick.snOption;
+        }
+    }
     return job;
 }
 
@@ -590,21 +654,6 @@ void abundanceSums(const std::vector<int>& checked, double& total, double& calib
     }
 }
 
-// The peak-list options of a file of the run: the run's range and thresholds (the frequency
-// run's noise threshold as the panel holds it, its peak threshold in single precision).
-BatchPeakListOptions runListOptions(const BatchRunSettings& s, float maxAbundance, int scanIndex,
-                                    int decimals) {
-    BatchPeakListOptions o;
-    o.searchStart = s.pick.searchStart;
-    o.searchEnd = s.pick.searchEnd;
-    o.noiseThreshold = s.pick.noiseThreshold;
-    o.peakThreshold = static_cast<float>(s.pick.peakThreshold);
-    o.maxAbundance = maxAbundance;
-    o.decimals = decimals;
-    o.scanIndex = scanIndex;
-    return o;
-}
-
 // Everything one run holds: its panel, its settings, its files and what it writes.
 struct RunContext {
     RunPanel rp;
@@ -619,6 +668,10 @@ struct RunContext {
     std::vector<FileGroupStats> groups;
     RunTally tally;
     QuietCounters counters;
+    // The folders of the peak lists named since they were last synced, each with the last
+    // list named into it, and how many lists.
+    std::vector<std::pair<std::string, std::string>> unsyncedFolders;
+    int unsyncedLists = 0;
 
     explicit RunContext(const RunPanel& panel) : rp(panel) {}
     SpectrumRecord& record() const { return rp.qfd ? gBatchQfdRecord : gBatchRecord; }
@@ -771,6 +824,29 @@ std::optional<float> commitProcessAndPick(int panel, int messageControl, const B
     return static_cast<float>(w.pick.maximum);
 }
 
+// Names the plain peak list a worker wrote and synced for the file in work; its folder is
+// synced with the lists named after it (syncNamedLists). 0; -1 after telling a failure (its
+// own "File Error" where the run shows one).
+int commitWrittenList(RunContext& c, const BatchWrittenList& list) {
+    os::clearWriteFailureCause();
+    if (list.writer->commit(os::AtomicFileWriter::FolderSync::Later) == 0) {
+        std::string folder = folderOf(list.writer->targetPath());
+        if (folder.empty())
+            folder = ".";
+        const auto it = std::find_if(c.unsyncedFolders.begin(), c.unsyncedFolders.end(),
+                                     [&folder](const auto& f) { return f.first == folder; });
+        if (it == c.unsyncedFolders.end())
+            c.unsyncedFolders.emplace_back(folder, list.path);
+        else
+            it->second = list.path;
+        ++c.unsyncedLists;
+        return 0;
+    }
+    if (showsWriteError())
+        showFileWriteError(list.path, os::lastWriteFailureCause());
+    return -1;
+}
+
 // The per-file processing and peak-list step of the transient run, for a file (or a Thermo
 // scan, scanIndex) the workers read or took, processed and picked: the status texts,
 // messages, lists and plain peak list from the worker's outcome (the record is gBatchRecord).
@@ -795,6 +871,11 @@ void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, con
     const BatchExtraColumn column = baseline                       ? BatchExtraColumn::Baseline
                                     : !thermo && c.s.pick.snOption ? BatchExtraColumn::Sn
                                                                    : BatchExtraColumn::None;
+    if (w.list) {
+        if (commitWrittenList(c, *w.list) != 0)
+            c.tally.writeFailed(folderOf(path), w.list->path);
+        return;
+    }
     os::clearWriteFailureCause();
     if (saveBatchPeakList(record, path, runListOptions(c.s, *picked, scanIndex, c.s.decimals), column) != 0)
         c.tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, scanIndex));
@@ -810,8 +891,14 @@ void ProcessQFDData(RunContext& c, const std::string& path, const BatchFileOutco
     if (c.s.autoCalibration)
         return;
     status(c.rp.panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
-    os::clearWriteFailureCause();
     const int outputFolderFlag = c.s.outputFolder.empty() ? 0 : 1;
+    if (w.list) {
+        if (commitWrittenList(c, *w.list) != 0)
+            c.tally.writeFailed(outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
+                                fileNameOf(path) + " peak list");
+        return;
+    }
+    os::clearWriteFailureCause();
     if (saveBatchQfdPeakList(gBatchQfdRecord, path, runListOptions(c.s, *picked, 0, c.s.decimals),
                              outputFolderFlag, c.s.outputFolder) != 0)
         c.tally.writeFailed(outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
@@ -904,6 +991,27 @@ int readUnversioned(const std::string& path, SpectrumRecord& record, ReportSink&
     return rc;
 }
 
+// The most peak lists named before their folder is synced.
+constexpr int kMostUnsyncedLists = 16;
+
+// Syncs the folders of the peak lists named since the last sync, so that their names survive
+// a crash (each list was whole on the disk before it was named). A folder that cannot be
+// synced is a failed write of the file in work: a full or read-only disk stops the run.
+void syncNamedLists(RunContext& c) {
+    for (const auto& [folder, lastList] : c.unsyncedFolders) {
+        errno = 0;
+        if (os::syncFolder(folder) == 0)
+            continue;
+        const int error = errno != 0 ? errno : EIO;
+        const std::string why = os::writeFailureCause(error, lastList, false);
+        if (gBatchQuiet == 0 && !batchWriteStopsRun(error))
+            showFileWriteError(lastList, why);
+        c.tally.writeFailed(folder, lastList, why, error);
+    }
+    c.unsyncedFolders.clear();
+    c.unsyncedLists = 0;
+}
+
 // The run over the files of one panel: steps F1-F12 for every file in list order, each file
 // read, processed and picked by the workers (a reader that asks the user reads on this
 // thread first), then committed here in order. Ends with step 8.
@@ -940,6 +1048,7 @@ void runFiles(RunContext& c) {
                 if (gBatchStop != 0)
                     continue;
                 BatchFileJob job = makeJob(i);
+                job.list.options.scanIndex = k;
                 RecordingSink readSink;
                 const int rc = Get_Xcalibur_Data(path, job.record, k + 1, readSink);
                 const std::string scan = os::formatC("Scan %d", k + 1);
@@ -993,6 +1102,10 @@ void runFiles(RunContext& c) {
                 maxima = batchWindowMaxima({}, {}, c.windows);
             c.maxTable.append(maxTableRow(path, maxima, c.maxOptions), c.tally);
         }
+        // The lists' folders are synced once for the files committed without a wait: when the
+        // next file is not done yet, after a number of lists, and at the end.
+        if (i + 1 >= count || c.tally.stopped() || !pool.done(i + 1) || c.unsyncedLists >= kMostUnsyncedLists)
+            syncNamedLists(c);
         countQuietFile(c.counters, c.tally.endFile(), i, count);
         if (loaded(c.rp.panel))
             ui::setCtrlVal(c.rp.panel, c.rp.finished, i + 1);
@@ -1000,6 +1113,7 @@ void runFiles(RunContext& c) {
         if (c.tally.stopped() || queuedStopConfirmed(c.rp) || stopRequested(c.rp))
             break;
     }
+    syncNamedLists(c);
     pool.finish();
     c.record() = SpectrumRecord{};
     discardPeakList();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,39 @@ TEST_F(BatchFileWork, AFrequencyFileIsPickedWithThePresetTermsAndATransientOnlyB
     EXPECT_TRUE(asTransient.processed);
     EXPECT_EQ(asTransient.record.domain, kDomainFrequency);
     EXPECT_TRUE(asTransient.picked);
+}
+
+// The work writes a picked file's plain list whole and synced, with no name until its commit
+// names it; work that is dropped leaves nothing.
+TEST_F(BatchFileWork, APickedFilesListIsWrittenByTheWorkAndNamedOnlyByItsCommit) {
+    const std::string dat = transientFile();
+    BatchFileJob j = job(BatchRunKind::Transient, dat);
+    j.list.wanted = true;
+    j.list.options.decimals = 4;
+    j.list.snColumn = true;
+    const std::string listPath = folder + "/t_dat.pks";
+    {
+        const BatchFileOutcome dropped = runBatchFileWork(j, nullptr);
+        ASSERT_TRUE(dropped.list.has_value());
+    }
+    EXPECT_FALSE(std::filesystem::exists(listPath));
+    BatchFileOutcome w = runBatchFileWork(j, nullptr);
+    ASSERT_TRUE(w.picked);
+    ASSERT_TRUE(w.list.has_value());
+    EXPECT_EQ(w.list->path, listPath);
+    EXPECT_FALSE(std::filesystem::exists(listPath));
+    ASSERT_EQ(w.list->writer->commit(), 0);
+    BatchPeakListOptions o = j.list.options;
+    o.maxAbundance = static_cast<float>(w.pick.maximum);
+    std::ifstream in(listPath, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, batchPeakListText(w.record, o, BatchExtraColumn::Sn));
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+
+    // Auto-calibration writes its list after the calibration, not here.
+    j.autoCalibration = true;
+    EXPECT_FALSE(runBatchFileWork(j, nullptr).list.has_value());
 }
 
 TEST_F(BatchFileWork, MessagesKeepTheirStepAndAStoppedRunReadsNothing) {

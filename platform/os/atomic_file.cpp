@@ -258,14 +258,32 @@ bool AtomicFileWriter::write(const void* data, std::size_t size) {
     return !failed_;
 }
 
-int AtomicFileWriter::commit() {
-    if (!file_)
+int AtomicFileWriter::seal() {
+    if (!file_ || failed_)
         return -1;
-    bool ok = !failed_;
-    if (ok && (std::fflush(file_) != 0 || std::ferror(file_) || fsync(fileno(file_)) != 0)) {
+    if (sealed_)
+        return 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_) || fsync(fileno(file_)) != 0) {
         fail(errno);
-        ok = false;
+        return -1;
     }
+    sealed_ = true;
+    return 0;
+}
+
+int AtomicFileWriter::commit(FolderSync folderSync) {
+    if (!file_) {
+        // A failed open() or seal() told on this thread too.
+        if (failed_) {
+            tLastWriteFailureCause = cause_;
+            tLastWriteFailureError = error_;
+        }
+        return -1;
+    }
+    bool ok = !failed_;
+    if (ok && !sealed_ && seal() != 0)
+        ok = false;
+    sealed_ = false;
     if (ok && unnamed_ && nameUnnamedFile() != 0) {
         fail(errno, true);
         ok = false;
@@ -288,6 +306,8 @@ int AtomicFileWriter::commit() {
         tLastWriteFailureError = error_;
         return -1;
     }
+    if (folderSync == FolderSync::Later)
+        return 0;
     const std::string folder = folderPart(target_);
     if (syncFolder(folder.empty() ? std::string(".") : folder) != 0) {
         fail(errno);
@@ -297,6 +317,7 @@ int AtomicFileWriter::commit() {
 }
 
 void AtomicFileWriter::discard() {
+    sealed_ = false;
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;

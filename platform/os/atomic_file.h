@@ -47,10 +47,23 @@ public:
     bool write(const void* data, std::size_t size);
     bool write(std::string_view text) { return write(text.data(), text.size()); }
 
-    // Flushes, syncs and renames the file into place, then syncs the folder so that
-    // the new name survives a crash. 0 on success; -1 when anything failed: before the
-    // rename the target is untouched and the temporary file removed.
-    int commit();
+    // Flushes and syncs what was written, so that commit() has only to name the file: the
+    // slow part of a commit, for a thread other than the one that commits. The file still has
+    // no name in the folder (or its hidden one). 0; -1 when a write or the sync failed, and
+    // commit() then fails with that cause, removing the file.
+    int seal();
+
+    // When commit() syncs the folder.
+    enum class FolderSync {
+        Now,   // before it returns
+        Later, // the caller syncs it (os::syncFolder), once for the files it committed into
+               // the folder since; the file is whole and named already
+    };
+    // Flushes, syncs (unless sealed) and renames the file into place, then syncs the folder
+    // so that the new name survives a crash. 0 on success; -1 when anything failed (also a
+    // failed open() or seal(), whose cause it reports again on the calling thread): before
+    // the rename the target is untouched and the temporary file removed.
+    int commit(FolderSync folderSync = FolderSync::Now);
     // Drops what was written; the target is untouched.
     void discard();
 
@@ -77,6 +90,7 @@ private:
     int error_ = 0; // the error number behind cause_
     std::FILE* file_ = nullptr;
     bool failed_ = false; // a write failed: commit replaces nothing
+    bool sealed_ = false; // flushed and synced: commit only names the file
 };
 
 // The cause of a failed write of target with the system's error number: the system's own

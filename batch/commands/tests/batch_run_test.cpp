@@ -637,6 +637,38 @@ private:
     ui::PopupBackend* next_;
 };
 
+// Each peak list is whole on the disk before it is named, and the folder is synced after the
+// last list is named, before the run ends; on many workers the folder is synced for several
+// lists at once, never for more than sixteen.
+TEST_F(BatchRunOfForty, EveryNamedListReachesTheDiskWithItsFolderBeforeTheRunEnds) {
+    const std::vector<std::string> paths = writeForty();
+    for (int workers : {1, 8}) {
+        gBatchWorkerCount = workers;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".pks")
+                std::filesystem::remove(entry.path());
+        std::vector<int> listsAtEachSync;
+        os::setSyncObserverForTesting([&](const std::string& path) {
+            std::error_code error;
+            if (!std::filesystem::equivalent(path, folder, error))
+                return;
+            int lists = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                lists += entry.path().extension() == ".pks" ? 1 : 0;
+            listsAtEachSync.push_back(lists);
+        });
+        openPanel(paths);
+        expectEachFailureOnce();
+        popups().expectMessage("Batch Finished", ui::containing("Files processed: 37\n"));
+        EXPECT_EQ(process(), 0);
+        os::setSyncObserverForTesting({});
+        ASSERT_FALSE(listsAtEachSync.empty()) << workers;
+        EXPECT_EQ(listsAtEachSync.back(), 37) << workers;
+        for (std::size_t k = 1; k < listsAtEachSync.size(); ++k)
+            EXPECT_LE(listsAtEachSync[k] - listsAtEachSync[k - 1], 16) << workers << " sync " << k;
+    }
+}
+
 TEST_F(BatchRunOfForty, QuietRunKeepsItsTalliesAndNamesEachFailureAtTheEnd) {
     gBatchWorkerCount = 8;
     const std::vector<std::string> paths = writeForty();
@@ -827,6 +859,52 @@ TEST_F(BatchRun, AFullDiskStopsTheRunOnceAndTheClosingMessageCountsWhatWasNotRea
         const std::string table = readText(file(name));
         EXPECT_EQ(rowsOf(table, folder + "/s_"), processed) << name << "\n" << table;
         EXPECT_TRUE(table.empty() || table.back() == '\n') << name;
+    }
+}
+
+// Without auto-calibration the workers write the lists ahead of the run's order; the first
+// list in that order that finds the disk full stops the run once, and no list after it is
+// named, whichever of them a worker had written already.
+TEST_F(BatchRun, AFullDiskStopsARunOfWorkersOnceAndNoListPastTheFailureIsNamed) {
+    gBatchWorkerCount = 4;
+    std::vector<std::string> paths;
+    std::set<std::string> inputs;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back(file(os::formatC("p_%d.dat", i)));
+        inputs.insert(os::formatC("p_%d.dat", i));
+        writeTransient(paths.back(), 20, static_cast<std::uint64_t>(i + 1), 0.0, 16384);
+    }
+    openPanel(paths);
+    popups().expectMessage("File Error", "The run stopped: the folder " + folder +
+                                             "/ cannot take the outputs: No space left on device");
+    popups().expectMessage("Batch Finished", ui::containing("\nFiles failed: 1\n"));
+    {
+        SmallDisk disk(8000); // the settings and a few lists
+        EXPECT_EQ(process(), 0);
+    }
+    const std::string closing = lastShown(popups().shown(), "Batch Finished");
+    int processed = -1, failed = -1, notReached = -1;
+    ASSERT_EQ(
+        std::sscanf(closing.c_str(),
+                    "Batch File Processing Finished.\n\nFiles processed: %d\nFiles failed: %d\nFiles not "
+                    "reached: %d",
+                    &processed, &failed, &notReached),
+        3)
+        << closing;
+    EXPECT_EQ(processed + failed + notReached, 10);
+    EXPECT_NE(
+        closing.find(os::formatC("\np_%d.dat: p_%d_dat.pks could not be written: No space left on device",
+                                 processed, processed)),
+        std::string::npos)
+        << closing;
+    const std::map<std::string, std::string> left = outputsOf(folder, inputs);
+    for (const auto& [name, bytes] : left)
+        EXPECT_EQ(name.find(".qv-"), std::string::npos) << name;
+    for (int i = 0; i < 10; ++i) {
+        const std::string list = os::formatC("p_%d_dat.pks", i);
+        EXPECT_EQ(left.count(list), i < processed ? 1u : 0u) << list;
+        if (i < processed)
+            expectWholePeakList(file(list));
     }
 }
 

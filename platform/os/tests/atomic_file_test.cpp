@@ -11,6 +11,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -147,6 +149,43 @@ TEST(AtomicFile, AFullDiskOfATestFailsTheWriteAndKeepsTheOldFile) {
     os::setDiskSpaceForTesting(std::nullopt);
     EXPECT_EQ(readAll(target), "old");
     EXPECT_EQ(entries(tmp.path()), 1u);
+}
+
+// A file written and sealed on one thread is named by a commit on another, which also tells
+// the cause of a write or an open that failed on the first.
+TEST(AtomicFile, AFileSealedOnAWorkerIsNamedAndItsFailureToldByTheCommittingThread) {
+    TestFolder tmp;
+    const std::string good = tmp / "good.pks";
+    const std::string full = tmp / "full.pks";
+    const std::string nowhere = tmp / "missing/x.pks";
+    os::AtomicFileWriter writers[3];
+    std::thread worker([&] {
+        ASSERT_EQ(writers[0].open(good), 0);
+        EXPECT_TRUE(writers[0].write(std::string_view("whole\r\n")));
+        EXPECT_EQ(writers[0].seal(), 0);
+        os::setDiskSpaceForTesting(2);
+        ASSERT_EQ(writers[1].open(full), 0);
+        EXPECT_FALSE(writers[1].write(std::string_view("too long")));
+        EXPECT_EQ(writers[1].seal(), -1);
+        os::setDiskSpaceForTesting(std::nullopt);
+        EXPECT_EQ(writers[2].open(nowhere), -1);
+    });
+    worker.join();
+    EXPECT_FALSE(fs::exists(good)) << "no name before the commit";
+    os::clearWriteFailureCause();
+    ASSERT_EQ(writers[0].commit(), 0);
+    EXPECT_EQ(readAll(good), "whole\r\n");
+    const struct {
+        int writer;
+        int error;
+    } failures[] = {{1, ENOSPC}, {2, ENOENT}};
+    for (const auto& f : failures) {
+        os::clearWriteFailureCause();
+        EXPECT_EQ(writers[f.writer].commit(), -1) << f.writer;
+        EXPECT_EQ(os::lastWriteFailureError(), f.error) << f.writer;
+        EXPECT_EQ(os::lastWriteFailureCause(), std::error_code(f.error, std::generic_category()).message());
+    }
+    EXPECT_EQ(entries(tmp.path()), 1u) << "the failed files leave nothing";
 }
 
 TEST(AtomicFile, RefusesToWriteOverTheFileBeingRead) {
