@@ -26,13 +26,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QScrollBar>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -270,9 +270,9 @@ TEST_F(FirstHourOnScreen, TiledAndPhasedSpectrumWindowsShowEveryReadOut) {
     for (std::size_t i = 0; i < tiled.size(); ++i) {
         const QRect r = tiled[i]->geometry();
         const QRect shown = area->viewport()->rect();
-        EXPECT_TRUE(shown.contains(r)) << "tiled window " << i << " at " << r.x() << "," << r.y() << " "
-                                       << r.width() << "x" << r.height() << " in an area of "
-                                       << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(shown.contains(r))
+            << "tiled window " << i << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+            << r.height() << " in an area of " << shown.width() << "x" << shown.height();
     }
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(area->verticalScrollBar()->isVisible());
@@ -309,9 +309,9 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
             << windowRectOf(panel).width() << "x" << windowRectOf(panel).height() << " on a screen of "
             << area.width() << "x" << area.height();
         const QRect frame = w->frameGeometry();
-        EXPECT_TRUE(area.contains(frame)) << "framed window " << frame.x() << "," << frame.y() << " "
-                                          << frame.width() << "x" << frame.height() << " on a screen of "
-                                          << area.width() << "x" << area.height();
+        EXPECT_TRUE(area.contains(frame))
+            << "framed window " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " on a screen of " << area.width() << "x" << area.height();
         // A window manager puts the title, often in bold, beside an icon and three buttons of
         // the title bar's height, with some space around them.
         const int titleBar = std::max(w->geometry().top() - frame.top(), 22);
@@ -354,8 +354,7 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
         if (over.isEmpty())
             continue;
         EXPECT_NE(QGuiApplication::topLevelAt(over.center()), main->windowHandle())
-            << "the main window covers the tool window at " << over.center().x() << ","
-            << over.center().y();
+            << "the main window covers the tool window at " << over.center().x() << "," << over.center().y();
     }
 }
 
