@@ -11,10 +11,12 @@
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
+#include "program/spectrum_state.h"
 #include "transform/commands/absorption_phasing_commands.h"
 #include "windows/panel_layout.h"
 
 #include "panels/plotting.h"
+#include "panels/roroziri.h"
 
 #include "platform/qtui/panel_window.h"
 #include "platform/qtui/tests/test_application.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/resource_def.h"
 #include "platform/ui/resource_registry.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/user_input.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -137,8 +140,29 @@ protected:
         return gSpectrumSlots[0].panel;
     }
 
-    // Opens count windows: the first on a decaying tone whose file carries a chirp's
-    // excitation, so that it can be phased, the others on plain transients.
+    // The header of a data file of 4096 points whose experiment script has a chirp's
+    // excitation, so that it can be phased; extra lines go before its data marker.
+    static std::string phasableHeader(const std::string& extra = {}) {
+        return "Trevalon Data File v4.00\r\nData Points: 4096\r\nStorage Type: float\r\n"
+               "bandwidth: 1000000\r\n" +
+               extra +
+               "time: 0.002\r\nexcite:\r\nemode: chirp\r\n"
+               "lowfreq: 100000\r\nhighfreq: 1000000\r\nsweeprate: 150\r\ntime: 0.0001\r\n"
+               "time: 0.0005\r\ndetect:\r\ndbandwidth: 1000000\r\nData:\r\n";
+    }
+
+    // 4096 samples of a decaying tone, shifted in phase by the given angle.
+    static std::string decayingTone(double phase = 0.0) {
+        std::string block;
+        for (int i = 0; i < 4096; ++i) {
+            const float x = static_cast<float>(std::cos(0.4 * M_PI * i + phase) * std::exp(-i / 2000.0));
+            block.append(reinterpret_cast<const char*>(&x), sizeof x);
+        }
+        return block;
+    }
+
+    // Opens count windows: the first on a decaying tone that can be phased, the others on
+    // plain transients.
     bool openSpectra(int count) {
         std::vector<std::string> paths;
         for (int i = 0; i < count; ++i) {
@@ -146,15 +170,7 @@ protected:
             if (i > 0)
                 program_test::writeTransient(paths.back(), 4096);
         }
-        std::string text = "Trevalon Data File v4.00\r\nData Points: 4096\r\nStorage Type: float\r\n"
-                           "bandwidth: 1000000\r\ntime: 0.002\r\nexcite:\r\nemode: chirp\r\n"
-                           "lowfreq: 100000\r\nhighfreq: 1000000\r\nsweeprate: 150\r\ntime: 0.0001\r\n"
-                           "time: 0.0005\r\ndetect:\r\ndbandwidth: 1000000\r\nData:\r\n";
-        for (int i = 0; i < 4096; ++i) {
-            const float x = static_cast<float>(std::cos(0.4 * M_PI * i) * std::exp(-i / 2000.0));
-            text.append(reinterpret_cast<const char*>(&x), sizeof x);
-        }
-        program_test::writeText(paths.front(), text);
+        program_test::writeText(paths.front(), phasableHeader() + decayingTone());
         for (const std::string& path : paths)
             if (ui::userDropFiles(gMainPanel, {path}) != ui::UIE_OK)
                 return false;
@@ -276,6 +292,28 @@ TEST_F(FirstHourOnScreen, TiledAndPhasedSpectrumWindowsShowEveryReadOut) {
     }
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+}
+
+// The road a user takes to an absorption-mode spectrum: a data file of two signals opens as a
+// phasing set, and Spectrum > Process then phases it in the window of the first signal.
+TEST_F(FirstHourOnScreen, ADualFileProcessedFromTheMenuShowsItsAbsorptionSpectrumWithEveryReadOut) {
+    ASSERT_GT(gMainPanel, 0);
+    const std::string path = root_ + "/dual.dat";
+    program_test::writeText(path, phasableHeader("Collection Mode: SED\r\n") + decayingTone() +
+                                      "\r\nSED Data:\r\n" + decayingTone(M_PI / 2));
+    ASSERT_EQ(ui::userDropFiles(gMainPanel, {path}), ui::UIE_OK);
+    settle();
+    ASSERT_EQ(gPhasingMode, 1);
+    ASSERT_GE(gPhaseSlot, 0);
+    const SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)];
+    ASSERT_EQ(ui::userSelectMenuItem(gMainMenuBar, PARENTMENU_PROCESS_GO), ui::UIE_OK);
+    settle();
+    EXPECT_EQ(slot.spectrum.phased, 1);
+    bool scoreShown = false;
+    ui::getCtrlVisible(slot.panel, PLOTPANEL_SCORE, scoreShown);
+    EXPECT_TRUE(scoreShown);
+    for (const std::string& fault : misplacedReadouts(*view_, slot.panel))
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFrontOfTheMainWindow) {
