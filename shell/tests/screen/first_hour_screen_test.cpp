@@ -6,7 +6,9 @@
 // panels: each shown window lies, with the frame the window manager gives it, inside the
 // screen's available area, its title and its controls' texts fit, and the tool windows stay
 // in front of the main window, also after a click on its menu bar. Tiled spectrum windows
-// lie inside the main window's area for them, which then shows no scroll bar.
+// lie inside the main window's area for them, which then shows no scroll bar; a spectrum
+// phased into absorption mode, by the panel's command or by Spectrum > Process on a dual
+// data file, shows every read-out whole.
 #include "shell/tests/program_test_env.h"
 
 #include "program/program_handles.h"
