@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libfftw3-dev zlib1g-dev libminizip-dev nlohmann-json3-dev libemf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-liberation
+  openbox      # the window manager of the screen tests (on Xvfb)
   locales-all  # a decimal-comma locale (de_DE.UTF-8) for the test that numbers in files keep the point
   dpkg-dev     # dpkg-shlibdeps, for the Debian package
   clang-format # the code style CI checks

@@ -23,10 +23,27 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace qtui {
+
+namespace {
+
+// The frame moved into the area along each axis on which it fits, else to the area's start.
+QRect keptInside(QRect frame, const QRect& area) {
+    const auto kept = [](int start, int length, int areaStart, int areaLength) {
+        if (length >= areaLength)
+            return areaStart;
+        return std::clamp(start, areaStart, areaStart + areaLength - length);
+    };
+    frame.moveTo(kept(frame.x(), frame.width(), area.x(), area.width()),
+                 kept(frame.y(), frame.height(), area.y(), area.height()));
+    return frame;
+}
+
+} // namespace
 
 PanelWindow::PanelWindow(View& view, int panel, Host host, QWidget* parent)
     : QMainWindow(parent, host == Host::TopLevel ? Qt::Window : Qt::Widget), view_(view), panel_(panel),
@@ -245,10 +262,19 @@ void PanelWindow::applyGeometry(const ui::Panel& p) {
             l->activate();
         const QMargins m = sub_->contentsMargins();
         const QPoint inViewport = mdi->viewport()->mapFrom(parentWindow, QPoint(p.left, p.top));
-        const QRect frame(inViewport.x() - m.left(), inViewport.y() - m.top(), w + m.left() + m.right(),
-                          h + m.top() + m.bottom());
-        if (sub_->geometry() != frame)
-            sub_->setGeometry(frame);
+        QRect frame(inViewport.x() - m.left(), inViewport.y() - m.top(), w + m.left() + m.right(),
+                    h + m.top() + m.bottom());
+        if (sub_->geometry() != frame) {
+            // Where the program places the window, its frame stays inside the part of the
+            // area that shows: tiled windows whose frames overlap by a frame's width would
+            // reach past the area's edges by part of a frame, and the area would scroll. The
+            // window keeps its size; one larger than the area keeps its top left corner in it.
+            // A place the window already has (one the user dragged it to) is kept as it is.
+            if (parentWindow->isVisible())
+                frame = keptInside(frame, QRect(QPoint(0, 0), mdi->maximumViewportSize()));
+            if (sub_->geometry() != frame)
+                sub_->setGeometry(frame);
+        }
         if (size() != QSize(w, h))
             resize(w, h);
         break;
@@ -265,6 +291,10 @@ void PanelWindow::syncVisible(const ui::Panel& p) {
             applyOwner();
             show();
             raise();
+            // A window manager frames the window before it shows it: its measures are taken
+            // again when the window is exposed.
+            if (QWindow* native = windowHandle())
+                native->installEventFilter(this);
             reportFrameMeasures();
         } else if (!p.visible && isVisible()) {
             hide();
@@ -353,15 +383,24 @@ void PanelWindow::reportFrameMeasures() {
     } else if (host_ == Host::TopLevel && isVisible()) {
         const QRect outer = frameGeometry();
         const QRect inner = geometry();
-        // Without a window manager's frame the model keeps its measures.
+        // Without a window manager's frame the model keeps its measures. The model has one
+        // thickness for the sides and the bottom of the frame: the thickest of them (window
+        // managers often draw a grip along the bottom), so that a window it keeps inside the
+        // screen is inside with all of its frame.
         if (outer != inner) {
             titleBar = inner.top() - outer.top();
-            frame = inner.left() - outer.left();
+            frame = std::max({inner.left() - outer.left(), outer.right() - inner.right(),
+                              outer.bottom() - inner.bottom()});
         }
     }
     if (titleBar != p->titleBarThickness || frame != p->frameThickness) {
         View::Syncing guard(view_);
         ui::setPanelFrameMeasures(panel_, titleBar, frame, p->menuBarHeight);
+        // The window was placed inside the screen with the measures of before; placed again
+        // with the window manager's, it stays there (a place inside stays as it is).
+        if (host_ == Host::TopLevel)
+            if (const ui::Panel* now = ui::findPanel(panel_))
+                ui::setPanelPos(panel_, now->top, now->left);
     }
 }
 
@@ -488,6 +527,8 @@ bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
     // goes: the child panels keep their places in the panel's coordinates.
     if (event->type() == QEvent::Move && watched == watchedMdi_)
         placeChildren();
+    if (event->type() == QEvent::Expose && host_ == Host::TopLevel && watched == windowHandle())
+        reportFrameMeasures();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -54,7 +54,7 @@ const std::map<std::string, std::string> kWidestText = {
     {"plotting.uir/PLOTPANEL/CTERM", "C Shift -180"},
     {"plotting.uir/PLOTPANEL/DROP", "Drop -0.999999"},
     {"plotting.uir/PLOTPANEL/RP", "12345678"},
-    {"plotting.uir/PLOTPANEL/SCORE", "PhaseScore -1.84829034e+10"},
+    {"plotting.uir/PLOTPANEL/SCORE", "PhaseScore 10994905249.760805"},
     {"plotting.uir/PLOTPANEL/A", "Sweeprate -150.000000"},
     {"plotting.uir/PLOTPANEL/B", "Total_delay 0.123456"},
 };

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -181,6 +182,53 @@ TEST_F(Panels, AChildWindowTheUserActivatesOrResizesTellsItsPanel) {
     frame->close();
     EXPECT_EQ(calls(), (std::vector<Call>{{plots[0], 0, ui::EVENT_CLOSE, 0, 0}}));
     EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(Panels, AChildPlacedPastItsParentsAreaByPartOfItsFrameShowsInsideIt) {
+    const int parent = ui::loadPanel(0, "roroziri.uir", PARENT);
+    ui::displayPanel(parent);
+    const int plot = ui::loadPanel(parent, "plotting.uir", PLOTPANEL);
+    ui::setPanelSize(plot, 300, 400);
+    ui::displayPanel(plot);
+    settle();
+    QMdiArea* mdi = view().panelWindow(parent)->mdiArea();
+    QWidget* frame = view().panelFrame(plot);
+    const QMargins m = frame->contentsMargins();
+    ASSERT_GT(m.left(), 1);
+    const QRect shown(QPoint(0, 0), mdi->maximumViewportSize());
+    const QPoint areaInParent = mdi->viewport()->mapTo(view().panelWindow(parent), QPoint(0, 0));
+
+    // Half a frame past the left edge, then past the right and the bottom edge: the window
+    // keeps its size and moves in by as much; the model keeps the place it was given.
+    struct Case {
+        int top, left;
+        QPoint frameAt;
+    };
+    const int right = areaInParent.x() + shown.width() - 400 - m.right() / 2;
+    const int bottom = areaInParent.y() + shown.height() - 300 - m.bottom() / 2;
+    const int top = areaInParent.y() + m.top() + 10;
+    for (const Case& c :
+         {Case{top, areaInParent.x() + m.left() / 2, QPoint(0, 10)},
+          Case{bottom, right, QPoint(shown.width() - frame->width(), shown.height() - frame->height())}}) {
+        ui::setPanelPos(plot, c.top, c.left);
+        settle();
+        EXPECT_EQ(frame->geometry().topLeft(), c.frameAt);
+        EXPECT_EQ(view().panelWindow(plot)->size(), QSize(400, 300));
+        EXPECT_TRUE(shown.contains(frame->geometry()));
+        EXPECT_FALSE(mdi->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(mdi->verticalScrollBar()->isVisible());
+        int left = 0;
+        ui::getPanelLeft(plot, left);
+        EXPECT_EQ(left, c.left);
+    }
+
+    // A place the user drags the window to stays, past the edge as well.
+    frame->move(-30, 40);
+    settle();
+    EXPECT_EQ(frame->pos(), QPoint(-30, 40));
+    int left = 0;
+    ui::getPanelLeft(plot, left);
+    EXPECT_EQ(left, areaInParent.x() - 30 + m.left());
 }
 
 TEST_F(Panels, PressingAButtonRunsItsCallbackWithTheCommitEvent) {

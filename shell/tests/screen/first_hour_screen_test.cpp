@@ -1,18 +1,24 @@
-// The windows a user opens in a first hour, shown by the Qt view on a laptop's screen (the
-// offscreen platform with the screen of the program's CTest entry: 1280×800, 1366×768 or
-// 1600×1000, no window manager): the main window with a spectrum window, the processing,
-// peak search, calibration, Kendrick, formula, petroleomics, batch, phasing and mass
-// determination panels. Each shown window lies inside the screen's available area, its
-// title and its controls' texts fit, and the tool windows stay owned by the main window,
-// also after a click on its menu bar.
+// The windows a user opens in a first hour, shown by the Qt view on a laptop's screen: the
+// X11 platform on a virtual X server with a window manager, whose screen is that of the
+// program's CTest entry (1280×800, 1366×768 or 1600×1000; run_on_x_server.sh beside this
+// file starts both). The main window with a spectrum window, the processing, peak search,
+// calibration, Kendrick, formula, petroleomics, batch, phasing and mass determination
+// panels: each shown window lies, with the frame the window manager gives it, inside the
+// screen's available area, its title and its controls' texts fit, and the tool windows stay
+// in front of the main window, also after a click on its menu bar. Tiled spectrum windows
+// lie inside the main window's area for them, which then shows no scroll bar; a spectrum
+// phased into absorption mode, by the panel's command or by Spectrum > Process on a dual
+// data file, shows every read-out whole.
 #include "shell/tests/program_test_env.h"
 
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
+#include "program/spectrum_state.h"
 #include "transform/commands/absorption_phasing_commands.h"
 #include "windows/panel_layout.h"
 
 #include "panels/plotting.h"
+#include "panels/roroziri.h"
 
 #include "platform/qtui/panel_window.h"
 #include "platform/qtui/tests/test_application.h"
@@ -21,13 +27,17 @@
 #include "platform/ui/resource_def.h"
 #include "platform/ui/resource_registry.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/user_input.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -73,6 +83,8 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         qtuitest::application();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "the screen tests run on an X server with a window manager: run_on_x_server.sh";
         qtui::ViewOptions options;
         options.dialogs = false;
         view_ = &qtui::attachView(qtuitest::application(), options);
@@ -89,6 +101,19 @@ protected:
     static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Waits, a few seconds at most, until the window manager has framed and shown every
+    // window given; false when it has not.
+    static bool framed(const std::vector<QWidget*>& windows) {
+        return QTest::qWaitFor(
+            [&windows] {
+                return std::all_of(windows.begin(), windows.end(), [](QWidget* w) {
+                    return w->windowHandle() && w->windowHandle()->isExposed() &&
+                           w->frameGeometry() != w->geometry();
+                });
+            },
+            5000);
     }
 
     // The loaded panel of a resource's constant, loaded and shown when none is.
@@ -117,8 +142,29 @@ protected:
         return gSpectrumSlots[0].panel;
     }
 
-    // Opens count windows: the first on a decaying tone whose file carries a chirp's
-    // excitation, so that it can be phased, the others on plain transients.
+    // The header of a data file of 4096 points whose experiment script has a chirp's
+    // excitation, so that it can be phased; extra lines go before its data marker.
+    static std::string phasableHeader(const std::string& extra = {}) {
+        return "Trevalon Data File v4.00\r\nData Points: 4096\r\nStorage Type: float\r\n"
+               "bandwidth: 1000000\r\n" +
+               extra +
+               "time: 0.002\r\nexcite:\r\nemode: chirp\r\n"
+               "lowfreq: 100000\r\nhighfreq: 1000000\r\nsweeprate: 150\r\ntime: 0.0001\r\n"
+               "time: 0.0005\r\ndetect:\r\ndbandwidth: 1000000\r\nData:\r\n";
+    }
+
+    // 4096 samples of a decaying tone, shifted in phase by the given angle.
+    static std::string decayingTone(double phase = 0.0) {
+        std::string block;
+        for (int i = 0; i < 4096; ++i) {
+            const float x = static_cast<float>(std::cos(0.4 * M_PI * i + phase) * std::exp(-i / 2000.0));
+            block.append(reinterpret_cast<const char*>(&x), sizeof x);
+        }
+        return block;
+    }
+
+    // Opens count windows: the first on a decaying tone that can be phased, the others on
+    // plain transients.
     bool openSpectra(int count) {
         std::vector<std::string> paths;
         for (int i = 0; i < count; ++i) {
@@ -126,15 +172,7 @@ protected:
             if (i > 0)
                 program_test::writeTransient(paths.back(), 4096);
         }
-        std::string text = "Trevalon Data File v4.00\r\nData Points: 4096\r\nStorage Type: float\r\n"
-                           "bandwidth: 1000000\r\ntime: 0.002\r\nexcite:\r\nemode: chirp\r\n"
-                           "lowfreq: 100000\r\nhighfreq: 1000000\r\nsweeprate: 150\r\ntime: 0.0001\r\n"
-                           "time: 0.0005\r\ndetect:\r\ndbandwidth: 1000000\r\nData:\r\n";
-        for (int i = 0; i < 4096; ++i) {
-            const float x = static_cast<float>(std::cos(0.4 * M_PI * i) * std::exp(-i / 2000.0));
-            text.append(reinterpret_cast<const char*>(&x), sizeof x);
-        }
-        program_test::writeText(paths.front(), text);
+        program_test::writeText(paths.front(), phasableHeader() + decayingTone());
         for (const std::string& path : paths)
             if (ui::userDropFiles(gMainPanel, {path}) != ui::UIE_OK)
                 return false;
@@ -230,6 +268,54 @@ TEST_F(FirstHourOnScreen, TiledAndPhasedSpectrumWindowsShowEveryReadOut) {
         for (const std::string& fault : misplacedReadouts(*view_, panel))
             ADD_FAILURE() << fault;
     }
+
+    // The tiled windows, frames included, lie inside the part of the main window's area that
+    // it shows, so that it needs no scroll bar.
+    QMdiArea* area = view_->panelWindow(gMainPanel)->mdiArea();
+    std::vector<QWidget*> tiled;
+    for (int slot = 0; slot < 4; ++slot)
+        tiled.push_back(view_->panelFrame(gSpectrumSlots[static_cast<std::size_t>(slot)].panel));
+    const auto inside = [&] {
+        return std::all_of(tiled.begin(), tiled.end(),
+                           [&](QWidget* w) { return area->viewport()->rect().contains(w->geometry()); });
+    };
+    const auto noScrollBar = [&] {
+        return !area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible();
+    };
+    // The area shows its scroll bars after the windows moved: the check waits for them.
+    const bool settled = QTest::qWaitFor([&] { return inside() && noScrollBar(); }, 1000);
+    EXPECT_TRUE(settled);
+    for (std::size_t i = 0; i < tiled.size(); ++i) {
+        const QRect r = tiled[i]->geometry();
+        const QRect shown = area->viewport()->rect();
+        EXPECT_TRUE(shown.contains(r))
+            << "tiled window " << i << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+            << r.height() << " in an area of " << shown.width() << "x" << shown.height();
+    }
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+}
+
+// The road a user takes to an absorption-mode spectrum: a data file of two signals opens as a
+// phasing set, and Spectrum > Process then phases it in the window of the first signal.
+TEST_F(FirstHourOnScreen, ADualFileProcessedFromTheMenuShowsItsAbsorptionSpectrumWithEveryReadOut) {
+    ASSERT_GT(gMainPanel, 0);
+    const std::string path = root_ + "/dual.dat";
+    program_test::writeText(path, phasableHeader("Collection Mode: SED\r\n") + decayingTone() +
+                                      "\r\nSED Data:\r\n" + decayingTone(M_PI / 2));
+    ASSERT_EQ(ui::userDropFiles(gMainPanel, {path}), ui::UIE_OK);
+    settle();
+    ASSERT_EQ(gPhasingMode, 1);
+    ASSERT_GE(gPhaseSlot, 0);
+    const SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(gPhaseSlot)];
+    ASSERT_EQ(ui::userSelectMenuItem(gMainMenuBar, PARENTMENU_PROCESS_GO), ui::UIE_OK);
+    settle();
+    EXPECT_EQ(slot.spectrum.phased, 1);
+    bool scoreShown = false;
+    ui::getCtrlVisible(slot.panel, PLOTPANEL_SCORE, scoreShown);
+    EXPECT_TRUE(scoreShown);
+    for (const std::string& fault : misplacedReadouts(*view_, slot.panel))
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFrontOfTheMainWindow) {
@@ -248,21 +334,27 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
     ASSERT_NE(main, nullptr);
     std::vector<int> shown = tools;
     shown.push_back(gMainPanel);
+    std::vector<QWidget*> windows;
+    for (int panel : shown)
+        windows.push_back(view_->panelWindow(panel));
+    ASSERT_TRUE(std::find(windows.begin(), windows.end(), nullptr) == windows.end());
+    EXPECT_TRUE(framed(windows)) << "no window manager framed the windows";
+    settle();
     for (int panel : shown) {
         SCOPED_TRACE(nameOf(panel));
         qtui::PanelWindow* w = view_->panelWindow(panel);
-        ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->isVisible());
         EXPECT_TRUE(area.contains(windowRectOf(panel)))
             << "window " << windowRectOf(panel).x() << "," << windowRectOf(panel).y() << " "
             << windowRectOf(panel).width() << "x" << windowRectOf(panel).height() << " on a screen of "
             << area.width() << "x" << area.height();
-        EXPECT_TRUE(area.contains(w->geometry()));
+        const QRect frame = w->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << "framed window " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " on a screen of " << area.width() << "x" << area.height();
         // A window manager puts the title, often in bold, beside an icon and three buttons of
         // the title bar's height, with some space around them.
-        // Without a window manager the model keeps a thin frame: a common title bar's height
-        // stands in for it.
-        const int titleBar = std::max(ui::findPanel(panel)->titleBarThickness, 22);
+        const int titleBar = std::max(w->geometry().top() - frame.top(), 22);
         const int titleRoom = w->width() - 5 * titleBar;
         QFont titleFont = QApplication::font();
         titleFont.setBold(true);
@@ -278,10 +370,16 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
     for (const std::string& text : cutTexts(view_->panelWindow(spectrum)))
         ADD_FAILURE() << "spectrum window: " << text << " is cut";
 
-    // A click on an empty part of the main window's menu bar leaves the tool windows shown and
-    // owned by the main window, which the window system keeps them in front of.
+    // A click on an empty part of the main window's menu bar: the window manager raises the
+    // main window and makes it the active one, as it does for a click, and the program hears
+    // the click. The tool windows stay shown, owned by the main window and in front of it: at
+    // a point of each tool window over the main window the X server finds the tool window (or
+    // another tool window), not the main window.
     QMenuBar* bar = main->menuBar();
+    main->raise();
+    main->activateWindow();
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main));
     settle();
     for (int panel : tools) {
         SCOPED_TRACE(nameOf(panel));
@@ -292,6 +390,11 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
         EXPECT_EQ(w->windowHandle()->transientParent(), main->windowHandle());
         // The window system keeps only a tool window (or a dialog) in front of its owner.
         EXPECT_TRUE(w->windowType() == Qt::Tool || w->windowType() == Qt::Dialog);
+        const QRect over = w->geometry() & main->geometry();
+        if (over.isEmpty())
+            continue;
+        EXPECT_NE(QGuiApplication::topLevelAt(over.center()), main->windowHandle())
+            << "the main window covers the tool window at " << over.center().x() << "," << over.center().y();
     }
 }
 
