@@ -19,6 +19,7 @@
 #include "program/peaks_state.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
@@ -214,6 +215,14 @@ void saveCurrentPeakListAs(bool withSn) {
     if (status <= 0 || path.empty())
         return;
     savePeakList(path, *record, withSn);
+}
+
+void loadPeakListPanelPair() {
+    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
+    gPeakList2Panel = loadSettingPanel(0, "roroziri.uir", PEAKLIST2);
+    notePeakListWindow();
+    if (gPeakList2Panel > 0)
+        ui::setPanelCloseControl(gPeakList2Panel, PEAKLIST2_CLOSE);
 }
 
 void notePeakListWindow() {

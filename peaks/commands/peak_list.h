@@ -35,6 +35,9 @@ SpectrumRecord* currentSpectrumRecord();
 
 // Notes the current window as the one whose peaks the PEAKLIST2 panel now loaded lists.
 void notePeakListWindow();
+// Loads fresh PEAKLIST and PEAKLIST2 panels into gPeakListPanel and gPeakList2Panel for the
+// current window's peaks (notePeakListWindow); the list's close box acts as its Exit.
+void loadPeakListPanelPair();
 // Makes the window whose peaks the list shows the current one, so that the list's buttons act
 // on it and not on another window made current since; nothing when that window is closed or
 // the list was loaded without a note.

@@ -9,6 +9,7 @@
 #include "peaks/commands/peak_list.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
+#include "platform/ui/panels.h"
 #include "program/program_handles.h"
 #include "spectrum/spectrum_record.h"
 
@@ -18,6 +19,13 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
                       int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    // A list that a later search replaced while it stayed on screen (the New PeakPick that the
+    // first Find Peaks runs before its own search) closes itself alone: the current list's
+    // panels are not its own.
+    if (control == PEAKLIST2_CLOSE && panel != gPeakList2Panel) {
+        ui::discardPanel(panel);
+        return 0;
+    }
     makePeakListWindowCurrent();
     switch (control) {
     case PEAKLIST2_CLOSE:

@@ -133,9 +133,7 @@ int reloadPeakListPanels() {
         ui::discardPanel(gPeakListPanel);
     if (gPeakList2Panel > 0)
         ui::discardPanel(gPeakList2Panel);
-    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    gPeakList2Panel = loadSettingPanel(0, "roroziri.uir", PEAKLIST2);
-    notePeakListWindow();
+    loadPeakListPanelPair();
     if (gPeakListPanel <= 0 || gPeakList2Panel <= 0) {
         if (gPeakListPanel > 0)
             ui::discardPanel(gPeakListPanel);

@@ -17,7 +17,6 @@
 #include "platform/ui/status_codes.h"
 #include "program/peaks_state.h"
 #include "program/program_handles.h"
-#include "program/setting_definitions.h"
 #include "windows/panel_placement.h"
 
 #include "panels/roroziri.h"
@@ -104,9 +103,7 @@ int FillInPeakPanel(SpectrumRecord& record) {
         ui::discardPanel(gPeakListPanel);
         ui::discardPanel(gPeakList2Panel);
     }
-    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    gPeakList2Panel = loadSettingPanel(0, "roroziri.uir", PEAKLIST2);
-    notePeakListWindow();
+    loadPeakListPanelPair();
     const int n = std::min(std::max(record.peakCount, 0), static_cast<int>(record.peaks.size()));
     for (int i = 0; i < n; ++i) {
         const PeakRecord& p = record.peaks[static_cast<std::size_t>(i)];

@@ -13,7 +13,6 @@
 #include "program/peaks_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "program/setting_definitions.h"
 #include "program/spectrum_state.h"
 #include "windows/panel_placement.h"
 
@@ -106,9 +105,7 @@ void recordThresholdSearch(SpectrumRecord& record, const ThresholdSearchOptions&
 }
 
 void loadPeakListPanels() {
-    gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
-    gPeakList2Panel = loadSettingPanel(0, "roroziri.uir", PEAKLIST2);
-    notePeakListWindow();
+    loadPeakListPanelPair();
     placePeakListPanel(gPeakList2Panel);
     enableKendrickButton(gPeakList2Panel);
 }

@@ -14,6 +14,9 @@
 #include "peaks/commands/threshold_search_command.h"
 #include "peaks_ui_test.h"
 #include "platform/os/c_locale.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/model.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/user_input.h"
 
 #include "panels/plotting.h"
@@ -201,6 +204,27 @@ TEST_F(PeakSearchSettings, TheFirstFindPeaksRunsBothPickersWithThePanelsThreshol
     EXPECT_EQ(masses(r), (std::vector<double>{400.0, 500.0, 600.0}));
     EXPECT_DOUBLE_EQ(r.pickPeakThreshold, 30.0);
     EXPECT_DOUBLE_EQ(r.pickNoiseThreshold, 20.0);
+
+    // Both lists stay on screen, and each one's close box or Exit closes that list alone.
+    const int current = gPeakList2Panel;
+    std::vector<int> shownLists;
+    for (int panel : ui::panelHandles()) {
+        bool shown = false;
+        std::string title;
+        ui::getPanelVisible(panel, shown);
+        ui::getPanelTitle(panel, title);
+        if (shown && title == "Peaks Found")
+            shownLists.push_back(panel);
+    }
+    ASSERT_EQ(shownLists.size(), 2u);
+    const int earlier = shownLists[0] == current ? shownLists[1] : shownLists[0];
+    ui::userClosePanel(earlier);
+    EXPECT_EQ(ui::findPanel(earlier), nullptr);
+    EXPECT_EQ(gPeakList2Panel, current);
+    EXPECT_NE(ui::findPanel(current), nullptr);
+    ui::callCtrlCallback(current, PEAKLIST2_CLOSE, ui::EVENT_COMMIT);
+    EXPECT_EQ(ui::findPanel(current), nullptr);
+    EXPECT_EQ(gPeakList2Panel, 0);
 }
 
 TEST_F(PeakSearchSettings, PeakListHeaderGivesTheThresholdsTheSearchUsed) {
