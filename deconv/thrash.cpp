@@ -303,6 +303,40 @@ template <class Test> double leastWhere(Test holds) {
     return value(hi);
 }
 
+// The value of the first tallest of v[lo..hi] (lo <= hi): the first value no later one is above,
+// v[lo] when that is no number. The lanes of the vector loop each keep the tallest value of
+// their own points, and the tallest of those is the tallest of all whatever the grouping, except
+// that 0 and -0 compare equal: a tallest value of 0 is found again point by point, so that its
+// sign is the first one's.
+float firstTallestValue(const float* v, long long lo, long long hi) {
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr long long kWidth = static_cast<long long>(sizeof(Lanes) / sizeof(float));
+    constexpr long long kStep = 4 * kWidth;
+    float top = v[lo];
+    long long p = lo + 1;
+    if (hi - lo >= kStep) {
+        const Lanes first = Lanes{} + top;
+        Lanes tops[4] = {first, first, first, first};
+        for (; p + kStep - 1 <= hi; p += kStep)
+            for (int k = 0; k < 4; ++k) {
+                Lanes x;
+                std::memcpy(&x, v + p + k * kWidth, sizeof x);
+                tops[k] = x > tops[k] ? x : tops[k];
+            }
+        for (const Lanes& lanes : tops)
+            for (long long k = 0; k < kWidth; ++k)
+                top = lanes[k] > top ? lanes[k] : top;
+    }
+    for (; p <= hi; ++p)
+        top = v[p] > top ? v[p] : top;
+    if (top == 0.0f) {
+        top = v[lo];
+        for (p = lo + 1; p <= hi; ++p)
+            top = v[p] > top ? v[p] : top;
+    }
+    return top;
+}
+
 // Points of a run: the samples and the residual, bounded reads.
 struct Run {
     Run(SpectrumRecord& r, const AveragineTable& t, const IsotopeModelOptions& i, const ThrashOptions& o,
@@ -387,8 +421,9 @@ struct Run {
         return best;
     }
     double largest(const float* v, long long a, long long b) const {
-        const long long p = tallest(v, std::min(a, b), std::max(a, b));
-        return p < 0 ? 0.0 : static_cast<double>(v[p]);
+        const long long lo = std::max(std::min(a, b), 0LL);
+        const long long hi = std::min(std::max(a, b), count - 1);
+        return lo > hi ? 0.0 : static_cast<double>(firstTallestValue(v, lo, hi));
     }
 };
 
@@ -1514,6 +1549,36 @@ void ProfileThrashData(float noise, float factor, float* data, int count) {
             data[i] = 0.0f;
 }
 
+namespace {
+
+// The level of the noise histogram h (counts summed up the levels) where its smoothed count rises
+// fastest (kmax) and the number of levels where it rises at more than half that rate (c). A
+// histogram of zeros (no sample in the range, or none below any level), which most windows
+// beyond the data give, stays zeros through the smoothing and rises nowhere: kmax and c are 0,
+// as the passes would give.
+void histogramPeak(std::array<double, kNoiseBins>& h, int& kmax, int& c) {
+    kmax = 0;
+    c = 0;
+    if (h[kNoiseBins - 1] == 0.0)
+        return;
+    for (int pass = 0; pass < 5; ++pass)
+        Zemt_smooth(h.data(), kNoiseBins, 5);
+    std::array<double, kNoiseBins> d{};
+    for (int k = 1; k < kNoiseBins - 1; ++k)
+        d[static_cast<std::size_t>(k)] =
+            (h[static_cast<std::size_t>(k + 1)] - h[static_cast<std::size_t>(k - 1)]) / 2.0;
+    d[0] = (-3.0 * h[0] + 4.0 * h[1] - h[2]) / 2.0;
+    d[99] = (3.0 * h[99] - 4.0 * h[98] + h[97]) / 2.0;
+    for (int k = 1; k < kNoiseBins; ++k)
+        if (d[static_cast<std::size_t>(k)] > d[static_cast<std::size_t>(kmax)])
+            kmax = k;
+    for (double v : d)
+        if (v > 0.5 * d[static_cast<std::size_t>(kmax)])
+            ++c;
+}
+
+} // namespace
+
 void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidual, ThrashNoise& noise,
                           bool& recomputed) {
     recomputed = false;
@@ -1569,22 +1634,9 @@ void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidu
         }
     }
     const double step = s / 25.0;
-    for (int pass = 0; pass < 5; ++pass)
-        Zemt_smooth(h.data(), kNoiseBins, 5);
-    std::array<double, kNoiseBins> d{};
-    for (int k = 1; k < kNoiseBins - 1; ++k)
-        d[static_cast<std::size_t>(k)] =
-            (h[static_cast<std::size_t>(k + 1)] - h[static_cast<std::size_t>(k - 1)]) / 2.0;
-    d[0] = (-3.0 * h[0] + 4.0 * h[1] - h[2]) / 2.0;
-    d[99] = (3.0 * h[99] - 4.0 * h[98] + h[97]) / 2.0;
     int kmax = 0;
-    for (int k = 1; k < kNoiseBins; ++k)
-        if (d[static_cast<std::size_t>(k)] > d[static_cast<std::size_t>(kmax)])
-            kmax = k;
     int c = 0;
-    for (double v : d)
-        if (v > 0.5 * d[static_cast<std::size_t>(kmax)])
-            ++c;
+    histogramPeak(h, kmax, c);
     noise.level = m0 + (kmax - 50) * step;
     noise.width = 0.5 * step * c;
     noise.nextMz = m + kNoiseSpacing;
