@@ -514,9 +514,17 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double isotopeStep = kFitIsotopeStep / z;
     const double valleyFar = 2.0 * kFitIsotopeStep / (3.0 * z);
     const double valleyNear = kFitIsotopeStep / (3.0 * z);
+    // The offsets of the isotopes from a candidate's m/z: those up to the most abundant one at
+    // once, the others when a candidate first passes the threshold gate (most screens over noise
+    // have none that does).
     std::array<double, kAveragineColumns> isotopeOffset{};
-    for (int i = 0; i <= last && i < kAveragineColumns; ++i)
-        isotopeOffset[static_cast<std::size_t>(i)] = i * kFitIsotopeStep / z;
+    const int offsetsEnd = std::min(last + 1, kAveragineColumns);
+    int offsetsFilled = 0;
+    auto fillOffsets = [&](int end) {
+        for (; offsetsFilled < end; ++offsetsFilled)
+            isotopeOffset[static_cast<std::size_t>(offsetsFilled)] = offsetsFilled * kFitIsotopeStep / z;
+    };
+    fillOffsets(std::min(iMax + 1, offsetsEnd));
     // The pattern's top scaled by the largest factor bounds every scale's peak height.
     const bool gateOnTop = noise > 0.0 && threshold >= 0.0;
     const double gridEnds[2] = {scaleFactor(0), scaleFactor(kScaleSteps - 1)};
@@ -718,6 +726,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         const double scale0 = (amplitude - baseline) / maxTheo;
         if (gateOnTop && !topReaches(scale0))
             return false;
+        fillOffsets(offsetsEnd);
         const double cutMass = std::trunc(mass / 1000.0);
         if (!(cutMass == lastCutMass)) {
             lastCutMass = cutMass;
