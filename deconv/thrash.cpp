@@ -1737,6 +1737,10 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
     int clusters = 0;
     long long windows = 0;
     double m = options.firstWindow;
+    // The point of the last window's end, which is the next window's start when the walk moves
+    // on by one window.
+    double lastEndMz = std::numeric_limits<double>::quiet_NaN();
+    long long lastEndPoint = 0;
     while (m <= options.lastWindow) {
         if (clusters >= options.maxClusters) {
             out.limitReached = true;
@@ -1750,8 +1754,10 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
             }
         }
         // The window's points, bounded by the data; windows outside the data are skipped.
-        const long long pHigh = nearest(run.point(m));
-        const long long pLow = nearest(run.point(m + kWindowWidth));
+        const long long pHigh = m == lastEndMz ? lastEndPoint : nearest(run.point(m));
+        lastEndMz = m + kWindowWidth;
+        lastEndPoint = nearest(run.point(lastEndMz));
+        const long long pLow = lastEndPoint;
         const long long lo = std::max(std::min(pLow, pHigh - 1), 0LL);
         const long long hi = std::min(std::max(pLow, pHigh - 1), count - 1);
         if (lo > hi) {
