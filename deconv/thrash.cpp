@@ -303,6 +303,40 @@ template <class Test> double leastWhere(Test holds) {
     return value(hi);
 }
 
+// The value of the first tallest of v[lo..hi] (lo <= hi): the first value no later one is above,
+// v[lo] when that is no number. The lanes of the vector loop each keep the tallest value of
+// their own points, and the tallest of those is the tallest of all whatever the grouping, except
+// that 0 and -0 compare equal: a tallest value of 0 is found again point by point, so that its
+// sign is the first one's.
+float firstTallestValue(const float* v, long long lo, long long hi) {
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr long long kWidth = static_cast<long long>(sizeof(Lanes) / sizeof(float));
+    constexpr long long kStep = 4 * kWidth;
+    float top = v[lo];
+    long long p = lo + 1;
+    if (hi - lo >= kStep) {
+        const Lanes first = Lanes{} + top;
+        Lanes tops[4] = {first, first, first, first};
+        for (; p + kStep - 1 <= hi; p += kStep)
+            for (int k = 0; k < 4; ++k) {
+                Lanes x;
+                std::memcpy(&x, v + p + k * kWidth, sizeof x);
+                tops[k] = x > tops[k] ? x : tops[k];
+            }
+        for (const Lanes& lanes : tops)
+            for (long long k = 0; k < kWidth; ++k)
+                top = lanes[k] > top ? lanes[k] : top;
+    }
+    for (; p <= hi; ++p)
+        top = v[p] > top ? v[p] : top;
+    if (top == 0.0f) {
+        top = v[lo];
+        for (p = lo + 1; p <= hi; ++p)
+            top = v[p] > top ? v[p] : top;
+    }
+    return top;
+}
+
 // Points of a run: the samples and the residual, bounded reads.
 struct Run {
     Run(SpectrumRecord& r, const AveragineTable& t, const IsotopeModelOptions& i, const ThrashOptions& o,
@@ -387,8 +421,9 @@ struct Run {
         return best;
     }
     double largest(const float* v, long long a, long long b) const {
-        const long long p = tallest(v, std::min(a, b), std::max(a, b));
-        return p < 0 ? 0.0 : static_cast<double>(v[p]);
+        const long long lo = std::max(std::min(a, b), 0LL);
+        const long long hi = std::min(std::max(a, b), count - 1);
+        return lo > hi ? 0.0 : static_cast<double>(firstTallestValue(v, lo, hi));
     }
 };
 
@@ -479,9 +514,17 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
     const double isotopeStep = kFitIsotopeStep / z;
     const double valleyFar = 2.0 * kFitIsotopeStep / (3.0 * z);
     const double valleyNear = kFitIsotopeStep / (3.0 * z);
+    // The offsets of the isotopes from a candidate's m/z: those up to the most abundant one at
+    // once, the others when a candidate first passes the threshold gate (most screens over noise
+    // have none that does).
     std::array<double, kAveragineColumns> isotopeOffset{};
-    for (int i = 0; i <= last && i < kAveragineColumns; ++i)
-        isotopeOffset[static_cast<std::size_t>(i)] = i * kFitIsotopeStep / z;
+    const int offsetsEnd = std::min(last + 1, kAveragineColumns);
+    int offsetsFilled = 0;
+    auto fillOffsets = [&](int end) {
+        for (; offsetsFilled < end; ++offsetsFilled)
+            isotopeOffset[static_cast<std::size_t>(offsetsFilled)] = offsetsFilled * kFitIsotopeStep / z;
+    };
+    fillOffsets(std::min(iMax + 1, offsetsEnd));
     // The pattern's top scaled by the largest factor bounds every scale's peak height.
     const bool gateOnTop = noise > 0.0 && threshold >= 0.0;
     const double gridEnds[2] = {scaleFactor(0), scaleFactor(kScaleSteps - 1)};
@@ -683,6 +726,7 @@ bool walkMatch(const FitContext& ctx, int charge, double startMz, double endMz, 
         const double scale0 = (amplitude - baseline) / maxTheo;
         if (gateOnTop && !topReaches(scale0))
             return false;
+        fillOffsets(offsetsEnd);
         const double cutMass = std::trunc(mass / 1000.0);
         if (!(cutMass == lastCutMass)) {
             lastCutMass = cutMass;
@@ -1514,6 +1558,36 @@ void ProfileThrashData(float noise, float factor, float* data, int count) {
             data[i] = 0.0f;
 }
 
+namespace {
+
+// The level of the noise histogram h (counts summed up the levels) where its smoothed count rises
+// fastest (kmax) and the number of levels where it rises at more than half that rate (c). A
+// histogram of zeros (no sample in the range, or none below any level), which most windows
+// beyond the data give, stays zeros through the smoothing and rises nowhere: kmax and c are 0,
+// as the passes would give.
+void histogramPeak(std::array<double, kNoiseBins>& h, int& kmax, int& c) {
+    kmax = 0;
+    c = 0;
+    if (h[kNoiseBins - 1] == 0.0)
+        return;
+    for (int pass = 0; pass < 5; ++pass)
+        Zemt_smooth(h.data(), kNoiseBins, 5);
+    std::array<double, kNoiseBins> d{};
+    for (int k = 1; k < kNoiseBins - 1; ++k)
+        d[static_cast<std::size_t>(k)] =
+            (h[static_cast<std::size_t>(k + 1)] - h[static_cast<std::size_t>(k - 1)]) / 2.0;
+    d[0] = (-3.0 * h[0] + 4.0 * h[1] - h[2]) / 2.0;
+    d[99] = (3.0 * h[99] - 4.0 * h[98] + h[97]) / 2.0;
+    for (int k = 1; k < kNoiseBins; ++k)
+        if (d[static_cast<std::size_t>(k)] > d[static_cast<std::size_t>(kmax)])
+            kmax = k;
+    for (double v : d)
+        if (v > 0.5 * d[static_cast<std::size_t>(kmax)])
+            ++c;
+}
+
+} // namespace
+
 void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidual, ThrashNoise& noise,
                           bool& recomputed) {
     recomputed = false;
@@ -1569,22 +1643,9 @@ void CalculateThrashNoise(double m, const SpectrumRecord& record, bool useResidu
         }
     }
     const double step = s / 25.0;
-    for (int pass = 0; pass < 5; ++pass)
-        Zemt_smooth(h.data(), kNoiseBins, 5);
-    std::array<double, kNoiseBins> d{};
-    for (int k = 1; k < kNoiseBins - 1; ++k)
-        d[static_cast<std::size_t>(k)] =
-            (h[static_cast<std::size_t>(k + 1)] - h[static_cast<std::size_t>(k - 1)]) / 2.0;
-    d[0] = (-3.0 * h[0] + 4.0 * h[1] - h[2]) / 2.0;
-    d[99] = (3.0 * h[99] - 4.0 * h[98] + h[97]) / 2.0;
     int kmax = 0;
-    for (int k = 1; k < kNoiseBins; ++k)
-        if (d[static_cast<std::size_t>(k)] > d[static_cast<std::size_t>(kmax)])
-            kmax = k;
     int c = 0;
-    for (double v : d)
-        if (v > 0.5 * d[static_cast<std::size_t>(kmax)])
-            ++c;
+    histogramPeak(h, kmax, c);
     noise.level = m0 + (kmax - 50) * step;
     noise.width = 0.5 * step * c;
     noise.nextMz = m + kNoiseSpacing;
@@ -1676,6 +1737,10 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
     int clusters = 0;
     long long windows = 0;
     double m = options.firstWindow;
+    // The point of the last window's end, which is the next window's start when the walk moves
+    // on by one window.
+    double lastEndMz = std::numeric_limits<double>::quiet_NaN();
+    long long lastEndPoint = 0;
     while (m <= options.lastWindow) {
         if (clusters >= options.maxClusters) {
             out.limitReached = true;
@@ -1689,8 +1754,10 @@ ThrashRunResult runThrash(const SpectrumRecord& input, const AveragineTable& tab
             }
         }
         // The window's points, bounded by the data; windows outside the data are skipped.
-        const long long pHigh = nearest(run.point(m));
-        const long long pLow = nearest(run.point(m + kWindowWidth));
+        const long long pHigh = m == lastEndMz ? lastEndPoint : nearest(run.point(m));
+        lastEndMz = m + kWindowWidth;
+        lastEndPoint = nearest(run.point(lastEndMz));
+        const long long pLow = lastEndPoint;
         const long long lo = std::max(std::min(pLow, pHigh - 1), 0LL);
         const long long hi = std::min(std::max(pLow, pHigh - 1), count - 1);
         if (lo > hi) {

@@ -230,6 +230,27 @@ TEST(ThrashNoise, IsRecomputedEveryTwentyMzAndFindsTheNoiseBand) {
     EXPECT_TRUE(recomputed);
 }
 
+// Without samples in the range (beyond the data) or with samples all 0 the histogram is empty:
+// level and width 0, and the estimate still moves on by 20 m/z.
+TEST(ThrashNoise, IsZeroWhereTheRangeHoldsNoSampleOrOnlyZeros) {
+    SpectrumRecord zeros = clusterRecord({});
+    std::fill(zeros.samples.begin(), zeros.samples.end(), 0.0f);
+    const struct {
+        const char* what;
+        const SpectrumRecord record;
+        double mz;
+    } cases[] = {{"beyond the data", clusterRecord({}), 100.0}, {"zeros", zeros, 600.0}};
+    for (const auto& c : cases) {
+        ThrashNoise noise;
+        bool recomputed = false;
+        CalculateThrashNoise(c.mz, c.record, false, noise, recomputed);
+        EXPECT_TRUE(recomputed) << c.what;
+        EXPECT_EQ(noise.level, 0.0) << c.what;
+        EXPECT_EQ(noise.width, 0.0) << c.what;
+        EXPECT_EQ(noise.nextMz, c.mz + 20.0) << c.what;
+    }
+}
+
 TEST(ThrashHelpers, SmoothProfileAndReliabilityText) {
     std::vector<double> d = {1, 2, 3, 4, 5, 6, 7, 8};
     smooth(d.data(), 8, 3);
