@@ -25,14 +25,27 @@ function(qv_test_program target)
   target_compile_options(${target} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
 endfunction()
 
-# qv_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [OBJECTS <object libraries>...]
-#            [EXCLUDE <file names>...])
+# The standard headers most of the program's own files read, compiled once into a precompiled
+# header that the folders' libraries reuse. A library whose files are compiled with options of
+# their own (position-independent for Qt, other floating-point options) compiles its own copy
+# (OWN_PCH), since a header compiled with other options cannot be used.
+set(QV_LIB_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <functional> <limits> <map> <memory> <mutex> <numbers> <optional> <span> <string>
+  <string_view> <thread> <utility> <vector>)
+set(_qv_lib_pch_source ${PROJECT_BINARY_DIR}/qv_lib_pch.cpp)
+file(CONFIGURE OUTPUT ${_qv_lib_pch_source} CONTENT "// The precompiled header of the libraries.\n")
+add_library(qv_lib_pch OBJECT ${_qv_lib_pch_source})
+target_precompile_headers(qv_lib_pch PRIVATE ${QV_LIB_PCH_HEADERS})
+
+# qv_library(<name> [OWN_PCH] [DEPS <targets>...] [TEST_DEPS <targets>...]
+#            [OBJECTS <object libraries>...] [EXCLUDE <file names>...])
 # One static library per folder: every *.cpp beside this CMakeLists (tests/ excluded), less
 # the files named in EXCLUDE, plus the object files of the OBJECTS libraries.
 # A folder without sources yet becomes an interface library, so its dependents link already.
 # Tests: every tests/*.cpp of the folder forms one GoogleTest program, registered with CTest.
 function(qv_library name)
-  cmake_parse_arguments(QV "" "" "DEPS;TEST_DEPS;OBJECTS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(QV "OWN_PCH" "" "DEPS;TEST_DEPS;OBJECTS;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(_x ${QV_EXCLUDE})
     list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
@@ -42,6 +55,11 @@ function(qv_library name)
   endforeach()
   if(_src)
     add_library(${name} STATIC ${_src})
+    if(QV_OWN_PCH)
+      target_precompile_headers(${name} PRIVATE ${QV_LIB_PCH_HEADERS})
+    else()
+      target_precompile_headers(${name} REUSE_FROM qv_lib_pch)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${QV_DEPS})
   else()
