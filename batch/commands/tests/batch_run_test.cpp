@@ -714,6 +714,18 @@ std::string lastShown(const std::vector<ui::PopupRequest>& shown, const std::str
     return {};
 }
 
+// The counts that the closing popup's text starts with; false when it does not start so.
+struct ClosingCounts {
+    int processed = -1;
+    int failed = -1;
+    int notReached = -1;
+};
+bool readClosingCounts(const std::string& closing, ClosingCounts& counts) {
+    return std::sscanf(closing.c_str(),
+                       "Batch File Processing Finished.\n\nFiles processed: %d\nFiles failed: %d\nFiles not "
+                       "reached: %d",
+                       &counts.processed, &counts.failed, &counts.notReached) == 3;
+}
 TEST_F(BatchRun, EveryKindOfBadFileIsNamedWithItsCauseInItsBoxAndAtTheEnd) {
     gBatchWorkerCount = 4;
     writeTransient(file("a_good.dat"), 20, 1, 0.0, 16384);
@@ -839,16 +851,11 @@ TEST_F(BatchRun, AFullDiskStopsTheRunOnceAndTheClosingMessageCountsWhatWasNotRea
         EXPECT_EQ(process(), 0);
     }
     const std::string closing = lastShown(popups().shown(), "Batch Finished");
-    int processed = -1, failed = -1, notReached = -1;
-    ASSERT_EQ(
-        std::sscanf(closing.c_str(),
-                    "Batch File Processing Finished.\n\nFiles processed: %d\nFiles failed: %d\nFiles not "
-                    "reached: %d",
-                    &processed, &failed, &notReached),
-        3)
-        << closing;
+    ClosingCounts counts;
+    ASSERT_TRUE(readClosingCounts(closing, counts)) << closing;
+    const int processed = counts.processed;
     EXPECT_GE(processed, 1);
-    EXPECT_EQ(processed + failed + notReached, 10);
+    EXPECT_EQ(counts.processed + counts.failed + counts.notReached, 10);
     EXPECT_NE(closing.find(os::formatC("\ns_%d.dat: ", processed)), std::string::npos) << closing;
     EXPECT_NE(closing.find("No space left on device"), std::string::npos);
     // The files done keep their outputs; every table holds a whole row for each of them only.
@@ -883,15 +890,10 @@ TEST_F(BatchRun, AFullDiskStopsARunOfWorkersOnceAndNoListPastTheFailureIsNamed) 
         EXPECT_EQ(process(), 0);
     }
     const std::string closing = lastShown(popups().shown(), "Batch Finished");
-    int processed = -1, failed = -1, notReached = -1;
-    ASSERT_EQ(
-        std::sscanf(closing.c_str(),
-                    "Batch File Processing Finished.\n\nFiles processed: %d\nFiles failed: %d\nFiles not "
-                    "reached: %d",
-                    &processed, &failed, &notReached),
-        3)
-        << closing;
-    EXPECT_EQ(processed + failed + notReached, 10);
+    ClosingCounts counts;
+    ASSERT_TRUE(readClosingCounts(closing, counts)) << closing;
+    const int processed = counts.processed;
+    EXPECT_EQ(counts.processed + counts.failed + counts.notReached, 10);
     EXPECT_NE(
         closing.find(os::formatC("\np_%d.dat: p_%d_dat.pks could not be written: No space left on device",
                                  processed, processed)),
