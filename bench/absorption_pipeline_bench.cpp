@@ -7,6 +7,7 @@
 //
 //   BM_ProcessAbsorption  the whole command, warm (plans made, pages taken), in ms per run;
 //                         peak_MB is the peak resident size of the process.
+//   BM_ProcessAbsorptionPoints  the whole command, warm, at 256k to 16M points.
 //   BM_AbsorptionStages   the engine's stages one by one on the same data, warm, in ms per run.
 //   --cold [runs]         the same split for the first run in a fresh process (fork and
 //                         exec per run, median of the runs), and the whole command's first
@@ -85,12 +86,31 @@ void setUpProgram() {
     gPhaseOptionsPanel = ui::loadPanel(0, "phase.uir", PHASE);
 }
 
-// The phasing set of the data window and its dispersion window, both fresh transients.
-void freshSet() {
+// The fixture's transient at another length: its first points, or the transient repeated.
+const sig::FloatArray& transientOf(std::size_t points) {
+    static std::size_t length = 0;
+    static sig::FloatArray samples;
+    if (length != points) {
+        const sig::FloatArray& x = fixture().samples;
+        samples = sig::FloatArray::uninitialized(points);
+        for (std::size_t i = 0; i < points; ++i)
+            samples[i] = x[i % x.size()];
+        length = points;
+    }
+    return samples;
+}
+
+// The phasing set of the data window and its dispersion window, both fresh transients (of
+// `points` points; the fixture's length by default).
+void freshSet(std::size_t points = kPoints) {
     const Fixture& f = fixture();
     for (const int index : {kPhased, kCompanion}) {
         SpectrumSlot& slot = gSpectrumSlots[index];
         slot.spectrum = f.record();
+        if (points != static_cast<std::size_t>(kPoints)) {
+            slot.spectrum.samples = transientOf(points).clone();
+            slot.spectrum.pointCount = static_cast<std::int32_t>(points);
+        }
         slot.xAxisMode = kAxisTime;
         slot.initialZoomPending = 1;
         if (slot.inUse == 0)
@@ -169,6 +189,33 @@ void BM_ProcessAbsorption(benchmark::State& state) {
     state.counters["peak_MB"] = peakResidentMb();
 }
 BENCHMARK(BM_ProcessAbsorption)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The whole command, warm, on transients of 262,144 to 16,777,216 points (the fixture's
+// transient cut short or repeated, with its data file's header), for the table by processors.
+void BM_ProcessAbsorptionPoints(benchmark::State& state) {
+    setUpProgram();
+    const auto points = static_cast<std::size_t>(state.range(0));
+    freshSet(points);
+    processOnce();
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshSet(points);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(processOnce());
+    }
+    state.counters["threads"] = thr::processorCount();
+}
+BENCHMARK(BM_ProcessAbsorptionPoints)
+    ->ArgName("points")
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Arg(1 << 21)
+    ->Arg(1 << 22)
+    ->Arg(1 << 23)
+    ->Arg(1 << 24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_AbsorptionStages(benchmark::State& state) {
     setUpProgram();

@@ -388,7 +388,8 @@ bool phasedTransformInBuffer(SpectrumRecord& data, bool unscaled, bool timed, in
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         os::trace("The FFT took %f  seconds\n", took.count());
     }
-    out = sig::FloatArray::uninitialized(half);
+    // Written whole by the pass below, on the threads, which maps its pages as it goes.
+    out = sig::FloatArray::uninitialized(half, sig::FreshPages::OnFirstWrite);
     // The buffer holds (R_k, I_k) for k = 0 .. N; pair 0 of the phased halves is (R_0, R_N).
     const float scale = unscaled ? 1.0f : 500000.0f / static_cast<float>(half);
     float* im = out.data();
@@ -431,8 +432,12 @@ int phasedTransformPair(SpectrumRecord& data, SpectrumRecord* companion, int uns
     const bool inBuffer = phasedTransformInBuffer(data, unscaled != 0, timeFft, zeroFills, out);
     const int n = std::max(data.pointCount, 0);
     const auto count = static_cast<std::size_t>(n);
+    // Traces that are not zeroed are written whole by the output's per-point pass on the
+    // threads, which maps their pages as it goes (they are not mapped ahead in a pass of their
+    // own).
     const auto fresh = [count, zeroed] {
-        return zeroed ? sig::FloatArray::zeros(count) : sig::FloatArray::uninitialized(count);
+        return zeroed ? sig::FloatArray::zeros(count)
+                      : sig::FloatArray::uninitialized(count, sig::FreshPages::OnFirstWrite);
     };
     data.samples = {};
     if (inBuffer) {
