@@ -424,6 +424,12 @@ TEST_F(SettingDefinitions, EveryControlOfTheConfiguringPanelsIsDefinedOrListed) 
         ASSERT_NE(c, nullptr) << n.resource << " control " << n.control;
         EXPECT_TRUE(carriesValue(c->kind)) << c->constant;
         EXPECT_EQ(findSettingOfControl(n.resource, n.panel, n.control), nullptr) << c->constant;
+        // A control that nothing uses is not offered to the user: hidden or dimmed.
+        const std::string_view reason = n.reason;
+        if (reason.find("read by nothing") != std::string_view::npos ||
+            reason.find("not used") != std::string_view::npos) {
+            EXPECT_TRUE(!c->visible || c->dimmed) << c->constant << " is offered but does nothing";
+        }
     }
 }
 
