@@ -9,7 +9,11 @@ file(CONFIGURE OUTPUT ${_qv_test_pch_source} CONTENT "// The precompiled header 
 add_library(qv_test_pch OBJECT ${_qv_test_pch_source})
 target_link_libraries(qv_test_pch PRIVATE GTest::gtest Threads::Threads)
 # Position-independent (-fPIC) like the test programs that use Qt, which asks for it.
-set(QV_TEST_COMPILE_OPTIONS -fPIC $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+# In the sanitizer build the test files themselves carry AddressSanitizer's checks as calls
+# (smaller code, quicker to compile) and no UndefinedBehaviorSanitizer checks; the program's
+# own code keeps both in full.
+set(QV_TEST_COMPILE_OPTIONS -fPIC $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>
+    $<$<BOOL:${QV_SANITIZE}>:-fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0>)
 target_compile_options(qv_test_pch PRIVATE ${QV_TEST_COMPILE_OPTIONS})
 target_precompile_headers(qv_test_pch PRIVATE
   <gtest/gtest.h>
