@@ -39,10 +39,8 @@ std::optional<BatchWrittenList> writeList(const BatchFileJob& job, const Spectru
                                       : job.list.path;
     if (list.path.empty())
         return std::nullopt;
-    const bool massList = record.fileType == kFileTypeThermoRaw;
-    const BatchExtraColumn column = !massList && job.list.baselineColumn ? BatchExtraColumn::Baseline
-                                    : !massList && job.list.snColumn     ? BatchExtraColumn::Sn
-                                                                         : BatchExtraColumn::None;
+    const BatchExtraColumn column =
+        record.fileType == kFileTypeThermoRaw ? BatchExtraColumn::None : job.list.column;
     list.writer = std::make_unique<os::AtomicFileWriter>();
     if (list.writer->open(list.path, job.path) == 0 &&
         list.writer->write(batchPeakListText(record, options, column)))

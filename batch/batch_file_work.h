@@ -35,10 +35,9 @@ struct BatchListWrite {
     bool wanted = false;
     // The run's list options; the relative abundances' 100 % level is the pick's maximum.
     BatchPeakListOptions options;
-    // The extra column: the baseline, else the S/N, where asked, none for a mass list (a
-    // Thermo scan).
-    bool baselineColumn = false;
-    bool snColumn = false;
+    // The extra column the run asks for (batchListColumn); a mass list (a Thermo scan) has
+    // none.
+    BatchExtraColumn column = BatchExtraColumn::None;
     // The list's file; empty: beside the data file, named after it (batchPeakListPath with the
     // record's file type and options.scanIndex).
     std::string path;

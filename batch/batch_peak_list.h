@@ -17,6 +17,17 @@ enum class BatchExtraColumn {
     Baseline, // the peaks' baseline ("Baseline")
 };
 
+// The extra column of a run's plain peak list: the baseline where the run asks for it (an
+// Odyssey run has none), else the S/N where it asks for that; a mass list (a Thermo scan) has
+// none.
+inline BatchExtraColumn batchListColumn(bool massList, bool odysseyRun, bool baselineOption, bool snOption) {
+    if (massList)
+        return BatchExtraColumn::None;
+    if (!odysseyRun && baselineOption)
+        return BatchExtraColumn::Baseline;
+    return snOption ? BatchExtraColumn::Sn : BatchExtraColumn::None;
+}
+
 // Name of the peak list of a data file: the last "." of the file name becomes "_", then
 // ".pks"; a name without "." gets ".pks". For vendor RAW files (file type 4) the scan
 // number scanIndex + 1 follows with at least four digits ("x_raw_0012.pks"). Own and

@@ -577,8 +577,8 @@ BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
             if (job.list.path.empty())
                 job.list.wanted = false;
         } else {
-            job.list.baselineColumn = s.fileType != kFileTypeOdyssey && s.pick.baselineOption;
-            job.list.snColumn = s.pick.snOption;
+            job.list.column = batchListColumn(false, s.fileType == kFileTypeOdyssey, s.pick.baselineOption,
+                                              s.pick.snOption);
         }
     }
     return job;
@@ -867,15 +867,13 @@ void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, con
     if (autoCalibration)
         return;
     status(c.rp.panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
-    const bool baseline = !thermo && c.s.fileType != kFileTypeOdyssey && c.s.pick.baselineOption;
-    const BatchExtraColumn column = baseline                       ? BatchExtraColumn::Baseline
-                                    : !thermo && c.s.pick.snOption ? BatchExtraColumn::Sn
-                                                                   : BatchExtraColumn::None;
     if (w.list) {
         if (commitWrittenList(c, *w.list) != 0)
             c.tally.writeFailed(folderOf(path), w.list->path);
         return;
     }
+    const BatchExtraColumn column =
+        batchListColumn(thermo, c.s.fileType == kFileTypeOdyssey, c.s.pick.baselineOption, c.s.pick.snOption);
     os::clearWriteFailureCause();
     if (saveBatchPeakList(record, path, runListOptions(c.s, *picked, scanIndex, c.s.decimals), column) != 0)
         c.tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, scanIndex));

@@ -112,7 +112,7 @@ TEST_F(BatchFileWork, APickedFilesListIsWrittenByTheWorkAndNamedOnlyByItsCommit)
     BatchFileJob j = job(BatchRunKind::Transient, dat);
     j.list.wanted = true;
     j.list.options.decimals = 4;
-    j.list.snColumn = true;
+    j.list.column = BatchExtraColumn::Sn;
     const std::string listPath = folder + "/t_dat.pks";
     {
         const BatchFileOutcome dropped = runBatchFileWork(j, nullptr);
