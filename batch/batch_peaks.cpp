@@ -66,9 +66,17 @@ inline Candidate riseAndFall(const float* y, std::int64_t i, std::int64_t end) {
     while (j < end && smoothedAt(y, j) > (j == i ? 0.0 : static_cast<double>(y[j])))
         ++j;
     c.top = j;
+    // The fall: each smoothed value is worked out once and compared with the next.
     std::int64_t m = j + 1;
-    while (m < end && smoothedAt(y, m - 1) > smoothedAt(y, m))
-        ++m;
+    if (m < end) {
+        double before = smoothedAt(y, m - 1);
+        for (; m < end; ++m) {
+            const double here = smoothedAt(y, m);
+            if (!(before > here))
+                break;
+            before = here;
+        }
+    }
     c.valley = m;
     return c;
 }
@@ -123,11 +131,16 @@ std::pair<std::int64_t, std::int64_t> halfHeightPoints(const float* y, std::int6
     return {l, r};
 }
 
+// The largest sample of [from, to), at least 0; a NaN counts as no sample. Compared in single
+// precision, which widening to double keeps in order, so the result is that of a comparison in
+// double, with the running maximum held in a register rather than stored and loaded each step.
 double sampleMaximum(const float* y, std::int64_t from, std::int64_t to) {
-    double m = 0.0;
-    for (std::int64_t k = from; k < to; ++k)
-        m = std::max(m, static_cast<double>(y[k]));
-    return m;
+    float m = 0.0f;
+    for (std::int64_t k = from; k < to; ++k) {
+        const float v = y[k];
+        m = m < v ? v : m;
+    }
+    return static_cast<double>(m);
 }
 
 } // namespace

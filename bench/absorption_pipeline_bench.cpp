@@ -8,7 +8,8 @@
 //   BM_ProcessAbsorption  the whole command, warm (plans made, pages taken), in ms per run;
 //                         peak_MB is the peak resident size of the process.
 //   BM_ProcessAbsorptionPoints  the whole command, warm, at 256k to 16M points.
-//   BM_AbsorptionStages   the engine's stages one by one on the same data, warm, in ms per run.
+//   BM_AbsorptionStages   the engine's stages one by one on the same data, warm, in ms per run
+//                         (at the fixture's length and at 262,144 points).
 //   --cold [runs]         the same split for the first run in a fresh process (fork and
 //                         exec per run, median of the runs), and the whole command's first
 //                         run; each child prints its peak resident size.
@@ -217,14 +218,18 @@ BENCHMARK(BM_ProcessAbsorptionPoints)
     ->UseRealTime()
     ->Iterations(5);
 
+// The engine's stages one by one, warm, on the fixture's transient (points:0) and on one of
+// 262,144 points, where each stage's own cost shows beside the hand-over between threads.
 void BM_AbsorptionStages(benchmark::State& state) {
     setUpProgram();
-    freshSet();
+    const auto points =
+        state.range(0) > 0 ? static_cast<std::size_t>(state.range(0)) : static_cast<std::size_t>(kPoints);
+    freshSet(points);
     stagesOnce();
     StageTimes sum;
     for (auto _ : state) {
         state.PauseTiming();
-        freshSet();
+        freshSet(points);
         state.ResumeTiming();
         const StageTimes t = stagesOnce();
         sum.script += t.script;
@@ -241,7 +246,13 @@ void BM_AbsorptionStages(benchmark::State& state) {
     state.counters["roll_ms"] = sum.roll / runs;
     state.counters["peak_MB"] = peakResidentMb();
 }
-BENCHMARK(BM_AbsorptionStages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_AbsorptionStages)
+    ->ArgName("points")
+    ->Arg(0)
+    ->Arg(1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // A field of /proc/self/status in KiB; -1 when not there.
 long statusKb(const char* field) {
