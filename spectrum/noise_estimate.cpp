@@ -23,8 +23,9 @@ long long roundToPoint(double position, long long pointCount) {
     return static_cast<long long>(r);
 }
 
-// Median: the middle value, or the mean of the two middle values of an even count.
-double median(std::vector<double> values) {
+// Median: the middle value, or the mean of the two middle values of an even count. Reorders
+// values.
+double medianReordering(std::vector<double>& values) {
     const std::size_t n = values.size();
     if (n == 0)
         return 0.0;
@@ -64,6 +65,48 @@ bool mzRisesWithPoint(double lowMzPoint, double centrePoint, double highMzPoint)
         }
     }
     return false;
+}
+
+// cumulative[k] = the number of values below levels[k]. The levels are middle + (k - 50) step,
+// those below 0 raised to 0. For a finite positive step they never fall as k rises, so each
+// value is counted once, at the first level above it: found from a guess by the spacing and
+// settled by the exact comparisons, and the counts added up from level 0. Otherwise (a step of
+// 0, or one that is not finite) every value is compared with every level.
+std::array<double, kNoiseHistogramLevels>
+countsBelowLevels(const std::vector<double>& values, const std::array<double, kNoiseHistogramLevels>& levels,
+                  double middle, double step) {
+    constexpr int kLevels = kNoiseHistogramLevels;
+    std::array<double, kLevels> cumulative{};
+    if (!(step > 0.0 && std::isfinite(step) && std::isfinite(middle))) {
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            long long below = 0;
+            for (const double x : values)
+                below += (x < levels[k]) ? 1 : 0;
+            cumulative[k] = static_cast<double>(below);
+        }
+        return cumulative;
+    }
+    const double perStep = 1.0 / step;               // the guess needs no exact division
+    std::array<long long, kLevels + 1> firstAbove{}; // [kLevels]: above no level
+    for (const double x : values) {
+        if (std::isnan(x)) {
+            ++firstAbove[kLevels]; // below no level
+            continue;
+        }
+        const double guess = std::clamp(std::floor((x - middle) * perStep) + 51.0, 0.0, double{kLevels});
+        int k = static_cast<int>(guess);
+        while (k > 0 && x < levels[static_cast<std::size_t>(k - 1)])
+            --k;
+        while (k < kLevels && !(x < levels[static_cast<std::size_t>(k)]))
+            ++k;
+        ++firstAbove[static_cast<std::size_t>(k)];
+    }
+    long long below = 0;
+    for (std::size_t k = 0; k < cumulative.size(); ++k) {
+        below += firstAbove[k];
+        cumulative[k] = static_cast<double>(below);
+    }
+    return cumulative;
 }
 
 } // namespace
@@ -119,27 +162,24 @@ double CalculateNoise(const SpectrumRecord& record, double centreMz, double wind
 
     std::vector<double> window;
     if (i2 <= i1) {
-        window.reserve(static_cast<std::size_t>(i1 - i2 + 1));
-        for (long long i = i2; i <= i1; ++i)
-            window.push_back(record.samples[static_cast<std::size_t>(i)]);
+        const float* first = record.samples.data() + i2;
+        window.assign(first, first + (i1 - i2 + 1));
     }
 
     // An empty window has no median or spread: both count as 0, which gives level 0, width 0.
-    const double middle = median(window);
+    // The spread is summed in the window's own order, before the median reorders the window
+    // (the counts below need no order).
     const double spread = standardDeviation(window);
+    const double middle = medianReordering(window);
     // A window of no width has no level step (avoids 0/0).
     const double step = half > 0.0 ? spread / half : 0.0;
 
-    std::array<double, kNoiseHistogramLevels> cumulative{};
+    std::array<double, kNoiseHistogramLevels> levels{};
     for (int k = 0; k < kNoiseHistogramLevels; ++k) {
-        double level = middle + (k - 50) * step;
-        if (level < 0.0)
-            level = 0.0;
-        long long below = 0;
-        for (double x : window)
-            below += (x < level) ? 1 : 0;
-        cumulative[static_cast<std::size_t>(k)] = static_cast<double>(below);
+        const double level = middle + (k - 50) * step;
+        levels[static_cast<std::size_t>(k)] = level < 0.0 ? 0.0 : level;
     }
+    std::array<double, kNoiseHistogramLevels> cumulative = countsBelowLevels(window, levels, middle, step);
 
     for (int pass = 0; pass < 5; ++pass)
         Zemt_smooth(cumulative.data(), kNoiseHistogramLevels, 5);

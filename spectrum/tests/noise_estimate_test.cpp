@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -53,6 +55,16 @@ TEST(NoiseEstimateTest, LevelAndWidthOfAWindow) {
     // The densest amplitude lies in the floor, below the median 2.21 of the window.
     EXPECT_NEAR(level, 2.110245271905027, 1e-12);
     EXPECT_NEAR(width, 0.174570840923405, 1e-12);
+}
+
+TEST(NoiseEstimateTest, AWindowHoldingANotANumberSampleGivesNotANumber) {
+    std::vector<float> v = floorWithPeaks();
+    v[20] = std::numeric_limits<float>::quiet_NaN();
+    double width = 0.0;
+    EXPECT_TRUE(std::isnan(CalculateNoise(windowRecord(v), 400.0, 200.0, &width)));
+    EXPECT_TRUE(std::isnan(width));
+    // A window that leaves the sample out still gives a level.
+    EXPECT_FALSE(std::isnan(CalculateNoise(windowRecord(v), 150.0, 100.0, &width)));
 }
 
 TEST(NoiseEstimateTest, EqualSamplesGiveTheirValueAndNoWidth) {
