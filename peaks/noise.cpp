@@ -203,15 +203,6 @@ std::size_t gatherKeys(const float* samples, std::int64_t begin, std::int64_t en
 constexpr std::size_t kTables = 4;
 constexpr std::size_t kLevelTable = kLevels + 1;
 
-// The first level above x (kLevels: none), found from k on: the levels never fall as k rises.
-inline int firstLevelAbove(double x, const std::array<double, kLevels>& levels, int k) {
-    while (k > 0 && x < levels[static_cast<std::size_t>(k - 1)])
-        --k;
-    while (k < kLevels && !(x < levels[static_cast<std::size_t>(k)]))
-        ++k;
-    return k;
-}
-
 // firstAbove[k] += the number of samples begin .. end - 1 whose first level above them is k;
 // firstAbove holds kTables tables of kLevelTable counts. For evenly spaced levels a guess
 // from the spacing, made for a block of samples at a time, finds the level; it is kept when
@@ -226,7 +217,7 @@ void countFirstAbove(const float* samples, std::int64_t begin, std::int64_t end,
             const auto k =
                 static_cast<int>(std::upper_bound(levels.begin(), levels.end(), x) - levels.begin());
             ++firstAbove[static_cast<std::size_t>(i % static_cast<std::int64_t>(kTables)) * kLevelTable +
-                         static_cast<std::size_t>(firstLevelAbove(x, levels, k))];
+                         static_cast<std::size_t>(firstLevelAbove(x, levels.data(), kLevels, k))];
         }
         return;
     }
@@ -252,7 +243,7 @@ void countFirstAbove(const float* samples, std::int64_t begin, std::int64_t end,
             const double x = value[static_cast<std::size_t>(j)];
             int k = guess[static_cast<std::size_t>(j)];
             if (!(!(x < bounds[static_cast<std::size_t>(k)]) && x < bounds[static_cast<std::size_t>(k) + 1]))
-                k = firstLevelAbove(x, levels, k);
+                k = firstLevelAbove(x, levels.data(), kLevels, k);
             ++firstAbove[static_cast<std::size_t>(j % static_cast<int>(kTables)) * kLevelTable +
                          static_cast<std::size_t>(k)];
         }

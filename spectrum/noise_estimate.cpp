@@ -94,12 +94,8 @@ countsBelowLevels(const std::vector<double>& values, const std::array<double, kN
             continue;
         }
         const double guess = std::clamp(std::floor((x - middle) * perStep) + 51.0, 0.0, double{kLevels});
-        int k = static_cast<int>(guess);
-        while (k > 0 && x < levels[static_cast<std::size_t>(k - 1)])
-            --k;
-        while (k < kLevels && !(x < levels[static_cast<std::size_t>(k)]))
-            ++k;
-        ++firstAbove[static_cast<std::size_t>(k)];
+        ++firstAbove[static_cast<std::size_t>(
+            firstLevelAbove(x, levels.data(), kLevels, static_cast<int>(guess)))];
     }
     long long below = 0;
     for (std::size_t k = 0; k < cumulative.size(); ++k) {

@@ -6,6 +6,16 @@
 // Number of amplitude levels of the histogram.
 inline constexpr int kNoiseHistogramLevels = 100;
 
+// The first of the `count` levels that x lies below (count: none), walked to from the guess
+// k (0 .. count); the levels never fall as the index rises. A NaN lies below no level.
+inline int firstLevelAbove(double x, const double* levels, int count, int k) {
+    while (k > 0 && x < levels[k - 1])
+        --k;
+    while (k < count && !(x < levels[k]))
+        ++k;
+    return k;
+}
+
 // Smooths `data` (count values) in place by a centred moving average of half width
 // floor(width / 2) that narrows symmetrically at both ends (the first and last values
 // stay as they are). Every mean is taken from the unsmoothed input. Returns `data`.
