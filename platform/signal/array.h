@@ -2,9 +2,9 @@
 // Shared-ownership numeric array: a length and a std::shared_ptr to the elements.
 // Copying an Array shares the elements (cheap); the memory goes when the last
 // holder drops it. Nothing is ever freed by hand, and nothing is freed twice.
-// A large new array (1 MiB or more) has its pages mapped in one call when it is made
-// (os::prepareForWrite, on several threads for arrays of many megabytes), instead of one fault
-// per page while it is first filled. On a thread that keeps its arrays' memory (a batch run's
+// A large new array (1 MiB or more) has huge pages asked for when it is made, and an array of
+// many megabytes has its pages mapped then on several threads (os::prepareForWrite), instead
+// of one fault per page while it is first filled. On a thread that keeps its arrays' memory (a batch run's
 // worker, kept_arrays.h) a large new array of plain numbers takes a block an earlier one
 // handed back, its pages had already.
 #include <algorithm>
