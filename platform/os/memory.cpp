@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace os {
 
 namespace {
 
 constexpr std::size_t kSmall = std::size_t{1} << 20;
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
 
 } // namespace
 
@@ -41,6 +43,21 @@ void prepareForWrite(void* data, std::size_t bytes) {
     if (end > begin)
         (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #endif
+}
+
+void* allocateLargeBlock(std::size_t bytes) noexcept {
+    if (bytes == 0)
+        return nullptr;
+    // The alignment costs address space only: the allocator maps the block with room to move
+    // its start, and the room is never touched.
+    void* block = nullptr;
+    if (posix_memalign(&block, bytes >= kHugePage ? kHugePage : 64, bytes) != 0)
+        return nullptr;
+    return block;
+}
+
+void freeLargeBlock(void* block) noexcept {
+    std::free(block);
 }
 
 } // namespace os

@@ -45,7 +45,7 @@ public:
             }
         }
         if (n > 0) {
-            a.data_ = std::make_shared_for_overwrite<T[]>(n);
+            a.data_ = allocate(n);
             a.size_ = n;
             prepareFreshPages(a.data_.get(), n * sizeof(T), pages);
         }
@@ -116,6 +116,20 @@ public:
     bool sharesWith(const Array& other) const noexcept { return data_ && data_ == other.data_; }
 
 private:
+    // Elements of a large array of plain numbers start on a huge-page boundary, so that huge
+    // pages back all of it (os::allocateLargeBlock); others come from make_shared.
+    static std::shared_ptr<T[]> allocate(std::size_t n) {
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>) {
+            if (n <= SIZE_MAX / sizeof(T) && n * sizeof(T) >= KeptArrayBlocks::kKeptMinimumBytes) {
+                T* block = static_cast<T*>(os::allocateLargeBlock(n * sizeof(T)));
+                if (!block)
+                    throw std::bad_alloc();
+                return std::shared_ptr<T[]>(block, [](T* p) { os::freeLargeBlock(p); });
+            }
+        }
+        return std::make_shared_for_overwrite<T[]>(n);
+    }
+
     std::shared_ptr<T[]> data_;
     std::size_t size_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/launch.h"
+#include "platform/os/memory.h"
 #include "platform/os/regular_file.h"
 #include "platform/signal/fft.h"
 #include "platform/signal/fft_planner.h"
@@ -696,14 +697,15 @@ void splitRealSpectrum(float* data, std::size_t n, int threads) {
 } // namespace
 
 void AlignedFloatsFree::operator()(float* p) const noexcept {
-    fftwf_free(p);
+    os::freeLargeBlock(p);
 }
 
 AlignedFloats allocateAlignedFloats(std::size_t count) {
     if (count == 0 || count > SIZE_MAX / sizeof(float)) {
         return AlignedFloats();
     }
-    return AlignedFloats(static_cast<float*>(fftwf_malloc(count * sizeof(float))));
+    // On a huge-page boundary when large (and so on FFTW's alignment too).
+    return AlignedFloats(static_cast<float*>(os::allocateLargeBlock(count * sizeof(float))));
 }
 
 int fftThreadsFor(std::size_t n) {

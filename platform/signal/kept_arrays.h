@@ -13,15 +13,22 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "platform/os/memory.h"
+
 namespace sig {
 
+struct LargeBlockFree {
+    void operator()(std::byte* p) const noexcept { os::freeLargeBlock(p); }
+};
+
 // A block of bytes of a large array: storage for its elements (an array of bytes provides
-// storage for numbers of any plain type, aligned for them by operator new[]).
+// storage for numbers of any plain type), on a huge-page boundary (os::allocateLargeBlock).
 struct ArrayBlock {
-    std::unique_ptr<std::byte[]> storage;
+    std::unique_ptr<std::byte, LargeBlockFree> storage;
     std::size_t bytes = 0;
 };
 
@@ -107,7 +114,9 @@ inline std::shared_ptr<KeptArrayBlockInUse> keptArrayBlock(std::size_t bytes, bo
     ArrayBlock block = keep->take(bytes);
     reused = static_cast<bool>(block.storage);
     if (!reused) {
-        block.storage = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        block.storage.reset(static_cast<std::byte*>(os::allocateLargeBlock(bytes)));
+        if (!block.storage)
+            throw std::bad_alloc();
         block.bytes = bytes;
     }
     return std::make_shared<KeptArrayBlockInUse>(keep, std::move(block));
