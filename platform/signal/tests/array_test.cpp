@@ -1,7 +1,10 @@
 #include "platform/signal/array.h"
+#include "platform/os/memory.h"
+#include "platform/signal/inplace_fft.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 
 TEST(Array, CopySharesAndCloneDoesNot) {
@@ -85,4 +88,28 @@ TEST(Array, AKeepingThreadReusesTheBlocksOfItsLargeArrays) {
         auto fresh = sig::FloatArray::tryZeros(kLarge);
         EXPECT_EQ(fresh.size(), kLarge);
     }).join();
+}
+
+// Large arrays and transform buffers start on a huge-page boundary, on a keeping thread too, so
+// that huge pages can back all of them; smaller ones keep the alignment of their numbers, and
+// an absurd size is refused without a crash.
+TEST(Array, LargeArraysStartOnAHugePageBoundary) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+    auto offset = [](const void* p, std::uintptr_t a) { return reinterpret_cast<std::uintptr_t>(p) % a; };
+    const std::size_t large = (std::size_t{3} << 20) / sizeof(float) + 5;
+    EXPECT_EQ(offset(sig::FloatArray::uninitialized(large).data(), kHugePage), 0u);
+    EXPECT_EQ(offset(sig::allocateAlignedFloats(large).get(), kHugePage), 0u);
+    EXPECT_EQ(offset(sig::allocateAlignedFloats(1000).get(), 64), 0u);
+    EXPECT_EQ(offset(sig::DoubleArray::uninitialized((std::size_t{1} << 20) / sizeof(double)).data(),
+                     alignof(double)),
+              0u);
+    std::thread([large, offset] {
+        sig::keepArraysOnThisThread();
+        EXPECT_EQ(offset(sig::FloatArray::zeros(large).data(), kHugePage), 0u);
+        EXPECT_EQ(offset(sig::FloatArray::uninitialized(large).data(), kHugePage), 0u); // the kept block
+        sig::releaseKeptArrays();
+    }).join();
+    EXPECT_EQ(os::allocateLargeBlock(0), nullptr);
+    EXPECT_EQ(os::allocateLargeBlock(SIZE_MAX - 4096), nullptr);
+    EXPECT_TRUE(sig::FloatArray::tryZeros(SIZE_MAX / 8).empty());
 }
