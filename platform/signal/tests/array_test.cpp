@@ -1,4 +1,5 @@
 #include "platform/signal/array.h"
+
 #include "platform/os/memory.h"
 #include "platform/signal/inplace_fft.h"
 
