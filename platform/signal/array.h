@@ -42,10 +42,18 @@ public:
                         prepareFreshPages(a.data(), n * sizeof(T), pages);
                     return a;
                 }
+                // A large array starts on a huge-page boundary, so that huge pages back all of it.
+                if (n * sizeof(T) >= KeptArrayBlocks::kKeptMinimumBytes) {
+                    a.data_ = std::shared_ptr<T[]>(reinterpret_cast<T*>(newLargeBlock(n * sizeof(T))),
+                                                   [](T* p) { os::freeLargeBlock(p); });
+                    a.size_ = n;
+                    prepareFreshPages(a.data(), n * sizeof(T), pages);
+                    return a;
+                }
             }
         }
         if (n > 0) {
-            a.data_ = allocate(n);
+            a.data_ = std::make_shared_for_overwrite<T[]>(n);
             a.size_ = n;
             prepareFreshPages(a.data_.get(), n * sizeof(T), pages);
         }
@@ -116,20 +124,6 @@ public:
     bool sharesWith(const Array& other) const noexcept { return data_ && data_ == other.data_; }
 
 private:
-    // Elements of a large array of plain numbers start on a huge-page boundary, so that huge
-    // pages back all of it (os::allocateLargeBlock); others come from make_shared.
-    static std::shared_ptr<T[]> allocate(std::size_t n) {
-        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>) {
-            if (n <= SIZE_MAX / sizeof(T) && n * sizeof(T) >= KeptArrayBlocks::kKeptMinimumBytes) {
-                T* block = static_cast<T*>(os::allocateLargeBlock(n * sizeof(T)));
-                if (!block)
-                    throw std::bad_alloc();
-                return std::shared_ptr<T[]>(block, [](T* p) { os::freeLargeBlock(p); });
-            }
-        }
-        return std::make_shared_for_overwrite<T[]>(n);
-    }
-
     std::shared_ptr<T[]> data_;
     std::size_t size_ = 0;
 };

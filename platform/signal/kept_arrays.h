@@ -25,6 +25,15 @@ struct LargeBlockFree {
     void operator()(std::byte* p) const noexcept { os::freeLargeBlock(p); }
 };
 
+// bytes of storage on a huge-page boundary (os::allocateLargeBlock), freed with LargeBlockFree;
+// throws std::bad_alloc when the memory cannot be had.
+inline std::byte* newLargeBlock(std::size_t bytes) {
+    auto* block = static_cast<std::byte*>(os::allocateLargeBlock(bytes));
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
 // A block of bytes of a large array: storage for its elements (an array of bytes provides
 // storage for numbers of any plain type), on a huge-page boundary (os::allocateLargeBlock).
 struct ArrayBlock {
@@ -114,9 +123,7 @@ inline std::shared_ptr<KeptArrayBlockInUse> keptArrayBlock(std::size_t bytes, bo
     ArrayBlock block = keep->take(bytes);
     reused = static_cast<bool>(block.storage);
     if (!reused) {
-        block.storage.reset(static_cast<std::byte*>(os::allocateLargeBlock(bytes)));
-        if (!block.storage)
-            throw std::bad_alloc();
+        block.storage.reset(newLargeBlock(bytes));
         block.bytes = bytes;
     }
     return std::make_shared<KeptArrayBlockInUse>(keep, std::move(block));
