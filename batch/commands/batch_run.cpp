@@ -917,7 +917,10 @@ bool commitFile(RunContext& c, const std::string& path, int scanIndex, BatchFile
         return false;
     }
     keepRunPanelInFront(c.rp);
-    loadPeakListPanels(c.s.autoCalibration);
+    // The run's hidden lists are read by auto-calibration alone, and a Thermo scan's list is
+    // shown; for any other file they would be filled here and thrown away unread.
+    if (c.s.autoCalibration || record.fileType == kFileTypeThermoRaw)
+        loadPeakListPanels(c.s.autoCalibration);
     float maximum = 0.0F;
     if (c.rp.qfd)
         ProcessQFDData(c, path, w, &maximum);
