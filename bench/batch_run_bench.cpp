@@ -11,6 +11,9 @@
 // chain of one transient on this thread is measured in the same program for comparison.
 //
 //   batch_run_bench [runs] [files] [--cold]       (defaults 3 and 40)
+//
+// QV_BATCH_POINTS=262144 (say) sets the transients' length instead of 1,048,576 points, for the
+// table by length and processors (the fresh runs inherit it).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -47,7 +50,19 @@
 
 namespace {
 
-constexpr int kPoints = 1048576;
+constexpr int kDefaultPoints = 1048576;
+
+// The transients' length: QV_BATCH_POINTS when it holds a power of two from 2^10 to 2^25.
+int pointsPerFile() {
+    static const int points = [] {
+        const char* text = std::getenv("QV_BATCH_POINTS");
+        const long value = text ? std::strtol(text, nullptr, 10) : 0;
+        return value >= (1L << 10) && value <= (1L << 25) && (value & (value - 1)) == 0
+                   ? static_cast<int>(value)
+                   : kDefaultPoints;
+    }();
+    return points;
+}
 constexpr double kBandwidth = 1000000.0;
 constexpr double kCalA = 47536770.867829;
 constexpr double kCalB = -3379711463.376564;
@@ -61,7 +76,8 @@ public:
 // A version 4 transient of 60 decaying lines between 300 and 1500 m/z over noise, the lines
 // and the noise drawn from seed, made with rotating phasors (no per-sample cosine).
 void writeTransient(const std::string& path, std::uint64_t seed) {
-    std::vector<float> y(kPoints);
+    const int points = pointsPerFile();
+    std::vector<float> y(static_cast<std::size_t>(points));
     std::uint64_t s = 7 + 1000003ULL * seed;
     auto uniform = [&s]() {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -75,7 +91,7 @@ void writeTransient(const std::string& path, std::uint64_t seed) {
         const double decay = std::exp(-1.0 / 300000.0);
         const double c = std::cos(2.0 * M_PI * f * dt), sn = std::sin(2.0 * M_PI * f * dt);
         double re = amp, im = 0.0;
-        for (int n = 0; n < kPoints; ++n) {
+        for (int n = 0; n < points; ++n) {
             y[static_cast<std::size_t>(n)] += static_cast<float>(re);
             const double r = (re * c - im * sn) * decay;
             im = (re * sn + im * c) * decay;
@@ -85,7 +101,7 @@ void writeTransient(const std::string& path, std::uint64_t seed) {
     for (float& v : y)
         v += static_cast<float>(0.2 * (uniform() - 0.5));
     std::string text = "Trevalon Data File v4.00\r\nData Parameters:\r\n";
-    text += "Data Points: " + std::to_string(kPoints) + "\r\n";
+    text += "Data Points: " + std::to_string(points) + "\r\n";
     text += os::formatC("Bandwidth: %.1f\r\n", kBandwidth);
     text += os::formatC("Source Coeff0: %.6f\r\nSource Coeff1: %.6f\r\n", kCalA, kCalB);
     text += "Trap Voltage: 1.0\r\nDetect Mode: 0\r\nStorage Type: float\r\nData:\r\n";
@@ -94,7 +110,8 @@ void writeTransient(const std::string& path, std::uint64_t seed) {
 }
 
 std::string folderFor(int files) {
-    return (std::filesystem::temp_directory_path() / ("qv_batch_run_bench_" + std::to_string(files)))
+    const std::string points = pointsPerFile() == kDefaultPoints ? "" : "_" + std::to_string(pointsPerFile());
+    return (std::filesystem::temp_directory_path() / ("qv_batch_run_bench_" + std::to_string(files) + points))
         .string();
 }
 

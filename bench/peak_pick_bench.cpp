@@ -24,6 +24,7 @@
 namespace {
 
 using pick_bench::kHighMz;
+using pick_bench::kLines;
 using pick_bench::kLowMz;
 using pick_bench::kPoints;
 using pick_bench::spectrum;
@@ -78,6 +79,32 @@ void BM_NoiseAndPeakPick(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_NoiseAndPeakPick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The noise and the full pick by length, at the same density of lines (20,000 on 4,194,304
+// points), for the table by processors (bench/process_scaling_table.sh --mode pick).
+void BM_NoiseAndPeakPickPoints(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    SpectrumRecord r =
+        pick_bench::makeSpectrum(points, static_cast<int>(std::int64_t{kLines} * points / kPoints));
+    int found = 0;
+    for (auto _ : state) {
+        double width = 0.0;
+        benchmark::DoNotOptimize(CalculateThrashNoise_RP(r.samples.data(), points, &width));
+        found = pickPeaks(r, pickOptions());
+        benchmark::DoNotOptimize(r.peaks.data());
+    }
+    state.counters["peaks"] = found;
+}
+BENCHMARK(BM_NoiseAndPeakPickPoints)
+    ->ArgName("points")
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Arg(1 << 21)
+    ->Arg(1 << 22)
+    ->Arg(1 << 23)
+    ->Arg(1 << 24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same on one thread.
 void BM_NoiseAndPeakPickOneThread(benchmark::State& state) {

@@ -6,6 +6,7 @@
 // 1 MHz bandwidth). Built once, on first use.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,41 +33,45 @@ private:
     std::uint64_t state_;
 };
 
-inline const SpectrumRecord& spectrum() {
-    static const SpectrumRecord record = [] {
-        SpectrumRecord r;
-        Set_Default_Parameters(r);
-        r.domain = kDomainFrequency;
-        r.pointCount = kPoints;
-        r.bandwidth = 1000000.0;
-        r.hzppt = r.bandwidth / kPoints;
-        r.calType = kCalTwoTerm;
-        r.calA = kDefaultCalA;
-        r.calB = kDefaultCalB;
-        r.trapVoltage = 1.0;
-        std::vector<double> y(kPoints);
-        Random random(12345);
-        for (double& v : y)
-            v = std::sqrt(-2.0 * std::log(random.uniform())); // Rayleigh, sigma 1
-        const double first = twoTermFrequency(r, kHighMz) / r.hzppt;
-        const double last = twoTermFrequency(r, kLowMz) / r.hzppt;
-        const double spacing = (last - first) / (kLines + 1);
-        for (int k = 1; k <= kLines; ++k) {
-            const double centre = first + spacing * k + (random.uniform() - 0.5);
-            const double half = 2.0 + 2.0 * random.uniform(); // half width at half height
-            const double height = 30.0 * std::pow(100.0, random.uniform());
-            const auto from = static_cast<std::int64_t>(centre - 8 * half);
-            const auto to = static_cast<std::int64_t>(centre + 8 * half);
-            for (std::int64_t i = from; i <= to; ++i) {
-                const double x = (static_cast<double>(i) - centre) / half;
-                y[static_cast<std::size_t>(i)] += height * std::exp(-std::log(2.0) * x * x);
-            }
+// The same kind of spectrum at another length: points points and lines lines over the same
+// m/z range (the bandwidth stays 1 MHz, so the lines keep their widths in points).
+inline SpectrumRecord makeSpectrum(int points, int lines) {
+    SpectrumRecord r;
+    Set_Default_Parameters(r);
+    r.domain = kDomainFrequency;
+    r.pointCount = points;
+    r.bandwidth = 1000000.0;
+    r.hzppt = r.bandwidth / points;
+    r.calType = kCalTwoTerm;
+    r.calA = kDefaultCalA;
+    r.calB = kDefaultCalB;
+    r.trapVoltage = 1.0;
+    std::vector<double> y(static_cast<std::size_t>(points));
+    Random random(12345);
+    for (double& v : y)
+        v = std::sqrt(-2.0 * std::log(random.uniform())); // Rayleigh, sigma 1
+    const double first = twoTermFrequency(r, kHighMz) / r.hzppt;
+    const double last = twoTermFrequency(r, kLowMz) / r.hzppt;
+    const double spacing = (last - first) / (lines + 1);
+    for (int k = 1; k <= lines; ++k) {
+        const double centre = first + spacing * k + (random.uniform() - 0.5);
+        const double half = 2.0 + 2.0 * random.uniform(); // half width at half height
+        const double height = 30.0 * std::pow(100.0, random.uniform());
+        const auto from = static_cast<std::int64_t>(centre - 8 * half);
+        const auto to = static_cast<std::int64_t>(centre + 8 * half);
+        for (std::int64_t i = from; i <= to; ++i) {
+            const double x = (static_cast<double>(i) - centre) / half;
+            y[static_cast<std::size_t>(i)] += height * std::exp(-std::log(2.0) * x * x);
         }
-        r.samples = sig::FloatArray::uninitialized(kPoints);
-        for (int i = 0; i < kPoints; ++i)
-            r.samples[static_cast<std::size_t>(i)] = static_cast<float>(y[static_cast<std::size_t>(i)]);
-        return r;
-    }();
+    }
+    r.samples = sig::FloatArray::uninitialized(static_cast<std::size_t>(points));
+    for (std::size_t i = 0; i < y.size(); ++i)
+        r.samples[i] = static_cast<float>(y[i]);
+    return r;
+}
+
+inline const SpectrumRecord& spectrum() {
+    static const SpectrumRecord record = makeSpectrum(kPoints, kLines);
     return record;
 }
 

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# The table of warm Spectrum > Process times (ms) by transient length and processor count, for
-# one build or for two side by side (before and after a change), from interleaved runs: each
+# The table of warm Spectrum > Process times (ms) by transient length and processor count (or
+# of Find Peaks' noise and pick by spectrum length), for one build or for two side by side (before and after a change), from interleaved runs: each
 # round runs every processor count of every build in turn, and the table gives the median of
 # the rounds.
 #
 #   bench/process_scaling_table.sh [options] BUILD_DIR [BUILD_DIR_2]
 #
-#   --mode magnitude|absorption  magnitude: bench/process_bench BM_ProcessData/threads:0;
+#   --mode magnitude|absorption|pick
+#                                magnitude: bench/process_bench BM_ProcessData/threads:0;
 #                                absorption: bench/absorption_pipeline_bench
-#                                BM_ProcessAbsorptionPoints (default magnitude)
+#                                BM_ProcessAbsorptionPoints; pick: bench/peak_pick_bench
+#                                BM_NoiseAndPeakPickPoints (default magnitude)
 #   --processors "1 2 4 8 13"    processor counts; N runs under taskset -c FIRST-(FIRST+N-1)
 #   --first 2                    the first processor used
 #   --rounds 3                   rounds (the median is taken over them)
-#   --min-time 0.3               benchmark_min_time of the magnitude runs (seconds)
+#   --min-time 0.3               benchmark_min_time of the magnitude and pick runs (seconds)
 #
 # Example, on processors 2 to 14 of a 15-processor machine:
 #   bench/process_scaling_table.sh --mode magnitude ../base/build build
@@ -49,6 +51,11 @@ absorption)
     filter='BM_ProcessAbsorptionPoints'
     extra=()
     ;;
+pick)
+    program=bench/peak_pick_bench
+    filter='BM_NoiseAndPeakPickPoints'
+    extra=(--benchmark_min_time="${minTime}")
+    ;;
 *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 
@@ -83,7 +90,7 @@ awk -v builds="${#builds[@]}" -v procs="$processors" -v mode="$mode" '
         nl = 0; for (l in lengths) L[++nl] = l + 0;
         for (i = 1; i <= nl; ++i) for (j = i + 1; j <= nl; ++j) if (L[j] < L[i]) { t = L[i]; L[i] = L[j]; L[j] = t }
         for (b = 0; b < builds; ++b) {
-            printf "%s Process, ms (median), build %d\n%-10s", mode, b + 1, "points";
+            printf "%s, ms (median), build %d\n%-10s", mode == "pick" ? "Find Peaks" : mode " Process", b + 1, "points";
             for (k = 1; k <= np; ++k) printf " %9s", P[k] " proc";
             printf "\n";
             for (i = 1; i <= nl; ++i) {
