@@ -19,6 +19,7 @@
 // use.
 #include "cold_run.h"
 #include "phasing_bench_support.h"
+#include "table_lengths.h"
 
 #include "program/transform_state.h"
 #include "transform/absorption_pipeline.h"
@@ -207,13 +208,7 @@ void BM_ProcessAbsorptionPoints(benchmark::State& state) {
     state.counters["threads"] = thr::processorCount();
 }
 BENCHMARK(BM_ProcessAbsorptionPoints)
-    ->ArgName("points")
-    ->Arg(1 << 18)
-    ->Arg(1 << 20)
-    ->Arg(1 << 21)
-    ->Arg(1 << 22)
-    ->Arg(1 << 23)
-    ->Arg(1 << 24)
+    ->Apply(bench::tableLengths)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

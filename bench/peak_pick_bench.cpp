@@ -20,6 +20,7 @@
 #include "platform/threads/parallel_ranges.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
+#include "table_lengths.h"
 
 namespace {
 
@@ -64,17 +65,23 @@ void BM_PeakPick(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakPick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The noise of the whole spectrum and the full pick, one after the other.
-void BM_NoiseAndPeakPick(benchmark::State& state) {
-    SpectrumRecord r = spectrum();
+// Times the noise of the whole spectrum and the full pick of r, one after the other; the
+// number of peaks found.
+int timeNoiseAndPick(benchmark::State& state, SpectrumRecord& r) {
     int found = 0;
     for (auto _ : state) {
         double width = 0.0;
-        benchmark::DoNotOptimize(CalculateThrashNoise_RP(r.samples.data(), kPoints, &width));
+        benchmark::DoNotOptimize(CalculateThrashNoise_RP(r.samples.data(), r.pointCount, &width));
         found = pickPeaks(r, pickOptions());
         benchmark::DoNotOptimize(r.peaks.data());
     }
     state.counters["peaks"] = found;
+    return found;
+}
+
+void BM_NoiseAndPeakPick(benchmark::State& state) {
+    SpectrumRecord r = spectrum();
+    const int found = timeNoiseAndPick(state, r);
     state.counters["peaks/s"] =
         benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -86,23 +93,10 @@ void BM_NoiseAndPeakPickPoints(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     SpectrumRecord r =
         pick_bench::makeSpectrum(points, static_cast<int>(std::int64_t{kLines} * points / kPoints));
-    int found = 0;
-    for (auto _ : state) {
-        double width = 0.0;
-        benchmark::DoNotOptimize(CalculateThrashNoise_RP(r.samples.data(), points, &width));
-        found = pickPeaks(r, pickOptions());
-        benchmark::DoNotOptimize(r.peaks.data());
-    }
-    state.counters["peaks"] = found;
+    timeNoiseAndPick(state, r);
 }
 BENCHMARK(BM_NoiseAndPeakPickPoints)
-    ->ArgName("points")
-    ->Arg(1 << 18)
-    ->Arg(1 << 20)
-    ->Arg(1 << 21)
-    ->Arg(1 << 22)
-    ->Arg(1 << 23)
-    ->Arg(1 << 24)
+    ->Apply(bench::tableLengths)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
