@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The table of warm Spectrum > Process times (ms) by transient length and processor count (or
-# of Find Peaks' noise and pick by spectrum length), for one build or for two side by side (before and after a change), from interleaved runs: each
-# round runs every processor count of every build in turn, and the table gives the median of
-# the rounds.
+# of Find Peaks' noise and pick by spectrum length), for one build or for two side by side
+# (before and after a change), from interleaved runs: each round runs every processor count of
+# every build in turn, and the table gives the median of the rounds.
 #
 #   bench/process_scaling_table.sh [options] BUILD_DIR [BUILD_DIR_2]
 #
@@ -19,6 +19,7 @@
 # Example, on processors 2 to 14 of a 15-processor machine:
 #   bench/process_scaling_table.sh --mode magnitude ../base/build build
 #   bench/process_scaling_table.sh --mode absorption ../base/build build
+#   bench/process_scaling_table.sh --mode pick ../base/build build
 set -euo pipefail
 
 mode=magnitude
@@ -37,7 +38,7 @@ while [[ $# -gt 0 ]]; do
     *) break ;;
     esac
 done
-[[ $# -ge 1 ]] || { sed -n 2,18p "$0"; exit 2; }
+[[ $# -ge 1 ]] || { sed -n 2,22p "$0"; exit 2; }
 builds=("$@")
 
 case "$mode" in
