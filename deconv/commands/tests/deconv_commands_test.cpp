@@ -16,6 +16,7 @@
 #include "deconv/commands/commands.h"
 #include "deconv/commands/mass_domain_window.h"
 #include "deconv/commands/statistics_commands.h"
+#include "deconv/tests/cluster_windows.h"
 #include "platform/os/c_locale.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
@@ -162,6 +163,30 @@ TEST_F(DeconvCommandsTest, ChargeAndMassOverTheFullRangeSkipsPointZero) {
     const auto texts = graphTexts(slot.panel, PLOTPANEL_GRAPH);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("(3+)"), std::string::npos) << texts[0];
+}
+
+// A window of noise alone (the cluster generator's, Gaussian and magnitude noise): Charge & Mass
+// says that no cluster stands above the noise and writes no label; the deconvolutions label
+// nothing and hand the mass-domain window nothing.
+TEST_F(DeconvCommandsTest, NoiseAloneGetsNoLabel) {
+    for (const exact_clusters::NoiseForm form :
+         {exact_clusters::NoiseForm::Gaussian, exact_clusters::NoiseForm::Magnitude}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        SpectrumRecord r = cluster_windows::noiseRecord(77, 990.0, 1010.0, form);
+        const double first = std::ceil(One_mass_topt(1006.0, r));
+        const double last = std::floor(One_mass_topt(994.0, r));
+        SpectrumSlot& slot = openMz(0, std::move(r), first, last);
+        popups().expectMessage("Charge & Mass",
+                               "No isotope cluster stands above the noise of the displayed range.");
+        ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE), ui::UIE_OK);
+        EXPECT_TRUE(popups().done());
+        EXPECT_TRUE(graphTexts(slot.panel, PLOTPANEL_GRAPH).empty());
+        for (int item : {PLOTMENU_SPECTRUM_DECONV_LOWZ, PLOTMENU_SPECTRUM_DECONV_MIXED}) {
+            ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, item), ui::UIE_OK);
+            EXPECT_TRUE(graphTexts(slot.panel, PLOTPANEL_GRAPH).empty()) << item;
+            EXPECT_EQ(gMassDomainCount, 0) << item;
+        }
+    }
 }
 
 TEST_F(DeconvCommandsTest, MixedRunHandsItsSpectrumToTheMassDomainWindow) {
