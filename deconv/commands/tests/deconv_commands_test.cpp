@@ -284,6 +284,13 @@ TEST_F(DeconvCommandsTest, MassDomainZoomAndSave) {
     range(lo, hi);
     EXPECT_DOUBLE_EQ(lo, 985.0);
     EXPECT_DOUBLE_EQ(hi, 1315.0);
+    // The window's range is the masses +/- 1.0, as a saved file's first line gives it.
+    EXPECT_DOUBLE_EQ(gMassDomainLow, 999.0);
+    EXPECT_DOUBLE_EQ(gMassDomainHigh, 1301.0);
+    const std::string first = (folder_ / "first.txt").string();
+    popups().expectFileSelect("Save File", 2, first);
+    ASSERT_EQ(ui::userSelectMenuItem(menuBarOf(panel), MAINMENU_FILE_SAVESPEC), ui::UIE_OK);
+    EXPECT_EQ(readFile(first).substr(0, 27), "From   999.00 to  1301.00.\n");
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1200.0, 50.0, true);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1100.0, 50.0, true);
     EXPECT_EQ(text(panel, MAIN_COORDINATE), "m/z  1100.000,  50%");
@@ -293,7 +300,7 @@ TEST_F(DeconvCommandsTest, MassDomainZoomAndSave) {
     EXPECT_DOUBLE_EQ(hi, 1200.0);
     EXPECT_FLOAT_EQ(gMassDomainMaxAbundance, 7.0f);
 
-    // Saved: the drawn range, masses strictly inside.
+    // Saved: the zoomed range, masses strictly inside.
     const std::string path = (folder_ / "mass.txt").string();
     popups().expectFileSelect("Save File", 2, path);
     ASSERT_EQ(ui::userSelectMenuItem(menuBarOf(panel), MAINMENU_FILE_SAVESPEC), ui::UIE_OK);
@@ -303,12 +310,22 @@ TEST_F(DeconvCommandsTest, MassDomainZoomAndSave) {
         expected += os::formatC(" %10.5f       %9.4f\n", 1000.0 + i, static_cast<double>(1 + i % 7));
     EXPECT_EQ(readFile(path), expected);
 
-    // A right-click without a pending zoom shows everything again, with the same margin; a
-    // zoom narrower than 0.1 is ignored.
+    // A right-click without a pending zoom shows everything again, with the same margin on the
+    // axis; the saved range is the masses +/- 0.5, the whole spectrum's with its first and last
+    // masses. A zoom narrower than 0.1 is ignored.
     ui::userControlEvent(panel, MAIN_SPECTRUM, ui::EVENT_RIGHT_CLICK, 0, 0);
     range(lo, hi);
     EXPECT_DOUBLE_EQ(lo, 985.0);
     EXPECT_DOUBLE_EQ(hi, 1315.0);
+    EXPECT_DOUBLE_EQ(gMassDomainLow, 999.5);
+    EXPECT_DOUBLE_EQ(gMassDomainHigh, 1300.5);
+    popups().expectFileSelect("Save File", 2, path);
+    ASSERT_EQ(ui::userSelectMenuItem(menuBarOf(panel), MAINMENU_FILE_SAVESPEC), ui::UIE_OK);
+    std::string whole =
+        "From   999.50 to  1300.50.\n" + path + "\nSave File\n Peak Location    Peak Height\n\n";
+    for (int i = 0; i <= 300; ++i)
+        whole += os::formatC(" %10.5f       %9.4f\n", 1000.0 + i, static_cast<double>(1 + i % 7));
+    EXPECT_EQ(readFile(path), whole);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1150.0, 50.0, true);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1150.05, 50.0, true);
     ui::userControlEvent(panel, MAIN_SPECTRUM, ui::EVENT_RIGHT_CLICK, 0, 0);
