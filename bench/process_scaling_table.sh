@@ -4,6 +4,8 @@
 # tables give the median of the rounds.
 #   - the warm Spectrum > Process times (ms) by transient length (magnitude or absorption), or
 #     Find Peaks' noise and pick by spectrum length (pick);
+#   - the first Process of a fresh process (cold): bench/process_bench --cold-once, the
+#     transient read from a file dropped from the page cache, its plan made in the call;
 #   - batch runs (batch): a run over F files of one length on N workers, N processors, warm or
 #     cold page cache, with its speed-up over one worker, the bound that the FFT library alone
 #     puts on that speed-up (bench/concurrent_fft_bench: N one-thread transforms of the file's
@@ -13,20 +15,22 @@
 # Every run is a fresh process kept by taskset to the first N of the processors this script was
 # given (its own affinity), never to others.
 #
-#   bench/process_scaling_table.sh [options] BUILD_DIR [BUILD_DIR_2]
+#   bench/process_scaling_table.sh [options] BUILD_DIR [BUILD_DIR_2 ...]
 #
 #   --mode magnitude,batch       one or more of (comma-separated, each run in turn):
 #                                magnitude: bench/process_bench BM_ProcessData/threads:0;
 #                                absorption: bench/absorption_pipeline_bench
 #                                BM_ProcessAbsorptionPoints; pick: bench/peak_pick_bench
-#                                BM_NoiseAndPeakPickPoints; batch: bench/batch_run_bench --once
-#                                (default magnitude)
+#                                BM_NoiseAndPeakPickPoints; cold: bench/process_bench
+#                                --cold-once; batch: bench/batch_run_bench --once (default
+#                                magnitude)
 #   --processors "1 2 4 8 all"   processor counts ("all": every processor given but the
 #                                first ones left out); a count above those is left out
 #   --first 0                    the processors given to leave out, from the first
 #   --rounds 3                   rounds (the median is taken over them)
 #   --min-time 0.3               benchmark_min_time of the magnitude and pick runs (seconds)
-#   --lengths "262144 1048576"   the lengths of the Process and pick tables (default all)
+#   --lengths "262144 1048576"   the lengths of the Process and pick tables (default all; the
+#                                cold table: 262144 1048576 2097152)
 #   --files "40 200"             batch: the run's files (default 40)
 #   --cache "warm cold"          batch: the page cache before each run (cold drops it, root
 #                                only; default warm)
@@ -35,8 +39,8 @@
 # Examples, before and after a change, on every processor of the machine:
 #   bench/process_scaling_table.sh --mode magnitude ../base/build build
 #   bench/process_scaling_table.sh --mode pick ../base/build build
-#   bench/process_scaling_table.sh --mode batch,magnitude --files "40 200" --cache "warm cold" \
-#       --lengths "262144 1048576 2097152" ../base/build build
+#   bench/process_scaling_table.sh --mode batch,magnitude,cold --files "40 200" \
+#       --cache "warm cold" --lengths "262144 1048576 2097152" ../base/build build
 set -euo pipefail
 
 modes=magnitude
@@ -63,7 +67,7 @@ while [[ $# -gt 0 ]]; do
     *) break ;;
     esac
 done
-[[ $# -ge 1 ]] || { sed -n 2,37p "$0"; exit 2; }
+[[ $# -ge 1 ]] || { sed -n 2,42p "$0"; exit 2; }
 builds=("$@")
 
 # The processors given (this shell's affinity), expanded from the kernel's list "0-3,8".
@@ -126,7 +130,12 @@ runBenchmarkMode() {
         done
         echo "$mode: round $round of $rounds done" >&2
     done
-    awk -v builds="${#builds[@]}" -v procs="${counts[*]}" -v mode="$mode" '
+    printTable "$mode"
+}
+
+# The table of rows "build count length ms" in $results, by length and processor count.
+printTable() {
+    awk -v builds="${#builds[@]}" -v procs="${counts[*]}" -v mode="$1" '
         { key = $1 " " $2 " " $3; v[key, ++c[key]] = $4; lengths[$3] = 1 }
         function median(key,    i, j, t, m, a) {
             m = c[key]; if (m == 0) return "-";
@@ -139,7 +148,8 @@ runBenchmarkMode() {
             nl = 0; for (l in lengths) L[++nl] = l + 0;
             for (i = 1; i <= nl; ++i) for (j = i + 1; j <= nl; ++j) if (L[j] < L[i]) { t = L[i]; L[i] = L[j]; L[j] = t }
             for (b = 0; b < builds; ++b) {
-                printf "%s, ms (median), build %d\n%-10s", mode == "pick" ? "Find Peaks" : mode " Process", b + 1, "points";
+                title = mode == "pick" ? "Find Peaks" : mode == "cold" ? "first Process of a fresh process" : mode " Process";
+                printf "%s, ms (median), build %d\n%-10s", title, b + 1, "points";
                 for (k = 1; k <= np; ++k) printf " %9s", P[k] " proc";
                 printf "\n";
                 for (i = 1; i <= nl; ++i) {
@@ -153,6 +163,33 @@ runBenchmarkMode() {
                 printf "\n";
             }
         }' "$results"
+}
+
+# The first Process of fresh processes on transients of each length (files of
+# bench/batch_run_bench's, one of each length); process_bench --cold-once prints "read-ms
+# process-ms peak-kB".
+runColdMode() {
+    local coldLengths=${lengths:-262144 1048576 2097152} l b
+    declare -A fileOf
+    for l in $coldLengths; do
+        QV_BATCH_POINTS=$l "${builds[0]}/bench/batch_run_bench" --once 1 1 >/dev/null
+        # bench/batch_run_bench's folder: qv_batch_run_bench_<files>, then _<points> but for 1,048,576.
+        fileOf[$l]=${TMPDIR:-/tmp}/qv_batch_run_bench_1$([[ $l == 1048576 ]] || echo "_$l")/t_0000.dat
+        [[ -f ${fileOf[$l]} ]] || { echo "no transient of $l points" >&2; exit 2; }
+    done
+    : >"$results"
+    for ((round = 1; round <= rounds; ++round)); do
+        for n in "${counts[@]}"; do
+            for b in "${!builds[@]}"; do
+                for l in $coldLengths; do
+                    echo "$b $n $l $(taskset -c "${cpusOf[$n]}" "${builds[$b]}/bench/process_bench" --cold-once \
+                        "process$n" "$l" "${fileOf[$l]}" | awk '{ print $2 }')" >>"$results"
+                done
+            done
+        done
+        echo "cold: round $round of $rounds done" >&2
+    done
+    printTable cold
 }
 
 dropPageCache() {
@@ -240,6 +277,7 @@ IFS=, read -ra modeList <<<"$modes"
 for mode in "${modeList[@]}"; do
     case "$mode" in
     magnitude | absorption | pick) runBenchmarkMode "$mode" ;;
+    cold) runColdMode ;;
     batch) runBatchMode ;;
     *) echo "unknown mode $mode" >&2; exit 2 ;;
     esac
