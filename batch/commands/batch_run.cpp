@@ -859,8 +859,9 @@ void tellWrittenList(RunContext& c, const BatchWrittenList& list, const std::str
                      const std::string& target) {
     if (list.state == BatchListState::Named)
         return;
-    const std::string cause =
-        list.state == BatchListState::Failed ? list.cause : std::string("the run stopped before its turn");
+    const std::string cause = list.state == BatchListState::Failed
+                                  ? list.cause
+                                  : std::string("The run stopped before it was named");
     if (showsWriteError(list.error))
         showFileWriteError(list.path, cause);
     c.tally.writeFailed(folder, target, cause, list.error);
