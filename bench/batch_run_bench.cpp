@@ -30,6 +30,7 @@
 
 #include "batch/commands/batch_panels.h"
 #include "batch/commands/batch_run.h"
+#include "batch_points.h"
 #include "cold_run.h"
 #include "panels/panel_resources.h"
 #include "platform/os/c_locale.h"
@@ -50,19 +51,6 @@
 
 namespace {
 
-constexpr int kDefaultPoints = 1048576;
-
-// The transients' length: QV_BATCH_POINTS when it holds a power of two from 2^10 to 2^25.
-int pointsPerFile() {
-    static const int points = [] {
-        const char* text = std::getenv("QV_BATCH_POINTS");
-        const long value = text ? std::strtol(text, nullptr, 10) : 0;
-        return value >= (1L << 10) && value <= (1L << 25) && (value & (value - 1)) == 0
-                   ? static_cast<int>(value)
-                   : kDefaultPoints;
-    }();
-    return points;
-}
 constexpr double kBandwidth = 1000000.0;
 constexpr double kCalA = 47536770.867829;
 constexpr double kCalB = -3379711463.376564;
@@ -76,7 +64,7 @@ public:
 // A version 4 transient of 60 decaying lines between 300 and 1500 m/z over noise, the lines
 // and the noise drawn from seed, made with rotating phasors (no per-sample cosine).
 void writeTransient(const std::string& path, std::uint64_t seed) {
-    const int points = pointsPerFile();
+    const int points = bench::batchPointsPerFile();
     std::vector<float> y(static_cast<std::size_t>(points));
     std::uint64_t s = 7 + 1000003ULL * seed;
     auto uniform = [&s]() {
@@ -110,7 +98,9 @@ void writeTransient(const std::string& path, std::uint64_t seed) {
 }
 
 std::string folderFor(int files) {
-    const std::string points = pointsPerFile() == kDefaultPoints ? "" : "_" + std::to_string(pointsPerFile());
+    const std::string points = bench::batchPointsPerFile() == bench::kDefaultBatchPoints
+                                   ? ""
+                                   : "_" + std::to_string(bench::batchPointsPerFile());
     return (std::filesystem::temp_directory_path() / ("qv_batch_run_bench_" + std::to_string(files) + points))
         .string();
 }

@@ -28,27 +28,19 @@
 #include <thread>
 #include <vector>
 
+#include "batch_points.h"
 #include "cold_run.h"
 #include "platform/signal/inplace_fft.h"
 
 namespace {
 
-constexpr int kDefaultPoints = 1048576;
 constexpr int kTransformsPerThread = 30;
-
-// The file's length: QV_BATCH_POINTS when it holds a power of two from 2^10 to 2^25.
-int pointsPerFile() {
-    const char* text = std::getenv("QV_BATCH_POINTS");
-    const long value = text ? std::strtol(text, nullptr, 10) : 0;
-    return value >= (1L << 10) && value <= (1L << 25) && (value & (value - 1)) == 0 ? static_cast<int>(value)
-                                                                                    : kDefaultPoints;
-}
 
 // One fresh process: n threads, each transforming its own buffer kTransformsPerThread times
 // after one untimed transform, all starting together. Prints the median time of one transform
 // and the wall time of the timed transforms, ms.
 int onceMain(int n) {
-    const std::size_t count = static_cast<std::size_t>(pointsPerFile()); // complex values
+    const std::size_t count = static_cast<std::size_t>(bench::batchPointsPerFile()); // complex values
     sig::AlignedFloats planBuffer = sig::allocateAlignedFloats(2 * count);
     if (!planBuffer)
         return 1;
@@ -132,7 +124,7 @@ int main(int argc, char** argv) {
     }
     if (counts.empty() || counts.front() != 1)
         counts.insert(counts.begin(), 1);
-    const int points = pointsPerFile();
+    const int points = bench::batchPointsPerFile();
     std::printf("processors: %s\n", bench::givenProcessorsText().c_str());
     std::printf("%d one-thread complex transforms of %d values at once (the transform of a %d-point file), "
                 "%d each, a fresh process per count, %d rounds\n",
