@@ -8,6 +8,7 @@
 #include "program/transform_state.h"
 
 #include "batch/batch_options.h"
+#include "batch/rephase_batch.h"
 #include "deconv/deconv_options.h"
 #include "formula/formula_options.h"
 #include "peaks/peaks_options.h"
@@ -101,7 +102,7 @@ constexpr double kFragmentationChoices[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 // "Unit" of the sequence match: the factor that turns the tolerance into Da (Da, ppm, mDa).
 constexpr double kToleranceUnitChoices[] = {1.0, 1e-6, 1e-3};
 constexpr double kNoMass = -1.0;
-// Sections a batch re-phasing splits a transient into.
+// Sections a batch re-phasing splits a transient into (the panels' limit).
 constexpr int kMaxRephaseSections = 1000;
 constexpr double kSegmentDomainChoices[] = {0, 1, 2, 3};
 constexpr double kSegmentFileChoices[] = {0, 1}; // KENDRICK_LOWMASS and _HIMASS: -1, no mass window
@@ -248,7 +249,7 @@ constexpr int kMaxGridPoints = 100000;
 // Rows of an m/z range table of a batch phase seeker.
 constexpr int kMaxRangeRows = 1000;
 // "Score Mode" of the first seeker: positive sum, net sum, sum ratio.
-constexpr double kScoreModeChoices[] = {0, 1, 2};
+constexpr double kScoreModeChoices[] = {PS_POS_SUM, PS_NET_SUM, PS_SUM_RATIO};
 
 // A value of a batch phase seeker (or of its m/z range panels), which each search reads from
 // the panel. A non-empty range is the control's limits.
@@ -302,23 +303,23 @@ using enum SettingType;
 #define QV_EXCITE_TIME_SEEKER(P, N) \
     phaseSeekerOption("Batch Phase Seeker " N ": Upper Excite Time (ms)", Double, 1.0, "upper end of the excitation time, turned into a sweep rate axis of the grid", P, P##_UPPERSWEEP), \
     phaseSeekerOption("Batch Phase Seeker " N ": Lower Excite Time (ms)", Double, 1.0, "lower end of the excitation time, turned into a sweep rate axis of the grid", P, P##_LOWERSWEEP), \
-    phaseSeekerOption("Batch Phase Seeker " N ": Sweep Pts", Int, 10, "steps of the sweep-rate axis (the grid has one value more)", P, P##_SWEEPPTS, 0, kMaxGridPoints), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Sweep Pts", Int, kDefaultGridSearchSteps, "steps of the sweep-rate axis (the grid has one value more)", P, P##_SWEEPPTS, 0, kMaxGridPoints), \
     phaseSeekerOption("Batch Phase Seeker " N ": Upper Delay (ms)", Double, 0.0, "upper end of the delay axis of the grid", P, P##_UPPERDELAY), \
     phaseSeekerOption("Batch Phase Seeker " N ": Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid", P, P##_LOWERDELAY), \
-    phaseSeekerOption("Batch Phase Seeker " N ": Delay Pts", Int, 10, "steps of the delay axis (the grid has one value more)", P, P##_DELAYPTS, 0, kMaxGridPoints), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Delay Pts", Int, kDefaultGridSearchSteps, "steps of the delay axis (the grid has one value more)", P, P##_DELAYPTS, 0, kMaxGridPoints), \
     phaseSeekerOption("Batch Phase Seeker " N ": Final Excite Freq (kHz)", Double, 0.0, "final frequency of the excitation", P, P##_FINALFREQ), \
     phaseSeekerOption("Batch Phase Seeker " N ": Initial Excite Freq (kHz)", Double, 0.0, "initial frequency of the excitation", P, P##_INITFREQ), \
     phaseSeekerOption("Batch Phase Seeker " N ": Center Point", Int, 0, "centre point of the scored window; a window search writes it", P, P##_CENTERPOINT), \
     phaseSeekerOption("Batch Phase Seeker " N ": Lower Spread", Int, 0, "points of the window below the centre", P, P##_LOWER), \
     phaseSeekerOption("Batch Phase Seeker " N ": Upper Spread", Int, 0, "points of the window above the centre", P, P##_UPPER), \
-    phaseSeekerOption("Batch Phase Seeker " N ": Fit Parameter", Double, 0.1, "threshold factor of the scoring", P, P##_FIT), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Fit Parameter", Double, kDefaultGridSearchFit, "threshold factor of the scoring", P, P##_FIT), \
     phaseSeekerOption("Batch Phase Seeker " N ": Initial Constant", Int, 0, "initial phase constant of each grid point", P, P##_INIT_C), \
     phaseSeekerOption("Batch Phase Seeker " N ": Truncations", Int, kDefaultTruncateCount, "halvings of the transient, handed to Phasing the Data", P, P##_TRUNC, 0, kMaxTruncations), \
     phaseSeekerOption("Batch Phase Seeker " N ": Zerofills", Int, kDefaultZeroFillCount, "doublings with zeros, handed to Phasing the Data", P, P##_FILLS, 0, kMaxZerofills), \
-    phaseSeekerOption("Batch Phase Seeker " N ": Iterate Constant Term", Switch, 1, "iterate the constant term at each grid point", P, P##_ITERATE_C), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Iterate Constant Term", Switch, kDefaultGridSearchIterateConstant, "iterate the constant term at each grid point", P, P##_ITERATE_C), \
     phaseSeekerOption("Batch Phase Seeker " N ": Use Delay Correction", Switch, 0, "take the delay correction of the bandwidth", P, P##_DELAYF), \
     phaseSeekerOption("Batch Phase Seeker " N ": Visualize data", Switch, 0, "draw the scores while the search runs", P, P##_VISUALIZE), \
-    phaseSeekerOption("Batch Phase Seeker " N ": Rows Step the Delay", Switch, 1, "each row of the grid steps the delay (off: the sweep)", P, P##_STEPSWEEP), \
+    phaseSeekerOption("Batch Phase Seeker " N ": Rows Step the Delay", Switch, kDefaultGridSearchStepSweep, "each row of the grid steps the delay (off: the sweep)", P, P##_STEPSWEEP), \
     phaseSeekerOption("Batch Phase Seeker " N ": Swap Frequencies", Switch, 0, "the row search swaps initial and final frequency", P, P##_SWAPFREQ), \
     phaseSeekerOption("Batch Phase Seeker " N ": Roll Correct Optimum", Switch, 0, "correct the baseline roll of the optimum", P, P##_ROLLCORRECT), \
     phaseSeekerOption("Batch Phase Seeker " N ": Save Truncated Data", Switch, 0, "the saved coefficients carry the truncation shift", P, P##_SAVETRUNC), \
@@ -947,8 +948,8 @@ const SettingDefinition kDefinitions[] = {
     calculatorValue("Single Formula Calculator: Next", Switch, 0, "the quick calibration goes on with the next series", kSingleCalculator, MOLECALUNO, MOLECALUNO_FINDNEXT),
 
     // ------------------------------------------------------------ Phasing the Data (PHASE)
-    phaseOption("Phasing: Subtract Background File", Switch, 0, "subtract the background transient over the excitation; checking it opens the background file", PHASE, PHASE_BASEFILE),
-    phaseOption("Phasing: Zero DC Offset", Switch, 1, "subtract the mean of the data transient", PHASE, PHASE_BASELINE),
+    phaseOption("Phasing: Subtract Background File", Switch, PipelineOptions{}.subtractBackground, "subtract the background transient over the excitation; checking it opens the background file", PHASE, PHASE_BASEFILE),
+    phaseOption("Phasing: Zero DC Offset", Switch, PipelineOptions{}.removeDc, "subtract the mean of the data transient", PHASE, PHASE_BASELINE),
     {.name = "Phasing: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
      .meaning = "falling half-window applied before the transform (kHalfApodizationRing)",
      .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE, PHASE_APOD}},
@@ -957,40 +958,40 @@ const SettingDefinition kDefinitions[] = {
      .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE, PHASE_PROCESS}},
     phaseOption("Phasing: Truncations", Int, kDefaultTruncateCount, "halvings of the transient; kept with the phased record", PHASE, PHASE_TRUNC),
     phaseOption("Phasing: Zerofills", Int, kDefaultZeroFillCount, "doublings of the point count with zeros after the window", PHASE, PHASE_FILLS),
-    phaseOption("Phasing: Exclude Excite from Apod", Switch, 0, "the half-window leaves the excitation period untouched", PHASE, PHASE_ESWITCH),
-    phaseOption("Phasing: Auto Zero Data File", Switch, 0, "zero the data transient up to the end of the excitation", PHASE, PHASE_AUTOZERO_DET),
-    phaseOption("Phasing: Auto Zero Excite File", Switch, 0, "zero the companion transient from the end of the excitation on", PHASE, PHASE_AUTOZERO_EX),
+    phaseOption("Phasing: Exclude Excite from Apod", Switch, PipelineOptions{}.excludeExcite, "the half-window leaves the excitation period untouched", PHASE, PHASE_ESWITCH),
+    phaseOption("Phasing: Auto Zero Data File", Switch, PipelineOptions{}.autoZeroData, "zero the data transient up to the end of the excitation", PHASE, PHASE_AUTOZERO_DET),
+    phaseOption("Phasing: Auto Zero Excite File", Switch, PipelineOptions{}.autoZeroExcite, "zero the companion transient from the end of the excitation on", PHASE, PHASE_AUTOZERO_EX),
     phaseOption("Phasing: Fix Inverted Data", Switch, 0, "read with the options; changes nothing", PHASE, PHASE_FIXDATA),
-    phaseOption("Phasing: Analytical Solution Only", Switch, 0, "take the analytical phase constant without the constant search", PHASE, PHASE_ANALYTICAL),
-    phaseOption("Phasing: Correct Baseline Roll", Switch, 1, "fill the gap of the roll correction", PHASE, PHASE_ROLLCORRECT),
-    phaseOption("Phasing: Zoom to Excite Conditions", Switch, 1, "the result window zooms to the excited band", PHASE, PHASE_PROCESSEXCITE),
-    phaseOption("Phasing: Close Panel ?", Switch, 1, "the panel is not shown again at the end of a run", PHASE, PHASE_CLOSE),
-    phaseOption("Phasing: Phase 3 Omega", Switch, 0, "phase at the third harmonic", PHASE, PHASE_3OMEGA),
-    phaseOption("Phasing: Apodize Before Phasing", Switch, 1, "apply the half-window and the zero fills (hidden)", PHASE, PHASE_APODFIRST),
-    phaseOption("Phasing: Extra Time, data (ms)", Double, 0.0, "extra time after the excitation for the data transient", PHASE, PHASE_XTRA_DATA),
-    phaseOption("Phasing: Extra Time, excite (ms)", Double, 0.0, "time taken off the end of the excitation for the companion", PHASE, PHASE_XTRA_EXCITE),
-    phaseOption("Phasing: B", Switch, 0, "stop after the absorption transform, for batch use (hidden)", PHASE, PHASE_BATCH),
-    phaseOption("Phasing: M", Switch, 0, "take the phase parameters from the manual panel (hidden)", PHASE, PHASE_MANUAL),
-    phaseOption("Phasing: Tarsk's Polarity", Switch, 0, "reverse the polarity of the analytical constant (hidden)", PHASE, PHASE_TARSKSCTERM),
-    phaseOption("Phasing: Tarsk's Algorithm", Switch, 1, "phase by the analytical model; passed to the simple phasing", PHASE, PHASE_TARSKSWAY),
-    phaseOption("Phasing: I", Switch, 0, "pre-phase and transform back to the time domain (hidden)", PHASE, PHASE_INVERSE),
-    phaseOption("Phasing: Special", Switch, 0, "add the record's stored delay correction (hidden)", PHASE, PHASE_SPECIAL),
-    phaseOption("Phasing: Debug", Switch, 0, "trace lines of the run (hidden)", PHASE, PHASE_DEBUG),
-    phaseOption("Phasing: T2", Switch, 0, "always prompt for the phase parameters (hidden)", PHASE, PHASE_TEST_2),
-    phaseOption("Phasing: Simple", Switch, 0, "run the simple phasing instead", PHASE, PHASE_SIMPLE),
-    phaseOption("Phasing: T", Switch, 0, "test form of the run (hidden)", PHASE, PHASE_TEST),
-    phaseOption("Phasing: Score Freq Range, high", Double, -1.0, "copied into the search jobs, which do not use it (hidden)", PHASE, PHASE_SCORE_HI),
-    phaseOption("Phasing: Score Freq Range, low", Double, -1.0, "copied into the search jobs, which do not use it (hidden)", PHASE, PHASE_SCORE_LO),
-    phaseOption("Phasing: Skip Data Points", Int, 0, "points dropped at the start of the transient (hidden)", PHASE, PHASE_SKIPPOINTS),
-    phaseOption("Phasing: Iterate C", Switch, 1, "passed to the simple phasing: iterate the constant term", PHASE, PHASE_ITERATEC),
-    phaseOption("Phasing: Show Phase", Switch, 0, "show the phase curve of the run", PHASE, PHASE_SHOWPHASE),
+    phaseOption("Phasing: Analytical Solution Only", Switch, PipelineOptions{}.analyticalOnly, "take the analytical phase constant without the constant search", PHASE, PHASE_ANALYTICAL),
+    phaseOption("Phasing: Correct Baseline Roll", Switch, PipelineOptions{}.rollCorrect, "fill the gap of the roll correction", PHASE, PHASE_ROLLCORRECT),
+    phaseOption("Phasing: Zoom to Excite Conditions", Switch, PipelineOptions{}.zoomToExcitation, "the result window zooms to the excited band", PHASE, PHASE_PROCESSEXCITE),
+    phaseOption("Phasing: Close Panel ?", Switch, PipelineOptions{}.closePanel, "the panel is not shown again at the end of a run", PHASE, PHASE_CLOSE),
+    phaseOption("Phasing: Phase 3 Omega", Switch, PipelineOptions{}.thirdHarmonic, "phase at the third harmonic", PHASE, PHASE_3OMEGA),
+    phaseOption("Phasing: Apodize Before Phasing", Switch, PipelineOptions{}.apodizeFirst, "apply the half-window and the zero fills (hidden)", PHASE, PHASE_APODFIRST),
+    phaseOption("Phasing: Extra Time, data (ms)", Double, PipelineOptions{}.extraDataMs, "extra time after the excitation for the data transient", PHASE, PHASE_XTRA_DATA),
+    phaseOption("Phasing: Extra Time, excite (ms)", Double, PipelineOptions{}.extraExciteMs, "time taken off the end of the excitation for the companion", PHASE, PHASE_XTRA_EXCITE),
+    phaseOption("Phasing: B", Switch, PipelineOptions{}.batch, "stop after the absorption transform, for batch use (hidden)", PHASE, PHASE_BATCH),
+    phaseOption("Phasing: M", Switch, PipelineOptions{}.manual, "take the phase parameters from the manual panel (hidden)", PHASE, PHASE_MANUAL),
+    phaseOption("Phasing: Tarsk's Polarity", Switch, PipelineOptions{}.tarsksPolarity, "reverse the polarity of the analytical constant (hidden)", PHASE, PHASE_TARSKSCTERM),
+    phaseOption("Phasing: Tarsk's Algorithm", Switch, PipelineOptions{}.tarsksWay, "phase by the analytical model; passed to the simple phasing", PHASE, PHASE_TARSKSWAY),
+    phaseOption("Phasing: I", Switch, PipelineOptions{}.inverse, "pre-phase and transform back to the time domain (hidden)", PHASE, PHASE_INVERSE),
+    phaseOption("Phasing: Special", Switch, PipelineOptions{}.special, "add the record's stored delay correction (hidden)", PHASE, PHASE_SPECIAL),
+    phaseOption("Phasing: Debug", Switch, PipelineOptions{}.debug, "trace lines of the run (hidden)", PHASE, PHASE_DEBUG),
+    phaseOption("Phasing: T2", Switch, PipelineOptions{}.alwaysAsk, "always prompt for the phase parameters (hidden)", PHASE, PHASE_TEST_2),
+    phaseOption("Phasing: Simple", Switch, PipelineOptions{}.simple, "run the simple phasing instead", PHASE, PHASE_SIMPLE),
+    phaseOption("Phasing: T", Switch, PipelineOptions{}.test, "test form of the run (hidden)", PHASE, PHASE_TEST),
+    phaseOption("Phasing: Score Freq Range, high", Double, PipelineOptions{}.scoreHigh, "copied into the search jobs, which do not use it (hidden)", PHASE, PHASE_SCORE_HI),
+    phaseOption("Phasing: Score Freq Range, low", Double, PipelineOptions{}.scoreLow, "copied into the search jobs, which do not use it (hidden)", PHASE, PHASE_SCORE_LO),
+    phaseOption("Phasing: Skip Data Points", Int, PipelineOptions{}.skipPoints, "points dropped at the start of the transient (hidden)", PHASE, PHASE_SKIPPOINTS),
+    phaseOption("Phasing: Iterate C", Switch, PipelineOptions{}.iterateC, "passed to the simple phasing: iterate the constant term", PHASE, PHASE_ITERATEC),
+    phaseOption("Phasing: Show Phase", Switch, PipelineOptions{}.showPhase, "show the phase curve of the run", PHASE, PHASE_SHOWPHASE),
 
     // ------------------------------------------------------------ Absorption Mode Controls (PHASE2)
-    phaseOption("Absorption Mode: Zero DC Offset", Switch, 1, "subtract the mean of the transient first", PHASE2, PHASE2_BASELINE),
+    phaseOption("Absorption Mode: Zero DC Offset", Switch, AbsorptionPhasingOptions{}.removeDc, "subtract the mean of the transient first", PHASE2, PHASE2_BASELINE),
     {.name = "Absorption Mode: Apodization", .type = Choice, .defaultValue = kHalfHann, .choices = kHalfApodizationChoices,
      .meaning = "falling half-window applied before the transform (kHalfApodizationRing)",
      .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE2, PHASE2_APOD}},
-    {.name = "Absorption Mode: Phase Calculation Method", .type = Choice, .defaultValue = kPhaseByConstantSearch,
+    {.name = "Absorption Mode: Phase Calculation Method", .type = Choice, .defaultValue = AbsorptionPhasingOptions{}.method,
      .choices = kPhaseMethodChoices,
      .meaning = "the constant term by iteration, or analytically for the 120 or 90 degree cell",
      .storage = "the panel, read by each phasing run", .control = {kPhase, PHASE2, PHASE2_ANALYTICAL}},
@@ -1002,7 +1003,7 @@ const SettingDefinition kDefinitions[] = {
      .maxValue = kMaxTruncations, .outOfRange = OutOfRange::Clamp,
      .meaning = "halvings of the transient; only stored with the phased record", .storage = "the panel, read by each phasing run",
      .control = {kPhase, PHASE2, PHASE2_TRUNC}},
-    phaseOption("Absorption Mode: Correct Baseline Roll", Switch, 1, "interpolate the roll of the baseline", PHASE2, PHASE2_ROLLCORRECT),
+    phaseOption("Absorption Mode: Correct Baseline Roll", Switch, AbsorptionPhasingOptions{}.rollInterpolation, "interpolate the roll of the baseline", PHASE2, PHASE2_ROLLCORRECT),
     phaseOption("Absorption Mode: Zoom to Excite Conditions", Switch, 1, "the result window zooms to the excited band", PHASE2, PHASE2_PROCESSEXCITE),
     phaseOption("Absorption Mode: Phase 3 Omega", Switch, 0, "phase at the third harmonic (factor 3, reversed polarity)", PHASE2, PHASE2_3OMEGA),
     phaseOption("Absorption Mode: Rephase Dterm (ns)", Double, 0.0, "D term added to the delay; 0: none", PHASE2, PHASE2_DTERM),
@@ -1074,25 +1075,25 @@ const SettingDefinition kDefinitions[] = {
     phaseSearchOption("Phase Optimization: Auto Apply", Switch, 0, "Optimise is followed by Apply, and Apply closes the panel", PHASEOPT, PHASEOPT_AUTOAPPLY),
 
     // ------------------------------------------------------------ Batch Phase Seeker (BATCHPHASESEEK)
-    phaseSeekerOption("Batch Phase Seeker: Upper Sweep (Hz/us)", Double, 1.0, "upper end of the sweep rate axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_UPPERSWEEP),
-    phaseSeekerOption("Batch Phase Seeker: Lower Sweep (Hz/us)", Double, 1.0, "lower end of the sweep rate axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_LOWERSWEEP),
-    phaseSeekerOption("Batch Phase Seeker: Sweep Pts", Int, 10, "steps of the sweep-rate axis (the grid has one value more)", BATCHPHASESEEK, BATCHPHASESEEK_SWEEPPTS, 0, kMaxGridPoints),
+    phaseSeekerOption("Batch Phase Seeker: Upper Sweep (Hz/us)", Double, kDefaultGridSearchSweep, "upper end of the sweep rate axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_UPPERSWEEP),
+    phaseSeekerOption("Batch Phase Seeker: Lower Sweep (Hz/us)", Double, kDefaultGridSearchSweep, "lower end of the sweep rate axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_LOWERSWEEP),
+    phaseSeekerOption("Batch Phase Seeker: Sweep Pts", Int, kDefaultGridSearchSteps, "steps of the sweep-rate axis (the grid has one value more)", BATCHPHASESEEK, BATCHPHASESEEK_SWEEPPTS, 0, kMaxGridPoints),
     phaseSeekerOption("Batch Phase Seeker: Upper Delay (ms)", Double, 0.0, "upper end of the delay axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_UPPERDELAY),
     phaseSeekerOption("Batch Phase Seeker: Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid", BATCHPHASESEEK, BATCHPHASESEEK_LOWERDELAY),
-    phaseSeekerOption("Batch Phase Seeker: Delay Pts", Int, 10, "steps of the delay axis (the grid has one value more)", BATCHPHASESEEK, BATCHPHASESEEK_DELAYPTS, 0, kMaxGridPoints),
+    phaseSeekerOption("Batch Phase Seeker: Delay Pts", Int, kDefaultGridSearchSteps, "steps of the delay axis (the grid has one value more)", BATCHPHASESEEK, BATCHPHASESEEK_DELAYPTS, 0, kMaxGridPoints),
     phaseSeekerOption("Batch Phase Seeker: Final Excite Freq (Hz)", Double, 0.0, "final frequency of the excitation", BATCHPHASESEEK, BATCHPHASESEEK_FINALFREQ),
     phaseSeekerOption("Batch Phase Seeker: Initial Excite Freq (Hz)", Double, 0.0, "initial frequency of the excitation", BATCHPHASESEEK, BATCHPHASESEEK_INITFREQ),
     phaseSeekerOption("Batch Phase Seeker: Center Point", Int, 0, "centre point of the scored window; a window search writes it", BATCHPHASESEEK, BATCHPHASESEEK_CENTERPOINT),
     phaseSeekerOption("Batch Phase Seeker: Lower Spread", Int, 0, "points of the window below the centre", BATCHPHASESEEK, BATCHPHASESEEK_LOWER),
     phaseSeekerOption("Batch Phase Seeker: Upper Spread", Int, 0, "points of the window above the centre", BATCHPHASESEEK, BATCHPHASESEEK_UPPER),
-    phaseSeekerOption("Batch Phase Seeker: Fit Parameter", Double, 0.1, "threshold factor of the scoring", BATCHPHASESEEK, BATCHPHASESEEK_FIT),
+    phaseSeekerOption("Batch Phase Seeker: Fit Parameter", Double, kDefaultGridSearchFit, "threshold factor of the scoring", BATCHPHASESEEK, BATCHPHASESEEK_FIT),
     phaseSeekerOption("Batch Phase Seeker: Initial Constant", Int, 0, "initial phase constant of each grid point", BATCHPHASESEEK, BATCHPHASESEEK_INIT_C),
     phaseSeekerOption("Batch Phase Seeker: Truncations", Int, kDefaultTruncateCount, "halvings of the transient, handed to Phasing the Data", BATCHPHASESEEK, BATCHPHASESEEK_TRUNC, 0, kMaxTruncations),
     phaseSeekerOption("Batch Phase Seeker: Zerofills", Int, kDefaultZeroFillCount, "doublings with zeros, handed to Phasing the Data", BATCHPHASESEEK, BATCHPHASESEEK_FILLS, 0, kMaxZerofills),
-    phaseSeekerOption("Batch Phase Seeker: Iterate Constant Term", Switch, 1, "iterate the constant term at each grid point", BATCHPHASESEEK, BATCHPHASESEEK_ITERATE_C),
+    phaseSeekerOption("Batch Phase Seeker: Iterate Constant Term", Switch, kDefaultGridSearchIterateConstant, "iterate the constant term at each grid point", BATCHPHASESEEK, BATCHPHASESEEK_ITERATE_C),
     phaseSeekerOption("Batch Phase Seeker: Use Delay Correction", Switch, 0, "take the delay correction of the bandwidth", BATCHPHASESEEK, BATCHPHASESEEK_DELAYF),
     phaseSeekerOption("Batch Phase Seeker: Visualize data", Switch, 0, "draw the scores while the search runs", BATCHPHASESEEK, BATCHPHASESEEK_VISUALIZE),
-    phaseSeekerOption("Batch Phase Seeker: Rows Step the Delay", Switch, 1, "each row of the grid steps the delay (off: the sweep)", BATCHPHASESEEK, BATCHPHASESEEK_STEPSWEEP),
+    phaseSeekerOption("Batch Phase Seeker: Rows Step the Delay", Switch, kDefaultGridSearchStepSweep, "each row of the grid steps the delay (off: the sweep)", BATCHPHASESEEK, BATCHPHASESEEK_STEPSWEEP),
     phaseSeekerOption("Batch Phase Seeker: Swap Frequencies", Switch, 0, "the row search swaps initial and final frequency", BATCHPHASESEEK, BATCHPHASESEEK_SWAPFREQ),
     phaseSeekerOption("Batch Phase Seeker: Roll Correct Optimum", Switch, 0, "correct the baseline roll of the optimum", BATCHPHASESEEK, BATCHPHASESEEK_ROLLCORRECT),
     phaseSeekerOption("Batch Phase Seeker: Save Truncated Data", Switch, 0, "the saved coefficients carry the truncation shift", BATCHPHASESEEK, BATCHPHASESEEK_SAVETRUNC),
@@ -1104,7 +1105,7 @@ const SettingDefinition kDefinitions[] = {
     {.name = "Batch Phase Seeker: Process Control", .type = Choice, .defaultValue = kPipelineAbsorption, .choices = kPipelineChoices,
      .meaning = "transform of the pipeline, handed to Phasing the Data",
      .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK, BATCHPHASESEEK_PROCESS}},
-    {.name = "Batch Phase Seeker: Score Mode", .type = Choice, .defaultValue = 0, .choices = kScoreModeChoices,
+    {.name = "Batch Phase Seeker: Score Mode", .type = Choice, .defaultValue = PS_POS_SUM, .choices = kScoreModeChoices,
      .meaning = "score of a grid point: positive sum, net sum or sum ratio",
      .storage = "the panel, read by each search", .control = {kBatchPhaseSeek, BATCHPHASESEEK, BATCHPHASESEEK_SCOREMODE}},
 
@@ -1120,18 +1121,18 @@ const SettingDefinition kDefinitions[] = {
     // ------------------------------------------------------------ Phase Seeker (PHASESEEK)
     phaseSeekOption("Phase Seeker: Lower Delay (ms)", Double, 0.0, "lower end of the delay axis of the grid, ms", PHASESEEK_LOWERDELAY),
     phaseSeekOption("Phase Seeker: Upper Delay", Double, 0.0, "upper end of the delay axis of the grid, ms", PHASESEEK_UPPERDELAY),
-    phaseSeekOption("Phase Seeker: Delay Pts", Int, 10, "steps of the delay axis (the grid has one value more)", PHASESEEK_DELAYPTS),
-    phaseSeekOption("Phase Seeker: Lower SR (Hz/us)", Double, 0.0, "lower end of the sweep-rate axis of the grid", PHASESEEK_LOWERSWEEP),
-    phaseSeekOption("Phase Seeker: Upper Sweep", Double, 0.0, "upper end of the sweep-rate axis of the grid", PHASESEEK_UPPERSWEEP),
-    phaseSeekOption("Phase Seeker: Sweep Pts", Int, 10, "steps of the sweep-rate axis (the grid has one value more)", PHASESEEK_SWEEPPTS),
-    phaseSeekOption("Phase Seeker: Center Point", Int, 0, "centre point of the scored window; a window search of a batch seeker writes it", PHASESEEK_CENTERPOINT),
-    phaseSeekOption("Phase Seeker: Lower Spread", Int, 0, "points of the window below the centre", PHASESEEK_LOWER),
-    phaseSeekOption("Phase Seeker: Upper Spread", Int, 0, "points of the window above the centre", PHASESEEK_UPPER),
-    phaseSeekOption("Phase Seeker: Fit Parameter", Double, 0.05, "score threshold as a fraction of the largest magnitude in the window", PHASESEEK_FIT),
-    phaseSeekOption("Phase Seeker: Initial Excite Frequency", Double, 0.0, "initial frequency of the excitation", PHASESEEK_INITFREQ),
-    phaseSeekOption("Phase Seeker: Final Excite Frequency", Double, 0.0, "final frequency of the excitation", PHASESEEK_FINALFREQ),
-    phaseSeekOption("Phase Seeker: Initial Constant Deg", Double, 0.0, "initial phase constant of each grid point, degrees", PHASESEEK_INIT_C),
-    phaseSeekOption("Phase Seeker: Iterate Constant Term", Switch, 0, "iterate the constant term at each grid point", PHASESEEK_ITERATE_C),
+    phaseSeekOption("Phase Seeker: Delay Pts", Int, PhaseSeekOptions{}.delayPoints, "steps of the delay axis (the grid has one value more)", PHASESEEK_DELAYPTS),
+    phaseSeekOption("Phase Seeker: Lower SR (Hz/us)", Double, PhaseSeekOptions{}.lowerSweep, "lower end of the sweep-rate axis of the grid", PHASESEEK_LOWERSWEEP),
+    phaseSeekOption("Phase Seeker: Upper Sweep", Double, PhaseSeekOptions{}.upperSweep, "upper end of the sweep-rate axis of the grid", PHASESEEK_UPPERSWEEP),
+    phaseSeekOption("Phase Seeker: Sweep Pts", Int, PhaseSeekOptions{}.sweepPoints, "steps of the sweep-rate axis (the grid has one value more)", PHASESEEK_SWEEPPTS),
+    phaseSeekOption("Phase Seeker: Center Point", Int, PhaseSeekOptions{}.centrePoint, "centre point of the scored window; a window search of a batch seeker writes it", PHASESEEK_CENTERPOINT),
+    phaseSeekOption("Phase Seeker: Lower Spread", Int, PhaseSeekOptions{}.lowerSpread, "points of the window below the centre", PHASESEEK_LOWER),
+    phaseSeekOption("Phase Seeker: Upper Spread", Int, PhaseSeekOptions{}.upperSpread, "points of the window above the centre", PHASESEEK_UPPER),
+    phaseSeekOption("Phase Seeker: Fit Parameter", Double, PhaseSeekOptions{}.fit, "score threshold as a fraction of the largest magnitude in the window", PHASESEEK_FIT),
+    phaseSeekOption("Phase Seeker: Initial Excite Frequency", Double, PhaseSeekOptions{}.initialFrequency, "initial frequency of the excitation", PHASESEEK_INITFREQ),
+    phaseSeekOption("Phase Seeker: Final Excite Frequency", Double, PhaseSeekOptions{}.finalFrequency, "final frequency of the excitation", PHASESEEK_FINALFREQ),
+    phaseSeekOption("Phase Seeker: Initial Constant Deg", Double, PhaseSeekOptions{}.initialConstantDeg, "initial phase constant of each grid point, degrees", PHASESEEK_INIT_C),
+    phaseSeekOption("Phase Seeker: Iterate Constant Term", Switch, PhaseSeekOptions{}.iterateConstant, "iterate the constant term at each grid point", PHASESEEK_ITERATE_C),
     phaseSeekOption("Phase Seeker: Visualize data", Switch, 0, "draw the scores while the search runs", PHASESEEK_VISUALIZE),
     phaseSeekOption("Phase Seeker: Compare Phase Only", Switch, 0, "Go compares the phase models instead of searching the grid", PHASESEEK_PLOTPHASE),
 
@@ -1202,40 +1203,40 @@ const SettingDefinition kDefinitions[] = {
      .control = {kRoroziri, RECALSPEC, RECALSPEC_TARGET}},
 
     // ------------------------------------------------------------ batch re-phasing (REPHASENEW, REPHASEQFD)
-    {.name = "Batch Rephase as NEW: Baseline Scaler", .type = Double, .defaultValue = 200.0,
+    {.name = "Batch Rephase as NEW: Baseline Scaler", .type = Double, .defaultValue = kDefaultRephaseBaselineScaler,
      .meaning = "multiple of the noise width in the baseline threshold of the re-phased spectrum",
      .storage = "the panel, copied into each worker's ProcessData::baselineScaler", .control = {kBatch, REPHASENEW, REPHASENEW_BLINESCALER}},
-    {.name = "Batch Rephase as NEW: RePhase S/N Threshold", .type = Double, .defaultValue = 10.0,
+    {.name = "Batch Rephase as NEW: RePhase S/N Threshold", .type = Double, .defaultValue = kDefaultRephaseSn,
      .meaning = "multiple of the noise width in the scoring threshold of the section re-phasing",
      .storage = "the panel, copied into each worker's ProcessData::rephaseSnThreshold", .control = {kBatch, REPHASENEW, REPHASENEW_REPHASESN}},
-    {.name = "Batch Rephase as NEW: Phase S/N Threshold", .type = Double, .defaultValue = 10.0,
+    {.name = "Batch Rephase as NEW: Phase S/N Threshold", .type = Double, .defaultValue = kDefaultPhaseSn,
      .meaning = "copied into the workers; the re-phasing chain does not read it",
      .storage = "the panel, copied into each worker's ProcessData::phaseSnThreshold", .control = {kBatch, REPHASENEW, REPHASENEW_PHASESN}},
-    {.name = "Batch Rephase as NEW: Number of Rephase Sections", .type = Int, .defaultValue = 20, .minValue = 1,
+    {.name = "Batch Rephase as NEW: Number of Rephase Sections", .type = Int, .defaultValue = kDefaultRephaseSections, .minValue = 1,
      .maxValue = kMaxRephaseSections, .outOfRange = OutOfRange::Clamp,
      .meaning = "sections the transient is re-phased in", .storage = "the panel, copied into each worker's ProcessData::rephaseSections",
      .control = {kBatch, REPHASENEW, REPHASENEW_SECTIONS}},
-    {.name = "Batch Rephase as NEW: Baseline Correct", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+    {.name = "Batch Rephase as NEW: Baseline Correct", .type = Switch, .defaultValue = kDefaultRephaseBaselineOption, .minValue = 0, .maxValue = 1,
      .meaning = "remove the baseline of the re-phased spectrum", .storage = "the panel, copied into each worker's ProcessData",
      .control = {kBatch, REPHASENEW, REPHASENEW_BASELINE}},
-    {.name = "Batch Rephase as QFD: Zerofills", .type = Int, .defaultValue = kDefaultZeroFillCount, .minValue = 0,
+    {.name = "Batch Rephase as QFD: Zerofills", .type = Int, .defaultValue = kDefaultRephaseZerofills, .minValue = 0,
      .maxValue = kMaxZerofills, .outOfRange = OutOfRange::Clamp,
      .meaning = "the transient is zero-filled to 2^Zerofills times its length before the phased FFT",
      .storage = "the panel, copied into each worker's ProcessData::zerofills", .control = {kBatch, REPHASEQFD, REPHASEQFD_ZEROFILLS}},
-    {.name = "Batch Rephase as QFD: Baseline Scaler", .type = Double, .defaultValue = 200.0,
+    {.name = "Batch Rephase as QFD: Baseline Scaler", .type = Double, .defaultValue = kDefaultRephaseBaselineScaler,
      .meaning = "multiple of the noise width in the baseline threshold of the re-phased spectrum",
      .storage = "the panel, copied into each worker's ProcessData::baselineScaler", .control = {kBatch, REPHASEQFD, REPHASEQFD_BLINESCALER}},
-    {.name = "Batch Rephase as QFD: RePhase S/N Threshold", .type = Double, .defaultValue = 10.0,
+    {.name = "Batch Rephase as QFD: RePhase S/N Threshold", .type = Double, .defaultValue = kDefaultRephaseSn,
      .meaning = "multiple of the noise width in the scoring threshold of the section re-phasing",
      .storage = "the panel, copied into each worker's ProcessData::rephaseSnThreshold", .control = {kBatch, REPHASEQFD, REPHASEQFD_REPHASESN}},
-    {.name = "Batch Rephase as QFD: Phase S/N Threshold", .type = Double, .defaultValue = 10.0,
+    {.name = "Batch Rephase as QFD: Phase S/N Threshold", .type = Double, .defaultValue = kDefaultPhaseSn,
      .meaning = "copied into the workers; the re-phasing chain does not read it",
      .storage = "the panel, copied into each worker's ProcessData::phaseSnThreshold", .control = {kBatch, REPHASEQFD, REPHASEQFD_PHASESN}},
-    {.name = "Batch Rephase as QFD: Number of Rephase Sections", .type = Int, .defaultValue = 20, .minValue = 1,
+    {.name = "Batch Rephase as QFD: Number of Rephase Sections", .type = Int, .defaultValue = kDefaultRephaseSections, .minValue = 1,
      .maxValue = kMaxRephaseSections, .outOfRange = OutOfRange::Clamp,
      .meaning = "sections the transient is re-phased in", .storage = "the panel, copied into each worker's ProcessData::rephaseSections",
      .control = {kBatch, REPHASEQFD, REPHASEQFD_SECTIONS}},
-    {.name = "Batch Rephase as QFD: Baseline Correct", .type = Switch, .defaultValue = 1, .minValue = 0, .maxValue = 1,
+    {.name = "Batch Rephase as QFD: Baseline Correct", .type = Switch, .defaultValue = kDefaultRephaseBaselineOption, .minValue = 0, .maxValue = 1,
      .meaning = "remove the baseline of the re-phased spectrum", .storage = "the panel, copied into each worker's ProcessData::baselineOption",
      .control = {kBatch, REPHASEQFD, REPHASEQFD_BASELINE}},
 
