@@ -113,7 +113,7 @@ BatchPickOptions batchRunPickOptions(int panel, bool qfd) {
 double batchRunScale(int panel, int fileType) {
     if (fileType == kFileTypeThermoRaw)
         return loaded(gPeakSearchPanel) ? doubleControl(gPeakSearchPanel, ANALYZE_SCALE, 1.0) : 1.0;
-    return loaded(panel) ? doubleControl(panel, BATCH_SCALE, 1.0) : 1.0;
+    return loaded(panel) ? doubleControl(panel, BATCH_SCALE, kDefaultBatchScale) : kDefaultBatchScale;
 }
 
 BatchPeakListOptions batchAutoCalListOptions(const BatchPickOptions& pick, float maxAbundance, bool qfd) {
