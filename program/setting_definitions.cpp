@@ -85,6 +85,9 @@ constexpr int kMaxTruncations = 20;
 constexpr int kMaxZerofills = 8;
 // Rows a notch table of the peak search or of a batch panel can be given.
 constexpr int kMaxNotches = 100;
+// The search range both batch panels (BATCH, BATCHQFD) start with, m/z; the panels alone hold it.
+constexpr double kBatchSearchFrom = 500.0;
+constexpr double kBatchSearchTo = 1600.0;
 
 // The chain's apodisation ring, value by value.
 constexpr std::array<double, kChainApodizationRing.size()> kChainApodizationChoices = [] {
@@ -506,11 +509,11 @@ const SettingDefinition kDefinitions[] = {
      .control = {kPetro, PETRO, PETRO_MINLIMIT}},
 
     // ------------------------------------------------------------ Batch File Processing (BATCH)
-    {.name = "Batch: Start search from m/z", .type = Double, .defaultValue = 500.0,
+    {.name = "Batch: Start search from m/z", .type = Double, .defaultValue = kBatchSearchFrom,
      .meaning = "low m/z of each file's peak search (and outer end of the exclude windows)",
      .storage = "the panel, read at Start",
      .control = {kBatch, BATCH, BATCH_FPSTART}},
-    {.name = "Batch: End search at m/z", .type = Double, .defaultValue = 1600.0,
+    {.name = "Batch: End search at m/z", .type = Double, .defaultValue = kBatchSearchTo,
      .meaning = "high m/z of each file's peak search",
      .storage = "the panel, read at Start",
      .control = {kBatch, BATCH, BATCH_FPEND}},
@@ -634,10 +637,10 @@ const SettingDefinition kDefinitions[] = {
      .control = {kBatch, BATCH, BATCH_AUTOCAL}},
 
     // ------------------------------------------------------------ Batch QFD File Processing (BATCHQFD)
-    {.name = "Batch QFD: Start search from m/z", .type = Double, .defaultValue = 500.0,
+    {.name = "Batch QFD: Start search from m/z", .type = Double, .defaultValue = kBatchSearchFrom,
      .meaning = "low m/z of each file's peak search", .storage = "the panel, read at Start",
      .control = {kBatch, BATCHQFD, BATCHQFD_FPSTART}},
-    {.name = "Batch QFD: End search at m/z", .type = Double, .defaultValue = 1600.0,
+    {.name = "Batch QFD: End search at m/z", .type = Double, .defaultValue = kBatchSearchTo,
      .meaning = "high m/z of each file's peak search", .storage = "the panel, read at Start",
      .control = {kBatch, BATCHQFD, BATCHQFD_FPEND}},
     {.name = "Batch QFD: Minimum Peak Width", .type = Int, .defaultValue = kDefaultPeakMinWidth,
@@ -1499,6 +1502,11 @@ const SettingDefinition* findSettingOfKey(std::string_view fileKey) {
             return &d;
     }
     return nullptr;
+}
+
+double settingStartValue(std::string_view resource, int panel, int control, double fallback) {
+    const SettingDefinition* definition = findSettingOfControl(resource, panel, control);
+    return definition != nullptr ? definition->defaultValue : fallback;
 }
 
 std::optional<double> admitSettingValue(const SettingDefinition& definition, double value) {

@@ -89,6 +89,11 @@ const SettingDefinition* findSettingOfControl(std::string_view resource, int pan
 // nullptr when the key has none.
 const SettingDefinition* findSettingOfKey(std::string_view fileKey);
 
+// The start value of the setting that control of panel (of resource) shows, for a reader that
+// falls back on it when the control cannot be read; fallback when the control shows no defined
+// setting.
+double settingStartValue(std::string_view resource, int panel, int control, double fallback);
+
 // The value a reader keeps for value read for the setting: value itself inside the range (or
 // when the definition enforces none), otherwise clamped, the default, or nothing (refused: the
 // setting keeps what it had), as the definition says.
