@@ -107,7 +107,7 @@ constexpr double kToleranceUnitChoices[] = {1.0, 1e-6, 1e-3};
 // Sections a batch re-phasing splits a transient into (the panels' limit).
 constexpr int kMaxRephaseSections = 1000;
 constexpr double kSegmentDomainChoices[] = {0, 1, 2, 3};
-constexpr double kSegmentFileChoices[] = {0, 1}; // KENDRICK_LOWMASS and _HIMASS: -1, no mass window
+constexpr double kSegmentFileChoices[] = {0, 1}; // "Filetype" of the segments: CSV export, data file
 
 // ---------------------------------------------------------------- formula calculators
 
