@@ -74,6 +74,7 @@ void showTableValues(const std::vector<CalibrationRow>& rows, const SpectrumReco
     }
     ui::displayPanel(gCalibrationPanel);
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, points);
+    notePeakListOfPanel(gCalibrationPanel); // its numbers name peaks of the current list
 }
 
 // The table rows of the checked peaks of record (those the record holds), marking each as
@@ -273,6 +274,7 @@ void showCalibrationRows(const std::vector<CalibrationRow>& rows, const Spectrum
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, record.trapVoltage);
     ui::displayPanel(gCalibrationPanel);
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, static_cast<int>(rows.size()));
+    notePeakListOfPanel(gCalibrationPanel);
 }
 
 int FillCalTable44(int /*panel*/, int& count, int useTheoretical, int /*spare*/, SpectrumRecord& record) {

@@ -36,12 +36,32 @@ SpectrumRecord* currentSpectrumRecord();
 // Notes the current window as the one whose peaks the PEAKLIST2 panel now loaded lists.
 void notePeakListWindow();
 // Loads fresh PEAKLIST and PEAKLIST2 panels into gPeakListPanel and gPeakList2Panel for the
-// current window's peaks (notePeakListWindow); the list's close box acts as its Exit.
+// current window's peaks (notePeakListWindow); the list's close box acts as its Exit. A list
+// still on screen stays there as a kept list with its own peaks (program/peak_list_state.h).
 void loadPeakListPanelPair();
-// Makes the window whose peaks the list shows the current one, so that the list's buttons act
-// on it and not on another window made current since; nothing when that window is closed or
-// the list was loaded without a note.
-void makePeakListWindowCurrent();
+// Makes the window whose peaks the current list shows the current one, so that the list's
+// buttons act on it and not on another window made current since. True, also for a list
+// loaded without a note (the current window's); false, after "Operator Error" / "No
+// Spectrum Chosen", when that window has been closed.
+bool makePeakListWindowCurrent();
+
+// Each "Peaks Found" list acts on its own rows. Makes the list whose PEAKLIST2 is list2Panel
+// the current peak list before one of its commands: a kept list becomes gPeakList2Panel and
+// gPeakListPanel again, its peaks and the fields of their pick back in its window's record,
+// while the list that was current is kept in its place with its own; the list's window
+// becomes the current one (makePeakListWindowCurrent). False, after "Operator Error" / "No
+// Spectrum Chosen", when that window has been closed. A list that no search loaded acts on
+// the current spectrum.
+bool makePeakListCurrent(int list2Panel);
+// The Exit of a kept list: its two panels discarded, the list forgotten (any other panel is
+// just discarded).
+void closeKeptPeakList(int list2Panel);
+// Panels whose rows name peaks of one list (the Kendrick panel, the HD helper, the
+// calibration table): notes that panel now shows rows of the current list, and makes that
+// list current before a command of panel (makePeakListCurrent; true when panel notes no list
+// or its list has been closed).
+void notePeakListOfPanel(int panel);
+bool makePeakListOfPanelCurrent(int panel);
 
 // Decimals of the peak lists: the options panel's (ANALYZE_PRECISIONMZ, ...), the
 // preferences' when the panel is not loaded.

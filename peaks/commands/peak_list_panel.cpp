@@ -23,10 +23,12 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
     // first Find Peaks runs before its own search) closes itself alone: the current list's
     // panels are not its own.
     if (control == PEAKLIST2_CLOSE && panel != gPeakList2Panel) {
-        ui::discardPanel(panel);
+        closeKeptPeakList(panel);
         return 0;
     }
-    makePeakListWindowCurrent();
+    // Every other command acts on this list's own rows and peaks.
+    if (!makePeakListCurrent(panel))
+        return 0;
     switch (control) {
     case PEAKLIST2_CLOSE:
         closePeakListPanels();

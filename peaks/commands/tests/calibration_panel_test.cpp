@@ -185,12 +185,15 @@ TEST_F(CalibrationPanel, TheListsButtonsActOnTheWindowTheListBelongsToWhenAnothe
     EXPECT_EQ(gCurrentSlot, 0);
     EXPECT_EQ(gCurrentRecord, &gSpectrumSlots[0].spectrum);
 
-    // A list loaded again without a note, or whose window is closed, leaves the current window.
+    // A list whose window is closed refuses, as a command without a spectrum does, and leaves
+    // the current window.
     gCurrentSlot = 1;
     gCurrentRecord = &other.spectrum;
     gSpectrumSlots[0].inUse = 0;
-    makePeakListWindowCurrent();
+    popups().expectMessage("Operator Error", "No Spectrum Chosen");
+    EXPECT_EQ(press(gPeakList2Panel, PEAKLIST2_CALIBRATE), 0);
     EXPECT_EQ(gCurrentSlot, 1);
+    EXPECT_EQ(table().size(), 2u);
 }
 
 TEST_F(CalibrationPanel, CalibrateWithOneCheckedPeakRefusesAndKeepsTheTable) {

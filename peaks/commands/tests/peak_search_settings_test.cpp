@@ -8,16 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/commands.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/threshold_search_command.h"
 #include "peaks_ui_test.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/user_input.h"
+
+#include "spectrum/calibration_law.h"
 
 #include "panels/plotting.h"
 
@@ -225,6 +229,155 @@ TEST_F(PeakSearchSettings, TheFirstFindPeaksRunsBothPickersWithThePanelsThreshol
     ui::callCtrlCallback(current, PEAKLIST2_CLOSE, ui::EVENT_COMMIT);
     EXPECT_EQ(ui::findPanel(current), nullptr);
     EXPECT_EQ(gPeakList2Panel, 0);
+}
+
+// The shown "Peaks Found" lists other than the current one.
+std::vector<int> otherShownLists() {
+    std::vector<int> lists;
+    for (int panel : ui::panelHandles()) {
+        bool shown = false;
+        std::string title;
+        ui::getPanelVisible(panel, shown);
+        ui::getPanelTitle(panel, title);
+        if (shown && title == "Peaks Found" && panel != gPeakList2Panel)
+            lists.push_back(panel);
+    }
+    return lists;
+}
+
+// The loaded PEAKLIST panels (the hidden peak columns of the lists).
+int columnPanels() {
+    int n = 0;
+    for (int panel : ui::panelHandles()) {
+        std::string title;
+        ui::getPanelTitle(panel, title);
+        n += title.starts_with("Peaks Found (No longer active") ? 1 : 0;
+    }
+    return n;
+}
+
+// The m/z of the rows of a peak-list file's text, rounded to whole numbers.
+std::vector<double> fileMasses(const std::string& text) {
+    std::vector<double> m;
+    std::size_t from = 0;
+    for (int n = 1; from < text.size(); ++n) {
+        const std::size_t end = text.find("\r\n", from);
+        const std::string row = text.substr(from, end - from);
+        if (n >= 9 && !row.empty())
+            m.push_back(std::round(os::strtodC(row.c_str(), nullptr)));
+        if (end == std::string::npos)
+            break;
+        from = end + 2;
+    }
+    return m;
+}
+
+TEST_F(PeakSearchSettings, EachPeaksFoundListCalibratesAndSavesItsOwnRows) {
+    // The lines stand 300, 150 and 40 over noise 10 +- 1. The first Find Peaks runs the New
+    // PeakPick with the thresholds as sample units (20 and 5: all three lines), then the
+    // threshold search with them as percent of the largest sample (62 and 15: the two tallest).
+    threeLines();
+    const os::testing::ScratchFolder folder("qv_two_lists");
+    type(ANALYZE_FPSTART, 300.0);
+    type(ANALYZE_FPEND, 700.0);
+    type(ANALYZE_FPRELTHRESD, 20.0);
+    type(ANALYZE_FPNOISETHRESD, 5.0);
+    typeInt(ANALYZE_FPRELATIVE, 1);
+    findPeaksCommand();
+    const int search = gPeakList2Panel;
+    const std::vector<int> others = otherShownLists();
+    ASSERT_EQ(others.size(), 1u);
+    const int newPick = others[0];
+
+    // What a user does on one list: check two rows, Calibrate, and Save Relative.
+    struct Use {
+        const char* name;
+        int list;
+        std::vector<int> rows;
+        std::vector<double> calibrants; // the lines of the checked rows
+        std::vector<double> saved;      // the lines of the list
+    };
+    const std::vector<Use> uses = {
+        {"New PeakPick", newPick, {1, 2}, {500.0, 600.0}, {400.0, 500.0, 600.0}},
+        {"threshold search", search, {0, 1}, {400.0, 500.0}, {400.0, 500.0}},
+        {"New PeakPick again", newPick, {0, 2}, {400.0, 600.0}, {400.0, 500.0, 600.0}},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
+        int rows = 0;
+        ui::getNumListItems(use.list, PEAKLIST2_NUMBER, rows);
+        ASSERT_EQ(rows, static_cast<int>(use.saved.size()));
+        for (int row = 0; row < rows; ++row)
+            ui::checkListItem(use.list, PEAKLIST2_NUMBER, row, false);
+        for (int row : use.rows)
+            ASSERT_EQ(ui::userCheckListItem(use.list, PEAKLIST2_NUMBER, row, true), ui::UIE_OK);
+        ASSERT_EQ(ui::userPressButton(use.list, PEAKLIST2_CALIBRATE), ui::UIE_OK);
+        const std::vector<CalibrationRow> table = readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE);
+        ASSERT_EQ(table.size(), use.rows.size());
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            EXPECT_EQ(table[k].number, use.rows[k] + 1);
+            EXPECT_NEAR(table[k].measured, use.calibrants[k], 0.01);
+        }
+
+        const std::string path = folder / (std::string(use.name) + ".pks");
+        popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, path);
+        ASSERT_EQ(ui::userPressButton(use.list, PEAKLIST2_SAVE), ui::UIE_OK);
+        const std::string text = os::testing::readAll(path);
+        EXPECT_EQ(text.find(os::formatC("There were %d Peaks", rows)), text.find("There were "));
+        EXPECT_EQ(fileMasses(text), use.saved);
+        // The list used is the current one now, the other stays on screen with its own rows.
+        EXPECT_EQ(gPeakList2Panel, use.list);
+        EXPECT_EQ(otherShownLists(), std::vector<int>{use.list == search ? newPick : search});
+    }
+
+    // Each list's close box or Exit closes that list alone, its hidden columns with it.
+    EXPECT_EQ(columnPanels(), 2);
+    ui::userClosePanel(search);
+    EXPECT_EQ(ui::findPanel(search), nullptr);
+    EXPECT_EQ(gPeakList2Panel, newPick);
+    EXPECT_EQ(columnPanels(), 1);
+    ui::userPressButton(newPick, PEAKLIST2_CLOSE);
+    EXPECT_EQ(gPeakList2Panel, 0);
+    EXPECT_TRUE(otherShownLists().empty());
+    EXPECT_EQ(columnPanels(), 0);
+}
+
+TEST_F(PeakSearchSettings, ACalibrationOfTheSpectrumReachesEveryListOfIt) {
+    // Both lists of the first Find Peaks (as above); the threshold search's list calibrates
+    // the spectrum with an A-term 20 ppm larger.
+    SpectrumRecord& r = threeLines();
+    const SpectrumRecord before = r;
+    const os::testing::ScratchFolder folder("qv_lists_calibrated");
+    type(ANALYZE_FPSTART, 300.0);
+    type(ANALYZE_FPEND, 700.0);
+    type(ANALYZE_FPRELTHRESD, 20.0);
+    type(ANALYZE_FPNOISETHRESD, 5.0);
+    typeInt(ANALYZE_FPRELATIVE, 1);
+    findPeaksCommand();
+    const std::vector<int> others = otherShownLists();
+    ASSERT_EQ(others.size(), 1u);
+    ASSERT_EQ(ui::userCheckListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 0, true), ui::UIE_OK);
+    ASSERT_EQ(ui::userCheckListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 1, true), ui::UIE_OK);
+    ASSERT_EQ(ui::userPressButton(gPeakList2Panel, PEAKLIST2_CALIBRATE), ui::UIE_OK);
+    const double a = before.calA * (1.0 + 20e-6);
+    ASSERT_EQ(ui::userSetCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, ui::Value(a)), ui::UIE_OK);
+    ASSERT_EQ(ui::userPressButton(gCalibrationPanel, CALIBRATE_APPLY), ui::UIE_OK);
+
+    // The New PeakPick's list, saved afterwards, gives its lines under the new law.
+    const std::string path = folder / "new_pick.pks";
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, path);
+    ASSERT_EQ(ui::userPressButton(others[0], PEAKLIST2_SAVE), ui::UIE_OK);
+    const std::string text = os::testing::readAll(path);
+    std::vector<double> saved;
+    for (int n = 9; !line(text, n).empty(); ++n)
+        saved.push_back(os::strtodC(line(text, n).c_str(), nullptr));
+    const std::vector<double> lines = {400.0, 500.0, 600.0};
+    ASSERT_EQ(saved.size(), lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const double f = twoTermFrequency(before, lines[k]);
+        EXPECT_NEAR(saved[k], twoTermMass(a, before.calB, before.trapVoltage, f), 0.001) << lines[k];
+        EXPECT_GT(saved[k] - lines[k], 0.005); // 20 ppm of 400 is 0.008
+    }
 }
 
 TEST_F(PeakSearchSettings, PeakListHeaderGivesTheThresholdsTheSearchUsed) {
