@@ -381,19 +381,23 @@ TEST_F(PeakSearchSettings, ACalibrationOfTheSpectrumReachesEveryListOfIt) {
 }
 
 TEST_F(PeakSearchSettings, PeakListHeaderGivesTheThresholdsTheSearchUsed) {
-    // Searches whose thresholds differ from the ones the panel shows, and what the search
-    // used: S/N thresholds from the record's own noise (level 10, width 1), and abundance
-    // thresholds in percent of the region's maximum.
+    // What the file tells of a search: S/N thresholds from the record's own noise (level 10,
+    // width 1) as the search used them, and a relative search's thresholds as the user set
+    // them, in percent, whatever the maximum of each region (also between exclude notches,
+    // where the regions' maxima are the lines 400, 500 and 600 of 310, 160 and 50).
     struct Case {
         const char* name;
         bool bySn;
         bool relative;
-        double expectedPeak; // < 0: percent of the largest sample
+        std::vector<ExcludeNotch> notches;
+        double expectedPeak;
         double expectedNoise;
     };
     const std::vector<Case> cases = {
-        {"S/N from the given noise", true, false, 60.0, 20.0},
-        {"relative", false, true, -10.0, -5.0},
+        {"S/N from the given noise", true, false, {}, 60.0, 20.0},
+        {"S/N between notches", true, false, {{450.0, 460.0}, {550.0, 560.0}}, 60.0, 20.0},
+        {"relative", false, true, {}, 10.0, 5.0},
+        {"relative between notches", false, true, {{450.0, 460.0}, {550.0, 560.0}}, 10.0, 5.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,16 +414,12 @@ TEST_F(PeakSearchSettings, PeakListHeaderGivesTheThresholdsTheSearchUsed) {
             r.snSigma = 1.0;
             r.snBaseline = 10.0;
         }
+        if (!c.notches.empty())
+            typeNotches(c.notches);
         gPeakSearchBySn = c.bySn ? 1 : 0; // as the panel's two search buttons set it
         gPeakSearchRangeChosen = 1;
         findPeaksCommand();
         ASSERT_GT(r.peakCount, 0);
-
-        // The tallest line lies in the range, so the region's maximum is the spectrum's.
-        const float* y = r.samples.data();
-        const double largest = std::floor(*std::max_element(y, y + r.pointCount));
-        const double peak = c.expectedPeak < 0.0 ? -c.expectedPeak / 100.0 * largest : c.expectedPeak;
-        const double noise = c.expectedNoise < 0.0 ? -c.expectedNoise / 100.0 * largest : c.expectedNoise;
 
         // The user changes the panel after the search: the file tells what the search used.
         type(ANALYZE_FPSTART, 350.0);
@@ -427,8 +427,13 @@ TEST_F(PeakSearchSettings, PeakListHeaderGivesTheThresholdsTheSearchUsed) {
         const std::string text = peakListFileText(r, false);
         EXPECT_EQ(line(text, 1).substr(line(text, 1).find("from")),
                   "from m/z=   300.00    to m/z=   700.00.");
-        EXPECT_EQ(line(text, 3).substr(0, line(text, 3).find("    Baseline")),
-                  os::formatC("Peak threshold: %f      Noise threshold: %f", peak, noise));
+        EXPECT_EQ(
+            line(text, 3).substr(0, line(text, 3).find("    Baseline")),
+            os::formatC("Peak threshold: %f      Noise threshold: %f", c.expectedPeak, c.expectedNoise));
+        EXPECT_DOUBLE_EQ(r.pickPeakThreshold, c.expectedPeak);
+        EXPECT_DOUBLE_EQ(r.pickNoiseThreshold, c.expectedNoise);
+        if (!c.notches.empty())
+            typeInt(ANALYZE_USEEXCLUDE, 0);
         closePeakListPanels();
     }
 }
