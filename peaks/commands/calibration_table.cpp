@@ -161,7 +161,7 @@ void writeCalibrationRows(int panel, int table, const std::vector<CalibrationRow
 
 // ---------------------------------------------------------------- reference-mass files
 
-int OpenCalFile(int& count, std::vector<double>& masses, int room) {
+int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath) {
     std::string path;
     const int status = FileSelectPopupinThread(path, "Choose calibration reference file to use", "*.ref",
                                                "*.*", ui::VAL_LOAD_BUTTON);
@@ -178,6 +178,8 @@ int OpenCalFile(int& count, std::vector<double>& masses, int room) {
                                      static_cast<int>(read.masses.size()), read.leftOut));
     masses = std::move(read.masses);
     count = static_cast<int>(masses.size());
+    if (chosenPath != nullptr)
+        *chosenPath = path;
     return 1;
 }
 
@@ -202,6 +204,34 @@ int MatchTheo_toMeasured(int count, const std::vector<double>& masses) {
     for (int row : matchReferenceMasses(used, candidates, gAutoCalMassErrorLimit, gAutoCalUnits))
         if (row >= 0)
             ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, row, true);
+    return 1;
+}
+
+int autoCalibratePeakList(int panel, SpectrumRecord& record) {
+    int listed = 0;
+    ui::getNumListItems(panel, PEAKLIST2_NUMBER, listed);
+    for (int i = 0; i < listed; ++i)
+        ui::checkListItem(panel, PEAKLIST2_NUMBER, i, false);
+    int count = 0;
+    std::vector<double> masses;
+    std::string path;
+    if (OpenCalFile(count, masses, kAutoCalibrateRoom, &path) < 0)
+        return -1;
+    MatchTheo_toMeasured(count, masses);
+    // Too few matches say why, instead of the manual Calibrate's "Must check at least 2".
+    std::vector<int> matched = checkedRows(panel);
+    const int held = peaksHeld(record);
+    std::erase_if(matched, [held](int i) { return i >= held; });
+    if (std::ssize(matched) < kAutoCalibrationMinimumPeaks) {
+        ui::messagePopup(kAutoCalibrationShortTitle,
+                         autoCalibrationShortText(path, count, gAutoCalMassErrorLimit, gAutoCalUnits,
+                                                  static_cast<int>(matched.size())));
+        return 0;
+    }
+    int tableRows = 0;
+    if (FillCalTable(panel, tableRows, 0, 1) != 1)
+        return 0;
+    AssignTheor_toCalPanel(count, masses, tableRows, record);
     return 1;
 }
 

@@ -51,19 +51,11 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
         SpectrumRecord* record = currentSpectrumRecord();
         if (record == nullptr)
             return 0;
-        int rows = 0;
-        ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, rows);
-        for (int i = 0; i < rows; ++i)
-            ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, i, false);
-        int count = 0;
-        std::vector<double> masses;
-        if (OpenCalFile(count, masses, kAutoCalibrateRoom) < 0)
+        const int calibrated = autoCalibratePeakList(panel, *record);
+        if (calibrated < 0)
             return -1;
-        MatchTheo_toMeasured(count, masses);
-        int tableRows = 0;
-        FillCalTable(panel, tableRows, 0, 1);
-        AssignTheor_toCalPanel(count, masses, tableRows, *record);
-        enableRecalButtons(true);
+        if (calibrated > 0)
+            enableRecalButtons(true);
         return 0;
     }
     case PEAKLIST2_KENDRICK:
