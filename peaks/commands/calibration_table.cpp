@@ -307,6 +307,20 @@ void showCalibrationRows(const std::vector<CalibrationRow>& rows, const Spectrum
     notePeakListOfPanel(gCalibrationPanel);
 }
 
+void showCalibrationResult(const std::vector<CalibrationRow>& rows, double inputMz, double a, double b,
+                           double trapVoltage, double rms) {
+    writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_INPUT, inputMz);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, a);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_BTERM, b);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_B, a * kTeslaPerCalA);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, trapVoltage);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_RMS, rms);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, static_cast<int>(rows.size()));
+    forgetPeakListOfPanel(gCalibrationPanel);
+    ui::displayPanel(gCalibrationPanel);
+}
+
 int FillCalTable44(int /*panel*/, int& count, int useTheoretical, int /*spare*/, SpectrumRecord& record) {
     ui::enableExtendedMouseEvents(gCalibrationPanel, CALIBRATE_TABLE, kTableMouseInterval);
     const int held = peaksHeld(record);

@@ -30,6 +30,14 @@ void writeCalibrationRow(int panel, int table, int row, const CalibrationRow& va
 void showCalibrationRows(const std::vector<CalibrationRow>& rows, const SpectrumRecord& record,
                          double inputMz);
 
+// A calibration made on a file no window shows (the last file a batch auto-calibration
+// calibrated) left on the calibration panel: its rows (calibrated m/z and ppm errors), the
+// terms A and B with the magnetic field, the trap-plate voltage, the RMS, CALIBRATE_INPUT
+// inputMz and CALIBRATE_POINTS the row count; the panel shown. The rows name peaks of no list
+// on screen.
+void showCalibrationResult(const std::vector<CalibrationRow>& rows, double inputMz, double a, double b,
+                           double trapVoltage, double rms);
+
 // Asks for a reference-mass file ("Choose calibration reference file to use") and reads
 // its masses into masses (at most room). 1, or -1: nothing chosen (no message) or the file
 // cannot be opened ("Calibration error" / "Could not open calibration data file"). When

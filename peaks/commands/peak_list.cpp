@@ -366,10 +366,14 @@ void closeKeptPeakList(int list2Panel) {
         ui::discardPanel(list2Panel);
 }
 
+void forgetPeakListOfPanel(int panel) {
+    std::erase_if(gPanelPeakLists, [panel](const PanelPeakList& p) { return p.panel == panel; });
+}
+
 void notePeakListOfPanel(int panel) {
     if (panel <= 0)
         return;
-    std::erase_if(gPanelPeakLists, [panel](const PanelPeakList& p) { return p.panel == panel; });
+    forgetPeakListOfPanel(panel);
     gPanelPeakLists.push_back(PanelPeakList{panel, gPeakList2Panel});
 }
 

@@ -62,6 +62,8 @@ void closeKeptPeakList(int list2Panel);
 // or its list has been closed).
 void notePeakListOfPanel(int panel);
 bool makePeakListOfPanelCurrent(int panel);
+// Panel shows rows of no list on screen.
+void forgetPeakListOfPanel(int panel);
 
 // Decimals of the peak lists: the options panel's (ANALYZE_PRECISIONMZ, ...), the
 // preferences' when the panel is not loaded.
