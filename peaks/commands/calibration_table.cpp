@@ -195,7 +195,9 @@ int MatchTheo_toMeasured(int count, const std::vector<double>& masses) {
     for (int j = 0; j < rows; ++j) {
         const double position = peakColumnValue(PEAKLIST_MZ, j);
         double mz = std::numeric_limits<double>::quiet_NaN();
-        if (!std::isnan(position))
+        if (const std::optional<double> own = readListPeakMz(*record, j))
+            mz = *own;
+        else if (!std::isnan(position))
             Pt_tomass(&position, &mz, 1, *record);
         candidates[static_cast<std::size_t>(j)] = mz;
     }
@@ -257,7 +259,10 @@ int FillCalTable(int panel, int& count, int theoryFromMeasured, int replace) {
         row.number = i + 1;
         row.frequency = peakColumnValue(PEAKLIST_FREQUENCY, i);
         const double position = peakColumnValue(PEAKLIST_MZ, i);
-        Pt_tomass(&position, &row.measured, 1, *record);
+        if (const std::optional<double> own = readListPeakMz(*record, i))
+            row.measured = *own;
+        else
+            Pt_tomass(&position, &row.measured, 1, *record);
         row.errorPpm = 0.0;
         row.scaledAbundance = peakColumnValue(PEAKLIST_SCALED_ABUNDANCE, i);
         row.relativeAbundance = row.scaledAbundance * 100.0 / reference;

@@ -76,7 +76,9 @@ void HDHelp(int rowCount, const SpectrumRecord& record) {
         const int row = r - 1;
         const double column = columnValue(PEAKLIST_MZ, row);
         // A vendor RAW spectrum's column holds the m/z itself; others hold the data point.
-        const double mz = record.fileType == kFileTypeThermoRaw ? column : SPt_tomass(column, record);
+        const double mz = record.fileType == kFileTypeThermoRaw
+                              ? column
+                              : readListPeakMz(record, row).value_or(SPt_tomass(column, record));
         const double difference = r == 1 ? 0.0 : mz - previous;
         previous = mz;
         const double abundance = columnValue(PEAKLIST_ABUNDANCE, row);

@@ -115,6 +115,12 @@ SpectrumRecord* currentSpectrumRecord() {
     return currentOpenRecord();
 }
 
+std::optional<double> readListPeakMz(const SpectrumRecord& record, int row) {
+    if (record.fileType != kFileTypePeakList || row < 0 || row >= peaksHeld(record))
+        return std::nullopt;
+    return record.peaks[static_cast<std::size_t>(row)].mz;
+}
+
 PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record) {
     PeakListFileFormat format;
     // The range the record's last pick searched, as the settings hold it (single precision);

@@ -8,6 +8,7 @@
 // companion: seven list controls that hold the peak columns (label text and exact double
 // value per item), row i of each standing for peak record i. The refreshes rebuild the
 // visible list after a calibration or after peaks were deleted.
+#include <optional>
 #include <string>
 
 #include "peaks/peak_list_file.h"
@@ -32,6 +33,11 @@ float referenceMaximum();
 
 // The record of the current slot, or null when none is current.
 SpectrumRecord* currentSpectrumRecord();
+
+// A list read back from a peak-list file holds in its PEAKLIST_MZ column the m/z rounded
+// down, not a data point: the m/z of its peak row is that peak's own. The m/z of peak row of
+// such a list of record; nothing for any other list (whose column the calibration converts).
+std::optional<double> readListPeakMz(const SpectrumRecord& record, int row);
 
 // Notes the current window as the one whose peaks the PEAKLIST2 panel now loaded lists.
 void notePeakListWindow();
