@@ -26,6 +26,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "program/formula_state.h"
+#include "program/peak_list_state.h"
 #include "program/peaks_state.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
@@ -458,6 +459,44 @@ TEST_F(KendrickCommands, LocateSelectsThePeakInThePeakList) {
         ui::getCtrlIndex(gPeakList2Panel, PEAKLIST2_NUMBER, current);
         EXPECT_EQ(current, 0) << row;
     }
+}
+
+TEST_F(KendrickCommands, LocateAndTheCalculatorActOnTheListTheAnalysisCameFrom) {
+    // The Kendrick analysis of a list of the 15 peaks of the four series; then a later search
+    // loads a list of 3 peaks of the same spectrum while the first stays on screen.
+    ui::discardPanel(gPeakList2Panel);
+    SpectrumRecord& record = makeCurrent(kFourSeries);
+    loadPeakListPanelPair();
+    const int first = gPeakList2Panel;
+    install(record);
+    ASSERT_EQ(analyse(record), 0);
+    const sig::Array<PeakRecord> fifteen = record.peaks;
+    loadPeakListPanelPair();
+    record.peaks = sig::Array<PeakRecord>::copyOf(fifteen.data(), 3); // the later search's peaks
+    record.peakCount = 3;
+    install(record);
+    ASSERT_NE(gPeakList2Panel, first);
+
+    // Locate on S3's second member selects its row in the first list, which is current again
+    // with its 15 peaks.
+    ui::setCtrlIndex(gKendrickPanel, KENDRICK_NUMBER, 11);
+    ASSERT_EQ(press(KENDRICK_LOCATE), 0);
+    EXPECT_EQ(gPeakList2Panel, first);
+    EXPECT_EQ(record.peakCount, 15);
+    EXPECT_EQ(record.peaks[14].mz, fifteen[14].mz);
+    int current = -1;
+    ui::getCtrlIndex(first, PEAKLIST2_NUMBER, current);
+    EXPECT_EQ(current, record.kendrickEven[1].peakIndex);
+    EXPECT_GT(current, 2); // a row the later list does not have
+
+    // The later list's button makes it current; the calculator goes back to the first.
+    ASSERT_EQ(gKeptPeakLists.size(), 1u);
+    const int second = gKeptPeakLists.front().list2Panel;
+    ASSERT_TRUE(makePeakListCurrent(second));
+    EXPECT_EQ(record.peakCount, 3);
+    ASSERT_EQ(ui::callCtrlCallback(gKendrickPanel, KENDRICK_FORMULA_CALCULATOR, ui::EVENT_COMMIT), 0);
+    EXPECT_EQ(gPeakList2Panel, first);
+    EXPECT_EQ(record.peakCount, 15);
 }
 
 // The peak list PEAKLIST behind the calibration table's fillers: one row per peak of
