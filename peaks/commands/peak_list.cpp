@@ -379,7 +379,9 @@ void forgetPeakListOfPanel(int panel) {
 void notePeakListOfPanel(int panel) {
     if (panel <= 0)
         return;
-    forgetPeakListOfPanel(panel);
+    // Panels closed since (each HD helper is a new one) are forgotten too.
+    std::erase_if(gPanelPeakLists,
+                  [panel](const PanelPeakList& p) { return p.panel == panel || !loaded(p.panel); });
     gPanelPeakLists.push_back(PanelPeakList{panel, gPeakList2Panel});
 }
 

@@ -69,6 +69,20 @@ std::string line(const std::string& text, int number) {
     return text.substr(from, text.find("\r\n", from) - from);
 }
 
+// The shown "Peaks Found" lists other than the current one.
+std::vector<int> otherShownLists() {
+    std::vector<int> lists;
+    for (int panel : ui::panelHandles()) {
+        bool shown = false;
+        std::string title;
+        ui::getPanelVisible(panel, shown);
+        ui::getPanelTitle(panel, title);
+        if (shown && title == "Peaks Found" && panel != gPeakList2Panel)
+            lists.push_back(panel);
+    }
+    return lists;
+}
+
 class PeakSearchSettings : public peaks_test::PeaksUiTest {
 protected:
     void SetUp() override {
@@ -111,6 +125,23 @@ protected:
             ui::userSetTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, row, 1, ui::Value(notches[k].start));
             ui::userSetTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, row, 2, ui::Value(notches[k].end));
         }
+    }
+
+    // The first Find Peaks over 300 to 700 m/z with the thresholds 20 and 5 relative, on
+    // the lines standing 300, 150 and 40 over noise 10 +- 1: the New PeakPick takes them as
+    // sample units (all three lines), the threshold search as percent of the largest sample
+    // (62 and 15: the two tallest). The New PeakPick's list, which stays on screen.
+    int twoListsOfTheFirstFindPeaks() {
+        threeLines();
+        type(ANALYZE_FPSTART, 300.0);
+        type(ANALYZE_FPEND, 700.0);
+        type(ANALYZE_FPRELTHRESD, 20.0);
+        type(ANALYZE_FPNOISETHRESD, 5.0);
+        typeInt(ANALYZE_FPRELATIVE, 1);
+        findPeaksCommand();
+        const std::vector<int> others = otherShownLists();
+        EXPECT_EQ(others.size(), 1u);
+        return others.empty() ? 0 : others[0];
     }
 
     int window = 0;
@@ -211,17 +242,9 @@ TEST_F(PeakSearchSettings, TheFirstFindPeaksRunsBothPickersWithThePanelsThreshol
 
     // Both lists stay on screen, and each one's close box or Exit closes that list alone.
     const int current = gPeakList2Panel;
-    std::vector<int> shownLists;
-    for (int panel : ui::panelHandles()) {
-        bool shown = false;
-        std::string title;
-        ui::getPanelVisible(panel, shown);
-        ui::getPanelTitle(panel, title);
-        if (shown && title == "Peaks Found")
-            shownLists.push_back(panel);
-    }
-    ASSERT_EQ(shownLists.size(), 2u);
-    const int earlier = shownLists[0] == current ? shownLists[1] : shownLists[0];
+    const std::vector<int> others = otherShownLists();
+    ASSERT_EQ(others.size(), 1u);
+    const int earlier = others[0];
     ui::userClosePanel(earlier);
     EXPECT_EQ(ui::findPanel(earlier), nullptr);
     EXPECT_EQ(gPeakList2Panel, current);
@@ -229,20 +252,6 @@ TEST_F(PeakSearchSettings, TheFirstFindPeaksRunsBothPickersWithThePanelsThreshol
     ui::callCtrlCallback(current, PEAKLIST2_CLOSE, ui::EVENT_COMMIT);
     EXPECT_EQ(ui::findPanel(current), nullptr);
     EXPECT_EQ(gPeakList2Panel, 0);
-}
-
-// The shown "Peaks Found" lists other than the current one.
-std::vector<int> otherShownLists() {
-    std::vector<int> lists;
-    for (int panel : ui::panelHandles()) {
-        bool shown = false;
-        std::string title;
-        ui::getPanelVisible(panel, shown);
-        ui::getPanelTitle(panel, title);
-        if (shown && title == "Peaks Found" && panel != gPeakList2Panel)
-            lists.push_back(panel);
-    }
-    return lists;
 }
 
 // The loaded PEAKLIST panels (the hidden peak columns of the lists).
@@ -273,21 +282,10 @@ std::vector<double> fileMasses(const std::string& text) {
 }
 
 TEST_F(PeakSearchSettings, EachPeaksFoundListCalibratesAndSavesItsOwnRows) {
-    // The lines stand 300, 150 and 40 over noise 10 +- 1. The first Find Peaks runs the New
-    // PeakPick with the thresholds as sample units (20 and 5: all three lines), then the
-    // threshold search with them as percent of the largest sample (62 and 15: the two tallest).
-    threeLines();
     const os::testing::ScratchFolder folder("qv_two_lists");
-    type(ANALYZE_FPSTART, 300.0);
-    type(ANALYZE_FPEND, 700.0);
-    type(ANALYZE_FPRELTHRESD, 20.0);
-    type(ANALYZE_FPNOISETHRESD, 5.0);
-    typeInt(ANALYZE_FPRELATIVE, 1);
-    findPeaksCommand();
+    const int newPick = twoListsOfTheFirstFindPeaks();
+    ASSERT_GT(newPick, 0);
     const int search = gPeakList2Panel;
-    const std::vector<int> others = otherShownLists();
-    ASSERT_EQ(others.size(), 1u);
-    const int newPick = others[0];
 
     // What a user does on one list: check two rows, Calibrate, and Save Relative.
     struct Use {
@@ -343,19 +341,12 @@ TEST_F(PeakSearchSettings, EachPeaksFoundListCalibratesAndSavesItsOwnRows) {
 }
 
 TEST_F(PeakSearchSettings, ACalibrationOfTheSpectrumReachesEveryListOfIt) {
-    // Both lists of the first Find Peaks (as above); the threshold search's list calibrates
-    // the spectrum with an A-term 20 ppm larger.
-    SpectrumRecord& r = threeLines();
-    const SpectrumRecord before = r;
+    // Both lists of the first Find Peaks; the threshold search's list calibrates the spectrum
+    // with an A-term 20 ppm larger.
     const os::testing::ScratchFolder folder("qv_lists_calibrated");
-    type(ANALYZE_FPSTART, 300.0);
-    type(ANALYZE_FPEND, 700.0);
-    type(ANALYZE_FPRELTHRESD, 20.0);
-    type(ANALYZE_FPNOISETHRESD, 5.0);
-    typeInt(ANALYZE_FPRELATIVE, 1);
-    findPeaksCommand();
-    const std::vector<int> others = otherShownLists();
-    ASSERT_EQ(others.size(), 1u);
+    const int newPick = twoListsOfTheFirstFindPeaks();
+    ASSERT_GT(newPick, 0);
+    const SpectrumRecord before = gSpectrumSlots[0].spectrum;
     ASSERT_EQ(ui::userCheckListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 0, true), ui::UIE_OK);
     ASSERT_EQ(ui::userCheckListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 1, true), ui::UIE_OK);
     ASSERT_EQ(ui::userPressButton(gPeakList2Panel, PEAKLIST2_CALIBRATE), ui::UIE_OK);
@@ -366,7 +357,7 @@ TEST_F(PeakSearchSettings, ACalibrationOfTheSpectrumReachesEveryListOfIt) {
     // The New PeakPick's list, saved afterwards, gives its lines under the new law.
     const std::string path = folder / "new_pick.pks";
     popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, path);
-    ASSERT_EQ(ui::userPressButton(others[0], PEAKLIST2_SAVE), ui::UIE_OK);
+    ASSERT_EQ(ui::userPressButton(newPick, PEAKLIST2_SAVE), ui::UIE_OK);
     const std::string text = os::testing::readAll(path);
     std::vector<double> saved;
     for (int n = 9; !line(text, n).empty(); ++n)
