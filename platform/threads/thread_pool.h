@@ -70,7 +70,8 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The program-wide pool for short numeric jobs; at least four threads.
+// The program-wide pool for short numeric jobs: up to the processors this process may run on,
+// and at least four, each started when a job first needs it.
 ThreadPool& defaultPool();
 
 // Processors this process may run on (at least 1).
