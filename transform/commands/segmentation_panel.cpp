@@ -55,7 +55,7 @@ int value(int control) {
     return v;
 }
 
-double real(int control) {
+double realValue(int control) {
     double v = 0.0;
     ui::getCtrlVal(gJtfaPanel, control, v);
     return v;
@@ -261,7 +261,7 @@ int ProcessZovSpecial() {
         domain = std::clamp(value(ZOV_DOMAIN), 0, 3);
         cof = value(ZOV_COF) == 1;
         plotCof = value(ZOV_PLOTCOF) == 1;
-        threshold = real(ZOV_COFTHRESH);
+        threshold = realValue(ZOV_COFTHRESH);
         gTruncateCount = value(ZOV_TRUNCATE);
         gZeroFillCount = value(ZOV_ZEROFILL);
         gBaselineOption = value(ZOV_BASELINE);
@@ -269,8 +269,8 @@ int ProcessZovSpecial() {
         gTransformType = domain == 0 ? kTransformNone : kTransformFftMagnitude;
         gProcessWindowMode = 0;
     }
-    const double low = zoom ? real(ZOV_MIN) : 0.0;
-    const double high = zoom ? real(ZOV_MAX) : 0.0;
+    const double low = zoom ? realValue(ZOV_MIN) : 0.0;
+    const double high = zoom ? realValue(ZOV_MAX) : 0.0;
     const bool plot = zoom && value(ZOV_PLOT) == 1;
     ui::setCtrlRange(gJtfaPanel, ZOV_PROGRESS, 0.0, std::max(1, segments));
 
