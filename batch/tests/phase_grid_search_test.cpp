@@ -469,7 +469,7 @@ PhaseGridSearchOptions syntheticOptions() {
 TEST(PhaseRowSearch, FindsTheKnownPhaseOnRealThreadsWithAnyWorkerCount) {
     const SpectrumRecord record = syntheticPhased(300.0, 1.0e-4, 2.0, 400000.0);
     std::vector<PhaseOptimum> found;
-    for (int workers : {1, 4}) {
+    for (int workers : {1, 2, 3, 4, 8}) {
         PhaseGridSearchOptions o = syntheticOptions();
         o.workerCount = workers;
         PhaseGridSearchWorkspace ws;
@@ -484,9 +484,12 @@ TEST(PhaseRowSearch, FindsTheKnownPhaseOnRealThreadsWithAnyWorkerCount) {
         EXPECT_EQ(r.optimum.constantDegrees, 2);
         found.push_back(r.optimum);
     }
-    EXPECT_EQ(found[0].maxScore, found[1].maxScore);
-    EXPECT_EQ(found[0].sweepRate, found[1].sweepRate);
-    EXPECT_EQ(found[0].delay, found[1].delay);
+    for (std::size_t k = 1; k < found.size(); ++k) {
+        EXPECT_EQ(found[k].maxScore, found[0].maxScore) << k;
+        EXPECT_EQ(found[k].sweepRate, found[0].sweepRate) << k;
+        EXPECT_EQ(found[k].delay, found[0].delay) << k;
+        EXPECT_EQ(found[k].constantDegrees, found[0].constantDegrees) << k;
+    }
 }
 
 class CountingObserver : public SequentialGridSearchObserver {
