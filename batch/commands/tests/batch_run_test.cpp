@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 
 #include "batch/batch_run_settings.h"
 #include "batch/commands/batch_panels.h"
+#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
@@ -30,6 +32,7 @@
 #include "platform/ui/event_loop.h"
 #include "program/batch_state.h"
 #include "program/program_settings.h"
+#include "spectrum/calibration_law.h"
 #include "spectrum/qfd_simple_writer.h"
 
 #include "panels/batch.h"
@@ -220,6 +223,63 @@ TEST_F(BatchRun, AutoCalibrationRecalibratesAndWritesTheFiveTables) {
               2 * (1 + static_cast<long>(kCalibrants.size())))
         << accuracy << readText(file("A_Term.csv"));
     EXPECT_TRUE(std::filesystem::exists(file("s_1_dat.pks")));
+}
+
+TEST_F(BatchRun, TheCalibrationPanelShowsTheLastFileCalibratedWhenTheRunEnds) {
+    // Two files whose headers read every m/z 20 and 35 ppm high, then one 200 ppm high that
+    // the 50 ppm tolerance cannot calibrate. The user's own table holds two rows before.
+    writeTransient(file("s_1.dat"), 30, 1, 20.0);
+    writeTransient(file("s_2.dat"), 30, 2, 35.0);
+    writeTransient(file("s_3.dat"), 0, 3, 200.0);
+    writeReferences(50.0);
+    CalibrationRow mine;
+    mine.number = 1;
+    mine.frequency = 250000.0;
+    mine.theoretical = 190.0;
+    writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, {mine, mine});
+    openPanel({file("s_1.dat"), file("s_2.dat"), file("s_3.dat")});
+    ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              file("cal.ref"));
+    popups().expectMessage("Operator Error", ui::containing("s_3.dat"));
+    popups().expectMessage("Batch Finished", ui::containing("Files processed: 2\nFiles failed: 1"));
+    EXPECT_EQ(process(), 0);
+
+    // s_2's calibration: its six calibrants with the reference masses, the terms of the true
+    // law and its m/z within the few ppm a 65536-point magnitude spectrum allows, the errors and the
+    // A-term its summary rows give.
+    const std::vector<CalibrationRow> rows = readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE);
+    ASSERT_EQ(rows.size(), kCalibrants.size());
+    const std::string accuracy = readText(file("Mass_Accuracy.csv"));
+    const std::string s2 = accuracy.substr(accuracy.find(file("s_2_dat") + ", m/z"));
+    std::vector<double> errors;
+    for (std::size_t at = s2.find("\n, "); at != std::string::npos && errors.size() < rows.size();
+         at = s2.find("\n, ", at + 1))
+        errors.push_back(std::atof(s2.c_str() + s2.find(", ", at + 3) + 2));
+    ASSERT_EQ(errors.size(), rows.size()) << accuracy;
+    double squares = 0.0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].theoretical, kCalibrants[k]);
+        EXPECT_NEAR(rows[k].measured, kCalibrants[k], kCalibrants[k] * 10e-6);
+        EXPECT_NEAR(rows[k].errorPpm, errors[k], 1e-6);
+        squares += rows[k].errorPpm * rows[k].errorPpm;
+    }
+    const double a = ui::ctrlDouble(gCalibrationPanel, CALIBRATE_ATERM);
+    const std::string aTerms = readText(file("A_Term.csv"));
+    const std::string key2 = file("s_2_dat") + ", ";
+    EXPECT_NEAR(a, std::atof(aTerms.c_str() + aTerms.find(key2) + key2.size()), 1e-6);
+    EXPECT_NEAR(a / kTrueA - 1.0, 0.0, 4.0e-6);
+    EXPECT_NEAR(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_BTERM) / kTrueB - 1.0, 0.0, 1e-3);
+    EXPECT_DOUBLE_EQ(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_B), a * kTeslaPerCalA);
+    EXPECT_EQ(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_TRAPS), 1.0);
+    EXPECT_NEAR(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_RMS),
+                std::sqrt(squares / static_cast<double>(rows.size())), 1e-9);
+    EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_POINTS), static_cast<int>(rows.size()));
+    // The first calibrant as s_2's own header measured it, 35 ppm high (s_1 read 20 ppm high).
+    EXPECT_NEAR(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_INPUT) / kCalibrants[0] - 1.0, 35e-6, 4e-6);
+    bool shown = false;
+    ui::getPanelVisible(gCalibrationPanel, shown);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(BatchRun, UnreadableReferenceFileStartsNothing) {
@@ -908,6 +968,102 @@ TEST_F(BatchRun, AFullDiskStopsARunOfWorkersOnceAndNoListPastTheFailureIsNamed) 
         if (i < processed)
             expectWholePeakList(file(list));
     }
+}
+
+// Files of very different lengths: every third one long, so that on many workers the short
+// files after it are done long before it.
+std::vector<std::string> writeFilesOfVaryingCost(const std::string& folder, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(folder + "/" + os::formatC("v_%02d.dat", i));
+        writeTransient(paths.back(), 10, static_cast<std::uint64_t>(i + 1), 0.0, i % 3 == 0 ? 131072 : 16384);
+    }
+    return paths;
+}
+
+// The peak lists given their names in the folder, in the order the names came, from the events
+// of an inotify watch on it (a list replacing an earlier one arrives by a rename).
+class NamesArriving {
+public:
+    explicit NamesArriving(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~NamesArriving() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    std::vector<std::string> lists() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (name.size() > 8 && name.front() != '.' && name.substr(name.size() - 8) == "_dat.pks")
+                    names.push_back(name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(BatchRun, ListsAppearInListOrderAndTableRowsFollowItWhicheverWorkerEndsFirst) {
+    gBatchWorkerCount = 8;
+    const std::vector<std::string> paths = writeFilesOfVaryingCost(folder, 24);
+    std::vector<std::string> lists;
+    for (const std::string& p : paths)
+        lists.push_back(std::filesystem::path(p).stem().string() + "_dat.pks");
+    // A first run names new lists; a second replaces them.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::filesystem::remove(file("max.csv"));
+        openPanel(paths);
+        askForMaxTable(gBatchPanel);
+        popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                                  ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+        popups().expectMessage("Batch Finished", finishedWithout(24));
+        NamesArriving arriving(folder);
+        ASSERT_TRUE(arriving.watching());
+        EXPECT_EQ(process(), 0);
+        EXPECT_EQ(arriving.lists(), lists);
+        const std::string table = readText(file("max.csv"));
+        std::size_t at = table.find('\n') + 1;
+        for (const std::string& p : paths) {
+            ASSERT_EQ(table.compare(at, p.size() + 4, p + ", , "), 0) << p << "\n" << table;
+            at = table.find('\n', at) + 1;
+        }
+        EXPECT_EQ(at, table.size());
+        for (const std::string& l : lists)
+            expectWholePeakList(file(l));
+    }
+}
+
+// Lists that cannot be written (a folder stands in the place of each) fail on the workers, the
+// later, short file's first; each is told in its own box in list order, and the closing message
+// names them in list order.
+TEST_F(BatchRun, ListsThatFailOnTheWorkersAreToldInListOrder) {
+    gBatchWorkerCount = 8;
+    const std::vector<std::string> paths = writeFilesOfVaryingCost(folder, 12);
+    std::filesystem::create_directories(file("v_03_dat.pks"));
+    std::filesystem::create_directories(file("v_05_dat.pks"));
+    openPanel(paths);
+    popups().expectMessage("File Error", ui::containing("v_03_dat.pks"));
+    popups().expectMessage("File Error", ui::containing("v_05_dat.pks"));
+    popups().expectMessage(
+        "Batch Finished",
+        "Batch File Processing Finished.\n\nFiles processed: 10\nFiles failed: 2\nFiles not "
+        "reached: 0\n\n"
+        "v_03.dat: v_03_dat.pks could not be written: Is a directory\n"
+        "v_05.dat: v_05_dat.pks could not be written: Is a directory");
+    EXPECT_EQ(process(), 0);
+    for (int i = 0; i < 12; ++i)
+        if (i != 3 && i != 5)
+            expectWholePeakList(file(os::formatC("v_%02d_dat.pks", i)));
 }
 
 // Every popup of a child's run answered at once.
