@@ -273,9 +273,9 @@ MassDeterminationResult determineMass(double lowMz, double highMz, const Spectru
     // (within a quarter of an isotope step), and the monoisotopic peak below it.
     const double q = std::trunc(r.bestIndex + point(r.endMz));
     const double isotopePoints = std::fabs(point(One_pt_tomass(q, record) + kFitIsotopeStep / z) - q);
-    const long long reach = std::isfinite(isotopePoints) ? static_cast<long long>(0.25 * isotopePoints) : 0;
+    const long long reach = std::isfinite(isotopePoints) ? deconv_points::truncated(0.25 * isotopePoints) : 0;
     auto placeMostAbundant = [&](double at) {
-        r.mostAbundantPoint = peakApexPoint(record.samples, static_cast<long long>(at), reach);
+        r.mostAbundantPoint = peakApexPoint(record.samples, deconv_points::truncated(at), reach);
         r.mostAbundantMz = One_pt_tomass(r.mostAbundantPoint, record);
         r.mostAbundant = static_cast<int>(
             std::trunc(distrib_calculation(r.mostAbundantMz, z, d, 2, table, options, trapVoltage)));
