@@ -378,6 +378,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kLabelRole = Qt::UserRole + 1;
     static constexpr int kDividerRole = Qt::UserRole + 2;
+    static constexpr int kDividerHeight = 5;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -411,6 +412,12 @@ public:
                             : std::numeric_limits<int>::min(),
                         rowEnd(opt), textRect.top(), textRect.height());
         painter->restore();
+    }
+
+    // A divider is a thin row: the groups it parts stand close, with a line between them.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return index.data(kDividerRole).toBool() ? QSize(size.width(), kDividerHeight) : size;
     }
 
     // Where a row's fields end: the row's right edge, or the viewport's when the row runs past it.
@@ -1158,6 +1165,14 @@ public:
     void syncItems(const ui::Control& c) {
         itemsDirty_ = false;
         scheduled_ = false;
+        // Rows are all of one height, so that a long list costs no measuring, unless the list
+        // holds dividers (thin rows).
+        const bool dividers =
+            c.checkMode && std::any_of(c.items.begin(), c.items.end(),
+                                       [](const ui::ListItem& li) { return li.label.empty(); });
+        auto* list = static_cast<QListView*>(widget_.data());
+        if (list->uniformItemSizes() == dividers)
+            list->setUniformItemSizes(!dividers);
         model_->sync(static_cast<int>(c.items.size()));
         setCurrentRow(c.index);
     }

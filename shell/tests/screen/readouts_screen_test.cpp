@@ -20,6 +20,7 @@
 #include "platform/qtui/graph_widget.h"
 #include "platform/qtui/popup_dialogs.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/events.h"
 #include "platform/ui/popups.h"
 
 #include <QHeaderView>
@@ -86,7 +87,7 @@ TEST_F(FirstHourOnScreen, ThePeakListShowsItsWidestNumbersWholeBesideItsScrollBa
                            ui::Value(i));
     }
     settle();
-    ASSERT_TRUE(framed({view_->panelWindow(panel)}));
+    ASSERT_TRUE(exposed({view_->panelWindow(panel)}));
     auto* list = qobject_cast<QListView*>(view_->controlWidget(panel, PEAKLIST2_NUMBER));
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->verticalScrollBar()->isVisible()) << "40 rows need the scroll bar";
@@ -107,7 +108,7 @@ TEST_F(FirstHourOnScreen, TheCalibrationTableHoldsTheWidestFrequencyMassesAndSig
     ui::setTableCellVal(panel, CALIBRATE_TABLE, 1, 8, 999999999.99);
     ui::setTableCellVal(panel, CALIBRATE_TABLE, 2, 8, kMetSn);
     settle();
-    ASSERT_TRUE(framed({view_->panelWindow(panel)}));
+    ASSERT_TRUE(exposed({view_->panelWindow(panel)}));
     auto* table = qobject_cast<QTableView*>(view_->controlWidget(panel, CALIBRATE_TABLE));
     ASSERT_NE(table, nullptr);
     // A cell draws its text between margins of the focus frame's width and a pixel.
@@ -148,7 +149,9 @@ TEST_F(FirstHourOnScreen, TiledSpectrumWindowsShowTheirAxisLabelsWhole) {
     for (const auto& [rows, columns] : {std::pair{2, 2}, std::pair{1, 3}, std::pair{1, 1}}) {
         SetPanelLayout(rows, columns);
         settle();
-        for (int slot = 0; slot < 4; ++slot) {
+        // The windows the layout tiles: as many as it has cells, in slot order.
+        const int tiled = std::min(4, rows * columns);
+        for (int slot = 0; slot < tiled; ++slot) {
             const int panel = gSpectrumSlots[static_cast<std::size_t>(slot)].panel;
             SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + " window " +
                          std::to_string(slot));
@@ -160,6 +163,16 @@ TEST_F(FirstHourOnScreen, TiledSpectrumWindowsShowTheirAxisLabelsWhole) {
             const QRect graphRect(graph->mapTo(window, QPoint(0, 0)), graph->size());
             EXPECT_TRUE(window->rect().contains(graphRect))
                 << "graph " << describe(graphRect) << " in a window of " << describe(window->rect());
+            // No other tiled window covers this one's graph.
+            for (int other = 0; other < tiled; ++other) {
+                QWidget* frame = view_->panelFrame(gSpectrumSlots[static_cast<std::size_t>(other)].panel);
+                if (other == slot || !frame || !frame->isVisible())
+                    continue;
+                const QRect covered(window->mapFrom(frame->parentWidget(), frame->pos()), frame->size());
+                EXPECT_FALSE(covered.intersects(graphRect))
+                    << "window " << other << " at " << describe(covered) << " covers the graph at "
+                    << describe(graphRect);
+            }
             const auto labels = tickLabels(window, *graph);
             EXPECT_FALSE(labels.empty());
             for (const auto& [text, rect] : labels)
@@ -199,42 +212,58 @@ void answerWhenFramed(ShownBox& shown) {
     timer->start(30);
 }
 
+// A box a window's command asks for.
+struct AskedBox {
+    int window; // the top-level window it belongs to
+    int asker;  // the panel whose command asks for it: the window, or a spectrum window in it
+    bool confirm;
+    const char* title;
+    const char* text;
+    const char* informative; // the title again where it carries the question
+};
+
+const AskedBox* gAsked = nullptr;
+
+int askTheBox(int /*panel*/, int event, void* /*data*/, int /*d1*/, int /*d2*/) {
+    if (event == ui::EVENT_COMMIT && gAsked) {
+        if (gAsked->confirm)
+            ui::confirmPopup(gAsked->title, gAsked->text);
+        else
+            ui::messagePopup(gAsked->title, gAsked->text);
+    }
+    return 0;
+}
+
 TEST_F(FirstHourOnScreen, ABoxShowsItsTitleOnceAndOpensCentredOverTheWindowItBelongsTo) {
+    const int spectrum = openSpectrum();
+    ASSERT_GT(spectrum, 0);
     const int batch = shownPanel({"batch.uir", "BATCH"});
     ASSERT_GT(batch, 0);
     settle();
     ASSERT_TRUE(framed({view_->panelWindow(batch), view_->panelWindow(gMainPanel)}));
     qtui::QtPopups dialogs(*view_);
     ui::PopupBackend* scripted = ui::setPopupBackend(&dialogs);
-    struct Case {
-        int active; // the panel the box is asked from
-        bool confirm;
-        const char* title;
-        const char* text;
-        const char* informative; // the title again where it carries the question
-    };
-    const Case cases[] = {
-        {batch, false, "Batch Finished", "12 files processed.", ""},
-        {batch, true, "Are you sure you want to stop batch processing?", "Check yes or no.",
+    const AskedBox cases[] = {
+        {batch, batch, false, "Batch Finished", "12 files processed.", ""},
+        {batch, batch, true, "Are you sure you want to stop batch processing?", "Check yes or no.",
          "Are you sure you want to stop batch processing?"},
-        {gMainPanel, false, "Operator Error", "No Spectrum Chosen", ""},
+        // A spectrum window's box belongs to the main window that holds it.
+        {gMainPanel, spectrum, false, "Operator Error", "No Spectrum Chosen", ""},
     };
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    for (const Case& c : cases) {
+    for (const AskedBox& c : cases) {
         SCOPED_TRACE(c.title);
-        ui::setActivePanel(c.active);
-        settle();
+        ui::installPanelCallback(c.asker, &askTheBox, nullptr);
+        gAsked = &c;
         ShownBox shown;
         answerWhenFramed(shown);
-        if (c.confirm)
-            ui::confirmPopup(c.title, c.text);
-        else
-            ui::messagePopup(c.title, c.text);
+        ui::callPanelCallback(c.asker, ui::EVENT_COMMIT);
+        gAsked = nullptr;
         settle();
         EXPECT_EQ(shown.title.toStdString(), c.title);
         EXPECT_EQ(shown.text.toStdString(), c.text);
         EXPECT_EQ(shown.informative.toStdString(), c.informative);
-        const QRect owner = view_->panelWindow(c.active)->frameGeometry();
+        const QRect owner = view_->panelWindow(c.window)->frameGeometry();
         // Centred over its window, unless the screen's edge holds it in.
         const QPoint off = shown.frame.center() - owner.center();
         const bool heldIn = shown.frame.left() == area.left() || shown.frame.top() == area.top() ||
@@ -271,7 +300,7 @@ TEST_F(FirstHourOnScreen, TheKendrickListHasOneCheckBoxARowAndPartsItsSeriesByLi
     for (std::size_t i = 0; i < rows.size(); ++i)
         ui::insertListItem(panel, KENDRICK_NUMBER, -1, rows[i], ui::Value(static_cast<int>(i)));
     settle();
-    ASSERT_TRUE(framed({view_->panelWindow(panel)}));
+    ASSERT_TRUE(exposed({view_->panelWindow(panel)}));
     auto* list = qobject_cast<QListView*>(view_->controlWidget(panel, KENDRICK_NUMBER));
     ASSERT_NE(list, nullptr);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -282,6 +311,11 @@ TEST_F(FirstHourOnScreen, TheKendrickListHasOneCheckBoxARowAndPartsItsSeriesByLi
         // A check box on every row but the line between two series.
         EXPECT_EQ(index.data(Qt::CheckStateRole).isValid(), !blank);
         EXPECT_EQ(index.flags().testFlag(Qt::ItemIsUserCheckable), !blank);
+        // No blank row: the line is a thin row, well below the height of a row of text.
+        if (blank)
+            EXPECT_LT(list->visualRect(index).height(), list->fontMetrics().height() / 2);
+        else
+            EXPECT_GE(list->visualRect(index).height(), list->fontMetrics().height());
     }
     for (const std::string& fault : cutFields(*list, {0, 1, 3, 5}))
         ADD_FAILURE() << fault;

@@ -66,24 +66,42 @@ protected:
 
     // Waits, a few seconds at most, until the window manager has framed and shown every
     // window given; false when it has not.
-    static bool framed(const std::vector<QWidget*>& windows) {
-        const bool ok = QTest::qWaitFor(
+    // Waits, a few seconds at most, until every window given is shown on the screen; false when
+    // one is not.
+    static bool exposed(const std::vector<QWidget*>& windows) {
+        return QTest::qWaitFor(
             [&windows] {
                 return std::all_of(windows.begin(), windows.end(), [](QWidget* w) {
-                    return w->windowHandle() && w->windowHandle()->isExposed() &&
-                           w->frameGeometry() != w->geometry();
+                    return w->windowHandle() && w->windowHandle()->isExposed();
                 });
             },
             5000);
-        if (!ok)
-            for (QWidget* w : windows)
-                std::fprintf(stderr, "not framed: %s exposed %d frame %d,%d %dx%d geometry %d,%d %dx%d\n",
-                             w->windowTitle().toStdString().c_str(),
-                             w->windowHandle() ? int(w->windowHandle()->isExposed()) : -1,
-                             w->frameGeometry().x(), w->frameGeometry().y(), w->frameGeometry().width(),
-                             w->frameGeometry().height(), w->geometry().x(), w->geometry().y(),
-                             w->geometry().width(), w->geometry().height());
-        return ok;
+    }
+
+    static bool framed(const std::vector<QWidget*>& windows) {
+        const auto isFramed = [](QWidget* w) {
+            return w->windowHandle() && w->windowHandle()->isExposed() && w->frameGeometry() != w->geometry();
+        };
+        const auto allFramed = [&] { return std::all_of(windows.begin(), windows.end(), isFramed); };
+        if (QTest::qWaitFor(allFramed, 2500))
+            return true;
+        // Now and then the window manager leaves a window that was mapped just before
+        // unframed; mapped again, it frames it.
+        for (QWidget* w : windows)
+            if (!isFramed(w) && w->windowHandle()) {
+                w->windowHandle()->setVisible(false);
+                settle();
+                w->windowHandle()->setVisible(true);
+            }
+        if (QTest::qWaitFor(allFramed, 2500))
+            return true;
+        for (QWidget* w : windows)
+            std::fprintf(stderr, "not framed: %s exposed %d frame %d,%d %dx%d geometry %d,%d %dx%d\n",
+                         w->windowTitle().toStdString().c_str(),
+                         w->windowHandle() ? int(w->windowHandle()->isExposed()) : -1, w->frameGeometry().x(),
+                         w->frameGeometry().y(), w->frameGeometry().width(), w->frameGeometry().height(),
+                         w->geometry().x(), w->geometry().y(), w->geometry().width(), w->geometry().height());
+        return false;
     }
 
     // The loaded panel of a resource's constant, loaded and shown when none is.
