@@ -21,6 +21,11 @@ namespace {
 // enough for points that lie off the plot area anyway.
 constexpr double kPixelLimit = 1.0e6;
 
+// Pixels the last x tick label keeps clear of the graph's right edge: tiled windows share their
+// frames' borders, and where the area makes them give way a neighbour's frame lies up to about
+// one and a half frames over a window's right edge.
+constexpr int kLabelEdgeClearance = 8;
+
 double clampPixel(double v) {
     return std::clamp(v, -kPixelLimit, kPixelLimit);
 }
@@ -534,7 +539,7 @@ GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& lab
             (layout.x.ticks.back() - layout.x.min) / (layout.x.max - layout.x.min) * plotWidth;
         const int overhang =
             fm.horizontalAdvance(layout.x.labels.back()) / 2 - static_cast<int>(plotWidth - lastPx);
-        right = std::max(right, overhang + 2);
+        right = std::max(right, overhang + kLabelEdgeClearance);
         plotWidth = std::max(1, size.width() - left - right);
     }
     layout.plotArea = QRect(left, top, plotWidth, plotHeight);

@@ -31,33 +31,16 @@ namespace qtui {
 
 namespace {
 
-// The frame kept inside the area along each axis: where it reaches past an edge by no more
-// than trim pixels (tiled windows, whose frames share their borders, reach past the area's
-// edges by part of a frame) it is cut back to that edge, so that it covers no more of the
-// window beside it than before; further out it moves in keeping its length, to the area's
-// start when it is longer than the area.
-QRect keptInside(QRect frame, const QRect& area, int trim) {
-    const auto kept = [trim](int& start, int& length, int areaStart, int areaLength) {
-        const int before = areaStart - start;
-        if (before > 0 && before <= trim && length - before > 2 * trim) {
-            start = areaStart;
-            length -= before;
-        }
-        const int after = start + length - (areaStart + areaLength);
-        if (after > 0 && after <= trim && length - after > 2 * trim)
-            length -= after;
+// The frame moved into the area along each axis on which it fits, else to the area's start.
+QRect keptInside(QRect frame, const QRect& area) {
+    const auto kept = [](int start, int length, int areaStart, int areaLength) {
         if (length >= areaLength)
-            start = areaStart;
-        else
-            start = std::clamp(start, areaStart, areaStart + areaLength - length);
+            return areaStart;
+        return std::clamp(start, areaStart, areaStart + areaLength - length);
     };
-    int x = frame.x();
-    int width = frame.width();
-    int y = frame.y();
-    int height = frame.height();
-    kept(x, width, area.x(), area.width());
-    kept(y, height, area.y(), area.height());
-    return QRect(x, y, width, height);
+    frame.moveTo(kept(frame.x(), frame.width(), area.x(), area.width()),
+                 kept(frame.y(), frame.height(), area.y(), area.height()));
+    return frame;
 }
 
 } // namespace
@@ -284,14 +267,11 @@ void PanelWindow::applyGeometry(const ui::Panel& p) {
         if (sub_->geometry() != frame) {
             // Where the program places the window, its frame stays inside the part of the
             // area that shows: tiled windows whose frames overlap by a frame's width would
-            // reach past the area's edges by part of a frame, and the area would scroll. Such
-            // a window is made that much smaller on that side (the model hears of its new
-            // size), so that it covers none of the window beside it; a window further out
-            // keeps its size, and one larger than the area keeps its top left corner in it.
+            // reach past the area's edges by part of a frame, and the area would scroll. The
+            // window keeps its size; one larger than the area keeps its top left corner in it.
             // A place the window already has (one the user dragged it to) is kept as it is.
             if (parentWindow->isVisible())
-                frame = keptInside(frame, QRect(QPoint(0, 0), mdi->maximumViewportSize()),
-                                   std::max({m.left(), m.right(), m.top(), m.bottom()}));
+                frame = keptInside(frame, QRect(QPoint(0, 0), mdi->maximumViewportSize()));
             if (sub_->geometry() != frame)
                 sub_->setGeometry(frame);
         }

@@ -163,22 +163,23 @@ TEST_F(FirstHourOnScreen, TiledSpectrumWindowsShowTheirAxisLabelsWhole) {
             const QRect graphRect(graph->mapTo(window, QPoint(0, 0)), graph->size());
             EXPECT_TRUE(window->rect().contains(graphRect))
                 << "graph " << describe(graphRect) << " in a window of " << describe(window->rect());
-            // No other tiled window covers this one's graph.
-            for (int other = 0; other < tiled; ++other) {
-                QWidget* frame = view_->panelFrame(gSpectrumSlots[static_cast<std::size_t>(other)].panel);
-                if (other == slot || !frame || !frame->isVisible())
-                    continue;
-                const QRect covered(window->mapFrom(frame->parentWidget(), frame->pos()), frame->size());
-                EXPECT_FALSE(covered.intersects(graphRect))
-                    << "window " << other << " at " << describe(covered) << " covers the graph at "
-                    << describe(graphRect);
-            }
             const auto labels = tickLabels(window, *graph);
             EXPECT_FALSE(labels.empty());
-            for (const auto& [text, rect] : labels)
+            for (const auto& [text, rect] : labels) {
                 EXPECT_TRUE(graphRect.contains(rect) && window->rect().contains(rect))
                     << "label \"" << text.toStdString() << "\" at " << describe(rect) << " in a graph of "
                     << describe(graphRect) << " and a window of " << describe(window->rect());
+                // No other tiled window lies over the label.
+                for (int other = 0; other < tiled; ++other) {
+                    QWidget* frame = view_->panelFrame(gSpectrumSlots[static_cast<std::size_t>(other)].panel);
+                    if (other == slot || !frame || !frame->isVisible())
+                        continue;
+                    const QRect covering(window->mapFrom(frame->parentWidget(), frame->pos()), frame->size());
+                    EXPECT_FALSE(covering.intersects(rect))
+                        << "window " << other << " at " << describe(covering) << " lies over the label \""
+                        << text.toStdString() << "\" at " << describe(rect);
+                }
+            }
         }
     }
 }
