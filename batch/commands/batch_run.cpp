@@ -672,6 +672,9 @@ struct RunContext {
     // list named into it, and how many lists.
     std::vector<std::pair<std::string, std::string>> unsyncedFolders;
     int unsyncedLists = 0;
+    // The last file the auto-calibration calibrated: its result and its trap-plate voltage,
+    // which the calibration panel shows when the run ends.
+    std::optional<std::pair<BatchAutoCalResult, double>> lastCalibration;
 
     explicit RunContext(const RunPanel& panel) : rp(panel) {}
     SpectrumRecord& record() const { return rp.qfd ? gBatchQfdRecord : gBatchRecord; }
@@ -773,6 +776,7 @@ void autoCalibrateFile(RunContext& c, const std::string& path, float maxAbundanc
                 updateCalibrationQFD(cal, a, b);
             else
                 updateCalibration(record, cal, a, b);
+            c.lastCalibration.emplace(cal, record.trapVoltage);
             status(c.rp.panel, c.rp.message, "Apply Calibration ... ...");
             record.calType = 0;
             record.calA = cal.a;
@@ -1151,6 +1155,15 @@ int prepareOutputs(RunContext& c) {
     return 1;
 }
 
+// The end of an auto-calibrating run: the calibration panel shows the last file calibrated,
+// as the run's own table held it (the user's table took no part in the run).
+void showLastCalibration(const RunContext& c) {
+    if (!c.lastCalibration || !loaded(gCalibrationPanel))
+        return;
+    const auto& [cal, trapVoltage] = *c.lastCalibration;
+    showCalibrationResult(cal.rows, cal.inputMz, cal.a, cal.b, trapVoltage, cal.rms);
+}
+
 // Runs a prepared run: busy, quiet mode, the files, step 8.
 void runPrepared(RunContext& c) {
     gBatchRunning = 1;
@@ -1341,6 +1354,7 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
     }
     runPrepared(c);
     finishRun(c.rp, c.maxOn ? &c.maxTable : nullptr, c.s.stats ? &c.groups : nullptr, c.maxOptions, c.tally);
+    showLastCalibration(c);
     return 0;
 }
 
@@ -1377,6 +1391,7 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         ui::setCtrlVal(panel, BATCHQFD_FPEND, c.s.pick.searchEnd);
     }
     finishRun(c.rp, nullptr, nullptr, BatchMaxTableOptions{}, c.tally);
+    showLastCalibration(c);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "formula/commands/petro_commands.h"
 #include "formula/commands/series_assignment_commands.h"
 #include "formula/kendrick.h"
+#include "peaks/commands/peak_list.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
@@ -331,6 +332,9 @@ int petroTableHeight(int rows) {
 
 int formulacal_callback(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT)
+        return 0;
+    // The calculator works on the analysis of the Kendrick panel's peak list.
+    if (!makePeakListOfPanelCurrent(gKendrickPanel))
         return 0;
     if (loaded(gFormulaPanel))
         ui::discardPanel(gFormulaPanel);

@@ -12,6 +12,7 @@
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/kendrick.h"
 #include "peaks/commands/calibration_table.h"
+#include "peaks/commands/peak_list.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/trace.h"
@@ -572,8 +573,10 @@ void openKendrickPanels(SpectrumRecord& record) {
     } else {
         ui::clearListCtrl(gKendrickPanel, KENDRICK_NUMBER);
     }
-    if (gKendrickPanel > 0)
+    if (gKendrickPanel > 0) {
         placeKendrickPanel(record);
+        notePeakListOfPanel(gKendrickPanel); // its rows name peaks of the current list
+    }
 
     loadPetroPanel();
     if (gPeakList2Panel > 0)
@@ -683,6 +686,9 @@ int KendrickCallback(int panel, int control, int event, void* /*callbackData*/, 
         return control == PETRO_KILL_LABEL ? labelsOff(panel, PETRO_KILL_LABEL, PETRO_LABEL) : 0;
     if (control == KENDRICK_NUMBER)
         return listEvent(panel, control, event, eventData1, eventData2);
+    // The buttons act on the peak list whose analysis the panel shows.
+    if (control != KENDRICK_CLOSE && !makePeakListOfPanelCurrent(gKendrickPanel))
+        return 0;
     return runKendrickButton(panel, control);
 }
 

@@ -74,6 +74,7 @@ void showTableValues(const std::vector<CalibrationRow>& rows, const SpectrumReco
     }
     ui::displayPanel(gCalibrationPanel);
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, points);
+    notePeakListOfPanel(gCalibrationPanel); // its numbers name peaks of the current list
 }
 
 // The table rows of the checked peaks of record (those the record holds), marking each as
@@ -160,7 +161,7 @@ void writeCalibrationRows(int panel, int table, const std::vector<CalibrationRow
 
 // ---------------------------------------------------------------- reference-mass files
 
-int OpenCalFile(int& count, std::vector<double>& masses, int room) {
+int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath) {
     std::string path;
     const int status = FileSelectPopupinThread(path, "Choose calibration reference file to use", "*.ref",
                                                "*.*", ui::VAL_LOAD_BUTTON);
@@ -177,6 +178,8 @@ int OpenCalFile(int& count, std::vector<double>& masses, int room) {
                                      static_cast<int>(read.masses.size()), read.leftOut));
     masses = std::move(read.masses);
     count = static_cast<int>(masses.size());
+    if (chosenPath != nullptr)
+        *chosenPath = path;
     return 1;
 }
 
@@ -192,7 +195,9 @@ int MatchTheo_toMeasured(int count, const std::vector<double>& masses) {
     for (int j = 0; j < rows; ++j) {
         const double position = peakColumnValue(PEAKLIST_MZ, j);
         double mz = std::numeric_limits<double>::quiet_NaN();
-        if (!std::isnan(position))
+        if (const std::optional<double> own = readListPeakMz(*record, j))
+            mz = *own;
+        else if (!std::isnan(position))
             Pt_tomass(&position, &mz, 1, *record);
         candidates[static_cast<std::size_t>(j)] = mz;
     }
@@ -201,6 +206,34 @@ int MatchTheo_toMeasured(int count, const std::vector<double>& masses) {
     for (int row : matchReferenceMasses(used, candidates, gAutoCalMassErrorLimit, gAutoCalUnits))
         if (row >= 0)
             ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, row, true);
+    return 1;
+}
+
+int autoCalibratePeakList(int panel, SpectrumRecord& record) {
+    int listed = 0;
+    ui::getNumListItems(panel, PEAKLIST2_NUMBER, listed);
+    for (int i = 0; i < listed; ++i)
+        ui::checkListItem(panel, PEAKLIST2_NUMBER, i, false);
+    int count = 0;
+    std::vector<double> masses;
+    std::string path;
+    if (OpenCalFile(count, masses, kAutoCalibrateRoom, &path) < 0)
+        return -1;
+    MatchTheo_toMeasured(count, masses);
+    // Too few matches say why, instead of the manual Calibrate's "Must check at least 2".
+    std::vector<int> matched = checkedRows(panel);
+    const int held = peaksHeld(record);
+    std::erase_if(matched, [held](int i) { return i >= held; });
+    if (std::ssize(matched) < kAutoCalibrationMinimumPeaks) {
+        ui::messagePopup(kAutoCalibrationShortTitle,
+                         autoCalibrationShortText(path, count, gAutoCalMassErrorLimit, gAutoCalUnits,
+                                                  static_cast<int>(matched.size())));
+        return 0;
+    }
+    int tableRows = 0;
+    if (FillCalTable(panel, tableRows, 0, 1) != 1)
+        return 0;
+    AssignTheor_toCalPanel(count, masses, tableRows, record);
     return 1;
 }
 
@@ -226,7 +259,10 @@ int FillCalTable(int panel, int& count, int theoryFromMeasured, int replace) {
         row.number = i + 1;
         row.frequency = peakColumnValue(PEAKLIST_FREQUENCY, i);
         const double position = peakColumnValue(PEAKLIST_MZ, i);
-        Pt_tomass(&position, &row.measured, 1, *record);
+        if (const std::optional<double> own = readListPeakMz(*record, i))
+            row.measured = *own;
+        else
+            Pt_tomass(&position, &row.measured, 1, *record);
         row.errorPpm = 0.0;
         row.scaledAbundance = peakColumnValue(PEAKLIST_SCALED_ABUNDANCE, i);
         row.relativeAbundance = row.scaledAbundance * 100.0 / reference;
@@ -273,6 +309,21 @@ void showCalibrationRows(const std::vector<CalibrationRow>& rows, const Spectrum
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, record.trapVoltage);
     ui::displayPanel(gCalibrationPanel);
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, static_cast<int>(rows.size()));
+    notePeakListOfPanel(gCalibrationPanel);
+}
+
+void showCalibrationResult(const std::vector<CalibrationRow>& rows, double inputMz, double a, double b,
+                           double trapVoltage, double rms) {
+    writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_INPUT, inputMz);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, a);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_BTERM, b);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_B, a * kTeslaPerCalA);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, trapVoltage);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_RMS, rms);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, static_cast<int>(rows.size()));
+    forgetPeakListOfPanel(gCalibrationPanel);
+    ui::displayPanel(gCalibrationPanel);
 }
 
 int FillCalTable44(int /*panel*/, int& count, int useTheoretical, int /*spare*/, SpectrumRecord& record) {

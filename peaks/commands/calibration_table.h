@@ -5,6 +5,7 @@
 // Rows are numbered from 1; column 1 holds integers, the others doubles (CalibrationRow of
 // peaks/calibration.h names them). Panel values that go with the table: CALIBRATE_POINTS
 // (number of calibrants), CALIBRATE_INPUT, CALIBRATE_ATERM, CALIBRATE_BTERM, CALIBRATE_TRAPS.
+#include <string>
 #include <vector>
 
 #include "peaks/calibration.h"
@@ -29,16 +30,35 @@ void writeCalibrationRow(int panel, int table, int row, const CalibrationRow& va
 void showCalibrationRows(const std::vector<CalibrationRow>& rows, const SpectrumRecord& record,
                          double inputMz);
 
+// A calibration made on a file no window shows (the last file a batch auto-calibration
+// calibrated) left on the calibration panel: its rows (calibrated m/z and ppm errors), the
+// terms A and B with the magnetic field, the trap-plate voltage, the RMS, CALIBRATE_INPUT
+// inputMz and CALIBRATE_POINTS the row count; the panel shown. The rows name peaks of no list
+// on screen.
+void showCalibrationResult(const std::vector<CalibrationRow>& rows, double inputMz, double a, double b,
+                           double trapVoltage, double rms);
+
 // Asks for a reference-mass file ("Choose calibration reference file to use") and reads
 // its masses into masses (at most room). 1, or -1: nothing chosen (no message) or the file
 // cannot be opened ("Calibration error" / "Could not open calibration data file"). When
 // the file holds more masses than room the user is told how many were left out.
-int OpenCalFile(int& count, std::vector<double>& masses, int room);
+// chosenPath, when given, receives the path of the file read.
+int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath = nullptr);
 
 // Checks, for each reference mass, the row of PEAKLIST2_NUMBER whose peak (PEAKLIST_MZ
 // position through the current record's calibration) lies nearest within the match
 // tolerance. Returns 1.
 int MatchTheo_toMeasured(int count, const std::vector<double>& masses);
+
+// Auto calibrate of the peak list panel (the current list) on record, the current record:
+// every row unchecked, a reference-mass file read (OpenCalFile, room for 260 masses), the
+// row nearest to each mass within the tolerance checked (MatchTheo_toMeasured), then the
+// table filled from them (FillCalTable, no theoretical m/z) and the masses assigned
+// (AssignTheor_toCalPanel). With fewer than kAutoCalibrationMinimumPeaks rows matched, the
+// message kAutoCalibrationShortTitle / autoCalibrationShortText (the file, the tolerance
+// and the rows matched) and the table unchanged. 1 calibrated, 0 too few matches, -1 no
+// file read.
+int autoCalibratePeakList(int panel, SpectrumRecord& record);
 
 // Fills the calibration table from the checked rows of PEAKLIST2_NUMBER of panel, values
 // from the hidden peak columns; replace 0 appends. 1, or -1 after "Operator Error" with

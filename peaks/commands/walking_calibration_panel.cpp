@@ -158,8 +158,8 @@ int WalkingCalMatchCallback(int panel, int /*control*/, int event, void* /*callb
                             int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    if (panel == gPeakList2Panel)
-        makePeakListWindowCurrent();
+    if (!makePeakListCurrent(panel))
+        return 0;
 
     ui::deleteTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, -1);
     uncheckAll(gPeakListPanel, PEAKLIST_NUMBER);
@@ -189,6 +189,7 @@ int WalkingCalMatchCallback(int panel, int /*control*/, int event, void* /*callb
     }
 
     writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, match.rows);
+    notePeakListOfPanel(gCalibrationPanel);
 
     const int peaks = peaksHeld(*record);
     for (int q = 0; q < k; ++q) {
