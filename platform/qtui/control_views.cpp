@@ -861,6 +861,12 @@ protected:
 // the view (sync): the run-time's data may run ahead of them until the next
 // resync, and every read checks its bounds.
 
+// A row of a check list whose text is empty parts two groups of rows (the series of the
+// Kendrick list): it has no check box of its own.
+bool isDivider(const ui::Control& c, const ui::ListItem& li) {
+    return c.checkMode && li.label.empty();
+}
+
 class ListItemsModel : public QAbstractListModel {
 public:
     ListItemsModel(View& view, int panel, int control, QObject* parent)
@@ -933,12 +939,6 @@ public:
     }
 
 private:
-    // A row of a check list whose text is empty parts two groups of rows (the series of the
-    // Kendrick list): it has no check box of its own.
-    static bool isDivider(const ui::Control& c, const ui::ListItem& li) {
-        return c.checkMode && li.label.empty();
-    }
-
     const ui::ListItem* item(const QModelIndex& index, const ui::Control*& c) const {
         c = ui::findControl(panel_, control_);
         if (!c || !index.isValid() || index.row() >= static_cast<int>(c->items.size()))
@@ -1167,9 +1167,8 @@ public:
         scheduled_ = false;
         // Rows are all of one height, so that a long list costs no measuring, unless the list
         // holds dividers (thin rows).
-        const bool dividers =
-            c.checkMode && std::any_of(c.items.begin(), c.items.end(),
-                                       [](const ui::ListItem& li) { return li.label.empty(); });
+        const bool dividers = std::any_of(c.items.begin(), c.items.end(),
+                                          [&c](const ui::ListItem& li) { return isDivider(c, li); });
         auto* list = static_cast<QListView*>(widget_.data());
         if (list->uniformItemSizes() == dividers)
             list->setUniformItemSizes(!dividers);

@@ -268,8 +268,8 @@ bool execFileDialog(QFileDialog& dialog, bool allowCancel) {
     }
 }
 
-ui::PopupAnswer runFileSelect(const ui::PopupRequest& r) {
-    QFileDialog dialog(QApplication::activeWindow());
+ui::PopupAnswer runFileSelect(const View& view, const ui::PopupRequest& r) {
+    QFileDialog dialog(ownerWindow(view, r));
     setUpFileDialog(dialog, r);
     // Load and Select choose an existing file; OK and Save also take a new name.
     const bool existing = r.buttonLabel == ui::VAL_LOAD_BUTTON || r.buttonLabel == ui::VAL_SELECT_BUTTON;
@@ -289,8 +289,8 @@ ui::PopupAnswer runFileSelect(const ui::PopupRequest& r) {
     return a;
 }
 
-ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r) {
-    QFileDialog dialog(QApplication::activeWindow());
+ui::PopupAnswer runMultiFileSelect(const View& view, const ui::PopupRequest& r) {
+    QFileDialog dialog(ownerWindow(view, r));
     setUpFileDialog(dialog, r);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, buttonText(r.buttonLabel));
@@ -306,8 +306,8 @@ ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r) {
     return a;
 }
 
-ui::PopupAnswer runDirSelect(const ui::PopupRequest& r) {
-    QFileDialog dialog(QApplication::activeWindow());
+ui::PopupAnswer runDirSelect(const View& view, const ui::PopupRequest& r) {
+    QFileDialog dialog(ownerWindow(view, r));
     setUpFileDialog(dialog, r);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -359,13 +359,13 @@ ui::PopupAnswer QtPopups::answer(const ui::PopupRequest& request) {
         a = runPrompt(view_, request);
         break;
     case ui::PopupKind::FileSelect:
-        a = runFileSelect(request);
+        a = runFileSelect(view_, request);
         break;
     case ui::PopupKind::MultiFileSelect:
-        a = runMultiFileSelect(request);
+        a = runMultiFileSelect(view_, request);
         break;
     case ui::PopupKind::DirSelect:
-        a = runDirSelect(request);
+        a = runDirSelect(view_, request);
         break;
     case ui::PopupKind::Graph:
         a.status = runGraph(view_, request);
