@@ -1,10 +1,12 @@
 #pragma once
 // The numeric part of one file of a batch run over transient or frequency files: the file is
 // read into its own record, taken through the processing chain and peak-picked, with nothing
-// shown and nothing written. A batch worker runs it for each file of the list; the run then
-// commits the files on the user-interface thread in list order, showing what each step told
-// and writing the file's outputs, so that the run looks and writes exactly as one that did
-// every file there.
+// shown, and its plain peak list written and synced without a name. A batch worker runs it for
+// each file of the list; the lists are named in list order on the workers
+// (batch_list_namer.h), and the run commits the files on the user-interface thread in list
+// order, showing what each step told and writing the outputs that follow the run's order
+// (auto-calibration, tables), so that the run looks and writes exactly as one that did every
+// file there.
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,13 +70,21 @@ struct BatchFileJob {
     BatchListWrite list;          // the plain peak list, when the work writes it
 };
 
-// A peak list the work wrote and synced, still without its name: the run's commit names it
+// Where a written list stands: written and synced without a name; named in the folder, whole;
+// failed (the writer's open, write, sync or naming; cause and error say why); or left without
+// a name, and so gone, because the run stopped before the file's turn.
+enum class BatchListState { Sealed, Named, Failed, Unnamed };
+
+// A peak list the work wrote and synced, still without its name: the run's list namer names it
 // (AtomicFileWriter::commit) when the file's turn comes, or drops it, leaving nothing, when
 // the run stopped before. A failed open or write is kept in the writer for that commit to
 // report.
 struct BatchWrittenList {
     std::string path; // the list's file
     std::unique_ptr<os::AtomicFileWriter> writer;
+    BatchListState state = BatchListState::Sealed;
+    std::string cause; // Failed: why, as the system says it
+    int error = 0;     // Failed: the system's error number (0: none)
 };
 
 // Which step a message of the work came from: the commit shows each where that step's status
@@ -135,9 +145,24 @@ private:
     BatchWorkStep step_ = BatchWorkStep::Read;
 };
 
-// The profile pick of a mass list (a Thermo scan) with the range, thresholds and width of a
-// run's pick.
+// The options a run's pick options give its other steps, each made here alone: the profile
+// pick of a mass list (a Thermo scan) with the range, thresholds and width of the pick; and
+// the peak-list options of a file: the pick's range and thresholds (the peak threshold in
+// single precision, as the lists print it), the list's 100 % level, its scan (Thermo files)
+// and its decimals.
 BatchProfilePickOptions batchProfilePickOptions(const BatchPickOptions& pick);
+BatchPeakListOptions batchPeakListOptions(const BatchPickOptions& pick, float maxAbundance, int scanIndex,
+                                          int decimals);
+
+// The pick step of one file of a run: the record's peaks with the run's pick options, set as
+// the record's peak array in the order found (peakCount is the caller's to set).
+// pickBatchPoints: point data (a magnitude spectrum); a refused window (told to the sink)
+// leaves the record no peak; with auto-calibration each peak keeps its vertex index and empty
+// calibrant fields (batchPeakRecords). pickBatchMassList: a mass list, whose peaks keep
+// their m/z, with auto-calibration only the calibrant fields emptied.
+BatchPickResult pickBatchPoints(SpectrumRecord& record, const BatchPickOptions& pick, bool autoCalibration,
+                                ReportSink& sink);
+BatchPickResult pickBatchMassList(SpectrumRecord& record, const BatchPickOptions& pick, bool autoCalibration);
 
 // Whether the processing step of a run takes a record of this domain: the transient run
 // processes transients, frequency spectra and mass lists; the frequency run everything but a

@@ -643,10 +643,8 @@ int CheckFormulaCallback2(int, int, int event, void*, int, int) {
 }
 
 void registerFormulaCalculatorPanelCallbacks() {
-    // Apply of the preferences panel copies the calculators' element settings by name.
-    ui::registerControlCallback(kSetElementsPreferencesCallback, [](int panel, int, int, void*, int, int) {
-        return SetElementsPreferences(panel);
-    });
+    // Apply of the preferences panel copies the calculators' element settings.
+    setElementsPreferencesFunction(SetElementsPreferences);
     ui::registerControlCallback("formulacal_callback", formulacal_callback);
     ui::registerControlCallback("set_charge", set_charge);
     ui::registerControlCallback("set_charge2", set_charge2);

@@ -245,20 +245,6 @@ void loadPetroPanel() {
         ui::setTabPageVisible(gPetroPanel, PETRO_TAB, i, false);
 }
 
-KendrickSettings settingsOfPanel(int panel) {
-    KendrickSettings settings;
-    auto read = [&settings](int p, int fit, int high, int low) {
-        settings.tolerancePpm = ui::ctrlDouble(p, fit);
-        settings.upperFraction = ui::ctrlDouble(p, high) / 100.0;
-        settings.lowerFraction = ui::ctrlDouble(p, low) / 100.0;
-    };
-    if (panel > 0 && panel == gPeakList2Panel)
-        read(panel, PEAKLIST2_KENFIT, PEAKLIST2_ABUNHI, PEAKLIST2_ABUNLO);
-    else if (panel > 0 && panel == gCalibrationPanel)
-        read(panel, CALIBRATE_KENFIT, CALIBRATE_ABUNHI, CALIBRATE_ABUNLO);
-    return settings;
-}
-
 // ---------------------------------------------------------------- the table and the list
 
 template <typename T, typename Get>
@@ -473,6 +459,20 @@ int quickCalibrateSeries(int panel) {
 
 } // namespace
 
+KendrickSettings kendrickSettingsOfPanel(int panel) {
+    KendrickSettings settings;
+    auto read = [&settings](int p, int fit, int high, int low) {
+        settings.tolerancePpm = ui::ctrlDouble(p, fit);
+        settings.upperFraction = ui::ctrlDouble(p, high) / 100.0;
+        settings.lowerFraction = ui::ctrlDouble(p, low) / 100.0;
+    };
+    if (panel > 0 && panel == gPeakList2Panel)
+        read(panel, PEAKLIST2_KENFIT, PEAKLIST2_ABUNHI, PEAKLIST2_ABUNLO);
+    else if (panel > 0 && panel == gCalibrationPanel)
+        read(panel, CALIBRATE_KENFIT, CALIBRATE_ABUNHI, CALIBRATE_ABUNLO);
+    return settings;
+}
+
 int openQuickCalibrationCalculator(int panel) {
     if (gFormulaSinglePanel > 0)
         ui::discardPanel(gFormulaSinglePanel);
@@ -611,7 +611,7 @@ int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int pa
                       int& oddCount, int& evenCount, int /*grow*/) {
     ui::setWaitCursor(true);
     const int decimals = mzDecimals();
-    const KendrickSettings settings = settingsOfPanel(panel);
+    const KendrickSettings settings = kendrickSettingsOfPanel(panel);
     openKendrickPanels(record);
 
     // Blocks, growth, sort and series tables, installed only when all of it succeeded.

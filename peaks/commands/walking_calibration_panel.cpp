@@ -67,15 +67,8 @@ void checkRow(int panel, int list, int row) {
 
 } // namespace
 
-int WalkingCalibrationRecall_callback(int /*panel*/, int /*control*/, int /*event*/, void* callbackData,
-                                      int /*eventData1*/, int /*eventData2*/) {
-    if (const auto* record = static_cast<const SpectrumRecord*>(callbackData))
-        FillWalkingCalibrationRecallPanel(*record, 0);
-    return 0;
-}
-
 void registerWalkingCalibrationCallbacks() {
-    ui::registerControlCallback(kWalkingCalibrationRecallCallback, WalkingCalibrationRecall_callback);
+    setWalkingCalibrationRecallPanel(FillWalkingCalibrationRecallPanel);
     ui::registerControlCallback("WalkingCalMatchCallback", WalkingCalMatchCallback);
     ui::registerControlCallback("SaveWalkingCalasCSV_callback", SaveWalkingCalasCSV_callback);
     ui::registerPanelCallback("WalkingCalTable_callback", WalkingCalTable_callback);
