@@ -10,6 +10,11 @@
 // in that moment leaves a whole hidden copy, which the next save into the folder
 // removes. A target that is the very file being read (the same file under any
 // spelling) is refused.
+//
+// Only regular files are written. A symbolic link to a regular file is written through: the
+// file it points at is replaced (keeping its permissions) and the link stays. Where the
+// target, or what a link at it points to, is a folder, a device, a FIFO or a socket, the save
+// is refused before anything is written or removed, with the cause "Not a regular file".
 #pragma once
 
 #include <cstddef>
@@ -35,9 +40,10 @@ public:
 
     // Starts writing target. When beingRead is given and names the same file
     // as target, nothing is opened and -1 is returned. -1 also when the
-    // temporary file cannot be made. 0 on success. The first save of the process
-    // into a folder first removes the temporaries there whose writing process no
-    // longer runs (os::removeLeftoverTemporaries).
+    // target is no regular file (failureCause() "Not a regular file", error EISDIR for a
+    // folder, EINVAL otherwise) or the temporary file cannot be made. 0 on success. The first save of the
+    // process into a folder first removes the temporaries there whose writing process no longer runs
+    // (os::removeLeftoverTemporaries).
     int open(const std::string& target, const std::string& beingRead = {});
 
     bool isOpen() const { return file_ != nullptr; }
@@ -61,7 +67,8 @@ public:
     };
     // Flushes, syncs (unless sealed) and renames the file into place, then syncs the folder
     // so that the new name survives a crash. 0 on success; -1 when anything failed (also a
-    // failed open() or seal(), whose cause it reports again on the calling thread): before
+    // failed open() or seal(), whose cause it reports again on the calling thread, and a
+    // target that became something other than a regular file while it was written): before
     // the rename the target is untouched and the temporary file removed.
     int commit(FolderSync folderSync = FolderSync::Now);
     // Drops what was written; the target is untouched.
@@ -81,6 +88,9 @@ public:
 
 private:
     void fail(int error, bool makingTemporary = false);
+    // Fails with "Not a regular file" when something other than a regular file is at the
+    // target; false, changing nothing, otherwise.
+    bool refuseIrregularTarget();
     int nameUnnamedFile();
 
     std::string target_;

@@ -431,6 +431,32 @@ TEST_F(PreferenceFilesTest, FilesThatCannotBeWrittenAreReported) {
     EXPECT_EQ(writePreferenceIni(blocked), 0);
 }
 
+// A set saved to what is no regular file (a FIFO standing for a device) is refused with the
+// file and the cause, and nothing changes; a set saved through a link to a file replaces that
+// file, the link and the file's permissions kept.
+TEST_F(PreferenceFilesTest, ASetIsSavedOnlyIntoARegularFileAndThroughALinkToOne) {
+    gTraceColor = 255;
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        const std::string path = setPath("mine.txt");
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, path));
+        const std::set<std::string> before = os::testing::entryNames(root_);
+        popups().expectMessage("File Error", "Could not write the file " + path + ": Not a regular file");
+        EXPECT_EQ(SavePreferenceTXT(path), 0);
+        popups().finish();
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, path));
+        EXPECT_EQ(os::testing::entryNames(root_), before);
+        os::testing::removeWriteTarget(path);
+    }
+    const std::string link = setPath("linked.txt");
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(link, "the old set"));
+    ASSERT_EQ(SavePreferenceTXT(link), 1);
+    EXPECT_TRUE(os::testing::linkAndModeKept(link));
+    gTraceColor = 0;
+    ASSERT_EQ(LoadPreferenceFileTXT(link), 1);
+    EXPECT_EQ(gTraceColor, 255);
+}
+
 TEST_F(PreferenceFilesTest, SavingOverAnExistingSetReplacesItWhole) {
     const std::string path = writeSet("over.txt", {"COLOR=1", "EXTRA=line that goes"});
     gTraceColor = 2;

@@ -26,6 +26,7 @@
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/testing.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
 #include "program/batch_state.h"
@@ -233,6 +234,37 @@ TEST_F(BatchRun, UnreadableReferenceFileStartsNothing) {
     EXPECT_GT(gBatchPanel, 0);
     EXPECT_EQ(batchFileList(gBatchPanel).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(file("a_dat.pks")));
+}
+
+// A summary table that is no regular file (a FIFO standing for a device) is refused with the
+// file and the cause, the run does not start and nothing changes; a table reached through a
+// link to a file is written into that file, the link and the file's permissions kept.
+TEST_F(BatchRun, SummaryTablesAreWrittenOnlyIntoRegularFilesAndThroughALinkToOne) {
+    writeTransient(file("s_1.dat"), 30, 1, 20.0);
+    writeReferences(50.0);
+    const std::string table = file("Total_Abundance.csv");
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, table));
+        const auto before = os::testing::entryNames(folder);
+        openPanel({file("s_1.dat")});
+        ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+        popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                                  file("cal.ref"));
+        popups().expectMessage("File Error", "Could not write the file " + table + ": Not a regular file");
+        EXPECT_EQ(process(), 0);
+        popups().finish();
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, table));
+        EXPECT_EQ(os::testing::entryNames(folder), before);
+        os::testing::removeWriteTarget(table);
+    }
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(table, "old table"));
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              file("cal.ref"));
+    popups().expectMessage("Batch Finished", finishedWithout(1));
+    EXPECT_EQ(process(), 0);
+    EXPECT_TRUE(os::testing::linkAndModeKept(table));
+    EXPECT_EQ(readText(os::testing::besideTarget(table)).rfind(file("s_1_dat"), 0), 0u);
 }
 
 // Runs fn once, the first time the run processes its pending events after the running
