@@ -1,6 +1,7 @@
 #include "platform/signal/inplace_fft.h"
 
 #include "platform/os/launch.h"
+#include "platform/os/testing.h"
 
 #include "platform/signal/fft.h"
 #include "platform/signal/fft_planner.h"
@@ -321,6 +322,39 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
         furthest = std::max(furthest, std::fabs(fromMeasured[i] - estimated[i]));
     }
     EXPECT_LE(furthest, 4.0f * std::numeric_limits<float>::epsilon() * tallest);
+}
+
+// The wisdom file is saved only as a regular file: a FIFO there, or a link to one (standing for
+// a device), is neither read nor replaced; a link to a regular file is written through, the
+// link and the file's permissions kept.
+TEST_F(FftWisdomTest, MeasuredPlansAreSavedOnlyIntoARegularFile) {
+    const std::size_t n = std::size_t{1} << 17;
+    const std::vector<float> x = signalOf(n);
+    const std::vector<double> want = referenceOf(x);
+    const std::string path = (folder_ / "fftw-wisdom").string();
+    const auto freshSession = [] {
+        sig::releaseFftPlans(0);
+        const std::lock_guard<std::mutex> lock(sig::detail::plannerMutex());
+        fftwf_forget_wisdom();
+    };
+    for (const auto kind : {os::testing::WriteTargetKind::Fifo, os::testing::WriteTargetKind::LinkToFifo}) {
+        SCOPED_TRACE(kind == os::testing::WriteTargetKind::Fifo ? "a FIFO" : "a link to a FIFO");
+        ASSERT_TRUE(os::testing::makeWriteTarget(kind, path));
+        EXPECT_FALSE(sig::useFftWisdomFile(path));
+        freshSession();
+        expectClose(transformed(x, 1), want);
+        EXPECT_TRUE(measuredInTheBackground(x, want));
+        EXPECT_TRUE(os::testing::writeTargetKept(kind, path));
+        os::testing::removeWriteTarget(path);
+    }
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(path, ""));
+    EXPECT_FALSE(sig::useFftWisdomFile(path)); // empty: no wisdom yet
+    freshSession();
+    expectClose(transformed(x, 1), want);
+    EXPECT_TRUE(measuredInTheBackground(x, want));
+    EXPECT_TRUE(os::testing::linkAndModeKept(path));
+    EXPECT_GT(std::filesystem::file_size(os::testing::besideTarget(path)), 0u);
+    sig::useFftWisdomFile("");
 }
 
 // The planner program measures a plan in a process of its own; its wisdom, taken into a
