@@ -66,7 +66,10 @@ TextFileStatus readCappedTextFile(const std::string& path, std::string& text, st
         text.append(buffer, got);
     }
     if (std::ferror(file.get())) {
+        const int error = errno;
         text.clear();
+        file.reset();
+        errno = error;
         return TextFileStatus::CannotOpen;
     }
     return TextFileStatus::Read;

@@ -25,7 +25,7 @@ enum class TextFileStatus { Read, CannotOpen, NotRegular, TooLarge, LineTooLong 
 
 // Reads a regular file of at most maxBytes whose lines (ended by CR or LF) are at most
 // maxLine bytes long into text. Anything else leaves text empty and says why; at most
-// maxBytes + 1 bytes are ever read.
+// maxBytes + 1 bytes are ever read. After CannotOpen errno holds the system's error number.
 TextFileStatus readCappedTextFile(const std::string& path, std::string& text,
                                   std::size_t maxBytes = kTextFileLimit,
                                   std::size_t maxLine = kTextLineLimit);
