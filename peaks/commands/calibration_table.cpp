@@ -166,18 +166,28 @@ int OpenCalFile(int& count, std::vector<double>& masses, int room) {
                                                "*.*", ui::VAL_LOAD_BUTTON);
     if (status != ui::VAL_EXISTING_FILE_SELECTED || path.empty())
         return -1;
+    if (readReferenceMassesTold(path, room, masses) != 0)
+        return -1;
+    count = static_cast<int>(masses.size());
+    return 1;
+}
+
+int readReferenceMassesTold(const std::string& path, int room, std::vector<double>& masses) {
+    masses.clear();
     ReferenceMasses read;
     if (readReferenceMassFile(path, room, read) != 0) {
-        ui::messagePopup("Calibration error", "Could not open calibration data file");
+        ui::messagePopup(kReferenceFileErrorTitle, referenceFileRefusalText(path, read.refusal));
         return -1;
     }
     if (read.leftOut > 0)
-        ui::messagePopup("Calibration file",
+        ui::messagePopup(kReferenceFileNoteTitle,
                          os::formatC("Only the first %i masses of the file were read; %i were left out.",
                                      static_cast<int>(read.masses.size()), read.leftOut));
+    // A file without a mass is read as such, and said to be so.
+    if (read.masses.empty())
+        ui::messagePopup(kReferenceFileNoteTitle, noReferenceMassesText(path));
     masses = std::move(read.masses);
-    count = static_cast<int>(masses.size());
-    return 1;
+    return 0;
 }
 
 // ---------------------------------------------------------------- matching

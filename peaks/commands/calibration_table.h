@@ -5,6 +5,7 @@
 // Rows are numbered from 1; column 1 holds integers, the others doubles (CalibrationRow of
 // peaks/calibration.h names them). Panel values that go with the table: CALIBRATE_POINTS
 // (number of calibrants), CALIBRATE_INPUT, CALIBRATE_ATERM, CALIBRATE_BTERM, CALIBRATE_TRAPS.
+#include <string>
 #include <vector>
 
 #include "peaks/calibration.h"
@@ -30,10 +31,16 @@ void showCalibrationRows(const std::vector<CalibrationRow>& rows, const Spectrum
                          double inputMz);
 
 // Asks for a reference-mass file ("Choose calibration reference file to use") and reads
-// its masses into masses (at most room). 1, or -1: nothing chosen (no message) or the file
-// cannot be opened ("Calibration error" / "Could not open calibration data file"). When
-// the file holds more masses than room the user is told how many were left out.
+// its masses into masses (at most room) with readReferenceMassesTold. 1, or -1: nothing
+// chosen (no message) or the file not read.
 int OpenCalFile(int& count, std::vector<double>& masses, int room);
+
+// Reads the masses of the reference-mass file path into masses (at most room) and tells the
+// user what there is to tell: a file that is not read ("Calibration error" /
+// referenceFileRefusalText: "Could not open calibration data file", the file and the cause;
+// -1, no masses), masses beyond room (how many were left out), and a file in which no line
+// held a mass ("Calibration file" / noReferenceMassesText; 0 with no masses). 0 otherwise.
+int readReferenceMassesTold(const std::string& path, int room, std::vector<double>& masses);
 
 // Checks, for each reference mass, the row of PEAKLIST2_NUMBER whose peak (PEAKLIST_MZ
 // position through the current record's calibration) lies nearest within the match

@@ -187,7 +187,7 @@ TEST_F(BatchRun, QuietRunCountsFailedFilesAndNamesThemAtTheEnd) {
     popups().expectMessage("Batch Finished",
                            "Batch File Processing Finished.\n\nFiles processed: 1\nFiles "
                            "failed: 1\nFiles not reached: 0\n\nb.dat: b_dat.pks could not be "
-                           "written: Is a directory");
+                           "written: Not a regular file");
     EXPECT_EQ(process(), 0);
     EXPECT_EQ(gBatchQuiet, 0);
     EXPECT_EQ(gQuietBatchPanel, 0);
@@ -229,7 +229,8 @@ TEST_F(BatchRun, UnreadableReferenceFileStartsNothing) {
     ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
                               file("missing.ref"));
-    popups().expectMessage("Calibration error", "Could not open calibration data file");
+    popups().expectMessage("Calibration error", "Could not open calibration data file\n" +
+                                                    file("missing.ref") + ": No such file or directory");
     EXPECT_EQ(process(), -1);
     EXPECT_GT(gBatchPanel, 0);
     EXPECT_EQ(batchFileList(gBatchPanel).size(), 1u);
@@ -711,7 +712,7 @@ TEST_F(BatchRunOfForty, QuietRunKeepsItsTalliesAndNamesEachFailureAtTheEnd) {
         "Batch Finished",
         "Batch File Processing Finished.\n\nFiles processed: 36\nFiles failed: 4\nFiles not "
         "reached: 0\n\n"
-        "f_03.dat: f_03_dat.pks could not be written: Is a directory\n"
+        "f_03.dat: f_03_dat.pks could not be written: Not a regular file\n"
         "f_15.dat: Not Valid ORVEX Data File Format\n"
         "f_20.dat: Data Block Shorter Than Data Count\n"
         "f_25.dat: Not Valid ORVEX Data File Format");
@@ -799,10 +800,14 @@ TEST_F(BatchRun, EveryKindOfBadFileIsNamedWithItsCauseInItsBoxAndAtTheEnd) {
         "Batch File Processing Finished.\n\nFiles processed: 2\nFiles failed: 6\nFiles not reached: 0\n\n"
         "b_truncated.dat: Data Block Shorter Than Data Count\n"
         "c_empty.dat: Not Valid ORVEX Data File Format\n"
-        "d_folder.dat: Not Valid ORVEX Data File Format\n"
-        "e_fifo.dat: Not Valid ORVEX Data File Format\n"
-        "f_random.dat: Not Valid ORVEX Data File Format\n"
-        "g_huge.dat: Data Count Too Large");
+        "d_folder.dat: Not Valid ORVEX Data File Format " +
+            file("d_folder.dat") +
+            ": Not a regular file\n"
+            "e_fifo.dat: Not Valid ORVEX Data File Format " +
+            file("e_fifo.dat") +
+            ": Not a regular file\n"
+            "f_random.dat: Not Valid ORVEX Data File Format\n"
+            "g_huge.dat: Data Count Too Large");
     EXPECT_TRUE(std::filesystem::exists(file("a_good_dat.pks")));
     EXPECT_TRUE(std::filesystem::exists(file("z_good_dat.pks")));
 }
