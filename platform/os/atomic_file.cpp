@@ -4,6 +4,7 @@
 #include "platform/os/regular_file.h"
 #include "platform/os/temp_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -395,6 +396,45 @@ int syncFile(const std::string& path) {
 
 void setSyncObserverForTesting(std::function<void(const std::string& path)> observer) {
     syncObserver() = std::move(observer);
+}
+
+int commitFilledFile(AtomicFileWriter& writer, std::string_view endMark) {
+    bool whole = false;
+    if (std::FILE* filled = writer.isOpen() ? std::fopen(writer.temporaryPath().c_str(), "rb") : nullptr) {
+        char tail[64];
+        std::size_t got = 0;
+        if (std::fseek(filled, 0, SEEK_END) == 0) {
+            const long size = std::ftell(filled);
+            if (size >= static_cast<long>(endMark.size()) &&
+                std::fseek(filled, std::max(0L, size - static_cast<long>(sizeof tail)), SEEK_SET) == 0)
+                got = std::fread(tail, 1, sizeof tail, filled);
+        }
+        std::fclose(filled);
+        whole = std::string_view(tail, got).find(endMark) != std::string_view::npos;
+    }
+    if (!whole) {
+        // The other writer does not say why its bytes did not land: more bytes at the end of
+        // the file get the disk's answer (a full disk), the cause the user is told.
+        if (std::FILE* stream = writer.stream(); stream && std::fseek(stream, 0, SEEK_END) == 0)
+            writer.write(std::string(64 * 1024, ' '));
+        writer.discard();
+        return -1;
+    }
+    return writer.commit();
+}
+
+int moveFileInto(const std::string& from, const std::string& to) {
+    clearWriteFailureCause();
+    if (const int error = notRegularTarget(to); error != 0) {
+        tLastWriteFailureCause = textFileRefusal(TextFileStatus::NotRegular);
+        tLastWriteFailureError = error;
+        return -1;
+    }
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    tLastWriteFailureError = errno;
+    tLastWriteFailureCause = writeFailureCause(tLastWriteFailureError, to, false);
+    return -1;
 }
 
 int writeFileAtomically(const std::string& target, std::string_view bytes, const std::string& beingRead) {

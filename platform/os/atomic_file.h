@@ -135,6 +135,19 @@ void setDiskSpaceForTesting(std::optional<std::uint64_t> bytes);
 // so every commit) sync, after the sync; an empty function removes it.
 void setSyncObserverForTesting(std::function<void(const std::string& path)> observer);
 
+// Commits a file that another writer (a printer, a library that opens files by name) filled
+// through writer.temporaryPath(), when its last 64 bytes hold endMark (a PDF's "%%EOF"): such a
+// writer says nothing of a failed write, and a file without its end is not whole. Otherwise
+// the file is discarded with the disk's cause of the failure where there is one (more bytes
+// are written to get it). 0, or -1.
+int commitFilledFile(AtomicFileWriter& writer, std::string_view endMark);
+
+// Moves the file at from to the name to in the same file system (a rename), replacing only a
+// regular file as a save does: a folder, a device, a FIFO or a socket at to, or where a link
+// at to points, is refused ("Not a regular file") and nothing moves. 0, or -1 with the cause
+// in lastWriteFailureCause().
+int moveFileInto(const std::string& from, const std::string& to);
+
 // Writes bytes to target through an AtomicFileWriter. 0 on success, -1 on failure.
 int writeFileAtomically(const std::string& target, std::string_view bytes, const std::string& beingRead = {});
 

@@ -264,6 +264,30 @@ TEST(AtomicFile, ATargetThatBecameNoRegularFileIsNotReplacedAtCommit) {
     }
 }
 
+// A move replaces only a regular file too: what is no regular file at the new name, or where a
+// link there points, is refused and nothing moves.
+TEST(AtomicFile, AMoveReplacesOnlyARegularFile) {
+    TestFolder tmp;
+    const std::string source = tmp / "run.dat";
+    std::ofstream(source) << "data";
+    const std::string moved = tmp / "moved.dat";
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, moved));
+        EXPECT_EQ(os::moveFileInto(source, moved), -1);
+        EXPECT_EQ(os::lastWriteFailureCause(), "Not a regular file");
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, moved));
+        EXPECT_EQ(readAll(source), "data");
+        os::testing::removeWriteTarget(moved);
+    }
+    std::ofstream(moved) << "older";
+    ASSERT_EQ(os::moveFileInto(source, moved), 0);
+    EXPECT_EQ(readAll(moved), "data");
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(os::moveFileInto(source, moved), -1);
+    EXPECT_EQ(os::lastWriteFailureCause(), "No such file or directory");
+}
+
 TEST(AtomicFile, SameFile) {
     TestFolder tmp;
     std::ofstream(tmp / "a") << "a";
