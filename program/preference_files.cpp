@@ -380,8 +380,8 @@ void RepairPreferenceINI(const std::string& folder, const std::string& damage) {
 
 std::string pointerFileRepairedText(const std::string& pointerFile, const std::string& damage,
                                     const std::string& set) {
-    return "The preference file " + pointerFile + " was damaged (" + damage +
-           ") and has been rewritten.\nThe preferences are read from " + set + ".";
+    return "The preference file " + pointerFile + " was damaged and has been rewritten.\n" + damage +
+           ".\nThe preferences are read from " + set + ".";
 }
 
 void CreatePreferenceINI(const std::string& folder) {

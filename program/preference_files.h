@@ -166,7 +166,7 @@ inline constexpr const char* kPointerFileNamesNoSet = "It names no preference se
 // pointer file cannot be written (it is no regular file).
 void RepairPreferenceINI(const std::string& folder, const std::string& damage);
 inline constexpr const char* kPointerFileRepairedTitle = "Preference File";
-// "The preference file <pointerFile> was damaged (<damage>) and has been rewritten.\nThe
+// "The preference file <pointerFile> was damaged and has been rewritten.\n<damage>.\nThe
 // preferences are read from <set>."
 std::string pointerFileRepairedText(const std::string& pointerFile, const std::string& damage,
                                     const std::string& set);
