@@ -442,7 +442,8 @@ const DamagedPointerFile kDamagedPointerFiles[] = {
      kPointerFileNamesNoSet},
     {"garbage",
      [](const std::string& path, const std::string&) {
-         return writePointer(path, std::string("\x89PNG\r\n\x1a\n\0\0\xff=\xfe\nFIL\nE=x", 23));
+         static constexpr char kBytes[] = "\x89PNG\r\n\x1a\n\0\0\xff=\xfe\nFIL\nE=x";
+         return writePointer(path, std::string(kBytes, sizeof kBytes - 1));
      },
      kPointerFileNamesNoSet},
     {"too large",
