@@ -127,8 +127,7 @@ TEST(ReferenceMasses, FilesOfAnyContentReadWithoutHarm) {
 TEST(ReferenceMasses, WhatIsNoFileToReadIsRefusedAtOnceWithTheCause) {
     os::testing::HostileFiles files("qv-reference-masses");
     ASSERT_TRUE(files.ok());
-    auto cases = files.notRegular();
-    cases.push_back({"a 2 GB sparse file", files.oversized().path, "The file is larger than 16 MiB"});
+    auto cases = files.refusedUnderCap("The file is larger than 16 MiB");
     const std::string longLine = files / "long.ref";
     std::ofstream(longLine, std::ios::binary) << "200.5\n" + std::string(os::kTextLineLimit + 1, '1') + "\n";
     cases.push_back({"a line over 64 KiB", longLine, "A line is longer than 64 KiB"});

@@ -203,6 +203,13 @@ public:
     }
     // The 2 GB sparse file.
     File oversized() const { return {"a 2 GB sparse file", sparse_, "The file is larger than 1 MiB"}; }
+    // The files that are no files to read and the sparse file, as a reader with a size cap of its
+    // own refuses them: the sparse file with tooLarge ("The file is larger than 256 MiB").
+    std::vector<File> refusedUnderCap(const char* tooLarge) const {
+        std::vector<File> files = notRegular();
+        files.push_back({"a 2 GB sparse file", sparse_, tooLarge});
+        return files;
+    }
 
 private:
     ScratchFolder folder_;

@@ -203,8 +203,7 @@ TEST_F(PeakListReader, IrregularFilesGiveTheRowsTheyHold) {
 TEST_F(PeakListReader, WhatIsNoFileToReadIsRefusedAtOnceWithTheCause) {
     os::testing::HostileFiles files("qv-peak-list-hostile");
     ASSERT_TRUE(files.ok());
-    auto cases = files.notRegular();
-    cases.push_back({"a 2 GB sparse file", files.oversized().path, "The file is larger than 256 MiB"});
+    auto cases = files.refusedUnderCap("The file is larger than 256 MiB");
     for (const auto& file : cases) {
         SCOPED_TRACE(file.name);
         const std::string refusal = "Could not read the file " + file.path + ": " + file.cause;

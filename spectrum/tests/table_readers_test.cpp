@@ -141,8 +141,7 @@ TEST_F(TableReaders, CoaddedRowsAndDolvetChoices) {
 TEST_F(TableReaders, WhatIsNoFileToReadIsRefusedAtOnceWithTheCause) {
     os::testing::HostileFiles files("qv-table-hostile");
     ASSERT_TRUE(files.ok());
-    auto cases = files.notRegular();
-    cases.push_back({"a 2 GB sparse file", files.oversized().path, "The file is larger than 256 MiB"});
+    auto cases = files.refusedUnderCap("The file is larger than 256 MiB");
     for (const auto& file : cases) {
         SCOPED_TRACE(file.name);
         RecordingSink told;

@@ -301,8 +301,7 @@ TEST_F(CalibrationPanel, LoadRefusesWhatIsNoFileToReadAndTellsAFileWithoutAMass)
     setTable({tableRow(1, kF200, 0.0, 200.0), tableRow(2, kF400, 0.0, 400.0)});
     os::testing::HostileFiles files("qv-calibration-load");
     ASSERT_TRUE(files.ok());
-    auto cases = files.notRegular();
-    cases.push_back({"a 2 GB sparse file", files.oversized().path, "The file is larger than 16 MiB"});
+    auto cases = files.refusedUnderCap("The file is larger than 16 MiB");
     for (const auto& file : cases) {
         SCOPED_TRACE(file.name);
         popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
