@@ -425,4 +425,24 @@ TEST(FftPlannerProgram, RefusesBadArguments) {
     }
 }
 
+// The planner program writes its wisdom only into a regular file: what is no regular file at
+// its output (a FIFO, a link to one: standing for devices) is refused (status 5) and stays.
+TEST(FftPlannerProgram, WritesItsWisdomOnlyIntoARegularFile) {
+    os::testing::ScratchFolder folder("qv-fft-plan-output");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string output = folder / "wisdom";
+    for (const auto kind : {os::testing::WriteTargetKind::Fifo, os::testing::WriteTargetKind::LinkToFifo}) {
+        ASSERT_TRUE(os::testing::makeWriteTarget(kind, output));
+        int status = -1;
+        ASSERT_EQ(os::runProgram({QV_FFT_PLAN_HELPER, "64", "1", output}, status), 0);
+        EXPECT_EQ(status, 5);
+        EXPECT_TRUE(os::testing::writeTargetKept(kind, output));
+        os::testing::removeWriteTarget(output);
+    }
+    int status = -1;
+    ASSERT_EQ(os::runProgram({QV_FFT_PLAN_HELPER, "64", "1", output}, status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(std::filesystem::file_size(output), 0u);
+}
+
 } // namespace
