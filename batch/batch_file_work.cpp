@@ -21,6 +21,41 @@ BatchProfilePickOptions batchProfilePickOptions(const BatchPickOptions& pick) {
     return o;
 }
 
+BatchPeakListOptions batchPeakListOptions(const BatchPickOptions& pick, float maxAbundance, int scanIndex,
+                                          int decimals) {
+    BatchPeakListOptions o;
+    o.searchStart = pick.searchStart;
+    o.searchEnd = pick.searchEnd;
+    o.noiseThreshold = pick.noiseThreshold;
+    o.peakThreshold = static_cast<float>(pick.peakThreshold);
+    o.maxAbundance = maxAbundance;
+    o.decimals = decimals;
+    o.scanIndex = scanIndex;
+    return o;
+}
+
+BatchPickResult pickBatchPoints(SpectrumRecord& record, const BatchPickOptions& pick, bool autoCalibration,
+                                ReportSink& sink) {
+    BatchPickResult result = batchPickPeaks(record, pick, sink);
+    record.peaks =
+        result.rangeRejected ? sig::Array<PeakRecord>{} : batchPeakRecords(result.peaks, autoCalibration);
+    return result;
+}
+
+BatchPickResult pickBatchMassList(SpectrumRecord& record, const BatchPickOptions& pick,
+                                  bool autoCalibration) {
+    BatchPickResult result = batchPickProfilePeaks(record, batchProfilePickOptions(pick));
+    // Mass lists keep their m/z in the position field, calibrated or not.
+    record.peaks = batchPeakRecords(result.peaks, false);
+    if (autoCalibration)
+        for (std::size_t k = 0; k < record.peaks.size(); ++k) {
+            record.peaks[k].theoreticalMz = -1.0;
+            record.peaks[k].calibrantFlag = 0;
+            record.peaks[k].calibrantNumber = -1;
+        }
+    return result;
+}
+
 bool batchProcessesDomain(BatchRunKind kind, int domain) {
     if (kind == BatchRunKind::Frequency)
         return domain != kDomainTransient;
@@ -126,28 +161,10 @@ BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource
 
     // Pick. A Thermo scan is a mass list: the profile pick over its range.
     sink.setStep(BatchWorkStep::Pick);
-    if (record.fileType == kFileTypeThermoRaw) {
-        out.pick = batchPickProfilePeaks(record, batchProfilePickOptions(job.pick));
-        out.picked = true;
-        // Mass lists keep their m/z in the position field, calibrated or not.
-        record.peaks = batchPeakRecords(out.pick.peaks, false);
-        if (job.autoCalibration)
-            for (std::size_t k = 0; k < record.peaks.size(); ++k) {
-                record.peaks[k].theoreticalMz = -1.0;
-                record.peaks[k].calibrantFlag = 0;
-                record.peaks[k].calibrantNumber = -1;
-            }
-        record.peakCount = static_cast<int>(out.pick.peaks.size());
-        return finishProcessed();
-    }
-    out.pick = batchPickPeaks(record, job.pick, sink);
+    out.pick = record.fileType == kFileTypeThermoRaw
+                   ? pickBatchMassList(record, job.pick, job.autoCalibration)
+                   : pickBatchPoints(record, job.pick, job.autoCalibration, sink);
     out.picked = true;
-    if (out.pick.rangeRejected) {
-        record.peaks = {};
-        record.peakCount = 0;
-    } else {
-        record.peaks = batchPeakRecords(out.pick.peaks, job.autoCalibration);
-        record.peakCount = static_cast<int>(out.pick.peaks.size());
-    }
+    record.peakCount = static_cast<int>(record.peaks.size());
     return finishProcessed();
 }

@@ -135,9 +135,24 @@ private:
     BatchWorkStep step_ = BatchWorkStep::Read;
 };
 
-// The profile pick of a mass list (a Thermo scan) with the range, thresholds and width of a
-// run's pick.
+// The options a run's pick options give its other steps, each made here alone: the profile
+// pick of a mass list (a Thermo scan) with the range, thresholds and width of the pick; and
+// the peak-list options of a file: the pick's range and thresholds (the peak threshold in
+// single precision, as the lists print it), the list's 100 % level, its scan (Thermo files)
+// and its decimals.
 BatchProfilePickOptions batchProfilePickOptions(const BatchPickOptions& pick);
+BatchPeakListOptions batchPeakListOptions(const BatchPickOptions& pick, float maxAbundance, int scanIndex,
+                                          int decimals);
+
+// The pick step of one file of a run: the record's peaks with the run's pick options, set as
+// the record's peak array in the order found (peakCount is the caller's to set).
+// pickBatchPoints: point data (a magnitude spectrum); a refused window (told to the sink)
+// leaves the record no peak; with auto-calibration each peak keeps its vertex index and empty
+// calibrant fields (batchPeakRecords). pickBatchMassList: a mass list, whose peaks keep
+// their m/z, with auto-calibration only the calibrant fields emptied.
+BatchPickResult pickBatchPoints(SpectrumRecord& record, const BatchPickOptions& pick, bool autoCalibration,
+                                ReportSink& sink);
+BatchPickResult pickBatchMassList(SpectrumRecord& record, const BatchPickOptions& pick, bool autoCalibration);
 
 // Whether the processing step of a run takes a record of this domain: the transient run
 // processes transients, frequency spectra and mass lists; the frequency run everything but a

@@ -22,6 +22,9 @@ inline constexpr double kDefaultRoadNoiseThresholdShare = 0.7;
 // Smallest number of members of the series the quick calibration starts from
 // (KENDRICK_MINSERIES of a fresh Kendrick panel).
 inline constexpr int kDefaultRoadMinSeries = 4;
+// Either end of the m/z window of the series search (KENDRICK_LOWMASS, KENDRICK_HIMASS of a
+// fresh Kendrick panel): -1, no window.
+inline constexpr double kDefaultRoadNoMassWindow = -1.0;
 // Mass accuracy of the candidate search and of the ladder match, ppm: 10 on a spectrum that
 // carries no applied calibration, 2 on one recalibrated from a filled calibration table.
 inline constexpr double kDefaultRoadMassAccuracyPpm = 10.0;
@@ -52,8 +55,8 @@ struct RoadQuickCalibrationOptions {
     // least minSeries members (>= 1); with lowMass > 1 and highMass > lowMass only the members
     // inside [lowMass, highMass] count (KENDRICK_LOWMASS, KENDRICK_HIMASS; -1 for none).
     int minSeries = kDefaultRoadMinSeries;
-    double lowMass = -1.0;
-    double highMass = -1.0;
+    double lowMass = kDefaultRoadNoMassWindow;
+    double highMass = kDefaultRoadNoMassWindow;
     int mzDecimals = kDefaultRoadMzDecimals; // 0..15, decimals of the list's m/z text
     // Candidate formulas of the series' first member (the single-peak calculator MOLECALUNO
     // as a fresh one shows them, with the element preferences applied).
@@ -64,9 +67,9 @@ struct RoadQuickCalibrationOptions {
     double massAccuracyPpm = kDefaultRoadMassAccuracyPpm;
     // Whether the calculator shows its list sorted by error (MOLECALUNO_SORT). The candidate
     // taken is the one the search scores best (bestScoredCandidate) either way.
-    bool sortByError = true;
+    bool sortByError = kDefaultCalculatorSort != 0;
     // The ladder stops at min(upMass, the record's pick end m/z) (MOLECALUNO_UPMASS).
-    double upMass = 2000.0;
+    double upMass = kDefaultRecalUpperMass;
     int userCap1 = kDefaultRoadUserElementCap; // caps of user elements 1 and 2 (>= 0)
     int userCap2 = kDefaultRoadUserElementCap;
     // What writing the chosen composition into the Kendrick series takes (the calculators).
@@ -113,6 +116,13 @@ inline constexpr std::int64_t kBatchMaxPeaks = 1000000;
 // Decimals of the batch peak-list files (PRECISION of the batch panels).
 inline constexpr int kDefaultBatchDecimals = 6;
 inline constexpr int kMaxBatchDecimals = 15;
+// The pick of the batch panels (BATCH and BATCHQFD) as they start: "Threshold (%)" and "Noise
+// Threshold (%)", both percent of each window's maximum while "Relative" (1) is on; and
+// BATCH's "Scale Factor" of the scaled abundances.
+inline constexpr double kDefaultBatchPeakThreshold = 2.0;
+inline constexpr double kDefaultBatchNoiseThreshold = 1.0;
+inline constexpr int kDefaultBatchRelative = 1;
+inline constexpr double kDefaultBatchScale = 1.0;
 
 // One row of a notch table of a batch panel (INC_TABLE, EXC_TABLE): an m/z span.
 struct BatchNotch {
@@ -131,7 +141,8 @@ enum class BatchWindowMode {
 // the run's settings give it (batch/commands).
 struct BatchPickOptions {
     BatchWindowMode mode = BatchWindowMode::SearchRange;
-    // The search range (gPeakSearchStart, gPeakSearchEnd), m/z, either order.
+    // The search range (FPSTART and FPEND in single precision, as a run takes them), m/z,
+    // either order.
     double searchStart = 0.0;
     double searchEnd = 0.0;
     // FPSTART and FPEND of the panel, m/z: the outer ends of the exclude windows.
@@ -144,11 +155,11 @@ struct BatchPickOptions {
     // value when absolute, sigmas with the S/N option). No default of its own: a run takes
     // the panel's.
     double peakThreshold = 0.0;
-    // FPNOISETHRESD (gPeakNoiseThreshold): the threshold a candidate's rise must reach, in
+    // FPNOISETHRESD: the threshold a candidate's rise must reach, in
     // the same units; with the S/N option the noise sigmas.
-    double noiseThreshold = 1.0;
-    bool relative = true;  // FPRELATIVE (gPeakRelative)
-    double minWidth = 3.0; // FPMINWIDTH (gPeakMinWidth): points a candidate must span, >= 0
+    double noiseThreshold = kDefaultBatchNoiseThreshold;
+    bool relative = kDefaultBatchRelative != 0; // FPRELATIVE
+    double minWidth = kDefaultPeakMinWidth;     // FPMINWIDTH: points a candidate must span, >= 0
     // NOISEWIDTH: m/z width of the window of each peak's baseline (> 0; a run takes the
     // panel's).
     double noiseWidth = 0.0;
@@ -162,20 +173,20 @@ struct BatchPickOptions {
 
 // What one batch pick of a mass list (m/z-intensity pairs, domain 5) takes.
 struct BatchProfilePickOptions {
-    double searchStart = 0.0; // gPeakSearchStart, gPeakSearchEnd; either order
+    double searchStart = 0.0; // the run's search range (FPSTART, FPEND); either order
     double searchEnd = 0.0;
-    double peakThreshold = 2.0;  // FPTHRESD, percent when relative
-    double noiseThreshold = 1.0; // gPeakNoiseThreshold, percent when relative
-    bool relative = true;        // gPeakRelative
-    double minWidth = 3.0;       // gPeakMinWidth, points
+    double peakThreshold = kDefaultBatchPeakThreshold;   // FPTHRESD, percent when relative
+    double noiseThreshold = kDefaultBatchNoiseThreshold; // FPNOISETHRESD, percent when relative
+    bool relative = kDefaultBatchRelative != 0;          // FPRELATIVE
+    double minWidth = kDefaultPeakMinWidth;              // FPMINWIDTH, points
     std::int64_t maxPeaks = kBatchMaxPeaks;
 };
 
 // What a batch peak-list file shows besides the record's peaks.
 struct BatchPeakListOptions {
-    double searchStart = 0.0;             // gPeakSearchStart: the first line's range
-    double searchEnd = 0.0;               // gPeakSearchEnd
-    double noiseThreshold = 0.0;          // gPeakNoiseThreshold ("Noise threshold:")
+    double searchStart = 0.0; // the run's search range: the first line's range
+    double searchEnd = 0.0;
+    double noiseThreshold = 0.0;          // the run's FPNOISETHRESD ("Noise threshold:")
     double peakThreshold = 0.0;           // the run's FPTHRESD ("Peak threshold:")
     double maxAbundance = 0.0;            // the 100 % level of the relative abundances (> 0)
     int decimals = kDefaultBatchDecimals; // PRECISION, 0 .. 15: m/z and the optional column

@@ -28,7 +28,7 @@ struct BatchRunSettings {
     // FPMINWIDTH, FPTHRESD, FPNOISETHRESD, FPRELATIVE, the notch tables, NOISEWIDTH,
     // SIGNOISE, FINDPEAKSIG); the thresholds in single precision, as the panel's run keeps them.
     BatchPickOptions pick;
-    double scale = 1.0;                   // BATCH "SCALE": the scaled abundances of the peak list
+    double scale = kDefaultBatchScale;    // BATCH "SCALE": the scaled abundances of the peak list
     int peakMode = 0;                     // FINDPEAKS + FINDPEAKSIG; 0 no peak picking
     int decimals = kDefaultBatchDecimals; // PRECISION, 0 .. kMaxBatchDecimals
     bool recalibrate = false;             // RECAL: presetA and presetB replace each file's terms

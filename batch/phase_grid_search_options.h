@@ -25,14 +25,19 @@ enum class RowEngineKind {
     PosSumMax, // engines 2 and 3: threshold from the largest magnitude, rows ranked by posSum
 };
 
-inline constexpr double kDefaultGridSearchFit = 0.1;
-inline constexpr int kDefaultGridSearchSteps = 10;
+// Start values of the search, which the first batch phase seeker's panel shows (the panels of
+// the other two the same, but their excitation durations).
+inline constexpr double kDefaultGridSearchSweep = 1.0;      // "Upper Sweep", "Lower Sweep", Hz/us
+inline constexpr int kDefaultGridSearchSteps = 10;          // "Sweep Pts", "Delay Pts"
+inline constexpr double kDefaultGridSearchFit = 0.1;        // "Fit Parameter"
+inline constexpr int kDefaultGridSearchIterateConstant = 1; // "Iterate Constant Term"
+inline constexpr int kDefaultGridSearchStepSweep = 1;       // "Rows Step the Delay"
 
 struct PhaseGridSearchOptions {
     // The two ends of the sweep-rate range, Hz/us, in either order (variants 2 and 3 turn their
     // excitation durations into rates before filling these: phaseGridSearchRateFromDuration).
-    double upperSweep = 1.0;
-    double lowerSweep = 1.0;
+    double upperSweep = kDefaultGridSearchSweep;
+    double lowerSweep = kDefaultGridSearchSweep;
     // The two ends of the delay range, s, in either order (the panels hold ms).
     double upperDelay = 0.0;
     double lowerDelay = 0.0;
@@ -54,11 +59,11 @@ struct PhaseGridSearchOptions {
     // display); the row jobs use 0.
     int initialConstant = 0;
     // Sequential engines: 1 searches the constant at every grid point, 0 scores initialConstant.
-    int iterateConstant = 1;
+    int iterateConstant = kDefaultGridSearchIterateConstant;
     // Delay-correction flag of the phase model (0 or 1).
     int delayCorrection = 0;
     // Row engines: 1 = one row per delay, each walking the sweep rate; 0 = one row per rate.
-    int stepSweep = 1;
+    int stepSweep = kDefaultGridSearchStepSweep;
     // Row engines: the scoring mode of the row jobs (PhaseScoreMode); engines 2 and 3 use the
     // mode the caller keeps in its job records (0 unless another engine set one).
     int scoreMode = PS_POS_SUM;

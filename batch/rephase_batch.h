@@ -18,13 +18,14 @@
 #include "spectrum/rephase_output.h"
 #include "spectrum/report_sink.h"
 
-// ---------------------------------------------------------------- defaults of REPHASEQFD
+// ---------------------------------------------------------------- defaults of REPHASENEW and REPHASEQFD
 
 inline constexpr int kDefaultRephaseZerofills = 1; // "Zerofills": doublings before the phased FFT, 0 .. 8
 inline constexpr double kDefaultRephaseBaselineScaler = 200.0; // "Baseline Scaler": noise widths, > 0
 inline constexpr double kDefaultRephaseSn = 10.0;              // "RePhase S/N Threshold": noise widths, > 0
 inline constexpr double kDefaultPhaseSn = 10.0;                // "Phase S/N Threshold": noise widths, > 0
 inline constexpr int kDefaultRephaseSections = 20;             // "Number of Rephase Sections", 1 .. 1000
+inline constexpr int kDefaultRephaseBaselineOption = 1;        // "Baseline Correct", 0 or 1
 inline constexpr int kRephaseWorkerSlots = 6;                  // worker slots of a run
 inline constexpr int kRephaseRecordCount = 32;                 // records the fill routines set
 inline constexpr int kRephaseBusyFlagCount = 8;                // busy flags (six used)
@@ -36,7 +37,7 @@ struct RephaseOptions {
     double baselineScaler = kDefaultRephaseBaselineScaler; // BLINESCALER: threshold of the baseline step
     int rephaseSections = kDefaultRephaseSections;         // SECTIONS
     int zerofills = kDefaultRephaseZerofills;              // ZEROFILLS
-    int baselineOption = 1; // BASELINE (0/1); the prephase chain's baseline step
+    int baselineOption = kDefaultRephaseBaselineOption; // BASELINE (0/1); the prephase chain's baseline step
 };
 
 // Writes the options into record (threadSlot := slot, truncations 0, snapshot 0, harmonic as

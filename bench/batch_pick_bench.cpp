@@ -17,7 +17,6 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/testing.h"
-#include "program/peaks_state.h"
 #include "program/program_handles.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
@@ -31,7 +30,7 @@ using pick_bench::kHighMz;
 using pick_bench::kLowMz;
 using pick_bench::spectrum;
 
-// The batch panel and the search settings of a run with absolute thresholds 20 and 10.
+// The batch panel of a run with absolute thresholds 20 and 10 over the spectrum's range.
 void prepareRun() {
     static bool done = false;
     if (done)
@@ -42,11 +41,11 @@ void prepareRun() {
     for (const auto& name : panels::panelResourceNames())
         ui::testing::registerStubCallbacks(name);
     gBatchPanel = ui::loadPanel(0, "batch.uir", BATCH);
-    gPeakSearchStart = static_cast<float>(kLowMz);
-    gPeakSearchEnd = static_cast<float>(kHighMz);
-    gPeakNoiseThreshold = 10.0f;
-    gPeakRelative = 0;
-    gPeakMinWidth = 3.0f;
+    ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, kLowMz);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPEND, kHighMz);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPNOISETHRESD, 10.0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPRELATIVE, 0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPMINWIDTH, 3);
 }
 
 void batchFindPeaks(benchmark::State& state, int baselineOption) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct SpectrumRecord; // spectrum/spectrum_record.h
 
@@ -80,28 +81,110 @@ struct FormulaUserElement {
     bool operator==(const FormulaUserElement&) const = default;
 };
 
+// ---------------------------------------------------------------- the calculators' start values
+
+// One user-element row of a calculator panel as the panel starts (FormulaUserElement).
+struct CalculatorUserElementStart {
+    std::string_view symbol;
+    double mass = 0.0;
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+    std::int32_t valence = 0;
+    bool isotope = false;
+};
+
+// What a calculator panel starts with, for its search (FormulaSearchSettings, whose members
+// are described there): the start values of the series calculator MOLECAL and of the
+// single-peak calculator MOLECALUNO, written once here. The panels' resources hold the same
+// (the setting definitions take these values and a test compares them with the resources);
+// seriesCalculatorDefaults and singlePeakCalculatorDefaults (formula/formula_search.h) give
+// them as settings.
+struct CalculatorStart {
+    FormulaElementLimits carbon;
+    FormulaElementLimits hydrogen;
+    FormulaElementLimits nitrogen;
+    FormulaElementLimits oxygen;
+    FormulaElementLimits sulfur;
+    FormulaElementLimits phosphorus;
+    std::array<CalculatorUserElementStart, kFormulaUserElementCount> user;
+    double maxDbe = 100.0;
+    std::int32_t maxIterations = 1000;
+    bool allowRadicals = false;
+    std::int32_t showAll = 0;
+    bool onlyOneIsotope = false;
+    bool topDown = true; // the series calculator only
+    std::int32_t positive = 0;
+    std::int32_t negative = 1;
+    double massErrorConstant = 50.0;
+    double heteroConstant = 80.0;
+    double isotopeConstant = 70.0;
+};
+inline constexpr CalculatorStart kSeriesCalculatorStart{
+    .carbon = {0, -1},
+    .hydrogen = {0, -1},
+    .nitrogen = {0, 5},
+    .oxygen = {0, 25},
+    .sulfur = {0, 3},
+    .phosphorus = {0, 0},
+    .user = {{{"13C", 13.003354838, 0, 2, 4, true},
+              {"34S", 33.967866831, 0, 1, 2, true},
+              {"Na", 22.989769, 0, 0, 1, false},
+              {"", 0.0, 0, 0, 1, false},
+              {"", 0.0, 0, 0, 1, false},
+              {"", 0.0, 0, 0, 0, false}}},
+};
+inline constexpr CalculatorStart kSinglePeakCalculatorStart{
+    .carbon = {0, -1},
+    .hydrogen = {0, -1},
+    .nitrogen = {0, 1},
+    .oxygen = {0, 30},
+    .sulfur = {0, 1},
+    .phosphorus = {0, 0},
+    .user = {{{"13C", 13.00335483507, 0, 0, 4, true},
+              {"34S", 33.967867004, 0, 0, 2, true},
+              {"Na", 22.989769282, 0, 0, 1, false},
+              {"Cl", 34.968852682, 0, 0, 1, false},
+              {"37Cl", 36.965902602, 0, 0, 1, false},
+              {"F", 18.99840316273, 0, 0, 1, false}}},
+};
+// The single-peak calculator's "Sort" (the list sorted by |ppm error|) and "Upper Mass for
+// Recal" (the top of the quick calibration's CH2 ladder, m/z) as it starts.
+inline constexpr int kDefaultCalculatorSort = 1;
+inline constexpr double kDefaultRecalUpperMass = 2000.0;
+
 // Everything the searches read from a calculator panel. The commands fill it from the
 // panel at every call; the two factories (formula/formula_search.h) give the panels'
-// resource defaults.
+// start values (the members start as the series calculator does, but the user elements).
 struct FormulaSearchSettings {
-    FormulaElementLimits carbon{0, -1};
-    FormulaElementLimits hydrogen{0, -1};
-    FormulaElementLimits nitrogen{0, 5};
-    FormulaElementLimits oxygen{0, 25};
-    FormulaElementLimits sulfur{0, 3};
-    FormulaElementLimits phosphorus{0, 0};
+    FormulaElementLimits carbon = kSeriesCalculatorStart.carbon;
+    FormulaElementLimits hydrogen = kSeriesCalculatorStart.hydrogen;
+    FormulaElementLimits nitrogen = kSeriesCalculatorStart.nitrogen;
+    FormulaElementLimits oxygen = kSeriesCalculatorStart.oxygen;
+    FormulaElementLimits sulfur = kSeriesCalculatorStart.sulfur;
+    FormulaElementLimits phosphorus = kSeriesCalculatorStart.phosphorus;
     std::array<FormulaUserElement, kFormulaUserElementCount> user{};
-    double maxDbe = 100.0;             // "Max DBE": largest DBE accepted, >= -0.5
-    std::int32_t maxIterations = 1000; // "Max Iterations": 0 or less = no limit
-    bool allowRadicals = false;        // "Allow Radicals": accept half-integral DBE
-    std::int32_t showAll = 0;          // "Show All Combos": above 0 = accept every candidate
-    bool onlyOneIsotope = false;       // "Only 1 isotope per structure"
-    bool topDown = true;               // "Isotope assigned top down only" (series calculator only)
-    std::int32_t positive = 0;         // the "+" button: electron term -m(e-), DBE +0.5
-    std::int32_t negative = 1;         // the "-" button (read when "+" is off): +m(e-), DBE -0.5
-    double massErrorConstant = 50.0;   // "Mass Error Constant": weight of |ppm error|, >= 0
-    double heteroConstant = 80.0;      // "Hetero Constant": weight of each heteroatom, >= 0
-    double isotopeConstant = 70.0;     // "Isotope Constant": weight of user elements 1 and 2, >= 0
+    // "Max DBE": largest DBE accepted, >= -0.5
+    double maxDbe = kSeriesCalculatorStart.maxDbe;
+    // "Max Iterations": 0 or less = no limit
+    std::int32_t maxIterations = kSeriesCalculatorStart.maxIterations;
+    // "Allow Radicals": accept half-integral DBE
+    bool allowRadicals = kSeriesCalculatorStart.allowRadicals;
+    // "Show All Combos": above 0 = accept every candidate
+    std::int32_t showAll = kSeriesCalculatorStart.showAll;
+    // "Only 1 isotope per structure"
+    bool onlyOneIsotope = kSeriesCalculatorStart.onlyOneIsotope;
+    // "Isotope assigned top down only" (series calculator only)
+    bool topDown = kSeriesCalculatorStart.topDown;
+    // the "+" button: electron term -m(e-), DBE +0.5
+    std::int32_t positive = kSeriesCalculatorStart.positive;
+    // the "-" button (read when "+" is off): +m(e-), DBE -0.5
+    std::int32_t negative = kSeriesCalculatorStart.negative;
+    // "Mass Error Constant": weight of |ppm error|, >= 0
+    double massErrorConstant = kSeriesCalculatorStart.massErrorConstant;
+    // "Hetero Constant": weight of each heteroatom, >= 0
+    double heteroConstant = kSeriesCalculatorStart.heteroConstant;
+    // "Isotope Constant": weight of user elements 1 and 2, >= 0
+    double isotopeConstant = kSeriesCalculatorStart.isotopeConstant;
     // Field for field (a mass that is not a number equals nothing).
     bool operator==(const FormulaSearchSettings&) const = default;
 };
@@ -148,12 +231,17 @@ struct IsotopeConfirmationSettings {
     std::function<double(double mz, double* width)> noise{};
 };
 
+// "Assignment SN" of the series calculator and "Min Number" of the Petro panel as they start.
+inline constexpr double kDefaultAssignmentSn = 10.0;
+inline constexpr std::int32_t kDefaultSeriesMinNumber = 2;
+
 // Everything one pass reads from the calculator panel (and PETRO_MINLIMIT).
 struct SeriesAssignmentSettings {
     SeriesPass pass = SeriesPass::Ordinary;
-    bool topDown = true;        // MOLECAL_TOPDOWN (ordinary pass only)
-    double assignmentSn = 10.0; // MOLECAL_ASSIGN_SN, "Assignment SN", >= 0
-    std::int32_t minNumber = 2; // PETRO_MINLIMIT, "Min Number" (no-hits pass only), >= 0
+    bool topDown = kSeriesCalculatorStart.topDown; // MOLECAL_TOPDOWN (ordinary pass only)
+    double assignmentSn = kDefaultAssignmentSn;    // MOLECAL_ASSIGN_SN, "Assignment SN", >= 0
+    std::int32_t minNumber =
+        kDefaultSeriesMinNumber; // PETRO_MINLIMIT, "Min Number" (no-hits pass only), >= 0
     // Tolerance, polarity, user elements, symbols and noise source; tolerancePpm and
     // positive are also what the member search is given.
     IsotopeConfirmationSettings isotope{};

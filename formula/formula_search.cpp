@@ -426,47 +426,42 @@ public:
 
 // ---------------------------------------------------------------- settings
 
-FormulaSearchSettings seriesCalculatorDefaults() {
+namespace {
+
+FormulaSearchSettings calculatorSettings(const CalculatorStart& start) {
     FormulaSearchSettings s;
-    s.carbon = {0, -1};
-    s.hydrogen = {0, -1};
-    s.nitrogen = {0, 5};
-    s.oxygen = {0, 25};
-    s.sulfur = {0, 3};
-    s.phosphorus = {0, 0};
-    s.user[0] = {"13C", 13.003354838, 0, 2, 4, true};
-    s.user[1] = {"34S", 33.967866831, 0, 1, 2, true};
-    s.user[2] = {"Na", 22.989769, 0, 0, 1, false};
-    s.user[3] = {"", 0.0, 0, 0, 1, false};
-    s.user[4] = {"", 0.0, 0, 0, 1, false};
-    s.user[5] = {"", 0.0, 0, 0, 0, false};
-    s.maxDbe = 100.0;
-    s.maxIterations = 1000;
-    s.allowRadicals = false;
-    s.showAll = 0;
-    s.onlyOneIsotope = false;
-    s.topDown = true;
-    s.positive = 0;
-    s.negative = 1;
-    s.massErrorConstant = 50.0;
-    s.heteroConstant = 80.0;
-    s.isotopeConstant = 70.0;
+    s.carbon = start.carbon;
+    s.hydrogen = start.hydrogen;
+    s.nitrogen = start.nitrogen;
+    s.oxygen = start.oxygen;
+    s.sulfur = start.sulfur;
+    s.phosphorus = start.phosphorus;
+    for (std::size_t i = 0; i < s.user.size(); ++i) {
+        const CalculatorUserElementStart& u = start.user[i];
+        s.user[i] = {std::string(u.symbol), u.mass, u.min, u.max, u.valence, u.isotope};
+    }
+    s.maxDbe = start.maxDbe;
+    s.maxIterations = start.maxIterations;
+    s.allowRadicals = start.allowRadicals;
+    s.showAll = start.showAll;
+    s.onlyOneIsotope = start.onlyOneIsotope;
+    s.topDown = start.topDown;
+    s.positive = start.positive;
+    s.negative = start.negative;
+    s.massErrorConstant = start.massErrorConstant;
+    s.heteroConstant = start.heteroConstant;
+    s.isotopeConstant = start.isotopeConstant;
     return s;
 }
 
+} // namespace
+
+FormulaSearchSettings seriesCalculatorDefaults() {
+    return calculatorSettings(kSeriesCalculatorStart);
+}
+
 FormulaSearchSettings singlePeakCalculatorDefaults() {
-    FormulaSearchSettings s = seriesCalculatorDefaults();
-    s.nitrogen = {0, 1};
-    s.oxygen = {0, 30};
-    s.sulfur = {0, 1};
-    s.phosphorus = {0, 0};
-    s.user[0] = {"13C", 13.00335483507, 0, 0, 4, true};
-    s.user[1] = {"34S", 33.967867004, 0, 0, 2, true};
-    s.user[2] = {"Na", 22.989769282, 0, 0, 1, false};
-    s.user[3] = {"Cl", 34.968852682, 0, 0, 1, false};
-    s.user[4] = {"37Cl", 36.965902602, 0, 0, 1, false};
-    s.user[5] = {"F", 18.99840316273, 0, 0, 1, false};
-    return s;
+    return calculatorSettings(kSinglePeakCalculatorStart);
 }
 
 double formulaToleranceDa(double mz, double ppm) {

@@ -48,19 +48,10 @@ inline constexpr std::size_t kFormulaSymbolLength = 7;
 
 // The settings of a search: FormulaSearchSettings (formula/formula_options.h).
 
-// Resource defaults of the series calculator MOLECAL: C 0/-1, H 0/-1, N 0/5, O 0/25,
-// S 0/3, P 0/0; user elements "13C" 13.003354838 (0..2, valence 4, isotope on), "34S"
-// 33.967866831 (0..1, valence 2, isotope on), "Na" 22.989769 (0..0, valence 1), three empty
-// ones (mass 0, valences 1, 1, 0); Max DBE 100, Max Iterations 1000, radicals and Show All
-// off, one-isotope off, top-down on, negative mode, constants 50, 80, 70.
+// The start values of the series calculator MOLECAL and of the single-peak calculator
+// MOLECALUNO (kSeriesCalculatorStart, kSinglePeakCalculatorStart of formula/formula_options.h)
+// as settings. (topDown is not read by the single-peak search.)
 FormulaSearchSettings seriesCalculatorDefaults();
-
-// Resource defaults of the single-peak calculator MOLECALUNO: C 0/-1, H 0/-1, N 0/1,
-// O 0/30, S 0/1, P 0/0; user elements "13C" 13.00335483507, "34S" 33.967867004, "Na"
-// 22.989769282, "Cl" 34.968852682, "37Cl" 36.965902602, "F" 18.99840316273, all limits 0,
-// valences 4, 2, 1, 1, 1, 1, isotope marks on, on, off, off, off, off; Max DBE 100, Max
-// Iterations 1000, radicals and Show All off, one-isotope off, negative mode, constants 50,
-// 80, 70. (topDown is not read by the single-peak search.)
 FormulaSearchSettings singlePeakCalculatorDefaults();
 
 // ---------------------------------------------------------------- request

@@ -177,6 +177,20 @@ int nearestReferenceMass(double measured, double current, const std::vector<doub
     return taken;
 }
 
+std::string autoCalibrationShortText(std::string_view referenceFile, int massCount, double limit, int units,
+                                     int matchedPeaks) {
+    const std::string peaks = matchedPeaks <= 0
+                                  ? std::string("No peak lies")
+                                  : os::formatC("Only %d peak%s lie%s", matchedPeaks,
+                                                matchedPeaks == 1 ? "" : "s", matchedPeaks == 1 ? "s" : "");
+    const std::string masses = massCount <= 0   ? std::string("no masses")
+                               : massCount == 1 ? std::string("1 mass")
+                                                : os::formatC("%d masses", massCount);
+    return peaks + os::formatC(" within %g %s of a reference mass of\n", limit, units != 0 ? "ppm" : "Da") +
+           std::string(referenceFile) + " (" + masses +
+           os::formatC(").\nAt least %d peaks must match for calibration.", kAutoCalibrationMinimumPeaks);
+}
+
 // ---------------------------------------------------------------- two-term fit
 
 int fitTwoTermCalibration(const std::vector<CalibrationRow>& rows, double trapVoltage, ReportSink& sink,

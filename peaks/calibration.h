@@ -111,6 +111,17 @@ std::vector<int> matchReferenceMasses(const std::vector<double>& masses,
 int nearestReferenceMass(double measured, double current, const std::vector<double>& masses, double limit,
                          int units);
 
+// Auto calibrate calibrates only when at least this many peaks of the list lie within the
+// tolerance of a reference mass; otherwise it tells the user why, with this title and the
+// text of autoCalibrationShortText.
+inline constexpr int kAutoCalibrationMinimumPeaks = 2;
+inline constexpr const char* kAutoCalibrationShortTitle = "Calibration error";
+// "No peak lies" (matchedPeaks 0) or "Only 1 peak lies" (1), then " within <limit> ppm" (units
+// not 0) or " Da", " of a reference mass of\n<referenceFile> (<n> masses).\nAt least 2 peaks
+// must match for calibration." The limit in the shortest form ("%g"); "1 mass", "no masses".
+std::string autoCalibrationShortText(std::string_view referenceFile, int massCount, double limit, int units,
+                                     int matchedPeaks);
+
 // ---------------------------------------------------------------- two-term fit
 
 // Fits m/z = A/f + B·|V|/f² to the rows' Frequency and Theoretical by least squares on

@@ -80,8 +80,6 @@ int GetFilesDone() {
     return gFilesDone ? gFilesDone->get() : 0;
 }
 SpectrumRecord gBatchQfdRecord;
-double gBatchQfdNoiseThreshold = 0.0;
-double gBatchQfdPeakThreshold = 0.0;
 int gBatchFileFailed = 0;
 int gBatchRunning = 0;
 int gBatchPeakListPanel = 0;
@@ -106,8 +104,6 @@ void applyBatchDefaults() {
     gFilesDone.reset();
     gRephaseRunActive = false;
     gBatchQfdRecord = SpectrumRecord{};
-    gBatchQfdNoiseThreshold = 0.0;
-    gBatchQfdPeakThreshold = 0.0;
     gBatchFileFailed = 0;
     gBatchRunning = 0;
     gBatchPeakListPanel = 0;

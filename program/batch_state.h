@@ -50,12 +50,10 @@ extern std::map<int, std::vector<std::string>> gBatchFileLists;
 // and its picked peaks. Written by the run for every file; read by the batch peak-list
 // writers (SavePeakList, SavePeakListBaseline, SaveAutoCalPeakList).
 extern SpectrumRecord gBatchRecord;
-// The working record of the batch run over frequency files, and the thresholds the run stores
-// with it for its peak lists (the panel's FPNOISETHRESD and FPTHRESD). Written by the run for
-// every file; read by its peak-list writers.
+// The working record of the batch run over frequency files. Written by the run for every
+// file; read by its peak-list writers, which print the panel's FPNOISETHRESD and FPTHRESD as
+// the run took them (its pick options).
 extern SpectrumRecord gBatchQfdRecord;
-extern double gBatchQfdNoiseThreshold;
-extern double gBatchQfdPeakThreshold;
 // 1 when the file in work failed (read, processing, peak list or table write); the batch run
 // counts the file as failed and clears it.
 extern int gBatchFileFailed;

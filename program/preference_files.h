@@ -114,6 +114,7 @@ struct ElementLimitSet {
     int posMode = 0;                              // POSMODEn
     int negMode = 1;                              // NEGMODEn
     int neuMode = 0;                              // NEUMODEn
+    bool operator==(const ElementLimitSet&) const = default;
 };
 
 // Written by LoadPreferenceFileTXT and the preferences panel; read by SavePreferenceTXT,

@@ -2,6 +2,7 @@
 
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
+#include "program/peak_list_state.h"
 
 int gTitlePanel = kDefaultStartupHandle;
 int gMainPanel = kDefaultStartupHandle;
@@ -81,6 +82,7 @@ void resetOnDemandHandles() {
     gBatchQuiet = kDefaultBatchQuiet;
     gPeakListWindow = 0;
     gPeakListWindowList = 0;
+    resetPeakListState();
 }
 
 void resetProgramHandles() {

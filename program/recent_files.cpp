@@ -7,7 +7,6 @@
 #include "platform/os/paths.h"
 #include "platform/os/temp_file.h"
 #include "platform/ui/callbacks.h"
-#include "platform/ui/events.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/model.h"
 #include "platform/ui/popups.h"
@@ -27,6 +26,7 @@ namespace {
 int gMenuBar = 0;
 // The list file chosen at load; empty until chosen.
 std::string gListPath;
+RecentFileOpener gOpener = nullptr;
 
 // Beside the program when it runs from a build tree whose folder can be written (probed
 // without touching any file there); an installed program, whoever runs it, keeps the list
@@ -92,6 +92,10 @@ void removeEntries() {
 
 void setRecentFilesMenuBar(int menuBar) {
     gMenuBar = menuBar;
+}
+
+void setRecentFileOpener(RecentFileOpener opener) {
+    gOpener = opener;
 }
 
 int recentFilesMenuBar() {
@@ -256,11 +260,10 @@ void openFileList(int /*menuBar*/, int menuItem, void* /*callbackData*/, int /*p
         ui::messagePopup("File Not Found", "File could not be found. Please check the file and try again.");
         return;
     }
-    const ui::CtrlCallbackFn opener = ui::findControlCallback(kRecentFileOpenerCallback);
-    if (opener == nullptr) {
-        ui::reportError("openFileList: no opener of recent files is registered");
+    if (gOpener == nullptr) {
+        ui::reportError("openFileList: no opener of recent files is set");
         return;
     }
-    if (opener(0, 0, ui::EVENT_COMMIT, &path, 0, 0) == 0)
+    if (gOpener(path) == 0)
         updateFileList(path);
 }

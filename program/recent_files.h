@@ -37,12 +37,14 @@ void setRecentFilesMenuBar(int menuBar);
 int recentFilesMenuBar();
 
 // Opening a file into a spectrum window belongs to the commands, above program/, so the
-// entries reach the opener by name: the control callback registered under this name opens
-// the file whose path comes as callbackData (a const std::string*) into a new spectrum window
-// as File > Open > DAT file does, without a file dialog: takes a free slot (warning when none
-// is free), reads the file and shows its window. It returns 0 when the window was opened,
-// anything else when not (the reader or the slot rule has told the user).
-inline constexpr const char* kRecentFileOpenerCallback = "OpenRecentFile_callback";
+// commands give the entries their opener: it opens path into a new spectrum window as
+// File > Open > DAT file does, without a file dialog: takes a free slot (warning when none is
+// free), reads the file and shows its window. It returns 0 when the window was opened,
+// anything else when not (the reader or the slot rule has told the user). The shell sets it
+// when it registers its callbacks, before start-up builds the entries; until it is set an
+// entry reports the fault and opens nothing. resetRecentFiles() leaves it.
+using RecentFileOpener = int (*)(const std::string& path);
+void setRecentFileOpener(RecentFileOpener opener);
 
 // Forgets the entries, the menu bar and the list file chosen: the state before start-up. The menu items of
 // the entries are left to their menu bar.

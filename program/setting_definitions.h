@@ -5,9 +5,10 @@
 //
 // Each definition is the one place that says what a setting is: its name, its type, its start
 // value, its valid range, its meaning, where the program keeps it (a global of program/ or of
-// an options struct, or only the panel) and which control shows it. The numbers come from the
-// engines' named defaults (<subsystem>_options.h) and from the state headers where those hold
-// them, so each is written once.
+// an options struct, or only the panel) and which control shows it. Each start value is written
+// once: a number an engine's options (<subsystem>_options.h: a kDefault... constant or an
+// options struct's start value) or a state header already holds is taken from there by name;
+// a number nothing else holds (a value the panel alone keeps) is written here.
 //
 // Who uses them:
 // - loadSettingPanel() loads a panel and gives each defined control its start value and range
@@ -16,12 +17,14 @@
 //   for a defined key through admitSettingValue(), which clamps it, refuses it or reads it as
 //   the default, as the definition says.
 // - The tests check that every value-carrying control of those panels has a definition or is
-//   listed as a read-out.
+//   listed as a read-out, and that program state, reset, holds every definition's start value.
 //
 // User-interface thread only (loadSettingPanel); the table itself is constant.
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <variant>
 
 enum class SettingType {
     Int,    // a whole number (numeric control of int data, integer key)
@@ -38,6 +41,11 @@ enum class OutOfRange {
     Refuse,        // the value is not taken: the setting keeps the value it had
     ReadAsDefault, // the value is read as the definition's default
 };
+
+// The global of program state that keeps a setting (the one `storage` names), for the check
+// that the state starts at the definition's start value; none when the panel, a file or an
+// options struct alone holds the value.
+using SettingState = std::variant<std::monostate, int*, float*, double*, std::string*>;
 
 // The control that shows a setting; resource empty when no control does.
 struct SettingControl {
@@ -63,6 +71,7 @@ struct SettingDefinition {
     // Where the program keeps the value: a global (with its header), an options field, or
     // "the panel" when the commands read the control each time.
     std::string_view storage;
+    SettingState state;
     // The key of a settings file ("roroziri.ini: HIGHMASS"), empty when none.
     std::string_view fileKey;
     SettingControl control;
@@ -79,6 +88,11 @@ const SettingDefinition* findSettingOfControl(std::string_view resource, int pan
 // The definition of a key of a settings file, as fileKey holds it ("preference set: LINETHICK"),
 // nullptr when the key has none.
 const SettingDefinition* findSettingOfKey(std::string_view fileKey);
+
+// The start value of the setting that control of panel (of resource) shows, for a reader that
+// falls back on it when the control cannot be read; fallback when the control shows no defined
+// setting.
+double settingStartValue(std::string_view resource, int panel, int control, double fallback);
 
 // The value a reader keeps for value read for the setting: value itself inside the range (or
 // when the definition enforces none), otherwise clamped, the default, or nothing (refused: the

@@ -20,15 +20,10 @@
 
 namespace {
 
-// The opener of the recent-files entries (kRecentFileOpenerCallback): the file whose path
-// comes as callbackData into a new window, then the phasing commands, since a set of signals
-// read again may have opened a phasing set.
-int OpenRecentFile_callback(int /*panel*/, int /*control*/, int /*event*/, void* callbackData,
-                            int /*eventData1*/, int /*eventData2*/) {
-    const auto* path = static_cast<const std::string*>(callbackData);
-    if (path == nullptr)
-        return -1;
-    const int result = openRecentFileInNewWindow(*path);
+// The opener of the recent-files entries: the file into a new window, then the phasing
+// commands, since a set of signals read again may have opened a phasing set.
+int openRecentFile(const std::string& path) {
+    const int result = openRecentFileInNewWindow(path);
     updatePhasingCommands();
     return result;
 }
@@ -45,7 +40,7 @@ void registerShellCallbacks() {
     ui::registerControlCallback("CloseAbout", CloseAbout);
     ui::registerControlCallback("ProjectCode_callback", ProjectCode_callback);
     ui::registerMenuCallback("MenuCallback", MenuCallback);
-    ui::registerControlCallback(kRecentFileOpenerCallback, OpenRecentFile_callback);
+    setRecentFileOpener(openRecentFile);
     registerSpectrumWindowCallbacks();
 }
 

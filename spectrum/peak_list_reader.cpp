@@ -78,8 +78,17 @@ constexpr std::string_view kScanWindowText = " Center of Mass for the Assigned W
 constexpr std::string_view kDetectedText = "Data Detected at (seconds): ";
 
 struct Row {
-    double mz, height, abundance, resolvingPower, frequency;
+    double mz, height, abundance, resolvingPower, frequency, sn;
 };
+
+// The column header of a peak list whose rows end with the S/N: "... Frequency   S/N" (the
+// peak-list panel's files) or "... Frequency\t\tSN" (the batch's).
+bool snColumnHeader(std::string_view header) {
+    while (!header.empty() && std::isspace(static_cast<unsigned char>(header.back())))
+        header.remove_suffix(1);
+    return header.find("Frequency") != std::string_view::npos &&
+           (header.ends_with("S/N") || header.ends_with("SN"));
+}
 
 } // namespace
 
@@ -139,10 +148,12 @@ int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record, ReportSink& s
         if (n == 5)
             window = line.find(kWindowText) != std::string::npos;
     }
+    std::string header;
     if (window) {
-        file.readLine(line);
+        file.readLine(header);
         file.readLine(line);
     }
+    const bool snColumn = snColumnHeader(header);
 
     std::vector<Row> rows;
     while (static_cast<long>(rows.size()) < announced && file.readLine(line)) {
@@ -150,9 +161,9 @@ int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record, ReportSink& s
             break;
         if (line.size() < 6)
             continue;
-        double v[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
-        rowNumbers(line, v, 5);
-        rows.push_back(Row{v[0], v[1], v[2], v[3], v[4]});
+        double v[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        rowNumbers(line, v, snColumn ? 6 : 5);
+        rows.push_back(Row{v[0], v[1], v[2], v[3], v[4], v[5]});
     }
     // A file the reading stopped in (a line over the cap, a read error) is refused whole; one
     // without a count or a row is read as the empty list it gives, and said to hold no peaks.
@@ -183,10 +194,14 @@ int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record, ReportSink& s
         record.samples[5 * i + 4] = static_cast<float>(r.height);
         base = r.mz;
 
+        // Each value goes back into the field the list was written from, so that a list read
+        // back is the list saved: the m/z, the height (the relative abundance, which is also
+        // the stick's height and the abundance of the list), the S/N where the file has it.
         PeakRecord p;
         p.position = r.mz;
+        p.mz = r.mz;
         p.abundance = static_cast<float>(r.height);
-        p.relAbundance = static_cast<float>(r.abundance);
+        p.relAbundance = static_cast<float>(r.height);
         p.frequency = r.frequency;
         p.resolvingPower = static_cast<float>(r.resolvingPower);
         // A resolving power of 0 gives no width (rather than an infinite one).
@@ -194,8 +209,7 @@ int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record, ReportSink& s
         p.theoreticalMz = -1.0;
         p.calibrantFlag = 0;
         p.calibrantNumber = -1;
-        p.mz = 0.0;
-        p.sn = 0.0;
+        p.sn = r.sn;
         record.peaks[i] = p;
     }
     record.peakCount = static_cast<std::int32_t>(n);

@@ -39,12 +39,14 @@ std::string scanNameOfPeakList(const std::string& path);
 // the peak list of a zipped scan (peakListNameOfScan) and then names the file read. The
 // record gets the acquisition defaults (Set_Default_Parameters), domain 3 (x/y list),
 // 5n + 2 points in xData and samples for n rows read (n at most the announced count; no
-// rows give the two points of the range's ends), and n PeakRecords in peaks: position =
-// m/z, abundance = the height column, relAbundance = the abundance column, resolvingPower,
-// frequency, fwhm = m/z / resolving power (0 for a resolving power of 0), theoreticalMz
-// -1, calibrantNumber -1. A row is the blank-separated numbers m/z, height, abundance,
-// resolving power and frequency (a missing or unreadable number is 0; further columns are
-// ignored); lines shorter than 6 characters between rows are skipped. A line 1 without a
+// rows give the two points of the range's ends), and n PeakRecords in peaks: position and
+// mz = m/z, abundance and relAbundance = the height column (the relative abundance the list
+// was written with), resolvingPower, frequency, sn = the S/N column where the column header
+// (line 7, after the window line) ends with "S/N" or "SN", else 0, fwhm = m/z / resolving
+// power (0 for a resolving power of 0), theoreticalMz -1, calibrantNumber -1. A row is the
+// blank-separated numbers m/z, height, abundance, resolving power, frequency and S/N (a
+// missing or unreadable number is 0; further columns are ignored); lines shorter than 6
+// characters between rows are skipped. A line 1 without a
 // count or range gives count 0 and the range's ends 0; no line 1 gives the range 100 to
 // 1000. Returns 0, or -1 (record untouched) when the file cannot be opened or read under the
 // caps.

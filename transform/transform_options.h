@@ -184,8 +184,8 @@ struct PipelineOptions {
     int removeDc = 1;                                // "Zero DC Offset"
     Apodization apodization = Apodization::HalfHann; // "Apodization" (a half window, or none)
     int processMode = kPipelineAbsorption;           // "Process Control": kPipeline*
-    int truncations = 0;                             // "Truncations": halvings of the transient (>= 0)
-    int zeroFills = 1;                               // "Zerofills": doublings after the window (>= 0)
+    int truncations = kDefaultTruncateCount;         // "Truncations": halvings of the transient (>= 0)
+    int zeroFills = kDefaultZeroFillCount;           // "Zerofills": doublings after the window (>= 0)
     int excludeExcite = 0;                           // "Exclude Excite from Apod": passed to the half window
     int autoZeroData = 0;                            // "Auto Zero Data File"
     int autoZeroExcite = 0;                          // "Auto Zero Excite File"
@@ -231,12 +231,13 @@ inline constexpr int kPhaseByConstantSearch = 0; // "Constant Term Iteration"
 inline constexpr int kPhaseAnalytical120 = 1;    // analytical constant of the 120-degree cell
 inline constexpr int kPhaseAnalytical90 = 2;     // analytical constant of the 90-degree cell
 
-// The options of phaseTransientToAbsorption (absorption_phasing.h).
+// The options of phaseTransientToAbsorption (absorption_phasing.h); the defaults are those the
+// "Absorption Mode Controls" panel starts with.
 struct AbsorptionPhasingOptions {
     bool removeDc = true;                            // subtract the mean of the transient first
     Apodization apodization = Apodization::HalfHann; // a half window, or none
-    int zeroFills = 1;                               // doublings of the transient (0 none, >= 0)
-    int method = 0;                                  // kPhaseBy*/kPhaseAnalytical*
+    int zeroFills = kDefaultZeroFillCount;           // doublings of the transient (0 none, >= 0)
+    int method = kPhaseByConstantSearch;             // kPhaseBy*/kPhaseAnalytical*
     double harmonic = 1.0;                           // h: 1, or 3 at the third harmonic
     bool reversePolarity = false;                    // reverses the sign of the analytical constant
     bool rollInterpolation = true;
@@ -263,7 +264,8 @@ struct SimplePhasingOptions {
 
 // ---------------------------------------------------------------- phase seeker
 
-// The grid search of the Phase Seeker (phase_seeker.h), from the PHASESEEK panel.
+// The grid search of the Phase Seeker (phase_seeker.h), from the PHASESEEK panel; the defaults
+// are the panel's.
 struct PhaseSeekOptions {
     double lowerDelay = 0.0;         // "Lower Delay (ms)", in s here; either end may be the smaller
     double upperDelay = 0.0;         // "Upper Delay", s

@@ -25,12 +25,9 @@
 
 namespace {
 
-// Runs the action that a command subsystem registered under name for panel; nothing when
-// none is registered.
-void callNamedAction(const char* name, int panel) {
-    if (const ui::CtrlCallbackFn action = ui::findControlCallback(name))
-        action(panel, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
-}
+// The functions the commands above give for Apply (null: not given).
+SetElementsPreferencesFn gSetElementsPreferences = nullptr;
+ApplyPeaklistSettingsFn gApplyPeaklistSettings = nullptr;
 
 bool loaded(int panel) {
     return panel > 0;
@@ -217,7 +214,13 @@ void fillPetroAndPeaklistPages() {
 }
 
 void applyPeaklistToAnalyze() {
-    callNamedAction(kApplyPeaklistToAnalyzeCallback, 0);
+    if (gApplyPeaklistSettings != nullptr)
+        gApplyPeaklistSettings();
+}
+
+void setElementsPreferences(int calculatorPanel) {
+    if (gSetElementsPreferences != nullptr)
+        gSetElementsPreferences(calculatorPanel);
 }
 
 void setDropReaderRadios(int dropType) {
@@ -296,8 +299,8 @@ void applyPreferences() {
     gAutoLoad = ui::ctrlInt(gSettingsPrefPage, SETTINGS_DEFAULTLOAD);
     gAutoSave = ui::ctrlInt(gSettingsPrefPage, SETTINGS_AUTOSAVE);
     // 7. The calculators' element settings onto the Petro pages.
-    callNamedAction(kSetElementsPreferencesCallback, gFormulaPanel);
-    callNamedAction(kSetElementsPreferencesCallback, gFormulaSinglePanel);
+    setElementsPreferences(gFormulaPanel);
+    setElementsPreferences(gFormulaSinglePanel);
     // 8. Decimals.
     decimalsFromPage();
     applyPeaklistToAnalyze();
@@ -701,6 +704,14 @@ int Decimals_callback(int, int, int event, void*, int, int) {
     applyPeaklistToAnalyze();
     ApplyPrecisonToCalibrationTable();
     return 0;
+}
+
+void setElementsPreferencesFunction(SetElementsPreferencesFn fn) {
+    gSetElementsPreferences = fn;
+}
+
+void setApplyPeaklistSettingsFunction(ApplyPeaklistSettingsFn fn) {
+    gApplyPeaklistSettings = fn;
 }
 
 void registerPreferencesPanelCallbacks() {

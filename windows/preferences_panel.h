@@ -9,15 +9,18 @@
 // shown and leaves the variables. User-interface thread only.
 #include <string>
 
-// What the panel asks of the calculators and the peak-search panel, which belong to the
-// commands above the windows: they register control callbacks under these names, and the
-// panel calls them by name (one that is not registered is skipped).
-// Copies the element settings of the calculator given as panel (formula calculator panel or
-// single-formula calculator panel) onto its Petro page; a panel that is not loaded changes
-// nothing.
-inline constexpr const char* kSetElementsPreferencesCallback = "SetElementsPreferences_callback";
-// Copies the four decimals into the precision controls of the peak-search panel.
-inline constexpr const char* kApplyPeaklistToAnalyzeCallback = "ApplyPeaklistSettingsToAnalyzePanel_callback";
+// What Apply asks of the calculators and the peak-search panel, which belong to the commands
+// above the windows: those commands give the panel these functions when they register their
+// callbacks, and Apply skips one that was not given.
+// SetElementsPreferences (panel handle): copies the element settings of the calculator given as
+// panel (formula calculator panel or single-formula calculator panel) onto its Petro page; a
+// panel that is not loaded changes nothing.
+using SetElementsPreferencesFn = int (*)(int panel);
+void setElementsPreferencesFunction(SetElementsPreferencesFn fn);
+// ApplyPeaklistSettingsToAnalyzePanel (): copies the four decimals into the precision controls
+// of the peak-search panel.
+using ApplyPeaklistSettingsFn = void (*)();
+void setApplyPeaklistSettingsFunction(ApplyPeaklistSettingsFn fn);
 
 // ---------------------------------------------------------------- fills
 

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch/batch_file_work.h"
 #include "batch/batch_peak_list.h"
 #include "batch/batch_peaks.h"
 #include "batch/batch_run_summary.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/panels.h"
 #include "program/batch_state.h"
 #include "program/file_dialogs.h"
-#include "program/peaks_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
 
@@ -110,24 +110,16 @@ BatchPickOptions batchRunPickOptions(int panel, bool qfd) {
     return o;
 }
 
-BatchPickOptions batchPanelPickOptions(int snOption, int baselineOption, float peakThreshold) {
-    BatchPickOptions o;
-    o.searchStart = gPeakSearchStart;
-    o.searchEnd = gPeakSearchEnd;
-    o.peakThreshold = peakThreshold;
-    o.noiseThreshold = gPeakNoiseThreshold;
-    o.relative = gPeakRelative != 0;
-    o.minWidth = gPeakMinWidth;
-    o.snOption = snOption != 0;
-    o.baselineOption = baselineOption != 0;
-    const int panel = gBatchPanel;
-    if (!loaded(panel))
-        return o;
-    o.panelStart = doubleControl(panel, BATCH_FPSTART, 0.0);
-    o.panelEnd = doubleControl(panel, BATCH_FPEND, 0.0);
-    o.noiseWidth = doubleControl(panel, BATCH_NOISEWIDTH, o.noiseWidth);
-    readNotchWindows(o, panel, {BATCH_USEEXCLUDE, BATCH_EXC_TABLE, BATCH_EXC_NOTCHNUM},
-                     {BATCH_USEINCLUDE, BATCH_INC_TABLE, BATCH_INC_NOTCHNUM});
+double batchRunScale(int panel, int fileType) {
+    if (fileType == kFileTypeThermoRaw)
+        return loaded(gPeakSearchPanel) ? doubleControl(gPeakSearchPanel, ANALYZE_SCALE, 1.0) : 1.0;
+    return loaded(panel) ? doubleControl(panel, BATCH_SCALE, kDefaultBatchScale) : kDefaultBatchScale;
+}
+
+BatchPeakListOptions batchAutoCalListOptions(const BatchPickOptions& pick, float maxAbundance, bool qfd) {
+    BatchPeakListOptions o = batchPeakListOptions(pick, maxAbundance, 0, kDefaultBatchDecimals);
+    if (qfd)
+        o.rangeDecimals = 4;
     return o;
 }
 
@@ -166,18 +158,6 @@ void fillBatchPeakLists(int panel, const std::vector<BatchPeak>& peaks, double s
 
 namespace {
 
-BatchPeakListOptions listOptions(float maxAbundance, int scanIndex, int decimals, float peakThreshold) {
-    BatchPeakListOptions o;
-    o.searchStart = gPeakSearchStart;
-    o.searchEnd = gPeakSearchEnd;
-    o.noiseThreshold = gPeakNoiseThreshold;
-    o.peakThreshold = peakThreshold;
-    o.maxAbundance = maxAbundance;
-    o.decimals = decimals;
-    o.scanIndex = scanIndex;
-    return o;
-}
-
 int writeList(const std::string& listPath, const std::string& text, const std::string& dataPath) {
     std::string cause;
     if (writeBatchPeakList(listPath, text, dataPath, cause) == 0)
@@ -189,36 +169,29 @@ int writeList(const std::string& listPath, const std::string& text, const std::s
     return -1;
 }
 
-} // namespace
-
-BatchPickOptions qfdPanelPickOptions(float* peakThreshold) {
-    const int panel = gBatchQfdPanel;
-    if (!loaded(panel)) {
-        BatchPickOptions o;
-        o.searchStart = gPeakSearchStart;
-        o.searchEnd = gPeakSearchEnd;
-        o.minWidth = gPeakMinWidth;
-        return o;
-    }
-    const BatchPickOptions o = batchRunPickOptions(panel, true);
-    *peakThreshold = static_cast<float>(o.peakThreshold);
-    return o;
-}
-
 bool qfdPanelAutoCalibration() {
     return loaded(gBatchQfdPanel) && intControl(gBatchQfdPanel, BATCHQFD_AUTOCAL) != 0;
 }
 
-double batchPanelScale() {
-    return loaded(gBatchPanel) ? doubleControl(gBatchPanel, BATCH_SCALE, 1.0) : 1.0;
+// A run's pick of the record with pick (the work of a file, pickBatchPoints), then its lists
+// as the run's commit fills them: scaled by scale, reversed with auto-calibration.
+int pickPointsIntoLists(SpectrumRecord& record, float* maxAbundance, int peakListPanel,
+                        const BatchPickOptions& pick, bool autoCalibration, double scale) {
+    PopupSink sink;
+    const BatchPickResult result = pickBatchPoints(record, pick, autoCalibration, sink);
+    if (maxAbundance != nullptr)
+        *maxAbundance = static_cast<float>(result.maximum);
+    if (result.rangeRejected)
+        return 0;
+    fillBatchPeakLists(peakListPanel, result.peaks, scale, autoCalibration);
+    return static_cast<int>(result.peaks.size());
 }
 
-namespace {
-
-int savePlainList(const std::string& path, float maxAbundance, int scanIndex, int decimals,
-                  BatchExtraColumn column, float peakThreshold) {
-    return saveBatchPeakList(gBatchRecord, path,
-                             listOptions(maxAbundance, scanIndex, decimals, peakThreshold), column);
+// The pick options of the batch panel as a run takes them, with the peak threshold given.
+BatchPickOptions batchPanelPick(float peakThreshold) {
+    BatchPickOptions pick = batchRunPickOptions(gBatchPanel, false);
+    pick.peakThreshold = peakThreshold;
+    return pick;
 }
 
 } // namespace
@@ -271,43 +244,20 @@ std::vector<double> peakListApexPositions() {
 
 int BatchFindPeaks(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int snOption,
                    int baselineOption, int autoCalibration, float peakThreshold) {
-    const BatchPickOptions options = batchPanelPickOptions(snOption, baselineOption, peakThreshold);
-    const double scale = batchPanelScale();
-    PopupSink sink;
-    const BatchPickResult result = batchPickPeaks(record, options, sink);
-    if (maxAbundance != nullptr)
-        *maxAbundance = static_cast<float>(result.maximum);
-    if (result.rangeRejected) {
-        record.peaks = {};
-        return 0;
-    }
-    fillBatchPeakLists(peakListPanel, result.peaks, scale, autoCalibration != 0);
-    record.peaks = batchPeakRecords(result.peaks, autoCalibration != 0);
-    return static_cast<int>(result.peaks.size());
+    BatchPickOptions pick = batchPanelPick(peakThreshold);
+    pick.snOption = snOption != 0;
+    pick.baselineOption = baselineOption != 0;
+    return pickPointsIntoLists(record, maxAbundance, peakListPanel, pick, autoCalibration != 0,
+                               batchRunScale(gBatchPanel, kFileTypeNative));
 }
 
 int BatchFindPeaksProfile(SpectrumRecord& record, float* maxAbundance, int peakListPanel, float peakThreshold,
                           int autoCalibration) {
-    BatchProfilePickOptions options;
-    options.searchStart = gPeakSearchStart;
-    options.searchEnd = gPeakSearchEnd;
-    options.peakThreshold = peakThreshold;
-    options.noiseThreshold = gPeakNoiseThreshold;
-    options.relative = gPeakRelative != 0;
-    options.minWidth = gPeakMinWidth;
-    const double scale = loaded(gPeakSearchPanel) ? doubleControl(gPeakSearchPanel, ANALYZE_SCALE, 1.0) : 1.0;
-    const BatchPickResult result = batchPickProfilePeaks(record, options);
+    const BatchPickResult result =
+        pickBatchMassList(record, batchPanelPick(peakThreshold), autoCalibration != 0);
     if (maxAbundance != nullptr)
         *maxAbundance = static_cast<float>(result.maximum);
-    fillBatchPeakLists(peakListPanel, result.peaks, scale, false);
-    // Mass lists keep their m/z in the position field, calibrated or not.
-    record.peaks = batchPeakRecords(result.peaks, false);
-    if (autoCalibration != 0)
-        for (std::size_t k = 0; k < record.peaks.size(); ++k) {
-            record.peaks[k].theoreticalMz = -1.0;
-            record.peaks[k].calibrantFlag = 0;
-            record.peaks[k].calibrantNumber = -1;
-        }
+    fillBatchPeakLists(peakListPanel, result.peaks, batchRunScale(gBatchPanel, kFileTypeThermoRaw), false);
     if (loaded(peakListPanel))
         ui::displayPanel(peakListPanel);
     return static_cast<int>(result.peaks.size());
@@ -315,40 +265,31 @@ int BatchFindPeaksProfile(SpectrumRecord& record, float* maxAbundance, int peakL
 
 int SavePeakList(std::string path, float maxAbundance, int scanIndex, int decimals, int snColumn,
                  float peakThreshold) {
-    return savePlainList(path, maxAbundance, scanIndex, decimals,
-                         snColumn != 0 ? BatchExtraColumn::Sn : BatchExtraColumn::None, peakThreshold);
+    return saveBatchPeakList(
+        gBatchRecord, path,
+        batchPeakListOptions(batchPanelPick(peakThreshold), maxAbundance, scanIndex, decimals),
+        snColumn != 0 ? BatchExtraColumn::Sn : BatchExtraColumn::None);
 }
 
 int SavePeakListBaseline(std::string path, float maxAbundance, int scanIndex, int decimals,
                          int baselineColumn, float peakThreshold) {
-    return savePlainList(path, maxAbundance, scanIndex, decimals,
-                         baselineColumn != 0 ? BatchExtraColumn::Baseline : BatchExtraColumn::None,
-                         peakThreshold);
+    return saveBatchPeakList(
+        gBatchRecord, path,
+        batchPeakListOptions(batchPanelPick(peakThreshold), maxAbundance, scanIndex, decimals),
+        baselineColumn != 0 ? BatchExtraColumn::Baseline : BatchExtraColumn::None);
 }
 
 int SaveAutoCalPeakList(std::string& path, float maxAbundance, float peakThreshold) {
-    return saveBatchAutoCalPeakList(gBatchRecord, path,
-                                    listOptions(maxAbundance, 0, kDefaultBatchDecimals, peakThreshold),
-                                    gBatchPeakListPanel);
+    return saveBatchAutoCalPeakList(
+        gBatchRecord, path, batchAutoCalListOptions(batchPanelPick(peakThreshold), maxAbundance, false),
+        gBatchPeakListPanel);
 }
 
 int BatchFindPeaksQFD(SpectrumRecord& record, float* maxAbundance, int peakListPanel, int /*sigmaMode*/,
                       int /*slot*/) {
-    float threshold = 0.0F;
-    const BatchPickOptions options = qfdPanelPickOptions(&threshold);
-    const bool autoCalibration = qfdPanelAutoCalibration();
-    PopupSink sink;
-    const BatchPickResult result = batchPickPeaks(record, options, sink);
-    if (maxAbundance != nullptr)
-        *maxAbundance = static_cast<float>(result.maximum);
-    if (result.rangeRejected) {
-        record.peaks = {};
-        return 0;
-    }
     // The scaled abundance is the height itself.
-    fillBatchPeakLists(peakListPanel, result.peaks, 1.0, autoCalibration);
-    record.peaks = batchPeakRecords(result.peaks, autoCalibration);
-    return static_cast<int>(result.peaks.size());
+    return pickPointsIntoLists(record, maxAbundance, peakListPanel, batchRunPickOptions(gBatchQfdPanel, true),
+                               qfdPanelAutoCalibration(), 1.0);
 }
 
 std::string qfdPeakListPath(const std::string& path, int outputFolderFlag, const std::string& outputFolder) {
@@ -362,24 +303,15 @@ std::string qfdPeakListPath(const std::string& path, int outputFolderFlag, const
 
 int SaveQFDPeakList(const std::string& path, float maxAbundance, int scanIndex, int decimals,
                     int /*snColumn*/, int /*slot*/, int outputFolderFlag, const std::string& outputFolder) {
-    BatchPeakListOptions o =
-        listOptions(maxAbundance, scanIndex, decimals, static_cast<float>(gBatchQfdPeakThreshold));
-    o.noiseThreshold = gBatchQfdNoiseThreshold;
-    if (loaded(gBatchQfdPanel)) {
-        o.searchStart = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPSTART, o.searchStart));
-        o.searchEnd = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPEND, o.searchEnd));
-    }
-    return saveBatchQfdPeakList(gBatchQfdRecord, path, o, outputFolderFlag, outputFolder);
+    return saveBatchQfdPeakList(
+        gBatchQfdRecord, path,
+        batchPeakListOptions(batchRunPickOptions(gBatchQfdPanel, true), maxAbundance, scanIndex, decimals),
+        outputFolderFlag, outputFolder);
 }
 
 int SaveAutoCalPeakListQFD(std::string& path, float maxAbundance) {
-    BatchPeakListOptions o =
-        listOptions(maxAbundance, 0, kDefaultBatchDecimals, static_cast<float>(gBatchQfdPeakThreshold));
-    o.noiseThreshold = gBatchQfdNoiseThreshold;
-    o.rangeDecimals = 4;
-    if (loaded(gBatchQfdPanel)) {
-        o.searchStart = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPSTART, o.searchStart));
-        o.searchEnd = static_cast<float>(doubleControl(gBatchQfdPanel, BATCHQFD_FPEND, o.searchEnd));
-    }
-    return saveBatchAutoCalPeakList(gBatchQfdRecord, path, o, gBatchPeakListPanel);
+    return saveBatchAutoCalPeakList(
+        gBatchQfdRecord, path,
+        batchAutoCalListOptions(batchRunPickOptions(gBatchQfdPanel, true), maxAbundance, true),
+        gBatchPeakListPanel);
 }

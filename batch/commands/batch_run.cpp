@@ -534,21 +534,6 @@ bool awaitFileWork(RunWorkers& pool, int i, int count, MakeJob makeJob, const st
     return work.has_value();
 }
 
-// The peak-list options of a file of the run: the run's range and thresholds (the frequency
-// run's noise threshold as the panel holds it, its peak threshold in single precision).
-BatchPeakListOptions runListOptions(const BatchRunSettings& s, float maxAbundance, int scanIndex,
-                                    int decimals) {
-    BatchPeakListOptions o;
-    o.searchStart = s.pick.searchStart;
-    o.searchEnd = s.pick.searchEnd;
-    o.noiseThreshold = s.pick.noiseThreshold;
-    o.peakThreshold = static_cast<float>(s.pick.peakThreshold);
-    o.maxAbundance = maxAbundance;
-    o.decimals = decimals;
-    o.scanIndex = scanIndex;
-    return o;
-}
-
 // A file's job from the run's settings.
 BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
     BatchFileJob job;
@@ -571,7 +556,7 @@ BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
     // The plain peak list is the file's own: its worker writes it.
     if (!s.autoCalibration && s.peakMode != 0) {
         job.list.wanted = true;
-        job.list.options = runListOptions(s, 0.0F, 0, s.decimals);
+        job.list.options = batchPeakListOptions(s.pick, 0.0F, 0, s.decimals);
         if (s.frequencyRun) {
             job.list.path = qfdPeakListPath(path, s.outputFolder.empty() ? 0 : 1, s.outputFolder);
             if (job.list.path.empty())
@@ -672,6 +657,9 @@ struct RunContext {
     // list named into it, and how many lists.
     std::vector<std::pair<std::string, std::string>> unsyncedFolders;
     int unsyncedLists = 0;
+    // The last file the auto-calibration calibrated: its result and its trap-plate voltage,
+    // which the calibration panel shows when the run ends.
+    std::optional<std::pair<BatchAutoCalResult, double>> lastCalibration;
 
     explicit RunContext(const RunPanel& panel) : rp(panel) {}
     SpectrumRecord& record() const { return rp.qfd ? gBatchQfdRecord : gBatchRecord; }
@@ -683,11 +671,10 @@ void writeCalibratedOutputs(RunContext& c, const std::string& path, const BatchA
                             float maxAbundance) {
     status(c.rp.panel, c.rp.message, "Saving Calibrated Peaklist ... ...");
     std::string listName = path;
-    BatchPeakListOptions o = runListOptions(c.s, maxAbundance, 0, kDefaultBatchDecimals);
-    if (c.rp.qfd)
-        o.rangeDecimals = 4;
     os::clearWriteFailureCause();
-    if (saveBatchAutoCalPeakList(c.record(), listName, o, gBatchPeakListPanel) != 0) {
+    if (saveBatchAutoCalPeakList(c.record(), listName,
+                                 batchAutoCalListOptions(c.s.pick, maxAbundance, c.rp.qfd),
+                                 gBatchPeakListPanel) != 0) {
         c.tally.writeFailed(folderOf(path), listName);
         if (c.tally.stopped())
             return;
@@ -773,6 +760,7 @@ void autoCalibrateFile(RunContext& c, const std::string& path, float maxAbundanc
                 updateCalibrationQFD(cal, a, b);
             else
                 updateCalibration(record, cal, a, b);
+            c.lastCalibration.emplace(cal, record.trapVoltage);
             status(c.rp.panel, c.rp.message, "Apply Calibration ... ...");
             record.calType = 0;
             record.calA = cal.a;
@@ -875,7 +863,8 @@ void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, con
     const BatchExtraColumn column =
         batchListColumn(thermo, c.s.fileType == kFileTypeOdyssey, c.s.pick.baselineOption, c.s.pick.snOption);
     os::clearWriteFailureCause();
-    if (saveBatchPeakList(record, path, runListOptions(c.s, *picked, scanIndex, c.s.decimals), column) != 0)
+    if (saveBatchPeakList(record, path, batchPeakListOptions(c.s.pick, *picked, scanIndex, c.s.decimals),
+                          column) != 0)
         c.tally.writeFailed(folderOf(path), batchPeakListPath(path, record.fileType, scanIndex));
 }
 
@@ -897,7 +886,7 @@ void ProcessQFDData(RunContext& c, const std::string& path, const BatchFileOutco
         return;
     }
     os::clearWriteFailureCause();
-    if (saveBatchQfdPeakList(gBatchQfdRecord, path, runListOptions(c.s, *picked, 0, c.s.decimals),
+    if (saveBatchQfdPeakList(gBatchQfdRecord, path, batchPeakListOptions(c.s.pick, *picked, 0, c.s.decimals),
                              outputFolderFlag, c.s.outputFolder) != 0)
         c.tally.writeFailed(outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
                             fileNameOf(path) + " peak list");
@@ -1151,6 +1140,15 @@ int prepareOutputs(RunContext& c) {
     return 1;
 }
 
+// The end of an auto-calibrating run: the calibration panel shows the last file calibrated,
+// as the run's own table held it (the user's table took no part in the run).
+void showLastCalibration(const RunContext& c) {
+    if (!c.lastCalibration || !loaded(gCalibrationPanel))
+        return;
+    const auto& [cal, trapVoltage] = *c.lastCalibration;
+    showCalibrationResult(cal.rows, cal.inputMz, cal.a, cal.b, trapVoltage, cal.rms);
+}
+
 // Runs a prepared run: busy, quiet mode, the files, step 8.
 void runPrepared(RunContext& c) {
     gBatchRunning = 1;
@@ -1258,9 +1256,7 @@ BatchRunSettings readBatchSettings(int panel) {
     s.processing.apodization = apodizationFromChainValue(intOf(panel, BATCH_APODIZE));
     s.processing.baselineCorrect = intOf(panel, BATCH_BASELINE) != 0;
     s.pick = batchRunPickOptions(panel, false);
-    s.scale = s.fileType == kFileTypeThermoRaw
-                  ? (loaded(gPeakSearchPanel) ? doubleOf(gPeakSearchPanel, ANALYZE_SCALE) : 1.0)
-                  : doubleOf(panel, BATCH_SCALE);
+    s.scale = batchRunScale(panel, s.fileType);
     s.peakMode = intOf(panel, BATCH_FINDPEAKS) + intOf(panel, BATCH_FINDPEAKSIG);
     s.decimals = intOf(panel, BATCH_PRECISION);
     s.recalibrate = intOf(panel, BATCH_RECAL) != 0;
@@ -1337,6 +1333,7 @@ int StartBatch(int panel, int /*control*/, int event, void* /*callbackData*/, in
     }
     runPrepared(c);
     finishRun(c.rp, c.maxOn ? &c.maxTable : nullptr, c.s.stats ? &c.groups : nullptr, c.maxOptions, c.tally);
+    showLastCalibration(c);
     return 0;
 }
 
@@ -1358,9 +1355,6 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
     ui::setWaitCursor(true);
     c.s = readBatchQfdSettings(panel, outputFolder);
     c.files = batchFileList(panel);
-    // The frequency run's peak lists print the panel's two thresholds.
-    gBatchQfdNoiseThreshold = c.s.pick.noiseThreshold;
-    gBatchQfdPeakThreshold = c.s.pick.peakThreshold;
 
     const int prepared = prepareOutputs(c);
     if (prepared != 1) {
@@ -1373,6 +1367,7 @@ int StartBatchQFD(int panel, int /*control*/, int event, void* /*callbackData*/,
         ui::setCtrlVal(panel, BATCHQFD_FPEND, c.s.pick.searchEnd);
     }
     finishRun(c.rp, nullptr, nullptr, BatchMaxTableOptions{}, c.tally);
+    showLastCalibration(c);
     return 0;
 }
 

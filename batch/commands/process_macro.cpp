@@ -106,9 +106,7 @@ void noiseReferenceOnly(SpectrumRecord& record, const RoadOptions& options, std:
 // The Kendrick settings of the peak list (a fresh one: the search loads it anew) and the
 // series search settings of the Kendrick panel, the open one or a fresh one.
 void readKendrickSettings(RoadOptions& options) {
-    options.kendrick.tolerancePpm = ui::ctrlDouble(gPeakList2Panel, PEAKLIST2_KENFIT);
-    options.kendrick.upperFraction = ui::ctrlDouble(gPeakList2Panel, PEAKLIST2_ABUNHI) / 100.0;
-    options.kendrick.lowerFraction = ui::ctrlDouble(gPeakList2Panel, PEAKLIST2_ABUNLO) / 100.0;
+    options.kendrick = kendrickSettingsOfPanel(gPeakList2Panel);
     RoadQuickCalibrationOptions& quick = options.quickCalibration;
     const bool open = gKendrickPanel > 0;
     const int kendrick = open ? gKendrickPanel : loadSettingPanel(0, "roroziri.uir", KENDRICK);

@@ -9,11 +9,11 @@
 #include "deconv/commands/charge_commands.h"
 #include "deconv/commands/graph_marks.h"
 #include "deconv/spectrum_statistics.h"
+#include "peaks/commands/commands.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graph.h"
-#include "platform/ui/menus.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/status_codes.h"
 #include "program/deconv_state.h"
@@ -145,7 +145,7 @@ void stdDevAndAverage(int panel) {
     }
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, s->mean + k * s->sd);
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, s->mean + 0.7 * k * s->sd);
-    ui::callMenuCallback(gMainMenuBar, PARENTMENU_ANALYZE_OPTIONS, 0);
+    peakSearchOptionsCommand();
 }
 
 void SpectrumCallback(int, int menuItem, void*, int panel) {

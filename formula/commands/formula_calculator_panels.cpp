@@ -14,6 +14,7 @@
 #include "formula/commands/petro_commands.h"
 #include "formula/commands/series_assignment_commands.h"
 #include "formula/kendrick.h"
+#include "peaks/commands/peak_list.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
@@ -332,6 +333,9 @@ int petroTableHeight(int rows) {
 int formulacal_callback(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    // The calculator works on the analysis of the Kendrick panel's peak list.
+    if (!makePeakListOfPanelCurrent(gKendrickPanel))
+        return 0;
     if (loaded(gFormulaPanel))
         ui::discardPanel(gFormulaPanel);
     gFormulaPanel = loadSettingPanel(0, "Formula Calculator.uir", MOLECAL);
@@ -639,10 +643,8 @@ int CheckFormulaCallback2(int, int, int event, void*, int, int) {
 }
 
 void registerFormulaCalculatorPanelCallbacks() {
-    // Apply of the preferences panel copies the calculators' element settings by name.
-    ui::registerControlCallback(kSetElementsPreferencesCallback, [](int panel, int, int, void*, int, int) {
-        return SetElementsPreferences(panel);
-    });
+    // Apply of the preferences panel copies the calculators' element settings.
+    setElementsPreferencesFunction(SetElementsPreferences);
     ui::registerControlCallback("formulacal_callback", formulacal_callback);
     ui::registerControlCallback("set_charge", set_charge);
     ui::registerControlCallback("set_charge2", set_charge2);

@@ -12,6 +12,7 @@
 #include "formula/commands/formula_calculator_commands.h"
 #include "formula/kendrick.h"
 #include "peaks/commands/calibration_table.h"
+#include "peaks/commands/peak_list.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/trace.h"
@@ -244,20 +245,6 @@ void loadPetroPanel() {
         ui::setTabPageVisible(gPetroPanel, PETRO_TAB, i, false);
 }
 
-KendrickSettings settingsOfPanel(int panel) {
-    KendrickSettings settings;
-    auto read = [&settings](int p, int fit, int high, int low) {
-        settings.tolerancePpm = ui::ctrlDouble(p, fit);
-        settings.upperFraction = ui::ctrlDouble(p, high) / 100.0;
-        settings.lowerFraction = ui::ctrlDouble(p, low) / 100.0;
-    };
-    if (panel > 0 && panel == gPeakList2Panel)
-        read(panel, PEAKLIST2_KENFIT, PEAKLIST2_ABUNHI, PEAKLIST2_ABUNLO);
-    else if (panel > 0 && panel == gCalibrationPanel)
-        read(panel, CALIBRATE_KENFIT, CALIBRATE_ABUNHI, CALIBRATE_ABUNLO);
-    return settings;
-}
-
 // ---------------------------------------------------------------- the table and the list
 
 template <typename T, typename Get>
@@ -472,6 +459,20 @@ int quickCalibrateSeries(int panel) {
 
 } // namespace
 
+KendrickSettings kendrickSettingsOfPanel(int panel) {
+    KendrickSettings settings;
+    auto read = [&settings](int p, int fit, int high, int low) {
+        settings.tolerancePpm = ui::ctrlDouble(p, fit);
+        settings.upperFraction = ui::ctrlDouble(p, high) / 100.0;
+        settings.lowerFraction = ui::ctrlDouble(p, low) / 100.0;
+    };
+    if (panel > 0 && panel == gPeakList2Panel)
+        read(panel, PEAKLIST2_KENFIT, PEAKLIST2_ABUNHI, PEAKLIST2_ABUNLO);
+    else if (panel > 0 && panel == gCalibrationPanel)
+        read(panel, CALIBRATE_KENFIT, CALIBRATE_ABUNHI, CALIBRATE_ABUNLO);
+    return settings;
+}
+
 int openQuickCalibrationCalculator(int panel) {
     if (gFormulaSinglePanel > 0)
         ui::discardPanel(gFormulaSinglePanel);
@@ -572,8 +573,10 @@ void openKendrickPanels(SpectrumRecord& record) {
     } else {
         ui::clearListCtrl(gKendrickPanel, KENDRICK_NUMBER);
     }
-    if (gKendrickPanel > 0)
+    if (gKendrickPanel > 0) {
         placeKendrickPanel(record);
+        notePeakListOfPanel(gKendrickPanel); // its rows name peaks of the current list
+    }
 
     loadPetroPanel();
     if (gPeakList2Panel > 0)
@@ -608,7 +611,7 @@ int KendrickCalculate(int peakCount, SpectrumRecord& record, int display, int pa
                       int& oddCount, int& evenCount, int /*grow*/) {
     ui::setWaitCursor(true);
     const int decimals = mzDecimals();
-    const KendrickSettings settings = settingsOfPanel(panel);
+    const KendrickSettings settings = kendrickSettingsOfPanel(panel);
     openKendrickPanels(record);
 
     // Blocks, growth, sort and series tables, installed only when all of it succeeded.
@@ -683,6 +686,9 @@ int KendrickCallback(int panel, int control, int event, void* /*callbackData*/, 
         return control == PETRO_KILL_LABEL ? labelsOff(panel, PETRO_KILL_LABEL, PETRO_LABEL) : 0;
     if (control == KENDRICK_NUMBER)
         return listEvent(panel, control, event, eventData1, eventData2);
+    // The buttons act on the peak list whose analysis the panel shows.
+    if (control != KENDRICK_CLOSE && !makePeakListOfPanelCurrent(gKendrickPanel))
+        return 0;
     return runKendrickButton(panel, control);
 }
 

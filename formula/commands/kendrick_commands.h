@@ -32,6 +32,12 @@ extern int gProcessedPage; // PROCESSED
 
 // ---------------------------------------------------------------- the series state
 
+// The Kendrick settings of the panel a Kendrick analysis runs from: the peak list PEAKLIST2
+// (KENFIT, ABUNHI, ABUNLO, the percentages divided by 100) or the calibration panel
+// (CALIBRATE's three); KendrickSettings' own for any other panel. The one place a panel's
+// Kendrick settings are read.
+KendrickSettings kendrickSettingsOfPanel(int panel);
+
 // runKendrickAnalysis (formula/kendrick.h) keeping its series tables and counts in the
 // series globals of program/formula_state.h; the ranking of the series assignment
 // (gKendrickRanking) is dropped, as it indexed the blocks just replaced. Returns 0, or -1

@@ -421,6 +421,9 @@ int GoToSelectedPeak_Callback(int panel, int control, int event, void* /*callbac
                               int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT || control != CALIBRATE_GOTO)
         return 0;
+    // The numbers of the table name peaks of the list that filled it.
+    if (!makePeakListOfPanelCurrent(panel))
+        return 0;
     const int row = activeRow(panel);
     const SpectrumRecord* record = currentSpectrumRecord();
     if (row == 0 || record == nullptr || gPeakList2Panel <= 0)
@@ -486,9 +489,9 @@ int ABRecalculate_callback(int panel, int control, int event, void* /*callbackDa
                            int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    if (panel == gPeakList2Panel)
-        makePeakListWindowCurrent();
     ui::setCtrlVal(panel, control, 0);
+    if (!makePeakListCurrent(panel))
+        return 0;
     const SpectrumRecord* record = currentSpectrumRecord();
     if (record == nullptr)
         return 0;

@@ -74,6 +74,7 @@ void showTableValues(const std::vector<CalibrationRow>& rows, const SpectrumReco
     }
     ui::displayPanel(gCalibrationPanel);
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, points);
+    notePeakListOfPanel(gCalibrationPanel); // its numbers name peaks of the current list
 }
 
 // The table rows of the checked peaks of record (those the record holds), marking each as
@@ -160,19 +161,21 @@ void writeCalibrationRows(int panel, int table, const std::vector<CalibrationRow
 
 // ---------------------------------------------------------------- reference-mass files
 
-int OpenCalFile(int& count, std::vector<double>& masses, int room) {
+int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath, bool tellEmpty) {
     std::string path;
     const int status = FileSelectPopupinThread(path, "Choose calibration reference file to use", "*.ref",
                                                "*.*", ui::VAL_LOAD_BUTTON);
     if (status != ui::VAL_EXISTING_FILE_SELECTED || path.empty())
         return -1;
-    if (readReferenceMassesTold(path, room, masses) != 0)
+    if (readReferenceMassesTold(path, room, masses, tellEmpty) != 0)
         return -1;
     count = static_cast<int>(masses.size());
+    if (chosenPath != nullptr)
+        *chosenPath = path;
     return 1;
 }
 
-int readReferenceMassesTold(const std::string& path, int room, std::vector<double>& masses) {
+int readReferenceMassesTold(const std::string& path, int room, std::vector<double>& masses, bool tellEmpty) {
     masses.clear();
     ReferenceMasses read;
     if (readReferenceMassFile(path, room, read) != 0) {
@@ -184,7 +187,7 @@ int readReferenceMassesTold(const std::string& path, int room, std::vector<doubl
                          os::formatC("Only the first %i masses of the file were read; %i were left out.",
                                      static_cast<int>(read.masses.size()), read.leftOut));
     // A file without a mass is read as such, and said to be so.
-    if (read.masses.empty())
+    if (read.masses.empty() && tellEmpty)
         ui::messagePopup(kReferenceFileNoteTitle, noReferenceMassesText(path));
     masses = std::move(read.masses);
     return 0;
@@ -202,7 +205,9 @@ int MatchTheo_toMeasured(int count, const std::vector<double>& masses) {
     for (int j = 0; j < rows; ++j) {
         const double position = peakColumnValue(PEAKLIST_MZ, j);
         double mz = std::numeric_limits<double>::quiet_NaN();
-        if (!std::isnan(position))
+        if (const std::optional<double> own = readListPeakMz(*record, j))
+            mz = *own;
+        else if (!std::isnan(position))
             Pt_tomass(&position, &mz, 1, *record);
         candidates[static_cast<std::size_t>(j)] = mz;
     }
@@ -211,6 +216,35 @@ int MatchTheo_toMeasured(int count, const std::vector<double>& masses) {
     for (int row : matchReferenceMasses(used, candidates, gAutoCalMassErrorLimit, gAutoCalUnits))
         if (row >= 0)
             ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, row, true);
+    return 1;
+}
+
+int autoCalibratePeakList(int panel, SpectrumRecord& record) {
+    int listed = 0;
+    ui::getNumListItems(panel, PEAKLIST2_NUMBER, listed);
+    for (int i = 0; i < listed; ++i)
+        ui::checkListItem(panel, PEAKLIST2_NUMBER, i, false);
+    int count = 0;
+    std::vector<double> masses;
+    std::string path;
+    // A file without a mass is told below, with the matches it gave.
+    if (OpenCalFile(count, masses, kAutoCalibrateRoom, &path, false) < 0)
+        return -1;
+    MatchTheo_toMeasured(count, masses);
+    // Too few matches say why, instead of the manual Calibrate's "Must check at least 2".
+    std::vector<int> matched = checkedRows(panel);
+    const int held = peaksHeld(record);
+    std::erase_if(matched, [held](int i) { return i >= held; });
+    if (std::ssize(matched) < kAutoCalibrationMinimumPeaks) {
+        ui::messagePopup(kAutoCalibrationShortTitle,
+                         autoCalibrationShortText(path, count, gAutoCalMassErrorLimit, gAutoCalUnits,
+                                                  static_cast<int>(matched.size())));
+        return 0;
+    }
+    int tableRows = 0;
+    if (FillCalTable(panel, tableRows, 0, 1) != 1)
+        return 0;
+    AssignTheor_toCalPanel(count, masses, tableRows, record);
     return 1;
 }
 
@@ -236,7 +270,10 @@ int FillCalTable(int panel, int& count, int theoryFromMeasured, int replace) {
         row.number = i + 1;
         row.frequency = peakColumnValue(PEAKLIST_FREQUENCY, i);
         const double position = peakColumnValue(PEAKLIST_MZ, i);
-        Pt_tomass(&position, &row.measured, 1, *record);
+        if (const std::optional<double> own = readListPeakMz(*record, i))
+            row.measured = *own;
+        else
+            Pt_tomass(&position, &row.measured, 1, *record);
         row.errorPpm = 0.0;
         row.scaledAbundance = peakColumnValue(PEAKLIST_SCALED_ABUNDANCE, i);
         row.relativeAbundance = row.scaledAbundance * 100.0 / reference;
@@ -283,6 +320,21 @@ void showCalibrationRows(const std::vector<CalibrationRow>& rows, const Spectrum
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, record.trapVoltage);
     ui::displayPanel(gCalibrationPanel);
     ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, static_cast<int>(rows.size()));
+    notePeakListOfPanel(gCalibrationPanel);
+}
+
+void showCalibrationResult(const std::vector<CalibrationRow>& rows, double inputMz, double a, double b,
+                           double trapVoltage, double rms) {
+    writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, rows);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_INPUT, inputMz);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, a);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_BTERM, b);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_B, a * kTeslaPerCalA);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_TRAPS, trapVoltage);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_RMS, rms);
+    ui::setCtrlVal(gCalibrationPanel, CALIBRATE_POINTS, static_cast<int>(rows.size()));
+    forgetPeakListOfPanel(gCalibrationPanel);
+    ui::displayPanel(gCalibrationPanel);
 }
 
 int FillCalTable44(int /*panel*/, int& count, int useTheoretical, int /*spare*/, SpectrumRecord& record) {

@@ -30,22 +30,44 @@ void writeCalibrationRow(int panel, int table, int row, const CalibrationRow& va
 void showCalibrationRows(const std::vector<CalibrationRow>& rows, const SpectrumRecord& record,
                          double inputMz);
 
+// A calibration made on a file no window shows (the last file a batch auto-calibration
+// calibrated) left on the calibration panel: its rows (calibrated m/z and ppm errors), the
+// terms A and B with the magnetic field, the trap-plate voltage, the RMS, CALIBRATE_INPUT
+// inputMz and CALIBRATE_POINTS the row count; the panel shown. The rows name peaks of no list
+// on screen.
+void showCalibrationResult(const std::vector<CalibrationRow>& rows, double inputMz, double a, double b,
+                           double trapVoltage, double rms);
+
 // Asks for a reference-mass file ("Choose calibration reference file to use") and reads
 // its masses into masses (at most room) with readReferenceMassesTold. 1, or -1: nothing
-// chosen (no message) or the file not read.
-int OpenCalFile(int& count, std::vector<double>& masses, int room);
+// chosen (no message) or the file not read. chosenPath, when given, receives the path of the
+// file read; tellEmpty false leaves a file without a mass to the caller's own message.
+int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath = nullptr,
+                bool tellEmpty = true);
 
 // Reads the masses of the reference-mass file path into masses (at most room) and tells the
 // user what there is to tell: a file that is not read ("Calibration error" /
 // referenceFileRefusalText: "Could not open calibration data file", the file and the cause;
 // -1, no masses), masses beyond room (how many were left out), and a file in which no line
-// held a mass ("Calibration file" / noReferenceMassesText; 0 with no masses). 0 otherwise.
-int readReferenceMassesTold(const std::string& path, int room, std::vector<double>& masses);
+// held a mass ("Calibration file" / noReferenceMassesText, unless tellEmpty is false: the
+// caller tells it; 0 with no masses). 0 otherwise.
+int readReferenceMassesTold(const std::string& path, int room, std::vector<double>& masses,
+                            bool tellEmpty = true);
 
 // Checks, for each reference mass, the row of PEAKLIST2_NUMBER whose peak (PEAKLIST_MZ
 // position through the current record's calibration) lies nearest within the match
 // tolerance. Returns 1.
 int MatchTheo_toMeasured(int count, const std::vector<double>& masses);
+
+// Auto calibrate of the peak list panel (the current list) on record, the current record:
+// every row unchecked, a reference-mass file read (OpenCalFile, room for 260 masses), the
+// row nearest to each mass within the tolerance checked (MatchTheo_toMeasured), then the
+// table filled from them (FillCalTable, no theoretical m/z) and the masses assigned
+// (AssignTheor_toCalPanel). With fewer than kAutoCalibrationMinimumPeaks rows matched, the
+// message kAutoCalibrationShortTitle / autoCalibrationShortText (the file, the tolerance
+// and the rows matched) and the table unchanged. 1 calibrated, 0 too few matches, -1 no
+// file read.
+int autoCalibratePeakList(int panel, SpectrumRecord& record);
 
 // Fills the calibration table from the checked rows of PEAKLIST2_NUMBER of panel, values
 // from the hidden peak columns; replace 0 appends. 1, or -1 after "Operator Error" with

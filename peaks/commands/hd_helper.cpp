@@ -66,6 +66,7 @@ void HDHelp(int rowCount, const SpectrumRecord& record) {
     gHdHelperPanel = ui::loadPanel(0, "roroziri.uir", HDHELPER);
     if (gHdHelperPanel <= 0)
         return;
+    notePeakListOfPanel(gHdHelperPanel); // its rows are the current list's
     const double scale = peakListScaleFactor();
     const int rows = std::min(rowCount, columnRows());
     double previous = 0.0;
@@ -75,7 +76,9 @@ void HDHelp(int rowCount, const SpectrumRecord& record) {
         const int row = r - 1;
         const double column = columnValue(PEAKLIST_MZ, row);
         // A vendor RAW spectrum's column holds the m/z itself; others hold the data point.
-        const double mz = record.fileType == kFileTypeThermoRaw ? column : SPt_tomass(column, record);
+        const double mz = record.fileType == kFileTypeThermoRaw
+                              ? column
+                              : readListPeakMz(record, row).value_or(SPt_tomass(column, record));
         const double difference = r == 1 ? 0.0 : mz - previous;
         previous = mz;
         const double abundance = columnValue(PEAKLIST_ABUNDANCE, row);
@@ -132,6 +135,8 @@ void HDHelp_Delete(int panel, SpectrumRecord& record) {
 int HDHelpCallback(int panel, int control, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT)
         return 0;
+    if (control != HDHELPER_CLOSE && !makePeakListOfPanelCurrent(panel))
+        return 0;
     switch (control) {
     case HDHELPER_CLOSE:
         ui::discardPanel(panel);
@@ -154,10 +159,11 @@ int HDHelpCallback(int panel, int control, int event, void*, int, int) {
 int HDPanelCallback(int panel, int event, void*, int, int) {
     if (event != ui::EVENT_CLOSE)
         return 0;
+    const bool ownList = makePeakListOfPanelCurrent(panel);
     ui::discardPanel(panel);
     if (panel == gHdHelperPanel)
         gHdHelperPanel = 0;
-    if (gPeakList2Panel > 0)
+    if (ownList && gPeakList2Panel > 0)
         Update_Peaklist2(gPeakList2Panel, gCurrentSlot);
     return 0;
 }

@@ -13,9 +13,11 @@
 #include "platform/ui/callbacks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/events.h"
+#include "platform/ui/model.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "program/file_dialogs.h"
+#include "program/peak_list_state.h"
 #include "program/peaks_state.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
@@ -111,6 +113,12 @@ float referenceMaximum() {
 
 SpectrumRecord* currentSpectrumRecord() {
     return currentOpenRecord();
+}
+
+std::optional<double> readListPeakMz(const SpectrumRecord& record, int row) {
+    if (record.fileType != kFileTypePeakList || row < 0 || row >= peaksHeld(record))
+        return std::nullopt;
+    return record.peaks[static_cast<std::size_t>(row)].mz;
 }
 
 PeakListFileFormat peakListFormatFromPanels(const SpectrumRecord& record) {
@@ -217,7 +225,102 @@ void saveCurrentPeakListAs(bool withSn) {
     savePeakList(path, *record, withSn);
 }
 
+namespace {
+
+bool loaded(int panel) {
+    return panel > 0 && ui::findPanel(panel) != nullptr;
+}
+
+// The slot of the open spectrum window whose panel is window, -1 when none is open.
+int slotOfWindow(int window) {
+    if (window <= 0)
+        return -1;
+    for (int i = 0; i < kSpectrumSlotCount; ++i) {
+        const SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
+        if (slot.inUse != 0 && slot.panel == window)
+            return i;
+    }
+    return -1;
+}
+
+void makeSlotCurrent(int slot) {
+    gCurrentSlot = slot;
+    gCurrentRecord = &gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum;
+}
+
+// The window the current list was noted for, 0 when it was loaded without a note.
+int currentListWindow() {
+    return gPeakListWindowList == gPeakList2Panel ? gPeakListWindow : 0;
+}
+
+// The slot whose record holds the peaks of a list of window: that window's, or the current
+// slot for a list loaded without a note; -1 when there is none.
+int slotOfListWindow(int window) {
+    if (window > 0)
+        return slotOfWindow(window);
+    return currentOpenRecord() != nullptr ? gCurrentSlot : -1;
+}
+
+// Keeps the current list as a kept list while it stays on screen: its panels, its window
+// and the peaks of that window's record with the fields of their pick. Nothing when no
+// list is loaded.
+void keepCurrentList() {
+    if (!loaded(gPeakList2Panel))
+        return;
+    KeptPeakList kept;
+    kept.list2Panel = gPeakList2Panel;
+    kept.listPanel = loaded(gPeakListPanel) ? gPeakListPanel : 0;
+    kept.window = currentListWindow();
+    const int slot = slotOfListWindow(kept.window);
+    if (slot >= 0) {
+        const SpectrumRecord& r = gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum;
+        kept.peaks = r.peaks.clone();
+        kept.peakCount = r.peakCount;
+        kept.pickStartMz = r.pickStartMz;
+        kept.pickEndMz = r.pickEndMz;
+        kept.pickPeakThreshold = r.pickPeakThreshold;
+        kept.pickNoiseThreshold = r.pickNoiseThreshold;
+        kept.pickFirstIndex = r.pickFirstIndex;
+        kept.pickLastIndex = r.pickLastIndex;
+    }
+    gKeptPeakLists.push_back(std::move(kept));
+}
+
+// The kept list (its entry) whose PEAKLIST2 is list2Panel, or the end.
+std::vector<KeptPeakList>::iterator keptList(int list2Panel) {
+    return std::find_if(gKeptPeakLists.begin(), gKeptPeakLists.end(),
+                        [list2Panel](const KeptPeakList& k) { return k.list2Panel == list2Panel; });
+}
+
+bool refuseClosedWindow() {
+    ui::messagePopup(kOperatorError, kNoSpectrumChosen);
+    return false;
+}
+
+// The peaks and the fields of their pick back in the record of the list's window, and the
+// list's panels the current ones.
+void installKeptList(KeptPeakList kept, int slot) {
+    SpectrumRecord& r = gSpectrumSlots[static_cast<std::size_t>(slot)].spectrum;
+    r.peaks = std::move(kept.peaks);
+    r.peakCount = kept.peakCount;
+    r.pickStartMz = kept.pickStartMz;
+    r.pickEndMz = kept.pickEndMz;
+    r.pickPeakThreshold = kept.pickPeakThreshold;
+    r.pickNoiseThreshold = kept.pickNoiseThreshold;
+    r.pickFirstIndex = kept.pickFirstIndex;
+    r.pickLastIndex = kept.pickLastIndex;
+    gPeakList2Panel = kept.list2Panel;
+    gPeakListPanel = kept.listPanel;
+    gPeakListWindow = kept.window;
+    gPeakListWindowList = kept.list2Panel;
+    makeSlotCurrent(slot);
+}
+
+} // namespace
+
 void loadPeakListPanelPair() {
+    // A list that stays on screen keeps its own peaks for its buttons.
+    keepCurrentList();
     gPeakListPanel = ui::loadPanel(0, "roroziri.uir", PEAKLIST);
     gPeakList2Panel = loadSettingPanel(0, "roroziri.uir", PEAKLIST2);
     notePeakListWindow();
@@ -231,17 +334,63 @@ void notePeakListWindow() {
     gPeakListWindowList = gPeakList2Panel;
 }
 
-void makePeakListWindowCurrent() {
-    if (gPeakListWindow <= 0 || gPeakListWindowList != gPeakList2Panel)
-        return;
-    for (int i = 0; i < kSpectrumSlotCount; ++i) {
-        SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(i)];
-        if (slot.inUse && slot.panel == gPeakListWindow) {
-            gCurrentSlot = i;
-            gCurrentRecord = &slot.spectrum;
-            return;
-        }
+bool makePeakListWindowCurrent() {
+    const int window = currentListWindow();
+    if (window <= 0)
+        return true;
+    const int slot = slotOfWindow(window);
+    if (slot < 0)
+        return refuseClosedWindow();
+    makeSlotCurrent(slot);
+    return true;
+}
+
+bool makePeakListCurrent(int list2Panel) {
+    if (list2Panel == gPeakList2Panel)
+        return makePeakListWindowCurrent();
+    const auto found = keptList(list2Panel);
+    if (found == gKeptPeakLists.end())
+        return true; // a list loaded without a search: the current spectrum's
+    const int slot = slotOfListWindow(found->window);
+    if (slot < 0)
+        return refuseClosedWindow();
+    KeptPeakList kept = std::move(*found);
+    gKeptPeakLists.erase(found);
+    keepCurrentList();
+    installKeptList(std::move(kept), slot);
+    return true;
+}
+
+void closeKeptPeakList(int list2Panel) {
+    const auto found = keptList(list2Panel);
+    if (found != gKeptPeakLists.end()) {
+        if (loaded(found->listPanel))
+            ui::discardPanel(found->listPanel);
+        gKeptPeakLists.erase(found);
     }
+    if (loaded(list2Panel))
+        ui::discardPanel(list2Panel);
+}
+
+void forgetPeakListOfPanel(int panel) {
+    std::erase_if(gPanelPeakLists, [panel](const PanelPeakList& p) { return p.panel == panel; });
+}
+
+void notePeakListOfPanel(int panel) {
+    if (panel <= 0)
+        return;
+    // Panels closed since (each HD helper is a new one) are forgotten too.
+    std::erase_if(gPanelPeakLists,
+                  [panel](const PanelPeakList& p) { return p.panel == panel || !loaded(p.panel); });
+    gPanelPeakLists.push_back(PanelPeakList{panel, gPeakList2Panel});
+}
+
+bool makePeakListOfPanelCurrent(int panel) {
+    const auto noted = std::find_if(gPanelPeakLists.begin(), gPanelPeakLists.end(),
+                                    [panel](const PanelPeakList& p) { return p.panel == panel; });
+    if (noted == gPanelPeakLists.end() || !loaded(noted->list2Panel))
+        return true; // no list noted, or it was closed: the current list's
+    return makePeakListCurrent(noted->list2Panel);
 }
 
 namespace {
@@ -304,6 +453,55 @@ void traceRegions(const SpectrumRecord& record, int regionCount, int walkTerms) 
     }
 }
 
+// The lists kept on screen for the window of slot: the other lists of its spectrum.
+std::vector<KeptPeakList*> keptListsOfSlot(int slot) {
+    std::vector<KeptPeakList*> lists;
+    const SpectrumRecord* record = slotRecord(slot);
+    const int window = record != nullptr ? gSpectrumSlots[static_cast<std::size_t>(slot)].panel : 0;
+    if (window > 0)
+        for (KeptPeakList& k : gKeptPeakLists)
+            if (k.window == window)
+                lists.push_back(&k);
+    return lists;
+}
+
+int peaksHeld(const sig::Array<PeakRecord>& peaks, int count) {
+    return std::clamp<int>(count, 0, static_cast<int>(peaks.size()));
+}
+
+// The m/z of the first count peaks after a calibration of record.
+void recalibratePeaks(const SpectrumRecord& record, sig::Array<PeakRecord>& peaks, int count, double calA,
+                      double calB, int regionCount, int walkTerms) {
+    const int n = peaksHeld(peaks, count);
+    for (int i = 0; i < n; ++i) {
+        PeakRecord& p = peaks[static_cast<std::size_t>(i)];
+        double mz = p.mz;
+        if (recalibratedMz(record, calA, calB, regionCount, walkTerms, kRecordTolerances, p.frequency, mz))
+            p.mz = mz;
+    }
+}
+
+// The rows of PEAKLIST2_NUMBER of list2Panel from the first count peaks, whose calibrant
+// marks are cleared.
+void listPeakRows(int list2Panel, sig::Array<PeakRecord>& peaks, int count) {
+    ui::clearListCtrl(list2Panel, PEAKLIST2_NUMBER);
+    const int mz = peakListMzDecimals();
+    const int frequency = peakListFrequencyDecimals();
+    const int abundance = peakListAbundanceDecimals();
+    const double scale = peakListScaleFactor();
+    const int n = peaksHeld(peaks, count);
+    for (int i = 0; i < n; ++i) {
+        PeakRecord& p = peaks[static_cast<std::size_t>(i)];
+        p.theoreticalMz = -1.0;
+        p.calibrantFlag = 0;
+        p.calibrantNumber = -1;
+        ui::insertListItem(list2Panel, PEAKLIST2_NUMBER, -1,
+                           peakRowText(i + 1, p.mz, mz, p.frequency, frequency, p.relAbundance, abundance,
+                                       scale * p.abundance, abundance, p.resolvingPower, p.sn),
+                           ui::Value(i + 1));
+    }
+}
+
 } // namespace
 
 void Update_PeaklistNew(double calA, double calB, int regionCount, int walkTerms, int slot) {
@@ -311,13 +509,10 @@ void Update_PeaklistNew(double calA, double calB, int regionCount, int walkTerms
     if (record == nullptr)
         return;
     traceRegions(*record, regionCount, walkTerms);
-    const int n = peaksHeld(*record);
-    for (int i = 0; i < n; ++i) {
-        PeakRecord& p = record->peaks[static_cast<std::size_t>(i)];
-        double mz = p.mz;
-        if (recalibratedMz(*record, calA, calB, regionCount, walkTerms, kRecordTolerances, p.frequency, mz))
-            p.mz = mz;
-    }
+    recalibratePeaks(*record, record->peaks, record->peakCount, calA, calB, regionCount, walkTerms);
+    // The other lists of the spectrum follow its calibration too.
+    for (KeptPeakList* kept : keptListsOfSlot(slot))
+        recalibratePeaks(*record, kept->peaks, kept->peakCount, calA, calB, regionCount, walkTerms);
 }
 
 void Update_Peaklist(double calA, double calB, int regionCount, int walkTerms, int slot) {
@@ -344,23 +539,11 @@ void Update_Peaklist2New(int panel, int slot) {
     if (record == nullptr)
         return;
     ui::hidePanel(panel);
-    ui::clearListCtrl(gPeakList2Panel, PEAKLIST2_NUMBER);
-    const int mz = peakListMzDecimals();
-    const int frequency = peakListFrequencyDecimals();
-    const int abundance = peakListAbundanceDecimals();
-    const double scale = peakListScaleFactor();
-    const int n = peaksHeld(*record);
-    for (int i = 0; i < n; ++i) {
-        PeakRecord& p = record->peaks[static_cast<std::size_t>(i)];
-        p.theoreticalMz = -1.0;
-        p.calibrantFlag = 0;
-        p.calibrantNumber = -1;
-        ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
-                           peakRowText(i + 1, p.mz, mz, p.frequency, frequency, p.relAbundance, abundance,
-                                       scale * p.abundance, abundance, p.resolvingPower, p.sn),
-                           ui::Value(i + 1));
-    }
+    listPeakRows(gPeakList2Panel, record->peaks, record->peakCount);
     ui::displayPanel(panel);
+    for (KeptPeakList* kept : keptListsOfSlot(slot))
+        if (loaded(kept->list2Panel))
+            listPeakRows(kept->list2Panel, kept->peaks, kept->peakCount);
 }
 
 void Update_Peaklist2(int panel, int slot) {

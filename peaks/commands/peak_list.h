@@ -8,6 +8,7 @@
 // companion: seven list controls that hold the peak columns (label text and exact double
 // value per item), row i of each standing for peak record i. The refreshes rebuild the
 // visible list after a calibration or after peaks were deleted.
+#include <optional>
 #include <string>
 
 #include "peaks/peak_list_file.h"
@@ -33,15 +34,42 @@ float referenceMaximum();
 // The record of the current slot, or null when none is current.
 SpectrumRecord* currentSpectrumRecord();
 
+// A list read back from a peak-list file holds in its PEAKLIST_MZ column the m/z rounded
+// down, not a data point: the m/z of its peak row is that peak's own. The m/z of peak row of
+// such a list of record; nothing for any other list (whose column the calibration converts).
+std::optional<double> readListPeakMz(const SpectrumRecord& record, int row);
+
 // Notes the current window as the one whose peaks the PEAKLIST2 panel now loaded lists.
 void notePeakListWindow();
 // Loads fresh PEAKLIST and PEAKLIST2 panels into gPeakListPanel and gPeakList2Panel for the
-// current window's peaks (notePeakListWindow); the list's close box acts as its Exit.
+// current window's peaks (notePeakListWindow); the list's close box acts as its Exit. A list
+// still on screen stays there as a kept list with its own peaks (program/peak_list_state.h).
 void loadPeakListPanelPair();
-// Makes the window whose peaks the list shows the current one, so that the list's buttons act
-// on it and not on another window made current since; nothing when that window is closed or
-// the list was loaded without a note.
-void makePeakListWindowCurrent();
+// Makes the window whose peaks the current list shows the current one, so that the list's
+// buttons act on it and not on another window made current since. True, also for a list
+// loaded without a note (the current window's); false, after "Operator Error" / "No
+// Spectrum Chosen", when that window has been closed.
+bool makePeakListWindowCurrent();
+
+// Each "Peaks Found" list acts on its own rows. Makes the list whose PEAKLIST2 is list2Panel
+// the current peak list before one of its commands: a kept list becomes gPeakList2Panel and
+// gPeakListPanel again, its peaks and the fields of their pick back in its window's record,
+// while the list that was current is kept in its place with its own; the list's window
+// becomes the current one (makePeakListWindowCurrent). False, after "Operator Error" / "No
+// Spectrum Chosen", when that window has been closed. A list that no search loaded acts on
+// the current spectrum.
+bool makePeakListCurrent(int list2Panel);
+// The Exit of a kept list: its two panels discarded, the list forgotten (any other panel is
+// just discarded).
+void closeKeptPeakList(int list2Panel);
+// Panels whose rows name peaks of one list (the Kendrick panel, the HD helper, the
+// calibration table): notes that panel now shows rows of the current list, and makes that
+// list current before a command of panel (makePeakListCurrent; true when panel notes no list
+// or its list has been closed).
+void notePeakListOfPanel(int panel);
+bool makePeakListOfPanelCurrent(int panel);
+// Panel shows rows of no list on screen.
+void forgetPeakListOfPanel(int panel);
 
 // Decimals of the peak lists: the options panel's (ANALYZE_PRECISIONMZ, ...), the
 // preferences' when the panel is not loaded.

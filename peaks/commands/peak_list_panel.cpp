@@ -23,10 +23,12 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
     // first Find Peaks runs before its own search) closes itself alone: the current list's
     // panels are not its own.
     if (control == PEAKLIST2_CLOSE && panel != gPeakList2Panel) {
-        ui::discardPanel(panel);
+        closeKeptPeakList(panel);
         return 0;
     }
-    makePeakListWindowCurrent();
+    // Every other command acts on this list's own rows and peaks.
+    if (!makePeakListCurrent(panel))
+        return 0;
     switch (control) {
     case PEAKLIST2_CLOSE:
         closePeakListPanels();
@@ -49,19 +51,11 @@ int PeakList2Callback(int panel, int control, int event, void* /*callbackData*/,
         SpectrumRecord* record = currentSpectrumRecord();
         if (record == nullptr)
             return 0;
-        int rows = 0;
-        ui::getNumListItems(gPeakList2Panel, PEAKLIST2_NUMBER, rows);
-        for (int i = 0; i < rows; ++i)
-            ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, i, false);
-        int count = 0;
-        std::vector<double> masses;
-        if (OpenCalFile(count, masses, kAutoCalibrateRoom) < 0)
+        const int calibrated = autoCalibratePeakList(panel, *record);
+        if (calibrated < 0)
             return -1;
-        MatchTheo_toMeasured(count, masses);
-        int tableRows = 0;
-        FillCalTable(panel, tableRows, 0, 1);
-        AssignTheor_toCalPanel(count, masses, tableRows, *record);
-        enableRecalButtons(true);
+        if (calibrated > 0)
+            enableRecalButtons(true);
         return 0;
     }
     case PEAKLIST2_KENDRICK:

@@ -205,7 +205,10 @@ int RedrawPeaklist_callback(int panel, int control, int event, void* /*callbackD
                             int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    makePeakListWindowCurrent();
+    if (!makePeakListCurrent(panel)) {
+        ui::setCtrlVal(panel, control, 0);
+        return 0;
+    }
     ui::clearListCtrl(panel, PEAKLIST2_NUMBER);
     ui::processDrawEvents();
     ui::delay(1.0);

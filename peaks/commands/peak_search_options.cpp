@@ -17,6 +17,7 @@
 #include "program/popup_sink.h"
 #include "program/preference_files.h"
 #include "program/program_handles.h"
+#include "program/setting_definitions.h"
 #include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"
 #include "windows/panel_placement.h"
@@ -228,10 +229,15 @@ int takeFindPeaksSettings(int panel) {
     gPeakSearchBySn = 0;
     takePeakSearchSettings(panel);
     gPeakSearchRangeChosen = 1;
-    const int mzDecimals = readIntControl(panel, ANALYZE_PRECISIONMZ, 5);
-    const int frequencyDecimals = readIntControl(panel, ANALYZE_PRECISIONFREQ, 5);
-    const int errorDecimals = readIntControl(panel, ANALYZE_PRECISIONERR, 5);
-    const int abundanceDecimals = readIntControl(panel, ANALYZE_PRECISIONABUN, 5);
+    // A control that cannot be read counts with its start value.
+    auto decimals = [panel](int control) {
+        return readIntControl(panel, control,
+                              static_cast<int>(settingStartValue("roroziri.uir", ANALYZE, control, 0.0)));
+    };
+    const int mzDecimals = decimals(ANALYZE_PRECISIONMZ);
+    const int frequencyDecimals = decimals(ANALYZE_PRECISIONFREQ);
+    const int errorDecimals = decimals(ANALYZE_PRECISIONERR);
+    const int abundanceDecimals = decimals(ANALYZE_PRECISIONABUN);
     setCalibrationPrecisions(frequencyDecimals, mzDecimals, errorDecimals, abundanceDecimals);
     return checkExcludeNotches(panel) != 0 ? -1 : 0;
 }

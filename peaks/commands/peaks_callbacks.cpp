@@ -26,11 +26,9 @@ void registerPeaksCallbacks() {
     ui::registerControlCallback("SigNoise_callback", SigNoise_callback);
     ui::registerControlCallback("IncludeTable_callback", IncludeTable_callback);
     ui::registerControlCallback("ExcludeTable_callback", ExcludeTable_callback);
-    // Apply of the preferences panel reaches the peak-search panel's precision controls by name.
-    ui::registerControlCallback(kApplyPeaklistToAnalyzeCallback, [](int, int, int, void*, int, int) {
-        ApplyPeaklistSettingsToAnalyzePanel();
-        return 0;
-    });
+    // Apply of the preferences panel copies the decimals into the peak-search panel's
+    // precision controls.
+    setApplyPeaklistSettingsFunction(ApplyPeaklistSettingsToAnalyzePanel);
     registerCalibrationCallbacks();
     registerWalkingCalibrationCallbacks();
     registerProfilePeakCallbacks();

@@ -100,8 +100,10 @@ void recordThresholdSearch(SpectrumRecord& record, const ThresholdSearchOptions&
                            const ThresholdSearchResult& result) {
     record.pickStartMz = options.startMz;
     record.pickEndMz = options.endMz;
-    record.pickPeakThreshold = result.peakThreshold;
-    record.pickNoiseThreshold = result.noiseThreshold;
+    // A relative search's thresholds in sample units would be those of its first region only.
+    const bool fromNoise = options.bySn || (options.snFullWidth && !result.givenNoise);
+    record.pickPeakThreshold = fromNoise ? result.peakThreshold : options.peakThreshold;
+    record.pickNoiseThreshold = fromNoise ? result.noiseThreshold : options.noiseThreshold;
 }
 
 void loadPeakListPanels() {

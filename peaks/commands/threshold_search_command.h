@@ -18,8 +18,11 @@
 // program is marked busy meanwhile. No setting changes. slot is not used.
 int FindPeaksReborn(SpectrumRecord& record, int listPanel, int list2Panel, int slot);
 
-// Stores in the record's pick fields the range of options and the thresholds the search
-// reported in result (in sample units), as those of the record's last pick.
+// Stores in the record's pick fields the range of options and the thresholds of the search, as
+// those of the record's last pick: an abundance search's own thresholds as the user set them
+// (absolute, or percent of each region's maximum: the same for every region); where the noise
+// set the thresholds (an S/N search, or an abundance search over the noise of each whole
+// region) those the search reported in result, in sample units.
 void recordThresholdSearch(SpectrumRecord& record, const ThresholdSearchOptions& options,
                            const ThresholdSearchResult& result);
 

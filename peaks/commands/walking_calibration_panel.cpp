@@ -67,15 +67,8 @@ void checkRow(int panel, int list, int row) {
 
 } // namespace
 
-int WalkingCalibrationRecall_callback(int /*panel*/, int /*control*/, int /*event*/, void* callbackData,
-                                      int /*eventData1*/, int /*eventData2*/) {
-    if (const auto* record = static_cast<const SpectrumRecord*>(callbackData))
-        FillWalkingCalibrationRecallPanel(*record, 0);
-    return 0;
-}
-
 void registerWalkingCalibrationCallbacks() {
-    ui::registerControlCallback(kWalkingCalibrationRecallCallback, WalkingCalibrationRecall_callback);
+    setWalkingCalibrationRecallPanel(FillWalkingCalibrationRecallPanel);
     ui::registerControlCallback("WalkingCalMatchCallback", WalkingCalMatchCallback);
     ui::registerControlCallback("SaveWalkingCalasCSV_callback", SaveWalkingCalasCSV_callback);
     ui::registerPanelCallback("WalkingCalTable_callback", WalkingCalTable_callback);
@@ -158,8 +151,8 @@ int WalkingCalMatchCallback(int panel, int /*control*/, int event, void* /*callb
                             int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT)
         return 0;
-    if (panel == gPeakList2Panel)
-        makePeakListWindowCurrent();
+    if (!makePeakListCurrent(panel))
+        return 0;
 
     ui::deleteTableRows(gCalibrationPanel, CALIBRATE_TABLE, 1, -1);
     uncheckAll(gPeakListPanel, PEAKLIST_NUMBER);
@@ -189,6 +182,7 @@ int WalkingCalMatchCallback(int panel, int /*control*/, int event, void* /*callb
     }
 
     writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, match.rows);
+    notePeakListOfPanel(gCalibrationPanel);
 
     const int peaks = peaksHeld(*record);
     for (int q = 0; q < k; ++q) {

@@ -6,7 +6,8 @@
 #include "spectrum/spectrum_record.h"
 
 // Binds the callbacks of the recall panel, Walking Cal Match, the walking CSV and the
-// step-calibration viewer by name.
+// step-calibration viewer by name, and gives the data-file writers the recall panel
+// (setWalkingCalibrationRecallPanel).
 void registerWalkingCalibrationCallbacks();
 
 // Rewrites the calibration table with points rows from the record's regions. Returns 0.
@@ -16,11 +17,6 @@ int PushCalibrationArrayToCalTableNew(SpectrumRecord record, int panel, int tabl
 // (Re)loads and shows WALKCAL for the record's regions (walkRegionCountCopy of them);
 // the matched-points count is visible only when showMatches is not 0. Returns 0.
 int FillWalkingCalibrationRecallPanel(SpectrumRecord record, int showMatches);
-// Registered under kWalkingCalibrationRecallCallback (spectrum/commands/frequency_file_commands.h)
-// for the data-file writers: FillWalkingCalibrationRecallPanel(record, 0) for the record given
-// as callbackData (a const SpectrumRecord*; none: nothing). Returns 0.
-int WalkingCalibrationRecall_callback(int panel, int control, int event, void* callbackData, int eventData1,
-                                      int eventData2);
 int WalkingCalTable_callback(int panel, int event, void* callbackData, int eventData1, int eventData2);
 int WalkingCalMatchCallback(int panel, int control, int event, void* callbackData, int eventData1,
                             int eventData2);

@@ -32,14 +32,15 @@ protected:
         setRecentFilesMenuBar(bar_);
         opened_.clear();
         openResult_ = 0;
-        // The opener as the commands register it by name, recording what it opens.
-        ui::registerControlCallback(kRecentFileOpenerCallback, [](int, int, int, void* path, int, int) {
-            opened_.push_back(*static_cast<const std::string*>(path));
+        // The opener as the commands set it, recording what it opens.
+        setRecentFileOpener([](const std::string& path) {
+            opened_.push_back(path);
             return openResult_;
         });
     }
 
     void TearDown() override {
+        setRecentFileOpener(nullptr);
         ui::clearCallbackRegistry();
         SettingsTest::TearDown();
     }

@@ -5,6 +5,8 @@
 // as a read-out; the readers put file values through the definitions.
 #include "program/setting_definitions.h"
 
+#include "program/preference_files.h"
+#include "program/program_state.h"
 #include "program/tests/settings_test_env.h"
 
 #include "panels/Formula Calculator.h"
@@ -30,10 +32,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -491,6 +496,62 @@ TEST_F(SettingDefinitions, ApplyingTheDefinitionsRestoresEveryStartValueAndRange
             }
         }
         ui::discardPanel(panel);
+    }
+}
+
+// Program state starts where the definitions do: whatever the settings held, resetProgramState()
+// (what start-up and every test fixture call) gives each setting kept in program state its
+// definition's start value, in the state's own precision. With the resource check above, a start
+// value changed in the definition, in its named constant or in the state's reset alone fails.
+TEST(SettingState, ResetProgramStateGivesEverySettingItsStartValue) {
+    // The start value of a definition in the type of the global that keeps it.
+    auto startValue = [](const SettingDefinition& d, auto* global) {
+        using T = std::remove_pointer_t<decltype(global)>;
+        if constexpr (std::is_same_v<T, std::string>)
+            return std::string(d.defaultText);
+        else if constexpr (std::is_same_v<T, int>)
+            return static_cast<int>(std::lround(d.defaultValue));
+        else
+            return static_cast<T>(d.defaultValue);
+    };
+    for (const SettingDefinition& d : settingDefinitions()) {
+        std::visit(
+            [&](auto global) {
+                if constexpr (!std::is_same_v<decltype(global), std::monostate>) {
+                    if constexpr (std::is_same_v<decltype(global), std::string*>)
+                        *global = startValue(d, global) + " changed";
+                    else
+                        *global = startValue(d, global) + 7;
+                }
+            },
+            d.state);
+    }
+    gElementLimits2.carbonMax += 7;
+    resetProgramState();
+    int linked = 0;
+    for (const SettingDefinition& d : settingDefinitions()) {
+        std::visit(
+            [&](auto global) {
+                if constexpr (!std::is_same_v<decltype(global), std::monostate>) {
+                    EXPECT_EQ(*global, startValue(d, global)) << d.name;
+                    ++linked;
+                }
+            },
+            d.state);
+    }
+    // The keys of the element limits name set 1; set 2 starts as set 1 does.
+    EXPECT_EQ(gElementLimits2, gElementLimits1);
+    EXPECT_GT(linked, 60);
+}
+
+// A definition whose value program state keeps (its storage names a global of program/) is
+// linked to that global, so that the check above reaches every one.
+TEST(SettingState, EveryStoredSettingIsLinkedToItsGlobal) {
+    for (const SettingDefinition& d : settingDefinitions()) {
+        const std::string_view storage = d.storage;
+        const bool global = (storage.size() > 1 && storage[0] == 'g' && std::isupper(storage[1]) != 0) ||
+                            storage.starts_with("ElementLimitSet::");
+        EXPECT_EQ(global, !std::holds_alternative<std::monostate>(d.state)) << d.name << ": " << storage;
     }
 }
 

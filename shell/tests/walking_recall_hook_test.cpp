@@ -32,8 +32,8 @@ protected:
 TEST_F(WalkingRecallHookTest, WritingAWalkingBlockShowsTheRecallPanel) {
     const std::string path = root_ + "/run.wcd";
 
-    // Before the program's callbacks are registered no recall panel is shown.
-    ui::clearCallbackRegistry();
+    // Before the peak commands have given the writers the recall panel none is shown.
+    setWalkingCalibrationRecallPanel(nullptr);
     ASSERT_EQ(StoreWalkingCalibration(twoRegionRecord(), path), 0);
     EXPECT_LE(gWalkCalPanel, 0);
 

@@ -12,11 +12,13 @@
 #include "platform/os/paths.h"
 #include "platform/os/trace.h"
 #include "platform/ui/callbacks.h"
-#include "platform/ui/events.h"
 #include "platform/ui/popups.h"
 #include "program/file_dialogs.h"
 
 namespace {
+
+// The recall panel's filler the peak commands gave (null: none).
+WalkingCalibrationRecallFn gWalkingCalibrationRecall = nullptr;
 
 bool currentSlotInUse() {
     return gCurrentSlot >= 0 && gCurrentSlot < kSpectrumSlotCount &&
@@ -58,9 +60,13 @@ int StoreQFDFileRephase(const SpectrumRecord& record, const std::string& outputP
     return writeVersion10QfdFile(record, outputPath, gPhasingMode);
 }
 
+void setWalkingCalibrationRecallPanel(WalkingCalibrationRecallFn fn) {
+    gWalkingCalibrationRecall = fn;
+}
+
 void showWalkingCalibrationRecallPanel(const SpectrumRecord& record) {
-    if (const ui::CtrlCallbackFn show = ui::findControlCallback(kWalkingCalibrationRecallCallback))
-        show(0, 0, ui::EVENT_COMMIT, const_cast<SpectrumRecord*>(&record), 0, 0);
+    if (gWalkingCalibrationRecall != nullptr)
+        gWalkingCalibrationRecall(record, 0);
 }
 
 int StoreWalkingCalibration(const SpectrumRecord& record, const std::string& path) {

@@ -47,10 +47,12 @@ int PrephaseFrequency_callback3();
 void registerFrequencyFileCallbacks();
 
 // The walking-calibration recall panel belongs to the peak commands, above these ones: they
-// register under this name a control callback that shows the panel for the record given as
-// callbackData (a const SpectrumRecord*).
-inline constexpr const char* kWalkingCalibrationRecallCallback = "WalkingCalibrationRecall_callback";
+// give the writers FillWalkingCalibrationRecallPanel (record by value, showMatches), which
+// (re)loads and shows the panel for the record's regions, when they register their callbacks.
+using WalkingCalibrationRecallFn = int (*)(SpectrumRecord record, int showMatches);
+void setWalkingCalibrationRecallPanel(WalkingCalibrationRecallFn fn);
 
-// Shows the recall panel for a record whose walking block is about to be written, through
-// the callback registered under kWalkingCalibrationRecallCallback (nothing while none is).
+// Shows the recall panel for a record whose walking block is about to be written (a copy of
+// the record, no matched-points count), through the function the peak commands gave (nothing
+// while none is given).
 void showWalkingCalibrationRecallPanel(const SpectrumRecord& record);

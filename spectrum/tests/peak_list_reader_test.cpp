@@ -80,17 +80,35 @@ TEST_F(PeakListReader, StickSpectrumRisesThroughEveryPoint) {
     const PeakRecord& p = r.peaks[0];
     EXPECT_DOUBLE_EQ(p.position, 250.0);
     EXPECT_DOUBLE_EQ(p.abundance, 40.0);
-    EXPECT_DOUBLE_EQ(p.relAbundance, 4000.0);
+    EXPECT_DOUBLE_EQ(p.relAbundance, 40.0); // the relative abundance the list was written with
     EXPECT_DOUBLE_EQ(p.resolvingPower, 100000.0);
     EXPECT_DOUBLE_EQ(p.frequency, 500000.0);
     EXPECT_DOUBLE_EQ(p.fwhm, static_cast<float>(250.0 / 100000.0));
     EXPECT_EQ(p.theoreticalMz, -1.0);
     EXPECT_EQ(p.calibrantFlag, 0);
     EXPECT_EQ(p.calibrantNumber, -1);
-    EXPECT_EQ(p.mz, 0.0);
-    EXPECT_EQ(p.sn, 0.0);
+    EXPECT_DOUBLE_EQ(p.mz, 250.0);
+    EXPECT_EQ(p.sn, 0.0); // the list has no S/N column
     // A resolving power of 0 gives no width instead of an infinite one.
     EXPECT_EQ(r.peaks[1].fwhm, 0.0);
+}
+
+TEST_F(PeakListReader, TheSnColumnIsReadWhereTheHeaderNamesIt) {
+    // The batch's list with its S/N column or its baseline column after the frequency.
+    struct Case {
+        const char* header;
+        double sn;
+    };
+    for (const Case c : {Case{"Frequency\t\tSN", 42.125}, Case{"Frequency\t\tBaseline", 0.0}}) {
+        std::string text = batchPeakList({{250.0, 40.0, 4000.0, 100000, 500000.0}}, 200.0, 300.0);
+        text.replace(text.find("Frequency"), 9, c.header);
+        text.insert(text.rfind('\n'), "     42.125");
+        const SpectrumRecord r = readList(file("sn.pks", text));
+        ASSERT_EQ(r.peakCount, 1) << c.header;
+        EXPECT_DOUBLE_EQ(r.peaks[0].mz, 250.0) << c.header;
+        EXPECT_DOUBLE_EQ(r.peaks[0].frequency, 500000.0) << c.header;
+        EXPECT_EQ(r.peaks[0].sn, c.sn) << c.header;
+    }
 }
 
 TEST_F(PeakListReader, ReadsTheLayoutOfFixedColumnsWithoutWindowLine) {
@@ -110,8 +128,9 @@ TEST_F(PeakListReader, ReadsTheLayoutOfFixedColumnsWithoutWindowLine) {
     EXPECT_DOUBLE_EQ(r.xData[0], 499.0);
     EXPECT_DOUBLE_EQ(r.xData[6], 601.0);
     EXPECT_DOUBLE_EQ(r.peaks[0].position, 523.25);
+    EXPECT_DOUBLE_EQ(r.peaks[0].mz, 523.25);
     EXPECT_DOUBLE_EQ(r.peaks[0].abundance, 77.5);
-    EXPECT_DOUBLE_EQ(r.peaks[0].relAbundance, 1234.5);
+    EXPECT_DOUBLE_EQ(r.peaks[0].relAbundance, 77.5);
     EXPECT_DOUBLE_EQ(r.peaks[0].resolvingPower, 80000.0);
     EXPECT_DOUBLE_EQ(r.peaks[0].frequency, 271000.5);
 }

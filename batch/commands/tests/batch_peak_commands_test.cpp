@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_file_work.h"
 #include "batch/commands/batch_panels.h"
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/c_locale.h"
@@ -27,11 +28,19 @@ protected:
         loadListPanels();
         gBatchPanel = ui::loadPanel(0, "batch.uir", BATCH);
         ASSERT_GT(gBatchPanel, 0);
-        gPeakSearchStart = 350.0f;
-        gPeakSearchEnd = 950.0f;
-        gPeakNoiseThreshold = 40.0f;
-        gPeakRelative = 0;
-        gPeakMinWidth = 3.0f;
+        // The pick a run takes from its panel: 350 .. 950 m/z, absolute thresholds, noise 40.
+        ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 350.0);
+        ui::setCtrlVal(gBatchPanel, BATCH_FPEND, 950.0);
+        ui::setCtrlVal(gBatchPanel, BATCH_FPNOISETHRESD, 40.0);
+        ui::setCtrlVal(gBatchPanel, BATCH_FPRELATIVE, 0);
+        ui::setCtrlVal(gBatchPanel, BATCH_FPMINWIDTH, 3);
+        // The interactive peak search's settings, which no batch step reads: a pick with them
+        // would find nothing.
+        gPeakSearchStart = 600.0f;
+        gPeakSearchEnd = 700.0f;
+        gPeakNoiseThreshold = 1.0e6f;
+        gPeakRelative = 1;
+        gPeakMinWidth = 1000.0f;
         folder = ::testing::TempDir() + "batch_peak_commands_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                  std::to_string(::getpid());
@@ -47,6 +56,20 @@ protected:
         return peaks_test::syntheticSpectrum(
             65536, 10.0, 1.0, {{405.0, 6.0, 300.0}, {500.0, 6.0, 200.0}, {800.0, 8.0, 400.0}}, 9);
     }
+    // A mass list of 4000 points from 500 m/z in steps of 0.01 with one line at 520 m/z.
+    static SpectrumRecord massList() {
+        const int n = 4000;
+        SpectrumRecord r = peaks_test::smallSpectrum(std::vector<float>(n, 1.0f));
+        r.domain = kDomainMassList;
+        r.xData = sig::DoubleArray::zeros(n);
+        for (int i = 0; i < n; ++i) {
+            const double x = 500.0 + 0.01 * i;
+            r.xData[static_cast<std::size_t>(i)] = x;
+            r.samples[static_cast<std::size_t>(i)] =
+                static_cast<float>(1.0 + 100.0 * std::exp(-std::pow((x - 520.0) / 0.02, 2)));
+        }
+        return r;
+    }
     // Exclude notches [400, 410] and [700, 710] between 300 and 900.
     void excludeNotches() {
         ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 300.0);
@@ -61,8 +84,8 @@ protected:
         ui::setTableCellVal(gBatchPanel, BATCH_EXC_TABLE, 2, 2, 710.0);
     }
     void expectSearchRangeKept() {
-        EXPECT_EQ(gPeakSearchStart, 350.0f);
-        EXPECT_EQ(gPeakSearchEnd, 950.0f);
+        EXPECT_EQ(gPeakSearchStart, 600.0f);
+        EXPECT_EQ(gPeakSearchEnd, 700.0f);
     }
 
     std::string folder;
@@ -94,6 +117,61 @@ TEST_F(BatchPeakCommands, ExcludeWindowsFillThePeakListInTheOrderFound) {
     expectSearchRangeKept();
 }
 
+// BatchFindPeaks is a run's pick of one file: the options a Process takes from the panel and
+// the peaks the run's work on the file gives, mass lists (Thermo scans) alike.
+TEST_F(BatchPeakCommands, TheNamedPickersPickAsTheRunsWorkOnAFile) {
+    excludeNotches();
+    ui::setCtrlVal(gBatchPanel, BATCH_FPTHRESD, 60.0);
+    auto work = [](SpectrumRecord record, bool autoCalibration) {
+        BatchFileJob job;
+        job.record = std::move(record);
+        job.readDone = true;
+        job.peakMode = 1;
+        job.pick = batchRunPickOptions(gBatchPanel, false);
+        job.autoCalibration = autoCalibration;
+        return runBatchFileWork(std::move(job), nullptr);
+    };
+    auto expectSamePeaks = [](const SpectrumRecord& got, const SpectrumRecord& want) {
+        ASSERT_EQ(got.peaks.size(), want.peaks.size());
+        for (std::size_t k = 0; k < got.peaks.size(); ++k) {
+            EXPECT_EQ(got.peaks[k].position, want.peaks[k].position) << k;
+            EXPECT_EQ(got.peaks[k].abundance, want.peaks[k].abundance) << k;
+            EXPECT_EQ(got.peaks[k].fwhm, want.peaks[k].fwhm) << k;
+            EXPECT_EQ(got.peaks[k].theoreticalMz, want.peaks[k].theoreticalMz) << k;
+            EXPECT_EQ(got.peaks[k].calibrantNumber, want.peaks[k].calibrantNumber) << k;
+        }
+    };
+    for (const bool autoCalibration : {false, true}) {
+        SCOPED_TRACE(autoCalibration ? "auto-calibration" : "plain");
+        const BatchFileOutcome run = work(spectrum(), autoCalibration);
+        ASSERT_TRUE(run.picked);
+        SpectrumRecord r = spectrum();
+        float maximum = 0.0f;
+        ASSERT_EQ(BatchFindPeaks(r, &maximum, gPeakListPanel, 0, 0, autoCalibration ? 1 : 0, 60.0f),
+                  run.record.peakCount);
+        EXPECT_EQ(maximum, static_cast<float>(run.pick.maximum));
+        expectSamePeaks(r, run.record);
+        ui::clearListCtrl(gPeakListPanel, PEAKLIST_MZ);
+    }
+
+    // A mass list read from a Thermo scan.
+    SpectrumRecord list = massList();
+    list.fileType = kFileTypeThermoRaw;
+    ui::setCtrlVal(gBatchPanel, BATCH_USEEXCLUDE, 0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 501.0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPEND, 530.0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPTHRESD, 50.0);
+    const BatchFileOutcome run = work(list, true);
+    SpectrumRecord r = list;
+    float maximum = 0.0f;
+    ASSERT_EQ(BatchFindPeaksProfile(r, &maximum, gPeakListPanel, 50.0f, 1), 1);
+    ASSERT_EQ(run.record.peakCount, 1);
+    EXPECT_EQ(maximum, static_cast<float>(run.pick.maximum));
+    expectSamePeaks(r, run.record);
+    EXPECT_EQ(r.peaks[0].theoreticalMz, -1.0);
+    EXPECT_NEAR(r.peaks[0].position, 520.0, 1e-3);
+}
+
 TEST_F(BatchPeakCommands, AutoCalibrationReversesTheListsAndKeepsApexPositions) {
     excludeNotches();
     SpectrumRecord r = spectrum();
@@ -118,7 +196,7 @@ TEST_F(BatchPeakCommands, AutoCalibrationReversesTheListsAndKeepsApexPositions) 
     EXPECT_EQ(SaveAutoCalPeakList(path, maximum, 60.0f), 0);
     EXPECT_EQ(path, folder + "/run.1_dat.pks");
     const std::string text = peaks_test::readFileBytes(path);
-    EXPECT_EQ(text.rfind("There were 2 Peaks found from m/z=   350.00    to m/z=   950.00.\r\n", 0), 0u)
+    EXPECT_EQ(text.rfind("There were 2 Peaks found from m/z=   300.00    to m/z=   900.00.\r\n", 0), 0u)
         << text;
     EXPECT_NE(text.find("  500.0"), std::string::npos) << text;
     EXPECT_LT(text.find("  500.0"), text.find("  800.0"));
@@ -168,18 +246,9 @@ TEST_F(BatchPeakCommands, PeakListFilesGoBesideTheDataOrTellWhyNot) {
 }
 
 TEST_F(BatchPeakCommands, MassListsAreShownWithTheSearchPanelsScale) {
-    const int n = 4000;
-    SpectrumRecord r = peaks_test::smallSpectrum(std::vector<float>(n, 1.0f));
-    r.domain = kDomainMassList;
-    r.xData = sig::DoubleArray::zeros(n);
-    for (int i = 0; i < n; ++i) {
-        const double x = 500.0 + 0.01 * i;
-        r.xData[static_cast<std::size_t>(i)] = x;
-        r.samples[static_cast<std::size_t>(i)] =
-            static_cast<float>(1.0 + 100.0 * std::exp(-std::pow((x - 520.0) / 0.02, 2)));
-    }
-    gPeakSearchStart = 501.0f;
-    gPeakSearchEnd = 530.0f;
+    SpectrumRecord r = massList();
+    ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 501.0);
+    ui::setCtrlVal(gBatchPanel, BATCH_FPEND, 530.0);
     ui::setCtrlVal(gPeakSearchPanel, ANALYZE_SCALE, 3.0);
     float maximum = 0.0f;
     ASSERT_EQ(BatchFindPeaksProfile(r, &maximum, gPeakListPanel, 50.0f, 0), 1);

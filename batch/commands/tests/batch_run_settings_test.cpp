@@ -210,7 +210,8 @@ ProgramPicture pictureOfProgram(int runPanel) {
     for (const SpectrumSlot& slot : gSpectrumSlots)
         p.values.push_back(slot.inUse);
     for (int h = 1; h < 400; ++h) {
-        if (h == runPanel || ui::findPanel(h) == nullptr)
+        // The calibration panel shows the last file calibrated when the run ends.
+        if (h == runPanel || h == gCalibrationPanel || ui::findPanel(h) == nullptr)
             continue;
         bool visible = false;
         ui::getPanelVisible(h, visible);
@@ -261,6 +262,10 @@ TEST_F(BatchRunSettingsTest, ARunLeavesEverySettingAndEveryWindowOfTheProgramAsI
     EXPECT_EQ(after.panels, before.panels);
     EXPECT_EQ(gBatchPeakListPanel, 0);
     EXPECT_EQ(gBatchPeakList2Panel, 0);
+    // The one window the run leaves changed: the calibration panel, on the last file's terms.
+    const std::string key = file("b_dat") + ", ";
+    EXPECT_NEAR(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_ATERM),
+                std::atof(aTerms.c_str() + aTerms.find(key) + key.size()), 1e-6);
 }
 
 TEST_F(BatchRunSettingsTest, TheRunsSettingsAreWrittenBesideItsOutputs) {

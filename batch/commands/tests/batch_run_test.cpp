@@ -23,6 +23,7 @@
 
 #include "batch/batch_run_settings.h"
 #include "batch/commands/batch_panels.h"
+#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/event_loop.h"
 #include "program/batch_state.h"
 #include "program/program_settings.h"
+#include "spectrum/calibration_law.h"
 #include "spectrum/qfd_simple_writer.h"
 
 #include "panels/batch.h"
@@ -221,6 +223,63 @@ TEST_F(BatchRun, AutoCalibrationRecalibratesAndWritesTheFiveTables) {
               2 * (1 + static_cast<long>(kCalibrants.size())))
         << accuracy << readText(file("A_Term.csv"));
     EXPECT_TRUE(std::filesystem::exists(file("s_1_dat.pks")));
+}
+
+TEST_F(BatchRun, TheCalibrationPanelShowsTheLastFileCalibratedWhenTheRunEnds) {
+    // Two files whose headers read every m/z 20 and 35 ppm high, then one 200 ppm high that
+    // the 50 ppm tolerance cannot calibrate. The user's own table holds two rows before.
+    writeTransient(file("s_1.dat"), 30, 1, 20.0);
+    writeTransient(file("s_2.dat"), 30, 2, 35.0);
+    writeTransient(file("s_3.dat"), 0, 3, 200.0);
+    writeReferences(50.0);
+    CalibrationRow mine;
+    mine.number = 1;
+    mine.frequency = 250000.0;
+    mine.theoretical = 190.0;
+    writeCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE, {mine, mine});
+    openPanel({file("s_1.dat"), file("s_2.dat"), file("s_3.dat")});
+    ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              file("cal.ref"));
+    popups().expectMessage("Operator Error", ui::containing("s_3.dat"));
+    popups().expectMessage("Batch Finished", ui::containing("Files processed: 2\nFiles failed: 1"));
+    EXPECT_EQ(process(), 0);
+
+    // s_2's calibration: its six calibrants with the reference masses, the terms of the true
+    // law and its m/z within the few ppm a 65536-point magnitude spectrum allows, the errors and the
+    // A-term its summary rows give.
+    const std::vector<CalibrationRow> rows = readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE);
+    ASSERT_EQ(rows.size(), kCalibrants.size());
+    const std::string accuracy = readText(file("Mass_Accuracy.csv"));
+    const std::string s2 = accuracy.substr(accuracy.find(file("s_2_dat") + ", m/z"));
+    std::vector<double> errors;
+    for (std::size_t at = s2.find("\n, "); at != std::string::npos && errors.size() < rows.size();
+         at = s2.find("\n, ", at + 1))
+        errors.push_back(std::atof(s2.c_str() + s2.find(", ", at + 3) + 2));
+    ASSERT_EQ(errors.size(), rows.size()) << accuracy;
+    double squares = 0.0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].theoretical, kCalibrants[k]);
+        EXPECT_NEAR(rows[k].measured, kCalibrants[k], kCalibrants[k] * 10e-6);
+        EXPECT_NEAR(rows[k].errorPpm, errors[k], 1e-6);
+        squares += rows[k].errorPpm * rows[k].errorPpm;
+    }
+    const double a = ui::ctrlDouble(gCalibrationPanel, CALIBRATE_ATERM);
+    const std::string aTerms = readText(file("A_Term.csv"));
+    const std::string key2 = file("s_2_dat") + ", ";
+    EXPECT_NEAR(a, std::atof(aTerms.c_str() + aTerms.find(key2) + key2.size()), 1e-6);
+    EXPECT_NEAR(a / kTrueA - 1.0, 0.0, 4.0e-6);
+    EXPECT_NEAR(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_BTERM) / kTrueB - 1.0, 0.0, 1e-3);
+    EXPECT_DOUBLE_EQ(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_B), a * kTeslaPerCalA);
+    EXPECT_EQ(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_TRAPS), 1.0);
+    EXPECT_NEAR(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_RMS),
+                std::sqrt(squares / static_cast<double>(rows.size())), 1e-9);
+    EXPECT_EQ(ui::ctrlInt(gCalibrationPanel, CALIBRATE_POINTS), static_cast<int>(rows.size()));
+    // The first calibrant as s_2's own header measured it, 35 ppm high (s_1 read 20 ppm high).
+    EXPECT_NEAR(ui::ctrlDouble(gCalibrationPanel, CALIBRATE_INPUT) / kCalibrants[0] - 1.0, 35e-6, 4e-6);
+    bool shown = false;
+    ui::getPanelVisible(gCalibrationPanel, shown);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(BatchRun, UnreadableReferenceFileStartsNothing) {

@@ -22,6 +22,7 @@
 #include "platform/ui/status_codes.h"
 #include "platform/ui/user_input.h"
 #include "program/deconv_state.h"
+#include "program/peaks_state.h"
 #include "windows/pan_zoom.h"
 #include "windows/tests/window_test_env.h"
 #include "windows/text_annotations.h"
@@ -117,6 +118,11 @@ protected:
             if (plot.kind == ui::PlotKind::Text)
                 texts.push_back(plot.text);
         return texts;
+    }
+    static bool panelVisible(int panel) {
+        bool visible = false;
+        ui::getPanelVisible(panel, visible);
+        return visible;
     }
     static int plotCount(int panel, int control) {
         int n = 0;
@@ -380,6 +386,10 @@ TEST_F(DeconvCommandsTest, BackgroundAndCentroidReport) {
 TEST_F(DeconvCommandsTest, StDevAndAverageSetTheBaselineAndPushThresholds) {
     SpectrumSlot& slot = openMz(0, clusterSpectrum(2), pointAt(1004.0), pointAt(996.0));
     slot.xAxisMode = kAxisPoint;
+    // A frequency file: Find Peak Options, which follows the pushed thresholds, fills its
+    // search range from the window's stored range and shows the options.
+    slot.spectrum.domain = kDomainFrequencyFile;
+    ui::hidePanel(gPeakSearchPanel);
     setCursors(slot, 20300.0, 20100.0);
     // Reference: mean and sample standard deviation of points 20100 ... 20300.
     double sum = 0.0;
@@ -399,7 +409,10 @@ TEST_F(DeconvCommandsTest, StDevAndAverageSetTheBaselineAndPushThresholds) {
     EXPECT_NEAR(slot.spectrum.snSigma, sd, 1e-6);
     EXPECT_NEAR(ui::ctrlDouble(gPeakSearchPanel, ANALYZE_FPRELTHRESD), mean + 3.0 * sd, 1e-6);
     EXPECT_NEAR(ui::ctrlDouble(gPeakSearchPanel, ANALYZE_FPNOISETHRESD), mean + 2.1 * sd, 1e-6);
-    EXPECT_EQ(mainMenuItems(), std::vector<int>{PARENTMENU_ANALYZE_OPTIONS});
+    EXPECT_EQ(gPeakSearchRangeChosen, 1);
+    EXPECT_TRUE(panelVisible(gPeakSearchPanel));
+    ui::hidePanel(gPeakSearchPanel);
+    gPeakSearchRangeChosen = 0;
     // The three lines are gone again.
     EXPECT_EQ(plotCount(slot.panel, PLOTPANEL_GRAPH), before);
 
@@ -414,7 +427,8 @@ TEST_F(DeconvCommandsTest, StDevAndAverageSetTheBaselineAndPushThresholds) {
     popups().expectPromptCancelled("Analysis Report", ui::containing("Average: "));
     ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_STDAVE), ui::UIE_OK);
     EXPECT_DOUBLE_EQ(ui::ctrlDouble(gPeakSearchPanel, ANALYZE_FPRELTHRESD), 7.0);
-    EXPECT_EQ(mainMenuItems().size(), 1u);
+    EXPECT_EQ(gPeakSearchRangeChosen, 0);
+    EXPECT_FALSE(panelVisible(gPeakSearchPanel));
 
     // Calc Std Dev of the main menu: the same for the current window.
     popups().expectPrompt("Analysis Report", ui::containing("Average: "), "");

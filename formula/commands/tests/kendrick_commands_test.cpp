@@ -26,11 +26,13 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "program/formula_state.h"
+#include "program/peak_list_state.h"
 #include "program/peaks_state.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
+#include "spectrum/peak_list_reader.h"
 
 #include "panels/petro.h"
 #include "panels/plotting.h"
@@ -459,6 +461,44 @@ TEST_F(KendrickCommands, LocateSelectsThePeakInThePeakList) {
     }
 }
 
+TEST_F(KendrickCommands, LocateAndTheCalculatorActOnTheListTheAnalysisCameFrom) {
+    // The Kendrick analysis of a list of the 15 peaks of the four series; then a later search
+    // loads a list of 3 peaks of the same spectrum while the first stays on screen.
+    ui::discardPanel(gPeakList2Panel);
+    SpectrumRecord& record = makeCurrent(kFourSeries);
+    loadPeakListPanelPair();
+    const int first = gPeakList2Panel;
+    install(record);
+    ASSERT_EQ(analyse(record), 0);
+    const sig::Array<PeakRecord> fifteen = record.peaks;
+    loadPeakListPanelPair();
+    record.peaks = sig::Array<PeakRecord>::copyOf(fifteen.data(), 3); // the later search's peaks
+    record.peakCount = 3;
+    install(record);
+    ASSERT_NE(gPeakList2Panel, first);
+
+    // Locate on S3's second member selects its row in the first list, which is current again
+    // with its 15 peaks.
+    ui::setCtrlIndex(gKendrickPanel, KENDRICK_NUMBER, 11);
+    ASSERT_EQ(press(KENDRICK_LOCATE), 0);
+    EXPECT_EQ(gPeakList2Panel, first);
+    EXPECT_EQ(record.peakCount, 15);
+    EXPECT_EQ(record.peaks[14].mz, fifteen[14].mz);
+    int current = -1;
+    ui::getCtrlIndex(first, PEAKLIST2_NUMBER, current);
+    EXPECT_EQ(current, record.kendrickEven[1].peakIndex);
+    EXPECT_GT(current, 2); // a row the later list does not have
+
+    // The later list's button makes it current; the calculator goes back to the first.
+    ASSERT_EQ(gKeptPeakLists.size(), 1u);
+    const int second = gKeptPeakLists.front().list2Panel;
+    ASSERT_TRUE(makePeakListCurrent(second));
+    EXPECT_EQ(record.peakCount, 3);
+    ASSERT_EQ(ui::callCtrlCallback(gKendrickPanel, KENDRICK_FORMULA_CALCULATOR, ui::EVENT_COMMIT), 0);
+    EXPECT_EQ(gPeakList2Panel, first);
+    EXPECT_EQ(record.peakCount, 15);
+}
+
 // The peak list PEAKLIST behind the calibration table's fillers: one row per peak of
 // record, its position (the m/z's data point) and frequency in the hidden columns.
 void listPeakPositions(const SpectrumRecord& record) {
@@ -595,6 +635,76 @@ TEST_F(KendrickCommands, ThePeakListReachesTheAnalysisAndCloseByName) {
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close(gKendrickPanel, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
     EXPECT_EQ(gKendrickPanel, -1);
+}
+
+TEST_F(KendrickCommands, AListSavedAndReadBackGivesTheSameAnalysis) {
+    // The four series with abundances in sample units (123.4 per unit), each peak's relative
+    // abundance of the largest (150 units), a fractional resolving power, an S/N and the
+    // frequency of a two-term law; saved as the peak list's "Save Relative w SN" writes it with
+    // 7 m/z, 5 frequency and 4 abundance decimals.
+    SpectrumRecord& original = makeCurrent(kFourSeries);
+    original.trapVoltage = 1.0;
+    original.path = (folder / "sample.dat").string();
+    for (std::size_t i = 0; i < original.peaks.size(); ++i) {
+        PeakRecord& p = original.peaks[i];
+        p.relAbundance = p.abundance / 150.0 * 100.0;
+        p.abundance *= 123.4;
+        p.resolvingPower = 98765.4 + 10.0 * static_cast<double>(i);
+        p.sn = 12.5 + static_cast<double>(i);
+        p.frequency = 1.0e8 / p.mz;
+        p.position = p.mz; // not read by the file: its m/z is the peak's own
+    }
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONMZ, 7);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONFREQ, 5);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_PRECISIONABUN, 4);
+    const std::string path = (folder / "sample.pks").string();
+    ASSERT_EQ(writePeakListFile(path, original, true), 0);
+
+    // The Kendrick button's analysis on the list, then on the list read back from the file.
+    const ui::CtrlCallbackFn analysis = ui::findControlCallback(kPeakListKendrickCallback);
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_EQ(analysis(gPeakList2Panel, PEAKLIST2_KENDRICK, ui::EVENT_COMMIT, &original, 0, 0), 0);
+    const SpectrumRecord before = original;
+    SpectrumRecord read;
+    std::string name = path;
+    ASSERT_EQ(Get_Orvex_Peak_List(name, read), 0);
+    SpectrumRecord& back = install(std::move(read));
+    ASSERT_EQ(analysis(gPeakList2Panel, PEAKLIST2_KENDRICK, ui::EVENT_COMMIT, &back, 0, 0), 0);
+
+    // The series written in: 7 odd records in two series (S2, S1), 8 even in two (S3, S4).
+    ASSERT_EQ(back.kendrickOddCount, 7);
+    ASSERT_EQ(back.kendrickEvenCount, 8);
+    for (const auto* block : {&back.kendrickOdd, &back.kendrickEven}) {
+        std::set<int> series;
+        for (const KendrickRecord& k : *block)
+            series.insert(k.series);
+        EXPECT_EQ(series, (std::set<int>{0, 1}));
+    }
+    struct Block {
+        const sig::Array<KendrickRecord>& saved;
+        const sig::Array<KendrickRecord>& readBack;
+    };
+    for (const Block& b :
+         {Block{before.kendrickOdd, back.kendrickOdd}, Block{before.kendrickEven, back.kendrickEven}}) {
+        ASSERT_EQ(b.readBack.size(), b.saved.size());
+        for (std::size_t i = 0; i < b.saved.size(); ++i) {
+            const KendrickRecord& s = b.saved[i];
+            const KendrickRecord& r = b.readBack[i];
+            SCOPED_TRACE(s.mz);
+            EXPECT_EQ(r.peakIndex, s.peakIndex);
+            EXPECT_EQ(r.series, s.series);
+            EXPECT_EQ(r.kmdMilli, s.kmdMilli);
+            EXPECT_EQ(r.zStar, s.zStar);
+            EXPECT_NEAR(r.mz, s.mz, 1e-7);
+            EXPECT_NEAR(r.relAbundance, s.relAbundance, 1e-4);
+            EXPECT_NEAR(r.sn, s.sn, 1e-3);
+            EXPECT_NEAR(r.frequency, s.frequency, 1e-5);
+            EXPECT_NEAR(r.resolvingPower, s.resolvingPower, 1.0); // written as a whole number
+            // Its abundance is the height the list shows, the relative abundance, which the
+            // saved abundance is proportional to: the growth's abundance windows are alike.
+            EXPECT_NEAR(r.abundance, s.relAbundance, 1e-4);
+        }
+    }
 }
 
 TEST_F(KendrickCommands, AListOfAnEarlierSpectrumDoesNothing) {

@@ -185,12 +185,15 @@ TEST_F(CalibrationPanel, TheListsButtonsActOnTheWindowTheListBelongsToWhenAnothe
     EXPECT_EQ(gCurrentSlot, 0);
     EXPECT_EQ(gCurrentRecord, &gSpectrumSlots[0].spectrum);
 
-    // A list loaded again without a note, or whose window is closed, leaves the current window.
+    // A list whose window is closed refuses, as a command without a spectrum does, and leaves
+    // the current window.
     gCurrentSlot = 1;
     gCurrentRecord = &other.spectrum;
     gSpectrumSlots[0].inUse = 0;
-    makePeakListWindowCurrent();
+    popups().expectMessage("Operator Error", "No Spectrum Chosen");
+    EXPECT_EQ(press(gPeakList2Panel, PEAKLIST2_CALIBRATE), 0);
     EXPECT_EQ(gCurrentSlot, 1);
+    EXPECT_EQ(table().size(), 2u);
 }
 
 TEST_F(CalibrationPanel, CalibrateWithOneCheckedPeakRefusesAndKeepsTheTable) {
@@ -248,6 +251,53 @@ TEST_F(CalibrationPanel, AutoCalibrateCalculateApplyEndToEnd) {
     EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_APPLY));
     // Applied terms can be written into copies of data files: the Recal buttons are offered.
     EXPECT_FALSE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE));
+}
+
+TEST_F(CalibrationPanel, AutoCalibrateWithTooFewMatchesTellsTheFileTheToleranceAndTheMatches) {
+    // The peaks lie at 200, 400, 600 and 800 exactly. Masses 2 ppm off match nothing within
+    // 1 ppm; one mass on 400 matches one peak; in Da, 0.5 from 600 matches with a tolerance
+    // of 0.6 and not of 0.25.
+    struct Case {
+        const char* name;
+        std::string masses;
+        double limit;
+        int units;
+        std::string text;
+    };
+    const fs::path file = folder / "cal.ref";
+    const std::string where = " of a reference mass of\n" + file.string();
+    const std::vector<Case> cases = {
+        {"none within 1 ppm", "200.0004\n800.0016\n", 1.0, 1,
+         "No peak lies within 1 ppm" + where + " (2 masses).\nAt least 2 peaks must match for calibration."},
+        {"one within 1 ppm", "400.0\n1500.0\n1600.0\n", 1.0, 1,
+         "Only 1 peak lies within 1 ppm" + where +
+             " (3 masses).\nAt least 2 peaks must match for calibration."},
+        {"one in Da", "600.5\n", 0.6, 0,
+         "Only 1 peak lies within 0.6 Da" + where +
+             " (1 mass).\nAt least 2 peaks must match for calibration."},
+        {"none in Da", "600.5\n", 0.25, 0,
+         "No peak lies within 0.25 Da" + where + " (1 mass).\nAt least 2 peaks must match for calibration."},
+        {"an empty file", "; no masses\n", 1.0, 1,
+         "No peak lies within 1 ppm" + where + " (no masses).\nAt least 2 peaks must match for calibration."},
+    };
+    fourPeaks();
+    ui::displayPanel(gPeakList2Panel); // the user presses its button
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lawTable();
+        enableRecalButtons(false);
+        gAutoCalMassErrorLimit = c.limit;
+        gAutoCalUnits = c.units;
+        writeFile(file, c.masses);
+        popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                                  file.string());
+        popups().expectMessage("Calibration error", c.text);
+        EXPECT_EQ(ui::userPressButton(gPeakList2Panel, PEAKLIST2_CALIBRATE_AUTO), ui::UIE_OK);
+        popups().finish();
+        // The table is left as it was, and no term of it is offered for writing into files.
+        EXPECT_EQ(table().size(), 3u);
+        EXPECT_TRUE(dimmed(gCalibrationPanel, CALIBRATE_RECAL_SINGLE));
+    }
 }
 
 TEST_F(CalibrationPanel, AutoCalibrateStopsWhenTheReferenceFileCannotBeRead) {

@@ -8,16 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/commands.h"
 #include "peaks/commands/peak_list.h"
 #include "peaks/commands/peak_picker_commands.h"
 #include "peaks/commands/threshold_search_command.h"
 #include "peaks_ui_test.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/model.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/user_input.h"
+
+#include "spectrum/calibration_law.h"
 
 #include "panels/plotting.h"
 
@@ -65,6 +69,20 @@ std::string line(const std::string& text, int number) {
     return text.substr(from, text.find("\r\n", from) - from);
 }
 
+// The shown "Peaks Found" lists other than the current one.
+std::vector<int> otherShownLists() {
+    std::vector<int> lists;
+    for (int panel : ui::panelHandles()) {
+        bool shown = false;
+        std::string title;
+        ui::getPanelVisible(panel, shown);
+        ui::getPanelTitle(panel, title);
+        if (shown && title == "Peaks Found" && panel != gPeakList2Panel)
+            lists.push_back(panel);
+    }
+    return lists;
+}
+
 class PeakSearchSettings : public peaks_test::PeaksUiTest {
 protected:
     void SetUp() override {
@@ -107,6 +125,23 @@ protected:
             ui::userSetTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, row, 1, ui::Value(notches[k].start));
             ui::userSetTableCellVal(gPeakSearchPanel, ANALYZE_TABLE, row, 2, ui::Value(notches[k].end));
         }
+    }
+
+    // The first Find Peaks over 300 to 700 m/z with the thresholds 20 and 5 relative, on
+    // the lines standing 300, 150 and 40 over noise 10 +- 1: the New PeakPick takes them as
+    // sample units (all three lines), the threshold search as percent of the largest sample
+    // (62 and 15: the two tallest). The New PeakPick's list, which stays on screen.
+    int twoListsOfTheFirstFindPeaks() {
+        threeLines();
+        type(ANALYZE_FPSTART, 300.0);
+        type(ANALYZE_FPEND, 700.0);
+        type(ANALYZE_FPRELTHRESD, 20.0);
+        type(ANALYZE_FPNOISETHRESD, 5.0);
+        typeInt(ANALYZE_FPRELATIVE, 1);
+        findPeaksCommand();
+        const std::vector<int> others = otherShownLists();
+        EXPECT_EQ(others.size(), 1u);
+        return others.empty() ? 0 : others[0];
     }
 
     int window = 0;
@@ -207,17 +242,9 @@ TEST_F(PeakSearchSettings, TheFirstFindPeaksRunsBothPickersWithThePanelsThreshol
 
     // Both lists stay on screen, and each one's close box or Exit closes that list alone.
     const int current = gPeakList2Panel;
-    std::vector<int> shownLists;
-    for (int panel : ui::panelHandles()) {
-        bool shown = false;
-        std::string title;
-        ui::getPanelVisible(panel, shown);
-        ui::getPanelTitle(panel, title);
-        if (shown && title == "Peaks Found")
-            shownLists.push_back(panel);
-    }
-    ASSERT_EQ(shownLists.size(), 2u);
-    const int earlier = shownLists[0] == current ? shownLists[1] : shownLists[0];
+    const std::vector<int> others = otherShownLists();
+    ASSERT_EQ(others.size(), 1u);
+    const int earlier = others[0];
     ui::userClosePanel(earlier);
     EXPECT_EQ(ui::findPanel(earlier), nullptr);
     EXPECT_EQ(gPeakList2Panel, current);
@@ -227,20 +254,141 @@ TEST_F(PeakSearchSettings, TheFirstFindPeaksRunsBothPickersWithThePanelsThreshol
     EXPECT_EQ(gPeakList2Panel, 0);
 }
 
+// The loaded PEAKLIST panels (the hidden peak columns of the lists).
+int columnPanels() {
+    int n = 0;
+    for (int panel : ui::panelHandles()) {
+        std::string title;
+        ui::getPanelTitle(panel, title);
+        n += title.starts_with("Peaks Found (No longer active") ? 1 : 0;
+    }
+    return n;
+}
+
+// The m/z of the rows of a peak-list file's text, rounded to whole numbers.
+std::vector<double> fileMasses(const std::string& text) {
+    std::vector<double> m;
+    std::size_t from = 0;
+    for (int n = 1; from < text.size(); ++n) {
+        const std::size_t end = text.find("\r\n", from);
+        const std::string row = text.substr(from, end - from);
+        if (n >= 9 && !row.empty())
+            m.push_back(std::round(os::strtodC(row.c_str(), nullptr)));
+        if (end == std::string::npos)
+            break;
+        from = end + 2;
+    }
+    return m;
+}
+
+TEST_F(PeakSearchSettings, EachPeaksFoundListCalibratesAndSavesItsOwnRows) {
+    const os::testing::ScratchFolder folder("qv_two_lists");
+    const int newPick = twoListsOfTheFirstFindPeaks();
+    ASSERT_GT(newPick, 0);
+    const int search = gPeakList2Panel;
+
+    // What a user does on one list: check two rows, Calibrate, and Save Relative.
+    struct Use {
+        const char* name;
+        int list;
+        std::vector<int> rows;
+        std::vector<double> calibrants; // the lines of the checked rows
+        std::vector<double> saved;      // the lines of the list
+    };
+    const std::vector<Use> uses = {
+        {"New PeakPick", newPick, {1, 2}, {500.0, 600.0}, {400.0, 500.0, 600.0}},
+        {"threshold search", search, {0, 1}, {400.0, 500.0}, {400.0, 500.0}},
+        {"New PeakPick again", newPick, {0, 2}, {400.0, 600.0}, {400.0, 500.0, 600.0}},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
+        int rows = 0;
+        ui::getNumListItems(use.list, PEAKLIST2_NUMBER, rows);
+        ASSERT_EQ(rows, static_cast<int>(use.saved.size()));
+        for (int row = 0; row < rows; ++row)
+            ui::checkListItem(use.list, PEAKLIST2_NUMBER, row, false);
+        for (int row : use.rows)
+            ASSERT_EQ(ui::userCheckListItem(use.list, PEAKLIST2_NUMBER, row, true), ui::UIE_OK);
+        ASSERT_EQ(ui::userPressButton(use.list, PEAKLIST2_CALIBRATE), ui::UIE_OK);
+        const std::vector<CalibrationRow> table = readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE);
+        ASSERT_EQ(table.size(), use.rows.size());
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            EXPECT_EQ(table[k].number, use.rows[k] + 1);
+            EXPECT_NEAR(table[k].measured, use.calibrants[k], 0.01);
+        }
+
+        const std::string path = folder / (std::string(use.name) + ".pks");
+        popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, path);
+        ASSERT_EQ(ui::userPressButton(use.list, PEAKLIST2_SAVE), ui::UIE_OK);
+        const std::string text = os::testing::readAll(path);
+        EXPECT_EQ(text.find(os::formatC("There were %d Peaks", rows)), text.find("There were "));
+        EXPECT_EQ(fileMasses(text), use.saved);
+        // The list used is the current one now, the other stays on screen with its own rows.
+        EXPECT_EQ(gPeakList2Panel, use.list);
+        EXPECT_EQ(otherShownLists(), std::vector<int>{use.list == search ? newPick : search});
+    }
+
+    // Each list's close box or Exit closes that list alone, its hidden columns with it.
+    EXPECT_EQ(columnPanels(), 2);
+    ui::userClosePanel(search);
+    EXPECT_EQ(ui::findPanel(search), nullptr);
+    EXPECT_EQ(gPeakList2Panel, newPick);
+    EXPECT_EQ(columnPanels(), 1);
+    ui::userPressButton(newPick, PEAKLIST2_CLOSE);
+    EXPECT_EQ(gPeakList2Panel, 0);
+    EXPECT_TRUE(otherShownLists().empty());
+    EXPECT_EQ(columnPanels(), 0);
+}
+
+TEST_F(PeakSearchSettings, ACalibrationOfTheSpectrumReachesEveryListOfIt) {
+    // Both lists of the first Find Peaks; the threshold search's list calibrates the spectrum
+    // with an A-term 20 ppm larger.
+    const os::testing::ScratchFolder folder("qv_lists_calibrated");
+    const int newPick = twoListsOfTheFirstFindPeaks();
+    ASSERT_GT(newPick, 0);
+    const SpectrumRecord before = gSpectrumSlots[0].spectrum;
+    ASSERT_EQ(ui::userCheckListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 0, true), ui::UIE_OK);
+    ASSERT_EQ(ui::userCheckListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 1, true), ui::UIE_OK);
+    ASSERT_EQ(ui::userPressButton(gPeakList2Panel, PEAKLIST2_CALIBRATE), ui::UIE_OK);
+    const double a = before.calA * (1.0 + 20e-6);
+    ASSERT_EQ(ui::userSetCtrlVal(gCalibrationPanel, CALIBRATE_ATERM, ui::Value(a)), ui::UIE_OK);
+    ASSERT_EQ(ui::userPressButton(gCalibrationPanel, CALIBRATE_APPLY), ui::UIE_OK);
+
+    // The New PeakPick's list, saved afterwards, gives its lines under the new law.
+    const std::string path = folder / "new_pick.pks";
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_NEW_FILE_SELECTED, path);
+    ASSERT_EQ(ui::userPressButton(newPick, PEAKLIST2_SAVE), ui::UIE_OK);
+    const std::string text = os::testing::readAll(path);
+    std::vector<double> saved;
+    for (int n = 9; !line(text, n).empty(); ++n)
+        saved.push_back(os::strtodC(line(text, n).c_str(), nullptr));
+    const std::vector<double> lines = {400.0, 500.0, 600.0};
+    ASSERT_EQ(saved.size(), lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const double f = twoTermFrequency(before, lines[k]);
+        EXPECT_NEAR(saved[k], twoTermMass(a, before.calB, before.trapVoltage, f), 0.001) << lines[k];
+        EXPECT_GT(saved[k] - lines[k], 0.005); // 20 ppm of 400 is 0.008
+    }
+}
+
 TEST_F(PeakSearchSettings, PeakListHeaderGivesTheThresholdsTheSearchUsed) {
-    // Searches whose thresholds differ from the ones the panel shows, and what the search
-    // used: S/N thresholds from the record's own noise (level 10, width 1), and abundance
-    // thresholds in percent of the region's maximum.
+    // What the file tells of a search: S/N thresholds from the record's own noise (level 10,
+    // width 1) as the search used them, and a relative search's thresholds as the user set
+    // them, in percent, whatever the maximum of each region (also between exclude notches,
+    // where the regions' maxima are the lines 400, 500 and 600 of 310, 160 and 50).
     struct Case {
         const char* name;
         bool bySn;
         bool relative;
-        double expectedPeak; // < 0: percent of the largest sample
+        std::vector<ExcludeNotch> notches;
+        double expectedPeak;
         double expectedNoise;
     };
     const std::vector<Case> cases = {
-        {"S/N from the given noise", true, false, 60.0, 20.0},
-        {"relative", false, true, -10.0, -5.0},
+        {"S/N from the given noise", true, false, {}, 60.0, 20.0},
+        {"S/N between notches", true, false, {{450.0, 460.0}, {550.0, 560.0}}, 60.0, 20.0},
+        {"relative", false, true, {}, 10.0, 5.0},
+        {"relative between notches", false, true, {{450.0, 460.0}, {550.0, 560.0}}, 10.0, 5.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,16 +405,12 @@ TEST_F(PeakSearchSettings, PeakListHeaderGivesTheThresholdsTheSearchUsed) {
             r.snSigma = 1.0;
             r.snBaseline = 10.0;
         }
+        if (!c.notches.empty())
+            typeNotches(c.notches);
         gPeakSearchBySn = c.bySn ? 1 : 0; // as the panel's two search buttons set it
         gPeakSearchRangeChosen = 1;
         findPeaksCommand();
         ASSERT_GT(r.peakCount, 0);
-
-        // The tallest line lies in the range, so the region's maximum is the spectrum's.
-        const float* y = r.samples.data();
-        const double largest = std::floor(*std::max_element(y, y + r.pointCount));
-        const double peak = c.expectedPeak < 0.0 ? -c.expectedPeak / 100.0 * largest : c.expectedPeak;
-        const double noise = c.expectedNoise < 0.0 ? -c.expectedNoise / 100.0 * largest : c.expectedNoise;
 
         // The user changes the panel after the search: the file tells what the search used.
         type(ANALYZE_FPSTART, 350.0);
@@ -274,8 +418,13 @@ TEST_F(PeakSearchSettings, PeakListHeaderGivesTheThresholdsTheSearchUsed) {
         const std::string text = peakListFileText(r, false);
         EXPECT_EQ(line(text, 1).substr(line(text, 1).find("from")),
                   "from m/z=   300.00    to m/z=   700.00.");
-        EXPECT_EQ(line(text, 3).substr(0, line(text, 3).find("    Baseline")),
-                  os::formatC("Peak threshold: %f      Noise threshold: %f", peak, noise));
+        EXPECT_EQ(
+            line(text, 3).substr(0, line(text, 3).find("    Baseline")),
+            os::formatC("Peak threshold: %f      Noise threshold: %f", c.expectedPeak, c.expectedNoise));
+        EXPECT_DOUBLE_EQ(r.pickPeakThreshold, c.expectedPeak);
+        EXPECT_DOUBLE_EQ(r.pickNoiseThreshold, c.expectedNoise);
+        if (!c.notches.empty())
+            typeInt(ANALYZE_USEEXCLUDE, 0);
         closePeakListPanels();
     }
 }

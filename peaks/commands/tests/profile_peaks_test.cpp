@@ -1,5 +1,6 @@
 // Find Peaks on a spectrum with its own x axis, the display of a peak list read back from a
 // file, the HD helper and the hidden peak columns.
+#include "peaks/commands/calibration_table.h"
 #include "peaks/commands/commands.h"
 #include "peaks/commands/hd_helper.h"
 #include "peaks/commands/peak_list.h"
@@ -14,6 +15,7 @@
 
 #include "peaks_ui_test.h"
 #include "platform/ui/events.h"
+#include "program/program_settings.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/peak_list_reader.h"
 #include "spectrum/tests/data_file_fixture.h"
@@ -284,6 +286,54 @@ TEST_F(ProfilePeaks, PeakDisplayOfASavedPeakList) {
     EXPECT_EQ(label(gPeakListPanel, PEAKLIST_MZ, 1), "450.500000");
     EXPECT_EQ(label(gPeakListPanel, PEAKLIST_FREQUENCY, 0), "333000.500000");
     EXPECT_EQ(label(gPeakListPanel, PEAKLIST_ABUNDANCE, 1), "100.000000");
+}
+
+TEST_F(ProfilePeaks, ASavedPeakListCalibratesOnItsOwnMasses) {
+    // Three peaks of a saved list, opened as File > Open reads it (file type 3).
+    fixture::ScratchFolder folder;
+    std::string path = folder.path() + "/saved.pks";
+    fixture::writeBytes(path, fixture::batchPeakList({{300.1250, 20.0, 2000.0, 60000, 333000.5},
+                                                      {450.5000, 100.0, 10000.0, 45050, 222000.25},
+                                                      {612.7500, 60.0, 6000.0, 40000, 163000.0}},
+                                                     250.0, 700.0));
+    SpectrumRecord r;
+    ASSERT_EQ(Get_Orvex_Peak_List(path, r), 0);
+    r.fileType = kFileTypePeakList;
+    r.trapVoltage = 1.0;
+    makeCurrent(std::move(r));
+    gSpectrumSlots[0].xAxisMode = kAxisPeakList;
+    findPeaksCommand();
+    ASSERT_GT(gPeakList2Panel, 0);
+
+    // Calibrate: the checked peaks' own m/z as measured (and theoretical) values.
+    ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 0, true);
+    ui::checkListItem(gPeakList2Panel, PEAKLIST2_NUMBER, 2, true);
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_CALIBRATE, ui::EVENT_COMMIT);
+    std::vector<CalibrationRow> rows = readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].measured, 300.125);
+    EXPECT_DOUBLE_EQ(rows[1].measured, 612.75);
+    EXPECT_DOUBLE_EQ(rows[1].frequency, 163000.0);
+
+    // Auto calibrate matches its reference masses to them, within 1 ppm.
+    gAutoCalMassErrorLimit = 1.0;
+    gAutoCalUnits = 1;
+    const std::string ref = folder.path() + "/cal.ref";
+    fixture::writeBytes(ref, "450.5002\n612.7503\n");
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              ref);
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_CALIBRATE_AUTO, ui::EVENT_COMMIT);
+    rows = readCalibrationRows(gCalibrationPanel, CALIBRATE_TABLE);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].number, 2);
+    EXPECT_DOUBLE_EQ(rows[0].theoretical, 450.5002);
+    EXPECT_DOUBLE_EQ(rows[1].theoretical, 612.7503);
+
+    // The HD helper's centre of mass weighs the peaks' own m/z by their abundances.
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_HDHELP, ui::EVENT_COMMIT);
+    ASSERT_GT(gHdHelperPanel, 0);
+    EXPECT_NEAR(ui::ctrlDouble(gHdHelperPanel, HDHELPER_COM),
+                (300.125 * 20.0 + 450.5 * 100.0 + 612.75 * 60.0) / 180.0, 1e-9);
 }
 
 } // namespace

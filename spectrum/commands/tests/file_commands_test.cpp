@@ -45,12 +45,14 @@ class OpenCommands : public spectrum_commands_test::MenuWindowTest {
 protected:
     void SetUp() override {
         MenuWindowTest::SetUp();
-        // The recent-files entries open their files by name through this opener.
-        ui::registerControlCallback(kRecentFileOpenerCallback, [](int, int, int, void* path, int, int) {
-            return openRecentFileInNewWindow(*static_cast<const std::string*>(path));
-        });
+        // The recent-files entries open their files through this opener.
+        setRecentFileOpener(openRecentFileInNewWindow);
         FileList();
         writeBytes(good, transientBytes(256, 256));
+    }
+    void TearDown() override {
+        setRecentFileOpener(nullptr);
+        MenuWindowTest::TearDown();
     }
 
     static void makeCurrent(int index) {

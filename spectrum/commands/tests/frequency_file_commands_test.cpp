@@ -68,20 +68,25 @@ TEST_F(FrequencyFileCommands, WalkingCalibrationFileRoundTrip) {
     r.pickStartMz = 200.0;
     r.pickEndMz = 1500.5;
     useSlot(r);
-    // The recall panel as the peak commands register it, recording what it is shown.
+    // The recall panel as the peak commands give it, recording what it is shown.
     static int recallShown;
     static int shownRegions;
+    static int shownMatches;
     recallShown = 0;
     shownRegions = 0;
-    ui::registerControlCallback(kWalkingCalibrationRecallCallback, [](int, int, int, void* record, int, int) {
+    shownMatches = -1;
+    setWalkingCalibrationRecallPanel([](SpectrumRecord record, int showMatches) {
         ++recallShown;
-        shownRegions = static_cast<const SpectrumRecord*>(record)->walkRegionCount;
+        shownRegions = record.walkRegionCount;
+        shownMatches = showMatches;
         return 0;
     });
     gSpectrumSlots[0].spectrum.path = folder / "run.dat";
     PrephaseFrequency2_callback(0, 0, nullptr, 0);
+    setWalkingCalibrationRecallPanel(nullptr);
     EXPECT_EQ(recallShown, 1);
     EXPECT_EQ(shownRegions, 2);
+    EXPECT_EQ(shownMatches, 0);
 
     const std::string wcd = folder / "Walking Calibrated QFD/run.wcd";
     const std::string bytes = readBytes(wcd);

@@ -120,7 +120,7 @@ TEST_F(PeakListCommands, RunOpensAsChromatogramAndItsScansInWindowsOfTheirOwn) {
     EXPECT_EQ(scan.xAxisMode, kAxisPeakList);
     EXPECT_EQ(scan.spectrum.parentSlot, 0);
     EXPECT_EQ(scan.spectrum.peakCount, 4);
-    EXPECT_DOUBLE_EQ(scan.spectrum.peaks[0].relAbundance, 102.0);
+    EXPECT_DOUBLE_EQ(scan.spectrum.peaks[0].relAbundance, 5.0); // its height column
     EXPECT_EQ(scan.spectrum.path, folder / "scan02_Z.pks");
 
     // Show SIC between the scan window's cursors 1 and 2: the chromatogram sums 450 to 650.
