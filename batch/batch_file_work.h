@@ -1,10 +1,12 @@
 #pragma once
 // The numeric part of one file of a batch run over transient or frequency files: the file is
 // read into its own record, taken through the processing chain and peak-picked, with nothing
-// shown and nothing written. A batch worker runs it for each file of the list; the run then
-// commits the files on the user-interface thread in list order, showing what each step told
-// and writing the file's outputs, so that the run looks and writes exactly as one that did
-// every file there.
+// shown, and its plain peak list written and synced without a name. A batch worker runs it for
+// each file of the list; the lists are named in list order on the workers
+// (batch_list_namer.h), and the run commits the files on the user-interface thread in list
+// order, showing what each step told and writing the outputs that follow the run's order
+// (auto-calibration, tables), so that the run looks and writes exactly as one that did every
+// file there.
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,13 +70,21 @@ struct BatchFileJob {
     BatchListWrite list;          // the plain peak list, when the work writes it
 };
 
-// A peak list the work wrote and synced, still without its name: the run's commit names it
+// Where a written list stands: written and synced without a name; named in the folder, whole;
+// failed (the writer's open, write, sync or naming; cause and error say why); or left without
+// a name, and so gone, because the run stopped before the file's turn.
+enum class BatchListState { Sealed, Named, Failed, Unnamed };
+
+// A peak list the work wrote and synced, still without its name: the run's list namer names it
 // (AtomicFileWriter::commit) when the file's turn comes, or drops it, leaving nothing, when
 // the run stopped before. A failed open or write is kept in the writer for that commit to
 // report.
 struct BatchWrittenList {
     std::string path; // the list's file
     std::unique_ptr<os::AtomicFileWriter> writer;
+    BatchListState state = BatchListState::Sealed;
+    std::string cause; // Failed: why, as the system says it
+    int error = 0;     // Failed: the system's error number (0: none)
 };
 
 // Which step a message of the work came from: the commit shows each where that step's status

@@ -313,79 +313,105 @@ bool anyBusy(const PhaseGridSearchWorkspace& ws) {
     return false;
 }
 
-} // namespace
+// The axes of a row search: the first value and the step of the sweep rate and of the delay,
+// and the spectrum's Hz per point and bandwidth for the phase model.
+struct RowGridAxes {
+    double sweepStep = 0.0;
+    double delayStep = 0.0;
+    double sweepStart = 0.0;
+    double delayStart = 0.0;
+    double hzppt = 0.0;
+    double bandwidth = 0.0;
+};
 
-RowSearchResult runRowGridSearch(const PhaseGridSearchOptions& o, const SpectrumRecord& record,
-                                 const std::vector<std::pair<int, int>>& regions, RegionSource regionSource,
-                                 const RowSearchReporting& reporting, PhaseGridSearchWorkspace& ws,
-                                 PhaseRowPool& pool, RowGridSearchObserver& observer) {
-    const bool ranked = o.engine == RowEngineKind::Ranked;
-    RowSearchResult result;
-    const float* re = record.phasedRe.data();
-    const float* im = record.phasedIm.data();
-    const int pointCount = record.pointCount;
-    const double bandwidth = record.bandwidth;
+RowGridAxes rowGridAxes(const PhaseGridSearchOptions& o, const SpectrumRecord& record) {
+    RowGridAxes axes;
+    axes.sweepStep = axisStep(o.upperSweep, o.lowerSweep, o.sweepSteps);
+    axes.delayStep = axisStep(o.upperDelay, o.lowerDelay, o.delaySteps);
+    axes.sweepStart = std::min(o.upperSweep, o.lowerSweep);
+    axes.delayStart = std::min(o.upperDelay, o.lowerDelay);
+    axes.bandwidth = record.bandwidth;
+    axes.hzppt = record.pointCount > 0 ? record.bandwidth / record.pointCount : 0.0;
+    os::trace("hzppt=%f\n", axes.hzppt);
+    return axes;
+}
 
-    const double sweepStep = axisStep(o.upperSweep, o.lowerSweep, o.sweepSteps);
-    const double delayStep = axisStep(o.upperDelay, o.lowerDelay, o.delaySteps);
-    const double sweepStart = std::min(o.upperSweep, o.lowerSweep);
-    const double delayStart = std::min(o.upperDelay, o.lowerDelay);
-    const double hzppt = pointCount > 0 ? bandwidth / pointCount : 0.0;
-    os::trace("hzppt=%f\n", hzppt);
-
-    // A window outside the spectrum (or no data) gives a run without rows.
-    const bool inside =
-        re && im && o.windowCount > 0 && windowInside(o.windowStart, o.windowCount, phasedPointsHeld(record));
-    const int rows = inside ? std::max(0, o.stepSweep == 1 ? o.delaySteps : o.sweepSteps) : 0;
-    const int count = inside ? o.windowCount : 0;
-    const int start = o.windowStart;
-    result.rows = rows;
-    observer.progress(0, rows);
-
-    // Squared magnitudes of the window; the regions relative to it, clipped to it.
-    std::vector<double> squares(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        squares[static_cast<std::size_t>(i)] =
-            double{re[start + i]} * re[start + i] + double{im[start + i]} * im[start + i];
-    const bool useRegions = regionSource != RegionSource::None;
-    std::vector<std::int32_t> windowRegions;
+// The window the row jobs score: its halves from start (count points; none for a window
+// outside the spectrum), the regions relative to it (clipped to it: pairs first, last) and the
+// largest squared magnitude over them, or over the whole window without regions; also the
+// squared magnitudes themselves.
+struct RowWindow {
+    const float* re = nullptr;
+    const float* im = nullptr;
+    int start = 0;
+    int count = 0;
+    bool useRegions = false;
+    std::vector<std::int32_t> regions;
+    std::vector<double> squares;
     double largest = 0.0;
+};
+
+RowWindow rowWindow(const float* re, const float* im, int start, int count,
+                    const std::vector<std::pair<int, int>>& regions, RegionSource regionSource, bool ranked,
+                    const RowSearchReporting& reporting) {
+    RowWindow w;
+    w.re = re;
+    w.im = im;
+    w.start = start;
+    w.count = count;
+    w.squares.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        w.squares[static_cast<std::size_t>(i)] =
+            double{re[start + i]} * re[start + i] + double{im[start + i]} * im[start + i];
+    w.useRegions = regionSource != RegionSource::None;
+    if (!w.useRegions) {
+        for (double s : w.squares)
+            w.largest = std::max(w.largest, s);
+        return w;
+    }
     const char* regionName = !ranked && regionSource == RegionSource::Pairs ? "PS2_range3"
                              : ranked                                       ? "PS_range"
                                                                             : "PS2_range2";
-    if (useRegions) {
-        for (const auto& [minPoint, maxPoint] : regions) {
-            if (reporting.printInfo)
-                os::trace("New %s. Minpoint = %i. Maxpoint = %i. \n", regionName, minPoint, maxPoint);
-            const int first = std::max(minPoint - start, 0);
-            const int last = std::min(maxPoint - start, count - 1);
-            if (first > last)
-                continue;
-            windowRegions.push_back(first);
-            windowRegions.push_back(last);
-            for (int i = first; i <= last; ++i)
-                largest = std::max(largest, squares[static_cast<std::size_t>(i)]);
-        }
-    } else {
-        for (double s : squares)
-            largest = std::max(largest, s);
-    }
-    double threshold = o.fit;
-    if (ranked) {
-        if (!useRegions && count > 0) {
-            double width = 0.0;
-            CalculateNoiseIndexed(squares.data(), &width, 0, count);
-            threshold = o.fit * width;
-        }
+    for (const auto& [minPoint, maxPoint] : regions) {
         if (reporting.printInfo)
-            os::trace("Maxvalue is %f. Testfit = %f\n", std::sqrt(largest), threshold);
-    } else {
-        threshold = o.fit * std::sqrt(largest);
+            os::trace("New %s. Minpoint = %i. Maxpoint = %i. \n", regionName, minPoint, maxPoint);
+        const int first = std::max(minPoint - start, 0);
+        const int last = std::min(maxPoint - start, count - 1);
+        if (first > last)
+            continue;
+        w.regions.push_back(first);
+        w.regions.push_back(last);
+        for (int i = first; i <= last; ++i)
+            w.largest = std::max(w.largest, w.squares[static_cast<std::size_t>(i)]);
     }
-    result.threshold = threshold;
+    return w;
+}
 
-    // The job records: their own copies of the window and the regions.
-    const int regionCount = static_cast<int>(windowRegions.size() / 2);
+// The score threshold T of the row jobs: engine 1 takes fit x the noise width of the squared
+// magnitudes (fit itself with regions), the other engines fit x the largest magnitude.
+double rowThreshold(const PhaseGridSearchOptions& o, bool ranked, const RowWindow& w,
+                    const RowSearchReporting& reporting) {
+    if (!ranked)
+        return o.fit * std::sqrt(w.largest);
+    double threshold = o.fit;
+    if (!w.useRegions && w.count > 0) {
+        double width = 0.0;
+        CalculateNoiseIndexed(w.squares.data(), &width, 0, w.count);
+        threshold = o.fit * width;
+    }
+    if (reporting.printInfo)
+        os::trace("Maxvalue is %f. Testfit = %f\n", std::sqrt(w.largest), threshold);
+    return threshold;
+}
+
+// The job records of the slots: their own copies of the window and the regions, the axes and
+// the threshold. Engines 2 and 3 fill only the slots that can take a row (k < rows).
+void fillRowJobs(const PhaseGridSearchOptions& o, const RowGridAxes& axes, const RowWindow& w,
+                 double threshold, bool ranked, int rows, PhaseGridSearchWorkspace& ws) {
+    const float* re = w.re;
+    const float* im = w.im;
+    const int start = w.start;
+    const int count = w.count;
     for (int k = 0; k < kRowJobSlotCount; ++k) {
         if (!ranked && k > 0 && rows <= k)
             continue;
@@ -397,27 +423,27 @@ RowSearchResult runRowGridSearch(const PhaseGridSearchOptions& o, const Spectrum
         job.count = count;
         job.threshold = threshold;
         job.busySlot = k;
-        job.sweepStep = sweepStep;
+        job.sweepStep = axes.sweepStep;
         job.sweepSteps = o.sweepSteps;
-        job.sweepStart = sweepStart;
-        job.hzppt = hzppt;
+        job.sweepStart = axes.sweepStart;
+        job.hzppt = axes.hzppt;
         job.startPoint = start;
         job.endPoint = start + count;
         job.finalFrequency = o.finalFrequency;
         job.initialFrequency = o.initialFrequency;
-        job.delayStart = delayStart;
-        job.delayStep = delayStep;
+        job.delayStart = axes.delayStart;
+        job.delayStep = axes.delayStep;
         job.delaySteps = o.delaySteps;
-        job.bandwidth = bandwidth;
+        job.bandwidth = axes.bandwidth;
         job.stepSweep = o.stepSweep;
         if (ranked)
             job.mode = o.scoreMode;
         job.delayCorrection = o.delayCorrection;
         job.regionCopy.clear();
-        if (useRegions) {
+        if (w.useRegions) {
             job.useRegions = 1;
-            job.regionCount = regionCount;
-            job.regionCopy = windowRegions;
+            job.regionCount = static_cast<int>(w.regions.size() / 2);
+            job.regionCopy = w.regions;
         } else {
             job.useRegions = 0;
             job.regionCount = 0;
@@ -426,188 +452,189 @@ RowSearchResult runRowGridSearch(const PhaseGridSearchOptions& o, const Spectrum
         job.scores = &ws.scoreArray;
         job.busyFlags = ws.workerBusy.data();
     }
-    if (!ranked)
-        os::trace("\n\nThread0PData.finalfreq = %f\n\n", ws.jobs[0].finalFrequency);
+}
 
-    for (int k = 0; k < kRowJobSlotCount; ++k)
-        ws.workerBusy[static_cast<std::size_t>(k)].store(0, std::memory_order_relaxed);
-    const int mode = ws.jobs[0].mode;
-    const int slots = ranked ? (mode == PS_ALL_DISP ? 9 : mode == PS_ALL ? 8 : 1) : 1;
-    ws.scoreArray.allocate(rows, slots);
+// Whether row r's job has ended (acquire: its row may be read once it has).
+bool rowFinished(const PhaseScoreArray& scores, int r) {
+    return scores.rows[static_cast<std::size_t>(r)].done.load(std::memory_order_acquire) != 0;
+}
 
-    observer.started(delayStart, sweepStart, rows);
-    observer.processEvents();
-    observer.clearHalt();
+const PhaseScoreRecord& rowBest(const PhaseScoreArray& scores, int r) {
+    return scores.rows[static_cast<std::size_t>(r)].slot[0];
+}
 
+// The finished rows (with positiveOnly, those whose posSum is above 0).
+int finishedRows(const PhaseScoreArray& scores, int rows, bool positiveOnly) {
+    int n = 0;
+    for (int r = 0; r < rows; ++r)
+        if (rowFinished(scores, r) && (!positiveOnly || rowBest(scores, r).posSum > 0.0))
+            ++n;
+    return n;
+}
+
+// The rows still to hand out and the sweep rate or delay the next one starts at.
+struct RowHandOut {
+    int rowsLeft = 0;
+    double nextSweep = 0.0;
+    double nextDelay = 0.0;
+};
+
+// Hands the next row to the first free slot of the workers; false when none is free (or, on
+// engines 2 and 3, the first free one is a slot whose record this run did not fill).
+bool handOutRow(const PhaseGridSearchOptions& o, bool ranked, const RowGridAxes& axes, RowHandOut& next,
+                PhaseGridSearchWorkspace& ws, PhaseRowPool& pool, RowGridSearchObserver& observer,
+                RowSearchResult& result) {
     const int workers = std::clamp(o.workerCount, 1, kRowJobSlotCount);
-    int rowsLeft = rows;
-    double nextSweep = sweepStart;
-    double nextDelay = delayStart;
+    for (int k = 0; k < workers; ++k) {
+        std::atomic<int>& flag = ws.workerBusy[static_cast<std::size_t>(k)];
+        if (flag.load(std::memory_order_acquire) != 0)
+            continue;
+        PhaseRowJob& job = ws.jobs[static_cast<std::size_t>(k)];
+        if (!ranked && job.scores != &ws.scoreArray)
+            return false;
+        flag.store(1, std::memory_order_relaxed);
+        job.row = result.handedOut;
+        if (o.stepSweep == 0) {
+            job.sweepStart = next.nextSweep;
+            next.nextSweep += axes.sweepStep;
+        } else {
+            job.delayStart = next.nextDelay;
+            next.nextDelay += axes.delayStep;
+        }
+        observer.handedOut(k, job.row);
+        ws.workerIds[static_cast<std::size_t>(k)] = pool.schedule(job);
+        --next.rowsLeft;
+        ++result.handedOut;
+        return true;
+    }
+    return false;
+}
+
+// The live best among the finished rows, when one beats the best shown so far: engine 1 ranks
+// the rows' best scores by its mode, engines 2 and 3 take the largest posSum. Engine 1 traces
+// every row's best score first (a row still in work is its job's alone: it reads as 0 until
+// done).
+void showLiveBest(const PhaseScoreArray& scores, int rows, bool ranked, int mode, double& liveBest,
+                  RowGridSearchObserver& observer) {
+    if (ranked)
+        for (int r = 0; r < rows; ++r)
+            os::trace("PhaseScoreArray[%i][0].bestscore = %f\n", r,
+                      rowFinished(scores, r) ? rowBest(scores, r).bestscore : 0.0);
+    int bestRow = -1;
+    for (int r = 0; r < rows; ++r) {
+        if (!rowFinished(scores, r))
+            continue;
+        const double s = ranked ? rowBest(scores, r).bestscore : rowBest(scores, r).posSum;
+        if (ranked ? rowRanksBetter(mode, s, liveBest) : s > liveBest) {
+            liveBest = s;
+            bestRow = r;
+        }
+    }
+    if (bestRow >= 0) {
+        const PhaseScoreRecord& b = rowBest(scores, bestRow);
+        observer.liveBest(b, ranked ? b.bestscore : b.posSum);
+    }
+}
+
+// The poll loop: each pass tells the progress and ends once every row handed out has finished
+// with none left to hand out or a halt asked for (halt or not, no job is left running); else it
+// processes the caller's events, hands a row to a free slot and goes round again, or, when it
+// hands none out, shows a new live best (with visualize; engine 1 only when a row has finished
+// since it last showed one) and pauses.
+void pollRowJobs(const PhaseGridSearchOptions& o, bool ranked, int rows, int mode, const RowGridAxes& axes,
+                 const RowSearchReporting& reporting, PhaseGridSearchWorkspace& ws, PhaseRowPool& pool,
+                 RowGridSearchObserver& observer, RowSearchResult& result) {
+    RowHandOut next{rows, axes.sweepStart, axes.delayStart};
     int previousFinished = 0;
     bool displayDue = false;
     bool halted = false;
-    bool haveLive = false;
     double liveBest = ranked ? rowRankStart(mode) : -1.0;
-
-    auto finishedRow = [&](int r) {
-        return ws.scoreArray.rows[static_cast<std::size_t>(r)].done.load(std::memory_order_acquire) != 0;
-    };
-    auto countFinished = [&](bool positiveOnly) {
-        int n = 0;
-        for (int r = 0; r < rows; ++r)
-            if (finishedRow(r) &&
-                (!positiveOnly || ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].posSum > 0.0))
-                ++n;
-        return n;
-    };
-
     for (;;) {
-        observer.progress(countFinished(!ranked), rows);
-        if (!anyBusy(ws) && (rowsLeft == 0 || halted)) {
-            // Every row handed out and finished: the loop is done, halt or not.
-            if (rowsLeft == 0) {
+        observer.progress(finishedRows(ws.scoreArray, rows, !ranked), rows);
+        if (!anyBusy(ws) && (next.rowsLeft == 0 || halted)) {
+            if (next.rowsLeft == 0) {
                 result.loopDone = true;
                 os::trace("Loop Done at time = %f\n", observer.elapsed());
             }
-            break;
+            return;
         }
         observer.processEvents();
         if (observer.halted())
             halted = true;
-        bool handed = false;
-        if (!halted && rowsLeft > 0) {
-            for (int k = 0; k < workers; ++k) {
-                std::atomic<int>& flag = ws.workerBusy[static_cast<std::size_t>(k)];
-                if (flag.load(std::memory_order_acquire) != 0)
-                    continue;
-                PhaseRowJob& job = ws.jobs[static_cast<std::size_t>(k)];
-                if (!ranked && job.scores != &ws.scoreArray)
-                    break; // a slot whose record this run did not fill (rows <= k) takes no row
-                flag.store(1, std::memory_order_relaxed);
-                job.row = result.handedOut;
-                if (o.stepSweep == 0) {
-                    job.sweepStart = nextSweep;
-                    nextSweep += sweepStep;
-                } else {
-                    job.delayStart = nextDelay;
-                    nextDelay += delayStep;
-                }
-                observer.handedOut(k, job.row);
-                ws.workerIds[static_cast<std::size_t>(k)] = pool.schedule(job);
-                --rowsLeft;
-                ++result.handedOut;
-                displayDue = true;
-                handed = true;
-                break;
-            }
-        }
-        if (handed)
+        if (!halted && next.rowsLeft > 0 && handOutRow(o, ranked, axes, next, ws, pool, observer, result)) {
+            displayDue = true;
             continue;
-
-        const int finished = countFinished(false);
+        }
+        const int finished = finishedRows(ws.scoreArray, rows, false);
         if (finished > previousFinished)
             displayDue = true;
         previousFinished = finished;
-        if (ranked) {
-            if (reporting.visualize && displayDue) {
-                // A row still in work is its job's alone: it reads as 0 until done.
-                for (int r = 0; r < rows; ++r)
-                    os::trace("PhaseScoreArray[%i][0].bestscore = %f\n", r,
-                              finishedRow(r)
-                                  ? ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].bestscore
-                                  : 0.0);
-                int bestRow = -1;
-                for (int r = 0; r < rows; ++r) {
-                    if (!finishedRow(r))
-                        continue;
-                    const double s = ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].bestscore;
-                    if (rowRanksBetter(mode, s, liveBest)) {
-                        liveBest = s;
-                        bestRow = r;
-                    }
-                }
-                if (bestRow >= 0) {
-                    haveLive = true;
-                    const PhaseScoreRecord& b = ws.scoreArray.rows[static_cast<std::size_t>(bestRow)].slot[0];
-                    observer.liveBest(b, b.bestscore);
-                }
-                displayDue = false;
-            }
-        } else if (reporting.visualize) {
-            int bestRow = -1;
-            for (int r = 0; r < rows; ++r) {
-                if (!finishedRow(r))
-                    continue;
-                const double s = ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].posSum;
-                if (s > liveBest) {
-                    liveBest = s;
-                    bestRow = r;
-                }
-            }
-            if (bestRow >= 0) {
-                haveLive = true;
-                const PhaseScoreRecord& b = ws.scoreArray.rows[static_cast<std::size_t>(bestRow)].slot[0];
-                observer.liveBest(b, b.posSum);
-            }
+        if (reporting.visualize && (!ranked || displayDue)) {
+            showLiveBest(ws.scoreArray, rows, ranked, mode, liveBest, observer);
+            displayDue = false;
         }
         observer.pause();
     }
-    (void)haveLive;
-    result.finished = countFinished(false);
+}
 
-    // Final selection over the finished rows.
-    if (ranked) {
-        int choice = -1;
-        for (int r = 0; r < rows; ++r) {
-            if (!finishedRow(r))
-                continue;
-            const PhaseScoreRecord& rec = ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0];
-            if (choice < 0) {
-                choice = r;
-                continue;
-            }
-            os::trace("opt_sweep[%i] = %f  ", r, rec.sweepRate);
-            os::trace("opt_delay[%i] = %f  ", r, rec.delay);
-            os::trace("bestscore[%i] = %f\n", r, rec.bestscore);
-            if (rowRanksBetter(mode, rec.bestscore,
-                               ws.scoreArray.rows[static_cast<std::size_t>(choice)].slot[0].bestscore))
-                choice = r;
+// Engine 1's choice: the finished row whose best score ranks first by the mode (the earliest on
+// equal ranks), each later candidate traced; none without a finished row.
+void chooseRankedRow(const PhaseScoreArray& scores, int rows, int mode, RowSearchResult& result) {
+    int choice = -1;
+    for (int r = 0; r < rows; ++r) {
+        if (!rowFinished(scores, r))
+            continue;
+        const PhaseScoreRecord& rec = rowBest(scores, r);
+        if (choice < 0) {
+            choice = r;
+            continue;
         }
-        if (choice >= 0) {
-            const PhaseScoreRecord& c = ws.scoreArray.rows[static_cast<std::size_t>(choice)].slot[0];
-            os::trace("\nbest_sweep = %f  ", c.sweepRate);
-            os::trace("best_delay = %f  ", c.delay);
-            os::trace("best_score = %f\n\n", c.bestscore);
-            result.chosen = true;
-            result.chosenRow = choice;
-            result.optimum = optimumOf(c, c.bestscore);
-        }
-    } else {
-        int choice = -1;
-        double bestPos = -1.0;
-        for (int r = 0; r < rows; ++r) {
-            if (!finishedRow(r))
-                continue;
-            const double s = ws.scoreArray.rows[static_cast<std::size_t>(r)].slot[0].posSum;
-            if (s > bestPos) {
-                bestPos = s;
-                choice = r;
-            }
-        }
-        result.chosen = true;
-        result.chosenRow = choice;
-        if (choice >= 0) {
-            result.optimum = optimumOf(ws.scoreArray.rows[static_cast<std::size_t>(choice)].slot[0], bestPos);
-        } else {
-            result.optimum.sweepRate = 0.0;
-            result.optimum.delay = -1.0 * 0.001;
-            result.optimum.maxScore = -1.0;
-            result.optimum.constant = -360.0;
-            result.optimum.constantDegrees = 0;
+        os::trace("opt_sweep[%i] = %f  ", r, rec.sweepRate);
+        os::trace("opt_delay[%i] = %f  ", r, rec.delay);
+        os::trace("bestscore[%i] = %f\n", r, rec.bestscore);
+        if (rowRanksBetter(mode, rec.bestscore, rowBest(scores, choice).bestscore))
+            choice = r;
+    }
+    if (choice < 0)
+        return;
+    const PhaseScoreRecord& c = rowBest(scores, choice);
+    os::trace("\nbest_sweep = %f  ", c.sweepRate);
+    os::trace("best_delay = %f  ", c.delay);
+    os::trace("best_score = %f\n\n", c.bestscore);
+    result.chosen = true;
+    result.chosenRow = choice;
+    result.optimum = optimumOf(c, c.bestscore);
+}
+
+// The choice of engines 2 and 3: the finished row of the largest posSum above -1, or, without
+// one, the marker optimum (delay -0.001 s, score -1, constant -360).
+void choosePositiveRow(const PhaseScoreArray& scores, int rows, RowSearchResult& result) {
+    int choice = -1;
+    double bestPos = -1.0;
+    for (int r = 0; r < rows; ++r) {
+        if (!rowFinished(scores, r))
+            continue;
+        const double s = rowBest(scores, r).posSum;
+        if (s > bestPos) {
+            bestPos = s;
+            choice = r;
         }
     }
+    result.chosen = true;
+    result.chosenRow = choice;
+    if (choice >= 0) {
+        result.optimum = optimumOf(rowBest(scores, choice), bestPos);
+    } else {
+        result.optimum.sweepRate = 0.0;
+        result.optimum.delay = -1.0 * 0.001;
+        result.optimum.maxScore = -1.0;
+        result.optimum.constant = -360.0;
+        result.optimum.constantDegrees = 0;
+    }
+}
 
-    // Clean-up: the copies this run made and the score table.
+// The copies a run made and the score table, given back.
+void releaseRowJobs(PhaseGridSearchWorkspace& ws) {
     for (PhaseRowJob& job : ws.jobs) {
         job.reCopy = {};
         job.imCopy = {};
@@ -617,6 +644,52 @@ RowSearchResult runRowGridSearch(const PhaseGridSearchOptions& o, const Spectrum
         job.scores = nullptr;
     }
     ws.scoreArray.release();
+}
+
+} // namespace
+
+RowSearchResult runRowGridSearch(const PhaseGridSearchOptions& o, const SpectrumRecord& record,
+                                 const std::vector<std::pair<int, int>>& regions, RegionSource regionSource,
+                                 const RowSearchReporting& reporting, PhaseGridSearchWorkspace& ws,
+                                 PhaseRowPool& pool, RowGridSearchObserver& observer) {
+    const bool ranked = o.engine == RowEngineKind::Ranked;
+    RowSearchResult result;
+    const float* re = record.phasedRe.data();
+    const float* im = record.phasedIm.data();
+    const RowGridAxes axes = rowGridAxes(o, record);
+
+    // A window outside the spectrum (or no data) gives a run without rows.
+    const bool inside =
+        re && im && o.windowCount > 0 && windowInside(o.windowStart, o.windowCount, phasedPointsHeld(record));
+    const int rows = inside ? std::max(0, o.stepSweep == 1 ? o.delaySteps : o.sweepSteps) : 0;
+    result.rows = rows;
+    observer.progress(0, rows);
+
+    const RowWindow window = rowWindow(re, im, o.windowStart, inside ? o.windowCount : 0, regions,
+                                       regionSource, ranked, reporting);
+    result.threshold = rowThreshold(o, ranked, window, reporting);
+    fillRowJobs(o, axes, window, result.threshold, ranked, rows, ws);
+    if (!ranked)
+        os::trace("\n\nThread0PData.finalfreq = %f\n\n", ws.jobs[0].finalFrequency);
+
+    for (int k = 0; k < kRowJobSlotCount; ++k)
+        ws.workerBusy[static_cast<std::size_t>(k)].store(0, std::memory_order_relaxed);
+    const int mode = ws.jobs[0].mode;
+    const int slots = ranked ? (mode == PS_ALL_DISP ? 9 : mode == PS_ALL ? 8 : 1) : 1;
+    ws.scoreArray.allocate(rows, slots);
+
+    observer.started(axes.delayStart, axes.sweepStart, rows);
+    observer.processEvents();
+    observer.clearHalt();
+    pollRowJobs(o, ranked, rows, mode, axes, reporting, ws, pool, observer, result);
+    result.finished = finishedRows(ws.scoreArray, rows, false);
+
+    // The choice over the finished rows.
+    if (ranked)
+        chooseRankedRow(ws.scoreArray, rows, mode, result);
+    else
+        choosePositiveRow(ws.scoreArray, rows, result);
+    releaseRowJobs(ws);
     return result;
 }
 
@@ -633,15 +706,18 @@ std::vector<double> gridSearchAxis(double a, double b, int steps) {
 namespace {
 
 // What the sequential searches share: the window's halves, the score threshold (fit x the
-// window's largest magnitude), the delay and sweep axes and the number of grid points. False
-// (nothing searched) without phased halves or with a window outside them.
+// window's largest magnitude), the delay and sweep axes, the number of grid points and the
+// phase model over the window at the current grid point. False (nothing searched) without
+// phased halves or with a window outside them.
 struct PhaseSearchGrid {
     const float* re = nullptr;
     const float* im = nullptr;
+    int count = 0;
     double threshold = 0.0;
     std::vector<double> delays;
     std::vector<double> rates;
     std::int64_t total = 0;
+    std::vector<double> phase;
 };
 
 bool searchGrid(const PhaseGridSearchOptions& o, const SpectrumRecord& record, int debug,
@@ -655,11 +731,44 @@ bool searchGrid(const PhaseGridSearchOptions& o, const SpectrumRecord& record, i
         return false;
     grid.re = re + o.windowStart;
     grid.im = im + o.windowStart;
+    grid.count = n;
     grid.threshold = o.fit * largestMagnitude(grid.re, grid.im, n);
     grid.delays = gridSearchAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
     grid.rates = gridSearchAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
     grid.total = static_cast<std::int64_t>(grid.delays.size()) * static_cast<std::int64_t>(grid.rates.size());
+    grid.phase.resize(static_cast<std::size_t>(n));
     return true;
+}
+
+// The grid walked point by point, the delays outer and the rates inner: at each point the phase
+// model over the window (into grid.phase), then searchPoint(delay, rate), the point's search of
+// the constant, which gives the score the observer is told when the point is done. Ends after
+// the point at which the observer halts.
+template <class SearchPoint>
+void walkSearchGrid(const PhaseGridSearchOptions& o, const SpectrumRecord& record, PhaseSearchGrid& grid,
+                    SequentialGridSearchObserver& observer, SearchPoint searchPoint) {
+    std::int64_t done = 0;
+    for (double delay : grid.delays) {
+        for (double rate : grid.rates) {
+            observer.gridPointStarted(delay, rate);
+            CalculateFirstOrderDelayAlt5(record, o.windowStart, o.windowStart + grid.count, grid.phase.data(),
+                                         rate, delay, o.finalFrequency, o.initialFrequency, o.initialConstant,
+                                         o.delayCorrection);
+            const double score = searchPoint(delay, rate);
+            observer.gridPointDone(++done, grid.total, score);
+            if (observer.halted())
+                return;
+        }
+    }
+}
+
+// The candidate (rate, delay, degrees) with its score as the best so far.
+void takeOptimum(PhaseOptimum& best, double rate, double delay, int degrees, double score) {
+    best.sweepRate = rate;
+    best.delay = delay;
+    best.constant = radiansOf(degrees);
+    best.constantDegrees = degrees;
+    best.maxScore = score;
 }
 
 } // namespace
@@ -670,77 +779,57 @@ PhaseOptimum runSequentialGridSearch(const PhaseGridSearchOptions& o, const Spec
     PhaseSearchGrid grid;
     if (!searchGrid(o, record, debug, grid))
         return best;
-    const int n = o.windowCount;
-    const int s0 = o.windowStart;
-    const float* wre = grid.re;
-    const float* wim = grid.im;
-    const double threshold = grid.threshold;
-    const std::vector<double>& delays = grid.delays;
-    const std::vector<double>& rates = grid.rates;
-    const std::int64_t total = grid.total;
-    std::vector<double> phase(static_cast<std::size_t>(n));
+    const int n = grid.count;
     std::vector<double> trace;
     const bool traces = observer.wantsTraces();
     int b = 0;
-    std::int64_t done = 0;
-
-    for (double delay : delays) {
-        for (double rate : rates) {
-            observer.gridPointStarted(delay, rate);
-            CalculateFirstOrderDelayAlt5(record, s0, s0 + n, phase.data(), rate, delay, o.finalFrequency,
-                                         o.initialFrequency, o.initialConstant, o.delayCorrection);
-            auto score = [&](double constant) {
-                PhaseCandidateSums sums;
-                addCandidateSums(wre, wim, phase.data(), 0, n - 1, constant, threshold, true, false, sums);
-                if (traces)
-                    absorptionAt(wre, wim, phase.data(), n, constant, trace);
-                return sums.posSquares;
-            };
-            double last = 0.0;
-            if (o.iterateConstant == 0) {
-                const double c0 = radiansOf(o.initialConstant);
-                last = score(c0);
-                const bool better = last > best.maxScore;
-                if (better) {
-                    best.sweepRate = rate;
-                    best.delay = delay;
-                    best.constant = c0;
-                    best.maxScore = last;
-                }
-                observer.candidate(trace, 0, last, better);
-                if (better)
-                    observer.optimumChanged(best);
-            } else {
-                auto candidate = [&](int degrees, int stage) {
-                    last = score(radiansOf(degrees));
-                    if (debug)
-                        os::trace("Score = %f, Aterm = %f, Bterm = %f, Cterm = %f. \n", last, rate, delay,
-                                  (o.initialConstant + degrees) * kTwoPi / 360.0);
-                    const bool better = last > best.maxScore;
-                    if (better) {
-                        best.sweepRate = rate;
-                        best.delay = delay;
-                        best.constant = radiansOf(degrees);
-                        best.constantDegrees = degrees;
-                        best.maxScore = last;
-                        b = degrees;
-                    }
-                    observer.candidate(trace, stage, last, better);
-                    if (better)
-                        observer.optimumChanged(best);
-                };
-                for (int c = -180; c < 180; c += 36)
-                    candidate(c, 1);
-                for (int c = b - 30; c <= b + 30; c += 5)
-                    candidate(c, 2);
-                for (int c = b - 5; c <= b + 5; c += 1)
-                    candidate(c, 3);
+    walkSearchGrid(o, record, grid, observer, [&](double delay, double rate) {
+        auto score = [&](double constant) {
+            PhaseCandidateSums sums;
+            addCandidateSums(grid.re, grid.im, grid.phase.data(), 0, n - 1, constant, grid.threshold, true,
+                             false, sums);
+            if (traces)
+                absorptionAt(grid.re, grid.im, grid.phase.data(), n, constant, trace);
+            return sums.posSquares;
+        };
+        double last = 0.0;
+        if (o.iterateConstant == 0) {
+            const double c0 = radiansOf(o.initialConstant);
+            last = score(c0);
+            const bool better = last > best.maxScore;
+            if (better) {
+                best.sweepRate = rate;
+                best.delay = delay;
+                best.constant = c0;
+                best.maxScore = last;
             }
-            observer.gridPointDone(++done, total, last);
-            if (observer.halted())
-                return best;
+            observer.candidate(trace, 0, last, better);
+            if (better)
+                observer.optimumChanged(best);
+            return last;
         }
-    }
+        auto candidate = [&](int degrees, int stage) {
+            last = score(radiansOf(degrees));
+            if (debug)
+                os::trace("Score = %f, Aterm = %f, Bterm = %f, Cterm = %f. \n", last, rate, delay,
+                          (o.initialConstant + degrees) * kTwoPi / 360.0);
+            const bool better = last > best.maxScore;
+            if (better) {
+                takeOptimum(best, rate, delay, degrees, last);
+                b = degrees;
+            }
+            observer.candidate(trace, stage, last, better);
+            if (better)
+                observer.optimumChanged(best);
+        };
+        for (int c = -180; c < 180; c += 36)
+            candidate(c, 1);
+        for (int c = b - 30; c <= b + 30; c += 5)
+            candidate(c, 2);
+        for (int c = b - 5; c <= b + 5; c += 1)
+            candidate(c, 3);
+        return last;
+    });
     return best;
 }
 
@@ -762,20 +851,11 @@ PhaseOptimum runConstantParallelGridSearch(const PhaseGridSearchOptions& o, cons
     PhaseSearchGrid grid;
     if (!searchGrid(o, record, debug, grid))
         return best;
-    const int n = o.windowCount;
-    const int s0 = o.windowStart;
-    const float* wre = grid.re;
-    const float* wim = grid.im;
-    const double threshold = grid.threshold;
-    const std::vector<double>& delays = grid.delays;
-    const std::vector<double>& rates = grid.rates;
-    const std::int64_t total = grid.total;
+    const int n = grid.count;
     const ConstantStageSteps steps = constantStageSteps(o.workerCount);
-    std::vector<double> phase(static_cast<std::size_t>(n));
     std::vector<double> trace;
     PhaseWorkerRecord& job = ws.workerData[0];
     int b = 0;
-    std::int64_t done = 0;
 
     // One candidate at a time in slot 0: the job's score arrives at index 0 of the workspace.
     auto scoreOnPool = [&](int degrees) {
@@ -797,54 +877,42 @@ PhaseOptimum runConstantParallelGridSearch(const PhaseGridSearchOptions& o, cons
         return ws.scores[0];
     };
 
-    for (double delay : delays) {
-        for (double rate : rates) {
-            observer.gridPointStarted(delay, rate);
-            CalculateFirstOrderDelayAlt5(record, s0, s0 + n, phase.data(), rate, delay, o.finalFrequency,
-                                         o.initialFrequency, o.initialConstant, o.delayCorrection);
-            preparePhaseWorkerBand(job, wre, wim, phase.data(), n, threshold);
-            for (std::atomic<int>& flag : ws.workerBusy)
-                flag.store(0, std::memory_order_relaxed);
-            observer.clearHalt();
-            const double before = best.maxScore;
-            auto stage = [&](int from, int below, int step) {
-                std::vector<int> candidates;
-                for (int c = from; c < below; c += step)
-                    candidates.push_back(c);
-                std::vector<double> scores;
-                for (int c : candidates)
-                    scores.push_back(scoreOnPool(c));
-                for (std::size_t i = 0; i < candidates.size(); ++i) {
-                    if (debug)
-                        os::trace("Score = %f, Aterm = %f, Bterm = %f, Cterm = %f. \n", scores[i], rate,
-                                  delay, (o.initialConstant + candidates[i]) * kTwoPi / 360.0);
-                    if (scores[i] > best.maxScore) {
-                        best.maxScore = scores[i];
-                        best.sweepRate = rate;
-                        best.delay = delay;
-                        best.constantDegrees = candidates[i];
-                        best.constant = radiansOf(candidates[i]);
-                        b = candidates[i];
-                    }
+    walkSearchGrid(o, record, grid, observer, [&](double delay, double rate) {
+        preparePhaseWorkerBand(job, grid.re, grid.im, grid.phase.data(), n, grid.threshold);
+        for (std::atomic<int>& flag : ws.workerBusy)
+            flag.store(0, std::memory_order_relaxed);
+        observer.clearHalt();
+        const double before = best.maxScore;
+        // A stage's candidates are all scored first, then taken in index order.
+        auto stage = [&](int from, int below, int step) {
+            std::vector<int> candidates;
+            for (int c = from; c < below; c += step)
+                candidates.push_back(c);
+            std::vector<double> scores;
+            for (int c : candidates)
+                scores.push_back(scoreOnPool(c));
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                if (debug)
+                    os::trace("Score = %f, Aterm = %f, Bterm = %f, Cterm = %f. \n", scores[i], rate, delay,
+                              (o.initialConstant + candidates[i]) * kTwoPi / 360.0);
+                if (scores[i] > best.maxScore) {
+                    takeOptimum(best, rate, delay, candidates[i], scores[i]);
+                    b = candidates[i];
                 }
-            };
-            stage(-180, 180, steps.coarseStep);
-            stage(b - steps.fineHalfWidth, b + steps.fineHalfWidth, steps.fineStep);
-            stage(b - steps.finestHalfWidth, b + steps.finestHalfWidth, 1);
-            const bool rose = best.maxScore > before;
-            if (rose)
-                observer.optimumChanged(best);
-            if (observer.wantsTraces()) {
-                absorptionAt(wre, wim, phase.data(), n, best.constant, trace);
-                observer.candidate(trace, 3, best.maxScore, rose);
             }
-            observer.gridPointDone(++done, total, best.maxScore);
-            if (observer.halted()) {
-                FreePhase_struct(&job);
-                return best;
-            }
+        };
+        stage(-180, 180, steps.coarseStep);
+        stage(b - steps.fineHalfWidth, b + steps.fineHalfWidth, steps.fineStep);
+        stage(b - steps.finestHalfWidth, b + steps.finestHalfWidth, 1);
+        const bool rose = best.maxScore > before;
+        if (rose)
+            observer.optimumChanged(best);
+        if (observer.wantsTraces()) {
+            absorptionAt(grid.re, grid.im, grid.phase.data(), n, best.constant, trace);
+            observer.candidate(trace, 3, best.maxScore, rose);
         }
-    }
+        return best.maxScore;
+    });
     FreePhase_struct(&job);
     return best;
 }

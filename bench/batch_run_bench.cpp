@@ -1,7 +1,8 @@
 // The batch run over transient files as the "Process" button of BATCH runs it: distinct
 // synthetic 1,048,576-point transients (40 by default, each its own file with its own lines)
 // read, processed (FFT magnitude), peak-picked and written as peak lists, on 1, 2, 4, 8 and
-// all processors, the run's workers as many as the processors it is pinned to. Each run is a
+// all of the processors the program was given (taskset), each run pinned to the first N of
+// them with as many workers. Each run is a
 // fresh process (the memory figure is that process's peak resident size); the configurations
 // alternate, and the median of each is reported with the transients per minute and the
 // speed-up over one worker, and with two figures that do not depend on what else the machine
@@ -25,11 +26,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/commands/batch_panels.h"
 #include "batch/commands/batch_run.h"
+#include "batch_points.h"
 #include "cold_run.h"
 #include "panels/panel_resources.h"
 #include "platform/os/c_locale.h"
@@ -50,19 +51,6 @@
 
 namespace {
 
-constexpr int kDefaultPoints = 1048576;
-
-// The transients' length: QV_BATCH_POINTS when it holds a power of two from 2^10 to 2^25.
-int pointsPerFile() {
-    static const int points = [] {
-        const char* text = std::getenv("QV_BATCH_POINTS");
-        const long value = text ? std::strtol(text, nullptr, 10) : 0;
-        return value >= (1L << 10) && value <= (1L << 25) && (value & (value - 1)) == 0
-                   ? static_cast<int>(value)
-                   : kDefaultPoints;
-    }();
-    return points;
-}
 constexpr double kBandwidth = 1000000.0;
 constexpr double kCalA = 47536770.867829;
 constexpr double kCalB = -3379711463.376564;
@@ -76,7 +64,7 @@ public:
 // A version 4 transient of 60 decaying lines between 300 and 1500 m/z over noise, the lines
 // and the noise drawn from seed, made with rotating phasors (no per-sample cosine).
 void writeTransient(const std::string& path, std::uint64_t seed) {
-    const int points = pointsPerFile();
+    const int points = bench::batchPointsPerFile();
     std::vector<float> y(static_cast<std::size_t>(points));
     std::uint64_t s = 7 + 1000003ULL * seed;
     auto uniform = [&s]() {
@@ -110,7 +98,9 @@ void writeTransient(const std::string& path, std::uint64_t seed) {
 }
 
 std::string folderFor(int files) {
-    const std::string points = pointsPerFile() == kDefaultPoints ? "" : "_" + std::to_string(pointsPerFile());
+    const std::string points = bench::batchPointsPerFile() == bench::kDefaultBatchPoints
+                                   ? ""
+                                   : "_" + std::to_string(bench::batchPointsPerFile());
     return (std::filesystem::temp_directory_path() / ("qv_batch_run_bench_" + std::to_string(files) + points))
         .string();
 }
@@ -240,14 +230,10 @@ int main(int argc, char** argv) {
             files = std::max(1, std::atoi(argv[a]));
     }
     prepareProgram();
+    std::printf("processors: %s\n", bench::givenProcessorsText().c_str());
     const std::vector<std::string> paths = prepareFiles(files);
     std::printf("bare processing chain of one transient (this thread): %.2f ms\n", bareProcessMs(paths[0]));
-    const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<int> configs;
-    for (int w : {1, 2, 4, 8})
-        if (w < all)
-            configs.push_back(w);
-    configs.push_back(all);
+    const std::vector<int> configs = bench::scalingCounts();
     std::vector<std::vector<double>> ms(configs.size());
     std::vector<std::vector<long>> kb(configs.size());
     std::vector<std::vector<double>> faults(configs.size());
@@ -276,10 +262,11 @@ int main(int argc, char** argv) {
             faults[c].push_back(static_cast<double>(f) / files);
             cpu[c].push_back(u / files);
             uiCpu[c].push_back(ui / files);
-            std::printf("run %d, %d worker(s) on %d processor(s)%s: %.1f ms, peak %ld MB, %.0f minor faults "
+            std::printf("run %d, %d worker(s) on processors %s%s: %.1f ms, peak %ld MB, %.0f minor faults "
                         "and %.1f ms processor time a file (%.2f ms on the interface thread)\n",
-                        r + 1, configs[c], configs[c], cold ? ", cold" : "", t, k / 1024,
-                        static_cast<double>(f) / files, u / files, ui / files);
+                        r + 1, configs[c], bench::processorList(bench::firstProcessors(configs[c])).c_str(),
+                        cold ? ", cold" : "", t, k / 1024, static_cast<double>(f) / files, u / files,
+                        ui / files);
             std::fflush(stdout);
         }
     const double one = bench::median(ms[0]);

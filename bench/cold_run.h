@@ -1,7 +1,7 @@
 #pragma once
 // Cold measurements of the benchmarks: the program runs itself once more as a fresh process
-// with the given arguments, and the caller reads back the line the child printed.
-#include <sched.h>
+// with the given arguments, and the caller reads back the line the child printed. The child
+// runs on the processors this process was given, or on the first of them (processors.h).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "processors.h"
+
 namespace bench {
 
 // Runs /proc/self/exe with args (args[0] is the program name) and returns what it printed on
 // standard output (at most one short line); false when it could not run or did not exit 0.
-// With cpus > 0 the child runs on processors 0 .. cpus - 1 only.
+// With cpus > 0 the child runs on the first cpus of the processors this process was given.
 inline bool runSelfOnce(const std::vector<std::string>& args, std::string& output, int cpus = 0) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -29,14 +31,8 @@ inline bool runSelfOnce(const std::vector<std::string>& args, std::string& outpu
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (cpus > 0) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            for (int c = 0; c < cpus; ++c)
-                CPU_SET(c, &set);
-            if (sched_setaffinity(0, sizeof set, &set) != 0)
-                _exit(126);
-        }
+        if (cpus > 0 && !keepToFirstProcessors(cpus))
+            _exit(126);
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
@@ -92,8 +88,10 @@ int benchmarkMain(int argc, char** argv, int onceArgs, ColdOnce coldOnce, ColdMa
                   int defaultRuns) {
     if (argc == onceArgs + 2 && std::strcmp(argv[1], "--cold-once") == 0)
         return coldOnce(argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
+    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0) {
+        std::printf("processors: %s\n", givenProcessorsText().c_str());
         return coldMain(argc >= 3 ? std::max(1, std::atoi(argv[2])) : defaultRuns);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -212,8 +212,8 @@ struct ColdLine {
     int threads = 0;
 };
 
-// Runs "--cold-once <threads>" in a fresh process whose CPU affinity is processors
-// 0 .. cpus - 1 (cpus 0: as this process).
+// Runs "--cold-once <threads>" in a fresh process whose CPU affinity is the first cpus of the
+// processors this process was given (cpus 0: all of them).
 bool coldRun(int threads, int cpus, ColdLine& out) {
     std::string text;
     return bench::runSelfOnce({"formula_search_bench", "--cold-once", std::to_string(threads)}, text, cpus) &&
@@ -247,12 +247,14 @@ int coldMain(int runs) {
     return 0;
 }
 
-// The scaling table: fresh processes on 1, 2, 4 and 8 processors, interleaved.
+// The scaling table: fresh processes on 1, 2, 4, 8 and all of the processors given, interleaved.
 int tableMain(int runs) {
-    const int counts[] = {1, 2, 4, 8};
-    std::vector<double> small[4], large[4];
+    const std::vector<int> counts = bench::scalingCounts();
+    const std::size_t n = counts.size();
+    std::vector<std::vector<double>> small(n), large(n);
+    std::printf("processors: %s\n", bench::givenProcessorsText().c_str());
     for (int r = 0; r < runs; ++r) {
-        for (int c = 0; c < 4; ++c) {
+        for (std::size_t c = 0; c < n; ++c) {
             ColdLine line;
             if (!coldRun(0, counts[c], line)) {
                 std::fprintf(stderr, "run %d on %d processors failed\n", r + 1, counts[c]);
@@ -265,7 +267,7 @@ int tableMain(int runs) {
     std::printf("%d peaks, cold, median of %d fresh processes per row\n", 2 * kParents, runs);
     std::printf("| processors | small ms | speed-up | large ms | speed-up |\n|---|---|---|---|---|\n");
     const double s1 = bench::median(small[0]), l1 = bench::median(large[0]);
-    for (int c = 0; c < 4; ++c) {
+    for (std::size_t c = 0; c < n; ++c) {
         const double s = bench::median(small[c]), l = bench::median(large[c]);
         std::printf("| %d | %.1f | %.2f | %.1f | %.2f |\n", counts[c], s, s1 / s, l, l1 / l);
     }

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "deconv/averagine.h"
 #include "deconv/thrash.h"
+#include "platform/threads/thread_pool.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/spectrum_record.h"
 
@@ -185,7 +185,9 @@ void BM_ThrashScansOneThread(benchmark::State& state) {
 BENCHMARK(BM_ThrashScansOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ThrashScansAllCores(benchmark::State& state) {
-    const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // One scan for each processor the program was given: the deisotoping runs as many workers
+    // (thr::loopThreads()).
+    const int workers = thr::processorCount();
     std::vector<SpectrumRecord> scans;
     for (int i = 0; i < workers; ++i)
         scans.push_back(bandScan(1 << 19, 400.0, 2000.0, 50, 11u + static_cast<std::uint32_t>(i)));

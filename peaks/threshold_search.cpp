@@ -101,6 +101,203 @@ void dropPeaks(SpectrumRecord& record) {
     record.peakCount = 0;
 }
 
+// One search by thresholds as it goes from region to region: the samples and the options, the
+// noise and where the scan last estimated it, the thresholds in force, and the points of the
+// regions already searched (for the progress).
+class ThresholdScan {
+public:
+    ThresholdScan(SpectrumRecord& record, const ThresholdSearchOptions& options, const SampleView& y,
+                  ReportSink& sink, bool reversedAxis, std::int64_t totalPoints)
+        : record_(record), options_(options), y_(y), sink_(sink), given_(record.snOverride != 0),
+          fullWidth_(given_ || options.snFullWidth), reversedAxis_(reversedAxis), totalPoints_(totalPoints) {}
+
+    // The record's own noise stands for one estimate over each whole region.
+    bool givenNoise() const { return given_; }
+    double peakThreshold() const { return tp_; }
+    double noiseThreshold() const { return tn_; }
+
+    // The region's thresholds: the options' (as percentages of the region's maximum when
+    // relative) or the S/N ratio's, from the record's own noise or one estimate over the whole
+    // region where the noise is not estimated along the scan. False when that estimate lies
+    // above the abundance threshold: nothing in the region can be told from the noise.
+    bool setRegionThresholds(const Region& region);
+
+    // The peaks of the region's rises and falls that reach the thresholds, in scan order, with
+    // the noise estimated along the scan where it is (the first estimate of an S/N search sets
+    // the thresholds the result reports); false when the sink asked to stop.
+    bool scanRegion(const Region& region, std::vector<ThresholdPeak>& found, ThresholdSearchResult& result);
+
+private:
+    bool estimateAlongScan(const peaks_detail::RiseCandidate& c, const Region& region,
+                           ThresholdSearchResult& result);
+    void keepApex(const peaks_detail::RiseCandidate& c, std::int64_t a,
+                  std::vector<ThresholdPeak>& found) const;
+
+    SpectrumRecord& record_;
+    const ThresholdSearchOptions& options_;
+    const SampleView& y_;
+    ReportSink& sink_;
+    const bool given_;
+    const bool fullWidth_;
+    const bool reversedAxis_;
+    const std::int64_t totalPoints_;
+    std::int64_t pointsBefore_ = 0; // points of the regions already searched
+    double noiseLevel_ = 0.0;       // L
+    double noiseWidth_ = 0.0;       // W
+    double mark_ = 0.0;             // m/z below which the scan asks for a new estimate
+    bool estimated_ = false;
+    double tp_ = 0.0;
+    double tn_ = 0.0;
+    double ratio_ = kAbundanceModeSnRatio;
+};
+
+bool ThresholdScan::setRegionThresholds(const Region& region) {
+    const std::int64_t lo = region.lo;
+    const std::int64_t hi = region.hi;
+    double largest = 0.0;
+    for (std::int64_t i = lo; i < std::min(hi, y_.size()); ++i)
+        largest = std::max(largest, y_(i));
+    const double regionMaximum = std::floor(largest);
+
+    if (!options_.bySn) {
+        tp_ = options_.peakThreshold;
+        tn_ = options_.noiseThreshold;
+        if (options_.relative) {
+            tp_ = tp_ / 100.0 * regionMaximum;
+            tn_ = tn_ / 100.0 * regionMaximum;
+        }
+    } else {
+        ratio_ = options_.snRatio;
+    }
+
+    if (given_) {
+        noiseWidth_ = record_.snSigma;
+        noiseLevel_ = record_.snBaseline;
+        if (options_.bySn) {
+            // The given noise sets the S/N thresholds as an estimate would.
+            tp_ = ratio_ * noiseWidth_ + noiseLevel_;
+            tn_ = options_.shoulderThreshold * noiseWidth_ + noiseLevel_;
+        }
+    } else if (fullWidth_) {
+        const double mzLo = SPt_tomass(static_cast<double>(lo), record_);
+        const double mzHi = SPt_tomass(static_cast<double>(hi), record_);
+        noiseLevel_ = CalculateNoise(record_, (mzLo + mzHi) / 2.0, options_.snWidth, &noiseWidth_);
+        // (An S/N search takes its thresholds from this very estimate.)
+        if (!options_.bySn && noiseLevel_ > tp_)
+            return false;
+        tp_ = ratio_ * noiseWidth_ + noiseLevel_;
+        tn_ = options_.shoulderThreshold * noiseWidth_ + noiseLevel_;
+    }
+    return true;
+}
+
+bool ThresholdScan::scanRegion(const Region& region, std::vector<ThresholdPeak>& found,
+                               ThresholdSearchResult& result) {
+    const std::int64_t lo = region.lo;
+    const std::int64_t hi = region.hi;
+    peaks_detail::RiseCandidate c;
+    std::int64_t i = lo;
+    while (peaks_detail::riseAndFall(y_, i, hi, c)) {
+        if (!peaks_detail::qualifies(c, hi, options_.minWidth, tn_)) {
+            i = c.valley;
+            continue;
+        }
+        double maximum = 0.0;
+        const std::int64_t a = peaks_detail::apexOf(y_, c, maximum);
+        if (!fullWidth_ && !estimateAlongScan(c, region, result))
+            return false;
+        if (maximum > tp_ && a != lo && a != hi)
+            keepApex(c, a, found);
+        if (c.valley >= hi)
+            break;
+        i = c.valley;
+    }
+    pointsBefore_ += hi - lo;
+    return true;
+}
+
+// The scan runs down in m/z, or up on a reversed axis: a new estimate once it has left the last
+// one's centre by more than half a window, with the progress and the stop test; an S/N search
+// takes its thresholds from it, and reports those of its first. False when the sink asked to
+// stop.
+bool ThresholdScan::estimateAlongScan(const peaks_detail::RiseCandidate& c, const Region& region,
+                                      ThresholdSearchResult& result) {
+    const double snWidth = options_.snWidth;
+    const double centre = SPt_tomass(static_cast<double>(c.valley + 1), record_);
+    const bool moved = reversedAxis_ ? centre - snWidth / 4.0 > mark_ : centre + snWidth / 4.0 < mark_;
+    if (estimated_ && !moved)
+        return true;
+    const bool firstEstimate = !estimated_;
+    mark_ = reversedAxis_ ? centre + snWidth / 4.0 : centre - snWidth / 4.0;
+    noiseLevel_ = CalculateNoise(record_, centre, snWidth, &noiseWidth_);
+    estimated_ = true;
+    sink_.progress(pointsBefore_ + std::clamp<std::int64_t>(c.valley - region.lo, 0, region.hi - region.lo),
+                   totalPoints_);
+    if (sink_.cancelled())
+        return false;
+    if (options_.bySn) {
+        tp_ = options_.snRatio * noiseWidth_ + noiseLevel_;
+        tn_ = options_.shoulderThreshold * noiseWidth_ + noiseLevel_;
+        if (firstEstimate) {
+            result.peakThreshold = tp_;
+            result.noiseThreshold = tn_;
+        }
+    }
+    return true;
+}
+
+// The peak at the vertex of the parabola through the apex and its neighbours, where it opens
+// downwards: its position, height, m/z, table width, frequency and S/N.
+void ThresholdScan::keepApex(const peaks_detail::RiseCandidate& c, std::int64_t a,
+                             std::vector<ThresholdPeak>& found) const {
+    const peaks_detail::ApexParabola parabola = peaks_detail::apexParabola(y_, a);
+    if (!(parabola.c2 < 0.0))
+        return;
+    const double d = parabola.vertexOffset();
+    ThresholdPeak peak;
+    peak.position = static_cast<double>(a) + d;
+    peak.height = parabola.heightAt(d);
+    peak.mz = SPt_tomass(peak.position, record_);
+    peak.tableWidth = tableWidth(y_, c.start, a, record_);
+    peak.frequency = frequencyOfPoint(peak.position, record_);
+    peak.sn = given_ ? (peak.height - record_.snBaseline) / record_.snSigma
+                     : (peak.height - noiseLevel_) / noiseWidth_;
+    found.push_back(peak);
+}
+
+// The record's peak list from the peaks found in scan order: by ascending m/z, the reverse of
+// the scan order (on a reversed axis the scan runs up in m/z within each region and down from
+// region to region: sorted), with their relative abundances and resolving powers.
+void storePeakList(SpectrumRecord& record, std::vector<ThresholdPeak>& found, bool reversedAxis) {
+    std::reverse(found.begin(), found.end());
+    if (reversedAxis)
+        std::stable_sort(found.begin(), found.end(), [](const ThresholdPeak& a, const ThresholdPeak& b) {
+            return a.mz < b.mz || (std::isnan(b.mz) && !std::isnan(a.mz));
+        });
+    const int n = static_cast<int>(found.size());
+    auto peaks = sig::Array<PeakRecord>::zeros(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        const ThresholdPeak& peak = found[static_cast<std::size_t>(j)];
+        PeakRecord& p = peaks[static_cast<std::size_t>(j)];
+        p.theoreticalMz = -1.0;
+        p.calibrantFlag = 0;
+        p.calibrantNumber = -1;
+        p.abundance = peak.height;
+        p.position = peak.position;
+        p.mz = peak.mz;
+        p.frequency = peak.frequency;
+        p.fwhm = peak.tableWidth;
+        p.sn = peak.sn;
+        p.resolvingPower = -1.0;
+    }
+    record.peaks = peaks;
+    record.peakCount = n;
+    if (n > 0) {
+        CalculateRelativeAbundance(record);
+        CalculateRP(record, n);
+    }
+}
+
 } // namespace
 
 double interpolatedMidMass(std::int64_t i, double h, const SpectrumRecord& record) {
@@ -130,177 +327,39 @@ ThresholdSearchResult searchPeaksByThresholds(SpectrumRecord& record, const Thre
             : 0;
     const SampleView y(samples.data(), points);
 
-    const double snWidth = options.snWidth;
-    const double minWidth = options.minWidth;
-    const bool bySn = options.bySn;
-    const bool given = record.snOverride != 0;
-    // The record's own noise stands for one estimate over each whole region.
-    const bool fullWidth = given || options.snFullWidth;
-    result.givenNoise = given;
-
     const bool reversedAxis = options.swapReversedRegions && record.detectMode == 3;
     const std::vector<Region> regions =
         searchRegions(record, options.startMz, options.endMz, notches, reversedAxis);
     std::int64_t totalPoints = 0;
     for (const Region& r : regions)
         totalPoints += std::max<std::int64_t>(r.hi - r.lo, 0);
-    std::int64_t pointsBefore = 0; // points of the regions already searched
+    ThresholdScan scan(record, options, y, sink, reversedAxis, totalPoints);
+    result.givenNoise = scan.givenNoise();
 
-    double noiseLevel = 0.0; // L
-    double noiseWidth = 0.0; // W
-    double mark = 0.0;       // m/z below which the scan asks for a new estimate
-    bool estimated = false;
-    double tp = 0.0;
-    double tn = 0.0;
-    double ratio = kAbundanceModeSnRatio;
     std::vector<ThresholdPeak> found; // in scan order: descending m/z
-
     for (const Region& region : regions) {
-        const std::int64_t lo = region.lo;
-        const std::int64_t hi = region.hi;
-
-        double largest = 0.0;
-        for (std::int64_t i = lo; i < std::min(hi, points); ++i)
-            largest = std::max(largest, y(i));
-        const double regionMaximum = std::floor(largest);
-
-        if (!bySn) {
-            tp = options.peakThreshold;
-            tn = options.noiseThreshold;
-            if (options.relative) {
-                tp = tp / 100.0 * regionMaximum;
-                tn = tn / 100.0 * regionMaximum;
-            }
-        } else {
-            ratio = options.snRatio;
+        if (!scan.setRegionThresholds(region)) {
+            dropPeaks(record);
+            return result;
         }
-
-        if (given) {
-            noiseWidth = record.snSigma;
-            noiseLevel = record.snBaseline;
-            if (bySn) {
-                // The given noise sets the S/N thresholds as an estimate would.
-                tp = ratio * noiseWidth + noiseLevel;
-                tn = options.shoulderThreshold * noiseWidth + noiseLevel;
-            }
-        } else if (fullWidth) {
-            const double mzLo = SPt_tomass(static_cast<double>(lo), record);
-            const double mzHi = SPt_tomass(static_cast<double>(hi), record);
-            noiseLevel = CalculateNoise(record, (mzLo + mzHi) / 2.0, snWidth, &noiseWidth);
-            // Noise above the abundance threshold: nothing in this region can be told from it.
-            // (An S/N search takes its thresholds from this very estimate.)
-            if (!bySn && noiseLevel > tp) {
-                dropPeaks(record);
-                return result;
-            }
-            tp = ratio * noiseWidth + noiseLevel;
-            tn = options.shoulderThreshold * noiseWidth + noiseLevel;
-        }
-
         // The thresholds the search reports: the first region's, as they stand before its scan
-        // (an estimate that follows the scan in an S/N search replaces them below).
+        // (an estimate that follows the scan in an S/N search replaces them there).
         if (&region == &regions.front()) {
-            result.peakThreshold = tp;
-            result.noiseThreshold = tn;
+            result.peakThreshold = scan.peakThreshold();
+            result.noiseThreshold = scan.noiseThreshold();
         }
-
-        if (lo > record.pointCount || hi - lo < 3) {
+        if (region.lo > record.pointCount || region.hi - region.lo < 3) {
             sink.message("Operator Error", "Incorrect Mass Range");
             dropPeaks(record);
             return result;
         }
-
-        peaks_detail::RiseCandidate c;
-        std::int64_t i = lo;
-        while (peaks_detail::riseAndFall(y, i, hi, c)) {
-            if (!peaks_detail::qualifies(c, hi, minWidth, tn)) {
-                i = c.valley;
-                continue;
-            }
-            double maximum = 0.0;
-            const std::int64_t a = peaks_detail::apexOf(y, c, maximum);
-
-            if (!fullWidth) {
-                const double centre = SPt_tomass(static_cast<double>(c.valley + 1), record);
-                // The scan runs down in m/z, or up on a reversed axis: a new estimate once it
-                // has left the last one's centre by more than half a window.
-                const bool moved =
-                    reversedAxis ? centre - snWidth / 4.0 > mark : centre + snWidth / 4.0 < mark;
-                if (!estimated || moved) {
-                    const bool firstEstimate = !estimated;
-                    mark = reversedAxis ? centre + snWidth / 4.0 : centre - snWidth / 4.0;
-                    noiseLevel = CalculateNoise(record, centre, snWidth, &noiseWidth);
-                    estimated = true;
-                    sink.progress(pointsBefore + std::clamp<std::int64_t>(c.valley - lo, 0, hi - lo),
-                                  totalPoints);
-                    if (sink.cancelled()) {
-                        result.cancelled = true;
-                        dropPeaks(record);
-                        return result;
-                    }
-                    if (bySn) {
-                        tp = options.snRatio * noiseWidth + noiseLevel;
-                        tn = options.shoulderThreshold * noiseWidth + noiseLevel;
-                        if (firstEstimate) {
-                            result.peakThreshold = tp;
-                            result.noiseThreshold = tn;
-                        }
-                    }
-                }
-            }
-
-            if (maximum > tp && a != lo && a != hi) {
-                const peaks_detail::ApexParabola parabola = peaks_detail::apexParabola(y, a);
-                if (parabola.c2 < 0.0) {
-                    const double d = parabola.vertexOffset();
-                    ThresholdPeak peak;
-                    peak.position = static_cast<double>(a) + d;
-                    peak.height = parabola.heightAt(d);
-                    peak.mz = SPt_tomass(peak.position, record);
-                    peak.tableWidth = tableWidth(y, c.start, a, record);
-                    peak.frequency = frequencyOfPoint(peak.position, record);
-                    peak.sn = given ? (peak.height - record.snBaseline) / record.snSigma
-                                    : (peak.height - noiseLevel) / noiseWidth;
-                    found.push_back(peak);
-                }
-            }
-            if (c.valley >= hi)
-                break;
-            i = c.valley;
+        if (!scan.scanRegion(region, found, result)) {
+            result.cancelled = true;
+            dropPeaks(record);
+            return result;
         }
-        pointsBefore += hi - lo;
     }
-
-    // The list runs by ascending m/z: the reverse of the scan order. (On a reversed axis the
-    // scan runs up in m/z within each region and down from region to region: sorted.)
-    std::reverse(found.begin(), found.end());
-    if (reversedAxis)
-        std::stable_sort(found.begin(), found.end(), [](const ThresholdPeak& a, const ThresholdPeak& b) {
-            return a.mz < b.mz || (std::isnan(b.mz) && !std::isnan(a.mz));
-        });
-    const int n = static_cast<int>(found.size());
-    auto peaks = sig::Array<PeakRecord>::zeros(static_cast<std::size_t>(n));
-    for (int j = 0; j < n; ++j) {
-        const ThresholdPeak& peak = found[static_cast<std::size_t>(j)];
-        PeakRecord& p = peaks[static_cast<std::size_t>(j)];
-        p.theoreticalMz = -1.0;
-        p.calibrantFlag = 0;
-        p.calibrantNumber = -1;
-        p.abundance = peak.height;
-        p.position = peak.position;
-        p.mz = peak.mz;
-        p.frequency = peak.frequency;
-        p.fwhm = peak.tableWidth;
-        p.sn = peak.sn;
-        p.resolvingPower = -1.0;
-    }
-    record.peaks = peaks;
-    record.peakCount = n;
-
-    if (n > 0) {
-        CalculateRelativeAbundance(record);
-        CalculateRP(record, n);
-    }
+    storePeakList(record, found, reversedAxis);
     result.peaks = std::move(found);
     return result;
 }

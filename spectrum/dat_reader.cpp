@@ -67,81 +67,111 @@ bool readCommentBlock(std::FILE* file, DataFileExtras& extras) {
     return true;
 }
 
-// The header keys of the transient readers. A line is tested against the keys of its
-// reader's version in this order and the first key found takes it. Returns nullptr, or
-// the text of the message that ends the read.
-const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead& read) {
-    SpectrumRecord& record = read.record;
-    BlockLayout& layout = read.layout;
-    const bool v2 = read.version == DataFileFormat::Version20;
-    const bool v3 = read.version == DataFileFormat::Version30;
-    const bool v4 = read.version == DataFileFormat::Version40;
-    const bool versioned = read.version != DataFileFormat::Unversioned;
-    const bool v34 = v3 || v4;
+// One header line of a transient reader against the keys of its reader's version: the version
+// tests, and the key found with the value behind it.
+class HeaderKeys {
+public:
+    HeaderKeys(std::string_view line, TransientRead& read)
+        : line(line), read(read), record(read.record), layout(read.layout),
+          v2(read.version == DataFileFormat::Version20), v3(read.version == DataFileFormat::Version30),
+          v4(read.version == DataFileFormat::Version40),
+          versioned(read.version != DataFileFormat::Unversioned), v34(v3 || v4),
+          v4Only(v4 && !read.dualVersion4()) {}
+
+    // Whether the line holds k (in any case unless exact); the value is then the text behind it.
+    bool has(std::string_view k, bool exact = false) {
+        pos_ = exact ? hdr::find(line, k) : hdr::findNoCase(line, k);
+        key_ = k;
+        return pos_ != std::string_view::npos;
+    }
+    std::string_view value() const { return hdr::behind(line, pos_, key_); }
+    double real() const { return hdr::parseReal(value()); }
+    std::int32_t integer() const { return hdr::parseInt(value()); }
+
+    const std::string_view line;
+    TransientRead& read;
+    SpectrumRecord& record;
+    BlockLayout& layout;
+    const bool v2;
+    const bool v3;
+    const bool v4;
+    const bool versioned;
+    const bool v34;
     // Keys of the plain version 4 reader that its Dual twins do not read.
-    const bool v4Only = v4 && !read.dualVersion4();
+    const bool v4Only;
 
-    std::size_t pos = std::string_view::npos;
-    std::string_view key;
-    auto has = [&](std::string_view k, bool exact = false) {
-        pos = exact ? hdr::find(line, k) : hdr::findNoCase(line, k);
-        key = k;
-        return pos != std::string_view::npos;
-    };
-    auto value = [&] { return hdr::behind(line, pos, key); };
-    auto real = [&] { return hdr::parseReal(value()); };
-    auto integer = [&] { return hdr::parseInt(value()); };
+private:
+    std::size_t pos_ = std::string_view::npos;
+    std::string_view key_;
+};
 
-    if (v4 && has("Data Collected on ")) {
-        record.collectedOn = hdr::cutToField(value(), kCollectedOnSize);
-    } else if (v4 && has("Project Code = ")) {
-        record.projectCode = hdr::cutToField(value(), kProjectCodeSize);
-    } else if (v4 && has("Data Collected by ")) {
-        record.collectedBy = hdr::cutToField(value(), kCollectedBySize);
-    } else if (v4 && has("Date: ")) {
-        record.date = integer();
-    } else if (versioned && has("expcount:")) {
-        record.expcount = integer();
-    } else if (versioned && has("Data Detected at (seconds):")) {
-        record.detectTime = real();
-        if (v34)
+// The keys of the collection (who, when, the scan count and detection time, the storage mode)
+// and the phase block's lines. Whether one took the line.
+bool readCollectionKeys(HeaderKeys& h) {
+    SpectrumRecord& record = h.record;
+    const TransientRead& read = h.read;
+    if (h.v4 && h.has("Data Collected on ")) {
+        record.collectedOn = hdr::cutToField(h.value(), kCollectedOnSize);
+    } else if (h.v4 && h.has("Project Code = ")) {
+        record.projectCode = hdr::cutToField(h.value(), kProjectCodeSize);
+    } else if (h.v4 && h.has("Data Collected by ")) {
+        record.collectedBy = hdr::cutToField(h.value(), kCollectedBySize);
+    } else if (h.v4 && h.has("Date: ")) {
+        record.date = h.integer();
+    } else if (h.versioned && h.has("expcount:")) {
+        record.expcount = h.integer();
+    } else if (h.versioned && h.has("Data Detected at (seconds):")) {
+        record.detectTime = h.real();
+        if (h.v34)
             record.expcount = 1;
-    } else if (read.dualVersion4() && hdr::containsNoCase(line, "Excite Duration:")) {
+    } else if (read.dualVersion4() && hdr::containsNoCase(h.line, "Excite Duration:")) {
         // not read
-    } else if (v34 && isPhaseBlockStart(line)) {
+    } else if (h.v34 && isPhaseBlockStart(h.line)) {
         record.hasPhaseParameters = 1;
-    } else if (versioned && has("Data Storage Mode:")) {
-        record.dataStorageMode = integer();
-    } else if (v34 && record.hasPhaseParameters != 0 &&
-               readPhaseBlockLine(line, record,
-                                  v4 ? PhaseBlockReader::Version4 : PhaseBlockReader::Version3)) {
+    } else if (h.versioned && h.has("Data Storage Mode:")) {
+        record.dataStorageMode = h.integer();
+    } else if (h.v34 && record.hasPhaseParameters != 0 &&
+               readPhaseBlockLine(h.line, record,
+                                  h.v4 ? PhaseBlockReader::Version4 : PhaseBlockReader::Version3)) {
         // Taken by the phase block; two Dual readers read one value again as a whole number.
-        if (read.dual == DualReader::Version30 && has("Optimized Constant:")) {
-            record.optimizedConstant = integer();
-        } else if (read.dual == DualReader::Version40SedData && has("Optimized Delay:")) {
-            record.phaseDelay = integer();
+        if (read.dual == DualReader::Version30 && h.has("Optimized Constant:")) {
+            record.optimizedConstant = h.integer();
+        } else if (read.dual == DualReader::Version40SedData && h.has("Optimized Delay:")) {
+            record.phaseDelay = h.integer();
             record.firstOrderPhase = record.phaseDelay;
         }
-    } else if (has("Data Points:")) {
-        if (v34) {
-            setPointCountWithLargeRule(record, integer());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The keys of the blocks' layout: the point count, the storage type, the collection mode (the
+// signals of a set) and the voltage scale.
+bool readLayoutKeys(HeaderKeys& h) {
+    SpectrumRecord& record = h.record;
+    TransientRead& read = h.read;
+    BlockLayout& layout = h.layout;
+    if (h.has("Data Points:")) {
+        if (h.v34) {
+            setPointCountWithLargeRule(record, h.integer());
         } else {
-            record.pointCount = integer();
+            record.pointCount = h.integer();
         }
-    } else if (v34 && has("Storage Type:")) {
-        const std::string_view rest = value();
+    } else if (h.v34 && h.has("Storage Type:")) {
+        const std::string_view rest = h.value();
         layout.storageType = hdr::contains(rest, "int")      ? kStorageInt16
                              : hdr::contains(rest, "double") ? kStorageFloat64
                                                              : kStorageFloat32;
-    } else if (v34 && has("Collection Mode:")) {
-        const std::string_view rest = value();
+    } else if (h.v34 && h.has("Collection Mode:")) {
+        const std::string_view rest = h.value();
         const bool neverASet =
             read.dual == DualReader::Version40SedData || read.dual == DualReader::Version40SedData2;
         if (neverASet) {
             layout.sedMode = 0;
             read.extras.phasingMode = 0;
             record.phased = 0;
-        } else if (v4 && !read.dual && hdr::contains(rest, "SED2")) {
+        } else if (h.v4 && !read.dual && hdr::contains(rest, "SED2")) {
             layout.sedMode = 2;
             read.extras.phasingMode = 0;
             record.phased = 0;
@@ -154,75 +184,110 @@ const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead
             read.extras.phasingMode = 0;
             record.phased = 0;
         }
-    } else if (v34 && has("Voltage Scale:")) {
-        const double scale = real();
+    } else if (h.v34 && h.has("Voltage Scale:")) {
+        const double scale = h.real();
         if (scale == 0.0) {
             read.sink.message(kVoltageScaleTitle, kVoltageScaleText);
             layout.voltageScale = 1.0f;
         } else {
             layout.voltageScale = static_cast<float>(scale);
         }
-    } else if (has("dbandwidth:")) {
-        if (const double v = real(); v > 1.0)
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The keys of the frequencies: the bandwidth, the relative x, the excitation band and the sweep
+// rate (each taken only above its least value).
+bool readFrequencyKeys(HeaderKeys& h) {
+    SpectrumRecord& record = h.record;
+    if (h.has("dbandwidth:")) {
+        if (const double v = h.real(); v > 1.0)
             record.bandwidth = v;
-    } else if (has("Bandwidth:", v4)) {
-        if (const double v = real(); v > 1.0)
+    } else if (h.has("Bandwidth:", h.v4)) {
+        if (const double v = h.real(); v > 1.0)
             record.bandwidth = v;
-    } else if (v4 && has("RelativeX:", true)) {
-        if (const double v = real(); v > 0.0)
+    } else if (h.v4 && h.has("RelativeX:", true)) {
+        if (const double v = h.real(); v > 0.0)
             record.relativeX = v;
-    } else if ((v4Only && has("lowfreq:", true)) || (v4 && has("Initial Frequency:", true))) {
-        if (const double v = real(); v > 0.0) {
+    } else if ((h.v4Only && h.has("lowfreq:", true)) || (h.v4 && h.has("Initial Frequency:", true))) {
+        if (const double v = h.real(); v > 0.0) {
             record.initialFrequency = v;
             record.lowFreq = v;
         }
-    } else if (v4Only && (has("highfreq:", true) || has("hifreq:", true))) {
-        if (const double v = real(); v > 0.0) {
+    } else if (h.v4Only && (h.has("highfreq:", true) || h.has("hifreq:", true))) {
+        if (const double v = h.real(); v > 0.0) {
             record.finalFrequency = v;
             record.highFreq = v;
         }
-    } else if (v4 && has("Final Frequency:", true)) {
-        if (const double v = real(); v > 0.0)
+    } else if (h.v4 && h.has("Final Frequency:", true)) {
+        if (const double v = h.real(); v > 0.0)
             record.finalFrequency = v;
-    } else if ((v4Only && has("sweeprate:", true)) || (v4 && has("Optimized Sweep Rate:", true))) {
-        if (const double v = real(); v > 0.0)
+    } else if ((h.v4Only && h.has("sweeprate:", true)) || (h.v4 && h.has("Optimized Sweep Rate:", true))) {
+        if (const double v = h.real(); v > 0.0)
             record.sweepRate = v;
-    } else if (has("Calibration Type:")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The keys of the calibration, the phase lines of a two-trace header, the detection and the
+// trap.
+bool readCalibrationKeys(HeaderKeys& h) {
+    SpectrumRecord& record = h.record;
+    DataFileExtras& extras = h.read.extras;
+    if (h.has("Calibration Type:")) {
         record.calType = kCalTwoTerm;
-    } else if (has("Source Coeff0:")) {
-        record.calA = real();
-    } else if (has("Source Coeff1:")) {
-        record.calB = real();
-    } else if (!v2 && has("Phased_Zero=")) {
-        setZeroOrderPhase(record, real());
-        read.extras.phasedZero = record.zeroOrderPhase;
-    } else if (!v2 && has("Phased_First=")) {
-        record.firstOrderPhase = real();
-        read.extras.phasedFirst = record.firstOrderPhase;
-    } else if (!v2 && has("Phased_Intercept=")) {
-        record.phasedIntercept = integer();
-        read.extras.phasedIntercept = record.phasedIntercept;
-    } else if (!v2 && has("DOMAIN=")) {
-        record.domain = integer();
-    } else if (!v2 && has("Phased_Datacount=")) {
-        record.phasedDatacount = integer();
+    } else if (h.has("Source Coeff0:")) {
+        record.calA = h.real();
+    } else if (h.has("Source Coeff1:")) {
+        record.calB = h.real();
+    } else if (!h.v2 && h.has("Phased_Zero=")) {
+        setZeroOrderPhase(record, h.real());
+        extras.phasedZero = record.zeroOrderPhase;
+    } else if (!h.v2 && h.has("Phased_First=")) {
+        record.firstOrderPhase = h.real();
+        extras.phasedFirst = record.firstOrderPhase;
+    } else if (!h.v2 && h.has("Phased_Intercept=")) {
+        record.phasedIntercept = h.integer();
+        extras.phasedIntercept = record.phasedIntercept;
+    } else if (!h.v2 && h.has("DOMAIN=")) {
+        record.domain = h.integer();
+    } else if (!h.v2 && h.has("Phased_Datacount=")) {
+        record.phasedDatacount = h.integer();
         record.pointCount = record.phasedDatacount;
-    } else if (versioned && has("Detect Mode:")) {
-        const std::int32_t mode = integer();
-        record.detectMode = (v3 || mode == 1 || mode == 2) ? mode : 0;
-    } else if (v34 && has("Number of Bits:")) {
+    } else if (h.versioned && h.has("Detect Mode:")) {
+        const std::int32_t mode = h.integer();
+        record.detectMode = (h.v3 || mode == 1 || mode == 2) ? mode : 0;
+    } else if (h.v34 && h.has("Number of Bits:")) {
         // not used
-    } else if (versioned && has("Trap Voltage:")) {
-        record.trapVoltage = real();
-    } else if (versioned && has("Reference Frequency:")) {
-        record.referenceFrequency = real();
-    } else if (v34 && has("Parent Mass:")) {
-        record.parentMass = real();
-    } else if (v4Only && has("Walking Calibration Number of Terms =")) {
-        record.walkTerms = integer();
-    } else if (v4Only && has("Walking Calibration Regions =")) {
-        return readWalkingRegions(file, record, integer());
-    } else if (v34 && has("Comment :")) {
+    } else if (h.versioned && h.has("Trap Voltage:")) {
+        record.trapVoltage = h.real();
+    } else if (h.versioned && h.has("Reference Frequency:")) {
+        record.referenceFrequency = h.real();
+    } else if (h.v34 && h.has("Parent Mass:")) {
+        record.parentMass = h.real();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The header keys of the transient readers. A line is tested against the keys of its
+// reader's version in this order and the first key found takes it. Returns nullptr, or
+// the text of the message that ends the read.
+const char* readHeaderLine(std::FILE* file, std::string_view line, TransientRead& read) {
+    HeaderKeys h(line, read);
+    if (readCollectionKeys(h) || readLayoutKeys(h) || readFrequencyKeys(h) || readCalibrationKeys(h))
+        return nullptr;
+    SpectrumRecord& record = read.record;
+    if (h.v4Only && h.has("Walking Calibration Number of Terms =")) {
+        record.walkTerms = h.integer();
+    } else if (h.v4Only && h.has("Walking Calibration Regions =")) {
+        return readWalkingRegions(file, record, h.integer());
+    } else if (h.v34 && h.has("Comment :")) {
         if (!readCommentBlock(file, read.extras))
             return kNoDataMarkerText;
     }

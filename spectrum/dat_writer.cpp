@@ -8,7 +8,6 @@
 #include "platform/os/temp_file.h"
 #include "spectrum/data_file_common.h"
 #include "spectrum/freq_files.h"
-#include "spectrum/ftd_file.h"
 #include "spectrum/header_text.h"
 #include "spectrum/zip_container.h"
 
@@ -104,6 +103,18 @@ int copyHeaderLines(std::FILE* source, std::string& output, const SpectrumRecord
 
 bool isWalkingSaveMode(int mode) {
     return mode == 2 || mode == 4 || mode == 6;
+}
+
+int CopySEDParameters(const SpectrumRecord& record, std::string& output) {
+    output += os::formatC("Phased_Zero= %f\n", record.zeroOrderPhase);
+    output += os::formatC("Phased_First= %f\n", record.firstOrderPhase);
+    output += os::formatC("Phased_Intercept= %i\n", record.phasedIntercept);
+    output += os::formatC("DOMAIN= %i\n", record.domain);
+    // The reader takes this count as the length of both blocks: a set read without one
+    // (0) states its point count, or the file would not read back.
+    const std::int32_t count = record.phasedDatacount > 0 ? record.phasedDatacount : record.pointCount;
+    output += os::formatC("Phased_Datacount= %i\n", count);
+    return 0;
 }
 
 int Write_Orvex_Data_v40(std::FILE* source, std::string& output, int twoTrace, const SpectrumRecord& record,

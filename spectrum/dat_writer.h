@@ -27,6 +27,12 @@ inline constexpr int kSaveDatWithMarker = 0;
 inline constexpr int kSaveDatNew = 1;
 bool isWalkingSaveMode(int mode);
 
+// Appends the five phase lines of a two-trace header ("Phased_Zero= %f", "Phased_First= %f",
+// "Phased_Intercept= %i", "DOMAIN= %i", "Phased_Datacount= %i", each ended by a line feed)
+// from the record; a record without a phased point count states its pointCount, the
+// length of its blocks. Returns 0.
+int CopySEDParameters(const SpectrumRecord& record, std::string& output);
+
 // The header copy of a version 4 source, read from the start of the open source, appended
 // to output: the first line becomes "Trevalon Data File v4.00", the rewrites of every copy
 // (storage type, counts, "expcount: %i") are applied, and the data marker ends the header

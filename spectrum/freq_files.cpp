@@ -560,6 +560,18 @@ int appendWalkingCalibration(const SpectrumRecord& record, const std::string& pa
     return complete ? 0 : -1;
 }
 
+void writeRephaseSectionTables(os::AtomicFileWriter& out, const RephaseSectionTables& tables,
+                               const char* textLineEnd) {
+    const auto n = static_cast<std::size_t>(std::max(0, tables.sections));
+    out.write(os::formatC("Rephase Sections: %d", tables.sections) + textLineEnd);
+    out.write(std::string("Rephase Section Initial Indexes as Int32:") + textLineEnd);
+    out.write(tables.starts, n * sizeof(std::int32_t));
+    out.write("\n\nRephase Section Final Indexes as Int32:\n");
+    out.write(tables.ends, n * sizeof(std::int32_t));
+    out.write("\n\nRephase D Terms as Real64:\n");
+    out.write(tables.dTerms, n * sizeof(double));
+}
+
 int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std::string& sourcePath,
                  int withWalking, const ReaderSettings& settings, int phasingMode,
                  const std::function<void(const SpectrumRecord&)>& beforeWalkingBlock) {
@@ -608,20 +620,9 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
 
     if (record.rephased != 0) {
         out.write("Rephased: 1\r\n");
-        const std::int32_t sections = static_cast<std::int32_t>(std::min<std::int64_t>(
-            {std::max(0, record.rephaseSections), static_cast<std::int64_t>(record.rephaseStarts.size()),
-             static_cast<std::int64_t>(record.rephaseEnds.size()),
-             static_cast<std::int64_t>(record.rephaseDTerms.size())}));
-        if (sections > 0) {
-            const auto n = static_cast<std::size_t>(sections);
-            out.write(os::formatC("Rephase Sections: %d\n", sections));
-            out.write("Rephase Section Initial Indexes as Int32:\n");
-            out.write(record.rephaseStarts.data(), n * sizeof(std::int32_t));
-            out.write("\n\nRephase Section Final Indexes as Int32:\n");
-            out.write(record.rephaseEnds.data(), n * sizeof(std::int32_t));
-            out.write("\n\nRephase D Terms as Real64:\n");
-            out.write(record.rephaseDTerms.data(), n * sizeof(double));
-        }
+        const RephaseSectionTables tables = rephaseSectionTables(record);
+        if (tables.sections > 0)
+            writeRephaseSectionTables(out, tables, "\n");
     }
     if (withWalking != 0) {
         if (beforeWalkingBlock)

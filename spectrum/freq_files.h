@@ -5,6 +5,7 @@
 // reader expands to the full point count again. WCD (".wcd") is a QFD file that also
 // carries the walking-calibration block; the same block follows the header of the
 // program's own transient files.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,6 +15,10 @@
 #include "spectrum/report_sink.h"
 #include "spectrum/spectrum_options.h"
 #include "spectrum/spectrum_record.h"
+
+namespace os {
+class AtomicFileWriter;
+}
 
 namespace os {
 class AtomicFileWriter;
@@ -50,6 +55,34 @@ int writeQfdFile(SpectrumRecord record, const std::string& outputPath, const std
 // written, -1 otherwise. StoreQFDFileRephase (spectrum/commands) writes it with the
 // program's phasing mode.
 int writeVersion10QfdFile(const SpectrumRecord& record, const std::string& outputPath, int phasingMode);
+
+// The re-phasing section tables a frequency file carries: their count (the record's
+// rephaseSections, at most the length of each of the three arrays, which a short window may
+// leave shorter) and the arrays.
+struct RephaseSectionTables {
+    std::int32_t sections = 0;
+    const std::int32_t* starts = nullptr;
+    const std::int32_t* ends = nullptr;
+    const double* dTerms = nullptr;
+};
+template <class Record> RephaseSectionTables rephaseSectionTables(const Record& r) {
+    RephaseSectionTables t;
+    t.sections = static_cast<std::int32_t>(std::min<std::int64_t>(
+        {std::max(0, r.rephaseSections), static_cast<std::int64_t>(r.rephaseStarts.size()),
+         static_cast<std::int64_t>(r.rephaseEnds.size()),
+         static_cast<std::int64_t>(r.rephaseDTerms.size())}));
+    t.starts = r.rephaseStarts.data();
+    t.ends = r.rephaseEnds.data();
+    t.dTerms = r.rephaseDTerms.data();
+    return t;
+}
+
+// Writes the section tables: "Rephase Sections: " n and "Rephase Section Initial Indexes as
+// Int32:", each ended by textLineEnd, then as raw bytes the n int32 starts, two LF, "Rephase
+// Section Final Indexes as Int32:", LF, the n int32 ends, two LF, "Rephase D Terms as Real64:",
+// LF and the n float64 terms.
+void writeRephaseSectionTables(os::AtomicFileWriter& out, const RephaseSectionTables& tables,
+                               const char* textLineEnd);
 
 // The walking-calibration block of the record as it is written into a file: the text,
 // then the region values as little-endian float64. complete is false when the record

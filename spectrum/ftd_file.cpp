@@ -4,25 +4,12 @@
 #include <cstring>
 
 #include "platform/os/atomic_file.h"
-#include "platform/os/c_locale.h"
 #include "spectrum/dat_writer.h"
 
 bool holdsFloat64Halves(const SpectrumRecord& record) {
     const std::int32_t n = record.pointCount;
     return n > 0 && record.data64.size() >= static_cast<std::size_t>(n) &&
            record.data64Second.size() >= static_cast<std::size_t>(n);
-}
-
-int CopySEDParameters(const SpectrumRecord& record, std::string& output) {
-    output += os::formatC("Phased_Zero= %f\n", record.zeroOrderPhase);
-    output += os::formatC("Phased_First= %f\n", record.firstOrderPhase);
-    output += os::formatC("Phased_Intercept= %i\n", record.phasedIntercept);
-    output += os::formatC("DOMAIN= %i\n", record.domain);
-    // The reader takes this count as the length of both blocks: a set read without one
-    // (0) states its point count, or the file would not read back.
-    const std::int32_t count = record.phasedDatacount > 0 ? record.phasedDatacount : record.pointCount;
-    output += os::formatC("Phased_Datacount= %i\n", count);
-    return 0;
 }
 
 int StoreNewDataSED(const double* values, std::int32_t count, std::size_t available, std::string& output,

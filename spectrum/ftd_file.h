@@ -24,12 +24,6 @@ inline constexpr const char* kNoFloat64SetText =
 // True when the record holds both float64 halves of its pointCount values.
 bool holdsFloat64Halves(const SpectrumRecord& record);
 
-// Appends the five phase lines of a two-trace header ("Phased_Zero= %f", "Phased_First= %f",
-// "Phased_Intercept= %i", "DOMAIN= %i", "Phased_Datacount= %i", each ended by a line feed)
-// from the record; a record without a phased point count states its pointCount, the
-// length of its blocks. Returns 0.
-int CopySEDParameters(const SpectrumRecord& record, std::string& output);
-
 // Appends one block of the file: part 0 the line "Real Data:", part 1 two line ends and
 // the line "Imaginary Data:" (CR LF line ends), any other part no marker; then count values
 // as little-endian float64. 0, or -1 when values holds fewer than count (nothing appended).

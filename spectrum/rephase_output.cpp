@@ -54,23 +54,9 @@ Block blockOf(const sig::FloatArray& values, std::int64_t start, std::int64_t co
     return b;
 }
 
-// The section count the arrays can give, at most rephaseSections.
-std::int32_t writableSections(const ProcessData& r) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(
-        {std::max(0, r.rephaseSections), static_cast<std::int64_t>(r.rephaseStarts.size()),
-         static_cast<std::int64_t>(r.rephaseEnds.size()),
-         static_cast<std::int64_t>(r.rephaseDTerms.size())}));
-}
-
-void writeSectionTables(os::AtomicFileWriter& out, const ProcessData& r, std::int32_t sections) {
-    const auto n = static_cast<std::size_t>(sections);
-    out.write(os::formatC("Rephase Sections: %d\r\n", sections));
-    out.write("Rephase Section Initial Indexes as Int32:\r\n");
-    out.write(r.rephaseStarts.data(), n * sizeof(std::int32_t));
-    out.write("\n\nRephase Section Final Indexes as Int32:\n");
-    out.write(r.rephaseEnds.data(), n * sizeof(std::int32_t));
-    out.write("\n\nRephase D Terms as Real64:\n");
-    out.write(r.rephaseDTerms.data(), n * sizeof(double));
+// The section tables, their text lines ended by CR LF, and the data marker after them.
+void writeSectionTables(os::AtomicFileWriter& out, const RephaseSectionTables& tables) {
+    writeRephaseSectionTables(out, tables, "\r\n");
     out.write("\n\nData:\n");
 }
 
@@ -135,9 +121,9 @@ int storeQfd(const ProcessData& r, const std::string& outputPath, const std::str
     if (asRephased) {
         out.write("Rephased: 1\r\n");
         // The section arrays may hold fewer entries than rephaseSections says (a short window).
-        const std::int32_t sections = writableSections(r);
-        if (sections > 0) {
-            writeSectionTables(out, r, sections);
+        const RephaseSectionTables tables = rephaseSectionTables(r);
+        if (tables.sections > 0) {
+            writeSectionTables(out, tables);
         } else {
             out.write("\r\n\r\nData:\r\n");
         }
@@ -275,9 +261,9 @@ int StorePhasedQFDasRephasedQFDFile(ProcessData record, const std::string& outpu
         return -1;
     if (rephased != 0 && r.rephased != 0) {
         out.write("Rephased: 1\r\n");
-        const std::int32_t sections = writableSections(r);
-        if (sections > 0) {
-            writeSectionTables(out, r, sections);
+        const RephaseSectionTables tables = rephaseSectionTables(r);
+        if (tables.sections > 0) {
+            writeSectionTables(out, tables);
             return finishWith(out, blockOf(r.rephasedFull, 0, r.pointCount));
         }
         out.write("\r\n\r\nData:\r\n");

@@ -476,28 +476,17 @@ double PhaseCurve::at(std::size_t point) const {
     return quadratic * q * q - linear * linScale * f + offset;
 }
 
-AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companion, PhaseParameters params,
-                                  const PipelineOptions& options, int workerCount,
-                                  PhaseSearchWorkspace& workspace) {
-    AbsorptionOutcome out;
-    const int n = data.pointCount;
-    const auto count = static_cast<std::size_t>(std::max(n, 0));
-    if (n <= 0 || data.phasedRe.size() < count || data.phasedIm.size() < count || data.samples.size() < count)
-        return out;
-    if (companion && companion->samples.size() < count)
-        companion = nullptr;
-    const double pi = std::numbers::pi;
-    const double df = data.bandwidth / static_cast<double>(n);
-    const double k = options.thirdHarmonic ? 3.0 : 1.0;
-    const bool zeroPhase = params.kind == PhaseRunKind::ZeroPhaseSearch;
-    const float* re = data.phasedRe.data();
-    const float* im = data.phasedIm.data();
-    out.pointCount = n;
-    out.hzPerPoint = df;
+namespace {
 
-    // The band.
-    double fs = params.initialFrequency;
-    double fe = params.finalFrequency;
+// The band of the run, [bandStart, bandEnd), and its sweep rate, whose sign the band sets: the
+// whole spectrum for a zero-phase search, else the points of the excitation's frequencies (k
+// times them with the third harmonic), or the whole spectrum again for a manual run.
+void excitationBand(const PhaseParameters& params, const PipelineOptions& options, double k, bool zeroPhase,
+                    AbsorptionOutcome& out) {
+    const int n = out.pointCount;
+    const double df = out.hzPerPoint;
+    const double fs = params.initialFrequency;
+    const double fe = params.finalFrequency;
     double rate = params.sweepRate;
     int b0 = 0;
     int b1 = n;
@@ -517,8 +506,12 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
     out.bandStart = b0;
     out.bandEnd = b1;
     out.sweepRate = rate;
+}
 
-    // The extra-point offset and the threshold.
+// The extra-point offset (s) of the phase model's delay: the data's relative x with "special",
+// and one sample's time with the extra point.
+double extraPointOffset(const SpectrumRecord& data, const PhaseParameters& params,
+                        const PipelineOptions& options) {
     double extra = 0.0;
     if (options.special) {
         os::trace("findme later./n");
@@ -526,8 +519,145 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
     }
     if (params.extraPoint)
         extra += 1.0 / data.bandwidth;
+    return extra;
+}
+
+// The curve of a stored-phase run: the end-referenced model with the record's constant.
+void storedPhaseCurve(const PhaseParameters& params, double quadratic, double extra, PhaseCurve& curve) {
+    curve.quadratic = quadratic;
+    curve.reference = params.finalFrequency;
+    curve.linear = 2.0 * std::numbers::pi * (params.delay - extra);
+    curve.offset = params.initialConstant + params.constant;
+}
+
+// The analytical curve: the model referenced to the band's end, or (Tarsk's way) to its start
+// with the excitation time, and a quarter turn (its sign from the sweep, turned by Tarsk's
+// polarity); a zero-phase run references 0.
+void analyticalCurve(const PhaseParameters& params, const PipelineOptions& options, double rate,
+                     double quadratic, double extra, bool zeroPhase, int n, PhaseCurve& curve) {
+    const double pi = std::numbers::pi;
+    const double cfs = zeroPhase ? 0.0 : params.initialFrequency;
+    const double cfe = zeroPhase ? 0.0 : params.finalFrequency;
+    curve.quadratic = quadratic;
+    if (!options.tarsksWay) {
+        curve.reference = cfe;
+        curve.linear = 2.0 * pi * (params.delay + extra);
+        curve.offset = pi / 4.0;
+    } else {
+        double sign = rate >= 0.0 ? 1.0 : -1.0;
+        if (options.tarsksPolarity)
+            sign = -sign;
+        curve.reference = cfs;
+        curve.linear = 2.0 * pi * (params.delay + params.exciteTime - extra);
+        curve.offset = sign * pi / 4.0;
+    }
+    os::trace("1. Aterm = %e, Bterm = %e, Cterm = %e, datapts = %i, hzppt = %f\n", quadratic,
+              2.0 * pi * (params.delay + extra), pi / 4.0, n, curve.hzPerPoint);
+}
+
+// The curve of a searched run before its constant: the model referenced to the band's end (its
+// frequencies divided by k), or (Tarsk's way) to its start with the excitation time.
+void searchedCurve(const PhaseParameters& params, const PipelineOptions& options, double k, double rate,
+                   double quadratic, double extra, int n, PhaseCurve& curve) {
+    const double pi = std::numbers::pi;
+    curve.quadratic = quadratic;
+    curve.quadScale = 1.0 / k;
+    if (!options.tarsksWay) {
+        curve.reference = params.finalFrequency;
+        curve.linear = 2.0 * pi * (params.delay - extra);
+        curve.linScale = 1.0 / k;
+        curve.offset = params.initialConstant;
+    } else {
+        curve.reference = params.initialFrequency;
+        curve.linear = 2.0 * pi * (params.delay + params.exciteTime - extra);
+    }
+    os::trace("2. 1Aterm = %e, Bterm = %e, Cterm = %e Points = %i, hzppt = %f, sweeprate = %f, tdelay = %f, "
+              "usedelayf = %f\n",
+              quadratic, 2.0 * pi * (params.exciteTime + params.delay - extra), params.initialConstant, n,
+              curve.hzPerPoint, rate, params.delay, extra);
+}
+
+// The constant of a searched run over the band's points: each takes the curve's value as the
+// search needs it. With debug, the band and the curve at a few points are traced first.
+PhaseSearchResult searchBandConstant(const PhaseCurve& curve, const float* re, const float* im,
+                                     const AbsorptionOutcome& out, const PhaseParameters& params,
+                                     const PipelineOptions& options, int workerCount,
+                                     PhaseSearchWorkspace& workspace) {
+    const int b0 = out.bandStart;
+    const int b1 = out.bandEnd;
+    if (options.debug) {
+        os::trace("hzppt = %f\n", out.hzPerPoint);
+        os::trace("Testfit = %f\n", out.threshold);
+        os::trace("Initpoint = %i. Finalpoint = %i\n", b0, b1);
+        const char* const lines[] = {"phase at point 0     equals %f\n", "phase at point 10000 equals %f\n",
+                                     "phase at point 20000 equals %f\n", "phase at point 30000 equals %f\n"};
+        for (int j = 0; j < 4; ++j) {
+            const int point = b0 + 10000 * j;
+            if (point < out.pointCount)
+                os::trace(lines[j], curve.at(static_cast<std::size_t>(point)));
+        }
+    }
+    struct BandCurve {
+        const PhaseCurve* curve;
+        std::size_t start;
+    } const bandCurve{&curve, static_cast<std::size_t>(b0)};
+    PhaseSearchBand band;
+    band.re = re + b0;
+    band.im = im + b0;
+    band.phaseAt = [](const void* context, std::size_t i) {
+        const auto* c = static_cast<const BandCurve*>(context);
+        return c->curve->at(c->start + i);
+    };
+    band.phaseContext = &bandCurve;
+    band.count = b1 - b0;
+    band.threshold = out.threshold;
+    band.sweepRate = params.jobSweepRate;
+    band.delay = params.jobDelay;
+    return searchConstantPhase(band, workerCount, workspace);
+}
+
+// Data files keep the displayed constant plus 45 degrees as their zero-order phase (a record
+// without stored parameters).
+void keepZeroOrderPhase(SpectrumRecord& data, int degrees) {
+    if (data.hasPhaseParameters != 0)
+        return;
+    data.zeroOrderPhase = std::numbers::pi * (degrees + 45) / 180.0;
+    data.zeroOrderDegrees = degrees + 45;
+}
+
+void zeroTraces(SpectrumRecord& data, SpectrumRecord* companion) {
+    zeroSamples(data);
+    if (companion)
+        zeroSamples(*companion);
+}
+
+} // namespace
+
+AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companion, PhaseParameters params,
+                                  const PipelineOptions& options, int workerCount,
+                                  PhaseSearchWorkspace& workspace) {
+    AbsorptionOutcome out;
+    const int n = data.pointCount;
+    const auto count = static_cast<std::size_t>(std::max(n, 0));
+    if (n <= 0 || data.phasedRe.size() < count || data.phasedIm.size() < count || data.samples.size() < count)
+        return out;
+    if (companion && companion->samples.size() < count)
+        companion = nullptr;
+    const double pi = std::numbers::pi;
+    const double df = data.bandwidth / static_cast<double>(n);
+    const double k = options.thirdHarmonic ? 3.0 : 1.0;
+    const bool zeroPhase = params.kind == PhaseRunKind::ZeroPhaseSearch;
+    const float* re = data.phasedRe.data();
+    const float* im = data.phasedIm.data();
+    out.pointCount = n;
+    out.hzPerPoint = df;
+
+    excitationBand(params, options, k, zeroPhase, out);
+    const double rate = out.sweepRate;
+    const double extra = extraPointOffset(data, params, options);
     if (!zeroPhase) {
-        out.threshold = bandThreshold(re + b0, im + b0, static_cast<std::size_t>(b1 - b0));
+        out.threshold = bandThreshold(re + out.bandStart, im + out.bandStart,
+                                      static_cast<std::size_t>(out.bandEnd - out.bandStart));
         data.phaseScoreThreshold = out.threshold;
     }
 
@@ -536,112 +666,40 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
     curve.hzPerPoint = df;
     double runOffset = params.initialConstant;
     bool search = false;
-    float* absorption = data.samples.data();
-    float* dispersion = companion ? companion->samples.data() : nullptr;
-
     if (params.kind == PhaseRunKind::StoredPhase) {
-        curve.quadratic = quadratic;
-        curve.reference = fe;
-        curve.linear = 2.0 * pi * (params.delay - extra);
-        curve.offset = params.initialConstant + params.constant;
+        storedPhaseCurve(params, quadratic, extra, curve);
         out.degrees = params.degrees;
     } else if (options.analyticalOnly) {
-        const double cfs = zeroPhase ? 0.0 : fs;
-        const double cfe = zeroPhase ? 0.0 : fe;
-        curve.quadratic = quadratic;
-        if (!options.tarsksWay) {
-            curve.reference = cfe;
-            curve.linear = 2.0 * pi * (params.delay + extra);
-            curve.offset = pi / 4.0;
-        } else {
-            double sign = rate >= 0.0 ? 1.0 : -1.0;
-            if (options.tarsksPolarity)
-                sign = -sign;
-            curve.reference = cfs;
-            curve.linear = 2.0 * pi * (params.delay + params.exciteTime - extra);
-            curve.offset = sign * pi / 4.0;
-        }
-        os::trace("1. Aterm = %e, Bterm = %e, Cterm = %e, datapts = %i, hzppt = %f\n", quadratic,
-                  2.0 * pi * (params.delay + extra), pi / 4.0, n, df);
+        analyticalCurve(params, options, rate, quadratic, extra, zeroPhase, n, curve);
         runOffset = pi / 4.0;
         out.degrees = 0;
     } else if (options.manual && !zeroPhase) {
         // No curve and no output: the traces keep their zeros for the manual phasing.
-        zeroSamples(data);
-        if (companion)
-            zeroSamples(*companion);
+        zeroTraces(data, companion);
         out.score = -1.0;
         out.negScore = 0.0;
         out.degrees = -1;
         out.shift = runOffset != 0.0;
         out.curve = curve;
-        if (data.hasPhaseParameters == 0) {
-            data.zeroOrderPhase = pi * (out.degrees + 45) / 180.0;
-            data.zeroOrderDegrees = out.degrees + 45;
-        }
+        keepZeroOrderPhase(data, out.degrees);
         return out;
     } else if (zeroPhase) {
         if (options.manual) {
-            zeroSamples(data);
-            if (companion)
-                zeroSamples(*companion);
+            zeroTraces(data, companion);
             out.manualOnly = true;
             return out;
         }
         search = true;
     } else {
-        curve.quadratic = quadratic;
-        curve.quadScale = 1.0 / k;
-        if (!options.tarsksWay) {
-            curve.reference = fe;
-            curve.linear = 2.0 * pi * (params.delay - extra);
-            curve.linScale = 1.0 / k;
-            curve.offset = params.initialConstant;
-        } else {
-            curve.reference = fs;
-            curve.linear = 2.0 * pi * (params.delay + params.exciteTime - extra);
-        }
-        os::trace(
-            "2. 1Aterm = %e, Bterm = %e, Cterm = %e Points = %i, hzppt = %f, sweeprate = %f, tdelay = %f, "
-            "usedelayf = %f\n",
-            quadratic, 2.0 * pi * (params.exciteTime + params.delay - extra), params.initialConstant, n, df,
-            rate, params.delay, extra);
+        searchedCurve(params, options, k, rate, quadratic, extra, n, curve);
         search = true;
     }
 
+    float* absorption = data.samples.data();
+    float* dispersion = companion ? companion->samples.data() : nullptr;
     if (search) {
-        if (options.debug) {
-            os::trace("hzppt = %f\n", df);
-            os::trace("Testfit = %f\n", out.threshold);
-            os::trace("Initpoint = %i. Finalpoint = %i\n", b0, b1);
-            const char* const lines[] = {
-                "phase at point 0     equals %f\n", "phase at point 10000 equals %f\n",
-                "phase at point 20000 equals %f\n", "phase at point 30000 equals %f\n"};
-            for (int j = 0; j < 4; ++j) {
-                const int point = b0 + 10000 * j;
-                if (point < n)
-                    os::trace(lines[j], curve.at(static_cast<std::size_t>(point)));
-            }
-        }
-        const auto width = static_cast<std::size_t>(b1 - b0);
-        // The search takes the curve's value at each band point that can score, as it needs it.
-        struct BandCurve {
-            const PhaseCurve* curve;
-            std::size_t start;
-        } const bandCurve{&curve, static_cast<std::size_t>(b0)};
-        PhaseSearchBand band;
-        band.re = re + b0;
-        band.im = im + b0;
-        band.phaseAt = [](const void* context, std::size_t i) {
-            const auto* c = static_cast<const BandCurve*>(context);
-            return c->curve->at(c->start + i);
-        };
-        band.phaseContext = &bandCurve;
-        band.count = static_cast<int>(width);
-        band.threshold = out.threshold;
-        band.sweepRate = params.jobSweepRate;
-        band.delay = params.jobDelay;
-        const PhaseSearchResult found = searchConstantPhase(band, workerCount, workspace);
+        const PhaseSearchResult found =
+            searchBandConstant(curve, re, im, out, params, options, workerCount, workspace);
         out.degrees = found.degrees;
         out.score = found.score;
         out.negScore = found.negScore;
@@ -649,19 +707,15 @@ AbsorptionOutcome phaseAbsorption(SpectrumRecord& data, SpectrumRecord* companio
         formOutput(curve, re, im, count, absorption, dispersion);
     } else {
         formOutput(curve, re, im, count, absorption, dispersion);
-        const std::pair<double, double> scores = bandScores(absorption, b0, b1, out.threshold);
+        const std::pair<double, double> scores =
+            bandScores(absorption, out.bandStart, out.bandEnd, out.threshold);
         out.score = scores.first;
         out.negScore = scores.second;
     }
     out.formed = true;
     out.shift = runOffset != 0.0;
     out.curve = curve;
-
-    // Data files keep the displayed constant plus 45 degrees as their zero-order phase.
-    if (data.hasPhaseParameters == 0) {
-        data.zeroOrderPhase = pi * (out.degrees + 45) / 180.0;
-        data.zeroOrderDegrees = out.degrees + 45;
-    }
+    keepZeroOrderPhase(data, out.degrees);
     return out;
 }
 

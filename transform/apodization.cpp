@@ -15,8 +15,8 @@ constexpr double kPi = std::numbers::pi;
 // Half Hann in the single-precision steps of the vector routines: angle, cosine, negation,
 // addition of 1 and scaling by 0.5, each rounded to float; then x[i] *= w[i].
 // Each value's factor depends on its index alone, so long transients are split over threads
-// with the same result.
-constexpr std::size_t kWindowPart = std::size_t{1} << 17;
+// with the same result: one thread for every 65,536 samples, as for the transient's transform.
+constexpr std::size_t kWindowPart = std::size_t{1} << 16;
 
 void halfHannRange(float* x, std::size_t n, std::size_t first, std::size_t last) {
     const float step = static_cast<float>(2.0 * kPi / (2.0 * static_cast<double>(n) - 1.0));

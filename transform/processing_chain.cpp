@@ -27,26 +27,42 @@ constexpr std::size_t kSumBlock = std::size_t{1} << 16;
 
 // Blocks summed side by side: each block keeps its own running sum, in its own order, so the
 // sums are those of one block at a time, but the additions of different blocks overlap
-// instead of each waiting for the one before.
+// instead of each waiting for the one before. One block alone waits about 3 cycles for each
+// addition (llvm-mca, Zen 3: 3.0 cycles a sample); 4 side by side take 0.75, 8 take 0.67.
 constexpr std::size_t kSumLanes = 8;
+
+// The sums of whole blocks b .. b + Lanes of x, side by side, into partial[b ..].
+template <std::size_t Lanes> void sumBlocksSideBySide(const float* x, std::size_t b, double* partial) {
+    double lane[Lanes] = {};
+    const float* start = x + b * kSumBlock;
+    for (std::size_t i = 0; i < kSumBlock; ++i) {
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            lane[l] += start[l * kSumBlock + i];
+        }
+    }
+    std::copy(lane, lane + Lanes, partial + b);
+}
 
 } // namespace
 
 double dcBlockSum(const float* x, std::size_t count) {
     const std::size_t blocks = (count + kSumBlock - 1) / kSumBlock;
     std::vector<double> partial(blocks, 0.0);
+    // Fewer than 8 whole blocks (a transient of 262,144 points has 4) go side by side too, in
+    // groups of 4, 2 and 1, so that a short transient's sum does not wait on each addition.
     thr::forEachRange(blocks, 4, [&](std::size_t first, std::size_t last) {
         std::size_t b = first;
         const std::size_t whole = std::min(last, count / kSumBlock); // blocks of kSumBlock samples
         for (; b + kSumLanes <= whole; b += kSumLanes) {
-            double lane[kSumLanes] = {};
-            const float* start = x + b * kSumBlock;
-            for (std::size_t i = 0; i < kSumBlock; ++i) {
-                for (std::size_t l = 0; l < kSumLanes; ++l) {
-                    lane[l] += start[l * kSumBlock + i];
-                }
-            }
-            std::copy(lane, lane + kSumLanes, partial.begin() + static_cast<std::ptrdiff_t>(b));
+            sumBlocksSideBySide<kSumLanes>(x, b, partial.data());
+        }
+        if (b + 4 <= whole) {
+            sumBlocksSideBySide<4>(x, b, partial.data());
+            b += 4;
+        }
+        if (b + 2 <= whole) {
+            sumBlocksSideBySide<2>(x, b, partial.data());
+            b += 2;
         }
         for (; b < last; ++b) {
             const std::size_t end = std::min(count, (b + 1) * kSumBlock);

@@ -797,6 +797,128 @@ void snapCrossCursor(int panel) {
     ui::setGraphCursor(panel, PLOTPANEL_GRAPH, kCrossCursor, x, y);
 }
 
+// Takes the style of the trace on the graph (its colour, style and thickness, and the plot
+// area's colour) as the one to draw with, unless a reset of the trace style is pending; then
+// deletes the window's trace (and mirror trace) or, for a whole redraw, every plot.
+void clearTrace(SpectrumSlot& slot, Redraw redraw) {
+    const int panel = slot.panel;
+    if (gTraceStyleReset == 0) {
+        ui::getPlotColor(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceColor);
+        ui::getPlotStyle(panel, PLOTPANEL_GRAPH, slot.plotHandle, gRedrawPlotStyle);
+        ui::getPlotThickness(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceThickness);
+        ui::getPlotAreaColor(panel, PLOTPANEL_GRAPH, gPlotBgColor);
+    }
+    if (redraw == Redraw::Whole) {
+        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, -1);
+        slot.mirrorPlotHandle = 0;
+    } else {
+        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.plotHandle);
+        if (slot.butterfly && slot.mirrorPlotHandle > 0)
+            ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.mirrorPlotHandle);
+    }
+}
+
+// The points drawn of the N in view from s: all of them, or on the point and time axes at most
+// twice the graph's width and on the m/z and frequency axes at most kReducedTraceCount (the
+// bins); an explicit x array may be shorter than the samples.
+std::int64_t drawnPointCount(const SpectrumRecord& record, int mode, std::int64_t N, std::int64_t s,
+                             std::int64_t twoW) {
+    std::int64_t count = 0;
+    switch (mode) {
+    case kAxisPoint:
+    case kAxisTime:
+        count = N <= twoW ? N : twoW;
+        break;
+    case kAxisMz:
+    case kAxisFrequency:
+        count = N <= kReducedTraceCount ? N : kReducedTraceCount;
+        break;
+    default:
+        count = std::min(N, std::max<std::int64_t>(0, static_cast<std::int64_t>(record.xData.size()) - s));
+        break;
+    }
+    return std::max<std::int64_t>(count, 0);
+}
+
+// Every point in view from s, in the units of the axis mode, with the mirror of a butterfly
+// window on the m/z axis.
+void everyPoint(const SpectrumSlot& slot, int mode, std::int64_t s, std::int64_t count, bool butterfly,
+                double* x, float* y, float* my) {
+    const SpectrumRecord& record = slot.spectrum;
+    const float* samples = record.samples.data();
+    // Every displayed point: s + N - 1 <= viewEnd + 1 < n after the view's clamps.
+    for (std::int64_t i = 0; i < count; ++i)
+        y[i] = samples[s + i];
+    switch (mode) {
+    case kAxisPoint:
+        for (std::int64_t i = 0; i < count; ++i)
+            x[i] = static_cast<double>(s + i);
+        break;
+    case kAxisTime:
+        for (std::int64_t i = 0; i < count; ++i)
+            x[i] = static_cast<double>(s + i) * 1000.0 / (2.0 * record.bandwidth);
+        break;
+    case kAxisMz:
+        for (std::int64_t i = 0; i < count; ++i)
+            x[i] = SPt_tomass(static_cast<double>(s + i), record);
+        break;
+    case kAxisFrequency:
+        for (std::int64_t i = 0; i < count; ++i)
+            x[i] = static_cast<double>(s + i);
+        Pt_tofreq(x, x, static_cast<int>(count), record);
+        for (std::int64_t i = 0; i < count; ++i)
+            x[i] /= 1000.0;
+        break;
+    default:
+        for (std::int64_t i = 0; i < count; ++i)
+            x[i] = record.xData[static_cast<std::size_t>(s + i)];
+        break;
+    }
+    if (butterfly && mode == 2)
+        for (std::int64_t i = 0; i < count; ++i)
+            my[i] = -sampleAt(slot.mirror, s + i);
+}
+
+// The bins of Selective_Point/Time/Mass/Frequency_Display, each telling which samples it read,
+// so that the range's extremes need not read them again.
+std::vector<BinSpan> reducedPoints(SpectrumSlot& slot, int mode, int n, bool butterfly, double* x, float* y,
+                                   float* my) {
+    const int mirrorFlag = butterfly ? 1 : 0;
+    std::vector<BinSpan> spans(static_cast<std::size_t>(n / 2));
+    switch (mode) {
+    case kAxisPoint:
+        fillBins(slot, BinAxis::Point, x, y, n, mirrorFlag, my, spans.data());
+        break;
+    case kAxisTime:
+        fillBins(slot, BinAxis::Time, x, y, n, mirrorFlag, my, spans.data());
+        break;
+    case kAxisMz:
+        massBins(slot, x, y, n, mirrorFlag, my, spans.data());
+        break;
+    default:
+        fillBins(slot, BinAxis::Frequency, x, y, n, mirrorFlag, my, spans.data());
+        break;
+    }
+    return spans;
+}
+
+// The screen arrays plotted in the kept style (with the blue mirror of a butterfly window on
+// an automatic y scale).
+void plotScreenArrays(SpectrumSlot& slot, std::size_t size, bool butterfly) {
+    const int panel = slot.panel;
+    Set_Plot_Attributes(slot, gScreenY.data(), gScreenCount);
+    slot.plotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenY, size, ui::VAL_THIN_LINE,
+                                 ui::VAL_NO_POINT, ui::VAL_SOLID, gTraceColor);
+    if (butterfly)
+        slot.mirrorPlotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenMirrorY, size,
+                                           ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_BLUE);
+    ui::setPlotStyle(panel, PLOTPANEL_GRAPH, slot.plotHandle, gRedrawPlotStyle);
+    ui::setPlotThickness(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceThickness);
+    ui::setPlotAreaColor(panel, PLOTPANEL_GRAPH, gPlotBgColor);
+    if (butterfly)
+        ui::setAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::ScaleMode::Auto);
+}
+
 int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
     const int panel = slot.panel;
     const SpectrumRecord& record = slot.spectrum;
@@ -809,22 +931,7 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
     w = std::max(w, 0);
     ui::setCtrlVal(panel, PLOTPANEL_NUMBER, os::formatC("%i", slotIndex));
     ui::setCtrlVal(panel, PLOTPANEL_PMASS, record.parentMass);
-
-    if (gTraceStyleReset == 0) {
-        ui::getPlotColor(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceColor);
-        ui::getPlotStyle(panel, PLOTPANEL_GRAPH, slot.plotHandle, gRedrawPlotStyle);
-        ui::getPlotThickness(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceThickness);
-        ui::getPlotAreaColor(panel, PLOTPANEL_GRAPH, gPlotBgColor);
-    }
-
-    if (redraw == Redraw::Whole) {
-        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, -1);
-        slot.mirrorPlotHandle = 0;
-    } else {
-        ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.plotHandle);
-        if (slot.butterfly && slot.mirrorPlotHandle > 0)
-            ui::deleteGraphPlot(panel, PLOTPANEL_GRAPH, slot.mirrorPlotHandle);
-    }
+    clearTrace(slot, redraw);
 
     // Set_Local_MinMax in two steps: the view is clamped now, and its extremes are taken
     // below, from the bins when the trace is reduced (one pass over the samples, not two).
@@ -837,90 +944,22 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
     const std::int64_t s = roundIndex(slot.viewStart);
     const std::int64_t twoW = 2 * static_cast<std::int64_t>(w);
     const int mode = slot.xAxisMode;
-
-    std::int64_t count = 0;
-    switch (mode) {
-    case kAxisPoint:
-    case kAxisTime:
-        count = N <= twoW ? N : twoW;
-        break;
-    case kAxisMz:
-    case kAxisFrequency:
-        count = N <= kReducedTraceCount ? N : kReducedTraceCount;
-        break;
-    default:
-        // The explicit x array may be shorter than the samples.
-        count = std::min(N, std::max<std::int64_t>(0, static_cast<std::int64_t>(record.xData.size()) - s));
-        break;
-    }
-    count = std::max<std::int64_t>(count, 0);
+    const std::int64_t count = drawnPointCount(record, mode, N, s, twoW);
 
     const auto size = static_cast<std::size_t>(count);
     sig::DoubleArray xs = sig::DoubleArray::uninitialized(size);
     sig::FloatArray ys = sig::FloatArray::uninitialized(size);
     sig::FloatArray mirror = sig::FloatArray::zeros(size);
-    double* x = xs.data();
-    float* y = ys.data();
-    float* my = mirror.data();
     const bool butterfly = slot.butterfly != 0 && redraw == Redraw::Trace;
-    const float* samples = record.samples.data();
-
     const bool reduced = (mode == 0 || mode == 1)   ? N > twoW
                          : (mode == 2 || mode == 3) ? N > kReducedTraceCount
                                                     : false;
     if (!reduced) {
         rangeExtremes(record, rangeFirst, rangeLast, slot.yMinAll, slot.yMaxAll);
-        // Every displayed point: s + N - 1 <= viewEnd + 1 < n after the clamps above.
-        for (std::int64_t i = 0; i < count; ++i)
-            y[i] = samples[s + i];
-        switch (mode) {
-        case kAxisPoint:
-            for (std::int64_t i = 0; i < count; ++i)
-                x[i] = static_cast<double>(s + i);
-            break;
-        case kAxisTime:
-            for (std::int64_t i = 0; i < count; ++i)
-                x[i] = static_cast<double>(s + i) * 1000.0 / (2.0 * record.bandwidth);
-            break;
-        case kAxisMz:
-            for (std::int64_t i = 0; i < count; ++i)
-                x[i] = SPt_tomass(static_cast<double>(s + i), record);
-            break;
-        case kAxisFrequency:
-            for (std::int64_t i = 0; i < count; ++i)
-                x[i] = static_cast<double>(s + i);
-            Pt_tofreq(x, x, static_cast<int>(count), record);
-            for (std::int64_t i = 0; i < count; ++i)
-                x[i] /= 1000.0;
-            break;
-        default:
-            for (std::int64_t i = 0; i < count; ++i)
-                x[i] = record.xData[static_cast<std::size_t>(s + i)];
-            break;
-        }
-        if (butterfly && mode == 2)
-            for (std::int64_t i = 0; i < count; ++i)
-                my[i] = -sampleAt(slot.mirror, s + i);
+        everyPoint(slot, mode, s, count, butterfly, xs.data(), ys.data(), mirror.data());
     } else {
-        // The bins of Selective_Point/Time/Mass/Frequency_Display, each telling which samples
-        // it read, so that the range's extremes need not read them again.
-        const int n = static_cast<int>(count);
-        const int mirrorFlag = butterfly ? 1 : 0;
-        std::vector<BinSpan> spans(static_cast<std::size_t>(n / 2));
-        switch (mode) {
-        case kAxisPoint:
-            fillBins(slot, BinAxis::Point, x, y, n, mirrorFlag, my, spans.data());
-            break;
-        case kAxisTime:
-            fillBins(slot, BinAxis::Time, x, y, n, mirrorFlag, my, spans.data());
-            break;
-        case kAxisMz:
-            massBins(slot, x, y, n, mirrorFlag, my, spans.data());
-            break;
-        default:
-            fillBins(slot, BinAxis::Frequency, x, y, n, mirrorFlag, my, spans.data());
-            break;
-        }
+        std::vector<BinSpan> spans = reducedPoints(slot, mode, static_cast<int>(count), butterfly, xs.data(),
+                                                   ys.data(), mirror.data());
         extremesFromBins(record, rangeFirst, rangeLast, spans, slot.yMinAll, slot.yMaxAll);
     }
 
@@ -929,20 +968,7 @@ int drawTrace(SpectrumSlot& slot, int slotIndex, Redraw redraw) {
     gScreenY = ys;
     gScreenMirrorY = mirror;
     gScreenPanel = panel;
-
-    Set_Plot_Attributes(slot, gScreenY.data(), gScreenCount);
-
-    slot.plotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenY, size, ui::VAL_THIN_LINE,
-                                 ui::VAL_NO_POINT, ui::VAL_SOLID, gTraceColor);
-    if (butterfly)
-        slot.mirrorPlotHandle = ui::plotXY(panel, PLOTPANEL_GRAPH, gScreenX, gScreenMirrorY, size,
-                                           ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_BLUE);
-
-    ui::setPlotStyle(panel, PLOTPANEL_GRAPH, slot.plotHandle, gRedrawPlotStyle);
-    ui::setPlotThickness(panel, PLOTPANEL_GRAPH, slot.plotHandle, gTraceThickness);
-    ui::setPlotAreaColor(panel, PLOTPANEL_GRAPH, gPlotBgColor);
-    if (butterfly)
-        ui::setAxisScalingMode(panel, PLOTPANEL_GRAPH, ui::AxisId::Y, ui::ScaleMode::Auto);
+    plotScreenArrays(slot, size, butterfly);
 
     if (mode == 0)
         gTraceStyleReset = 0;

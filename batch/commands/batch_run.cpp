@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "batch/batch_file_work.h"
+#include "batch/batch_list_namer.h"
 #include "batch/batch_max_table.h"
 #include "batch/batch_peak_list.h"
 #include "batch/batch_peaks.h"
@@ -152,10 +152,15 @@ struct RunTally {
     }
 };
 
-// Whether a failed write of the run shows its own "File Error": not in a quiet run, and not
-// for the write that stops the run (which says so once).
+// Whether a failed write of the run (with the system's error number) shows its own "File
+// Error": not in a quiet run, and not for the write that stops the run (which says so once).
+bool showsWriteError(int error) {
+    return gBatchRunning == 0 || (gBatchQuiet == 0 && !batchWriteStopsRun(error));
+}
+
+// The same for the last write on this thread that failed.
 bool showsWriteError() {
-    return gBatchRunning == 0 || (gBatchQuiet == 0 && !batchWriteStopsRun(os::lastWriteFailureError()));
+    return showsWriteError(os::lastWriteFailureError());
 }
 
 // A table file of the run: its text so far, written whole through the atomic writer after
@@ -403,11 +408,12 @@ private:
 };
 
 // The files a run has handed to its workers, by list index. A worker reads, processes and
-// picks its file into the file's own outcome, then posts to the user-interface thread that
+// picks its file into the file's own outcome and writes its plain peak list; the list is named
+// when the run comes to the file (the namer), and then the user-interface thread is told that
 // the file is done; the run commits the files there in list order. At most `ahead` files are
 // handed out beyond the one the run commits next, so memory stays bounded by that many
 // records. Leaving the run stops the workers' remaining steps and waits for them; outcomes
-// not yet committed are dropped.
+// not yet committed are dropped, and their lists never named.
 class RunWorkers {
 public:
     RunWorkers(int workers, int ahead)
@@ -419,16 +425,24 @@ public:
     // Stops the workers' remaining steps and waits for them; what they leave is dropped.
     void finish() {
         stop_->stop();
+        namer_.stop();
         pool_.reset();
         files_.clear();
     }
+
+    // No list is named any more; waits until the folders of the lists named are synced. The
+    // syncs that failed and were not told yet.
+    std::vector<BatchFolderSyncFailure> finishNaming() { return namer_.finish(); }
+
+    // The folder syncs that failed since the last call.
+    std::vector<BatchFolderSyncFailure> namingFailures() { return namer_.takeFailures(); }
 
     // Hands out files up to the bound past `committing`; makeJob(index) builds a file's job on
     // this (the user-interface) thread.
     template <class MakeJob> void handOut(int committing, int count, MakeJob makeJob) {
         while (next_ < count && next_ < committing + ahead_) {
             auto file = std::make_shared<File>();
-            schedule(file, std::make_shared<BatchFileJob>(makeJob(next_)));
+            schedule(file, std::make_shared<BatchFileJob>(makeJob(next_)), next_);
             files_[next_] = std::move(file);
             ++next_;
         }
@@ -439,6 +453,9 @@ public:
     // Waits, processing events, until file index is done; empty when a Stop ended the wait
     // (gBatchStop) or the file was never handed out.
     std::optional<BatchFileOutcome> take(int index) {
+        // The run comes to this file: its list may be named.
+        taken_ = index;
+        namer_.release(index);
         const auto it = files_.find(index);
         if (it == files_.end())
             return std::nullopt;
@@ -447,17 +464,14 @@ public:
         return wait(*file);
     }
 
-    // Whether the worker of file index is done (it was handed out and its outcome is there).
-    bool done(int index) const {
-        const auto it = files_.find(index);
-        return it != files_.end() && it->second->worked.load(std::memory_order_acquire);
-    }
-
     // Hands one job to the workers at once (a file whose reader asked the user on this thread)
-    // and waits for it as take does.
+    // and waits for it as take does. Its place in the run's order: the file taken last when it
+    // is that file read again here, else (a road of files read here) the next place.
     std::optional<BatchFileOutcome> runOne(BatchFileJob job) {
+        const int seq = next_ > 0 ? taken_ : readHereSteps_++;
         auto file = std::make_shared<File>();
-        schedule(file, std::make_shared<BatchFileJob>(std::move(job)));
+        schedule(file, std::make_shared<BatchFileJob>(std::move(job)), seq);
+        namer_.release(seq);
         return wait(*file);
     }
 
@@ -466,9 +480,9 @@ private:
     static constexpr double kWorkerWaitSeconds = 0.05;
 
     struct File {
-        BatchFileOutcome outcome;        // written by the worker before it posts
+        BatchFileOutcome outcome;        // written by the worker (its list's state by the namer)
         bool done = false;               // user-interface thread only
-        std::atomic<bool> worked{false}; // set by the worker once the outcome is written
+        std::atomic<bool> worked{false}; // set once the outcome is written and its list settled
     };
 
     // The jobs handed to the pool that no worker has started yet, and whether the run has
@@ -478,39 +492,56 @@ private:
         std::atomic<bool> allHandedOut{false};
     };
 
-    void schedule(const std::shared_ptr<File>& file, const std::shared_ptr<BatchFileJob>& job) {
+    void schedule(const std::shared_ptr<File>& file, const std::shared_ptr<BatchFileJob>& job, int seq) {
         std::shared_ptr<RunStopSource> stop = stop_;
         std::shared_ptr<Queue> queue = queue_;
+        BatchListNamer* namer = &namer_;
         queue->waiting.fetch_add(1, std::memory_order_acq_rel);
-        pool_->schedule([file, job, stop, queue] {
+        pool_->schedule([file, job, stop, queue, namer, seq] {
             queue->waiting.fetch_sub(1, std::memory_order_acq_rel);
             file->outcome = runBatchFileWork(std::move(*job), stop.get());
-            file->worked.store(true, std::memory_order_release);
             // A worker left without a file of the run gives its kept memory back now, beside
             // the workers still busy, rather than all of them one after the other when the
             // run ends.
             if (queue->allHandedOut.load(std::memory_order_acquire) &&
                 queue->waiting.load(std::memory_order_acquire) == 0)
                 sig::releaseKeptArrays();
-            // The post publishes the outcome to the user-interface thread.
-            thr::postToUiThread([file] { file->done = true; });
+            // The list is named here when the run has come to the file, else when it does; the
+            // post then publishes the outcome to the user-interface thread.
+            BatchWrittenList* list = file->outcome.list ? &*file->outcome.list : nullptr;
+            namer->offer(seq, list, [file] {
+                file->worked.store(true, std::memory_order_release);
+                thr::postToUiThread([file] { file->done = true; });
+            });
         });
     }
 
-    static std::optional<BatchFileOutcome> wait(File& file) {
+    // Waits for the file, processing events. A Stop ends the wait: no list is named any more,
+    // and the file is dropped unless its list was named already, which makes it the run's last.
+    std::optional<BatchFileOutcome> wait(File& file) {
         while (!file.done) {
             thr::waitForPostedCalls(kWorkerWaitSeconds);
             ui::processSystemEvents();
-            if (gBatchStop != 0)
-                return std::nullopt;
+            if (gBatchStop != 0) {
+                namer_.stop();
+                const bool named = file.worked.load(std::memory_order_acquire) && file.outcome.list &&
+                                   file.outcome.list->state == BatchListState::Named;
+                if (!named)
+                    return std::nullopt;
+                break;
+            }
         }
         return std::move(file.outcome);
     }
     int ahead_;
     int next_ = 0;
+    int taken_ = 0;         // the index of the file taken last
+    int readHereSteps_ = 0; // places given to the jobs of a road of files read here
     std::map<int, std::shared_ptr<File>> files_;
     std::shared_ptr<RunStopSource> stop_ = std::make_shared<RunStopSource>();
     std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+    // Before the pool, whose workers hand it their lists: it goes after them.
+    BatchListNamer namer_;
     std::unique_ptr<thr::ThreadPool> pool_;
 };
 
@@ -653,10 +684,6 @@ struct RunContext {
     std::vector<FileGroupStats> groups;
     RunTally tally;
     QuietCounters counters;
-    // The folders of the peak lists named since they were last synced, each with the last
-    // list named into it, and how many lists.
-    std::vector<std::pair<std::string, std::string>> unsyncedFolders;
-    int unsyncedLists = 0;
     // The last file the auto-calibration calibrated: its result and its trap-plate voltage,
     // which the calibration panel shows when the run ends.
     std::optional<std::pair<BatchAutoCalResult, double>> lastCalibration;
@@ -812,27 +839,20 @@ std::optional<float> commitProcessAndPick(int panel, int messageControl, const B
     return static_cast<float>(w.pick.maximum);
 }
 
-// Names the plain peak list a worker wrote and synced for the file in work; its folder is
-// synced with the lists named after it (syncNamedLists). 0; -1 after telling a failure (its
-// own "File Error" where the run shows one).
-int commitWrittenList(RunContext& c, const BatchWrittenList& list) {
-    os::clearWriteFailureCause();
-    if (list.writer->commit(os::AtomicFileWriter::FolderSync::Later) == 0) {
-        std::string folder = folderOf(list.writer->targetPath());
-        if (folder.empty())
-            folder = ".";
-        const auto it = std::find_if(c.unsyncedFolders.begin(), c.unsyncedFolders.end(),
-                                     [&folder](const auto& f) { return f.first == folder; });
-        if (it == c.unsyncedFolders.end())
-            c.unsyncedFolders.emplace_back(folder, list.path);
-        else
-            it->second = list.path;
-        ++c.unsyncedLists;
-        return 0;
-    }
-    if (showsWriteError())
-        showFileWriteError(list.path, os::lastWriteFailureCause());
-    return -1;
+// What became of the plain peak list a worker wrote for the file in work, which the workers
+// named when the run came to the file: nothing to tell when it was named; otherwise the
+// writer's failure is told (its own "File Error" where the run shows one) as the file's
+// failure to write target into folder, and a full disk stops the run.
+void tellWrittenList(RunContext& c, const BatchWrittenList& list, const std::string& folder,
+                     const std::string& target) {
+    if (list.state == BatchListState::Named)
+        return;
+    const std::string cause = list.state == BatchListState::Failed
+                                  ? list.cause
+                                  : std::string("The run stopped before it was named");
+    if (showsWriteError(list.error))
+        showFileWriteError(list.path, cause);
+    c.tally.writeFailed(folder, target, cause, list.error);
 }
 
 // The per-file processing and peak-list step of the transient run, for a file (or a Thermo
@@ -856,8 +876,7 @@ void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, con
         return;
     status(c.rp.panel, BATCH_MESSAGE, "Saving Peaklist ... ...");
     if (w.list) {
-        if (commitWrittenList(c, *w.list) != 0)
-            c.tally.writeFailed(folderOf(path), w.list->path);
+        tellWrittenList(c, *w.list, folderOf(path), w.list->path);
         return;
     }
     const BatchExtraColumn column =
@@ -880,9 +899,8 @@ void ProcessQFDData(RunContext& c, const std::string& path, const BatchFileOutco
     status(c.rp.panel, BATCHQFD_MESSAGE, "Saving Peaklist ... ...");
     const int outputFolderFlag = c.s.outputFolder.empty() ? 0 : 1;
     if (w.list) {
-        if (commitWrittenList(c, *w.list) != 0)
-            c.tally.writeFailed(outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
-                                fileNameOf(path) + " peak list");
+        tellWrittenList(c, *w.list, outputFolderFlag != 0 ? c.s.outputFolder : folderOf(path),
+                        fileNameOf(path) + " peak list");
         return;
     }
     os::clearWriteFailureCause();
@@ -981,25 +999,15 @@ int readUnversioned(const std::string& path, SpectrumRecord& record, ReportSink&
     return rc;
 }
 
-// The most peak lists named before their folder is synced.
-constexpr int kMostUnsyncedLists = 16;
-
-// Syncs the folders of the peak lists named since the last sync, so that their names survive
-// a crash (each list was whole on the disk before it was named). A folder that cannot be
+// The folders of the lists the workers named are synced beside them, so that the names survive
+// a crash (each list was whole on the disk before it was named). A folder that could not be
 // synced is a failed write of the file in work: a full or read-only disk stops the run.
-void syncNamedLists(RunContext& c) {
-    for (const auto& [folder, lastList] : c.unsyncedFolders) {
-        errno = 0;
-        if (os::syncFolder(folder) == 0)
-            continue;
-        const int error = errno != 0 ? errno : EIO;
-        const std::string why = os::writeFailureCause(error, lastList, false);
-        if (gBatchQuiet == 0 && !batchWriteStopsRun(error))
-            showFileWriteError(lastList, why);
-        c.tally.writeFailed(folder, lastList, why, error);
+void tellFolderSyncFailures(RunContext& c, const std::vector<BatchFolderSyncFailure>& failures) {
+    for (const BatchFolderSyncFailure& f : failures) {
+        if (gBatchQuiet == 0 && !batchWriteStopsRun(f.error))
+            showFileWriteError(f.lastList, f.cause);
+        c.tally.writeFailed(f.folder, f.lastList, f.cause, f.error);
     }
-    c.unsyncedFolders.clear();
-    c.unsyncedLists = 0;
 }
 
 // The run over the files of one panel: steps F1-F12 for every file in list order, each file
@@ -1092,10 +1100,7 @@ void runFiles(RunContext& c) {
                 maxima = batchWindowMaxima({}, {}, c.windows);
             c.maxTable.append(maxTableRow(path, maxima, c.maxOptions), c.tally);
         }
-        // The lists' folders are synced once for the files committed without a wait: when the
-        // next file is not done yet, after a number of lists, and at the end.
-        if (i + 1 >= count || c.tally.stopped() || !pool.done(i + 1) || c.unsyncedLists >= kMostUnsyncedLists)
-            syncNamedLists(c);
+        tellFolderSyncFailures(c, pool.namingFailures());
         countQuietFile(c.counters, c.tally.endFile(), i, count);
         if (loaded(c.rp.panel))
             ui::setCtrlVal(c.rp.panel, c.rp.finished, i + 1);
@@ -1103,7 +1108,7 @@ void runFiles(RunContext& c) {
         if (c.tally.stopped() || queuedStopConfirmed(c.rp) || stopRequested(c.rp))
             break;
     }
-    syncNamedLists(c);
+    tellFolderSyncFailures(c, pool.finishNaming());
     pool.finish();
     c.record() = SpectrumRecord{};
     discardPeakList();

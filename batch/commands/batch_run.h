@@ -15,8 +15,10 @@
 //
 // Every file goes one road: a pool of workers (gBatchWorkerCount; one per processor by
 // default) reads, processes and picks each file in its own record, a bounded number of files
-// ahead; the run commits the files on the user-interface thread strictly in list order (status
-// texts, messages, peak lists, auto-calibration, table rows, counters), so that its outputs and
+// ahead, and writes and syncs its plain peak list, which a worker names in list order when the
+// run comes to the file (batch/batch_list_namer.h; its folder synced beside the workers); the
+// run commits the files on the user-interface thread strictly in list order (status texts,
+// messages, auto-calibration and its lists, table rows, counters), so that its outputs and
 // popups are those of a run that did every file there. A reader that asks the user (Zov
 // transients, Thermo scans, the detect mode of an unversioned data file) reads its file on the
 // user-interface thread when the run comes to it; the record then goes to the workers like any

@@ -144,6 +144,164 @@ double firstMemberMz(const RoadResult& road) {
     return peak < road.peaks.peaks.size() ? road.peaks.peaks[peak].mz : 0.0;
 }
 
+// The settings of every step of the road, from the panels as each step would find them: the
+// peak search's (the peak lists loaded anew), the Kendrick and series search's, and the quick
+// calibration's (its mass accuracy 2 ppm on a calibrated spectrum whose table is filled); a
+// walking calibration on the calibration panel ends the road before the fit. Whether the
+// calibration table is filled.
+bool readRoadSettings(const SpectrumRecord& record, RoadOptions& options) {
+    if (gPeakListPanel > 0) {
+        ui::discardPanel(gPeakListPanel);
+        ui::discardPanel(gPeakList2Panel);
+    }
+    gPeakSearchStartTime = ui::timer();
+    loadPeakListPanels();
+    options.peakSearch = thresholdSearchOptionsFromSettings();
+    options.peakSearch.notches = readExcludeNotches(gPeakSearchPanel);
+    readKendrickSettings(options);
+    RoadQuickCalibrationOptions& quick = options.quickCalibration;
+    const QuickCalibrationSettings calculator = freshQuickCalibrationSettings();
+    quick.formula = calculator.formula;
+    quick.sortByError = calculator.sortByError;
+    quick.upMass = calculator.upMass;
+    quick.hitAssignment = calculator.hitAssignment;
+    const bool tableFilled = calibrationTableRows() >= 2;
+    quick.massAccuracyPpm = tableFilled && record.calApplied != 0 ? 2.0 : kDefaultRoadMassAccuracyPpm;
+    if (gCalibrationPanel > 0 && ui::ctrlInt(gCalibrationPanel, CALIBRATE_WALKING) != 0)
+        options.end = RoadEnd::BeforeFit;
+    return tableFilled;
+}
+
+// What the road's questions decided: the single-peak candidates are listed, and the road went
+// on to assign the series and calibrate.
+struct RoadAnswers {
+    bool listCandidates = false;
+    bool assign = false;
+};
+
+// The road up to the candidate search of the quick calibration; its questions are asked there,
+// in their order, and the road goes on when they are answered so.
+RoadAnswers runRoadWithQuestions(SpectrumRecord& record, RoadOptions& options, bool tableFilled,
+                                 RoadResult& road, ReportSink& sink) {
+    RoadAnswers answers;
+    const RoadQuickCalibrationOptions& quick = options.quickCalibration;
+    const RoadEnd end = options.end;
+    options.end = RoadEnd::BeforeAssignment;
+    road = runProcessRoad(record, options, sink);
+    const bool searched =
+        road.failedStep == RoadStep::None || (road.failedStep == RoadStep::QuickCalibration &&
+                                              road.candidatePosition < 0 && road.candidateMz > 0.0);
+    if (!searched)
+        return answers;
+    options.end = end;
+    answers.listCandidates = singlePeakToleranceAccepted(road.candidateMz, quick.massAccuracyPpm);
+    bool assign = !road.candidates.empty() && road.failedStep == RoadStep::None;
+    if (tableFilled && ui::confirmPopup("This action will remove all current values from calibration table.",
+                                        "Press Yes to continue and remove all values.") == 0)
+        assign = false;
+    if (assign && answers.listCandidates)
+        assign = singlePeakToleranceAccepted(road.candidateMz, quick.massAccuracyPpm);
+    else
+        assign = false;
+    if (assign)
+        resumeProcessRoad(record, options, road, sink);
+    answers.assign = assign;
+    return answers;
+}
+
+// The thresholds as the options panel and the search settings hold them, and the peaks in the
+// peak list; false when no peak list is on show.
+bool showThresholdsAndPeaks(SpectrumRecord& record, const RoadResult& road) {
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, road.peakThreshold);
+    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, road.noiseThreshold);
+    gPeakRelThreshold = static_cast<float>(road.peakThreshold);
+    gPeakNoiseThreshold = static_cast<float>(road.noiseThreshold);
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.pickStartMz);
+    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, record.pickEndMz);
+    listThresholdPeaks(record, road.peaks, gPeakListPanel, gPeakList2Panel);
+    finishPeakList(record, false);
+    return gPeakList2Panel > 0 && record.peakCount > 0;
+}
+
+// The Kendrick panel with the analysis and the most abundant series checked (in the quick
+// calibration's mass window when it is on); false where the road ended before the series.
+bool showKendrickSeries(SpectrumRecord& record, const RoadResult& road,
+                        const RoadQuickCalibrationOptions& quick) {
+    if (road.failedStep == RoadStep::Kendrick)
+        return false;
+    gMaxDbe = 0;
+    showKendrickAnalysis(record, road.kendrickSeries, 1);
+    if (gKendrickPanel <= 0 || gPeakList2Panel <= 0)
+        return false;
+    double low = quick.lowMass;
+    double high = quick.highMass;
+    const bool windowOn = kendrickMassWindowOn(low, high);
+    if (!windowOn)
+        low = high = -1.0;
+    showKendrickAbundSeries(gKendrickPanel, road.series, windowOn, low, high, false);
+    return road.failedStep != RoadStep::Series;
+}
+
+// The single-peak calculator on the series' first member, with its candidates; false when it
+// did not open.
+bool showSinglePeakCalculator(const RoadResult& road, const RoadQuickCalibrationOptions& quick,
+                              bool listCandidates) {
+    const int single = openQuickCalibrationCalculator(gKendrickPanel);
+    if (single <= 0)
+        return false;
+    ui::setCtrlVal(single, MOLECALUNO_MASS_ACCURACY, quick.massAccuracyPpm);
+    if (listCandidates) {
+        listSinglePeakCandidates(road.candidates);
+        // The line shown selected is the candidate the road calibrates on: the one the search
+        // scores best, whatever order the list is shown in.
+        selectCandidateLine(road.candidatePosition);
+    }
+    if (gFormulaSinglePanel == single)
+        ui::displayPanel(single);
+    return true;
+}
+
+// The calibration table of the series, the fit and the new law (or the walking calibration of
+// the calibration panel); false when nothing is left to apply.
+bool showSeriesFit(SpectrumRecord& record, const RoadOptions& options, const RoadResult& road) {
+    showSeriesCalibration(record, road.theoreticalBase, tableBeforeFit(road), firstMemberMz(road));
+    settle(false);
+    ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_APPLY, true);
+    if (options.end == RoadEnd::BeforeFit) {
+        calculateCalibration(gCalibrationPanel);
+    } else {
+        record.calibrantCount = static_cast<std::int64_t>(road.calibrants.size());
+        enableRecalButtons(false);
+        if (road.failedStep == RoadStep::Fit)
+            return false;
+        showTwoTermFit(gCalibrationPanel, road.calA, road.calB, record.trapVoltage);
+    }
+    bool applyDimmed = true;
+    ui::getCtrlDimmed(gCalibrationPanel, CALIBRATE_APPLY, applyDimmed);
+    return !applyDimmed;
+}
+
+// Applies the new calibration, the Kendrick panel's place kept with the spectrum, and brings
+// the peak list and the Kendrick panel to the front.
+void applyMacroCalibration() {
+    settle(false);
+    ui::setWaitCursor(true);
+    if (gKendrickPanel >= 0) {
+        if (SpectrumSlot* now = currentSpectrumSlot()) {
+            SpectrumRecord& current = commandRecord(*now);
+            ui::getPanelTop(gKendrickPanel, current.kendrickPanelTop);
+            ui::getPanelLeft(gKendrickPanel, current.kendrickPanelLeft);
+        }
+    }
+    ApplyCalibration(gCalibrationPanel, 0, 1);
+    ui::setWaitCursor(false);
+    settle(true);
+    if (gPeakList2Panel > 0)
+        ui::displayPanel(gPeakList2Panel);
+    if (gKendrickPanel > 0)
+        ui::displayPanel(gKendrickPanel);
+}
+
 } // namespace
 
 void ProcessMacroCallback(int /*menuBar*/, int /*menuItem*/, void* callbackData, int panel) {
@@ -192,135 +350,21 @@ void ProcessMacroCallback(int /*menuBar*/, int /*menuItem*/, void* callbackData,
     if (takeFindPeaksSettings(gPeakSearchPanel) != 0)
         return;
 
-    // The settings of every step, from the panels as each step would find them.
-    if (gPeakListPanel > 0) {
-        ui::discardPanel(gPeakListPanel);
-        ui::discardPanel(gPeakList2Panel);
-    }
-    gPeakSearchStartTime = ui::timer();
-    loadPeakListPanels();
-    options.peakSearch = thresholdSearchOptionsFromSettings();
-    options.peakSearch.notches = readExcludeNotches(gPeakSearchPanel);
-    readKendrickSettings(options);
-    RoadQuickCalibrationOptions& quick = options.quickCalibration;
-    const QuickCalibrationSettings calculator = freshQuickCalibrationSettings();
-    quick.formula = calculator.formula;
-    quick.sortByError = calculator.sortByError;
-    quick.upMass = calculator.upMass;
-    quick.hitAssignment = calculator.hitAssignment;
-    const bool tableFilled = calibrationTableRows() >= 2;
-    quick.massAccuracyPpm = tableFilled && record.calApplied != 0 ? 2.0 : kDefaultRoadMassAccuracyPpm;
-    if (gCalibrationPanel > 0 && ui::ctrlInt(gCalibrationPanel, CALIBRATE_WALKING) != 0)
-        options.end = RoadEnd::BeforeFit;
-
-    // The road up to the candidate search of the quick calibration; its questions are asked
-    // there, in their order, and the road goes on when they are answered so.
-    const RoadEnd end = options.end;
-    options.end = RoadEnd::BeforeAssignment;
-    RoadResult road = runProcessRoad(record, options, sink);
-    const bool searched =
-        road.failedStep == RoadStep::None || (road.failedStep == RoadStep::QuickCalibration &&
-                                              road.candidatePosition < 0 && road.candidateMz > 0.0);
-    bool listCandidates = false;
-    bool assign = false;
-    if (searched) {
-        options.end = end;
-        listCandidates = singlePeakToleranceAccepted(road.candidateMz, quick.massAccuracyPpm);
-        assign = !road.candidates.empty() && road.failedStep == RoadStep::None;
-        if (tableFilled &&
-            ui::confirmPopup("This action will remove all current values from calibration table.",
-                             "Press Yes to continue and remove all values.") == 0)
-            assign = false;
-        if (assign && listCandidates)
-            assign = singlePeakToleranceAccepted(road.candidateMz, quick.massAccuracyPpm);
-        else
-            assign = false;
-        if (assign)
-            resumeProcessRoad(record, options, road, sink);
-    }
-
-    // The thresholds as the options panel and the search settings hold them, the peaks in the
-    // peak list.
-    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPRELTHRESD, road.peakThreshold);
-    ui::setCtrlVal(gPeakSearchPanel, ANALYZE_FPNOISETHRESD, road.noiseThreshold);
-    gPeakRelThreshold = static_cast<float>(road.peakThreshold);
-    gPeakNoiseThreshold = static_cast<float>(road.noiseThreshold);
-    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPSTART, record.pickStartMz);
-    ui::getCtrlVal(gPeakSearchPanel, ANALYZE_FPEND, record.pickEndMz);
-    listThresholdPeaks(record, road.peaks, gPeakListPanel, gPeakList2Panel);
-    finishPeakList(record, false);
-    if (gPeakList2Panel <= 0 || record.peakCount <= 0)
+    const bool tableFilled = readRoadSettings(record, options);
+    RoadResult road;
+    const RoadAnswers answers = runRoadWithQuestions(record, options, tableFilled, road, sink);
+    if (!showThresholdsAndPeaks(record, road))
         return;
-
     ui::setPanelPos(gPeakList2Panel, main.top, main.left + main.width + kMacroPanelGap);
     ui::setPanelPos(gCalibrationPanel, main.top + main.height + kMacroPanelGap, main.left);
     settle(true);
 
-    // The Kendrick panel with the analysis, and the most abundant series checked.
-    if (road.failedStep == RoadStep::Kendrick)
+    const RoadQuickCalibrationOptions& quick = options.quickCalibration;
+    if (!showKendrickSeries(record, road, quick) ||
+        !showSinglePeakCalculator(road, quick, answers.listCandidates))
         return;
-    gMaxDbe = 0;
-    showKendrickAnalysis(record, road.kendrickSeries, 1);
-    if (gKendrickPanel <= 0 || gPeakList2Panel <= 0)
+    if (!answers.assign || road.failedStep == RoadStep::QuickCalibration)
         return;
-    double low = quick.lowMass;
-    double high = quick.highMass;
-    const bool windowOn = kendrickMassWindowOn(low, high);
-    if (!windowOn)
-        low = high = -1.0;
-    showKendrickAbundSeries(gKendrickPanel, road.series, windowOn, low, high, false);
-    if (road.failedStep == RoadStep::Series)
-        return;
-
-    // The single-peak calculator on the series' first member, with its candidates.
-    const int single = openQuickCalibrationCalculator(gKendrickPanel);
-    if (single <= 0)
-        return;
-    ui::setCtrlVal(single, MOLECALUNO_MASS_ACCURACY, quick.massAccuracyPpm);
-    if (listCandidates) {
-        listSinglePeakCandidates(road.candidates);
-        // The line shown selected is the candidate the road calibrates on: the one the search
-        // scores best, whatever order the list is shown in.
-        selectCandidateLine(road.candidatePosition);
-    }
-    if (gFormulaSinglePanel == single)
-        ui::displayPanel(single);
-    if (!assign || road.failedStep == RoadStep::QuickCalibration)
-        return;
-
-    // The calibration table of the series, the fit and the new law.
-    showSeriesCalibration(record, road.theoreticalBase, tableBeforeFit(road), firstMemberMz(road));
-    settle(false);
-    ui::setCtrlDimmed(gCalibrationPanel, CALIBRATE_APPLY, true);
-    if (options.end == RoadEnd::BeforeFit) {
-        // The walking calibration of the calibration panel.
-        calculateCalibration(gCalibrationPanel);
-    } else {
-        record.calibrantCount = static_cast<std::int64_t>(road.calibrants.size());
-        enableRecalButtons(false);
-        if (road.failedStep == RoadStep::Fit)
-            return;
-        showTwoTermFit(gCalibrationPanel, road.calA, road.calB, record.trapVoltage);
-    }
-    bool applyDimmed = true;
-    ui::getCtrlDimmed(gCalibrationPanel, CALIBRATE_APPLY, applyDimmed);
-    if (applyDimmed)
-        return;
-    settle(false);
-
-    ui::setWaitCursor(true);
-    if (gKendrickPanel >= 0) {
-        if (SpectrumSlot* now = currentSpectrumSlot()) {
-            SpectrumRecord& current = commandRecord(*now);
-            ui::getPanelTop(gKendrickPanel, current.kendrickPanelTop);
-            ui::getPanelLeft(gKendrickPanel, current.kendrickPanelLeft);
-        }
-    }
-    ApplyCalibration(gCalibrationPanel, 0, 1);
-    ui::setWaitCursor(false);
-    settle(true);
-    if (gPeakList2Panel > 0)
-        ui::displayPanel(gPeakList2Panel);
-    if (gKendrickPanel > 0)
-        ui::displayPanel(gKendrickPanel);
+    if (showSeriesFit(record, options, road))
+        applyMacroCalibration();
 }

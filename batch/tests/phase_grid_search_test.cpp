@@ -469,7 +469,7 @@ PhaseGridSearchOptions syntheticOptions() {
 TEST(PhaseRowSearch, FindsTheKnownPhaseOnRealThreadsWithAnyWorkerCount) {
     const SpectrumRecord record = syntheticPhased(300.0, 1.0e-4, 2.0, 400000.0);
     std::vector<PhaseOptimum> found;
-    for (int workers : {1, 4}) {
+    for (int workers : {1, 2, 3, 4, 8}) {
         PhaseGridSearchOptions o = syntheticOptions();
         o.workerCount = workers;
         PhaseGridSearchWorkspace ws;
@@ -484,9 +484,12 @@ TEST(PhaseRowSearch, FindsTheKnownPhaseOnRealThreadsWithAnyWorkerCount) {
         EXPECT_EQ(r.optimum.constantDegrees, 2);
         found.push_back(r.optimum);
     }
-    EXPECT_EQ(found[0].maxScore, found[1].maxScore);
-    EXPECT_EQ(found[0].sweepRate, found[1].sweepRate);
-    EXPECT_EQ(found[0].delay, found[1].delay);
+    for (std::size_t k = 1; k < found.size(); ++k) {
+        EXPECT_EQ(found[k].maxScore, found[0].maxScore) << k;
+        EXPECT_EQ(found[k].sweepRate, found[0].sweepRate) << k;
+        EXPECT_EQ(found[k].delay, found[0].delay) << k;
+        EXPECT_EQ(found[k].constantDegrees, found[0].constantDegrees) << k;
+    }
 }
 
 class CountingObserver : public SequentialGridSearchObserver {
@@ -520,6 +523,70 @@ TEST(PhaseSequentialSearch, SequentialAndConstantParallelFindTheKnownPhase) {
     // A window outside the spectrum scores nothing.
     o.windowStart = 4000;
     EXPECT_EQ(runSequentialGridSearch(o, record, observer, 0).maxScore, -1.0);
+}
+
+// What a single-data-set search tells its observer at each grid point, halting after a given
+// number of points.
+class GridWalkObserver : public SequentialGridSearchObserver {
+public:
+    explicit GridWalkObserver(int haltAfter) : haltAfter_(haltAfter) {}
+    std::vector<std::pair<double, double>> started; // (delay, rate)
+    std::vector<std::int64_t> done;
+    std::vector<std::int64_t> totals;
+    std::vector<double> doneScores;
+    std::vector<double> lastCandidates; // the last candidate's score at each point's end
+    std::vector<double> bests;          // the best so far at each point's end
+    void gridPointStarted(double delay, double rate) override { started.emplace_back(delay, rate); }
+    void candidate(const std::vector<double>&, int, double score, bool) override { lastCandidate_ = score; }
+    void optimumChanged(const PhaseOptimum& o) override { best_ = o.maxScore; }
+    void gridPointDone(std::int64_t d, std::int64_t total, double score) override {
+        done.push_back(d);
+        totals.push_back(total);
+        doneScores.push_back(score);
+        lastCandidates.push_back(lastCandidate_);
+        bests.push_back(best_);
+    }
+    bool halted() const override { return static_cast<int>(done.size()) >= haltAfter_; }
+
+private:
+    int haltAfter_;
+    double lastCandidate_ = 0.0;
+    double best_ = -1.0;
+};
+
+// Both searches walk the grid delays outer, rates inner, each point started before it is done,
+// and stop after the point at which the observer halts. The sequential search ends a point with
+// its last candidate's score, the constant-parallel one with the best so far.
+TEST(PhaseSequentialSearch, BothSearchesWalkTheGridDelaysOuterAndStopAtTheHalt) {
+    const SpectrumRecord record = syntheticPhased(300.0, 1.0e-4, 2.0, 400000.0);
+    PhaseGridSearchOptions o = syntheticOptions();
+    o.delaySteps = 4;
+    o.iterateConstant = 1;
+    const std::vector<double> delays = gridSearchAxis(o.lowerDelay, o.upperDelay, o.delaySteps);
+    const std::vector<double> rates = gridSearchAxis(o.lowerSweep, o.upperSweep, o.sweepSteps);
+    os::TraceCapture capture;
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "constant-parallel" : "sequential");
+        for (const int haltAfter : {7, 100}) {
+            GridWalkObserver observer(haltAfter);
+            PhaseSearchWorkspace ws;
+            if (parallel)
+                runConstantParallelGridSearch(o, record, ws, observer, 0);
+            else
+                runSequentialGridSearch(o, record, observer, 0);
+            const std::size_t points = std::min<std::size_t>(haltAfter, delays.size() * rates.size());
+            ASSERT_EQ(observer.started.size(), points);
+            ASSERT_EQ(observer.done.size(), points);
+            for (std::size_t k = 0; k < points; ++k) {
+                EXPECT_EQ(observer.started[k].first, delays[k / rates.size()]) << k;
+                EXPECT_EQ(observer.started[k].second, rates[k % rates.size()]) << k;
+                EXPECT_EQ(observer.done[k], static_cast<std::int64_t>(k + 1));
+                EXPECT_EQ(observer.totals[k], 25);
+                EXPECT_EQ(observer.doneScores[k], parallel ? observer.bests[k] : observer.lastCandidates[k])
+                    << k;
+            }
+        }
+    }
 }
 
 TEST(PhaseSequentialSearch, AxesAndStageSteps) {

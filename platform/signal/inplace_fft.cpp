@@ -111,6 +111,31 @@ constexpr int kMeasuredPlanLength = 1 << 16;
 //   2^23     89.8      82.2   45.3   28.8   21.7
 // The rule depends on the length and the processors alone, and as the processors grow the
 // thread count never falls, so more processors are never slower.
+//
+// Small lengths. At 2^18 values (a transient of 262,144 points zero-filled once) the transform
+// is short enough that the passes around it weigh as much, so they follow the same rule: the
+// preparation, window, split and magnitude passes take one thread for every 2^16 values of the
+// transient (kSplitPart, kBlocksPerThread, kWindowPart, the chain's kPassPart), so no more
+// threads than the transform has at that length, and they take their helpers from a pool that
+// starts only the threads its work uses. The DC sum, which waits on every addition, sums its
+// blocks side by side on one thread instead (dcBlockSum). Instructions of that Process in
+// millions (valgrind --tool=callgrind; FFTW's threads split the transform exactly, 8.45 on one
+// thread and 2.11-2.12 on each of four), on one thread and on the longest of the threads of 4
+// processors or more, with the parts before (2^16 pairs, 2^17 samples, 4 blocks one by one)
+// and now:
+//   pass        one thread   before          now
+//   magnitude   5.07         2.53 (2 parts)  1.27 (4 parts)
+//   transform   8.45         2.12            2.12
+//   window      1.34         0.67 (2 parts)  0.34 (4 parts)
+//   zero fill   1.05         0.26            0.26 (a memset; valgrind counts its bytes)
+//   DC sum      1.57         1.57            1.05 (4 blocks side by side; llvm-mca, Zen 3:
+//                                                  3 cycles a sample before, 0.75 now)
+//   in all      17.5         7.15            5.04
+// The first Process of a process on many processors also makes the transform's plan for 4
+// threads (12.0 million instructions against 10.3 for one thread, on a thread of its own), and
+// it used to start max(4, processors) threads of the pool. Threads started by the first Process
+// at 262,144 points on 1, 2, 4, 8 and 15 processors (strace, 5 runs each; the pool's, FFTW's 3
+// and the planner's): 0, 6, 8, 12 and 19 before; 0, 3-4, 8, 7-10 and 8-10 now.
 constexpr std::size_t kThreadedComplexLength = std::size_t{1} << 18;
 constexpr std::size_t kComplexValuesPerThread = std::size_t{1} << 16;
 
@@ -672,8 +697,10 @@ void magnitudeRange(const float* data, std::size_t n, float* out, float scale, s
     }
 }
 
-// Pairs (k, m - k) a thread of the split takes at least.
-constexpr std::size_t kSplitPart = std::size_t{1} << 16;
+// Pairs (k, m - k) a thread of the split (and of the magnitude pass) takes at least: a pair
+// stands for two values of the complex transform, so the pass may take as many threads as the
+// transform itself (one for every kComplexValuesPerThread values; see kThreadedComplexLength).
+constexpr std::size_t kSplitPart = std::size_t{1} << 15;
 
 // Turns the complex transform of length n/2 in data into the real spectrum of length n:
 // pairs (R_k, I_k) for k = 0 .. n/2 in data[0 .. n + 2). Large spectra are split over at

@@ -45,7 +45,9 @@ void applySymmetricBlocks(const float* src, float offset, float* dst, std::size_
 
 // Blocks a thread takes at least: long windows are split over threads in whole blocks, whose
 // coefficients depend on the block's first index alone, so the result is that of one pass.
-constexpr std::size_t kBlocksPerThread = 128;
+// Each value of a block also gives its mirror: 64 blocks are 65,536 samples, one thread for
+// every 65,536 as for the transform of the window's transient.
+constexpr std::size_t kBlocksPerThread = 64;
 
 // Applies a window that is symmetric about the middle (w(i) = w(n-1-i)): coef(i) gives w(i) for
 // the first ceil(n/2) indexes in blocks, and each value also goes to the mirrored index.

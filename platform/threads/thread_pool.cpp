@@ -18,14 +18,11 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 
 } // namespace
 
-ThreadPool::ThreadPool(int threads) {
+ThreadPool::ThreadPool(int threads) : maxThreads_(std::max(1, threads)) {
     // The queue of posted calls must outlive the pool, whose destructor may
     // still run posted calls.
     detail::touchUiQueue();
-    const int count = std::max(1, threads);
-    threads_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        threads_.emplace_back([this] { workerLoop(); });
+    threads_.reserve(static_cast<std::size_t>(maxThreads_));
 }
 
 ThreadPool::~ThreadPool() {
@@ -43,8 +40,18 @@ ThreadPool::~ThreadPool() {
             taskDone_.wait_for(lock, kPumpInterval, [this] { return pending_.empty(); });
         }
     }
-    for (std::thread& t : threads_)
-        t.join();
+    // A task still running may start a thread as it schedules another; the threads never move
+    // (room for all of them was made at the start).
+    for (std::size_t i = 0;; ++i) {
+        std::thread* thread = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (i >= threads_.size())
+                break;
+            thread = &threads_[i];
+        }
+        thread->join();
+    }
 }
 
 int ThreadPool::schedule(std::function<void()> task) {
@@ -57,6 +64,10 @@ int ThreadPool::schedule(std::function<void()> task) {
         nextId_ = nextId_ == std::numeric_limits<int>::max() ? 1 : nextId_ + 1;
         pending_.insert(id);
         queue_.push_back(Task{id, std::move(task)});
+        // A task that no waiting thread will take starts a thread, up to the pool's size.
+        if (queue_.size() > static_cast<std::size_t>(idle_) &&
+            threads_.size() < static_cast<std::size_t>(maxThreads_))
+            threads_.emplace_back([this] { workerLoop(); });
     }
     workAvailable_.notify_one();
     return id;
@@ -67,7 +78,9 @@ void ThreadPool::workerLoop() {
         Task task;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --idle_;
             if (queue_.empty())
                 return; // stopping, and nothing left to run
             task = std::move(queue_.front());

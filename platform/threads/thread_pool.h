@@ -19,7 +19,9 @@ enum class WaitMode { Block, ProcessEvents };
 
 class ThreadPool {
 public:
-    // Starts the threads at once; fewer than one thread counts as one.
+    // A pool of at most `threads` threads (fewer than one counts as one). A thread starts when a
+    // task is queued that no thread is free for, so a process starts the threads its work
+    // uses, not one for each processor it may run on.
     explicit ThreadPool(int threads);
     // Runs every task still queued, then joins the threads. On the
     // user-interface thread it keeps running posted calls meanwhile, so a
@@ -29,7 +31,8 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    int threadCount() const { return static_cast<int>(threads_.size()); }
+    // The most threads the pool runs at once.
+    int threadCount() const { return maxThreads_; }
 
     // Queues task and returns its id (positive), or -1 for an empty function.
     int schedule(std::function<void()> task);
@@ -62,10 +65,13 @@ private:
     std::unordered_set<int> pending_; // queued or running
     int nextId_ = 1;
     bool stopping_ = false;
+    int maxThreads_ = 1;
+    int idle_ = 0; // threads waiting for a task
     std::vector<std::thread> threads_;
 };
 
-// The program-wide pool for short numeric jobs; at least four threads.
+// The program-wide pool for short numeric jobs: up to the processors this process may run on,
+// and at least four, each started when a job first needs it.
 ThreadPool& defaultPool();
 
 // Processors this process may run on (at least 1).

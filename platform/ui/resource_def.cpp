@@ -364,6 +364,17 @@ private:
                            "gridColor", "zoomAndPan", "cursors",   "comment"},
                        where);
         c.kind = kind->kind;
+        readAttributes(j, c, where);
+        readFormat(j, c, where);
+        const json* items = r_.array(j, "items", where);
+        c.dataType = readDataType(j, c.kind, kind->dataType, items, where);
+        readKindContents(j, def, c, items, where);
+        readGeometry(j, c, *kind, where);
+    }
+
+    // The attributes every control has: label, look, callback, visibility, colours, precision,
+    // entry length and the texts of an on/off control.
+    void readAttributes(const json& j, Control& c, const std::string& where) {
         c.label = r_.str(j, "label", where);
         c.labelLeft = r_.boolean(j, "labelLeft", where, false);
         c.look = r_.str(j, "look", where);
@@ -384,7 +395,9 @@ private:
             r_.fail(where, "maxLength must not be negative");
         c.onText = r_.str(j, "onText", where);
         c.offText = r_.str(j, "offText", where);
+    }
 
+    void readFormat(const json& j, Control& c, const std::string& where) {
         const std::string format = r_.str(j, "format", where, "decimal");
         if (format == "decimal")
             c.format = NumericFormat::Decimal;
@@ -396,20 +409,29 @@ private:
             c.format = NumericFormat::Hex;
         else
             r_.fail(where, "unknown format \"" + format + "\"");
+    }
 
-        const json* items = r_.array(j, "items", where);
-        DataType type = kind->dataType;
-        if (c.kind == ControlKind::Ring || c.kind == ControlKind::ListBox)
+    // The data type: the kind's, a ring's or list box's from its items, or the one stated.
+    DataType readDataType(const json& j, ControlKind kind, DataType kindType, const json* items,
+                          const std::string& where) {
+        DataType type = kindType;
+        if (kind == ControlKind::Ring || kind == ControlKind::ListBox)
             type = inferItemType(items);
         const std::string typeName = r_.str(j, "dataType", where);
         if (!typeName.empty()) {
             if (!parseDataType(typeName, type))
                 r_.fail(where, "unknown dataType \"" + typeName + "\"");
-            else if (c.kind == ControlKind::Numeric && type == DataType::String)
+            else if (kind == ControlKind::Numeric && type == DataType::String)
                 r_.fail(where, "a numeric control holds an int or a double");
         }
-        c.dataType = type;
+        return type;
+    }
 
+    // What the control's kind holds: a number with its range, a text, an on/off value, items,
+    // a table, tab pages or a graph.
+    void readKindContents(const json& j, ControlDef& def, Control& c, const json* items,
+                          const std::string& where) {
+        const DataType type = c.dataType;
         switch (c.kind) {
         case ControlKind::Numeric:
         case ControlKind::ColorNumeric: {
@@ -480,12 +502,14 @@ private:
         default:
             break;
         }
+    }
 
-        c.width = r_.integer(j, "width", where, kind->width);
-        c.height = r_.integer(j, "height", where, kind->height);
+    // The size, and the position when given (-1 marks "not given": layOut places the control).
+    void readGeometry(const json& j, Control& c, const KindInfo& kind, const std::string& where) {
+        c.width = r_.integer(j, "width", where, kind.width);
+        c.height = r_.integer(j, "height", where, kind.height);
         if (c.width < 0 || c.height < 0)
             r_.fail(where, "width and height must not be negative");
-        // Position: -1 marks "not given"; layOut places the control.
         c.top = r_.integer(j, "top", where, -1);
         c.left = r_.integer(j, "left", where, -1);
         if (j.contains("top") != j.contains("left"))

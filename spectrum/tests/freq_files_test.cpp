@@ -150,6 +150,16 @@ TEST_F(FrequencyFileTest, RephaseSectionsRoundTrip) {
     r.rephaseEnds = sig::IntArray::copyOf(std::vector<std::int32_t>{99, 199, 511});
     r.rephaseDTerms = sig::DoubleArray::copyOf(std::vector<double>{0.5, -1.25, 1e-9});
     ASSERT_EQ(writeQfdFile(r, folder / "r.qfd", folder / "none.dat", 0, ReaderSettings{}, 0), 0);
+    // The section tables as raw bytes behind their two text lines, which end in LF here.
+    auto raw = [](const auto& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+    };
+    const std::string block =
+        "Rephased: 1\r\nRephase Sections: 3\nRephase Section Initial Indexes as Int32:\n" +
+        raw(std::vector<std::int32_t>{0, 100, 200}) + "\n\nRephase Section Final Indexes as Int32:\n" +
+        raw(std::vector<std::int32_t>{99, 199, 511}) + "\n\nRephase D Terms as Real64:\n" +
+        raw(std::vector<double>{0.5, -1.25, 1e-9}) + "\r\n\r\nData:\r\n";
+    EXPECT_NE(readBytes(folder / "r.qfd").find(block), std::string::npos);
 
     // The header of a re-phased file is copied up to its "Rephased: 1" line only.
     SpectrumRecord again = spectrum(512);

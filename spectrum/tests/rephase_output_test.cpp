@@ -80,6 +80,24 @@ TEST(RephaseOutputWriters, UncalledWritersReadBack) {
     const std::string b = os::testing::readAll(dir / "b.qfd");
     EXPECT_EQ(b.find("Trevalon Data\r\n"), 0u);
     EXPECT_EQ(dataAfterMarker(b), std::vector<float>({12, 13, 14}));
+    // With sections, their tables (the two text lines ended by CR LF) and the whole re-phased
+    // spectrum.
+    r.rephaseSections = 2;
+    r.rephaseStarts = sig::IntArray::copyOf(std::vector<std::int32_t>{0, 4});
+    r.rephaseEnds = sig::IntArray::copyOf(std::vector<std::int32_t>{3, 7});
+    r.rephaseDTerms = sig::DoubleArray::copyOf(std::vector<double>{0.25, -2.0});
+    ASSERT_EQ(StorePhasedQFDasRephasedQFDFile(r, dir / "c.qfd", src, 1), 0);
+    auto raw = [](const auto& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+    };
+    const std::string tables =
+        "Rephased: 1\r\nRephase Sections: 2\r\nRephase Section Initial Indexes as Int32:\r\n" +
+        raw(std::vector<std::int32_t>{0, 4}) + "\n\nRephase Section Final Indexes as Int32:\n" +
+        raw(std::vector<std::int32_t>{3, 7}) + "\n\nRephase D Terms as Real64:\n" +
+        raw(std::vector<double>{0.25, -2.0}) + "\n\nData:\n" +
+        raw(std::vector<float>{10, 11, 12, 13, 14, 15, 16, 17});
+    EXPECT_TRUE(os::testing::readAll(dir / "c.qfd").ends_with(tables));
+    r.rephaseSections = 0;
 
     ASSERT_EQ(StoreQFDFileRephase_RP(r, dir / "v10.qfd"), 0);
     const std::string v10 = os::testing::readAll(dir / "v10.qfd");

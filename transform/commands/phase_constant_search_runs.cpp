@@ -164,6 +164,120 @@ struct WindowSearchResult {
     bool ran = false;
 };
 
+// The window a batch search scores and the reference frequency of its phase model: in a batch
+// run of a transient file the points of lowMz .. highMz around their centre, of a frequency file
+// the excitation band (with the manual excitation's split point); else no window, and the test
+// frequency.
+PointWindow searchWindow(const SpectrumRecord& p, int batch, double lowMz, double highMz,
+                         double testFrequency, bool manual, double& fref) {
+    const int points = p.pointCount;
+    const double h = p.bandwidth / points;
+    PointWindow w;
+    fref = testFrequency;
+    if (batch != 0 && p.fileType == 0) {
+        const int e0 = hdr::roundToInt(SMass_toPt(lowMz, p));
+        const int s0 = hdr::roundToInt(SMass_toPt(highMz, p));
+        w = clampPointWindow(s0, e0, points);
+        os::trace("endpoint = %i, startpoint = %i, numpoints = %i\n", w.end, w.start, w.size());
+        fref = (w.start + w.end) * h / 2.0;
+    } else if (batch != 0 && p.fileType == 2) {
+        w = clampPointWindow(gPhaseOptFreqLow, gPhaseOptFreqHigh, points);
+        fref = manual ? gManualExcitationValues.splitPoint * h : (w.start + w.end) * h / 2.0;
+    }
+    return w;
+}
+
+// The window's phased halves as doubles, and the largest magnitude over them.
+struct WindowHalves {
+    std::vector<double> re;
+    std::vector<double> im;
+    double largest = 0.0;
+};
+
+WindowHalves windowHalves(const SpectrumRecord& p, const PointWindow& w, int batch) {
+    const int n = w.size();
+    WindowHalves halves;
+    halves.re.resize(static_cast<std::size_t>(n));
+    halves.im.resize(static_cast<std::size_t>(n));
+    float largestPower = 0.0f;
+    int largestIndex = 0;
+    for (int i = 0; i < n; ++i) {
+        const float r = p.phasedRe[static_cast<std::size_t>(w.start + i)];
+        const float m = p.phasedIm[static_cast<std::size_t>(w.start + i)];
+        const float power = r * r + m * m;
+        if (power > largestPower) {
+            largestPower = power;
+            largestIndex = i;
+        }
+        halves.re[static_cast<std::size_t>(i)] = r;
+        halves.im[static_cast<std::size_t>(i)] = m;
+    }
+    if (p.fileType == 2 && batch != 0)
+        os::trace("max_index = %i\n", largestIndex);
+    halves.largest = std::sqrt(static_cast<double>(largestPower));
+    return halves;
+}
+
+// With "store bitmaps": the file the steps are stored under (asked for) and the steps panel,
+// whose traces are drawn over the window's m/z.
+void openStepsPanel(const SpectrumRecord& p, const PointWindow& w, StepDrawing& drawing) {
+    std::string path;
+    FileSelectPopupinThread(path, "Store each phase iteration to file", "*.*", "*.*", ui::VAL_SAVE_BUTTON);
+    const int stepsPanel = ui::loadPanel(0, "phase_optimize.uir", OPTSTEPS);
+    if (stepsPanel > 0)
+        ui::displayPanel(stepsPanel);
+    if (path.empty() || stepsPanel <= 0)
+        return;
+    const int n = w.size();
+    const double h = p.bandwidth / p.pointCount;
+    drawing.stepsPanel = stepsPanel;
+    drawing.base = path;
+    drawing.mz = sig::DoubleArray::zeros(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double f = (w.start + i) * h;
+        drawing.mz[static_cast<std::size_t>(i)] = p.calA / f + p.calB * std::fabs(p.trapVoltage) / (f * f);
+    }
+}
+
+// The final traces in green: the absorption and dispersion at the best constant and the phase
+// written out.
+void showFinalPhase(int panel, const StepWindow& sw, const PointWindow& w, double constant,
+                    const double* out) {
+    const int n = sw.n;
+    scorePhaseConstant(sw.re, sw.im, sw.theta, n, constant, sw.floor, sw.absorption, sw.dispersion);
+    ui::plotY(panel, PHASEOPT_ABSGRAPH, copyOf(sw.absorption, n), static_cast<std::size_t>(n),
+              ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_GREEN);
+    ui::plotY(panel, PHASEOPT_DISPGRAPH, copyOf(sw.dispersion, n), static_cast<std::size_t>(n),
+              ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_GREEN);
+    if (out)
+        ui::plotY(panel, PHASEOPT_BESTGRAPH, copyOf(out + w.start, n), static_cast<std::size_t>(n),
+                  ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_GREEN);
+}
+
+// The first pass over the plan's constants and, with a fine pass, the second around the best of
+// the first; the progress ends at the last pass's count.
+void runSearchPasses(StepDrawing& drawing, const StepWindow& sw, const PhaseSearchPlan& plan,
+                     sig::DoubleArray& scores, PhaseSearchBest& best) {
+    const int panel = drawing.panel;
+    const std::vector<double> first = gridOf(plan.firstStart, plan.firstStep, plan.firstCount);
+    runSteps(drawing, sw, first.data(), plan.firstCount, scores.data(), best);
+    int lastCount = plan.firstCount;
+    if (plan.fineCount > 0) {
+        const double fineStart = fineSearchStart(best.constant, plan.fineCount, plan.fineStep);
+        os::trace("initrads = %f\n", fineStart);
+        os::trace("begin anew\n");
+        std::vector<double> fineScores(static_cast<std::size_t>(plan.fineCount), 0.0);
+        ui::deleteGraphPlot(panel, PHASEOPT_ABSGRAPH, -1);
+        ui::deleteGraphPlot(panel, PHASEOPT_DISPGRAPH, -1);
+        ui::setCtrlRange(panel, PHASEOPT_PROGRESS, 0, plan.fineCount);
+        ui::setCtrlVal(panel, PHASEOPT_PROGRESS, 0);
+        const std::vector<double> fine = gridOf(fineStart, plan.fineStep, plan.fineCount);
+        runSteps(drawing, sw, fine.data(), plan.fineCount, fineScores.data(), best);
+        lastCount = plan.fineCount;
+    }
+    ui::setCtrlVal(panel, PHASEOPT_PROGRESS, lastCount);
+}
+
 WindowSearchResult windowSearch(int panel, int batch, double lowMz, double highMz, double* out) {
     WindowSearchResult result;
     SpectrumRecord* record = phasedRecordWithHalves();
@@ -186,38 +300,10 @@ WindowSearchResult windowSearch(int panel, int batch, double lowMz, double highM
     os::trace("method1 = %i", 1);
     os::trace("batchmode = %i\n", batch);
 
-    const int points = p.pointCount;
-    const double h = p.bandwidth / points;
-    PointWindow w;
-    double fref = testFrequency;
-    if (batch != 0 && p.fileType == 0) {
-        const int e0 = hdr::roundToInt(SMass_toPt(lowMz, p));
-        const int s0 = hdr::roundToInt(SMass_toPt(highMz, p));
-        w = clampPointWindow(s0, e0, points);
-        os::trace("endpoint = %i, startpoint = %i, numpoints = %i\n", w.end, w.start, w.size());
-        fref = (w.start + w.end) * h / 2.0;
-    } else if (batch != 0 && p.fileType == 2) {
-        w = clampPointWindow(gPhaseOptFreqLow, gPhaseOptFreqHigh, points);
-        fref = manual ? gManualExcitationValues.splitPoint * h : (w.start + w.end) * h / 2.0;
-    }
+    double fref = 0.0;
+    const PointWindow w = searchWindow(p, batch, lowMz, highMz, testFrequency, manual, fref);
     const int n = w.size();
-    std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
-    float largestPower = 0.0f;
-    int largestIndex = 0;
-    for (int i = 0; i < n; ++i) {
-        const float r = p.phasedRe[static_cast<std::size_t>(w.start + i)];
-        const float m = p.phasedIm[static_cast<std::size_t>(w.start + i)];
-        const float power = r * r + m * m;
-        if (power > largestPower) {
-            largestPower = power;
-            largestIndex = i;
-        }
-        re[static_cast<std::size_t>(i)] = r;
-        im[static_cast<std::size_t>(i)] = m;
-    }
-    if (p.fileType == 2 && batch != 0)
-        os::trace("max_index = %i\n", largestIndex);
-    const double largest = std::sqrt(static_cast<double>(largestPower));
+    WindowHalves halves = windowHalves(p, w, batch);
 
     const PhaseSearchPlan plan = planPhaseSearch(start, end, step, count, coarseFine);
     if (plan.fineCount > 0)
@@ -238,48 +324,20 @@ WindowSearchResult windowSearch(int panel, int batch, double lowMz, double highM
 
     StepDrawing drawing;
     drawing.panel = panel;
-    int stepsPanel = 0;
-    if (storeBitmaps) {
-        std::string path;
-        FileSelectPopupinThread(path, "Store each phase iteration to file", "*.*", "*.*",
-                                ui::VAL_SAVE_BUTTON);
-        stepsPanel = ui::loadPanel(0, "phase_optimize.uir", OPTSTEPS);
-        if (stepsPanel > 0)
-            ui::displayPanel(stepsPanel);
-        if (!path.empty() && stepsPanel > 0) {
-            drawing.stepsPanel = stepsPanel;
-            drawing.base = path;
-            drawing.mz = sig::DoubleArray::zeros(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                const double f = (w.start + i) * h;
-                drawing.mz[static_cast<std::size_t>(i)] =
-                    p.calA / f + p.calB * std::fabs(p.trapVoltage) / (f * f);
-            }
-        }
-    }
+    if (storeBitmaps)
+        openStepsPanel(p, w, drawing);
 
     std::vector<double> absorption(static_cast<std::size_t>(n)), dispersion(static_cast<std::size_t>(n));
-    StepWindow sw{
-        n, re.data(), im.data(), theta.data(), threshold * largest, absorption.data(), dispersion.data()};
+    StepWindow sw{n,
+                  halves.re.data(),
+                  halves.im.data(),
+                  theta.data(),
+                  threshold * halves.largest,
+                  absorption.data(),
+                  dispersion.data()};
     PhaseSearchBest best;
-    const std::vector<double> first = gridOf(plan.firstStart, plan.firstStep, plan.firstCount);
-    runSteps(drawing, sw, first.data(), plan.firstCount, scores.data(), best);
-    int lastCount = plan.firstCount;
-    if (plan.fineCount > 0) {
-        const double fineStart = fineSearchStart(best.constant, plan.fineCount, plan.fineStep);
-        os::trace("initrads = %f\n", fineStart);
-        os::trace("begin anew\n");
-        std::vector<double> fineScores(static_cast<std::size_t>(plan.fineCount), 0.0);
-        ui::deleteGraphPlot(panel, PHASEOPT_ABSGRAPH, -1);
-        ui::deleteGraphPlot(panel, PHASEOPT_DISPGRAPH, -1);
-        ui::setCtrlRange(panel, PHASEOPT_PROGRESS, 0, plan.fineCount);
-        ui::setCtrlVal(panel, PHASEOPT_PROGRESS, 0);
-        const std::vector<double> fine = gridOf(fineStart, plan.fineStep, plan.fineCount);
-        runSteps(drawing, sw, fine.data(), plan.fineCount, fineScores.data(), best);
-        lastCount = plan.fineCount;
-    }
+    runSearchPasses(drawing, sw, plan, scores, best);
 
-    ui::setCtrlVal(panel, PHASEOPT_PROGRESS, lastCount);
     if (drawing.bestPlot > 0)
         ui::deleteGraphPlot(panel, PHASEOPT_BESTGRAPH, drawing.bestPlot);
     if (drawing.bestStepsPlot > 0)
@@ -287,18 +345,8 @@ WindowSearchResult windowSearch(int panel, int batch, double lowMz, double highM
     if (out)
         for (int i = 0; i < n; ++i)
             out[w.start + i] = theta[static_cast<std::size_t>(i)] + best.constant;
-
-    if (checked(panel, PHASEOPT_SHOWFINAL) && n > 0) {
-        scorePhaseConstant(re.data(), im.data(), theta.data(), n, best.constant, sw.floor, absorption.data(),
-                           dispersion.data());
-        ui::plotY(panel, PHASEOPT_ABSGRAPH, copyOf(absorption.data(), n), absorption.size(),
-                  ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_GREEN);
-        ui::plotY(panel, PHASEOPT_DISPGRAPH, copyOf(dispersion.data(), n), dispersion.size(),
-                  ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_GREEN);
-        if (out)
-            ui::plotY(panel, PHASEOPT_BESTGRAPH, copyOf(out + w.start, n), static_cast<std::size_t>(n),
-                      ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID, ui::VAL_GREEN);
-    }
+    if (checked(panel, PHASEOPT_SHOWFINAL) && n > 0)
+        showFinalPhase(panel, sw, w, best.constant, out);
     if (drawing.stepsPanel > 0)
         ui::discardPanel(drawing.stepsPanel);
 

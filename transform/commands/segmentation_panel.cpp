@@ -49,13 +49,13 @@ std::int64_t currentPoints() {
     return validSlot(gCurrentSlot) ? slotAt(gCurrentSlot).spectrum.pointCount : 0;
 }
 
-int value(int control) {
+int intValue(int control) {
     int v = 0;
     ui::getCtrlVal(gJtfaPanel, control, v);
     return v;
 }
 
-double real(int control) {
+double realValue(int control) {
     double v = 0.0;
     ui::getCtrlVal(gJtfaPanel, control, v);
     return v;
@@ -108,11 +108,11 @@ int CheckZovSpecial() {
     if (gJtfaPanel <= 0)
         return -1;
     ui::setCtrlVal(gJtfaPanel, ZOV_WARN, 0);
-    const std::int64_t size = value(ZOV_PROCESSPTS);
-    const std::int64_t step = value(ZOV_STEP);
-    const std::int64_t available = currentPoints() - value(ZOV_SKIP);
-    int segments = value(ZOV_NUMBER);
-    if (value(ZOV_MAXFILES) == 1) {
+    const std::int64_t size = intValue(ZOV_PROCESSPTS);
+    const std::int64_t step = intValue(ZOV_STEP);
+    const std::int64_t available = currentPoints() - intValue(ZOV_SKIP);
+    int segments = intValue(ZOV_NUMBER);
+    if (intValue(ZOV_MAXFILES) == 1) {
         segments = maxSegmentCount(available, size, step);
         int index = -1;
         if (ui::getIndexFromValue(gJtfaPanel, ZOV_NUMBER, index, ui::Value(segments)) == 0 && index >= 0)
@@ -135,7 +135,7 @@ int RedoNumberZov() {
     int index = 0;
     ui::getCtrlIndex(gJtfaPanel, ZOV_NUMBER, index);
     const int most =
-        maxSegmentCount(currentPoints() - value(ZOV_SKIP), value(ZOV_PROCESSPTS), value(ZOV_STEP));
+        maxSegmentCount(currentPoints() - intValue(ZOV_SKIP), intValue(ZOV_PROCESSPTS), intValue(ZOV_STEP));
     std::vector<int> counts;
     for (int f = 2; f <= most; ++f)
         counts.push_back(f);
@@ -154,8 +154,8 @@ int CheckORVEXCount() {
     for (const SpectrumSlot& s : gSpectrumSlots)
         free += s.inUse == 0 ? 1 : 0;
     free -= 1; // one slot is always left for the window being built
-    const int segments = value(ZOV_NUMBER);
-    if (free < segments && value(ZOV_ORVEX) == 1)
+    const int segments = intValue(ZOV_NUMBER);
+    if (free < segments && intValue(ZOV_ORVEX) == 1)
         ui::messagePopup(
             "Insufficient Number of Analysis Panels to Display All Results",
             os::formatC("Analysis will display %i of the requested %i results due to system limits.", free,
@@ -234,20 +234,20 @@ int CopyPanelAttributes(int from, int to) {
 }
 
 int ProcessZovSpecial() {
-    const bool process = value(ZOV_PROCESS) == 1;
-    const bool zoom = value(ZOV_ZOOM) == 1;
-    const bool save = value(ZOV_SAVE) == 1;
-    const int size = value(ZOV_PROCESSPTS);
-    const int step = value(ZOV_STEP);
-    const int segments = value(ZOV_NUMBER);
-    const bool show = value(ZOV_ORVEX) == 1;
-    const int skip = value(ZOV_SKIP);
-    const int keep = show ? value(ZOV_PANELS) : 1;
+    const bool process = intValue(ZOV_PROCESS) == 1;
+    const bool zoom = intValue(ZOV_ZOOM) == 1;
+    const bool save = intValue(ZOV_SAVE) == 1;
+    const int size = intValue(ZOV_PROCESSPTS);
+    const int step = intValue(ZOV_STEP);
+    const int segments = intValue(ZOV_NUMBER);
+    const bool show = intValue(ZOV_ORVEX) == 1;
+    const int skip = intValue(ZOV_SKIP);
+    const int keep = show ? intValue(ZOV_PANELS) : 1;
     std::string name;
     int type = 0;
     if (save) {
         ui::getCtrlVal(gJtfaPanel, ZOV_NAME, name);
-        type = value(ZOV_TYPE);
+        type = intValue(ZOV_TYPE);
         if (name.find_first_not_of(" \t") == std::string::npos) {
             ui::messagePopup(kBlankNameTitle, kBlankNameText);
             return -1;
@@ -258,20 +258,20 @@ int ProcessZovSpecial() {
     bool plotCof = false;
     double threshold = 0.0;
     if (process) {
-        domain = std::clamp(value(ZOV_DOMAIN), 0, 3);
-        cof = value(ZOV_COF) == 1;
-        plotCof = value(ZOV_PLOTCOF) == 1;
-        threshold = real(ZOV_COFTHRESH);
-        gTruncateCount = value(ZOV_TRUNCATE);
-        gZeroFillCount = value(ZOV_ZEROFILL);
-        gBaselineOption = value(ZOV_BASELINE);
-        gApodization = value(ZOV_APODIZE);
+        domain = std::clamp(intValue(ZOV_DOMAIN), 0, 3);
+        cof = intValue(ZOV_COF) == 1;
+        plotCof = intValue(ZOV_PLOTCOF) == 1;
+        threshold = realValue(ZOV_COFTHRESH);
+        gTruncateCount = intValue(ZOV_TRUNCATE);
+        gZeroFillCount = intValue(ZOV_ZEROFILL);
+        gBaselineOption = intValue(ZOV_BASELINE);
+        gApodization = intValue(ZOV_APODIZE);
         gTransformType = domain == 0 ? kTransformNone : kTransformFftMagnitude;
         gProcessWindowMode = 0;
     }
-    const double low = zoom ? real(ZOV_MIN) : 0.0;
-    const double high = zoom ? real(ZOV_MAX) : 0.0;
-    const bool plot = zoom && value(ZOV_PLOT) == 1;
+    const double low = zoom ? realValue(ZOV_MIN) : 0.0;
+    const double high = zoom ? realValue(ZOV_MAX) : 0.0;
+    const bool plot = zoom && intValue(ZOV_PLOT) == 1;
     ui::setCtrlRange(gJtfaPanel, ZOV_PROGRESS, 0.0, std::max(1, segments));
 
     const int source = gCurrentSlot;
@@ -392,7 +392,7 @@ int ZovDisplay_CallBack(int panel, int control, int event, void* /*callbackData*
                         int /*eventData2*/) {
     if (event != ui::EVENT_COMMIT || panel != gJtfaPanel)
         return 0;
-    const bool on = value(control) == 1;
+    const bool on = intValue(control) == 1;
     switch (control) {
     case ZOV_SAVE:
         setDimmed({ZOV_TYPE, ZOV_NAME, ZOV_BROWSE}, !on);
@@ -417,7 +417,7 @@ int ZovDisplay_CallBack(int panel, int control, int event, void* /*callbackData*
                    ZOV_COFTHRESH},
                   !on);
         ui::setCtrlDimmed(panel, ZOV_PANELS, true);
-        if (on && value(ZOV_ORVEX) == 1) {
+        if (on && intValue(ZOV_ORVEX) == 1) {
             CheckORVEXCount();
             ui::setCtrlDimmed(panel, ZOV_PANELS, false);
         }
@@ -436,13 +436,13 @@ int ZovPanel_Callback(int panel, int event, void* /*callbackData*/, int /*eventD
 
 // The dimmed controls that follow the panel's check boxes, as ZovDisplay_CallBack keeps them.
 void showZovDisplayStates() {
-    setDimmed({ZOV_TYPE, ZOV_NAME, ZOV_BROWSE}, value(ZOV_SAVE) != 1);
-    setDimmed({ZOV_SWITCH, ZOV_MIN, ZOV_MAX, ZOV_PLOT}, value(ZOV_ZOOM) != 1);
-    const bool process = value(ZOV_PROCESS) == 1;
+    setDimmed({ZOV_TYPE, ZOV_NAME, ZOV_BROWSE}, intValue(ZOV_SAVE) != 1);
+    setDimmed({ZOV_SWITCH, ZOV_MIN, ZOV_MAX, ZOV_PLOT}, intValue(ZOV_ZOOM) != 1);
+    const bool process = intValue(ZOV_PROCESS) == 1;
     setDimmed({ZOV_DOMAIN, ZOV_BASELINE, ZOV_TRUNCATE, ZOV_ZEROFILL, ZOV_APODIZE, ZOV_COF, ZOV_PLOTCOF,
                ZOV_COFTHRESH},
               !process);
-    ui::setCtrlDimmed(gJtfaPanel, ZOV_PANELS, value(ZOV_ORVEX) != 1);
+    ui::setCtrlDimmed(gJtfaPanel, ZOV_PANELS, intValue(ZOV_ORVEX) != 1);
 }
 
 void openSegmentationPanel() {

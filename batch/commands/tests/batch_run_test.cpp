@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1004,6 +1005,102 @@ TEST_F(BatchRun, AFullDiskStopsARunOfWorkersOnceAndNoListPastTheFailureIsNamed) 
         if (i < processed)
             expectWholePeakList(file(list));
     }
+}
+
+// Files of very different lengths: every third one long, so that on many workers the short
+// files after it are done long before it.
+std::vector<std::string> writeFilesOfVaryingCost(const std::string& folder, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(folder + "/" + os::formatC("v_%02d.dat", i));
+        writeTransient(paths.back(), 10, static_cast<std::uint64_t>(i + 1), 0.0, i % 3 == 0 ? 131072 : 16384);
+    }
+    return paths;
+}
+
+// The peak lists given their names in the folder, in the order the names came, from the events
+// of an inotify watch on it (a list replacing an earlier one arrives by a rename).
+class NamesArriving {
+public:
+    explicit NamesArriving(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~NamesArriving() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    std::vector<std::string> lists() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (name.size() > 8 && name.front() != '.' && name.substr(name.size() - 8) == "_dat.pks")
+                    names.push_back(name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(BatchRun, ListsAppearInListOrderAndTableRowsFollowItWhicheverWorkerEndsFirst) {
+    gBatchWorkerCount = 8;
+    const std::vector<std::string> paths = writeFilesOfVaryingCost(folder, 24);
+    std::vector<std::string> lists;
+    for (const std::string& p : paths)
+        lists.push_back(std::filesystem::path(p).stem().string() + "_dat.pks");
+    // A first run names new lists; a second replaces them.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::filesystem::remove(file("max.csv"));
+        openPanel(paths);
+        askForMaxTable(gBatchPanel);
+        popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                                  ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+        popups().expectMessage("Batch Finished", finishedWithout(24));
+        NamesArriving arriving(folder);
+        ASSERT_TRUE(arriving.watching());
+        EXPECT_EQ(process(), 0);
+        EXPECT_EQ(arriving.lists(), lists);
+        const std::string table = readText(file("max.csv"));
+        std::size_t at = table.find('\n') + 1;
+        for (const std::string& p : paths) {
+            ASSERT_EQ(table.compare(at, p.size() + 4, p + ", , "), 0) << p << "\n" << table;
+            at = table.find('\n', at) + 1;
+        }
+        EXPECT_EQ(at, table.size());
+        for (const std::string& l : lists)
+            expectWholePeakList(file(l));
+    }
+}
+
+// Lists that cannot be written (a folder stands in the place of each) fail on the workers, the
+// later, short file's first; each is told in its own box in list order, and the closing message
+// names them in list order.
+TEST_F(BatchRun, ListsThatFailOnTheWorkersAreToldInListOrder) {
+    gBatchWorkerCount = 8;
+    const std::vector<std::string> paths = writeFilesOfVaryingCost(folder, 12);
+    std::filesystem::create_directories(file("v_03_dat.pks"));
+    std::filesystem::create_directories(file("v_05_dat.pks"));
+    openPanel(paths);
+    popups().expectMessage("File Error", ui::containing("v_03_dat.pks"));
+    popups().expectMessage("File Error", ui::containing("v_05_dat.pks"));
+    popups().expectMessage(
+        "Batch Finished",
+        "Batch File Processing Finished.\n\nFiles processed: 10\nFiles failed: 2\nFiles not "
+        "reached: 0\n\n"
+        "v_03.dat: v_03_dat.pks could not be written: Is a directory\n"
+        "v_05.dat: v_05_dat.pks could not be written: Is a directory");
+    EXPECT_EQ(process(), 0);
+    for (int i = 0; i < 12; ++i)
+        if (i != 3 && i != 5)
+            expectWholePeakList(file(os::formatC("v_%02d_dat.pks", i)));
 }
 
 // Every popup of a child's run answered at once.
