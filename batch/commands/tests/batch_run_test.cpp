@@ -1095,8 +1095,8 @@ TEST_F(BatchRun, ListsThatFailOnTheWorkersAreToldInListOrder) {
         "Batch Finished",
         "Batch File Processing Finished.\n\nFiles processed: 10\nFiles failed: 2\nFiles not "
         "reached: 0\n\n"
-        "v_03.dat: v_03_dat.pks could not be written: Is a directory\n"
-        "v_05.dat: v_05_dat.pks could not be written: Is a directory");
+        "v_03.dat: v_03_dat.pks could not be written: Not a regular file\n"
+        "v_05.dat: v_05_dat.pks could not be written: Not a regular file");
     EXPECT_EQ(process(), 0);
     for (int i = 0; i < 12; ++i)
         if (i != 3 && i != 5)
