@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::checkRecord(record);
     }
     std::vector<TofPoint> points;
-    if (readStandingTofLines(path, points) == 0) {
+    if (readStandingTofLines(path, points, sink) == 0) {
         for (double width : {0.0, 0.5}) {
             SpectrumRecord record;
             if (fillStandingTof(points, width, record, sink) == 0)

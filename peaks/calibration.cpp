@@ -93,23 +93,35 @@ ReferenceMasses parseReferenceMasses(std::string_view text, int room) {
 
 int readReferenceMassFile(const std::string& path, int room, ReferenceMasses& out) {
     out = ReferenceMasses{};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(os::openRegularFile(path), &std::fclose);
-    if (!file)
-        return -1;
+    // Only a regular file under the caps is read: what else was picked (a FIFO, a device, a
+    // folder, a file larger than the cap) is refused before a byte of it is read, and a line
+    // longer than the line cap refuses the file. A read error part way counts as the end of
+    // the file and what was read is kept.
+    os::CappedLineReader file(path, kReferenceFileLimit, os::kTextLineLimit,
+                              os::CappedLineReader::LineEnds::AnyOfCrLf);
     ReferenceLineReader reader(room);
-    char buffer[65536];
-    std::size_t got = 0;
-    std::size_t total = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        reader.feed(std::string_view(buffer, got));
-        total += got;
+    std::string line;
+    bool any = false;
+    while (file.readLine(line)) {
+        any = true;
+        reader.feed(line);
+        reader.feed("\n");
     }
-    // Nothing readable at all (a folder) is a file that cannot be opened; a read error part
-    // way counts as the end of the file and what was read is kept.
-    if (total == 0 && std::ferror(file.get()))
+    const bool readErrorAfterLines = file.isOpen() && file.status() == os::TextFileStatus::CannotOpen && any;
+    if (file.status() != os::TextFileStatus::Read && !readErrorAfterLines) {
+        out.refusal = file.refusal();
         return -1;
+    }
     out = reader.finish();
     return 0;
+}
+
+std::string referenceFileRefusalText(const std::string& path, const std::string& cause) {
+    return std::string(kReferenceFileRefusedText) + "\n" + path + ": " + cause;
+}
+
+std::string noReferenceMassesText(const std::string& path) {
+    return "No reference masses in " + path;
 }
 
 std::string referenceFileText(const std::vector<double>& theoreticals) {

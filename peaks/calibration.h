@@ -9,6 +9,7 @@
 // The calibration law is m/z = A/f + B·|V|/f² (f the frequency in Hz, |V| the absolute
 // trap-plate voltage); a walking calibration has one exact pair of terms per region
 // between two neighbouring calibrants.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,7 +58,21 @@ inline constexpr std::string_view kReferenceFileHeader = "; Calibration file for
 struct ReferenceMasses {
     std::vector<double> masses; // accepted masses in file order, at most the caller's room
     int leftOut = 0;            // accepted masses beyond the room, not stored
+    std::string refusal;        // why a file was not read, in the reader's words
 };
+
+// Caps of a reference-mass file: far above any list of reference masses.
+inline constexpr std::size_t kReferenceFileLimit = std::size_t{16} << 20; // 16 MiB
+
+// The title and the program's own text of a reference-mass file that cannot be read, and the
+// title of what a read has to say of a file.
+inline constexpr const char* kReferenceFileErrorTitle = "Calibration error";
+inline constexpr const char* kReferenceFileRefusedText = "Could not open calibration data file";
+inline constexpr const char* kReferenceFileNoteTitle = "Calibration file";
+// "Could not open calibration data file\n<path>: <cause>".
+std::string referenceFileRefusalText(const std::string& path, const std::string& cause);
+// "No reference masses in <path>": a file read whole in which no line held a mass.
+std::string noReferenceMassesText(const std::string& path);
 
 // Reads the masses of a reference-mass file's text. A line (its first 255 characters) is
 // ignored when it has fewer than 3 characters, begins with ";" or "[", does not begin with
@@ -66,7 +81,10 @@ struct ReferenceMasses {
 ReferenceMasses parseReferenceMasses(std::string_view text, int room);
 
 // The same for a file on disk, read line by line (a large or binary file is read without
-// holding it whole). 0, or -1 when the file cannot be opened (out is then empty).
+// holding it whole). Only a regular file of at most kReferenceFileLimit whose lines are at
+// most os::kTextLineLimit (64 KiB) long is read. 0, or -1 when the file is not read (out then
+// holds no mass, and out.refusal why: "Not a regular file", "The file is larger than 16 MiB",
+// "A line is longer than 64 KiB" or the system's words).
 int readReferenceMassFile(const std::string& path, int room, ReferenceMasses& out);
 
 // The text the panel's Save writes: the header line, then one line per value "%f"

@@ -228,10 +228,28 @@ void TPlotForm::SaveAs1Click() {
 void TPlotForm::Print1Click() {
     // Never silence: a print that could not start says so, naming the file of a print to one.
     const QString file = printer_->outputFileName();
-    if (plotassist::printChart(*printer_, *Chart1))
+    if (printer_->outputFormat() != QPrinter::PdfFormat || file.isEmpty()) {
+        if (!plotassist::printChart(*printer_, *Chart1))
+            popups.message(this, QStringLiteral("No usable printer: the chart was not printed."));
         return;
-    popups.message(this, file.isEmpty() ? QStringLiteral("No usable printer: the chart was not printed.")
-                                        : QStringLiteral("Cannot create file %1").arg(file));
+    }
+    // A print to a file is saved as every file is: written under a temporary name beside it and
+    // put in its place when whole; what is no regular file there is never written.
+    os::AtomicFileWriter out;
+    bool printed = out.open(file.toStdString()) == 0 && !out.temporaryPath().empty();
+    if (printed) {
+        printer_->setOutputFileName(QString::fromStdString(out.temporaryPath()));
+        const bool drawn = plotassist::printChart(*printer_, *Chart1);
+        printer_->setOutputFileName(file);
+        printed = drawn && os::commitFilledFile(out, "%%EOF") == 0;
+    }
+    if (printed)
+        return;
+    const std::string cause = os::lastWriteFailureCause();
+    popups.message(
+        this, cause.empty()
+                  ? QStringLiteral("Cannot create file %1").arg(file)
+                  : QStringLiteral("Cannot create file %1: %2").arg(file, QString::fromStdString(cause)));
 }
 
 void TPlotForm::PrintPreview1Click() {

@@ -4,6 +4,7 @@
 #include "platform/os/c_locale.h"
 #include "platform/os/folders.h"
 #include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 #include "platform/ui/event_loop.h"
 #include "platform/ui/popups.h"
 #include "program/file_dialogs.h"
@@ -310,6 +311,12 @@ void applySetKey(const std::string& key, const std::string& value) {
 } // namespace
 
 int OpenPreferenceINI(const std::string& folder) {
+    std::string damage;
+    return OpenPreferenceINI(folder, damage);
+}
+
+int OpenPreferenceINI(const std::string& folder, std::string& damage) {
+    damage.clear();
     const std::string path = pointerFilePath(folder);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
@@ -319,8 +326,15 @@ int OpenPreferenceINI(const std::string& folder) {
         writePointerFile(folder, "[Trevalon Analysis User Preferences File].", 1, 1, 0);
         return 1;
     }
+    std::string text;
+    if (const os::TextFileStatus read = os::readCappedTextFile(path, text);
+        read != os::TextFileStatus::Read) {
+        damage = os::textFileRefusal(read, errno);
+        return 1;
+    }
     std::vector<std::string> lines;
-    settings::readLines(path, lines);
+    settings::splitLines(text, lines);
+    bool namesSet = false;
     for (const std::string& line : lines) {
         std::string key;
         std::string value;
@@ -333,12 +347,47 @@ int OpenPreferenceINI(const std::string& folder) {
         else if (key == "DRAGNDROPTYPE")
             gDragDropType =
                 admitKeyValue("preference.ini: DRAGNDROPTYPE", settings::leadingInt(value), gDragDropType);
-        else if (key == "FILE")
+        else if (key == "FILE") {
             gPrefSetPath = value;
-        else if (key == "TOOL")
+            namesSet = !value.empty();
+        } else if (key == "TOOL")
             gToolPath = value;
     }
+    if (!namesSet)
+        damage = kPointerFileNamesNoSet;
     return 1;
+}
+
+void RepairPreferenceINI(const std::string& folder, const std::string& damage) {
+    const std::string set = defaultSetPath(folder);
+    std::error_code ec;
+    if (!std::filesystem::exists(set, ec)) {
+        // As for a set that is missing: the default set, with both switches on.
+        CreatePreferenceFileTXT(folder);
+        gAutoLoad = 1;
+        gAutoSave = 1;
+        gDragDropType = kDefaultDragDropType;
+    }
+    gPrefSetPath = set;
+    if (gToolPath.empty())
+        gToolPath = defaultToolPath();
+    // A pointer file that cannot be written (no regular file: a FIFO, a folder) is told by the
+    // writer's message, and then only by it.
+    if (!writePointerFile(folder, "[Trevalon Preference File]", gAutoLoad, gAutoSave, gDragDropType))
+        return;
+    // The rewritten file keeps the permissions of the one it replaced; one its owner could not
+    // read would be found damaged again at every start, so its owner may read and write it.
+    std::filesystem::permissions(pointerFilePath(folder),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+    ui::messagePopup(kPointerFileRepairedTitle,
+                     pointerFileRepairedText(pointerFilePath(folder), damage, set));
+}
+
+std::string pointerFileRepairedText(const std::string& pointerFile, const std::string& damage,
+                                    const std::string& set) {
+    return "The preference file " + pointerFile + " was damaged and has been rewritten.\n" + damage +
+           ".\nThe preferences are read from " + set + ".";
 }
 
 void CreatePreferenceINI(const std::string& folder) {
@@ -353,6 +402,10 @@ int writePreferenceIni(const std::string& folder) {
 }
 
 void CreatePreferenceFileTXT(const std::string& folder) {
+    // A set that is there is the user's, and only a save the user asks for replaces it.
+    std::error_code ec;
+    if (std::filesystem::exists(defaultSetPath(folder), ec))
+        return;
     ensureFolder(folder);
     std::vector<std::string> lines{
         kSetFirstLine,    kDefaultSetWarningLine, "COLOR=16711680", "LINESTYLE=0",

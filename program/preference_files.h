@@ -151,12 +151,33 @@ void resetPreferenceSettings();
 // the switches and the drop reader keep their values. folder is the
 // preference folder with its trailing separator. Returns 1.
 int OpenPreferenceINI(const std::string& folder);
+// The same, and damage says why a pointer file that is there gives no preference set: it
+// could not be read (the reader's words: "Not a regular file", "The file is larger than
+// 1 MiB", ...; nothing of it was taken) or it names none (kPointerFileNamesNoSet: no FILE
+// line, or an empty one). Empty when it named a set or was made new.
+int OpenPreferenceINI(const std::string& folder, std::string& damage);
+inline constexpr const char* kPointerFileNamesNoSet = "It names no preference set";
+
+// Start-up's answer to a pointer file that gave no set (damage from OpenPreferenceINI): the
+// set at its usual place, folder/default.txt, is used, and only when it is missing is the
+// default set written there, with AUTOLOAD and AUTOSAVE 1 and DRAGNDROPTYPE 0 as for a
+// missing set. gPrefSetPath names it, gToolPath the plot tool beside the program unless the
+// file gave one, and the pointer file is rewritten from the variables. The user is told once:
+// kPointerFileRepairedTitle / pointerFileRepairedText, or the writer's "File Error" when the
+// pointer file cannot be written (it is no regular file).
+void RepairPreferenceINI(const std::string& folder, const std::string& damage);
+inline constexpr const char* kPointerFileRepairedTitle = "Preference File";
+// "The preference file <pointerFile> was damaged and has been rewritten.\n<damage>.\nThe
+// preferences are read from <set>."
+std::string pointerFileRepairedText(const std::string& pointerFile, const std::string& damage,
+                                    const std::string& set);
 
 // Writes folder/preference.ini from gAutoLoad, gAutoSave, gDragDropType and
 // the default paths, which it sets into gPrefSetPath and gToolPath first.
 void CreatePreferenceINI(const std::string& folder);
 
-// Writes the default preference set folder/default.txt.
+// Writes the default preference set folder/default.txt when no file is there: a set that is
+// there is the user's, and only a save the user asks for replaces it.
 void CreatePreferenceFileTXT(const std::string& folder);
 
 // Reads a preference set. 1 when it was read; 0 when the file cannot be

@@ -54,6 +54,12 @@ bool readLines(const std::string& path, std::vector<std::string>& lines) {
     std::string text;
     if (os::readCappedTextFile(path, text) != os::TextFileStatus::Read)
         return false;
+    splitLines(text, lines);
+    return true;
+}
+
+void splitLines(const std::string& text, std::vector<std::string>& lines) {
+    lines.clear();
     // Lines end in CR LF, LF or CR alone, whichever the editor that last saved the file wrote.
     std::size_t start = 0;
     while (start < text.size()) {
@@ -65,7 +71,6 @@ bool readLines(const std::string& path, std::vector<std::string>& lines) {
         lines.push_back(text.substr(start, end - start));
         start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
-    return true;
 }
 
 bool splitAtEquals(const std::string& line, std::string& key, std::string& value) {

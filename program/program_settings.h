@@ -91,6 +91,8 @@ namespace settings {
 // the file cannot be opened or read, is no regular file, is larger than 1 MiB or has a
 // line longer than 64 KiB (os::readCappedTextFile); lines is then empty.
 bool readLines(const std::string& path, std::vector<std::string>& lines);
+// The lines of a text already read, by the same rule.
+void splitLines(const std::string& text, std::vector<std::string>& lines);
 
 // Splits a line at its first "=" into key (the text before) and value (the
 // text after), both verbatim. False when the line has no "=".

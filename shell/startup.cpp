@@ -299,9 +299,14 @@ void Initialize() {
 int SetupPreferences() {
     gPrefTabPanel = ui::loadPanel(0, "roroziri.uir", PREFTAB);
     dimStandInControls(gPrefTabPanel);
-    OpenPreferenceINI(gPrefFolder);
+    // A pointer file that could not be read or names no set says nothing of the user's set:
+    // the set at its usual place is kept and used, and the pointer file rewritten.
+    std::string damage;
+    OpenPreferenceINI(gPrefFolder, damage);
     std::error_code ec;
-    if (!std::filesystem::exists(gPrefSetPath, ec)) {
+    if (!damage.empty()) {
+        RepairPreferenceINI(gPrefFolder, damage);
+    } else if (!std::filesystem::exists(gPrefSetPath, ec)) {
         CreatePreferenceFileTXT(gPrefFolder);
         gAutoLoad = 1;
         gAutoSave = 1;

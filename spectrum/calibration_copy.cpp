@@ -36,16 +36,6 @@ void reportWriteFailure(ReportSink& sink, const std::string& path, const std::st
     sink.message(kFileWriteErrorTitle, fileWriteErrorText(path, cause));
 }
 
-// The message of a source that could not be opened: the format message, and where the source
-// is there but is no file to read (a FIFO, a device, a folder) or cannot be read, the file and
-// the cause behind it.
-std::string sourceRefusalText(const std::string& path, int error) {
-    std::string text = kNotValidFormatText;
-    if (error != ENOENT)
-        text += "\n" + path + ": " + os::openFailureCause(error);
-    return text;
-}
-
 std::uint64_t bitsOf(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -83,7 +73,7 @@ int changeOrvexCalibration(const std::string& source, const std::string& output,
 
     hdr::FileHandle in = hdr::openForReading(readPath);
     if (!in) {
-        sink.message(kFileInputErrorTitle, sourceRefusalText(source, errno));
+        sink.message(kFileInputErrorTitle, notValidFormatText(source, errno));
         return -1;
     }
     os::AtomicFileWriter out;

@@ -1,5 +1,6 @@
 #include "spectrum/dat_reader.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -453,6 +454,7 @@ int openDataFile(const std::string& path, const ReaderSettings& settings, Opened
     }
 
     opened.file = hdr::openForReading(readPath);
+    const int openError = opened.file ? 0 : errno;
     std::string first;
     const bool haveLine = opened.file && Get_Next_Line(opened.file.get(), first) > 0;
     const bool dataMagic = haveLine && (hdr::containsNoCase(first, "ORVEX Data File") ||
@@ -464,6 +466,9 @@ int openDataFile(const std::string& path, const ReaderSettings& settings, Opened
     } else if (!dataMagic) {
         opened.file.reset();
         extras.format = DataFileFormat::NotDataFile;
+        // A file that is there but is no file to read, or may not be read, says so.
+        if (openError != 0)
+            return fail(sink, notValidFormatText(path, openError).c_str());
         return fail(sink, kNotValidFormatText);
     } else if (hdr::contains(first, "ORVEX Data File v2.0")) {
         opened.format = DataFileFormat::Version20;

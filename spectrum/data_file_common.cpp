@@ -1,11 +1,13 @@
 #include "spectrum/data_file_common.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
 
+#include "platform/os/regular_file.h"
 #include "spectrum/header_text.h"
 
 int Get_Next_Line(std::FILE* file, std::string& line) {
@@ -76,4 +78,11 @@ const char* readSampleBlock(std::FILE* file, SpectrumRecord& record, int storage
     return nullptr;
 } catch (const std::bad_alloc&) {
     return kCountTooLargeText;
+}
+
+std::string notValidFormatText(const std::string& path, int error) {
+    std::string text = kNotValidFormatText;
+    if (error != ENOENT)
+        text += "\n" + path + ": " + os::openFailureCause(error);
+    return text;
 }

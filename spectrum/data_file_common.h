@@ -19,6 +19,12 @@ inline constexpr const char* kCountTooLargeText = "Data Count Too Large";
 inline constexpr const char* kUnzipErrorTitle = "Error";
 inline constexpr const char* kUnzipErrorText = "Cannot unzip file!";
 
+// The message of a data file that could not be opened with the system's error number:
+// kNotValidFormatText, and where the file is there but is no file to read (a FIFO, a device, a
+// folder) or may not be read, the file and the true cause on a line after it
+// ("Not Valid ORVEX Data File Format\n<path>: Not a regular file").
+std::string notValidFormatText(const std::string& path, int error);
+
 // Largest point count a file may declare (512 MiB of float32 samples).
 inline constexpr std::int32_t kMaxPointCount = 1 << 27;
 

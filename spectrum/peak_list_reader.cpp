@@ -14,31 +14,17 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// One text line without its end (LF, CR LF), of which at most kPeakListLineKeep characters
-// are kept. False at the end of the file with nothing read.
-bool readLine(std::FILE* file, std::string& line) {
-    line.clear();
-    char buffer[4096];
-    bool any = false;
-    while (std::fgets(buffer, sizeof buffer, file)) {
-        any = true;
-        const std::size_t n = std::strlen(buffer);
-        const bool ended = n > 0 && buffer[n - 1] == '\n';
-        const std::size_t keep =
-            std::min(ended ? n - 1 : n, kPeakListLineKeep - std::min(line.size(), kPeakListLineKeep));
-        line.append(buffer, keep);
-        if (ended)
-            break;
+// The peak lists are read line by line under the data-list caps: what is no regular file, a
+// file larger than the cap or a line longer than 64 KiB is refused rather than read through.
+struct PeakListFile : os::CappedLineReader {
+    explicit PeakListFile(const std::string& path) : CappedLineReader(path, os::kDataListLimit) {}
+    // Why the file was not read, for a message: the program's own words where it is not there.
+    std::string refusalText(const std::string& path) const {
+        if (status() == os::TextFileStatus::CannotOpen && error() == ENOENT)
+            return kPeakListMissingText;
+        return os::fileRefusalText(path, refusal());
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return any;
-}
+};
 
 bool endsWithNoCase(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() &&
@@ -118,20 +104,32 @@ std::string scanNameOfPeakList(const std::string& path) {
     return path.substr(0, path.size() - 6) + ".Z";
 }
 
+std::string noPeaksText(const std::string& path) {
+    return "No peaks in " + path;
+}
+
 int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record) {
+    SilentSink silent;
+    return Get_Orvex_Peak_List(path, record, silent);
+}
+
+int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record, ReportSink& sink) {
     path = peakListNameOfScan(path);
-    FilePtr file(os::openRegularFile(path));
-    if (!file)
+    PeakListFile file(path);
+    if (!file.isOpen()) {
+        sink.message(kPeakListMissingTitle, file.refusalText(path));
         return -1;
-    Set_Default_Parameters(record);
+    }
 
     // Line 1: the announced count and the search range.
     std::string line;
     long announced = 0;
+    bool counted = false; // line 1 gave a peak count
     double low = 100.0;
     double high = 1000.0;
-    if (readLine(file.get(), line)) {
+    if (file.readLine(line)) {
         const std::size_t count = line.find("There were ");
+        counted = count != std::string::npos;
         announced = count == std::string::npos ? 0 : integerAt(line, count + 11);
         std::size_t from = count == std::string::npos ? 0 : count;
         const double start = numberBehind(line, "m/z=", from);
@@ -145,20 +143,20 @@ int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record) {
     // and 8 too: the rows begin at line 9, else at line 7.
     bool window = false;
     for (int n = 2; n <= 6; ++n) {
-        if (!readLine(file.get(), line))
+        if (!file.readLine(line))
             break;
         if (n == 5)
             window = line.find(kWindowText) != std::string::npos;
     }
     std::string header;
     if (window) {
-        readLine(file.get(), header);
-        readLine(file.get(), line);
+        file.readLine(header);
+        file.readLine(line);
     }
     const bool snColumn = snColumnHeader(header);
 
     std::vector<Row> rows;
-    while (static_cast<long>(rows.size()) < announced && readLine(file.get(), line)) {
+    while (static_cast<long>(rows.size()) < announced && file.readLine(line)) {
         if (endMarker(line))
             break;
         if (line.size() < 6)
@@ -167,7 +165,15 @@ int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record) {
         rowNumbers(line, v, snColumn ? 6 : 5);
         rows.push_back(Row{v[0], v[1], v[2], v[3], v[4], v[5]});
     }
-    file.reset();
+    // A file the reading stopped in (a line over the cap, a read error) is refused whole; one
+    // without a count or a row is read as the empty list it gives, and said to hold no peaks.
+    if (file.status() != os::TextFileStatus::Read) {
+        sink.message(kPeakListMissingTitle, file.refusalText(path));
+        return -1;
+    }
+    if (!counted && rows.empty())
+        sink.message(kPeakListMissingTitle, noPeaksText(path));
+    Set_Default_Parameters(record);
 
     const std::size_t n = rows.size();
     const std::size_t points = 5 * n + 2;
@@ -214,20 +220,22 @@ int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record) {
 
 ScanSum sumScanPeakList(const std::string& fileName, bool selected, double low, double high) {
     ScanSum result;
-    FilePtr file(os::openRegularFile(fileName));
-    if (!file)
+    PeakListFile file(fileName);
+    if (!file.isOpen()) {
+        result.refusal = os::fileRefusalText(fileName, file.refusal());
         return result;
+    }
     result.opened = true;
     if (low > high)
         std::swap(low, high);
 
     std::string line;
     long announced = 0;
-    if (readLine(file.get(), line))
+    if (file.readLine(line))
         announced = std::max(integerAt(line, 11), 0L);
     bool ended = false;
     for (int n = 2; n <= 5 && !ended; ++n) {
-        if (!readLine(file.get(), line)) {
+        if (!file.readLine(line)) {
             ended = true;
             break;
         }
@@ -243,16 +251,14 @@ ScanSum sumScanPeakList(const std::string& fileName, bool selected, double low, 
         if (n == 5)
             result.windowLine = hdr::containsNoCase(line, kScanWindowText);
     }
-    if (ended)
-        return result;
-    if (result.windowLine)
+    if (!ended && result.windowLine)
         for (int n = 6; n <= 8; ++n)
-            if (!readLine(file.get(), line))
-                return result;
+            if (!file.readLine(line))
+                break;
     const std::size_t column = result.windowLine ? 33 : 15;
 
     float sum = 0.0F;
-    for (long row = 0; row < announced && readLine(file.get(), line); ++row) {
+    for (long row = 0; !ended && row < announced && file.readLine(line); ++row) {
         if (endMarker(line))
             break;
         const double abundance = numberAt(line, column);
@@ -264,13 +270,20 @@ ScanSum sumScanPeakList(const std::string& fileName, bool selected, double low, 
         sum = static_cast<float>(static_cast<double>(sum) + abundance);
     }
     result.sum = sum;
+    // A file the reading stopped in (a line over the cap, a read error) counts as not read.
+    if (file.status() != os::TextFileStatus::Read) {
+        result = ScanSum{};
+        result.refusal = os::fileRefusalText(fileName, file.refusal());
+    }
     return result;
 }
 
 namespace {
 
-// Rewrites the chromatogram's scans from their peak lists.
-void recompute(SpectrumRecord& record, bool selected, double low, double high) {
+// Rewrites the chromatogram's scans from their peak lists; the reason of each scan that could
+// not be read goes to refused when given.
+void recompute(SpectrumRecord& record, bool selected, double low, double high,
+               std::vector<std::string>* refused = nullptr) {
     const std::size_t scans = std::min({static_cast<std::size_t>(std::max(record.pointCount, 0)),
                                         record.samples.size(), record.xData.size(), record.lcmsFiles.size()});
     for (std::size_t i = 0; i < scans; ++i) {
@@ -279,12 +292,30 @@ void recompute(SpectrumRecord& record, bool selected, double low, double high) {
         record.xData[i] = scan.hasTime ? scan.time : static_cast<double>(i);
         record.samples[i] = static_cast<float>(scan.sum);
         record.lcmsFiles[i] = scanNameOfPeakList(file);
+        if (refused && !scan.opened)
+            refused->push_back(scan.refusal);
     }
 }
 
 } // namespace
 
+std::string unreadScansText(const std::vector<std::string>& refused) {
+    std::string text;
+    const std::size_t shown = std::min(refused.size(), kUnreadScansShown);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += (i > 0 ? "\n" : "") + refused[i];
+    if (refused.size() > shown)
+        text += "\n... and " + std::to_string(refused.size() - shown) + " more files that could not be read";
+    return text;
+}
+
 int Get_Orvex_Lcms_Data(int fileCount, const std::vector<std::string>& files, SpectrumRecord& record) {
+    SilentSink silent;
+    return Get_Orvex_Lcms_Data(fileCount, files, record, silent);
+}
+
+int Get_Orvex_Lcms_Data(int fileCount, const std::vector<std::string>& files, SpectrumRecord& record,
+                        ReportSink& sink) {
     Set_Default_Parameters(record);
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(fileCount, 0)), files.size());
     record.lcmsFiles = sig::Array<std::string>::copyOf(files.data(), n);
@@ -293,7 +324,10 @@ int Get_Orvex_Lcms_Data(int fileCount, const std::vector<std::string>& files, Sp
     record.pointCount = static_cast<std::int32_t>(n);
     record.lcmsFileCount = static_cast<std::int32_t>(n);
     record.domain = kDomainChromatogram;
-    recompute(record, false, 0.0, 0.0);
+    std::vector<std::string> refused;
+    recompute(record, false, 0.0, 0.0, &refused);
+    if (!refused.empty())
+        sink.message(kPeakListMissingTitle, unreadScansText(refused));
     return 0;
 }
 

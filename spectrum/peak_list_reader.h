@@ -7,17 +7,24 @@
 // announced peak count and the search range; line 4 the detection time; line 5 holds the
 // centre-of-mass ("window") line when the peak block follows at line 9, else the rows
 // begin earlier. Rows end at the announced count, at the end of the file or at a line
-// whose first byte is 0xFF. Lines are read whole (a line longer than kPeakListLineKeep
-// is kept up to that length; its rest is passed over), LF and CR LF alike. Nothing is
-// allocated from an announced count: arrays are sized by the rows actually read.
+// whose first byte is 0xFF. Lines end in LF or CR LF. Only a regular file of at most
+// os::kDataListLimit (256 MiB) whose lines are at most 64 KiB long is read: anything else is
+// refused before it is read through, and a file in which a longer line is met is refused
+// whole. Nothing is allocated from an announced count: arrays are sized by the rows actually
+// read.
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "spectrum/report_sink.h"
 #include "spectrum/spectrum_record.h"
 
-// Longest part of a line that the readers keep.
-inline constexpr std::size_t kPeakListLineKeep = std::size_t{64} << 10;
+// The title and the program's own text of a peak list that cannot be opened.
+inline constexpr const char* kPeakListMissingTitle = "Error";
+inline constexpr const char* kPeakListMissingText = "Can not find the file!";
+
+// The text of a file that holds no peak list (no count line and no row): "No peaks in <path>".
+std::string noPeaksText(const std::string& path);
 
 // The peak list of a zipped scan: a file name ending in ".Z" (either case) gets "_Z.pks"
 // in place of that ending ("run12.Z" -> "run12_Z.pks"); any other name is returned as it is.
@@ -41,8 +48,15 @@ std::string scanNameOfPeakList(const std::string& path);
 // missing or unreadable number is 0; further columns are ignored); lines shorter than 6
 // characters between rows are skipped. A line 1 without a
 // count or range gives count 0 and the range's ends 0; no line 1 gives the range 100 to
-// 1000. Returns 0, or -1 (record untouched) when the file cannot be opened.
+// 1000. Returns 0, or -1 (record untouched) when the file cannot be opened or read under the
+// caps.
 int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record);
+// The same, telling sink (title kPeakListMissingTitle) why a file gave no list: a file that is
+// not there kPeakListMissingText; one that is no regular file, is too large, has a line over
+// the cap or cannot be read "Could not read the file <path>: <cause>" (os::fileRefusalText).
+// A file read without a count line or a row (read as the empty list above) is told with
+// noPeaksText.
+int Get_Orvex_Peak_List(std::string& path, SpectrumRecord& record, ReportSink& sink);
 
 // What one scan file of a chromatogram gives.
 struct ScanSum {
@@ -51,6 +65,7 @@ struct ScanSum {
     double time = 0.0;       // detection time, s
     double sum = 0.0;        // summed abundance (float accumulation, see sumScanPeakList)
     bool windowLine = false; // line 5 was the window line
+    std::string refusal;     // when not opened: "Could not read the file <path>: <cause>"
 };
 
 // Reads one scan's peak list by character positions: the announced row count at
@@ -67,8 +82,18 @@ ScanSum sumScanPeakList(const std::string& file, bool selected, double low, doub
 // given: domain 4, one point per file, xData = detection time (the file's index when it
 // has none), samples = the total of the file's rows (an unreadable file gives 0 at its
 // index), lcmsFiles = each name as its zipped scan (scanNameOfPeakList). The record gets
-// the acquisition defaults first. Returns 0.
+// the acquisition defaults first. A scan that is no regular file, is too large or has a line
+// over the cap counts as unreadable. Returns 0.
 int Get_Orvex_Lcms_Data(int fileCount, const std::vector<std::string>& files, SpectrumRecord& record);
+// The same, telling sink in one message (title kPeakListMissingTitle, unreadScansText) which
+// scans could not be read and why.
+int Get_Orvex_Lcms_Data(int fileCount, const std::vector<std::string>& files, SpectrumRecord& record,
+                        ReportSink& sink);
+
+// The reasons of the scans that could not be read, one a line; after kUnreadScansShown of them
+// "... and N more files that could not be read".
+inline constexpr std::size_t kUnreadScansShown = 10;
+std::string unreadScansText(const std::vector<std::string>& refused);
 
 // Recomputes a chromatogram record in place as the selected-ion chromatogram of the closed
 // m/z window between x1 and x2 (either order), or as the total-ion chromatogram: for every

@@ -1,6 +1,7 @@
 #include "spectrum/phase_block.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <numbers>
 
@@ -123,7 +124,7 @@ PhaseCoeffSaveResult Save_ORVEX_Phase_Coeff(const std::string& sourcePath, const
 
     hdr::FileHandle in(os::openRegularFile(readPath));
     if (!in)
-        return refuse(sink, kFileInputErrorTitle, kNotValidFormatText);
+        return refuse(sink, kFileInputErrorTitle, notValidFormatText(sourcePath, errno).c_str());
     os::AtomicFileWriter out;
     if (out.open(writePath, readPath) != 0)
         return cannotWriteTo(sink, writePath, out.failureCause());

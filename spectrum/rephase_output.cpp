@@ -1,11 +1,9 @@
 #include "spectrum/rephase_output.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "platform/os/atomic_file.h"
@@ -183,8 +181,8 @@ void savePicture(RephaseOutputHost& host, int panel, const std::string& folder, 
 void moveSource(const std::string& path, const std::string& completed, RephaseOutputResult& result,
                 ReportSink& sink) {
     const std::string target = os::joinPath(completed, os::fileNamePart(path));
-    if (std::rename(path.c_str(), target.c_str()) != 0)
-        noteFailure(result, target, std::strerror(errno), sink);
+    if (os::moveFileInto(path, target) != 0)
+        noteFailure(result, target, os::lastWriteFailureCause(), sink);
 }
 
 } // namespace

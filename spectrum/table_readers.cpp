@@ -1,6 +1,7 @@
 #include "spectrum/table_readers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -58,24 +59,6 @@ bool holdsRows(std::int64_t bytesAfter, std::int64_t rows, std::int64_t rowValue
                static_cast<double>(bytesAfter);
 }
 
-bool readLine(std::FILE* file, std::string& line) {
-    line.clear();
-    char buffer[4096];
-    bool any = false;
-    constexpr std::size_t kKeep = std::size_t{64} << 10;
-    while (std::fgets(buffer, sizeof buffer, file)) {
-        any = true;
-        const std::size_t n = std::strlen(buffer);
-        const bool ended = n > 0 && buffer[n - 1] == '\n';
-        line.append(buffer, std::min(ended ? n - 1 : n, kKeep - std::min(line.size(), kKeep)));
-        if (ended)
-            break;
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return any;
-}
-
 } // namespace
 
 int readZovHeader(const std::string& path, ZovHeader& header, ReportSink& sink) {
@@ -119,7 +102,7 @@ int readZovSamples(const std::string& path, const ZovHeader& header, std::int32_
                    SpectrumRecord& record, ReportSink& sink) {
     FilePtr file(os::openRegularFile(path));
     if (!file) {
-        sink.message(kFileInputErrorTitle, kNotValidFormatText);
+        sink.message(kFileInputErrorTitle, notValidFormatText(path, errno));
         return -1;
     }
     const std::int64_t size = fileSize(file.get());
@@ -172,7 +155,7 @@ int readDolvetTable(const std::string& path, std::int32_t count, int display, Sp
                     ReportSink& sink) {
     FilePtr file(os::openRegularFile(path));
     if (!file) {
-        sink.message(kFileInputErrorTitle, kNotValidFormatText);
+        sink.message(kFileInputErrorTitle, notValidFormatText(path, errno));
         return -1;
     }
     const std::int64_t size = fileSize(file.get());
@@ -218,20 +201,36 @@ int readDolvetTable(const std::string& path, std::int32_t count, int display, Sp
     return 0;
 }
 
-int readStandingTofLines(const std::string& path, std::vector<TofPoint>& points) {
-    FilePtr file(os::openRegularFile(path));
-    if (!file)
-        return -1;
-    points.clear();
+std::string noTofPointsText(const std::string& path) {
+    return "No time-of-flight points in " + path;
+}
+
+int readStandingTofLines(const std::string& path, std::vector<TofPoint>& points, ReportSink& sink) {
+    // Only a regular file under the data-list caps is read: anything else is refused at once,
+    // and a line over the cap ends the reading with the file refused.
+    os::CappedLineReader file(path, os::kDataListLimit);
+    std::vector<TofPoint> read;
     std::string line;
-    while (readLine(file.get(), line)) {
+    bool anyNumber = false; // a line begins with an x value
+    while (file.readLine(line)) {
         TofPoint p;
-        p.x = os::strtodC(line.c_str(), nullptr);
+        char* end = nullptr;
+        p.x = os::strtodC(line.c_str(), &end);
+        anyNumber = anyNumber || end != line.c_str();
         const std::size_t blank = line.find(' ');
         if (blank != std::string::npos)
             p.count = static_cast<double>(std::strtol(line.c_str() + blank + 1, nullptr, 10));
-        points.push_back(p);
+        read.push_back(p);
     }
+    if (file.status() != os::TextFileStatus::Read) {
+        sink.message(kFileInputErrorTitle, os::fileRefusalText(path, file.refusal()));
+        return -1;
+    }
+    if (!anyNumber) {
+        sink.message(kFileInputErrorTitle, noTofPointsText(path));
+        return -1;
+    }
+    points = std::move(read);
     return 0;
 }
 

@@ -75,9 +75,13 @@ struct TofPoint {
     double count = 0.0;
 };
 
-// Reads the lines of a standing time-of-flight file (lines without a blank count 0).
-// -1 when the file cannot be opened.
-int readStandingTofLines(const std::string& path, std::vector<TofPoint>& points);
+// Reads the lines of a standing time-of-flight file (lines without a blank count 0). Only a
+// regular file of at most os::kDataListLimit (256 MiB) with lines of at most 64 KiB is read.
+// -1 after a message (kFileInputErrorTitle) when it is not: "Could not read the file <path>:
+// <cause>"; or when no line begins with a number: noTofPointsText. points is then unchanged.
+int readStandingTofLines(const std::string& path, std::vector<TofPoint>& points, ReportSink& sink);
+// "No time-of-flight points in <path>".
+std::string noTofPointsText(const std::string& path);
 
 // Most bins a binned time-of-flight record may have (their count comes from an x value of
 // the file, not from its size, so it is bounded on its own).

@@ -65,12 +65,13 @@ int zip1(const std::string& sourcePath, const std::string& destinationFolder) {
 
     const std::string name = os::fileNamePart(sourcePath);
     const std::string archivePath = containerPathFor(sourcePath, destinationFolder);
-    // The archive is built under a temporary name beside its final place and renamed
-    // over an existing archive only when complete.
-    os::TempFile building = os::TempFile::create(destinationFolder, ".qvzip-", ".tmp");
-    if (!building.valid())
+    // The archive is built by the atomic writer under a temporary name beside its final place
+    // and put in place of an existing archive only when complete; what is no regular file
+    // there is never replaced.
+    os::AtomicFileWriter building;
+    if (building.open(archivePath, sourcePath) != 0 || building.temporaryPath().empty())
         return kZipArchiveNotCreated;
-    zipFile archive = zipOpen64(building.path().c_str(), APPEND_STATUS_CREATE);
+    zipFile archive = zipOpen64(building.temporaryPath().c_str(), APPEND_STATUS_CREATE);
     if (archive == nullptr)
         return kZipArchiveNotCreated;
 
@@ -102,12 +103,9 @@ int zip1(const std::string& sourcePath, const std::string& destinationFolder) {
         return kZipCloseFailed;
     // The archive reaches the disk before its name does, and its name before the caller
     // may remove the packed file.
-    if (os::syncFile(building.path()) != 0)
+    if (os::syncFile(building.temporaryPath()) != 0)
         return kZipCloseFailed;
-    if (std::rename(building.path().c_str(), archivePath.c_str()) != 0)
-        return kZipArchiveNotCreated;
-    building.release();
-    return os::syncFolder(destinationFolder) == 0 ? 0 : kZipCloseFailed;
+    return building.commit() == 0 ? 0 : kZipArchiveNotCreated;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "windows/lcms_scans.h"
 
+#include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 #include "windows/data_file_reading.h"
@@ -83,12 +84,12 @@ void Open_LCMS_Data_file(const std::string& path) {
         return;
     }
     // The scan's peak list ("<stem>_Z.pks" for "<stem>.Z") in this slot's new window, on the
-    // Peak List axis. A list that cannot be opened leaves no window: the slot stays free.
+    // Peak List axis. A list that cannot be read leaves no window, and the reader says why:
+    // the slot stays free.
     std::string file = path;
-    if (Get_Orvex_Peak_List(file, record) != 0) {
-        ui::messagePopup(kPeakListMissingTitle, kPeakListMissingText);
+    PopupSink sink;
+    if (Get_Orvex_Peak_List(file, record, sink) != 0)
         return;
-    }
     record.path = file;
     Initialize_Display(*slot, gMainPanel, index);
     showPeakListAxis(slot->menuBar);

@@ -15,8 +15,6 @@ void showTimeAxis(int menuBar);
 // or point axis: "<stem>_Z.pks" becomes "<stem>.Z") and the scan's peak list
 // ("<stem>.Z" read as "<stem>_Z.pks" into the current slot, whose window is
 // then opened on the Peak List axis). path is the current record's path, or a
-// chromatogram's scan name. A peak list that cannot be opened is told with
-// kPeakListMissingTitle / kPeakListMissingText and opens no window.
+// chromatogram's scan name. A peak list that cannot be read is told as the peak-list reader
+// tells it (kPeakListMissingTitle, spectrum/peak_list_reader.h) and opens no window.
 void Open_LCMS_Data_file(const std::string& path);
-inline constexpr const char* kPeakListMissingTitle = "Error";
-inline constexpr const char* kPeakListMissingText = "Can not find the file!";

@@ -9,6 +9,8 @@
 //
 // Exit status: 0 written; 2 bad arguments; 3 no memory; 4 no plan; 5 the file not written;
 // ended by SIGALRM after ten minutes of measuring.
+#include "platform/os/atomic_file.h"
+
 #include <fftw3.h>
 
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -60,9 +63,15 @@ int main(int argc, char** argv) {
         fftwf_free(data);
         return 4;
     }
-    const int written = fftwf_export_wisdom_to_filename(argv[3]);
+    std::string wisdom;
+    if (char* text = fftwf_export_wisdom_to_string()) {
+        wisdom = text;
+        fftwf_free(text);
+    }
     fftwf_destroy_plan(plan);
     fftwf_free(data);
     fftwf_cleanup_threads();
-    return written != 0 ? 0 : 5;
+    // Written as every file of the program is: whole or not at all, and never into what is no
+    // regular file (a FIFO, a device, or a link to one).
+    return !wisdom.empty() && os::writeFileAtomically(argv[3], wisdom) == 0 ? 0 : 5;
 }

@@ -1182,12 +1182,8 @@ int openCalFile(int& count, std::vector<double>& masses, const std::string& path
         if (st != ui::VAL_EXISTING_FILE_SELECTED || chosen.empty())
             return 1;
     }
-    ReferenceMasses read;
-    if (readReferenceMassFile(chosen, INT_MAX, read) != 0) {
-        ui::messagePopup("Calibration error", "Could not open calibration data file");
+    if (readReferenceMassesTold(chosen, INT_MAX, masses) != 0)
         return -1;
-    }
-    masses = std::move(read.masses);
     count = static_cast<int>(masses.size());
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "batch/commands/phase_grid_search_panels.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "batch/phase_grid_search.h"
 #include "batch/phase_grid_search_inputs.h"
+#include "peaks/calibration.h"
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 
@@ -919,14 +921,13 @@ int LoadMZRanges(int regionPanel, int countControl, int table) {
     gPhaseSeekRegionCount = 0;
     ui::deleteTableRows(regionPanel, table, 1, -1);
     // Only a regular file of at most 1 MiB with lines of at most 64 KiB is read; anything else
-    // is refused with the reason behind the message of a file that cannot be opened.
+    // is refused with the file and the reason behind the message of a file that cannot be
+    // opened.
     std::string text;
     const os::TextFileStatus read = os::readCappedTextFile(path, text);
     if (read != os::TextFileStatus::Read) {
-        std::string message = "Could not open calibration data file";
-        if (read != os::TextFileStatus::CannotOpen)
-            message += "\n" + path + ": " + os::textFileRefusal(read);
-        ui::messagePopup("Calibration error", message);
+        ui::messagePopup(kReferenceFileErrorTitle,
+                         referenceFileRefusalText(path, os::textFileRefusal(read, errno)));
         return -1;
     }
     std::istringstream in(text);
@@ -962,14 +963,12 @@ int ThermoLoad_callback(int panel, int, int event, void*, int, int) {
     if (status <= 0 || path.empty())
         return 0;
     // As the phase panel's own Load Thermo: only a regular file of at most 1 MiB with lines of
-    // at most 64 KiB is read; what else was picked is refused with the reason, and the panel
-    // keeps its values.
+    // at most 64 KiB is read; what else was picked, or a file that may not be read, is refused
+    // with the reason, and the panel keeps its values.
     std::string text;
     const os::TextFileStatus read = os::readCappedTextFile(path, text);
-    if (read == os::TextFileStatus::CannotOpen)
-        return 0;
     if (read != os::TextFileStatus::Read) {
-        ui::messagePopup("File Error", os::fileRefusalText(path, os::textFileRefusal(read)));
+        ui::messagePopup("File Error", os::fileRefusalText(path, os::textFileRefusal(read, errno)));
         return 0;
     }
     std::istringstream in(text);

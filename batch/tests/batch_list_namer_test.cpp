@@ -196,7 +196,7 @@ TEST_F(BatchListNamerTest, AFailedListSaysWhyAndAFullDiskNamesNothingAfterIt) {
                                                 BatchListState::Unnamed, BatchListState::Unnamed};
     for (std::size_t k = 0; k < states.size(); ++k)
         EXPECT_EQ(lists[k].state, states[k]) << k;
-    EXPECT_EQ(lists[1].cause, "Is a directory");
+    EXPECT_EQ(lists[1].cause, "Not a regular file");
     EXPECT_EQ(lists[1].error, EISDIR);
     EXPECT_EQ(lists[3].cause, "No space left on device");
     EXPECT_EQ(lists[3].error, ENOSPC);

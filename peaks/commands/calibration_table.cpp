@@ -161,26 +161,36 @@ void writeCalibrationRows(int panel, int table, const std::vector<CalibrationRow
 
 // ---------------------------------------------------------------- reference-mass files
 
-int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath) {
+int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath, bool tellEmpty) {
     std::string path;
     const int status = FileSelectPopupinThread(path, "Choose calibration reference file to use", "*.ref",
                                                "*.*", ui::VAL_LOAD_BUTTON);
     if (status != ui::VAL_EXISTING_FILE_SELECTED || path.empty())
         return -1;
-    ReferenceMasses read;
-    if (readReferenceMassFile(path, room, read) != 0) {
-        ui::messagePopup("Calibration error", "Could not open calibration data file");
+    if (readReferenceMassesTold(path, room, masses, tellEmpty) != 0)
         return -1;
-    }
-    if (read.leftOut > 0)
-        ui::messagePopup("Calibration file",
-                         os::formatC("Only the first %i masses of the file were read; %i were left out.",
-                                     static_cast<int>(read.masses.size()), read.leftOut));
-    masses = std::move(read.masses);
     count = static_cast<int>(masses.size());
     if (chosenPath != nullptr)
         *chosenPath = path;
     return 1;
+}
+
+int readReferenceMassesTold(const std::string& path, int room, std::vector<double>& masses, bool tellEmpty) {
+    masses.clear();
+    ReferenceMasses read;
+    if (readReferenceMassFile(path, room, read) != 0) {
+        ui::messagePopup(kReferenceFileErrorTitle, referenceFileRefusalText(path, read.refusal));
+        return -1;
+    }
+    if (read.leftOut > 0)
+        ui::messagePopup(kReferenceFileNoteTitle,
+                         os::formatC("Only the first %i masses of the file were read; %i were left out.",
+                                     static_cast<int>(read.masses.size()), read.leftOut));
+    // A file without a mass is read as such, and said to be so.
+    if (read.masses.empty() && tellEmpty)
+        ui::messagePopup(kReferenceFileNoteTitle, noReferenceMassesText(path));
+    masses = std::move(read.masses);
+    return 0;
 }
 
 // ---------------------------------------------------------------- matching
@@ -217,7 +227,8 @@ int autoCalibratePeakList(int panel, SpectrumRecord& record) {
     int count = 0;
     std::vector<double> masses;
     std::string path;
-    if (OpenCalFile(count, masses, kAutoCalibrateRoom, &path) < 0)
+    // A file without a mass is told below, with the matches it gave.
+    if (OpenCalFile(count, masses, kAutoCalibrateRoom, &path, false) < 0)
         return -1;
     MatchTheo_toMeasured(count, masses);
     // Too few matches say why, instead of the manual Calibrate's "Must check at least 2".

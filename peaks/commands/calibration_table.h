@@ -39,11 +39,20 @@ void showCalibrationResult(const std::vector<CalibrationRow>& rows, double input
                            double trapVoltage, double rms);
 
 // Asks for a reference-mass file ("Choose calibration reference file to use") and reads
-// its masses into masses (at most room). 1, or -1: nothing chosen (no message) or the file
-// cannot be opened ("Calibration error" / "Could not open calibration data file"). When
-// the file holds more masses than room the user is told how many were left out.
-// chosenPath, when given, receives the path of the file read.
-int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath = nullptr);
+// its masses into masses (at most room) with readReferenceMassesTold. 1, or -1: nothing
+// chosen (no message) or the file not read. chosenPath, when given, receives the path of the
+// file read; tellEmpty false leaves a file without a mass to the caller's own message.
+int OpenCalFile(int& count, std::vector<double>& masses, int room, std::string* chosenPath = nullptr,
+                bool tellEmpty = true);
+
+// Reads the masses of the reference-mass file path into masses (at most room) and tells the
+// user what there is to tell: a file that is not read ("Calibration error" /
+// referenceFileRefusalText: "Could not open calibration data file", the file and the cause;
+// -1, no masses), masses beyond room (how many were left out), and a file in which no line
+// held a mass ("Calibration file" / noReferenceMassesText, unless tellEmpty is false: the
+// caller tells it; 0 with no masses). 0 otherwise.
+int readReferenceMassesTold(const std::string& path, int room, std::vector<double>& masses,
+                            bool tellEmpty = true);
 
 // Checks, for each reference mass, the row of PEAKLIST2_NUMBER whose peak (PEAKLIST_MZ
 // position through the current record's calibration) lies nearest within the match

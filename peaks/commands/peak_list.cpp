@@ -111,6 +111,15 @@ float referenceMaximum() {
     return gSpectrumSlots[static_cast<std::size_t>(gCurrentSlot)].yMax;
 }
 
+void showTallestPeak(int list2Panel, const SpectrumRecord& record, int count) {
+    const int n = std::clamp(count, 0, static_cast<int>(record.peaks.size()));
+    double tallest = 0.0;
+    for (int i = 0; i < n; ++i)
+        tallest = std::max(tallest, record.peaks[static_cast<std::size_t>(i)].abundance);
+    if (list2Panel > 0)
+        ui::setCtrlVal(list2Panel, PEAKLIST2_TALLPEAK, tallest);
+}
+
 SpectrumRecord* currentSpectrumRecord() {
     return currentOpenRecord();
 }

@@ -31,6 +31,10 @@ std::string peakDisplayRowText(int number, double mz, double frequency, double a
 // gNoWindowMaxAbundance when no slot is current.
 float referenceMaximum();
 
+// Shows in the list panel's "Tallest Peak" (PEAKLIST2_TALLPEAK) the greatest abundance among
+// the first count peaks of the record that the list shows (0 when it shows none).
+void showTallestPeak(int list2Panel, const SpectrumRecord& record, int count);
+
 // The record of the current slot, or null when none is current.
 SpectrumRecord* currentSpectrumRecord();
 

@@ -74,6 +74,7 @@ int FillPeaklist2Table(const SpectrumRecord& record, int count) {
                                            abundanceDecimals, p.resolvingPower, p.sn),
                                ui::Value(k));
         }
+        showTallestPeak(gPeakList2Panel, record, n);
     }
     return 0;
 }

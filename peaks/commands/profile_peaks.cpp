@@ -95,6 +95,7 @@ int fillProfilePeakList(SpectrumRecord& record, int listPanel, int list2Panel,
                                        scale * p.height, 4, r.resolvingPower, p.sn),
                            ui::Value(static_cast<int>(k) + 1));
     }
+    showTallestPeak(list2Panel, record, static_cast<int>(peaks.size()));
     return static_cast<int>(peaks.size());
 }
 
@@ -120,6 +121,7 @@ int FillInPeakPanel(SpectrumRecord& record) {
         ui::insertListItem(gPeakList2Panel, PEAKLIST2_NUMBER, -1,
                            peakDisplayRowText(i + 1, p.position, p.frequency, p.abundance, rp), ui::Value(i));
     }
+    showTallestPeak(gPeakList2Panel, record, n);
     if (n > 0) {
         placePeakListPanel(gPeakList2Panel);
         enableKendrickButton(gPeakList2Panel);

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "peaks/tests/peaks_test_support.h"
 #include "platform/analysis/sorting.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/testing.h"
 #include "spectrum/calibration_law.h"
 
@@ -117,6 +119,39 @@ TEST(ReferenceMasses, FilesOfAnyContentReadWithoutHarm) {
     EXPECT_EQ(readReferenceMassFile(folder / "missing.ref", 100, read), -1);
     EXPECT_TRUE(read.masses.empty());
     EXPECT_EQ(readReferenceMassFile(folder.path(), 100, read), -1);
+}
+
+// What is no reference-mass file to read (a FIFO, a link to /dev/zero, a folder, a sparse file
+// over the cap, a line over the line cap) is refused before it is read through, with the
+// reader's words; a file at the caps is read.
+TEST(ReferenceMasses, WhatIsNoFileToReadIsRefusedAtOnceWithTheCause) {
+    os::testing::HostileFiles files("qv-reference-masses");
+    ASSERT_TRUE(files.ok());
+    auto cases = files.refusedUnderCap("The file is larger than 16 MiB");
+    const std::string longLine = files / "long.ref";
+    std::ofstream(longLine, std::ios::binary) << "200.5\n" + std::string(os::kTextLineLimit + 1, '1') + "\n";
+    cases.push_back({"a line over 64 KiB", longLine, "A line is longer than 64 KiB"});
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        ReferenceMasses read;
+        read.masses = {1.0};
+        EXPECT_EQ(readReferenceMassFile(file.path, 100, read), -1);
+        EXPECT_TRUE(read.masses.empty());
+        EXPECT_EQ(read.refusal, file.cause);
+    }
+    const std::string atCap = files / "at-cap.ref";
+    std::string text = "200.5\n" + std::string(os::kTextLineLimit, '1') + "\n";
+    const std::size_t filled = text.size();
+    text.resize(kReferenceFileLimit, 'x');
+    for (std::size_t end = filled + 1023; end < text.size(); end += 1024)
+        text[end] = '\n';
+    std::ofstream(atCap, std::ios::binary) << text;
+    ReferenceMasses read;
+    ASSERT_EQ(readReferenceMassFile(atCap, 100, read), 0);
+    EXPECT_EQ(read.masses.front(), 200.5);
+    EXPECT_EQ(referenceFileRefusalText("/data/a.ref", "Not a regular file"),
+              "Could not open calibration data file\n/data/a.ref: Not a regular file");
+    EXPECT_EQ(noReferenceMassesText("/data/a.ref"), "No reference masses in /data/a.ref");
 }
 
 TEST(ReferenceMasses, SavedTextReadsBackRoundedToSixDecimals) {

@@ -1,8 +1,10 @@
 #include "platform/os/atomic_file.h"
 
 #include "platform/os/paths.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/temp_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -83,6 +85,19 @@ std::string resolveTarget(const std::string& target) {
     return target;
 }
 
+// 0 when a save may put a file at path: nothing is there, a regular file is, or a link that
+// leads to one or nowhere (a link that leads nowhere is replaced). Otherwise the error a save
+// refuses it with, before anything is written: EISDIR for a folder, EINVAL for a device, a FIFO
+// or a socket, there or where a link there points.
+int notRegularTarget(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return 0;
+    if (S_ISLNK(st.st_mode) && (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)))
+        return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
 } // namespace
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -128,6 +143,19 @@ void AtomicFileWriter::fail(int error, bool makingTemporary) {
     tLastWriteFailureError = error_;
 }
 
+bool AtomicFileWriter::refuseIrregularTarget() {
+    const int error = notRegularTarget(target_);
+    if (error == 0)
+        return false;
+    // The readers' words for what is no regular file, the same whichever way it is reached.
+    if (cause_.empty()) {
+        cause_ = textFileRefusal(TextFileStatus::NotRegular);
+        error_ = error;
+    }
+    fail(error);
+    return true;
+}
+
 int AtomicFileWriter::open(const std::string& target, const std::string& beingRead) {
     discard();
     failed_ = false;
@@ -138,6 +166,10 @@ int AtomicFileWriter::open(const std::string& target, const std::string& beingRe
     if (target.empty() || (!beingRead.empty() && sameFile(target, beingRead)))
         return -1;
     target_ = resolveTarget(target);
+    // Only a regular file is ever replaced: a folder, a device, a FIFO or a socket at the
+    // target, or where a link at it points, is refused before anything anywhere changes.
+    if (refuseIrregularTarget())
+        return -1;
     // What a process that no longer runs left here while it saved goes first.
     const std::string folder = folderPart(target_);
     removeLeftoverTemporariesOnce(folder.empty() ? std::string(".") : folder);
@@ -284,6 +316,9 @@ int AtomicFileWriter::commit(FolderSync folderSync) {
     if (ok && !sealed_ && seal() != 0)
         ok = false;
     sealed_ = false;
+    // What was made at the target while the file was written is not replaced either.
+    if (ok && refuseIrregularTarget())
+        ok = false;
     if (ok && unnamed_ && nameUnnamedFile() != 0) {
         fail(errno, true);
         ok = false;
@@ -361,6 +396,45 @@ int syncFile(const std::string& path) {
 
 void setSyncObserverForTesting(std::function<void(const std::string& path)> observer) {
     syncObserver() = std::move(observer);
+}
+
+int commitFilledFile(AtomicFileWriter& writer, std::string_view endMark) {
+    bool whole = false;
+    if (std::FILE* filled = writer.isOpen() ? std::fopen(writer.temporaryPath().c_str(), "rb") : nullptr) {
+        char tail[64];
+        std::size_t got = 0;
+        if (std::fseek(filled, 0, SEEK_END) == 0) {
+            const long size = std::ftell(filled);
+            if (size >= static_cast<long>(endMark.size()) &&
+                std::fseek(filled, std::max(0L, size - static_cast<long>(sizeof tail)), SEEK_SET) == 0)
+                got = std::fread(tail, 1, sizeof tail, filled);
+        }
+        std::fclose(filled);
+        whole = std::string_view(tail, got).find(endMark) != std::string_view::npos;
+    }
+    if (!whole) {
+        // The other writer does not say why its bytes did not land: more bytes at the end of
+        // the file get the disk's answer (a full disk), the cause the user is told.
+        if (std::FILE* stream = writer.stream(); stream && std::fseek(stream, 0, SEEK_END) == 0)
+            writer.write(std::string(64 * 1024, ' '));
+        writer.discard();
+        return -1;
+    }
+    return writer.commit();
+}
+
+int moveFileInto(const std::string& from, const std::string& to) {
+    clearWriteFailureCause();
+    if (const int error = notRegularTarget(to); error != 0) {
+        tLastWriteFailureCause = textFileRefusal(TextFileStatus::NotRegular);
+        tLastWriteFailureError = error;
+        return -1;
+    }
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    tLastWriteFailureError = errno;
+    tLastWriteFailureCause = writeFailureCause(tLastWriteFailureError, to, false);
+    return -1;
 }
 
 int writeFileAtomically(const std::string& target, std::string_view bytes, const std::string& beingRead) {

@@ -10,6 +10,11 @@
 // in that moment leaves a whole hidden copy, which the next save into the folder
 // removes. A target that is the very file being read (the same file under any
 // spelling) is refused.
+//
+// Only regular files are written. A symbolic link to a regular file is written through: the
+// file it points at is replaced (keeping its permissions) and the link stays. Where the
+// target, or what a link at it points to, is a folder, a device, a FIFO or a socket, the save
+// is refused before anything is written or removed, with the cause "Not a regular file".
 #pragma once
 
 #include <cstddef>
@@ -35,9 +40,10 @@ public:
 
     // Starts writing target. When beingRead is given and names the same file
     // as target, nothing is opened and -1 is returned. -1 also when the
-    // temporary file cannot be made. 0 on success. The first save of the process
-    // into a folder first removes the temporaries there whose writing process no
-    // longer runs (os::removeLeftoverTemporaries).
+    // target is no regular file (failureCause() "Not a regular file", error EISDIR for a
+    // folder, EINVAL otherwise) or the temporary file cannot be made. 0 on success. The first save of the
+    // process into a folder first removes the temporaries there whose writing process no longer runs
+    // (os::removeLeftoverTemporaries).
     int open(const std::string& target, const std::string& beingRead = {});
 
     bool isOpen() const { return file_ != nullptr; }
@@ -61,7 +67,8 @@ public:
     };
     // Flushes, syncs (unless sealed) and renames the file into place, then syncs the folder
     // so that the new name survives a crash. 0 on success; -1 when anything failed (also a
-    // failed open() or seal(), whose cause it reports again on the calling thread): before
+    // failed open() or seal(), whose cause it reports again on the calling thread, and a
+    // target that became something other than a regular file while it was written): before
     // the rename the target is untouched and the temporary file removed.
     int commit(FolderSync folderSync = FolderSync::Now);
     // Drops what was written; the target is untouched.
@@ -81,6 +88,9 @@ public:
 
 private:
     void fail(int error, bool makingTemporary = false);
+    // Fails with "Not a regular file" when something other than a regular file is at the
+    // target; false, changing nothing, otherwise.
+    bool refuseIrregularTarget();
     int nameUnnamedFile();
 
     std::string target_;
@@ -124,6 +134,19 @@ void setDiskSpaceForTesting(std::optional<std::uint64_t> bytes);
 // Tests: called with the path of every file and folder that syncFile and syncFolder (and
 // so every commit) sync, after the sync; an empty function removes it.
 void setSyncObserverForTesting(std::function<void(const std::string& path)> observer);
+
+// Commits a file that another writer (a printer, a library that opens files by name) filled
+// through writer.temporaryPath(), when its last 64 bytes hold endMark (a PDF's "%%EOF"): such a
+// writer says nothing of a failed write, and a file without its end is not whole. Otherwise
+// the file is discarded with the disk's cause of the failure where there is one (more bytes
+// are written to get it). 0, or -1.
+int commitFilledFile(AtomicFileWriter& writer, std::string_view endMark);
+
+// Moves the file at from to the name to in the same file system (a rename), replacing only a
+// regular file as a save does: a folder, a device, a FIFO or a socket at to, or where a link
+// at to points, is refused ("Not a regular file") and nothing moves. 0, or -1 with the cause
+// in lastWriteFailureCause().
+int moveFileInto(const std::string& from, const std::string& to);
 
 // Writes bytes to target through an AtomicFileWriter. 0 on success, -1 on failure.
 int writeFileAtomically(const std::string& target, std::string_view bytes, const std::string& beingRead = {});

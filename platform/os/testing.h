@@ -19,7 +19,9 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace os::testing {
@@ -145,6 +147,11 @@ private:
 // of a path a user picked: a FIFO, a link to /dev/zero, a 2 GB sparse file (it takes no
 // disk) and the folder itself. A reader must refuse each at once, without reading it.
 //
+// For readers only: never hand these paths to a writer or a save. The link leads to the
+// system's own /dev/zero, and a save that went wrong (tests may run as root) would replace
+// the device for every program on the machine. The tests of writers use the targets of
+// makeWriteTarget below, which stay inside the scratch folder.
+//
 // A writer of the FIFO waits on a thread of its own and closes as soon as someone opens the
 // FIFO, so a reader that opened it blocking would see its end instead of waiting forever.
 class HostileFiles {
@@ -196,6 +203,13 @@ public:
     }
     // The 2 GB sparse file.
     File oversized() const { return {"a 2 GB sparse file", sparse_, "The file is larger than 1 MiB"}; }
+    // The files that are no files to read and the sparse file, as a reader with a size cap of its
+    // own refuses them: the sparse file with tooLarge ("The file is larger than 256 MiB").
+    std::vector<File> refusedUnderCap(const char* tooLarge) const {
+        std::vector<File> files = notRegular();
+        files.push_back({"a 2 GB sparse file", sparse_, tooLarge});
+        return files;
+    }
 
 private:
     ScratchFolder folder_;
@@ -205,5 +219,105 @@ private:
     bool ok_ = false;
     std::thread writer_;
 };
+
+// What a save may find at its target, made in a scratch folder and never a system device (a
+// FIFO and a link to a FIFO stand for devices): a save must refuse each, changing nothing.
+enum class WriteTargetKind { Fifo, LinkToFifo, Folder, Socket };
+
+struct WriteTarget {
+    const char* name;
+    WriteTargetKind kind;
+};
+inline constexpr WriteTarget kRefusedWriteTargets[] = {{"a FIFO", WriteTargetKind::Fifo},
+                                                       {"a link to a FIFO", WriteTargetKind::LinkToFifo},
+                                                       {"a folder", WriteTargetKind::Folder},
+                                                       {"a socket", WriteTargetKind::Socket}};
+
+// Where makeWriteTarget puts the FIFO that a link at path points to, and the file behind
+// makeLinkToRegularFile's link: beside path.
+inline std::string besideTarget(const std::string& path) {
+    return path + ".behind";
+}
+
+// Makes kind at path (a link's FIFO at besideTarget(path); a socket bound and closed, so that
+// its name stays). True when made.
+inline bool makeWriteTarget(WriteTargetKind kind, const std::string& path) {
+    switch (kind) {
+    case WriteTargetKind::Fifo:
+        return ::mkfifo(path.c_str(), 0600) == 0;
+    case WriteTargetKind::LinkToFifo:
+        return ::mkfifo(besideTarget(path).c_str(), 0600) == 0 &&
+               ::symlink(besideTarget(path).c_str(), path.c_str()) == 0;
+    case WriteTargetKind::Folder:
+        return ::mkdir(path.c_str(), 0700) == 0;
+    case WriteTargetKind::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path)
+            return false;
+        path.copy(address.sun_path, path.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool bound =
+            fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    }
+    }
+    return false;
+}
+
+// True when what makeWriteTarget made at path is there still as it was made: the FIFO, the
+// link to the same FIFO, the empty folder, the socket.
+inline bool writeTargetKept(WriteTargetKind kind, const std::string& path) {
+    struct stat st {};
+    switch (kind) {
+    case WriteTargetKind::Fifo:
+        return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    case WriteTargetKind::LinkToFifo: {
+        std::error_code ec;
+        return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+               std::filesystem::read_symlink(path, ec) == besideTarget(path) &&
+               ::lstat(besideTarget(path).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    }
+    case WriteTargetKind::Folder: {
+        std::error_code ec;
+        return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && std::filesystem::is_empty(path, ec);
+    }
+    case WriteTargetKind::Socket:
+        return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    }
+    return false;
+}
+
+// Removes what makeWriteTarget or makeLinkToRegularFile made at path, and what is beside it.
+inline void removeWriteTarget(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    std::filesystem::remove(besideTarget(path), ec);
+}
+
+// The permissions of the file behind makeLinkToRegularFile's link, which a save through the
+// link keeps.
+inline constexpr mode_t kLinkedFileMode = 0640;
+
+// A regular file holding text, with the permissions kLinkedFileMode, at besideTarget(path),
+// and a symbolic link to it at path. True when made.
+inline bool makeLinkToRegularFile(const std::string& path, const std::string& text) {
+    const std::string file = besideTarget(path);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return ::chmod(file.c_str(), kLinkedFileMode) == 0 && ::symlink(file.c_str(), path.c_str()) == 0;
+}
+
+// True when path is still the link to the file behind it and that file still has the
+// permissions kLinkedFileMode; what the file holds is readAll(besideTarget(path)).
+inline bool linkAndModeKept(const std::string& path) {
+    struct stat st {};
+    std::error_code ec;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           std::filesystem::read_symlink(path, ec) == besideTarget(path) &&
+           ::lstat(besideTarget(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & 07777) == kLinkedFileMode;
+}
 
 } // namespace os::testing

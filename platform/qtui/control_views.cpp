@@ -334,27 +334,41 @@ private:
 
 // ---------------------------------------------------------------- list columns
 
-// Draws the fields of a text with column codes in one row from top, height high: each at its
-// pixel position from origin, left, centred or right aligned there. A field wider than its
-// column's room is moved right rather than drawn over the field before it, so long numbers stay
-// readable whatever the font; no field starts left of firstFree.
-void drawListColumns(QPainter& painter, const QFontMetrics& fm, const std::vector<ui::ListColumn>& columns,
-                     int origin, int firstFree, int top, int height) {
+} // namespace
+
+std::vector<ListField> layoutListRow(const QFontMetrics& fm, const std::vector<ui::ListColumn>& columns,
+                                     int origin, int firstFree, int right) {
     const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+    std::vector<ListField> fields;
     int nextFree = firstFree;
     for (const auto& col : columns) {
-        const QString text = toQString(col.text);
-        const int w = fm.horizontalAdvance(text);
+        ListField f;
+        f.text = toQString(col.text);
+        f.width = fm.horizontalAdvance(f.text);
         int x = origin + col.pixel;
         if (col.align == 'c')
-            x -= w / 2;
+            x -= f.width / 2;
         else if (col.align == 'r')
-            x -= w;
+            x -= f.width;
+        // A field that would run past the row's end ends there instead.
+        x = std::min(x, right - f.width);
         x = std::max(x, nextFree);
-        if (!text.isEmpty())
-            nextFree = x + w + gap;
-        painter.drawText(QRect(x, top, w + 2, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+        if (!f.text.isEmpty())
+            nextFree = x + f.width + gap;
+        f.left = x;
+        fields.push_back(std::move(f));
     }
+    return fields;
+}
+
+namespace {
+
+// Draws the fields of a text with column codes in one row from top, height high, as
+// layoutListRow places them.
+void drawListColumns(QPainter& painter, const QFontMetrics& fm, const std::vector<ui::ListColumn>& columns,
+                     int origin, int firstFree, int right, int top, int height) {
+    for (const ListField& f : layoutListRow(fm, columns, origin, firstFree, right))
+        painter.drawText(QRect(f.left, top, f.width + 2, height), Qt::AlignLeft | Qt::AlignVCenter, f.text);
 }
 
 // Draws labels that hold column codes in their columns: each field at its
@@ -363,9 +377,15 @@ class ColumnDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kLabelRole = Qt::UserRole + 1;
+    static constexpr int kDividerRole = Qt::UserRole + 2;
+    static constexpr int kDividerHeight = 5;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        if (index.data(kDividerRole).toBool()) {
+            paintDivider(painter, option, index);
+            return;
+        }
         const QVariant raw = index.data(kLabelRole);
         if (!raw.isValid()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -390,7 +410,40 @@ public:
                         opt.features.testFlag(QStyleOptionViewItem::HasCheckIndicator)
                             ? textRect.left()
                             : std::numeric_limits<int>::min(),
-                        textRect.top(), textRect.height());
+                        rowEnd(opt), textRect.top(), textRect.height());
+        painter->restore();
+    }
+
+    // A divider is a thin row: the groups it parts stand close, with a line between them.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return index.data(kDividerRole).toBool() ? QSize(size.width(), kDividerHeight) : size;
+    }
+
+    // Where a row's fields end: the row's right edge, or the viewport's when the row runs past it.
+    static int rowEnd(const QStyleOptionViewItem& opt) {
+        int end = opt.rect.right() + 1;
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget))
+            end = std::min(end, view->viewport()->width());
+        return end;
+    }
+
+private:
+    // An empty row of a check list parts two groups of rows: a line across the row, with no
+    // check box and no blank.
+    void paintDivider(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        if (QStyle* style = opt.widget ? opt.widget->style() : nullptr)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        painter->save();
+        QPen pen(opt.palette.color(QPalette::Mid), 1);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        const int y = opt.rect.center().y();
+        painter->drawLine(opt.rect.left() + 2, y, opt.rect.right() - 2, y);
         painter->restore();
     }
 };
@@ -429,7 +482,8 @@ protected:
         QPainter painter(this);
         painter.setPen(
             palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        drawListColumns(painter, fontMetrics(), ui::splitListColumns(label_), origin, firstFree, 0, height());
+        drawListColumns(painter, fontMetrics(), ui::splitListColumns(label_), origin, firstFree,
+                        origin + list_->viewport()->width(), 0, height());
     }
 
 private:
@@ -437,6 +491,40 @@ private:
     std::string label_;
     bool checkList_ = false;
 };
+
+} // namespace
+
+std::vector<QRect> listRowFieldRects(const QListView& list, int row) {
+    std::vector<QRect> rects;
+    const QModelIndex index = list.model() ? list.model()->index(row, 0) : QModelIndex();
+    const QVariant raw = index.data(ColumnDelegate::kLabelRole);
+    if (!raw.isValid())
+        return rects;
+    QStyleOptionViewItem opt;
+    opt.initFrom(list.viewport());
+    opt.widget = &list;
+    opt.rect = list.visualRect(index);
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    const bool check = index.data(Qt::CheckStateRole).isValid();
+    if (check)
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect textRect = list.style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, &list);
+    const QByteArray bytes = raw.toByteArray();
+    const auto columns =
+        ui::splitListColumns(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    for (const ListField& f : layoutListRow(QFontMetrics(list.font()), columns, opt.rect.left(),
+                                            check ? textRect.left() : std::numeric_limits<int>::min(),
+                                            ColumnDelegate::rowEnd(opt)))
+        if (!f.text.isEmpty())
+            rects.emplace_back(f.left, opt.rect.top(), f.width, opt.rect.height());
+    return rects;
+}
+
+bool listRowIsDivider(const QListView& list, int row) {
+    return list.model() && list.model()->index(row, 0).data(ColumnDelegate::kDividerRole).toBool();
+}
+
+namespace {
 
 // ---------------------------------------------------------------- the views
 
@@ -773,6 +861,12 @@ protected:
 // the view (sync): the run-time's data may run ahead of them until the next
 // resync, and every read checks its bounds.
 
+// A row of a check list whose text is empty parts two groups of rows (the series of the
+// Kendrick list): it has no check box of its own.
+bool isDivider(const ui::Control& c, const ui::ListItem& li) {
+    return c.checkMode && li.label.empty();
+}
+
 class ListItemsModel : public QAbstractListModel {
 public:
     ListItemsModel(View& view, int panel, int control, QObject* parent)
@@ -792,8 +886,11 @@ public:
             return plainListLabel(li->label);
         case ColumnDelegate::kLabelRole:
             return hasColumnCodes(li->label) ? QVariant(QByteArray::fromStdString(li->label)) : QVariant();
+        case ColumnDelegate::kDividerRole:
+            return isDivider(*c, *li);
         case Qt::CheckStateRole:
-            return c->checkMode ? QVariant(li->checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+            return c->checkMode && !isDivider(*c, *li) ? QVariant(li->checked ? Qt::Checked : Qt::Unchecked)
+                                                       : QVariant();
         default:
             return {};
         }
@@ -801,10 +898,11 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         const ui::Control* c = nullptr;
-        if (!item(index, c))
+        const ui::ListItem* li = item(index, c);
+        if (!li)
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (c->checkMode && !c->indicator)
+        if (c->checkMode && !c->indicator && !isDivider(*c, *li))
             f |= Qt::ItemIsUserCheckable;
         return f;
     }
@@ -1067,6 +1165,13 @@ public:
     void syncItems(const ui::Control& c) {
         itemsDirty_ = false;
         scheduled_ = false;
+        // Rows are all of one height, so that a long list costs no measuring, unless the list
+        // holds dividers (thin rows).
+        const bool dividers = std::any_of(c.items.begin(), c.items.end(),
+                                          [&c](const ui::ListItem& li) { return isDivider(c, li); });
+        auto* list = static_cast<QListView*>(widget_.data());
+        if (list->uniformItemSizes() == dividers)
+            list->setUniformItemSizes(!dividers);
         model_->sync(static_cast<int>(c.items.size()));
         setCurrentRow(c.index);
     }

@@ -10,20 +10,47 @@
 // control are drawn there.
 #pragma once
 
+#include "platform/ui/controls.h"
 #include "platform/ui/model.h"
 #include "platform/ui/observer.h"
 
 #include <QPointer>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+class QFontMetrics;
 class QLabel;
+class QListView;
 
 namespace qtui {
 
 class PanelWindow;
 class View;
+
+// One field of a list row with column codes, placed in pixels.
+struct ListField {
+    QString text;
+    int left = 0;
+    int width = 0;
+};
+
+// Places the fields of a row with column codes, origin being the row's left edge: each at its
+// column's pixel position, left, centred or right aligned there. A field that would run past
+// right (the row's visible end) ends there instead; a field wider than its column's room is
+// moved right rather than over the field before it (a space apart), so long numbers stay
+// readable whatever the font; no field starts left of firstFree (after a check box).
+std::vector<ListField> layoutListRow(const QFontMetrics& fm, const std::vector<ui::ListColumn>& columns,
+                                     int origin, int firstFree, int right);
+
+// The shown fields of row `row` of a list box's widget, as its rows draw them, in the
+// viewport's pixels; none for a row without column codes.
+std::vector<QRect> listRowFieldRects(const QListView& list, int row);
+// Whether the row is drawn as a divider between groups of rows (an empty row of a check list).
+bool listRowIsDivider(const QListView& list, int row);
 
 class ControlView {
 public:

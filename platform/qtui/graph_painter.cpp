@@ -21,6 +21,11 @@ namespace {
 // enough for points that lie off the plot area anyway.
 constexpr double kPixelLimit = 1.0e6;
 
+// Pixels the last x tick label keeps clear of the graph's right edge: tiled windows share their
+// frames' borders, and where the area makes them give way a neighbour's frame lies up to about
+// one and a half frames over a window's right edge.
+constexpr int kLabelEdgeClearance = 8;
+
 double clampPixel(double v) {
     return std::clamp(v, -kPixelLimit, kPixelLimit);
 }
@@ -138,12 +143,53 @@ void flushPolyline(QPainter& painter, PaintBuffers& buffers) {
     pts.clear();
 }
 
+// The marker a plot draws on each of its points (VAL_NO_POINT for none).
+int markerStyle(const ui::Plot& p) {
+    if (p.pointStyle != ui::VAL_NO_POINT)
+        return p.pointStyle;
+    return p.style == ui::VAL_SCATTER ? ui::VAL_SIMPLE_DOT : ui::VAL_NO_POINT;
+}
+
+// The marker's half size: a circle's radius, a square's half side, a dot's half width.
+double markerHalfSize(int style, int thickness) {
+    switch (style) {
+    case ui::VAL_NO_POINT:
+        return 0.0;
+    case ui::VAL_SOLID_SQUARE:
+        return 1.5 + (thickness - 1) * 0.5;
+    case ui::VAL_EMPTY_CIRCLE:
+    case ui::VAL_SOLID_CIRCLE:
+        return 3.0 + (thickness - 1) * 0.5;
+    default:
+        return std::max(2, thickness + 1) / 2.0;
+    }
+}
+
+// How far the markers of the graph's visible plots reach from their points, their outline
+// and the antialiased edge pixel included; 0 when none draws markers.
+double markerReach(const ui::GraphData& g) {
+    double reach = 0.0;
+    for (const auto& p : g.plots)
+        if (p.visible && p.kind == ui::PlotKind::Xy && !isTransparent(p.color))
+            if (const double half = markerHalfSize(markerStyle(p), p.thickness); half > 0.0)
+                reach = std::max(reach, half + 1.5);
+    return reach;
+}
+
+// An automatically scaled range over `pixels` pixels, widened so that a marker reaching
+// `reach` pixels from a point at either end of the range lies whole inside them.
+void widenForMarkers(const ui::Axis& axis, double reach, int pixels, double& min, double& max) {
+    if (axis.mode != ui::ScaleMode::Auto || reach <= 0.0 || pixels <= 4.0 * reach)
+        return;
+    const double pad = (max - min) * reach / (pixels - 2.0 * reach);
+    min -= pad;
+    max += pad;
+}
+
 void drawMarkers(QPainter& painter, const ui::Plot& p, const GraphLayout& layout, const QColor& color,
                  PaintBuffers& buffers) {
     const std::size_t n = pointCount(p);
-    int style = p.pointStyle;
-    if (style == ui::VAL_NO_POINT)
-        style = p.style == ui::VAL_SCATTER ? ui::VAL_SIMPLE_DOT : ui::VAL_NO_POINT;
+    const int style = markerStyle(p);
     if (style == ui::VAL_NO_POINT)
         return;
     auto& pts = buffers.points;
@@ -161,7 +207,7 @@ void drawMarkers(QPainter& painter, const ui::Plot& p, const GraphLayout& layout
     case ui::VAL_SOLID_SQUARE: {
         auto& rects = buffers.rects;
         rects.clear();
-        const double half = 1.5 + (p.thickness - 1) * 0.5;
+        const double half = markerHalfSize(style, p.thickness);
         for (const auto& q : pts)
             rects.emplace_back(q.x() - half, q.y() - half, 2 * half, 2 * half);
         painter.setPen(Qt::NoPen);
@@ -175,7 +221,7 @@ void drawMarkers(QPainter& painter, const ui::Plot& p, const GraphLayout& layout
         const bool solid = style == ui::VAL_SOLID_CIRCLE;
         painter.setPen(QPen(color, 1));
         painter.setBrush(solid ? QBrush(color) : QBrush(Qt::NoBrush));
-        const double r = 3.0 + (p.thickness - 1) * 0.5;
+        const double r = markerHalfSize(style, p.thickness);
         for (const auto& q : pts)
             painter.drawEllipse(q, r, r);
         painter.setBrush(Qt::NoBrush);
@@ -455,6 +501,9 @@ GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& lab
     shownAxisRange(graph, ui::AxisId::Y, layout.y.min, layout.y.max);
 
     const QFontMetrics fm(graphFontOr(graph.axisLabelFont, labelFont));
+    // Points drawn with markers lie whole inside the plot area, also those at the ends of an
+    // automatic range.
+    const double reach = markerReach(graph);
     if (graph.margins.set) {
         // The plot area stands at fixed fractions of the control.
         const ui::PlotMargins& m = graph.margins;
@@ -464,6 +513,8 @@ GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& lab
             std::max(1, size.width() - left - static_cast<int>(std::lround(m.right * size.width())));
         const int height =
             std::max(1, size.height() - top - static_cast<int>(std::lround(m.bottom * size.height())));
+        widenForMarkers(graph.yAxis, reach, height, layout.y.min, layout.y.max);
+        widenForMarkers(graph.xAxis, reach, width, layout.x.min, layout.x.max);
         makeTicks(layout.y, graph.yAxis, height, 3 * fm.height());
         makeTicks(layout.x, graph.xAxis, width, 100 * std::max(1, fm.height()) / 13);
         layout.plotArea = QRect(left, top, width, height);
@@ -473,12 +524,14 @@ GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& lab
     const int top = std::max(10, lineHeight / 2 + 2);
     const int bottom = lineHeight + 6 + (graph.xAxis.name.empty() ? 0 : lineHeight + 2);
     const int plotHeight = std::max(1, size.height() - top - bottom);
+    widenForMarkers(graph.yAxis, reach, plotHeight, layout.y.min, layout.y.max);
     makeTicks(layout.y, graph.yAxis, plotHeight, 3 * lineHeight);
 
     const int nameWidth = graph.yAxis.name.empty() ? 0 : lineHeight + 4;
     const int left = std::max(50, widestLabel(layout.y, fm) + 8 + nameWidth);
     int right = 10;
     int plotWidth = std::max(1, size.width() - left - right);
+    widenForMarkers(graph.xAxis, reach, plotWidth - 20, layout.x.min, layout.x.max);
     makeTicks(layout.x, graph.xAxis, plotWidth, 100);
     if (!layout.x.labels.empty()) {
         // The last label is centred on its tick and must fit on the right.
@@ -486,11 +539,21 @@ GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& lab
             (layout.x.ticks.back() - layout.x.min) / (layout.x.max - layout.x.min) * plotWidth;
         const int overhang =
             fm.horizontalAdvance(layout.x.labels.back()) / 2 - static_cast<int>(plotWidth - lastPx);
-        right = std::max(right, overhang + 2);
+        right = std::max(right, overhang + kLabelEdgeClearance);
         plotWidth = std::max(1, size.width() - left - right);
     }
     layout.plotArea = QRect(left, top, plotWidth, plotHeight);
     return layout;
+}
+
+QRect xTickLabelRect(const GraphLayout& layout, const QFontMetrics& fm, std::size_t i) {
+    if (i >= layout.x.ticks.size() || i >= layout.x.labels.size())
+        return {};
+    const int w = fm.horizontalAdvance(layout.x.labels[i]);
+    const double px = std::round(layout.xToPixel(layout.x.ticks[i]));
+    int left = static_cast<int>(std::lround(px - w / 2.0));
+    left = std::max(0, std::min(left, layout.size.width() - w));
+    return QRect(left, layout.plotArea.bottom() + 5, w, fm.height());
 }
 
 void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout& layout,
@@ -564,9 +627,8 @@ void paintGraph(QPainter& painter, const ui::GraphData& graph, const GraphLayout
     for (std::size_t i = 0; i < layout.x.ticks.size(); ++i) {
         const double px = std::round(layout.xToPixel(layout.x.ticks[i]));
         painter.drawLine(QPointF(px, area.bottom()), QPointF(px, area.bottom() + 4));
-        const QString& label = layout.x.labels[i];
-        const int w = fm.horizontalAdvance(label);
-        painter.drawText(QPointF(px - w / 2.0, area.bottom() + 5 + fm.ascent()), label);
+        const QRect label = xTickLabelRect(layout, fm, i);
+        painter.drawText(QPointF(label.left(), label.top() + fm.ascent()), layout.x.labels[i]);
     }
     for (std::size_t i = 0; i < layout.y.ticks.size(); ++i) {
         const double py = std::round(layout.yToPixel(layout.y.ticks[i]));

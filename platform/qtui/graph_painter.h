@@ -11,6 +11,7 @@
 #include "platform/ui/model.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLineF>
 #include <QPointF>
 #include <QRect>
@@ -64,6 +65,10 @@ QFont graphFontOr(const ui::Font& font, const QFont& viewFont);
 // Lays out a graph of the given size: the axes' tick labels in the graph's axis-label font
 // (labelFont when it sets none); the plot area at the graph's margins when it sets them.
 GraphLayout layoutGraph(const ui::GraphData& graph, QSize size, const QFont& labelFont);
+
+// Where the label of x tick i stands, in the graph's pixels: centred under its tick, moved in
+// just as far as needed to stay inside the control (the labels at the axis's ends).
+QRect xTickLabelRect(const GraphLayout& layout, const QFontMetrics& fm, std::size_t i);
 
 // Reusable buffers: drawing keeps them between paints, so that a trace of
 // thousands of points is mapped without allocating per paint.

@@ -22,8 +22,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
@@ -36,7 +38,11 @@ namespace qtui {
 
 namespace {
 
-QWidget* dialogParent() {
+// The window a popup belongs to: its owner's (ui::PopupRequest::owner), else the active one.
+QWidget* ownerWindow(const View& view, const ui::PopupRequest& r) {
+    if (r.owner > 0)
+        if (PanelWindow* w = view.panelWindow(r.owner); w && w->isVisible())
+            return w;
     return QApplication::activeWindow();
 }
 
@@ -48,37 +54,83 @@ int titleWidth(const QWidget& dialog, const QString& title) {
     return QFontMetrics(font).horizontalAdvance(title) + 4 * std::max(bar, 24);
 }
 
+// Moves a dialog, its frame included, so that it stands centred over its owner's window (its
+// frame included), kept inside the owner's screen. Before the window manager has framed the
+// dialog its frame is taken to be as thick as the owner's.
+void centreOver(QWidget& dialog, const QWidget* owner) {
+    if (!owner)
+        return;
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerClient = owner->geometry();
+    QSize frameSize = dialog.frameGeometry().size();
+    if (dialog.frameGeometry() == dialog.geometry())
+        frameSize = dialog.size() + (ownerFrame.size() - ownerClient.size());
+    QPoint topLeft = ownerFrame.center() - QPoint(frameSize.width() / 2, frameSize.height() / 2);
+    if (const QScreen* screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), area.left(),
+                                std::max(area.left(), area.right() + 1 - frameSize.width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(),
+                                std::max(area.top(), area.bottom() + 1 - frameSize.height())));
+    }
+    dialog.move(topLeft);
+}
+
+// Runs a dialog centred over its owner: placed before it is shown, and once more when it is
+// shown, when its own size and frame are known.
+int execOver(QDialog& dialog, const QWidget* owner) {
+    if (!dialog.testAttribute(Qt::WA_Resized)) {
+        if (dialog.layout())
+            dialog.layout()->activate();
+        dialog.adjustSize();
+    }
+    centreOver(dialog, owner);
+    QPointer<const QWidget> ownerGuard(owner);
+    QTimer::singleShot(0, &dialog, [&dialog, ownerGuard] {
+        if (ownerGuard)
+            centreOver(dialog, ownerGuard.data());
+    });
+    return dialog.exec();
+}
+
 // A window manager may cut a box's title, and a screen without one shows none: the box is
-// made wide enough for its title, and its body carries the title after the text where the
-// text does not hold it already (a box whose question or failure is its title).
+// made wide enough for its title, and its body carries the title after its text where the
+// title carries the question or the message (ui::titleCarriesMessage), or as its text when it
+// has none.
 void carryTitle(QMessageBox& box, const ui::PopupRequest& r) {
     const QString title = toQString(r.title).trimmed();
-    if (!title.isEmpty() && !toQString(r.text).contains(title))
-        box.setInformativeText(title);
+    if (ui::titleCarriesMessage(r.title, r.text)) {
+        if (toQString(r.text).trimmed().isEmpty())
+            box.setText(title);
+        else
+            box.setInformativeText(title);
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(titleWidth(box, title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-int runMessage(const ui::PopupRequest& r) {
-    QMessageBox box(QMessageBox::NoIcon, toQString(r.title), toQString(r.text), QMessageBox::Ok,
-                    dialogParent());
+int runMessage(const View& view, const ui::PopupRequest& r) {
+    QWidget* owner = ownerWindow(view, r);
+    QMessageBox box(QMessageBox::NoIcon, toQString(r.title), toQString(r.text), QMessageBox::Ok, owner);
     carryTitle(box, r);
-    box.exec();
+    execOver(box, owner);
     return 0;
 }
 
-int runConfirm(const ui::PopupRequest& r) {
+int runConfirm(const View& view, const ui::PopupRequest& r) {
+    QWidget* owner = ownerWindow(view, r);
     QMessageBox box(QMessageBox::Question, toQString(r.title), toQString(r.text),
-                    QMessageBox::Yes | QMessageBox::No, dialogParent());
+                    QMessageBox::Yes | QMessageBox::No, owner);
     carryTitle(box, r);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes ? 1 : 0;
+    return execOver(box, owner) == QMessageBox::Yes ? 1 : 0;
 }
 
-ui::PopupAnswer runPrompt(const ui::PopupRequest& r) {
-    QDialog dialog(dialogParent());
+ui::PopupAnswer runPrompt(const View& view, const ui::PopupRequest& r) {
+    QWidget* owner = ownerWindow(view, r);
+    QDialog dialog(owner);
     dialog.setWindowTitle(toQString(r.title));
     dialog.setMinimumWidth(titleWidth(dialog, dialog.windowTitle()));
     auto* layout = new QVBoxLayout(&dialog);
@@ -96,7 +148,7 @@ ui::PopupAnswer runPrompt(const ui::PopupRequest& r) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     ui::PopupAnswer a;
-    if (dialog.exec() == QDialog::Accepted) {
+    if (execOver(dialog, owner) == QDialog::Accepted) {
         a.status = 0;
         a.text = toStdString(edit->text());
     } else {
@@ -216,8 +268,8 @@ bool execFileDialog(QFileDialog& dialog, bool allowCancel) {
     }
 }
 
-ui::PopupAnswer runFileSelect(const ui::PopupRequest& r) {
-    QFileDialog dialog(dialogParent());
+ui::PopupAnswer runFileSelect(const View& view, const ui::PopupRequest& r) {
+    QFileDialog dialog(ownerWindow(view, r));
     setUpFileDialog(dialog, r);
     // Load and Select choose an existing file; OK and Save also take a new name.
     const bool existing = r.buttonLabel == ui::VAL_LOAD_BUTTON || r.buttonLabel == ui::VAL_SELECT_BUTTON;
@@ -237,8 +289,8 @@ ui::PopupAnswer runFileSelect(const ui::PopupRequest& r) {
     return a;
 }
 
-ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r) {
-    QFileDialog dialog(dialogParent());
+ui::PopupAnswer runMultiFileSelect(const View& view, const ui::PopupRequest& r) {
+    QFileDialog dialog(ownerWindow(view, r));
     setUpFileDialog(dialog, r);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, buttonText(r.buttonLabel));
@@ -254,8 +306,8 @@ ui::PopupAnswer runMultiFileSelect(const ui::PopupRequest& r) {
     return a;
 }
 
-ui::PopupAnswer runDirSelect(const ui::PopupRequest& r) {
-    QFileDialog dialog(dialogParent());
+ui::PopupAnswer runDirSelect(const View& view, const ui::PopupRequest& r) {
+    QFileDialog dialog(ownerWindow(view, r));
     setUpFileDialog(dialog, r);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -269,8 +321,9 @@ ui::PopupAnswer runDirSelect(const ui::PopupRequest& r) {
     return a;
 }
 
-int runGraph(const ui::PopupRequest& r) {
-    QDialog dialog(dialogParent());
+int runGraph(const View& view, const ui::PopupRequest& r) {
+    QWidget* owner = ownerWindow(view, r);
+    QDialog dialog(owner);
     dialog.setWindowTitle(toQString(r.title));
     auto* layout = new QVBoxLayout(&dialog);
     auto* graph = new StaticGraph(r.graphX, r.graphY, &dialog);
@@ -280,7 +333,7 @@ int runGraph(const ui::PopupRequest& r) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
     dialog.resize(560, 420);
-    dialog.exec();
+    execOver(dialog, owner);
     return 0;
 }
 
@@ -297,25 +350,25 @@ ui::PopupAnswer QtPopups::answer(const ui::PopupRequest& request) {
     ui::PopupAnswer a;
     switch (request.kind) {
     case ui::PopupKind::Message:
-        a.status = runMessage(request);
+        a.status = runMessage(view_, request);
         break;
     case ui::PopupKind::Confirm:
-        a.status = runConfirm(request);
+        a.status = runConfirm(view_, request);
         break;
     case ui::PopupKind::Prompt:
-        a = runPrompt(request);
+        a = runPrompt(view_, request);
         break;
     case ui::PopupKind::FileSelect:
-        a = runFileSelect(request);
+        a = runFileSelect(view_, request);
         break;
     case ui::PopupKind::MultiFileSelect:
-        a = runMultiFileSelect(request);
+        a = runMultiFileSelect(view_, request);
         break;
     case ui::PopupKind::DirSelect:
-        a = runDirSelect(request);
+        a = runDirSelect(view_, request);
         break;
     case ui::PopupKind::Graph:
-        a.status = runGraph(request);
+        a.status = runGraph(view_, request);
         break;
     case ui::PopupKind::Menu:
         a.status = runMenu(view_, request);

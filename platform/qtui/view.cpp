@@ -90,22 +90,7 @@ public:
 
     // The PDF writer reports no failed write: a document is whole when its last bytes hold
     // the end-of-file mark. The commit syncs the file the printer wrote through the same name.
-    bool commit() {
-        QFile written(temporaryPath());
-        bool whole = written.open(QIODevice::ReadOnly) && written.size() >= 6 &&
-                     written.seek(std::max<qint64>(0, written.size() - 64)) &&
-                     written.readAll().contains("%%EOF");
-        written.close();
-        if (!whole) {
-            // The printer does not say why its bytes did not land: more bytes at the end of
-            // the temporary get the disk's answer (a full disk), the cause the user is told.
-            if (std::FILE* stream = writer_.stream(); stream && std::fseek(stream, 0, SEEK_END) == 0)
-                writer_.write(std::string(64 * 1024, ' '));
-            writer_.discard();
-            return false;
-        }
-        return writer_.commit() == 0;
-    }
+    bool commit() { return os::commitFilledFile(writer_, "%%EOF") == 0; }
 
 private:
     os::AtomicFileWriter writer_;

@@ -484,6 +484,7 @@ int callCtrlCallback(int panel, int control, int event, int eventData1, int even
         return status;
     const CtrlCallbackFn fn = c->callback;
     void* const data = c->callbackData;
+    const detail::CommandScope command(panel);
     return fn ? fn(panel, control, event, data, eventData1, eventData2) : 0;
 }
 

@@ -283,6 +283,7 @@ int callMenuCallback(int menuBar, int item, int panel) {
     void* const data = node->callbackData;
     if (panel == 0)
         panel = detail::menuBar(menuBar)->panel;
+    const detail::CommandScope command(panel);
     if (fn)
         fn(menuBar, item, data, panel);
     return UIE_OK;

@@ -17,6 +17,16 @@ State& state() {
     return instance;
 }
 
+CommandScope::CommandScope(int panel) : outermost_(state().commandPanel == 0) {
+    if (outermost_)
+        state().commandPanel = panel;
+}
+
+CommandScope::~CommandScope() {
+    if (outermost_)
+        state().commandPanel = 0;
+}
+
 Panel* panel(int handle, int* status) {
     auto& panels = state().panels;
     auto it = panels.find(handle);

@@ -24,6 +24,7 @@ struct State {
     int activePanel = 0;  // the model's active panel
     int mainPanel = 0;    // the program's main window (panels.h), 0 none
     int focusedPanel = 0; // the panel last told EVENT_GOT_FOCUS
+    int commandPanel = 0; // the panel whose callback runs outermost (CommandScope), 0 none
     bool focusQueued = false;
 
     std::vector<std::string> droppedFiles;
@@ -72,6 +73,19 @@ int movePanelAsIs(int panel, int top, int left);
 
 // Position of a panel's client area on the screen (its parents' positions added).
 void panelAbsolutePosition(int handle, int& top, int& left);
+
+// While a callback runs: the panel it was called for, when no callback runs around it. A
+// popup asked meanwhile belongs to that panel's window (popups.h).
+class CommandScope {
+public:
+    explicit CommandScope(int panel);
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    bool outermost_ = false;
+};
 
 // Runs a popup through the installed backend on the user-interface thread
 // (from another thread the caller waits); reports and cancels without one.

@@ -304,6 +304,7 @@ int callPanelCallback(int panel, int event, int eventData1, int eventData2) {
         return status;
     const PanelCallbackFn fn = p->callback;
     void* const data = p->callbackData;
+    const detail::CommandScope command(panel);
     return fn ? fn(panel, event, data, eventData1, eventData2) : 0;
 }
 

@@ -5,7 +5,10 @@
 #include "platform/ui/model_state.h"
 #include "platform/ui/status_codes.h"
 
+#include "platform/ui/panels.h"
+
 #include <algorithm>
+#include <cctype>
 
 namespace ui {
 
@@ -23,7 +26,57 @@ PopupAnswer askHere(const PopupRequest& request) {
         reportError("user interface: no popup backend to show " + describePopup(request));
         return cancelled(request.kind);
     }
-    return backend->answer(request);
+    if (request.owner != 0)
+        return backend->answer(request);
+    PopupRequest owned = request;
+    owned.owner = popupOwner();
+    return backend->answer(owned);
+}
+
+// The top-level panel that holds panel (a child panel's or a tab page's window), when it is
+// shown; 0 otherwise.
+int shownWindowOf(int panel) {
+    for (int guard = 0; panel > 0 && guard < 64; ++guard) {
+        const Panel* p = findPanel(panel);
+        if (!p)
+            return 0;
+        if (p->tabOwner != 0)
+            panel = p->tabOwner;
+        else if (p->parent != 0)
+            panel = p->parent;
+        else
+            return p->visible ? panel : 0;
+    }
+    return 0;
+}
+
+std::string_view trimmed(std::string_view s) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Words of a text: runs of non-blank characters that hold a letter.
+int wordCount(std::string_view s) {
+    int words = 0;
+    bool inWord = false;
+    bool letter = false;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        const unsigned char c = i < s.size() ? static_cast<unsigned char>(s[i]) : ' ';
+        if (std::isspace(c)) {
+            if (inWord && letter)
+                ++words;
+            inWord = false;
+            letter = false;
+        } else {
+            inWord = true;
+            letter = letter || std::isalpha(c);
+        }
+    }
+    return words;
 }
 
 PopupRequest fileRequest(PopupKind kind, const FileSelectOptions& o) {
@@ -97,6 +150,30 @@ std::string describePopup(const PopupRequest& request) {
     if (request.kind == PopupKind::Menu)
         out += ", menu " + std::to_string(request.menu);
     return out;
+}
+
+bool titleCarriesMessage(std::string_view title, std::string_view text) {
+    title = trimmed(title);
+    text = trimmed(text);
+    if (title.empty() || text.find(title) != std::string_view::npos)
+        return false;
+    if (text.empty())
+        return true;
+    const char last = title.back();
+    if (last == '?')
+        return text.find('?') == std::string_view::npos;
+    const int words = wordCount(title);
+    if ((last == '.' || last == '!') && words >= 4)
+        return true;
+    return words >= 6;
+}
+
+int popupOwner() {
+    const detail::State& s = detail::state();
+    for (int panel : {s.commandPanel, s.activePanel, s.mainPanel})
+        if (const int window = shownWindowOf(panel); window > 0)
+            return window;
+    return 0;
 }
 
 PopupBackend* setPopupBackend(PopupBackend* backend) {

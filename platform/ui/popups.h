@@ -54,6 +54,11 @@ struct PopupRequest {
     int panel = 0;
     int top = 0;
     int left = 0;
+    // The shown top-level panel whose window the popup belongs to and opens centred over: the
+    // window of the panel whose callback asked for it (the outermost callback running), else
+    // the active panel's, else the main window; 0 when none of them is shown. Set when the
+    // popup is asked, unless the request names one.
+    int owner = 0;
 };
 
 // The user's answer.
@@ -72,6 +77,18 @@ public:
 
 // Describes a request for diagnostics: kind, title and text.
 std::string describePopup(const PopupRequest& request);
+
+// Whether a box's title carries its question or its message, so that the box shows it in
+// its body too (a window manager may cut a title, and a screen without one shows none): a
+// title that the text does not hold already and that is a question the text does not ask
+// (it ends with "?" and the text holds none), a sentence (it ends with "." or "!" and has four
+// words or more), a statement of six words or more, or the only thing the box says (an
+// empty text). A heading ("Batch Finished", "Operator Error", "Error saving file.") is
+// shown in the title bar only.
+bool titleCarriesMessage(std::string_view title, std::string_view text);
+
+// The owner a popup asked now gets (PopupRequest::owner).
+int popupOwner();
 
 // Installs the backend (not owned; nullptr removes it); returns the previous one.
 PopupBackend* setPopupBackend(PopupBackend* backend);

@@ -400,6 +400,37 @@ TEST_F(PlotFormTest, PrintWritesOnePage) {
     EXPECT_TRUE(messages_.empty());
 }
 
+// A print to a file goes through the atomic writer: what is no regular file at the file's name
+// (a FIFO standing for a device) is refused with the cause and stays; through a link to a file
+// the file is replaced, the link and its permissions kept.
+TEST_F(PlotFormTest, PrintsToAFileOnlyIntoARegularFile) {
+    TPlotForm form;
+    script(form);
+    form.LineSeries1->addXY(1, 1);
+    const std::string pdf = files_.file("chart.pdf");
+    form.printer().setOutputFormat(QPrinter::PdfFormat);
+    form.printer().setOutputFileName(QString::fromStdString(pdf));
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, pdf));
+        messages_.clear();
+        form.Print1Click();
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], QString::fromStdString("Cannot create file " + pdf + ": Not a regular file"));
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, pdf));
+        os::testing::removeWriteTarget(pdf);
+    }
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(pdf, "old"));
+    messages_.clear();
+    form.Print1Click();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(os::testing::linkAndModeKept(pdf));
+    const std::vector<std::uint8_t> bytes = test::readBytes(os::testing::besideTarget(pdf));
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "%PDF");
+    EXPECT_EQ(form.printer().outputFileName(), QString::fromStdString(pdf));
+}
+
 // A print that cannot start (no printer to draw on, or a print file that cannot be made)
 // says so in a message box.
 TEST_F(PlotFormTest, APrintThatCannotStartSaysSo) {
@@ -409,7 +440,7 @@ TEST_F(PlotFormTest, APrintThatCannotStartSaysSo) {
         QString message;
     } cases[] = {
         {QString(), QStringLiteral("No usable printer: the chart was not printed.")},
-        {bad, "Cannot create file " + bad},
+        {bad, "Cannot create file " + bad + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         TPlotForm form;

@@ -174,6 +174,48 @@ TEST_F(PreferenceFilesTest, PointerFileKeysAreReadExactlyAndLaterLinesWin) {
     EXPECT_EQ(gToolPath, "/opt/plot tool");
 }
 
+// A pointer file that is there but gives no set says why: it could not be read (nothing of it
+// is taken) or it names no set; a file naming one says nothing.
+TEST_F(PreferenceFilesTest, APointerFileThatGivesNoSetSaysWhy) {
+    const std::string folder = prefFolder();
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "preference.ini";
+    struct Case {
+        const char* name;
+        std::string text; // written unless a FIFO
+        off_t size;       // grown to this (sparse) when set
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, kPointerFileNamesNoSet},
+        {"without a FILE line", "AUTOLOAD=0\r\nTOOL=/opt/g\r\n", 0, kPointerFileNamesNoSet},
+        {"an empty FILE line", "FILE=/a/set.txt\r\nFILE=\r\n", 0, kPointerFileNamesNoSet},
+        {"too large", "FILE=/a/set.txt\r\n", off_t{2} << 20, "The file is larger than 1 MiB"},
+        {"a FIFO", "", -1, "Not a regular file"},
+        {"naming a set", "FILE=/a/set.txt\r\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        if (c.size < 0) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        } else {
+            writeFile(path, c.text);
+        }
+        if (c.size > 0) {
+            ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+        }
+        gAutoLoad = 7;
+        std::string damage = "?";
+        EXPECT_EQ(OpenPreferenceINI(folder, damage), 1);
+        EXPECT_EQ(damage, c.damage);
+        EXPECT_EQ(gAutoLoad, std::string(c.name) == "without a FILE line" ? 0 : 7);
+    }
+    EXPECT_EQ(pointerFileRepairedText("/p/preference.ini", kPointerFileNamesNoSet, "/p/default.txt"),
+              "The preference file /p/preference.ini was damaged and has been rewritten.\n"
+              "It names no preference set.\nThe preferences are read from /p/default.txt.");
+}
+
 TEST_F(PreferenceFilesTest, MissingSetIsReportedAndChangesNothing) {
     popups().expectMessage("ERROR!", "Sorry! Trevalon preference file not found.");
     gTraceColor = 123;
@@ -429,6 +471,32 @@ TEST_F(PreferenceFilesTest, FilesThatCannotBeWrittenAreReported) {
     CreatePreferenceFileTXT(blocked);
     popups().expectMessage("File Error", ui::containing(blocked + "preference.ini"));
     EXPECT_EQ(writePreferenceIni(blocked), 0);
+}
+
+// A set saved to what is no regular file (a FIFO standing for a device) is refused with the
+// file and the cause, and nothing changes; a set saved through a link to a file replaces that
+// file, the link and the file's permissions kept.
+TEST_F(PreferenceFilesTest, ASetIsSavedOnlyIntoARegularFileAndThroughALinkToOne) {
+    gTraceColor = 255;
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        const std::string path = setPath("mine.txt");
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, path));
+        const std::set<std::string> before = os::testing::entryNames(root_);
+        popups().expectMessage("File Error", "Could not write the file " + path + ": Not a regular file");
+        EXPECT_EQ(SavePreferenceTXT(path), 0);
+        popups().finish();
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, path));
+        EXPECT_EQ(os::testing::entryNames(root_), before);
+        os::testing::removeWriteTarget(path);
+    }
+    const std::string link = setPath("linked.txt");
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(link, "the old set"));
+    ASSERT_EQ(SavePreferenceTXT(link), 1);
+    EXPECT_TRUE(os::testing::linkAndModeKept(link));
+    gTraceColor = 0;
+    ASSERT_EQ(LoadPreferenceFileTXT(link), 1);
+    EXPECT_EQ(gTraceColor, 255);
 }
 
 TEST_F(PreferenceFilesTest, SavingOverAnExistingSetReplacesItWhole) {

@@ -19,6 +19,7 @@
 #include "program/batch_state.h"
 
 #include "platform/dde/dde_codes.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/single_instance.h"
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
@@ -26,8 +27,15 @@
 
 #include "panels/roroziri.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <ostream>
+#include <string_view>
 
 using program_test::ProgramTest;
 using program_test::writeTransient;
@@ -412,6 +420,132 @@ TEST_F(StartupTest, AFailedDropKeepsTheWindowOnScreenCurrent) {
     EXPECT_EQ(gSpectrumSlots[1].inUse, 0);
     EXPECT_EQ(gCurrentSlot, 0);
     EXPECT_EQ(gCurrentRecord, &gSpectrumSlots[0].spectrum);
+}
+
+// A user's preference set at its usual place, with a trace colour of its own.
+const char* const kUsersSet =
+    "[Trevalon Analysis User Preferences File]\r\n[mine]\r\nCOLOR=255\r\nLINETHICK=3\r\n"
+    "DECIMALSMZ=4\r\n";
+
+// A pointer file that says nothing of the user's set, and what start-up tells of it.
+struct DamagedPointerFile {
+    const char* name;
+    // Makes the damaged preference.ini at path (set: the usual set's path).
+    bool (*make)(const std::string& path, const std::string& set);
+    const char* damage; // the cause told; null: the file cannot be rewritten either
+};
+
+bool writePointer(const std::string& path, const std::string& text) {
+    program_test::writeText(path, text);
+    return std::filesystem::exists(path);
+}
+
+const DamagedPointerFile kDamagedPointerFiles[] = {
+    {"empty", [](const std::string& path, const std::string&) { return writePointer(path, ""); },
+     kPointerFileNamesNoSet},
+    {"garbage",
+     [](const std::string& path, const std::string&) {
+         static constexpr char kBytes[] = "\x89PNG\r\n\x1a\n\0\0\xff=\xfe\nFIL\nE=x";
+         return writePointer(path, std::string(kBytes, sizeof kBytes - 1));
+     },
+     kPointerFileNamesNoSet},
+    {"too large",
+     [](const std::string& path, const std::string& set) {
+         return writePointer(path, "FILE=" + set + "\r\n") && truncate(path.c_str(), off_t{2} << 20) == 0;
+     },
+     "The file is larger than 1 MiB"},
+    {"without its FILE line",
+     [](const std::string& path, const std::string&) {
+         return writePointer(path,
+                             "[Trevalon Preference File]\r\nAUTOLOAD=1\r\nAUTOSAVE=1\r\nTOOL=/opt/g\r\n");
+     },
+     kPointerFileNamesNoSet},
+    {"a FIFO", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0; },
+     nullptr},
+    // Its owner may not read it (a process of root's still may, and finds it names no set).
+    {"unreadable",
+     [](const std::string& path, const std::string&) {
+         return writePointer(path, "") && chmod(path.c_str(), 0) == 0;
+     },
+     nullptr},
+};
+
+// What start-up tells of a pointer file that is damaged; for one its owner may not read, what
+// reading it gives this process.
+std::string damageTold(const DamagedPointerFile& c, const std::string& path) {
+    if (c.damage != nullptr || std::string_view(c.name) != "unreadable")
+        return c.damage != nullptr ? c.damage : "";
+    std::string text;
+    const os::TextFileStatus status = os::readCappedTextFile(path, text);
+    return status == os::TextFileStatus::Read ? std::string(kPointerFileNamesNoSet)
+                                              : os::textFileRefusal(status, errno);
+}
+
+void PrintTo(const DamagedPointerFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamagedPointerFileAtStartup : public StartupTest,
+                                    public ::testing::WithParamInterface<DamagedPointerFile> {};
+
+// A pointer file that cannot be read or names no set loses no preference set: the set at its
+// usual place is kept byte for byte and used, the pointer file rewritten to name it (where it
+// is a file that can be written), and the user told once.
+TEST_P(DamagedPointerFileAtStartup, KeepsTheUsersSetAndTellsOnce) {
+    const DamagedPointerFile& c = GetParam();
+    const std::string folder = dataHome_ + "/Trevalon Analysis/";
+    std::filesystem::create_directories(folder);
+    const std::string set = folder + "default.txt";
+    const std::string pointer = folder + "preference.ini";
+    program_test::writeText(set, kUsersSet);
+    ASSERT_TRUE(c.make(pointer, set));
+    const std::string damage = damageTold(c, pointer);
+    if (!damage.empty())
+        popups().expectMessage(kPointerFileRepairedTitle, pointerFileRepairedText(pointer, damage, set));
+    else
+        popups().expectMessage("File Error", "Could not write the file " + pointer + ": Not a regular file");
+    start();
+    EXPECT_TRUE(popups().done());
+    EXPECT_EQ(os::testing::readAll(set), kUsersSet);
+    EXPECT_EQ(gTraceColor, 255);
+    EXPECT_EQ(gDecimalsMz, 4);
+    EXPECT_EQ(gPrefSetPath, set);
+    if (!damage.empty()) {
+        // The next start reads the rewritten file and says nothing.
+        EXPECT_NE(os::testing::readAll(pointer).find("\r\nFILE=" + set + "\r\n"), std::string::npos);
+        struct stat st {};
+        EXPECT_TRUE(stat(pointer.c_str(), &st) == 0 && (st.st_mode & 0600) == 0600);
+        std::string damageAgain;
+        OpenPreferenceINI(folder, damageAgain);
+        EXPECT_EQ(damageAgain, "");
+    } else {
+        struct stat st {};
+        EXPECT_TRUE(lstat(pointer.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, DamagedPointerFileAtStartup, ::testing::ValuesIn(kDamagedPointerFiles),
+                         [](const ::testing::TestParamInfo<DamagedPointerFile>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+// A pointer file naming a set that is gone leaves the set at the usual place as it is: it is
+// what the rewritten pointer file names, and nothing is told.
+TEST_F(StartupTest, APointerFileNamingAMissingSetKeepsTheSetAtItsUsualPlace) {
+    const std::string folder = dataHome_ + "/Trevalon Analysis/";
+    std::filesystem::create_directories(folder);
+    const std::string set = folder + "default.txt";
+    program_test::writeText(set, kUsersSet);
+    program_test::writeText(folder + "preference.ini",
+                            "[Trevalon Preference File]\r\nFILE=" + folder + "gone.txt\r\n");
+    start();
+    EXPECT_EQ(os::testing::readAll(set), kUsersSet);
+    EXPECT_EQ(gPrefSetPath, set);
+    EXPECT_EQ(gTraceColor, 255);
 }
 
 TEST_F(StartupTest, ShutdownReleasesTheServiceAndItsBuffers) {

@@ -117,8 +117,9 @@ int PrephaseFrequency_callback3() {
         reportUnsaved(written, output);
         return -1;
     }
+    // Moved as a save replaces: never over what is no regular file.
     const std::string moved = os::joinPath(completed, os::fileNamePart(record.path));
-    return std::rename(record.path.c_str(), moved.c_str()) == 0 ? 0 : -1;
+    return os::moveFileInto(record.path, moved) == 0 ? 0 : -1;
 }
 
 void registerFrequencyFileCallbacks() {

@@ -1,6 +1,7 @@
 #include "spectrum/commands/commands.h"
 
 #include "program/file_dialogs.h"
+#include "program/popup_sink.h"
 #include "program/program_handles.h"
 #include "program/recent_files.h"
 #include "program/spectrum_slots.h"
@@ -34,10 +35,11 @@ void openPeakList() {
     if (index < 0)
         return;
     SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
-    if (Get_Orvex_Peak_List(path, slot.spectrum) != 0) {
-        // "run.Z" stands for "run_Z.pks", which need not be there.
+    // The reader says why a file gave no list ("run.Z" stands for "run_Z.pks", which need not
+    // be there).
+    PopupSink sink;
+    if (Get_Orvex_Peak_List(path, slot.spectrum, sink) != 0) {
         keepPreviousCurrent(before, index);
-        ui::messagePopup(kPeakListMissingTitle, kPeakListMissingText);
         return;
     }
     slot.spectrum.path = path;
@@ -62,7 +64,8 @@ void openLcmsFiles() {
         return;
     SpectrumSlot& slot = gSpectrumSlots[static_cast<std::size_t>(index)];
     SpectrumRecord& record = slot.spectrum;
-    Get_Orvex_Lcms_Data(count, files, record);
+    PopupSink sink;
+    Get_Orvex_Lcms_Data(count, files, record, sink);
     record.path = record.lcmsFileCount > 0 ? record.lcmsFiles[0] : std::string();
     Initialize_Display(slot, gMainPanel, index);
     showChromatogramAxis(slot.menuBar);

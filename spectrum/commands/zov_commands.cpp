@@ -115,7 +115,8 @@ int Coadd_Zov_Data(const std::vector<std::string>& paths, int count, SpectrumRec
 
 int Get_Standing_TOF(const std::string& path, SpectrumRecord& record) {
     std::vector<TofPoint> points;
-    if (readStandingTofLines(path, points) != 0)
+    PopupSink sink;
+    if (readStandingTofLines(path, points, sink) != 0)
         return -1;
     std::string answer;
     double width = 0.0;
@@ -123,7 +124,6 @@ int Get_Standing_TOF(const std::string& path, SpectrumRecord& record) {
                         "Please enter m/z size (between 0.1 and 100 m/z) for each bin", answer, 20) == 0)
         width = os::strtodC(answer.c_str(), nullptr);
     Set_Default_Parameters(record);
-    PopupSink sink;
     return fillStandingTof(points, width, record, sink);
 }
 

@@ -35,7 +35,8 @@ int Coadd_Zov_Data(const std::vector<std::string>& paths, int count, SpectrumRec
 
 // Reads a standing time-of-flight text file (x, blank, count a line) into the record,
 // asking for a bin width ("Bin data for greater signal to noise"); an answer strictly
-// between 0 and 100 bins the counts. No command calls it. 0, or -1.
+// between 0 and 100 bins the counts. No command calls it. 0, or -1 (a file that is not read
+// is told with the reason, as readStandingTofLines tells it).
 int Get_Standing_TOF(const std::string& path, SpectrumRecord& record);
 
 // GO of UPDATECAL: on commit stores ACOEFF into calA, BCOEFF into calB and TRAPV into

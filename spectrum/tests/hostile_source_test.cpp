@@ -14,6 +14,7 @@
 
 #include "platform/os/testing.h"
 #include "spectrum/calibration_copy.h"
+#include "spectrum/dat_reader.h"
 #include "spectrum/freq_files.h"
 #include "spectrum/header_copy.h"
 #include "spectrum/header_text.h"
@@ -103,6 +104,16 @@ TEST_F(HostileSource, ReadersNameTheCauseAndKeepTheirWordsForAMissingFile) {
         ASSERT_EQ(trevalon.messages.size(), 1u);
         EXPECT_EQ(trevalon.messages[0].title, "File Input Error");
         EXPECT_EQ(trevalon.messages[0].text, missing ? "No Data Marker Found" : refusal(file.path));
+        // The data-file reader: its format message, and the file and the true cause of one
+        // that is there.
+        RecordingSink dat;
+        DataFileExtras extras;
+        EXPECT_EQ(readOrvexData(file.path, record, settings, extras, dat), -1);
+        ASSERT_EQ(dat.messages.size(), 1u);
+        EXPECT_EQ(dat.messages[0].title, "File Input Error");
+        EXPECT_EQ(dat.messages[0].text,
+                  missing ? std::string("Not Valid ORVEX Data File Format")
+                          : "Not Valid ORVEX Data File Format\n" + file.path + ": " + file.cause);
     }
 }
 

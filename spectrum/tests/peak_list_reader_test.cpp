@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/os/c_locale.h"
+#include "platform/os/regular_file.h"
+#include "platform/os/testing.h"
+#include "spectrum/report_sink.h"
 #include "spectrum/tests/data_file_fixture.h"
 #include "spectrum/tests/peak_list_fixture.h"
 
@@ -181,9 +185,11 @@ TEST_F(PeakListReader, IrregularFilesGiveTheRowsTheyHold) {
     negative.replace(negative.find("3 Peaks"), 1, "-3");
     r = readList(file("negative2.pks", negative));
     EXPECT_EQ(r.peakCount, 0);
-    // A row line longer than any buffer stays one row; its tail is no further row.
+    // A row line of 64 KiB is read as one row; its tail is no further row.
     std::string longRow = batchPeakList(risingRows(1), 100.0, 300.0, 0.0, 2);
-    longRow.insert(longRow.size() - 1, std::string(200000, '7'));
+    const std::size_t rowStart = longRow.find_last_of('\n', longRow.size() - 2) + 1;
+    longRow.insert(longRow.size() - 1,
+                   std::string(os::kTextLineLimit - (longRow.size() - 1 - rowStart), '7'));
     longRow += " 250.0 1 2 3 4\n";
     r = readList(file("long.pks", longRow));
     ASSERT_EQ(r.peakCount, 2);
@@ -202,7 +208,49 @@ TEST_F(PeakListReader, IrregularFilesGiveTheRowsTheyHold) {
     EXPECT_EQ(Get_Orvex_Peak_List(missing, untouched), -1);
     std::string dir = folder.path();
     EXPECT_EQ(Get_Orvex_Peak_List(dir, untouched), -1);
+    // A line one byte over 64 KiB refuses the whole file, whatever was read before it.
+    longRow.insert(rowStart, "7");
+    std::string tooLong = file("too-long.pks", longRow);
+    EXPECT_EQ(Get_Orvex_Peak_List(tooLong, untouched), -1);
     EXPECT_EQ(untouched.pointCount, 7);
+}
+
+// What is no peak list to read (a FIFO, a link to /dev/zero, a folder, a sparse file over the
+// cap) is refused before it is read through, with the file and the cause, and a missing file
+// keeps the program's words; a file read without a count line or a row gives the empty list and
+// is said to hold no peaks.
+TEST_F(PeakListReader, WhatIsNoFileToReadIsRefusedAtOnceWithTheCause) {
+    os::testing::HostileFiles files("qv-peak-list-hostile");
+    ASSERT_TRUE(files.ok());
+    auto cases = files.refusedUnderCap("The file is larger than 256 MiB");
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        const std::string refusal = "Could not read the file " + file.path + ": " + file.cause;
+        RecordingSink sink;
+        SpectrumRecord untouched;
+        untouched.pointCount = 7;
+        std::string path = file.path;
+        EXPECT_EQ(Get_Orvex_Peak_List(path, untouched, sink), -1);
+        EXPECT_EQ(untouched.pointCount, 7);
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].title, kPeakListMissingTitle);
+        EXPECT_EQ(sink.messages[0].text, refusal);
+        const ScanSum scan = sumScanPeakList(file.path, false, 0.0, 0.0);
+        EXPECT_FALSE(scan.opened);
+        EXPECT_EQ(scan.refusal, refusal);
+    }
+    RecordingSink sink;
+    SpectrumRecord r;
+    std::string missing = files / "missing.pks";
+    EXPECT_EQ(Get_Orvex_Peak_List(missing, r, sink), -1);
+    std::string empty = file("empty.pks", "");
+    EXPECT_EQ(Get_Orvex_Peak_List(empty, r, sink), 0);
+    EXPECT_EQ(r.pointCount, 2);
+    std::string none = file("none.pks", batchPeakList({}, 100.0, 300.0));
+    EXPECT_EQ(Get_Orvex_Peak_List(none, r, sink), 0); // a list of no peaks says nothing
+    ASSERT_EQ(sink.messages.size(), 2u);
+    EXPECT_EQ(sink.messages[0].text, kPeakListMissingText);
+    EXPECT_EQ(sink.messages[1].text, "No peaks in " + empty);
 }
 
 // ---------------------------------------------------------------- chromatograms
@@ -306,6 +354,37 @@ TEST_F(Chromatogram, EachScanDecidesItsOwnAbundanceColumn) {
     EXPECT_EQ(r.samples[1], 3.0F);
     ASSERT_EQ(chromatogramTic(r), 0);
     EXPECT_EQ(r.samples[1], 3.0F);
+}
+
+// Scans that cannot be read count 0 at their place, and one message names each with its cause
+// (the first kUnreadScansShown of them, and how many more).
+TEST_F(Chromatogram, ScansThatCannotBeReadAreNamedInOneMessage) {
+    os::testing::HostileFiles hostile("qv-chromatogram-hostile");
+    ASSERT_TRUE(hostile.ok());
+    std::vector<std::string> files = oracleRun();
+    const std::vector<std::string> good = files;
+    files.insert(files.begin() + 1, hostile / "pipe");
+    files.push_back(hostile.oversized().path);
+    RecordingSink sink;
+    SpectrumRecord r;
+    ASSERT_EQ(Get_Orvex_Lcms_Data(static_cast<int>(files.size()), files, r, sink), 0);
+    ASSERT_EQ(r.pointCount, 7);
+    EXPECT_EQ(r.samples[1], 0.0F);
+    EXPECT_EQ(r.samples[6], 0.0F);
+    EXPECT_FLOAT_EQ(r.samples[2], static_cast<float>(kOracleTic[1]));
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].title, kPeakListMissingTitle);
+    EXPECT_EQ(sink.messages[0].text, "Could not read the file " + files[1] +
+                                         ": Not a regular file\nCould not read the file " + files[6] +
+                                         ": The file is larger than 256 MiB");
+    // A run of good scans says nothing.
+    RecordingSink quiet;
+    Get_Orvex_Lcms_Data(static_cast<int>(good.size()), good, r, quiet);
+    EXPECT_TRUE(quiet.messages.empty());
+    std::vector<std::string> many(kUnreadScansShown + 3, "Could not read the file x: y");
+    const std::string text = unreadScansText(many);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(kUnreadScansShown));
+    EXPECT_NE(text.find("\n... and 3 more files that could not be read"), std::string::npos);
 }
 
 TEST_F(Chromatogram, RecordsThatAreNoChromatogramOrDisagreeWithTheirArrays) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/testing.h"
 #include "spectrum/data_file_common.h"
 #include "spectrum/tests/data_file_fixture.h"
 
@@ -133,10 +134,44 @@ TEST_F(TableReaders, CoaddedRowsAndDolvetChoices) {
     EXPECT_EQ(readDolvetTable(path, 4, kZovDisplayMagnitude, r, sink), -1);
 }
 
+// What is no time-of-flight table to read (a FIFO, a link to /dev/zero, a folder, a sparse file
+// over the cap) is refused at once with the file and the cause; a file in which no line begins
+// with a number is said to hold no points. The Zov and Dolvet readers name the true cause of a
+// file they cannot open too.
+TEST_F(TableReaders, WhatIsNoFileToReadIsRefusedAtOnceWithTheCause) {
+    os::testing::HostileFiles files("qv-table-hostile");
+    ASSERT_TRUE(files.ok());
+    auto cases = files.refusedUnderCap("The file is larger than 256 MiB");
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        RecordingSink told;
+        std::vector<TofPoint> points = {TofPoint{1.0, 2.0}};
+        EXPECT_EQ(readStandingTofLines(file.path, points, told), -1);
+        EXPECT_EQ(points.size(), 1u);
+        ASSERT_EQ(told.messages.size(), 1u);
+        EXPECT_EQ(told.messages[0].title, kFileInputErrorTitle);
+        EXPECT_EQ(told.messages[0].text, "Could not read the file " + file.path + ": " + file.cause);
+    }
+    RecordingSink told;
+    std::vector<TofPoint> points;
+    const std::string words = file("words.txt", "time counts\nno numbers here\n");
+    EXPECT_EQ(readStandingTofLines(words, points, told), -1);
+    SpectrumRecord r;
+    const std::string fifo = files.notRegular()[0].path;
+    EXPECT_EQ(readZovSamples(fifo, ZovHeader{}, 1, kZovDisplayTimeDomain, r, told), -1);
+    EXPECT_EQ(readDolvetTable(fifo, 1, kZovDisplayTimeDomain, r, told), -1);
+    EXPECT_EQ(readDolvetTable(files / "missing", 1, kZovDisplayTimeDomain, r, told), -1);
+    ASSERT_EQ(told.messages.size(), 4u);
+    EXPECT_EQ(told.messages[0].text, "No time-of-flight points in " + words);
+    EXPECT_EQ(told.messages[1].text, "Not Valid ORVEX Data File Format\n" + fifo + ": Not a regular file");
+    EXPECT_EQ(told.messages[2].text, told.messages[1].text);
+    EXPECT_EQ(told.messages[3].text, "Not Valid ORVEX Data File Format");
+}
+
 TEST_F(TableReaders, StandingTimeOfFlightBins) {
     const std::string path = file("tof.txt", "0.05 3\n0.15 4\n0.31 5\r\n-1.0 9\n1.0 1\nnoblank\n");
     std::vector<TofPoint> points;
-    ASSERT_EQ(readStandingTofLines(path, points), 0);
+    ASSERT_EQ(readStandingTofLines(path, points, sink), 0);
     ASSERT_EQ(points.size(), 6u);
     EXPECT_EQ(points[5].count, 0.0);
     // The bins reach the last line's x: leave out the line without a number.

@@ -14,6 +14,7 @@
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/folders.h"
+#include "platform/os/testing.h"
 #include "spectrum/tests/data_file_fixture.h"
 
 #include <sys/wait.h>
@@ -136,6 +137,31 @@ TEST(ZipContainer, ErrorCodes) {
     // The archive itself is never the output.
     EXPECT_EQ(unzip1(folder / "a.dat.Z", folder.path(), "a.dat.Z"), kUnzipOutputNotCreated);
     EXPECT_FALSE(fs::exists(folder / "x"));
+}
+
+// An archive is written only into a regular file: what is no regular file at its name (a FIFO
+// standing for a device) is refused and stays, nothing is left beside it; through a link to an
+// archive the archive is replaced, the link and its permissions kept.
+TEST(ZipContainer, PacksOnlyIntoARegularFile) {
+    fixture::ScratchFolder folder;
+    const std::string source = folder / "a.dat";
+    writeBytes(source, sampleBytes(3000));
+    const std::string archive = folder / "a.dat.Z";
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, archive));
+        const auto before = os::testing::entryNames(folder.path());
+        EXPECT_EQ(zip1(source, folder.path()), kZipArchiveNotCreated);
+        EXPECT_EQ(os::lastWriteFailureCause(), "Not a regular file");
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, archive));
+        EXPECT_EQ(os::testing::entryNames(folder.path()), before);
+        os::testing::removeWriteTarget(archive);
+    }
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(archive, "old archive"));
+    ASSERT_EQ(zip1(source, folder.path()), 0);
+    EXPECT_TRUE(os::testing::linkAndModeKept(archive));
+    EXPECT_EQ(unzip1(archive, folder.path(), "back.dat"), 0);
+    EXPECT_EQ(readBytes(folder / "back.dat"), sampleBytes(3000));
 }
 
 TEST(ZipContainer, AnEntryMustBeAsLongAsItDeclares) {

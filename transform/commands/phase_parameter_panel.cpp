@@ -19,6 +19,7 @@
 #include "panels/phase.h"
 #include "platform/os/regular_file.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <fstream>
 
@@ -224,13 +225,12 @@ void loadThermoParameterFile(int panel) {
     if (status != 1)
         return;
     // Only a regular file of at most 1 MiB with lines of at most 64 KiB is read; what else
-    // was picked is refused with the reason, and the panel keeps its values.
+    // was picked, or a file that may not be read, is refused with the reason, and the panel
+    // keeps its values.
     std::string text;
     const os::TextFileStatus read = os::readCappedTextFile(path, text);
-    if (read == os::TextFileStatus::CannotOpen)
-        return;
     if (read != os::TextFileStatus::Read) {
-        ui::messagePopup("File Error", "Could not read the file " + path + ": " + os::textFileRefusal(read));
+        ui::messagePopup("File Error", os::fileRefusalText(path, os::textFileRefusal(read, errno)));
         return;
     }
     loadThermoValues(panel, parseThermoPhaseParameters(text));

@@ -28,6 +28,7 @@
 #include "peaks/commands/tests/peaks_ui_test.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/testing.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
 #include "program/batch_state.h"
@@ -189,7 +190,7 @@ TEST_F(BatchRun, QuietRunCountsFailedFilesAndNamesThemAtTheEnd) {
     popups().expectMessage("Batch Finished",
                            "Batch File Processing Finished.\n\nFiles processed: 1\nFiles "
                            "failed: 1\nFiles not reached: 0\n\nb.dat: b_dat.pks could not be "
-                           "written: Is a directory");
+                           "written: Not a regular file");
     EXPECT_EQ(process(), 0);
     EXPECT_EQ(gBatchQuiet, 0);
     EXPECT_EQ(gQuietBatchPanel, 0);
@@ -288,11 +289,43 @@ TEST_F(BatchRun, UnreadableReferenceFileStartsNothing) {
     ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
                               file("missing.ref"));
-    popups().expectMessage("Calibration error", "Could not open calibration data file");
+    popups().expectMessage("Calibration error", "Could not open calibration data file\n" +
+                                                    file("missing.ref") + ": No such file or directory");
     EXPECT_EQ(process(), -1);
     EXPECT_GT(gBatchPanel, 0);
     EXPECT_EQ(batchFileList(gBatchPanel).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(file("a_dat.pks")));
+}
+
+// A summary table that is no regular file (a FIFO standing for a device) is refused with the
+// file and the cause, the run does not start and nothing changes; a table reached through a
+// link to a file is written into that file, the link and the file's permissions kept.
+TEST_F(BatchRun, SummaryTablesAreWrittenOnlyIntoRegularFilesAndThroughALinkToOne) {
+    writeTransient(file("s_1.dat"), 30, 1, 20.0);
+    writeReferences(50.0);
+    const std::string table = file("Total_Abundance.csv");
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, table));
+        const auto before = os::testing::entryNames(folder);
+        openPanel({file("s_1.dat")});
+        ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+        popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                                  file("cal.ref"));
+        popups().expectMessage("File Error", "Could not write the file " + table + ": Not a regular file");
+        EXPECT_EQ(process(), 0);
+        popups().finish();
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, table));
+        EXPECT_EQ(os::testing::entryNames(folder), before);
+        os::testing::removeWriteTarget(table);
+    }
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(table, "old table"));
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              file("cal.ref"));
+    popups().expectMessage("Batch Finished", finishedWithout(1));
+    EXPECT_EQ(process(), 0);
+    EXPECT_TRUE(os::testing::linkAndModeKept(table));
+    EXPECT_EQ(readText(os::testing::besideTarget(table)).rfind(file("s_1_dat"), 0), 0u);
 }
 
 // Runs fn once, the first time the run processes its pending events after the running
@@ -739,7 +772,7 @@ TEST_F(BatchRunOfForty, QuietRunKeepsItsTalliesAndNamesEachFailureAtTheEnd) {
         "Batch Finished",
         "Batch File Processing Finished.\n\nFiles processed: 36\nFiles failed: 4\nFiles not "
         "reached: 0\n\n"
-        "f_03.dat: f_03_dat.pks could not be written: Is a directory\n"
+        "f_03.dat: f_03_dat.pks could not be written: Not a regular file\n"
         "f_15.dat: Not Valid ORVEX Data File Format\n"
         "f_20.dat: Data Block Shorter Than Data Count\n"
         "f_25.dat: Not Valid ORVEX Data File Format");
@@ -827,10 +860,14 @@ TEST_F(BatchRun, EveryKindOfBadFileIsNamedWithItsCauseInItsBoxAndAtTheEnd) {
         "Batch File Processing Finished.\n\nFiles processed: 2\nFiles failed: 6\nFiles not reached: 0\n\n"
         "b_truncated.dat: Data Block Shorter Than Data Count\n"
         "c_empty.dat: Not Valid ORVEX Data File Format\n"
-        "d_folder.dat: Not Valid ORVEX Data File Format\n"
-        "e_fifo.dat: Not Valid ORVEX Data File Format\n"
-        "f_random.dat: Not Valid ORVEX Data File Format\n"
-        "g_huge.dat: Data Count Too Large");
+        "d_folder.dat: Not Valid ORVEX Data File Format " +
+            file("d_folder.dat") +
+            ": Not a regular file\n"
+            "e_fifo.dat: Not Valid ORVEX Data File Format " +
+            file("e_fifo.dat") +
+            ": Not a regular file\n"
+            "f_random.dat: Not Valid ORVEX Data File Format\n"
+            "g_huge.dat: Data Count Too Large");
     EXPECT_TRUE(std::filesystem::exists(file("a_good_dat.pks")));
     EXPECT_TRUE(std::filesystem::exists(file("z_good_dat.pks")));
 }
@@ -1058,8 +1095,8 @@ TEST_F(BatchRun, ListsThatFailOnTheWorkersAreToldInListOrder) {
         "Batch Finished",
         "Batch File Processing Finished.\n\nFiles processed: 10\nFiles failed: 2\nFiles not "
         "reached: 0\n\n"
-        "v_03.dat: v_03_dat.pks could not be written: Is a directory\n"
-        "v_05.dat: v_05_dat.pks could not be written: Is a directory");
+        "v_03.dat: v_03_dat.pks could not be written: Not a regular file\n"
+        "v_05.dat: v_05_dat.pks could not be written: Not a regular file");
     EXPECT_EQ(process(), 0);
     for (int i = 0; i < 12; ++i)
         if (i != 3 && i != 5)

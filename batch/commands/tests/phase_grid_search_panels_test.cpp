@@ -165,7 +165,8 @@ TEST_F(PhaseGridSearchPanels, ReferenceMassAndThermoFiles) {
     EXPECT_EQ(rows(p, BATCHPSSAVERANGE_MZTABLE), 2); // a cancelled dialog changes nothing
     popups()
         .expectFileSelect("Choose calibration reference file to use", 1, ref + ".missing")
-        .expectMessage("Calibration error", "Could not open calibration data file");
+        .expectMessage("Calibration error", "Could not open calibration data file\n" + ref +
+                                                ".missing: No such file or directory");
     EXPECT_EQ(LoadMZRanges(p, BATCHPSSAVERANGE_REGIONCOUNT, BATCHPSSAVERANGE_MZTABLE), -1);
     EXPECT_EQ(rows(p, BATCHPSSAVERANGE_MZTABLE), 0);
 
@@ -180,12 +181,14 @@ TEST_F(PhaseGridSearchPanels, ReferenceMassAndThermoFiles) {
 }
 
 // A FIFO, a link to /dev/zero, a folder or a 2 GB file picked in either Load is refused at once
-// with the file and the reason, and the panel keeps what it had.
+// with the file and the reason, and the panel keeps what it had; so is a file that cannot be
+// opened (gone since it was picked, or not to be read).
 TEST_F(PhaseGridSearchPanels, LoadsRefuseWhatIsNoFileToRead) {
     os::testing::HostileFiles files("qv-grid-search-load");
     ASSERT_TRUE(files.ok());
     auto cases = files.notRegular();
     cases.push_back(files.oversized());
+    cases.push_back({"a file gone", files / "gone.txt", "No such file or directory"});
     RunBatchPhaseSeeker(0, 0, nullptr, 0);
     ui::setCtrlVal(gBatchPhaseSeekPanel, BATCHPHASESEEK_USERANGES, 1);
     commit(gBatchPhaseSeekPanel, BATCHPHASESEEK_USERANGES, UseRanges_callback);

@@ -306,7 +306,9 @@ TEST_F(CalibrationPanel, AutoCalibrateStopsWhenTheReferenceFileCannotBeRead) {
     lawTable();
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
                               (folder / "missing.ref").string());
-    popups().expectMessage("Calibration error", "Could not open calibration data file");
+    popups().expectMessage("Calibration error", "Could not open calibration data file\n" +
+                                                    (folder / "missing.ref").string() +
+                                                    ": No such file or directory");
     EXPECT_EQ(press(gPeakList2Panel, PEAKLIST2_CALIBRATE_AUTO), -1);
     EXPECT_FALSE(checked(0) || checked(1));
     EXPECT_EQ(table().size(), 3u);
@@ -335,8 +337,40 @@ TEST_F(CalibrationPanel, LoadKeepsToItsRoomOfHundredMassesAndSaysSo) {
 
     popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
                               (folder / "none.ref").string());
-    popups().expectMessage("Calibration error", "Could not open calibration data file");
+    popups().expectMessage("Calibration error", "Could not open calibration data file\n" +
+                                                    (folder / "none.ref").string() +
+                                                    ": No such file or directory");
     EXPECT_EQ(press(gCalibrationPanel, CALIBRATE_LOAD), -1);
+}
+
+// What is no reference-mass file (a FIFO, a link to /dev/zero, a folder, a file over the cap) is
+// refused at once with the file and the cause; a file read whole without a mass is said to hold
+// none, and the table is left as it was.
+TEST_F(CalibrationPanel, LoadRefusesWhatIsNoFileToReadAndTellsAFileWithoutAMass) {
+    fourPeaks();
+    setTable({tableRow(1, kF200, 0.0, 200.0), tableRow(2, kF400, 0.0, 400.0)});
+    os::testing::HostileFiles files("qv-calibration-load");
+    ASSERT_TRUE(files.ok());
+    auto cases = files.refusedUnderCap("The file is larger than 16 MiB");
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                                  file.path);
+        popups().expectMessage("Calibration error",
+                               "Could not open calibration data file\n" + file.path + ": " + file.cause);
+        EXPECT_EQ(press(gCalibrationPanel, CALIBRATE_LOAD), -1);
+        popups().finish();
+    }
+    const fs::path none = writeReference("comments.ref", "; nothing but a comment\r\n[section]\r\n");
+    popups().expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                              none.string());
+    popups().expectMessage("Calibration file", "No reference masses in " + none.string());
+    press(gCalibrationPanel, CALIBRATE_LOAD);
+    popups().finish();
+    const auto rows = table();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].theoretical, 0.0);
+    EXPECT_EQ(rows[1].theoretical, 0.0);
 }
 
 TEST_F(CalibrationPanel, SaveThenLoadGivesTheTheoreticalValuesToSixDecimals) {

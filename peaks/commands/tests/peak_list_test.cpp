@@ -15,6 +15,7 @@
 #include "peaks_ui_test.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
+#include "platform/os/testing.h"
 #include "program/preference_files.h"
 #include "spectrum/calibration_law.h"
 
@@ -186,6 +187,33 @@ TEST_F(PeakList, SavesOnAFullDiskSaySoAndKeepTheOldFile) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
         << "no temporary left";
+}
+
+// A list saved to what is no regular file (a FIFO standing for a device) is refused with the
+// file and the cause, and nothing changes; a list saved through a link to a file replaces
+// that file, the link and the file's permissions kept.
+TEST_F(PeakList, SavesOnlyIntoARegularFileAndThroughALinkToOne) {
+    const SpectrumRecord& r = twoPeaks();
+    loadListPanels();
+    const std::string path = (folder / "list.pks").string();
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, path));
+        const auto before = os::testing::entryNames(folder.string());
+        popups().expectFileSelect("Print Peaks To File", ui::VAL_EXISTING_FILE_SELECTED, path);
+        popups().expectMessage(kPeakListSaveErrorTitle,
+                               "Could not write the file " + path + ": Not a regular file");
+        ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
+        popups().finish();
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, path));
+        EXPECT_EQ(os::testing::entryNames(folder.string()), before);
+        os::testing::removeWriteTarget(path);
+    }
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(path, "old list"));
+    popups().expectFileSelect("Print Peaks To File", ui::VAL_EXISTING_FILE_SELECTED, path);
+    ui::callCtrlCallback(gPeakList2Panel, PEAKLIST2_SAVE, ui::EVENT_COMMIT);
+    EXPECT_TRUE(os::testing::linkAndModeKept(path));
+    EXPECT_EQ(peaks_test::readFileBytes(os::testing::besideTarget(path)), peakListFileText(r, false));
 }
 
 TEST_F(PeakList, SaveRefusesToWriteOverTheOpenDataFile) {

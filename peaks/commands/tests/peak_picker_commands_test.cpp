@@ -74,6 +74,11 @@ TEST_F(PeakPickerPanels, NewPeakPickFillsBothListsAndReports) {
     EXPECT_EQ(fields[6].pixel, 600);
     EXPECT_EQ(fields[6].text, os::formatC("%.4f", p.sn));
 
+    // "Tallest Peak": the list's tallest peak, the one of 100 % relative abundance.
+    EXPECT_DOUBLE_EQ(r.peaks[0].relAbundance, 100.0);
+    EXPECT_GT(r.peaks[0].abundance, 0.0);
+    EXPECT_NEAR(ui::ctrlDouble(gPeakList2Panel, PEAKLIST2_TALLPEAK), r.peaks[0].abundance, 1e-6);
+
     std::string report;
     ui::getCtrlVal(gPeakList2Panel, PEAKLIST2_PEAKSREPORT, report);
     EXPECT_EQ(report.rfind("New Peaklist Analysis revealed 2 peaks in ", 0), 0u) << report;

@@ -137,6 +137,8 @@ TEST_F(ProfilePeaks, PeakDisplayShowsTheRecordsPeaks) {
     EXPECT_DOUBLE_EQ(listValue(gPeakListPanel, PEAKLIST_SN, 2), 12.0);
     EXPECT_EQ(label(gPeakListPanel, PEAKLIST_RP, 0), "250750.000000");
     EXPECT_EQ(label(gPeakListPanel, PEAKLIST_RP, 1), "-1.000000"); // a width of 0
+    // "Tallest Peak": the greatest of the abundances 100, 200 and 300 read.
+    EXPECT_DOUBLE_EQ(ui::ctrlDouble(gPeakList2Panel, PEAKLIST2_TALLPEAK), 300.0);
     // The row has no S/N column: it ends with the resolving power.
     const std::string row = label(gPeakList2Panel, PEAKLIST2_NUMBER, 0);
     EXPECT_TRUE(endsWith(row, "250750")) << row;

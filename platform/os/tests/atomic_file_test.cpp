@@ -209,6 +209,85 @@ TEST(AtomicFile, RefusesToWriteOverTheFileBeingRead) {
     EXPECT_EQ(readAll(source), "through link");
 }
 
+// Only regular files are written: what is no regular file at the target, or where a link at it
+// points, is refused at once and nothing in the folder changes; a link to a regular file is
+// written through, keeping the link and the file's permissions.
+TEST(AtomicFile, OnlyARegularFileIsReplacedAndALinkToOneIsWrittenThrough) {
+    TestFolder tmp;
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        const std::string path = tmp / "target.pks";
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, path));
+        const auto before = os::testing::entryNames(tmp.path());
+        os::AtomicFileWriter writer;
+        EXPECT_EQ(writer.open(path), -1);
+        EXPECT_FALSE(writer.isOpen());
+        EXPECT_EQ(writer.failureCause(), "Not a regular file");
+        EXPECT_EQ(os::lastWriteFailureCause(), "Not a regular file");
+        EXPECT_EQ(os::lastWriteFailureError(),
+                  target.kind == os::testing::WriteTargetKind::Folder ? EISDIR : EINVAL);
+        EXPECT_EQ(writer.commit(), -1);
+        EXPECT_EQ(os::writeFileAtomically(path, "text"), -1);
+        EXPECT_EQ(os::lastWriteFailureCause(), "Not a regular file");
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, path));
+        EXPECT_EQ(os::testing::entryNames(tmp.path()), before);
+        os::testing::removeWriteTarget(path);
+    }
+
+    const std::string link = tmp / "link.pks";
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(link, "old"));
+    ASSERT_EQ(os::writeFileAtomically(link, "new list"), 0);
+    EXPECT_TRUE(os::testing::linkAndModeKept(link));
+    EXPECT_EQ(readAll(os::testing::besideTarget(link)), "new list");
+    EXPECT_EQ(entries(tmp.path()), 2u);
+}
+
+// Something other than a regular file put at the target while the file was written is not
+// replaced either: the commit refuses it and leaves no temporary.
+TEST(AtomicFile, ATargetThatBecameNoRegularFileIsNotReplacedAtCommit) {
+    TestFolder tmp;
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        const std::string path = tmp / "table.csv";
+        std::ofstream(path) << "old";
+        os::AtomicFileWriter writer;
+        ASSERT_EQ(writer.open(path), 0);
+        ASSERT_TRUE(writer.write(std::string_view("new")));
+        fs::remove(path);
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, path));
+        const auto before = os::testing::entryNames(tmp.path());
+        EXPECT_EQ(writer.commit(), -1);
+        EXPECT_EQ(os::lastWriteFailureCause(), "Not a regular file");
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, path));
+        EXPECT_EQ(os::testing::entryNames(tmp.path()), before);
+        os::testing::removeWriteTarget(path);
+    }
+}
+
+// A move replaces only a regular file too: what is no regular file at the new name, or where a
+// link there points, is refused and nothing moves.
+TEST(AtomicFile, AMoveReplacesOnlyARegularFile) {
+    TestFolder tmp;
+    const std::string source = tmp / "run.dat";
+    std::ofstream(source) << "data";
+    const std::string moved = tmp / "moved.dat";
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, moved));
+        EXPECT_EQ(os::moveFileInto(source, moved), -1);
+        EXPECT_EQ(os::lastWriteFailureCause(), "Not a regular file");
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, moved));
+        EXPECT_EQ(readAll(source), "data");
+        os::testing::removeWriteTarget(moved);
+    }
+    std::ofstream(moved) << "older";
+    ASSERT_EQ(os::moveFileInto(source, moved), 0);
+    EXPECT_EQ(readAll(moved), "data");
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(os::moveFileInto(source, moved), -1);
+    EXPECT_EQ(os::lastWriteFailureCause(), "No such file or directory");
+}
+
 TEST(AtomicFile, SameFile) {
     TestFolder tmp;
     std::ofstream(tmp / "a") << "a";

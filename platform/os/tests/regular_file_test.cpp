@@ -1,5 +1,6 @@
 // Readers open only regular files, and read settings-sized files under a cap.
 #include "platform/os/regular_file.h"
+#include "platform/os/testing.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +96,86 @@ TEST(RegularFile, TheCauseOfARefusalIsNamed) {
     std::string text;
     EXPECT_EQ(os::readCappedTextFile(files.oversized().path, text), os::TextFileStatus::TooLarge);
     EXPECT_EQ(os::textFileRefusal(os::TextFileStatus::TooLarge), files.oversized().cause);
+}
+
+// The lines of a file read line by line under caps, and the status at the end.
+std::vector<std::string> cappedLines(const std::string& path, std::size_t maxBytes, std::size_t maxLine,
+                                     os::CappedLineReader::LineEnds ends, os::TextFileStatus& status) {
+    os::CappedLineReader reader(path, maxBytes, maxLine, ends);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.readLine(line))
+        lines.push_back(line);
+    status = reader.status();
+    return lines;
+}
+
+// Lines as each kind of reader takes them: LF and CR LF, or any of CR, LF and CR LF, also where
+// a CR LF is split between two reads; a last line without an end is a line.
+TEST(CappedLineReader, ReadsTheLinesOfEitherKindOfLineEnd) {
+    TestFolder tmp;
+    using Ends = os::CappedLineReader::LineEnds;
+    os::TextFileStatus status{};
+    const std::string mixed = tmp / "mixed.txt";
+    std::ofstream(mixed, std::ios::binary) << "a\r\nb\rc\n\nlast";
+    EXPECT_EQ(cappedLines(mixed, 100, 10, Ends::LfOrCrLf, status),
+              (std::vector<std::string>{"a", "b\rc", "", "last"}));
+    EXPECT_EQ(status, os::TextFileStatus::Read);
+    EXPECT_EQ(cappedLines(mixed, 100, 10, Ends::AnyOfCrLf, status),
+              (std::vector<std::string>{"a", "b", "c", "", "last"}));
+    EXPECT_EQ(status, os::TextFileStatus::Read);
+
+    const std::string split = tmp / "split.txt";
+    const std::string first(65535, 'x');
+    std::ofstream(split, std::ios::binary) << first << "\r\ny\r\n";
+    for (const Ends ends : {Ends::LfOrCrLf, Ends::AnyOfCrLf}) {
+        EXPECT_EQ(cappedLines(split, 1 << 20, 65535, ends, status), (std::vector<std::string>{first, "y"}));
+        EXPECT_EQ(status, os::TextFileStatus::Read);
+    }
+}
+
+// A line over the line cap ends the reading there; a file over the size cap, or no regular file,
+// is refused before a byte is read; the refusal says why in the reader's words.
+TEST(CappedLineReader, RefusesWhatIsOverItsCapsOrNoFileToRead) {
+    TestFolder tmp;
+    using Ends = os::CappedLineReader::LineEnds;
+    os::TextFileStatus status{};
+    const std::string lines = tmp / "lines.txt";
+    std::ofstream(lines, std::ios::binary) << "abcd\r\nabcde\r\nabc\n";
+    for (const Ends ends : {Ends::LfOrCrLf, Ends::AnyOfCrLf}) {
+        EXPECT_EQ(cappedLines(lines, 100, 4, ends, status), std::vector<std::string>{"abcd"});
+        EXPECT_EQ(status, os::TextFileStatus::LineTooLong);
+    }
+    {
+        os::CappedLineReader reader(lines, 16); // the file holds 17 bytes
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_EQ(reader.status(), os::TextFileStatus::TooLarge);
+        EXPECT_EQ(reader.refusal(), "The file is larger than 16 bytes");
+        std::string line = "kept?";
+        EXPECT_FALSE(reader.readLine(line));
+        EXPECT_TRUE(line.empty());
+    }
+    EXPECT_EQ(cappedLines(lines, 17, 5, Ends::LfOrCrLf, status).size(), 3u);
+    EXPECT_EQ(os::CappedLineReader(lines, 100, 4).refusal(), "");
+
+    os::testing::HostileFiles files;
+    ASSERT_TRUE(files.ok());
+    for (const auto& file : files.notRegular()) {
+        SCOPED_TRACE(file.name);
+        os::CappedLineReader reader(file.path, os::kDataListLimit);
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_EQ(reader.status(), os::TextFileStatus::NotRegular);
+        EXPECT_EQ(reader.refusal(), file.cause);
+    }
+    os::CappedLineReader sparse(files.oversized().path, os::kDataListLimit);
+    EXPECT_EQ(sparse.status(), os::TextFileStatus::TooLarge);
+    EXPECT_EQ(sparse.refusal(), "The file is larger than 256 MiB");
+    os::CappedLineReader missing(files / "missing", os::kDataListLimit);
+    EXPECT_EQ(missing.status(), os::TextFileStatus::CannotOpen);
+    EXPECT_EQ(missing.error(), ENOENT);
+    EXPECT_EQ(missing.refusal(), "No such file or directory");
+    EXPECT_EQ(os::textFileRefusal(os::TextFileStatus::LineTooLong, 0, 100, 4),
+              "A line is longer than 4 bytes");
 }
 
 } // namespace

@@ -73,6 +73,26 @@ TEST(GraphPainting, EachOfTheEightPlotStylesDrawsInThePlotsColour) {
     EXPECT_EQ(pixelsOf(paint(fivePoints(ui::VAL_THIN_LINE, ui::VAL_TRANSPARENT)), blue), 0);
 }
 
+// The points at the ends of an automatic range are marked whole inside the frame: as many
+// marker pixels as with a range that holds every point well inside (the rasterizer may round a
+// marker a few pixels differently where it stands; a cut one loses a quarter to a half).
+TEST(GraphPainting, AutomaticScalingKeepsEveryMarkerWholeInsideThePlotArea) {
+    application();
+    const QRgb blue = qRgb(0, 0, 255);
+    for (const int marker : {ui::VAL_SOLID_CIRCLE, ui::VAL_SOLID_SQUARE, ui::VAL_SIMPLE_DOT}) {
+        ui::GraphData inside = fivePoints(ui::VAL_SCATTER, ui::VAL_BLUE);
+        inside.plots[0].pointStyle = marker;
+        inside.yAxis.min = -10.0;
+        inside.yAxis.max = 20.0;
+        ui::GraphData automatic = inside;
+        automatic.xAxis.mode = ui::ScaleMode::Auto;
+        automatic.yAxis.mode = ui::ScaleMode::Auto;
+        const int whole = pixelsOf(paint(inside), blue);
+        EXPECT_GT(whole, 0) << "marker " << marker;
+        EXPECT_GE(pixelsOf(paint(automatic), blue), whole * 95 / 100) << "marker " << marker;
+    }
+}
+
 TEST(GraphPainting, AnAnnotationIsDrawnAtItsPointWithItsCaptionOffset) {
     application(); // the caption's font
     const QRgb blue = qRgb(0, 0, 255);

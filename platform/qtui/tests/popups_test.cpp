@@ -58,7 +58,7 @@ TEST_F(Dialogs, ConfirmAnswersOneForYesAndZeroForNo) {
     }
 }
 
-TEST_F(Dialogs, ABoxsBodyCarriesItsTitleAfterItsTextAndTheBoxIsWideEnoughForIt) {
+TEST_F(Dialogs, ABoxsBodyCarriesItsTitleOnlyWhereTheTitleSaysSomethingAndTheBoxIsWideEnoughForIt) {
     struct Case {
         ui::PopupKind kind;
         const char* title;
@@ -68,7 +68,10 @@ TEST_F(Dialogs, ABoxsBodyCarriesItsTitleAfterItsTextAndTheBoxIsWideEnoughForIt) 
     const Case cases[] = {
         {ui::PopupKind::Confirm, "Are you sure you want to stop batch processing?", "Check yes or no.",
          "Are you sure you want to stop batch processing?"},
-        {ui::PopupKind::Message, "File Input Error", "No Data Marker Found", "File Input Error"},
+        {ui::PopupKind::Message, "Too Many Files Open.", "Aborting", "Too Many Files Open."},
+        // A heading stays in the title bar.
+        {ui::PopupKind::Message, "File Input Error", "No Data Marker Found", ""},
+        {ui::PopupKind::Message, "Batch Finished", "3 files processed", ""},
         // A text that says its title already is not told it twice.
         {ui::PopupKind::Message, "Warning", "Warning: the file is empty", ""},
     };

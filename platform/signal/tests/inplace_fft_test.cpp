@@ -1,6 +1,7 @@
 #include "platform/signal/inplace_fft.h"
 
 #include "platform/os/launch.h"
+#include "platform/os/testing.h"
 
 #include "platform/signal/fft.h"
 #include "platform/signal/fft_planner.h"
@@ -323,6 +324,39 @@ TEST_F(FftWisdomTest, AMeasuredPlanIsSavedAndThenUsedWithoutTouchingTheData) {
     EXPECT_LE(furthest, 4.0f * std::numeric_limits<float>::epsilon() * tallest);
 }
 
+// The wisdom file is saved only as a regular file: a FIFO there, or a link to one (standing for
+// a device), is neither read nor replaced; a link to a regular file is written through, the
+// link and the file's permissions kept.
+TEST_F(FftWisdomTest, MeasuredPlansAreSavedOnlyIntoARegularFile) {
+    const std::size_t n = std::size_t{1} << 17;
+    const std::vector<float> x = signalOf(n);
+    const std::vector<double> want = referenceOf(x);
+    const std::string path = (folder_ / "fftw-wisdom").string();
+    const auto freshSession = [] {
+        sig::releaseFftPlans(0);
+        const std::lock_guard<std::mutex> lock(sig::detail::plannerMutex());
+        fftwf_forget_wisdom();
+    };
+    for (const auto kind : {os::testing::WriteTargetKind::Fifo, os::testing::WriteTargetKind::LinkToFifo}) {
+        SCOPED_TRACE(kind == os::testing::WriteTargetKind::Fifo ? "a FIFO" : "a link to a FIFO");
+        ASSERT_TRUE(os::testing::makeWriteTarget(kind, path));
+        EXPECT_FALSE(sig::useFftWisdomFile(path));
+        freshSession();
+        expectClose(transformed(x, 1), want);
+        EXPECT_TRUE(measuredInTheBackground(x, want));
+        EXPECT_TRUE(os::testing::writeTargetKept(kind, path));
+        os::testing::removeWriteTarget(path);
+    }
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(path, ""));
+    EXPECT_FALSE(sig::useFftWisdomFile(path)); // empty: no wisdom yet
+    freshSession();
+    expectClose(transformed(x, 1), want);
+    EXPECT_TRUE(measuredInTheBackground(x, want));
+    EXPECT_TRUE(os::testing::linkAndModeKept(path));
+    EXPECT_GT(std::filesystem::file_size(os::testing::besideTarget(path)), 0u);
+    sig::useFftWisdomFile("");
+}
+
 // The planner program measures a plan in a process of its own; its wisdom, taken into a
 // fresh plan cache as a later session's would be, gives the measured plan at once.
 TEST_F(FftWisdomTest, ThePlannerProgramsWisdomGivesTheMeasuredPlanAtOnce) {
@@ -389,6 +423,26 @@ TEST(FftPlannerProgram, RefusesBadArguments) {
         ASSERT_EQ(os::runProgram(args, status), 0);
         EXPECT_EQ(status, 2) << args.size();
     }
+}
+
+// The planner program writes its wisdom only into a regular file: what is no regular file at
+// its output (a FIFO, a link to one: standing for devices) is refused (status 5) and stays.
+TEST(FftPlannerProgram, WritesItsWisdomOnlyIntoARegularFile) {
+    os::testing::ScratchFolder folder("qv-fft-plan-output");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string output = folder / "wisdom";
+    for (const auto kind : {os::testing::WriteTargetKind::Fifo, os::testing::WriteTargetKind::LinkToFifo}) {
+        ASSERT_TRUE(os::testing::makeWriteTarget(kind, output));
+        int status = -1;
+        ASSERT_EQ(os::runProgram({QV_FFT_PLAN_HELPER, "64", "1", output}, status), 0);
+        EXPECT_EQ(status, 5);
+        EXPECT_TRUE(os::testing::writeTargetKept(kind, output));
+        os::testing::removeWriteTarget(output);
+    }
+    int status = -1;
+    ASSERT_EQ(os::runProgram({QV_FFT_PLAN_HELPER, "64", "1", output}, status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(std::filesystem::file_size(output), 0u);
 }
 
 } // namespace

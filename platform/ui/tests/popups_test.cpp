@@ -106,4 +106,71 @@ TEST_F(Popups, APopupAskedOnAWorkerRunsOnTheUserInterfaceThread) {
     EXPECT_TRUE(popups().done());
 }
 
+TEST(PopupTitles, ABoxCarriesItsTitleInItsBodyOnlyWhereTheTitleSaysTheQuestionOrTheMessage) {
+    struct Case {
+        const char* title;
+        const char* text;
+        bool carried;
+    };
+    // Titles and texts of the program's own boxes.
+    const Case cases[] = {
+        {"Batch Finished", "12 files processed.", false},
+        {"Operator Error", "No Spectrum Chosen", false},
+        {"Error saving file.", "No file is currently opened.", false},
+        {"ERROR!", "Sorry! Trevalon preference file not found.", false},
+        {"Error Opening Bruker Data File", "The folder holds no fid file.", false},
+        {"Are you sure you want to stop batch processing?", "Check yes or no.", true},
+        {"Do you want to recalibrate the current file?", "Recalibrate current file?", false},
+        {"Too Many Files Open.", "Aborting", true},
+        {"Can't find old experiment!", "Would you like to browse for an existing file?", true},
+        {"Error : Trap Plates must be non zero", "Calibration not done.", true},
+        {"Possible Request to Change Trevalon File Polarity", "Change the polarity?", true},
+        {"Warning", "Warning: the file is empty", false}, // the text holds the title
+        {"Create Temp Folder Failed", "", true},          // the title is all the box says
+        {"", "Create Temp Folder Failed.", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::titleCarriesMessage(c.title, c.text), c.carried) << c.title << " / " << c.text;
+}
+
+// Each box belongs to the window of the panel whose callback asks for it, else to that of the
+// active panel, else to the main window; a child panel's box to its top-level window.
+class PopupOwners : public ui::testing::UiTest {
+protected:
+    static int ask(int /*panel*/, int /*event*/, void* /*data*/, int /*d1*/, int /*d2*/) {
+        ui::messagePopup("Batch Finished", "Done");
+        return 0;
+    }
+    int shownPanel(int parent) {
+        const int p = ui::newPanel(parent, "P", 10, 10, 100, 100);
+        ui::displayPanel(p);
+        return p;
+    }
+};
+
+TEST_F(PopupOwners, ABoxBelongsToTheWindowWhoseCommandAsksForIt) {
+    const int main = shownPanel(0);
+    const int tool = shownPanel(0);
+    const int child = shownPanel(main);
+    const int hidden = ui::newPanel(0, "H", 10, 10, 100, 100);
+    ui::setMainPanel(main);
+    for (int p : {main, tool, child, hidden})
+        ui::installPanelCallback(p, &PopupOwners::ask, nullptr);
+    for (int i = 0; i < 5; ++i)
+        popups().expectMessage("Batch Finished", "Done");
+
+    ui::setActivePanel(main);
+    ui::callPanelCallback(tool, ui::EVENT_COMMIT);  // the asking panel's window
+    ui::callPanelCallback(child, ui::EVENT_COMMIT); // the child's top-level window
+    ui::setActivePanel(tool);
+    ui::callPanelCallback(hidden, ui::EVENT_COMMIT); // a hidden panel: the active one's
+    ui::messagePopup("Batch Finished", "Done");      // no callback: the active panel's
+    ui::hidePanel(tool);
+    ui::messagePopup("Batch Finished", "Done"); // none shown but the main window
+    ASSERT_TRUE(popups().done());
+    const std::vector<int> owners = {tool, main, tool, tool, main};
+    for (std::size_t i = 0; i < owners.size(); ++i)
+        EXPECT_EQ(popups().shown().at(i).owner, owners[i]) << "box " << i;
+}
+
 } // namespace

@@ -2,6 +2,9 @@
 // chromatograms of the right-click menu, the Zov reader's dialog and the mirrored windows.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,36 @@ TEST_F(PeakListCommands, ScanWhosePeakListIsGoneOpensNothing) {
     EXPECT_EQ(slot(1).inUse, 0);
     // With the parent window closed, the scan window's SIC leaves the slot alone.
     EXPECT_EQ(Calculate_TIC(5), 0);
+}
+
+// A peak list or a scan that is there but is no file to read (a FIFO standing for a device) is
+// named with the true cause and opens no window; a run with such a scan opens, and one message
+// names the scan.
+TEST_F(PeakListCommands, APeakListOrScanThatIsNoFileToReadIsNamedWithItsCause) {
+    const std::string fifo = folder / "pipe.pks";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    popups().expectFileSelect("Open ORVEX Peak List Files", ui::VAL_EXISTING_FILE_SELECTED, fifo);
+    popups().expectMessage(kPeakListMissingTitle, "Could not read the file " + fifo + ": Not a regular file");
+    openPeakListCommand(nullptr);
+    EXPECT_EQ(slot(0).inUse, 0);
+
+    std::vector<std::string> files = run();
+    const std::string scan = folder / "scan01_Z.pks";
+    std::filesystem::remove(scan);
+    ASSERT_EQ(mkfifo(scan.c_str(), 0600), 0);
+    popups().expectMultiFileSelect("Open ORVEX LCMS Data Files", ui::VAL_EXISTING_FILE_SELECTED, files);
+    popups().expectMessage(kPeakListMissingTitle, "Could not read the file " + scan + ": Not a regular file");
+    openLcmsFilesCommand(nullptr);
+    ASSERT_EQ(gCurrentSlot, 0);
+    SpectrumSlot& c = slot(0);
+    EXPECT_EQ(c.spectrum.pointCount, 20);
+    EXPECT_EQ(c.spectrum.samples[1], 0.0F);
+
+    ui::setGraphCursor(c.panel, PLOTPANEL_GRAPH, kCrossCursor, 3.0, 0.0);
+    popups().expectMessage(kPeakListMissingTitle, "Could not read the file " + scan + ": Not a regular file");
+    FloatMenuCallback(0, FLOAT_MENU_OPEN_SPECTRUM, nullptr, c.panel);
+    EXPECT_EQ(gCurrentSlot, 0);
+    EXPECT_EQ(slot(1).inUse, 0);
 }
 
 TEST_F(PeakListCommands, OpenSpectrumWithEverySlotInUseLeavesNoCurrentWindow) {

@@ -263,11 +263,15 @@ TEST_F(PhaseParameterPanel, LoadWithoutAUsableFile) {
         int status;
         std::string path;
         bool bandwidthSet;
+        std::string message; // told in a "File Error" box; none when empty
     };
+    // A file that cannot be opened (gone since it was picked, or not to be read) is told.
+    const std::string missing = noKeys.path() + ".missing";
     const Case cases[] = {
-        {"cancelled", ui::VAL_NO_FILE_SELECTED, "", false},
-        {"missing file", ui::VAL_EXISTING_FILE_SELECTED, noKeys.path() + ".missing", false},
-        {"no keys", ui::VAL_EXISTING_FILE_SELECTED, noKeys.path(), true},
+        {"cancelled", ui::VAL_NO_FILE_SELECTED, "", false, ""},
+        {"missing file", ui::VAL_EXISTING_FILE_SELECTED, missing, false,
+         "Could not read the file " + missing + ": No such file or directory"},
+        {"no keys", ui::VAL_EXISTING_FILE_SELECTED, noKeys.path(), true, ""},
     };
     for (const Case& c : cases) {
         fillPhaseManual();
@@ -275,6 +279,8 @@ TEST_F(PhaseParameterPanel, LoadWithoutAUsableFile) {
         if (c.bandwidthSet)
             expected[5] = 1000.0;
         popups().expectFileSelect(kLoadTitle, c.status, c.path);
+        if (!c.message.empty())
+            popups().expectMessage("File Error", c.message);
         manual(PHASEMAN_LOAD);
         EXPECT_EQ(phaseManualState(), expected) << c.name;
     }
