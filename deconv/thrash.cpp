@@ -29,9 +29,6 @@ constexpr double kStepBack = 3.0;
 // monoisotopic one: about 1.0029 for the first step, 1.0026 from the third on. The fit's own
 // step of 1.00235 would put the monoisotopic mass 0.0002 Da high for every step.
 constexpr double kMonoisotopicStep = 1.0026;
-// A placing one isotope step off replaces the fitted one when its least-squares residual is below
-// this share of the fitted one's (see isotopeShift).
-constexpr double kIsotopeShiftShare = 1.0;
 // The least m/z step between two candidates of one fit.
 constexpr double kLeastCandidateStep = 0.002;
 // The charges up to this one are screened and fitted over the fine candidates in the charge scan
@@ -395,7 +392,8 @@ ChargeFit fitAtChargeBeyond(Run& run, double m0, int charge, double lead) {
 // peaks is about as large as the difference of neighbouring isotopes, a placing one isotope off
 // can score best; the pattern's flanks, below the cut-off, tell the placings apart. The three
 // placings are compared over the same peak positions (one step below the lowest to one above
-// the highest), each at its least-squares scale.
+// the highest), each at its least-squares scale (cluster_fit::bestIsotopePlacing); a placing one
+// step off replaces the fitted one only with a smaller residual.
 int isotopeShift(Run& run, double mono, int charge) {
     IsotopeDistribution d{};
     distrib_calculation(mono, charge, d, 1, run.table, run.iso, run.trap);
@@ -411,32 +409,7 @@ int isotopeShift(Run& run, double mono, int charge) {
         const double v = run.largest(run.residual(), p - 1, p + 1) - run.noise.level;
         o[static_cast<std::size_t>(j + 1)] = std::max(v, 0.0);
     }
-    auto residualOf = [&](int shift) {
-        double ot = 0.0;
-        double tt = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double ti = t[static_cast<std::size_t>(i)];
-            ot += o[static_cast<std::size_t>(i + shift + 1)] * ti;
-            tt += ti * ti;
-        }
-        const double a = tt > 0.0 ? std::max(ot / tt, 0.0) : 0.0;
-        double r = 0.0;
-        for (int j = -1; j <= n; ++j) {
-            const int i = j - shift;
-            const double ti = i >= 0 && i < n ? t[static_cast<std::size_t>(i)] : 0.0;
-            const double e = o[static_cast<std::size_t>(j + 1)] - a * ti;
-            r += e * e;
-        }
-        return r;
-    };
-    const double here = residualOf(0);
-    const double lower = residualOf(-1);
-    const double higher = residualOf(1);
-    if (lower < kIsotopeShiftShare * here && lower <= higher)
-        return -1;
-    if (higher < kIsotopeShiftShare * here)
-        return 1;
-    return 0;
+    return cluster_fit::bestIsotopePlacing(t, o);
 }
 
 // Whether the point the fits started from (the window's tallest, at m0) is a peak of the pattern
