@@ -115,6 +115,14 @@ std::vector<double> patternOf(const IsotopeDistribution& distribution) {
 
 } // namespace
 
+double cluster_fit::fivePointTop(const sig::FloatArray& data, long long centre) {
+    const Samples s(data);
+    double top = s.at(centre - 2);
+    for (long long p = centre - 1; p <= centre + 2; ++p)
+        top = std::max(top, s.at(p));
+    return top;
+}
+
 void match(double baseline, double noise, double threshold, int charge, double startMz, double endMz, int n,
            int mode, const IsotopeDistribution& distribution, const SpectrumRecord& record, double* out,
            const IsotopeModelOptions& options, double trapVoltage) {
@@ -322,7 +330,9 @@ FittedPattern fitClusterPattern(double monoMz, int charge, double baseline, int 
     FittedPattern fit;
     if (charge < 1)
         return fit;
-    const Samples s(source == 1 && !record.thrashResidual.empty() ? record.thrashResidual : record.samples);
+    const sig::FloatArray& data =
+        source == 1 && !record.thrashResidual.empty() ? record.thrashResidual : record.samples;
+    const Samples s(data);
     const double z = charge;
     auto point = [&](double mz) { return One_mass_topt(mz, record); };
 
@@ -359,12 +369,7 @@ FittedPattern fitClusterPattern(double monoMz, int charge, double baseline, int 
         std::array<int, kScaleSteps> used{};
         for (int i = 0; i < fit.size; ++i) {
             const double x = monoMz + i * kSpanIsotopeStep / z;
-            const long long centre = nearest(point(x));
-            // The first largest of the five points around the peak.
-            double top = s.at(centre - 2);
-            for (long long p = centre - 1; p <= centre + 2; ++p)
-                top = std::max(top, s.at(p));
-            const double o = top - baseline;
+            const double o = cluster_fit::fivePointTop(data, nearest(point(x))) - baseline;
             const double t = theory[static_cast<std::size_t>(i)];
             if (t > cut * maxTheo) {
                 for (int k = 0; k < kScaleSteps; ++k) {

@@ -71,6 +71,10 @@ inline double nextCandidate(double c, double step, double end) {
 // placing wins only with a residual below that of the pattern as placed (the lower one first).
 int bestIsotopePlacing(const std::vector<double>& pattern, const std::vector<double>& observed);
 
+// The largest of the five samples of data around point centre, points outside
+// the data reading 0: the height of an isotope peak as the fit's scale estimate reads it.
+double fivePointTop(const sig::FloatArray& data, long long centre);
+
 // pattern := the terms of distribution before its end mark.
 inline void patternOf(const IsotopeDistribution& distribution, std::vector<double>& pattern) {
     pattern.clear();

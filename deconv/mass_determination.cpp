@@ -29,6 +29,19 @@ double largestNear(const SpectrumRecord& record, double mz, double reach) {
     return *std::max_element(record.samples.data() + first, record.samples.data() + last + 1);
 }
 
+// The width in points, within first..last, of the peak whose top is point top, where it stands
+// above half its height over level.
+long long halfHeightWidth(const float* y, long long first, long long last, long long top, double level) {
+    const double half = level + 0.5 * (static_cast<double>(y[top]) - level);
+    long long left = top;
+    long long right = top;
+    while (left > first && y[left - 1] > half)
+        --left;
+    while (right < last && y[right + 1] > half)
+        ++right;
+    return right - left + 1;
+}
+
 } // namespace
 
 double clusterNoiseWidth(const float* samples, int count) {
@@ -111,14 +124,7 @@ bool peaksBetweenFittedPeaks(const FittedPattern& fit, int charge, double peakSt
     for (long long p = first; p <= last; ++p)
         if (y[p] > y[top])
             top = p;
-    const double half = noise.level + 0.5 * (static_cast<double>(y[top]) - noise.level);
-    long long left = top;
-    long long right = top;
-    while (left > first && y[left - 1] > half)
-        --left;
-    while (right < last && y[right + 1] > half)
-        ++right;
-    const long long width = right - left + 1;
+    const long long width = halfHeightWidth(y, first, last, top, noise.level);
 
     // The peaks of the cluster as the peak picker finds them, down to a third of its tallest
     // point (not below the floor).
@@ -167,62 +173,37 @@ int isotopePlacing(double monoMz, int z, const SpectrumRecord& record, const Ave
     return cluster_fit::bestIsotopePlacing(t, o);
 }
 
-bool fittedPeaksWithoutPeaks(const FittedPattern& fit, int charge, double peakStep,
-                             const SpectrumRecord& record, const RangeNoise& noise) {
-    if (charge < 1)
-        return false;
-    const double quarter = 0.25 * peakStep / charge;
-    int expected = 0;
-    int empty = 0;
-    for (const auto& [mz, height] : fit.peaks) {
-        if (!noise.reaches(height, kMassMinSignalToNoise))
-            continue;
-        ++expected;
-        if (!noise.reaches(largestNear(record, mz, quarter), kIsotopeMinSignalToNoise))
-            ++empty;
-    }
-    return empty >= 2 && 3 * empty >= expected;
+namespace {
+
+// The charges an answer z may have been taken for: z - 1 and z + 1, and the charges nearest
+// gridCharge / k for k = 1, 2, ... (the grid charge's neighbour above z, and the charges it is a
+// multiple of), each once, between 1 and maxCharge, z left out.
+std::vector<int> neighbouringCharges(int z, double gridCharge, int maxCharge) {
+    std::vector<int> charges;
+    auto add = [&](long c) {
+        if (c >= 1 && c <= maxCharge && c != z &&
+            std::find(charges.begin(), charges.end(), c) == charges.end())
+            charges.push_back(static_cast<int>(c));
+    };
+    add(z - 1L);
+    add(z + 1L);
+    if (std::isfinite(gridCharge))
+        for (int k = 1; gridCharge / k >= 0.5; ++k)
+            add(std::lround(gridCharge / k));
+    return charges;
 }
 
-MassDeterminationResult determineMass(double lowMz, double highMz, const SpectrumRecord& input,
-                                      const AveragineTable& table, const IsotopeModelOptions& options,
-                                      double trapVoltage) {
-    MassDeterminationResult r;
-    SpectrumRecord record = input;
-    record.thrashRunning = 0;
+// Steps 6 to 13 of a determination at charge z, on the result's noise: the search range of the
+// monoisotopic m/z, the fit, the most abundant peak at the best point whose most abundant peak
+// stands above the noise (at its apex, placed by isotopePlacing), the fitted pattern, the masses
+// and the reliability. EmptyRange when the search range holds no point, NoCluster when no
+// position of the fit stands above the noise (the values then belong to the first position).
+MassStatus fitAtCharge(MassDeterminationResult& r, int z, double lowMz, double highMz,
+                       const SpectrumRecord& record, const AveragineTable& table,
+                       const IsotopeModelOptions& options, double trapVoltage) {
     auto point = [&](double mz) { return One_mass_topt(mz, record); };
-    const int maxCharge = std::max(options.maxCharge, 1);
-
-    // Noise width of the samples between the cursors.
     const long long held = static_cast<long long>(record.samples.size());
-    const long long pLow = std::min<long long>(deconv_points::nearest(point(lowMz)), held - 1);
-    const long long pHigh = std::max<long long>(deconv_points::nearest(point(highMz)), 0);
-    if (pHigh <= pLow) {
-        const float* range = record.samples.data() + pHigh;
-        const int count = static_cast<int>(pLow - pHigh + 1);
-        r.noise = clusterNoiseWidth(range, count);
-        r.rangeNoise = rangeNoise(range, count);
-        r.signalToNoise = rangeSignalToNoise(range, count, r.rangeNoise);
-    } else {
-        r.noise = clusterNoiseWidth(nullptr, 0);
-    }
-    r.maxCharge = maxCharge;
-
-    // Charge from the range with its limits rounded to whole m/z.
-    std::vector<double> ft(static_cast<std::size_t>(kChargeGridSteps * maxCharge));
-    std::vector<double> ac(ft.size());
-    std::vector<double> combined(ft.size());
-    r.charge = combo_cd(std::nearbyint(lowMz), std::nearbyint(highMz), ft.data(), ac.data(), combined.data(),
-                        record, maxCharge);
-    if (r.charge <= 0) {
-        r.status = MassStatus::NoCharge;
-        return r;
-    }
-    // The charge estimate's best grid charge, before its truncation to a whole charge.
-    const std::size_t bestStep =
-        static_cast<std::size_t>(std::max_element(combined.begin(), combined.end()) - combined.begin());
-    r.gridCharge = static_cast<double>(bestStep + 1) / kChargeGridSteps;
-    const int z = r.charge;
+    r.charge = z;
 
     // Search range of the monoisotopic m/z.
     IsotopeDistribution d{};
@@ -231,14 +212,13 @@ MassDeterminationResult determineMass(double lowMz, double highMz, const Spectru
     r.endMz = highMz - kHigh / z;
     r.startMz = lowMz - kLow / z;
     const double nPoints = std::trunc(point(lowMz)) + 1.0 - std::trunc(point(highMz));
-    if (!(nPoints >= 1.0) || nPoints > static_cast<double>(held) + 1.0) {
-        r.status = MassStatus::EmptyRange;
-        return r;
-    }
+    if (!(nPoints >= 1.0) || nPoints > static_cast<double>(held) + 1.0)
+        return MassStatus::EmptyRange;
     const int n = static_cast<int>(nPoints);
     std::vector<double> fom(2 * static_cast<std::size_t>(n), 0.0);
 
     distrib_calculation(r.startMz, z, d, 2, table, options, trapVoltage);
+    r.distribution.clear();
     for (double v : d) {
         if (std::fabs(v - kDistributionEnd) < 1e-5)
             break;
@@ -299,13 +279,164 @@ MassDeterminationResult determineMass(double lowMz, double highMz, const Spectru
     r.monoMass = z * r.monoMz - z * kClusterProtonMass;
     r.mostAbundantMass = r.monoMass + r.mostAbundant * kMassIsotopeStep;
     r.reliability = 100.0 * convert_FOM_to_RL(r.bestFom, z);
-    if (!(r.signalToNoise >= kMassMinSignalToNoise) || !fitOnCluster) {
+    return fitOnCluster ? MassStatus::Done : MassStatus::NoCluster;
+}
+
+// The height over the noise level of an isotope peak at fractional data point p as the fit's
+// scale estimate reads it (cluster_fit::fivePointTop), not below 0.
+double heightAt(const SpectrumRecord& record, double p, double level) {
+    return std::max(cluster_fit::fivePointTop(record.samples, deconv_points::nearest(p)) - level, 0.0);
+}
+
+// The isotope peaks a charge gives a cluster whose monoisotopic peak is at monoMz: their
+// fractional data points and theoretical abundances, from one step below the first peak to one
+// above the last (abundance 0 at those two).
+struct IsotopePositions {
+    std::vector<double> point;
+    std::vector<double> abundance;
+};
+
+IsotopePositions isotopePositions(double monoMz, int z, const SpectrumRecord& record,
+                                  const AveragineTable& table, const IsotopeModelOptions& options,
+                                  double trapVoltage) {
+    std::vector<double> t;
+    if (options.moleculeType == 0) {
+        IsotopeDistribution d{};
+        distrib_calculation(monoMz, z, d, 1, table, options, trapVoltage);
+        cluster_fit::patternOf(d, t);
+    } else {
+        t = binomialDistribution(monoMz, z, options, trapVoltage);
+    }
+    IsotopePositions p;
+    const int n = static_cast<int>(t.size());
+    for (int i = -1; i <= n; ++i) {
+        p.point.push_back(One_mass_topt(monoMz + i * kMassIsotopeStep / z, record));
+        p.abundance.push_back(i >= 0 && i < n ? t[static_cast<std::size_t>(i)] : 0.0);
+    }
+    return p;
+}
+
+// What the isotope peaks of one charge leave unexplained of a cluster that another charge also
+// fits: over its own positions, the squared residual of the observed heights (heightAt) at their
+// least-squares scale; over the other charge's positions farther than samePoints from all of
+// its own, the squared observed heights, peaks it does not explain. Two charges compared so
+// answer for the same observed peaks.
+double unexplainedHeights(const IsotopePositions& own, const IsotopePositions& other,
+                          const SpectrumRecord& record, const RangeNoise& noise, double samePoints) {
+    std::vector<double> o(own.point.size());
+    double ot = 0.0;
+    double tt = 0.0;
+    for (std::size_t i = 0; i < own.point.size(); ++i) {
+        o[i] = heightAt(record, own.point[i], noise.level);
+        ot += o[i] * own.abundance[i];
+        tt += own.abundance[i] * own.abundance[i];
+    }
+    const double a = tt > 0.0 ? std::max(ot / tt, 0.0) : 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < own.point.size(); ++i) {
+        const double e = o[i] - a * own.abundance[i];
+        sum += e * e;
+    }
+    for (double p : other.point) {
+        const bool same = std::any_of(own.point.begin(), own.point.end(),
+                                      [&](double q) { return std::fabs(q - p) <= samePoints; });
+        if (!same) {
+            const double h = heightAt(record, p, noise.level);
+            sum += h * h;
+        }
+    }
+    return sum;
+}
+
+// The neighbouring charge (neighbouringCharges) whose own fit explains the cluster's peaks
+// clearly better than the answer's: its fit stands on the cluster and leaves no peak between its
+// isotope peaks (the mark of a charge still too low), and the heights it leaves unexplained are
+// below kMassBetterChargeShare of those the answer leaves, the smallest share of all. 0 when
+// no charge does.
+void findBetterCharge(MassDeterminationResult& r, double lowMz, double highMz, const SpectrumRecord& record,
+                      const AveragineTable& table, const IsotopeModelOptions& options, double trapVoltage) {
+    const long long held = static_cast<long long>(record.samples.size());
+    if (held < 1)
+        return;
+    const long long top = std::clamp<long long>(deconv_points::nearest(r.mostAbundantPoint), 0, held - 1);
+    const double samePoints = std::max(
+        kMassSamePositionPoints,
+        static_cast<double>(halfHeightWidth(record.samples.data(), 0, held - 1, top, r.rangeNoise.level)));
+    const IsotopePositions answer = isotopePositions(r.monoMz, r.charge, record, table, options, trapVoltage);
+    double share = kMassBetterChargeShare;
+    for (int c : neighbouringCharges(r.charge, r.gridCharge, r.maxCharge)) {
+        MassDeterminationResult other = r;
+        if (fitAtCharge(other, c, lowMz, highMz, record, table, options, trapVoltage) != MassStatus::Done ||
+            peaksBetweenFittedPeaks(other.fit, c, kFitIsotopeStep, record, r.rangeNoise))
+            continue;
+        const IsotopePositions alternative =
+            isotopePositions(other.monoMz, c, record, table, options, trapVoltage);
+        const double own = unexplainedHeights(answer, alternative, record, r.rangeNoise, samePoints);
+        const double left = unexplainedHeights(alternative, answer, record, r.rangeNoise, samePoints);
+        if (left < share * own) {
+            share = left / own;
+            r.betterCharge = c;
+            r.betterMonoMz = other.monoMz;
+            r.betterMonoMass = other.monoMass;
+            r.betterShare = share;
+        }
+    }
+}
+
+} // namespace
+
+MassDeterminationResult determineMass(double lowMz, double highMz, const SpectrumRecord& input,
+                                      const AveragineTable& table, const IsotopeModelOptions& options,
+                                      double trapVoltage) {
+    MassDeterminationResult r;
+    SpectrumRecord record = input;
+    record.thrashRunning = 0;
+    auto point = [&](double mz) { return One_mass_topt(mz, record); };
+    const int maxCharge = std::max(options.maxCharge, 1);
+
+    // Noise width of the samples between the cursors.
+    const long long held = static_cast<long long>(record.samples.size());
+    const long long pLow = std::min<long long>(deconv_points::nearest(point(lowMz)), held - 1);
+    const long long pHigh = std::max<long long>(deconv_points::nearest(point(highMz)), 0);
+    if (pHigh <= pLow) {
+        const float* range = record.samples.data() + pHigh;
+        const int count = static_cast<int>(pLow - pHigh + 1);
+        r.noise = clusterNoiseWidth(range, count);
+        r.rangeNoise = rangeNoise(range, count);
+        r.signalToNoise = rangeSignalToNoise(range, count, r.rangeNoise);
+    } else {
+        r.noise = clusterNoiseWidth(nullptr, 0);
+    }
+    r.maxCharge = maxCharge;
+
+    // Charge from the range with its limits rounded to whole m/z.
+    std::vector<double> ft(static_cast<std::size_t>(kChargeGridSteps * maxCharge));
+    std::vector<double> ac(ft.size());
+    std::vector<double> combined(ft.size());
+    r.charge = combo_cd(std::nearbyint(lowMz), std::nearbyint(highMz), ft.data(), ac.data(), combined.data(),
+                        record, maxCharge);
+    if (r.charge <= 0) {
+        r.status = MassStatus::NoCharge;
+        return r;
+    }
+    // The charge estimate's best grid charge, before its truncation to a whole charge.
+    const std::size_t bestStep =
+        static_cast<std::size_t>(std::max_element(combined.begin(), combined.end()) - combined.begin());
+    r.gridCharge = static_cast<double>(bestStep + 1) / kChargeGridSteps;
+
+    const MassStatus fitted = fitAtCharge(r, r.charge, lowMz, highMz, record, table, options, trapVoltage);
+    if (fitted == MassStatus::EmptyRange) {
+        r.status = MassStatus::EmptyRange;
+        return r;
+    }
+    if (!(r.signalToNoise >= kMassMinSignalToNoise) || fitted != MassStatus::Done) {
         r.status = MassStatus::NoCluster;
         return r;
     }
+    const int z = r.charge;
     r.chargeAtMaximum = r.gridCharge >= maxCharge - 0.5;
     r.peaksBetween = peaksBetweenFittedPeaks(r.fit, z, kFitIsotopeStep, record, r.rangeNoise);
-    r.fittedWithoutPeaks = fittedPeaksWithoutPeaks(r.fit, z, kFitIsotopeStep, record, r.rangeNoise);
     r.unreliable = !(r.reliability >= 100.0 * kMassMinReliability);
+    findBetterCharge(r, lowMz, highMz, record, table, options, trapVoltage);
     return r;
 }

@@ -40,6 +40,16 @@ inline constexpr double kMassBetweenSignalToNoise = 2.0 * kMassMinSignalToNoise 
 // The most isotope steps the most abundant peak moves from the fit's best point (isotopePlacing).
 inline constexpr int kMassPlacingSteps = 8;
 
+// Another charge explains a cluster clearly better than the answer's when the heights its fit
+// leaves unexplained are below this share of those the answer's leaves. On the tuning set of the
+// cluster generator (deconv/tests/cluster_windows.h: 400 clusters, charges 1 to 40, S/N 3 to
+// 300) no other charge left less than 1.47 times a right answer's, while the true charge left
+// less than this share of a wrong answer's for 87 of 88 wrong answers at Maximum Charge 40.
+inline constexpr double kMassBetterChargeShare = 0.8;
+// Isotope positions of two charges nearer than this many data points, or than the width of the
+// cluster's peaks, read the same peak: the five-point readings of the fit touch.
+inline constexpr double kMassSamePositionPoints = 4.0;
+
 struct MassDeterminationResult {
     MassStatus status = MassStatus::Done;
     double noise = 0.0;
@@ -64,16 +74,23 @@ struct MassDeterminationResult {
     FittedPattern fit;              // the pattern scaled to the cluster, peaks 1.00235/z apart
 
     // Cautions of an answer (status Done).
-    bool chargeAtMaximum = false;    // the charge estimate's best lies within half a charge of
-                                     // Maximum Charge, the top of its grid
-    bool peaksBetween = false;       // peaks stand above the noise between the fitted isotope peaks
-    bool fittedWithoutPeaks = false; // fitted isotope peaks stand where the spectrum has none
-    bool unreliable = false;         // the reliability is below kMassMinReliability
+    bool chargeAtMaximum = false; // the charge estimate's best lies within half a charge of
+                                  // Maximum Charge, the top of its grid
+    bool peaksBetween = false;    // peaks stand above the noise between the fitted isotope peaks
+    bool unreliable = false;      // the reliability is below kMassMinReliability
+    // Another charge whose fit explains the cluster clearly better (0 when none does), with the
+    // monoisotopic m/z and mass of that fit and the share of the answer's unexplained heights
+    // that it leaves.
+    int betterCharge = 0;
+    double betterMonoMz = 0.0;
+    double betterMonoMass = 0.0;
+    double betterShare = 0.0;
     // Whether the cluster's charge may lie above Maximum Charge (the estimate cannot see it).
     bool chargeMayExceedMaximum() const { return chargeAtMaximum || peaksBetween; }
-    // Whether the charge may be too high (a multiple of the cluster's, whose isotope peaks fill
-    // only some of the fitted positions).
-    bool chargeMayBeTooHigh() const { return fittedWithoutPeaks; }
+    // Whether another charge fits the cluster better: a neighbour of the answer's (the estimate
+    // truncates its grid charge), or a charge it is a multiple of (the estimate leaves charge 1
+    // out, and a multiple's isotope peaks fall on the cluster's every other one or more).
+    bool otherChargeFitsBetter() const { return betterCharge > 0; }
 };
 
 // The apex of the peak at or beside data point q as the peak picker takes it: the first largest
@@ -91,13 +108,6 @@ double peakApexPoint(const sig::FloatArray& samples, long long q, long long reac
 int isotopePlacing(double monoMz, int z, const SpectrumRecord& record, const AveragineTable& table,
                    const IsotopeModelOptions& options, double trapVoltage, const RangeNoise& noise);
 
-// Whether fitted isotope peaks stand where the spectrum has none: of the fitted peaks that stand
-// above the noise (kMassMinSignalToNoise), two or more, and a third or more, have no sample
-// within a quarter step that reaches kIsotopeMinSignalToNoise. A charge twice the cluster's or
-// more fits every other position, or more of them, to the noise between its isotope peaks.
-bool fittedPeaksWithoutPeaks(const FittedPattern& fit, int charge, double peakStep,
-                             const SpectrumRecord& record, const RangeNoise& noise);
-
 // Whether peaks stand between the fitted isotope peaks: over the fitted peaks that reach the
 // kMassBetweenSignalToNoise level and half an isotope step beyond, the peaks the peak picker
 // finds down to a third of the tallest point (that level at least), less the one nearest each
@@ -110,7 +120,10 @@ bool peaksBetweenFittedPeaks(const FittedPattern& fit, int charge, double peakSt
 // caller's averagine table and options; trapVoltage the polarity of the current window's
 // record. The record's samples are read; its thrashRunning is taken as 0. A determination
 // that runs to its end has every value filled; its status is then NoCluster or Done, and an
-// answer (Done) carries its cautions.
+// answer (Done) carries its cautions. Beside the estimated charge z, the charges it may have been
+// taken for are fitted the same way: z - 1 and z + 1, and the charges nearest the estimate's grid
+// charge divided by 1, 2, 3, ... (its truncation, and the charges it is a multiple of), from 1
+// to Maximum Charge; the one that explains the cluster clearly better, if any, is named.
 MassDeterminationResult determineMass(double lowMz, double highMz, const SpectrumRecord& record,
                                       const AveragineTable& table, const IsotopeModelOptions& options,
                                       double trapVoltage);

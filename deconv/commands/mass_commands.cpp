@@ -189,8 +189,9 @@ std::string massCautionText(const MassDeterminationResult& r) {
     if (r.chargeMayExceedMaximum())
         line("Caution: the charge may exceed Maximum Charge (" + std::to_string(r.maxCharge) +
              ").\nRaise Maximum Charge in Analyze > Spectrum Properties... and determine the mass again.");
-    if (r.chargeMayBeTooHigh())
-        line("Caution: the charge may be too high: fitted isotope peaks fall where the spectrum has none.");
+    if (r.otherChargeFitsBetter())
+        line("Caution: the cluster fits charge " + std::to_string(r.betterCharge) +
+             " better (monoisotopic mass " + formatReal(r.betterMonoMass) + ").");
     if (r.unreliable)
         line("Caution: the fit is not reliable (RL below " +
              std::to_string(static_cast<int>(std::lround(100.0 * kMassMinReliability))) + "%).");

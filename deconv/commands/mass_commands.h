@@ -19,8 +19,8 @@ std::string reliabilityText(double reliability);
 
 // The cautions of an answer, on lines of their own, empty when there is none: the charge may
 // exceed Maximum Charge (the estimate's best at its top, or peaks between the fitted isotope
-// peaks), with where to raise it; the charge may be too high (fitted isotope peaks where the
-// spectrum has none); the fit is not reliable (RL below kMassMinReliability).
+// peaks), with where to raise it; another charge fits the cluster better, with the monoisotopic
+// mass at that charge; the fit is not reliable (RL below kMassMinReliability).
 std::string massCautionText(const MassDeterminationResult& r);
 
 // Fills table from the averagine table file. Returns 0, or -1 after "Can't find file" (a

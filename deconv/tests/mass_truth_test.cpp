@@ -5,6 +5,7 @@
 // disabled tests, run with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -96,14 +97,26 @@ TEST(MassTruth, ClustersAboveMaximumChargeAreAnsweredWithTheChargeCaution) {
     }
 }
 
-// A 1+ cluster of 1.5 kDa: the charge estimate leaves charge 1 out of both its scores and lands on
-// a multiple; the fitted isotope peaks between the cluster's fall on the noise, and the answer
-// carries the caution that the charge may be too high.
-TEST(MassTruth, AChargeAMultipleOfTheClustersIsAnsweredWithTheCaution) {
-    const MassDeterminationResult r = determine(clusterWindow({1500.0, 1, 100.0, 57}), 40);
-    ASSERT_EQ(r.status, MassStatus::Done);
-    EXPECT_GT(r.charge, 1);
-    EXPECT_TRUE(r.chargeMayBeTooHigh());
+// Answers at a wrong charge keep their charge and mass, and carry the caution that names the
+// charge that fits better, with its monoisotopic mass: a 40+ cluster whose charge estimate, at
+// 39.67 on its grid, is truncated to 39; a 1+ cluster of 1.5 kDa, whose charge the estimate
+// leaves out of both its scores, answered at a multiple.
+TEST(MassTruth, AnAnswerAtAWrongChargeNamesTheChargeThatFitsBetter) {
+    struct Case {
+        ClusterCase cluster;
+        int answered;
+    };
+    const Case cases[] = {{{22000.0, 40, 100.0, 60}, 39}, {{1500.0, 1, 100.0, 57}, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cluster.charge);
+        const ClusterWindow w = clusterWindow(c.cluster);
+        const MassDeterminationResult r = determine(w, 40);
+        ASSERT_EQ(r.status, MassStatus::Done);
+        EXPECT_EQ(r.charge, c.answered);
+        EXPECT_TRUE(r.otherChargeFitsBetter());
+        EXPECT_EQ(r.betterCharge, c.cluster.charge);
+        EXPECT_NEAR(ppm(r.betterMonoMass, w.truth.monoMass), 0.0, 2.0);
+    }
 }
 
 // The same 12+ cluster with Maximum Charge 40: its charge, its monoisotopic mass within 2 ppm,
@@ -115,7 +128,7 @@ TEST(MassTruth, ATwelvePlusClusterWithinMaximumChargeHasItsChargeAndMass) {
     EXPECT_EQ(r.charge, 12);
     EXPECT_NEAR(ppm(r.monoMass, w.truth.monoMass), 0.0, 2.0);
     EXPECT_FALSE(r.chargeMayExceedMaximum());
-    EXPECT_FALSE(r.chargeMayBeTooHigh());
+    EXPECT_FALSE(r.otherChargeFitsBetter());
     EXPECT_FALSE(r.unreliable);
 }
 
@@ -139,6 +152,7 @@ TEST(MassTruth, TheMostAbundantMzIsThePeakPickersApex) {
     EXPECT_NEAR(r.mostAbundantMz, w.record.peaks[0].mz, 1e-9 * truthMz);
     EXPECT_NEAR(r.mostAbundantPoint, w.record.peaks[0].position, 1e-9);
     EXPECT_NEAR(ppm(r.monoMass, w.truth.monoMass), 0.0, 2.0);
+    EXPECT_FALSE(r.otherChargeFitsBetter());
 }
 
 // A cluster whose isotope after the most abundant stands 1.82 times the cluster's top higher
@@ -153,6 +167,7 @@ TEST(MassTruth, AFitBelowNinetyPercentIsAnsweredWithItsReliabilityAndTheFitCauti
     EXPECT_NEAR(r.reliability, 85.0, 2.0);
     EXPECT_TRUE(r.unreliable);
     EXPECT_FALSE(r.chargeMayExceedMaximum());
+    EXPECT_FALSE(r.otherChargeFitsBetter());
     EXPECT_NEAR(ppm(r.monoMass, w.truth.monoMass), 0.0, 2.0);
 }
 
@@ -215,7 +230,9 @@ struct Tally {
     int isotopeOff = 0;       // answered at the true charge a whole isotope off
     int chargeCautioned = 0;  // answered with the caution that the charge may exceed Maximum Charge
     int fitCautioned = 0;     // answered with the caution that the fit is not reliable
-    int highCautioned = 0;    // answered with the caution that the charge may be too high
+    int betterCautioned = 0;  // answered with the caution that another charge fits better
+    int betterIsTruth = 0;    // ... naming the true charge
+    int betterOnRight = 0;    // ... on an answer at the true charge
     int wrongUncautioned = 0; // answered at a wrong charge without a caution on the charge
     int refused = 0;          // no answer
     int aboveUncautioned = 0; // answered above Maximum Charge without the charge caution
@@ -228,6 +245,10 @@ struct MassFigures {
     // Answered at the true charge and isotope at S/N 30 and above, and those off by more than 2 ppm.
     int rightAbove30 = 0;
     int offAbove30 = 0;
+    // The cautions naming the true charge at S/N 30 and above, and those whose mass is off by more
+    // than 2 ppm.
+    int betterAbove30 = 0;
+    int betterOffAbove30 = 0;
 };
 
 int chargeBin(int z) {
@@ -252,9 +273,11 @@ void add(MassFigures& f, const TrueCluster& t, const MassDeterminationResult& r,
         b->isotopeOff += isotope ? 1 : 0;
         b->chargeCautioned += answered && r.chargeMayExceedMaximum() ? 1 : 0;
         b->fitCautioned += answered && r.unreliable ? 1 : 0;
-        b->highCautioned += answered && r.chargeMayBeTooHigh() ? 1 : 0;
-        b->wrongUncautioned +=
-            answered && !right && !r.chargeMayExceedMaximum() && !r.chargeMayBeTooHigh() ? 1 : 0;
+        const bool better = answered && r.otherChargeFitsBetter();
+        b->betterCautioned += better ? 1 : 0;
+        b->betterIsTruth += better && r.betterCharge == t.charge ? 1 : 0;
+        b->betterOnRight += better && right ? 1 : 0;
+        b->wrongUncautioned += answered && !right && !r.chargeMayExceedMaximum() && !better ? 1 : 0;
         b->refused += answered ? 0 : 1;
         b->aboveUncautioned += answered && t.charge > maxCharge && !r.chargeMayExceedMaximum() ? 1 : 0;
     }
@@ -262,17 +285,22 @@ void add(MassFigures& f, const TrueCluster& t, const MassDeterminationResult& r,
         ++f.rightAbove30;
         f.offAbove30 += exact ? 0 : 1;
     }
+    if (answered && r.otherChargeFitsBetter() && r.betterCharge == t.charge && t.snr >= 30.0) {
+        ++f.betterAbove30;
+        f.betterOffAbove30 += std::fabs(ppm(r.betterMonoMass, t.monoMass)) <= 2.0 ? 0 : 1;
+    }
 }
 
 std::string tallyText(const char* name, const Tally& t) {
-    char line[320];
+    char line[400];
     std::snprintf(
         line, sizeof line,
         "  %-12s clusters %4d answered %4d right z %4d (within 2 ppm %4d, isotope off %3d) "
-        "cautioned: above max %4d too high %3d fit %3d | refused %4d | above max uncautioned %3d, wrong "
-        "charge uncautioned %3d\n",
+        "cautioned: above max %4d other charge %3d (naming the truth %3d, on right answers %2d) fit %3d | "
+        "refused %4d | above max uncautioned %3d, wrong charge uncautioned %3d\n",
         name, t.clusters, t.answered, t.rightCharge, t.within2ppm, t.isotopeOff, t.chargeCautioned,
-        t.highCautioned, t.fitCautioned, t.refused, t.aboveUncautioned, t.wrongUncautioned);
+        t.betterCautioned, t.betterIsTruth, t.betterOnRight, t.fitCautioned, t.refused, t.aboveUncautioned,
+        t.wrongUncautioned);
     return line;
 }
 
@@ -284,10 +312,12 @@ std::string figuresText(const MassFigures& f) {
         s += tallyText(cn[b], f.byCharge[b]);
     for (std::size_t b = 0; b < 4; ++b)
         s += tallyText(sn[b], f.bySnr[b]);
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "  right charge and isotope at S/N >= 30: %d, mass off by more than 2 ppm: %d\n",
-                  f.rightAbove30, f.offAbove30);
+    char line[300];
+    std::snprintf(
+        line, sizeof line,
+        "  right charge and isotope at S/N >= 30: %d, mass off by more than 2 ppm: %d; other charge "
+        "named the truth at S/N >= 30: %d, its mass off by more than 2 ppm: %d\n",
+        f.rightAbove30, f.offAbove30, f.betterAbove30, f.betterOffAbove30);
     return s + line;
 }
 

@@ -136,14 +136,13 @@ TEST_F(MassCommandsTest, CautionTextsNameWhatToDoOneLineEach) {
     r.chargeAtMaximum = false;
     r.peaksBetween = true;
     EXPECT_EQ(massCautionText(r), exceed);
-    r.fittedWithoutPeaks = true;
+    r.betterCharge = 12;
+    r.betterMonoMass = 8387.913;
     r.unreliable = true;
-    EXPECT_EQ(massCautionText(r),
-              exceed +
-                  "\nCaution: the charge may be too high: fitted isotope peaks fall where the spectrum has "
-                  "none.\nCaution: the fit is not reliable (RL below 90%).");
+    EXPECT_EQ(massCautionText(r), exceed + "\nCaution: the cluster fits charge 12 better (monoisotopic mass "
+                                           "8387.913000).\nCaution: the fit is not reliable (RL below 90%).");
     r.peaksBetween = false;
-    r.fittedWithoutPeaks = false;
+    r.betterCharge = 0;
     EXPECT_EQ(massCautionText(r), "Caution: the fit is not reliable (RL below 90%).");
 }
 
