@@ -14,7 +14,6 @@
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 
-#include "program/batch_state.h"
 #include "program/file_dialogs.h"
 #include "program/phase_grid_search_state.h"
 #include "program/popup_sink.h"

@@ -17,6 +17,7 @@
 #include "program/formula_state.h"
 
 #include "program/batch_state.h"
+#include "program/phase_grid_search_state.h"
 
 #include "platform/dde/dde_codes.h"
 #include "platform/os/single_instance.h"

@@ -18,7 +18,6 @@
 #include "platform/ui/callbacks.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
-#include "program/batch_state.h"
 #include "program/phase_grid_search_state.h"
 #include "program/program_settings.h"
 #include "program/program_state.h"
