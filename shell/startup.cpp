@@ -5,7 +5,6 @@
 
 #include "shell/dde_server.h"
 #include "shell/main_menu.h"
-#include "shell/shell_callbacks.h"
 
 #include "deconv/commands/commands.h"
 #include "peaks/commands/calibration_panel.h"
