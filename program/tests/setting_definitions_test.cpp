@@ -7,6 +7,7 @@
 
 #include "program/preference_files.h"
 #include "program/program_state.h"
+#include "program/settings_text.h"
 #include "program/tests/settings_test_env.h"
 
 #include "panels/Formula Calculator.h"
