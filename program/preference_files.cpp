@@ -9,6 +9,7 @@
 #include "platform/ui/popups.h"
 #include "program/file_dialogs.h"
 #include "program/setting_definitions.h"
+#include "program/settings_state.h"
 #include "program/settings_text.h"
 
 #include <algorithm>

@@ -8,8 +8,6 @@
 // popup. User-interface thread only.
 #pragma once
 
-#include "program/program_settings.h"
-
 #include "platform/ui/model.h"
 
 #include <array>
@@ -59,7 +57,7 @@ extern int gAutoLoad;            // AUTOLOAD: windows re-read the set gPrefSetPa
 extern int gAutoSave;            // AUTOSAVE: applying the preferences saves the set
 extern std::string gPrefSetPath; // FILE: the preference set loaded at start-up
 extern std::string gToolPath;    // TOOL: the program File > Export to Graphyte starts
-// DRAGNDROPTYPE sets gDragDropType (program_settings.h).
+// DRAGNDROPTYPE sets gDragDropType (program/settings_state.h).
 
 // ---------------------------------------------------------------- display keys
 // Written by LoadPreferenceFileTXT and by the preferences panel; read by the spectrum
@@ -78,7 +76,7 @@ extern int gAddCursor;        // ADDCURSOR
 extern int gCheckFft;         // CHECKFFT
 extern int gDisableRightZoom; // DISABLERIGHTZOOM
 extern int gProcessOrvexAuto; // PROCESSORVEX
-// THRASHWINDOW sets gThrashWindow (program_settings.h).
+// THRASHWINDOW sets gThrashWindow (program/settings_state.h).
 extern int gDoMassRange;       // DOMASSRANGE
 extern double gMassRangeLeft;  // LEFTRANGE; also read by the automatic m/z range's Zoom In
 extern double gMassRangeRight; // RIGHTRANGE

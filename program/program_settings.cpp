@@ -1,5 +1,6 @@
 #include "program/program_settings.h"
 
+#include "program/settings_state.h"
 #include "program/settings_text.h"
 
 #include "program/preference_files.h"
@@ -18,26 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-double gHighMass = kDefaultHighMass;
-int gDragDropType = kDefaultDragDropType;
-double gAutoCalMassErrorLimit = kDefaultAutoCalMassErrorLimit;
-int gAutoCalUnits = kDefaultAutoCalUnits;
-int gThrashWindow = kDefaultThrashWindow;
-int gQuickZoom = kDefaultQuickZoom;
-int gTempFolderRefused = kDefaultTempFolderRefused;
-int gSettingsSplashPanel = kDefaultSettingsSplashPanel;
-
-void resetProgramSettings() {
-    gHighMass = kDefaultHighMass;
-    gDragDropType = kDefaultDragDropType;
-    gAutoCalMassErrorLimit = kDefaultAutoCalMassErrorLimit;
-    gAutoCalUnits = kDefaultAutoCalUnits;
-    gThrashWindow = kDefaultThrashWindow;
-    gQuickZoom = kDefaultQuickZoom;
-    gTempFolderRefused = kDefaultTempFolderRefused;
-    gSettingsSplashPanel = kDefaultSettingsSplashPanel;
-}
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- reading
 

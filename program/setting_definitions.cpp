@@ -3,7 +3,7 @@
 #include "program/formula_state.h"
 #include "program/peaks_state.h"
 #include "program/preference_files.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
 
@@ -1306,26 +1306,26 @@ const SettingDefinition kDefinitions[] = {
      .storage = "gTempFolder (program/spectrum_state.h)", .state = &gTempFolder, .fileKey = "roroziri.ini: TEMP"},
     {.name = "Highest mass", .type = Double, .defaultValue = kDefaultHighMass,
      .meaning = "when positive, a window that first switches to m/z shows no higher m/z; an empty value asks the user",
-     .storage = "gHighMass (program/program_settings.h)", .state = &gHighMass, .fileKey = "roroziri.ini: HIGHMASS"},
+     .storage = "gHighMass (program/settings_state.h)", .state = &gHighMass, .fileKey = "roroziri.ini: HIGHMASS"},
     {.name = "Reader of dropped files", .type = Int, .defaultValue = kDefaultDragDropType, .minValue = 0,
      .maxValue = 2,
      .meaning = "ORVEX 0 (also an empty value), ODYSSEY 1, BRUKER 2; any other text changes nothing",
-     .storage = "gDragDropType (program/program_settings.h)", .state = &gDragDropType, .fileKey = "roroziri.ini: DRAGNDROPFTYPE"},
+     .storage = "gDragDropType (program/settings_state.h)", .state = &gDragDropType, .fileKey = "roroziri.ini: DRAGNDROPFTYPE"},
     {.name = "Auto-calibration error limit", .type = Double, .defaultValue = kDefaultAutoCalMassErrorLimit,
      .meaning = "largest error at which a peak is matched to a calibrant in automatic calibration",
-     .storage = "gAutoCalMassErrorLimit (program/program_settings.h)", .state = &gAutoCalMassErrorLimit,
+     .storage = "gAutoCalMassErrorLimit (program/settings_state.h)", .state = &gAutoCalMassErrorLimit,
      .fileKey = "roroziri.ini: AUTOCALMASSERRORLIMIT"},
     {.name = "Auto-calibration error unit", .type = Int, .defaultValue = kDefaultAutoCalUnits, .minValue = 0,
      .maxValue = 1,
-     .meaning = "unit of that limit: 1 ppm, 0 Da", .storage = "gAutoCalUnits (program/program_settings.h)", .state = &gAutoCalUnits,
+     .meaning = "unit of that limit: 1 ppm, 0 Da", .storage = "gAutoCalUnits (program/settings_state.h)", .state = &gAutoCalUnits,
      .fileKey = "roroziri.ini: AUTOCALUNITS"},
     {.name = "Show the isotope-cluster fit (installation)", .type = Switch, .defaultValue = kDefaultThrashWindow,
      .minValue = 0, .maxValue = 1,
      .meaning = "'OFF' or 'off' gives 0, any other value 1; the preference set's THRASHWINDOW replaces it",
-     .storage = "gThrashWindow (program/program_settings.h)", .state = &gThrashWindow, .fileKey = "roroziri.ini: THRASHWINDOW"},
+     .storage = "gThrashWindow (program/settings_state.h)", .state = &gThrashWindow, .fileKey = "roroziri.ini: THRASHWINDOW"},
     {.name = "Right-drag zoom", .type = Switch, .defaultValue = kDefaultQuickZoom, .minValue = 0, .maxValue = 1,
      .meaning = "'OFF' or 'off' gives 0, any other value 1: zoom by dragging with the right mouse button",
-     .storage = "gQuickZoom (program/program_settings.h)", .state = &gQuickZoom, .fileKey = "roroziri.ini: QUICKZOOM"},
+     .storage = "gQuickZoom (program/settings_state.h)", .state = &gQuickZoom, .fileKey = "roroziri.ini: QUICKZOOM"},
     {.name = "Time every FFT", .type = Switch, .defaultValue = kDefaultFftSpeed, .minValue = 0, .maxValue = 1,
      .meaning = "'OFF' or 'off' gives 0, any other value 1: the real transform's time is traced",
      .storage = "gFftSpeed (program/transform_state.h)", .state = &gFftSpeed, .fileKey = "roroziri.ini: FFTSPEED"},
@@ -1339,7 +1339,7 @@ const SettingDefinition kDefinitions[] = {
      .storage = "gAutoSave (program/preference_files.h)", .state = &gAutoSave, .fileKey = "preference.ini: AUTOSAVE"},
     {.name = "Reader of dropped files (user)", .type = Int, .defaultValue = kDefaultDragDropType,
      .meaning = "0 data station, 1 Odyssey, 2 Bruker; replaces roroziri.ini's DRAGNDROPFTYPE",
-     .storage = "gDragDropType (program/program_settings.h)", .state = &gDragDropType, .fileKey = "preference.ini: DRAGNDROPTYPE"},
+     .storage = "gDragDropType (program/settings_state.h)", .state = &gDragDropType, .fileKey = "preference.ini: DRAGNDROPTYPE"},
     {.name = "Preference set", .type = Text,
      .meaning = "the preference set start-up loads (default.txt in the preference folder when new)",
      .storage = "gPrefSetPath (program/preference_files.h)", .state = &gPrefSetPath, .fileKey = "preference.ini: FILE"},
@@ -1384,7 +1384,7 @@ const SettingDefinition kDefinitions[] = {
      .storage = "gProcessOrvexAuto (program/preference_files.h)", .state = &gProcessOrvexAuto, .fileKey = "preference set: PROCESSORVEX"},
     {.name = "Show the isotope-cluster fit", .type = Int, .defaultValue = kDefaultThrashWindow,
      .meaning = "not 0: the isotope-cluster fit is shown while it runs",
-     .storage = "gThrashWindow (program/program_settings.h)", .state = &gThrashWindow, .fileKey = "preference set: THRASHWINDOW"},
+     .storage = "gThrashWindow (program/settings_state.h)", .state = &gThrashWindow, .fileKey = "preference set: THRASHWINDOW"},
     {.name = "Zoom to the mass range", .type = Int, .defaultValue = kDefaultDoMassRange,
      .meaning = "not 0: new windows, and the current one when applied, zoom to LEFTRANGE .. RIGHTRANGE",
      .storage = "gDoMassRange (program/preference_files.h)", .state = &gDoMassRange, .fileKey = "preference set: DOMASSRANGE"},

@@ -24,6 +24,7 @@
 #include "program/recent_files.h"
 #include "program/screen_data.h"
 #include "program/setting_definitions.h"
+#include "program/settings_state.h"
 #include "program/settings_text.h"
 #include "program/shell_state.h"
 #include "program/spectrum_slots.h"

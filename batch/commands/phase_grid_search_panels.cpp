@@ -18,7 +18,6 @@
 #include "program/phase_grid_search_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
 #include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"

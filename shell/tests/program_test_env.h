@@ -16,9 +16,9 @@
 
 #include "program/preference_files.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
 #include "program/program_state.h"
 #include "program/recent_files.h"
+#include "program/settings_state.h"
 #include "program/shell_state.h"
 #include "program/spectrum_slots.h"
 

@@ -18,6 +18,7 @@
 
 #include "program/batch_state.h"
 #include "program/phase_grid_search_state.h"
+#include "program/program_settings.h"
 
 #include "platform/dde/dde_codes.h"
 #include "platform/os/single_instance.h"

@@ -19,7 +19,6 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "program/phase_grid_search_state.h"
-#include "program/program_settings.h"
 #include "program/program_state.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
