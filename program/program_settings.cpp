@@ -3,7 +3,7 @@
 #include "program/settings_state.h"
 #include "program/settings_text.h"
 
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/setting_definitions.h"
 
 #include "program/spectrum_state.h"

@@ -1,7 +1,7 @@
 #include "program/program_state.h"
 
 #include "program/annotation_table.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/recent_files.h"
 #include "program/screen_data.h"

@@ -1,6 +1,6 @@
 #include "program/recent_files.h"
 
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/settings_text.h"
 
 #include "platform/os/folders.h"

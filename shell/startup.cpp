@@ -18,6 +18,7 @@
 #include "windows/spectrum_window.h"
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/program_state.h"

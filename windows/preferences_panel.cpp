@@ -2,6 +2,7 @@
 
 #include "program/file_dialogs.h"
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/settings_state.h"
 #include "program/spectrum_slots.h"

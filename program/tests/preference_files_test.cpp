@@ -2,6 +2,7 @@
 #include "settings_test_env.h"
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/settings_text.h"
 
 #include "platform/os/testing.h"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_state.h"
 #include "program/settings_state.h"
 

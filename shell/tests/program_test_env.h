@@ -15,6 +15,7 @@
 #include "spectrum/commands/commands.h"
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
 #include "program/recent_files.h"

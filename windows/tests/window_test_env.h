@@ -5,6 +5,7 @@
 #pragma once
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/program_state.h"
 #include "program/screen_data.h"
