@@ -62,17 +62,7 @@ int userSelectMenuItem(int menuBar, int item);
 // Files dropped on a panel that accepts them: EVENT_FILESDROPPED.
 int userDropFiles(int panel, std::vector<std::string> paths);
 
-// The mouse as the view last saw it: position in pixels relative to panel,
-// the buttons and the modifier keys.
-struct MouseState {
-    int panel = 0;
-    int x = 0;
-    int y = 0;
-    bool leftButton = false;
-    bool rightButton = false;
-    bool ctrlKey = false;
-    bool shiftKey = false;
-};
+// The mouse as the view last saw it (MouseState, model.h).
 void setGlobalMouseState(const MouseState& state);
 MouseState getGlobalMouseState();
 // The mouse position relative to panel (converted through the panels' positions).
