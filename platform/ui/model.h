@@ -416,9 +416,4 @@ const MenuNode* findMenuNode(int menuBar, int id);
 std::vector<int> panelHandles();
 std::vector<int> menuBarHandles();
 
-// Discards every panel and menu bar and resets the run-time's state (the wait
-// cursor, the busy count, a pending quit request, the active panel, the mouse
-// state). Registered callbacks and resources stay. For tests and for shutdown.
-void resetModel();
-
 } // namespace ui

@@ -35,6 +35,11 @@ int newPanel(int parentPanel, std::string_view title, int top, int left, int hei
 // Discards a panel with its child panels, tab pages and menu bar.
 int discardPanel(int panel);
 
+// Discards every panel and menu bar and resets the run-time's state (the wait
+// cursor, the busy count, a pending quit request, the active panel, the mouse
+// state). Registered callbacks and resources stay. For tests and for shutdown.
+void resetModel();
+
 // Shows the panel and makes it the active panel. A child panel is shown inside
 // its parent; showing it does not show the parent.
 int displayPanel(int panel);
