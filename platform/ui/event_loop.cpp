@@ -129,21 +129,6 @@ int getSleepPolicy() {
     return state().sleepPolicy;
 }
 
-BusyGuard::BusyGuard() {
-    if (state().busy++ == 0)
-        notify(Change::Busy, 1);
-}
-
-BusyGuard::~BusyGuard() {
-    auto& s = state();
-    if (s.busy > 0 && --s.busy == 0)
-        notify(Change::Busy, 0);
-}
-
-bool isBusy() {
-    return state().busy > 0;
-}
-
 // ---------------------------------------------------------------- backends
 
 LoopBackend* setLoopBackend(LoopBackend* backend) {

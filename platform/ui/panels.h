@@ -124,7 +124,7 @@ int setPanelFrameMeasures(int panel, int titleBarThickness, int frameThickness, 
 // (0: none).
 int getPanelCloseControl(int panel, int& control);
 int setPanelCloseControl(int panel, int control);
-// A panel whose close box still works while the program is busy (event_loop.h):
+// A panel whose close box still works while the program is busy (busy.h):
 // a dialog that a busy command waits on and that closing ends. Off by default.
 int setPanelClosableWhileBusy(int panel, bool closable);
 // Whether the panel's frame shows a close box; a panel without one still closes from

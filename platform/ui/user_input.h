@@ -4,7 +4,7 @@
 // events a callback sees, in the order the window system would: a value typed
 // or chosen raises EVENT_VAL_CHANGED and then EVENT_COMMIT. Input to a dimmed
 // or indicator control, or to a hidden panel, is refused (UIE_FAILED). While
-// the program is busy (event_loop.h), closing panels (but those made closable while
+// the program is busy (busy.h), closing panels (but those made closable while
 // busy, panels.h), choosing menu items and dropping files are refused with UIE_BUSY
 // (status_codes.h). Tests use the same calls to act
 // as the user.
