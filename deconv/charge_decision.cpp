@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/os/c_locale.h"
@@ -366,6 +367,34 @@ void chargeWindow(const ClusterTrace& t, int p, int& lo, int& hi) {
         }
 }
 
+RangeNoise noiseAround(const float* y, int lo, int hi, int L, int R) {
+    std::vector<float> rest;
+    for (int i = lo; i <= hi; ++i)
+        if (i < L || i > R)
+            rest.push_back(y[i]);
+    return rangeNoise(rest.data(), static_cast<int>(rest.size()));
+}
+
+double traceAt(const ClusterTrace& t, double target) {
+    if (t.n < 2 || !(target <= t.x[0] && target >= t.x[t.n - 1]))
+        return std::numeric_limits<double>::quiet_NaN();
+    // The first point at or below the target (m/z falls with the index).
+    const double* at = std::lower_bound(t.x, t.x + t.n, target, [](double x, double v) { return x > v; });
+    const int i = std::max(static_cast<int>(at - t.x), 1);
+    return t.y[i] + (static_cast<double>(t.y[i - 1]) - t.y[i]) * (target - t.x[i]) / (t.x[i - 1] - t.x[i]);
+}
+
+bool hasIsotopeAboveNoise(const ClusterTrace& t, int p, int z, const RangeNoise& noise) {
+    if (z < 1)
+        return false;
+    for (int side : {-1, 1}) {
+        const double v = traceAt(t, t.x[p] + side * kIsotopeSpacing / z);
+        if (noise.reaches(v, kIsotopeMinSignalToNoise))
+            return true;
+    }
+    return false;
+}
+
 std::string clusterLabel(double mz, int z) {
     return os::formatC("%10.4f (%d+)", (mz - 1.0) * z, z);
 }
@@ -385,14 +414,21 @@ ChargeMassResult chargeAndMass(int n, const double* x, const float* y, double si
     int hi = 0;
     chargeWindow(trace, p, lo, hi);
     r.threshold = auto_find_threshold(n, y, lo, hi, r.mean, r.sd);
+    int L = 0;
+    int R = 0;
+    find_peak(n, y, p, kPeakSearchRange, kPeakSearchWidth, L, R, static_cast<float>(r.threshold));
+    r.noise = noiseAround(y, lo, hi, L, R);
     r.charge = determine_low_charge(trace, p, r.threshold, 2);
     r.mass = (x[p] - 1.0) * r.charge;
     r.label = clusterLabel(x[p], r.charge);
     const double above = static_cast<double>(y[p]) - r.mean;
-    if (!(above > 0.0) || !(above >= significanceMultiple * r.sd))
+    if (!(above > 0.0) || !(above >= significanceMultiple * r.sd) ||
+        !r.noise.reaches(y[p], kClusterMinSignalToNoise))
         r.status = ChargeMassStatus::NoCluster;
     else if (r.charge < 1)
         r.status = ChargeMassStatus::NoCharge;
+    else if (!hasIsotopeAboveNoise(trace, p, r.charge, r.noise))
+        r.status = ChargeMassStatus::NoCluster;
     else
         r.status = ChargeMassStatus::Answered;
     return r;

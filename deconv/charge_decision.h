@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "deconv/range_noise.h"
+
 // The spacing of neighbouring isotope peaks at charge 1 (m/z).
 inline constexpr double kIsotopeSpacing = 1.00335;
 // The proton mass (Da).
@@ -87,12 +89,27 @@ int determine_high_charge(const ClusterTrace& trace, int c, double T, double upp
 // most x[p] - 4.0 (n - 1 when none).
 void chargeWindow(const ClusterTrace& trace, int p, int& lo, int& hi);
 
-// Whether Charge & Mass answers: a cluster must stand above the local noise (its tallest
-// point at least significanceMultiple local standard deviations above the local mean) and
-// have a charge (1 or more).
+// The noise (rangeNoise) of the window lo..hi around the peak L..R, the peak's own points left
+// out: a window that the peak fills for the most part would otherwise take the peak for its
+// noise. Level and width 0 when nothing is left.
+RangeNoise noiseAround(const float* y, int lo, int hi, int L, int R);
+
+// The trace at m/z `target`, interpolated linearly between the two points around it (as the
+// charge score reads its isotope positions); not a number outside the trace.
+double traceAt(const ClusterTrace& trace, double target);
+
+// Whether the peak at p with charge z has an isotope peak beside it that stands above the
+// noise: the trace at the first isotope position on either side (x[p] -/+ 1.00335 / z) reaches
+// kIsotopeMinSignalToNoise over `noise`. A charge read off noise has none.
+bool hasIsotopeAboveNoise(const ClusterTrace& trace, int p, int z, const RangeNoise& noise);
+
+// Whether Charge & Mass answers: a cluster must stand above the local noise (its tallest point
+// at least significanceMultiple local standard deviations above the local mean, and reaching
+// kClusterMinSignalToNoise over the noise of the window around its peak), have a charge (1 or more),
+// and have an isotope peak at that charge that stands above the noise.
 enum class ChargeMassStatus {
     Answered,
-    NoCluster, // the tallest point does not stand above the local noise
+    NoCluster, // the tallest point, or every isotope peak beside it, does not stand above the noise
     NoCharge,  // no charge could be bounded (-1) or none scored above 0 (0)
 };
 
@@ -105,6 +122,7 @@ struct ChargeMassResult {
     double threshold = 0.0;
     double mean = 0.0; // local mean: the background line
     double sd = 0.0;
+    RangeNoise noise;  // noise of the window around the tallest peak (noiseAround)
     int charge = -1;   // -1 no neighbour, 0 nothing scored, else 1..32
     double mass = 0.0; // (x[p] - 1.0) x charge
     std::string label; // "%10.4f (%d+)"

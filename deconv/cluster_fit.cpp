@@ -37,6 +37,38 @@ double cutOff(double mass) {
     return 0.1 * h;
 }
 
+int bestIsotopePlacing(const std::vector<double>& pattern, const std::vector<double>& observed) {
+    const int n = static_cast<int>(pattern.size());
+    if (n < 1 || observed.size() != pattern.size() + 2)
+        return 0;
+    auto residualOf = [&](int shift) {
+        double ot = 0.0;
+        double tt = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double t = pattern[static_cast<std::size_t>(i)];
+            ot += observed[static_cast<std::size_t>(i + shift + 1)] * t;
+            tt += t * t;
+        }
+        const double a = tt > 0.0 ? std::max(ot / tt, 0.0) : 0.0;
+        double sum = 0.0;
+        for (int j = -1; j <= n; ++j) {
+            const int i = j - shift;
+            const double t = i >= 0 && i < n ? pattern[static_cast<std::size_t>(i)] : 0.0;
+            const double e = observed[static_cast<std::size_t>(j + 1)] - a * t;
+            sum += e * e;
+        }
+        return sum;
+    };
+    const double here = residualOf(0);
+    const double lower = residualOf(-1);
+    const double higher = residualOf(1);
+    if (lower < here && lower <= higher)
+        return -1;
+    if (higher < here)
+        return 1;
+    return 0;
+}
+
 } // namespace cluster_fit
 
 namespace {

@@ -64,6 +64,13 @@ inline double nextCandidate(double c, double step, double end) {
     return next > c ? next : end;
 }
 
+// The placing of a pattern over observed isotope heights that fits them best by least squares:
+// 0 as placed, -1 or +1 one isotope step lower or higher. observed holds pattern.size() + 2
+// heights, from one step below the pattern's first peak to one above its last; each placing is
+// compared over all of them at its own least-squares scale (not below 0), and a neighbouring
+// placing wins only with a residual below that of the pattern as placed (the lower one first).
+int bestIsotopePlacing(const std::vector<double>& pattern, const std::vector<double>& observed);
+
 // pattern := the terms of distribution before its end mark.
 inline void patternOf(const IsotopeDistribution& distribution, std::vector<double>& pattern) {
     pattern.clear();

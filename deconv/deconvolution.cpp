@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "spectrum/index_sort.h"
@@ -136,6 +137,15 @@ DeconvResult deconvoluteTrace(int n, const double* x, const float* y, const Deco
         const double T = auto_find_threshold(n, y, lo, hi, mean, sd);
         if (y[p] - mean < options.significanceMultiple * sd)
             break;
+        const float Tf = static_cast<float>(T);
+        int L = 0;
+        int R = 0;
+        find_peak(n, y, p, kPeakSearchRange, kPeakSearchWidth, L, R, Tf);
+        // A peak that does not stand above the noise of its window takes in no cluster: noise
+        // alone reaches a few local deviations somewhere among thousands of points.
+        const RangeNoise noise = noiseAround(y, lo, hi, L, R);
+        if (!noise.reaches(y[p], kClusterMinSignalToNoise))
+            continue;
 
         int z = 0;
         switch (options.method) {
@@ -149,10 +159,6 @@ DeconvResult deconvoluteTrace(int n, const double* x, const float* y, const Deco
             z = determine_mixed_charge(trace, p, T, options.massAccuracyPpm);
             break;
         }
-        const float Tf = static_cast<float>(T);
-        int L = 0;
-        int R = 0;
-        find_peak(n, y, p, kPeakSearchRange, kPeakSearchWidth, L, R, Tf);
         if (z <= 0 || R - L < 2)
             continue;
 
@@ -160,7 +166,9 @@ DeconvResult deconvoluteTrace(int n, const double* x, const float* y, const Deco
         const float fmean = static_cast<float>(mean);
         int iso = 0;
         int added = 0;
+        float tallestIsotope = -std::numeric_limits<float>::infinity();
         auto takeIn = [&](int apex) {
+            tallestIsotope = std::max(tallestIsotope, y[apex]);
             int l = 0;
             int r = 0;
             find_peak(n, y, apex, kPeakSearchRange, kPeakSearchWidth, l, r, Tf);
@@ -209,9 +217,10 @@ DeconvResult deconvoluteTrace(int n, const double* x, const float* y, const Deco
             cur = apex;
         }
 
-        // Few isotopes at a high mass, or none at all: not a cluster. What it appended goes;
-        // what it added to earlier entries and its claims stay.
-        if (iso == 0 || (iso <= 7 && x[p] * z > 1000.0 * std::pow(2.0, iso))) {
+        // Few isotopes at a high mass, none at all, or none that stands above the noise: not a
+        // cluster. What it appended goes; what it added to earlier entries and its claims stay.
+        if (iso == 0 || (iso <= 7 && x[p] * z > 1000.0 * std::pow(2.0, iso)) ||
+            !noise.reaches(tallestIsotope, kIsotopeMinSignalToNoise)) {
             acc.truncate(acc.count() - added);
             continue;
         }

@@ -8,11 +8,26 @@
 
 #include "deconv/charge_transform.h"
 #include "deconv/point_index.h"
+#include "peaks/peak_picker.h"
+#include "peaks/peaks_options.h"
+#include "peaks/smoothed_rise.h"
 #include "spectrum/calibration_law.h"
 
 namespace {
 
 constexpr int kHistogram = 500;
+
+// The largest sample of the record's points within reach (m/z) of mz; 0 when none is there.
+double largestNear(const SpectrumRecord& record, double mz, double reach) {
+    const double a = One_mass_topt(mz + reach, record);
+    const double b = One_mass_topt(mz - reach, record);
+    const long long held = static_cast<long long>(record.samples.size());
+    const long long first = std::max<long long>(deconv_points::truncated(std::min(a, b)), 0);
+    const long long last = std::min<long long>(deconv_points::truncated(std::max(a, b)) + 1, held - 1);
+    if (first > last)
+        return 0.0;
+    return *std::max_element(record.samples.data() + first, record.samples.data() + last + 1);
+}
 
 } // namespace
 
@@ -49,36 +64,124 @@ double clusterNoiseWidth(const float* samples, int count) {
     return 0.025 * sum;
 }
 
-RangeNoise rangeNoise(const float* samples, int count) {
-    RangeNoise noise;
-    if (samples == nullptr || count < 1)
-        return noise;
-    std::vector<float> values(samples, samples + count);
-    auto median = [](std::vector<float>& v) {
-        const std::size_t half = v.size() / 2;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(half), v.end());
-        const double upper = v[half];
-        if (v.size() % 2 == 1)
-            return upper;
-        const double lower = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(half));
-        return 0.5 * (lower + upper);
-    };
-    noise.level = median(values);
-    for (float& v : values)
-        v = static_cast<float>(std::fabs(static_cast<double>(v) - noise.level));
-    noise.width = 1.4826 * median(values);
-    return noise;
+double peakApexPoint(const sig::FloatArray& samples, long long q, long long reach) {
+    const long long held = static_cast<long long>(samples.size());
+    if (q < 1 || q > held - 2)
+        return static_cast<double>(q);
+    const long long first = std::max<long long>(q - std::max<long long>(reach, 0), 1);
+    const long long last = std::min<long long>(q + std::max<long long>(reach, 0), held - 2);
+    long long a = first;
+    for (long long i = first + 1; i <= last; ++i)
+        if (samples[static_cast<std::size_t>(i)] > samples[static_cast<std::size_t>(a)])
+            a = i;
+    const peaks_detail::SampleView y(samples.data(), held);
+    if (!(y(a) > y(a - 1) && y(a) > y(a + 1)))
+        return static_cast<double>(q);
+    return static_cast<double>(a) + peaks_detail::apexParabola(y, a).vertexOffset();
 }
 
-double rangeSignalToNoise(const float* samples, int count, const RangeNoise& noise) {
-    if (samples == nullptr || count < 1)
-        return 0.0;
-    const double above = static_cast<double>(*std::max_element(samples, samples + count)) - noise.level;
-    if (!(above > 0.0))
-        return 0.0;
-    if (!(noise.width > 0.0))
-        return std::numeric_limits<double>::infinity();
-    return above / (2.0 * noise.width);
+bool peaksBetweenFittedPeaks(const FittedPattern& fit, int charge, double peakStep,
+                             const SpectrumRecord& record, const RangeNoise& noise) {
+    if (charge < 1 || fit.peaks.empty())
+        return false;
+    const double spacing = peakStep / charge;
+    const double floor = noise.level + 2.0 * kMassBetweenSignalToNoise * noise.width;
+    // The cluster: the fitted peaks that reach the floor (the tallest one when none does), and
+    // half a step beyond them.
+    double tallest = fit.peaks.front().second;
+    for (const auto& peak : fit.peaks)
+        tallest = std::max(tallest, peak.second);
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const auto& [mz, height] : fit.peaks)
+        if (height >= std::min(floor, tallest)) {
+            low = std::min(low, mz - 0.5 * spacing);
+            high = std::max(high, mz + 0.5 * spacing);
+        }
+    const long long held = static_cast<long long>(record.samples.size());
+    const long long first = std::max<long long>(deconv_points::truncated(One_mass_topt(high, record)) + 1, 0);
+    const long long last =
+        std::min<long long>(deconv_points::truncated(One_mass_topt(low, record)), held - 1);
+    if (!(low < high) || last - first < 2)
+        return false;
+    const float* y = record.samples.data();
+
+    // The cluster's tallest point and the half-height width of its peak, in points.
+    long long top = first;
+    for (long long p = first; p <= last; ++p)
+        if (y[p] > y[top])
+            top = p;
+    const double half = noise.level + 0.5 * (static_cast<double>(y[top]) - noise.level);
+    long long left = top;
+    long long right = top;
+    while (left > first && y[left - 1] > half)
+        --left;
+    while (right < last && y[right + 1] > half)
+        ++right;
+    const long long width = right - left + 1;
+
+    // The peaks of the cluster as the peak picker finds them, down to a third of its tallest
+    // point (not below the floor).
+    const double level = std::max(floor, noise.level + (static_cast<double>(y[top]) - noise.level) / 3.0);
+    PeakIndexLists lists;
+    FindTrevPeakIndexesOldAndNew(record, first, last, nullptr, lists, level, floor, 0, kDefaultPeakMinWidth);
+    if (lists.empty() || lists.front().empty())
+        return false;
+    const std::vector<std::int64_t>& apexes = lists.front();
+    // Each fitted peak accounts for the picked peak nearest to it within a quarter step, and
+    // for the other tops of that peak (within its width); any peak left lies between them.
+    std::vector<char> fitted(apexes.size(), 0);
+    for (const auto& [mz, height] : fit.peaks) {
+        std::size_t nearest = apexes.size();
+        double distance = 0.25 * spacing;
+        for (std::size_t k = 0; k < apexes.size(); ++k) {
+            const double d = std::fabs(One_pt_tomass(static_cast<double>(apexes[k]), record) - mz);
+            if (d <= distance) {
+                distance = d;
+                nearest = k;
+            }
+        }
+        if (nearest == apexes.size())
+            continue;
+        for (std::size_t k = 0; k < apexes.size(); ++k)
+            if (std::llabs(apexes[k] - apexes[nearest]) <= width)
+                fitted[k] = 1;
+    }
+    return std::find(fitted.begin(), fitted.end(), 0) != fitted.end();
+}
+
+int isotopePlacing(double monoMz, int z, const SpectrumRecord& record, const AveragineTable& table,
+                   const IsotopeModelOptions& options, double trapVoltage, const RangeNoise& noise) {
+    IsotopeDistribution d{};
+    distrib_calculation(monoMz, z, d, 1, table, options, trapVoltage);
+    std::vector<double> t;
+    cluster_fit::patternOf(d, t);
+    const int n = static_cast<int>(t.size());
+    if (n < 2 || z < 1)
+        return 0;
+    const double step = kMassIsotopeStep / z;
+    std::vector<double> o(static_cast<std::size_t>(n) + 2, 0.0);
+    for (int j = -1; j <= n; ++j)
+        o[static_cast<std::size_t>(j + 1)] =
+            std::max(largestNear(record, monoMz + j * step, 0.25 * step) - noise.level, 0.0);
+    return cluster_fit::bestIsotopePlacing(t, o);
+}
+
+bool fittedPeaksWithoutPeaks(const FittedPattern& fit, int charge, double peakStep,
+                             const SpectrumRecord& record, const RangeNoise& noise) {
+    if (charge < 1)
+        return false;
+    const double quarter = 0.25 * peakStep / charge;
+    int expected = 0;
+    int empty = 0;
+    for (const auto& [mz, height] : fit.peaks) {
+        if (!noise.reaches(height, kMassMinSignalToNoise))
+            continue;
+        ++expected;
+        if (!noise.reaches(largestNear(record, mz, quarter), kIsotopeMinSignalToNoise))
+            ++empty;
+    }
+    return empty >= 2 && 3 * empty >= expected;
 }
 
 MassDeterminationResult determineMass(double lowMz, double highMz, const SpectrumRecord& input,
@@ -166,23 +269,43 @@ MassDeterminationResult determineMass(double lowMz, double highMz, const Spectru
         r.bestIndex = 0;
     r.bestFom = fom[static_cast<std::size_t>(r.bestIndex)];
 
-    // The most abundant peak at the best point, and the monoisotopic peak below it.
+    // The most abundant peak at the best point, taken at its apex as the peak picker finds it
+    // (within a quarter of an isotope step), and the monoisotopic peak below it.
     const double q = std::trunc(r.bestIndex + point(r.endMz));
-    r.mostAbundantMz = One_pt_tomass(q, record);
-    r.mostAbundant = static_cast<int>(
-        std::trunc(distrib_calculation(r.mostAbundantMz, z, d, 2, table, options, trapVoltage)));
-    r.monoMz = r.mostAbundantMz - r.mostAbundant * kMassIsotopeStep / z;
+    const double isotopePoints = std::fabs(point(One_pt_tomass(q, record) + kFitIsotopeStep / z) - q);
+    const long long reach = std::isfinite(isotopePoints) ? deconv_points::truncated(0.25 * isotopePoints) : 0;
+    auto placeMostAbundant = [&](double at) {
+        r.mostAbundantPoint = peakApexPoint(record.samples, deconv_points::truncated(at), reach);
+        r.mostAbundantMz = One_pt_tomass(r.mostAbundantPoint, record);
+        r.mostAbundant = static_cast<int>(
+            std::trunc(distrib_calculation(r.mostAbundantMz, z, d, 2, table, options, trapVoltage)));
+        r.monoMz = r.mostAbundantMz - r.mostAbundant * kMassIsotopeStep / z;
+    };
+    placeMostAbundant(q);
+    // The fit can place the pattern one isotope off where neighbouring isotopes are about as
+    // tall (broad clusters, peaks narrower than its candidate step): the most abundant peak
+    // moves an isotope at a time while the pattern placed there fits the observed peaks better.
+    if (options.moleculeType == 0)
+        for (int moved = 0, last = 0; moved < kMassPlacingSteps; ++moved) {
+            const int shift = isotopePlacing(r.monoMz, z, record, table, options, trapVoltage, r.rangeNoise);
+            if (shift == 0 || shift == -last)
+                break;
+            last = shift;
+            placeMostAbundant(std::trunc(point(r.mostAbundantMz + shift * kMassIsotopeStep / z)));
+        }
 
     r.fit = fitClusterPattern(r.monoMz, z, 0.0, 0, table, options, trapVoltage, record, kFitIsotopeStep);
 
     r.monoMass = z * r.monoMz - z * kClusterProtonMass;
     r.mostAbundantMass = r.monoMass + r.mostAbundant * kMassIsotopeStep;
     r.reliability = 100.0 * convert_FOM_to_RL(r.bestFom, z);
-    if (!(r.signalToNoise >= kMassMinSignalToNoise) || !fitOnCluster)
+    if (!(r.signalToNoise >= kMassMinSignalToNoise) || !fitOnCluster) {
         r.status = MassStatus::NoCluster;
-    else if (r.gridCharge >= maxCharge - 0.5)
-        r.status = MassStatus::ChargeAtMaximum;
-    else if (!(r.reliability >= 100.0 * kMassMinReliability))
-        r.status = MassStatus::Unreliable;
+        return r;
+    }
+    r.chargeAtMaximum = r.gridCharge >= maxCharge - 0.5;
+    r.peaksBetween = peaksBetweenFittedPeaks(r.fit, z, kFitIsotopeStep, record, r.rangeNoise);
+    r.fittedWithoutPeaks = fittedPeaksWithoutPeaks(r.fit, z, kFitIsotopeStep, record, r.rangeNoise);
+    r.unreliable = !(r.reliability >= 100.0 * kMassMinReliability);
     return r;
 }

@@ -28,8 +28,9 @@ double interpolateFraction(double a, double b, double position);
 float stretchMax(const float* values, int start, int count);
 float stretchMin(const float* values, int start, int count);
 
-// Margin on either side of the mass-domain plot's range around masses first to last: a
-// twentieth of their span, at least `least` (1.0 for a new spectrum, 0.5 for the reset of a
-// zoom), so that the first and last components stand clear of the plot's frame.
+// Margin of the mass-domain plot's x axis on either side of masses first to last: a twentieth
+// of their span, at least `least` (the window's range, 1.0 beyond them for a new spectrum, 0.5
+// for the reset of a zoom), so that the first and last components stand clear of the plot's
+// frame. The range itself, which the 100 % mark and the saved file use, stays the window's.
 inline constexpr double kMassDomainMarginShare = 0.05;
 double massDomainMargin(double first, double last, double least);

@@ -299,9 +299,15 @@ void RepairPreferenceINI(const std::string& folder, const std::string& damage) {
         gToolPath = defaultToolPath();
     // A pointer file that cannot be written (no regular file: a FIFO, a folder) is told by the
     // writer's message, and then only by it.
-    if (writePointerFile(folder, "[Trevalon Preference File]", gAutoLoad, gAutoSave, gDragDropType))
-        ui::messagePopup(kPointerFileRepairedTitle,
-                         pointerFileRepairedText(pointerFilePath(folder), damage, set));
+    if (!writePointerFile(folder, "[Trevalon Preference File]", gAutoLoad, gAutoSave, gDragDropType))
+        return;
+    // The rewritten file keeps the permissions of the one it replaced; one its owner could not
+    // read would be found damaged again at every start, so its owner may read and write it.
+    std::filesystem::permissions(pointerFilePath(folder),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+    ui::messagePopup(kPointerFileRepairedTitle,
+                     pointerFileRepairedText(pointerFilePath(folder), damage, set));
 }
 
 std::string pointerFileRepairedText(const std::string& pointerFile, const std::string& damage,

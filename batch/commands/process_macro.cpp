@@ -157,7 +157,6 @@ bool readRoadSettings(const SpectrumRecord& record, RoadOptions& options) {
     gPeakSearchStartTime = ui::timer();
     loadPeakListPanels();
     options.peakSearch = thresholdSearchOptionsFromSettings();
-    options.peakSearch.notches = readExcludeNotches(gPeakSearchPanel);
     readKendrickSettings(options);
     RoadQuickCalibrationOptions& quick = options.quickCalibration;
     const QuickCalibrationSettings calculator = freshQuickCalibrationSettings();

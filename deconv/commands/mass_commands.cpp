@@ -127,6 +127,7 @@ void reportCluster(double mzMA, int z, const AveragineTable& table, double relia
             "Most abundant mass: " + formatReal(mostAbundantMass) + " - " + std::to_string(k));
     ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, 1);
     setText(VIEWCLUSTER_RL, reliabilityText(reliabilityPercent));
+    setText(VIEWCLUSTER_CAUTION, "");
     ui::displayPanel(gClusterResultPanel);
 }
 
@@ -135,28 +136,21 @@ void clearClusterAnswer() {
     if (gClusterResultPanel <= 0)
         return;
     ui::deleteGraphPlot(gClusterResultPanel, VIEWCLUSTER_GRAPH, -1);
-    for (int control :
-         {VIEWCLUSTER_CHARGE, VIEWCLUSTER_MONOMZ, VIEWCLUSTER_MAMZ, VIEWCLUSTER_MONOMASS, VIEWCLUSTER_MAMASS,
-          VIEWCLUSTER_RL, VIEWCLUSTER_ASSIGNMENT, VIEWCLUSTER_MASSERROR, VIEWCLUSTER_THEORMASS})
+    for (int control : {VIEWCLUSTER_CHARGE, VIEWCLUSTER_MONOMZ, VIEWCLUSTER_MAMZ, VIEWCLUSTER_MONOMASS,
+                        VIEWCLUSTER_MAMASS, VIEWCLUSTER_RL, VIEWCLUSTER_ASSIGNMENT, VIEWCLUSTER_MASSERROR,
+                        VIEWCLUSTER_THEORMASS, VIEWCLUSTER_CAUTION})
         setText(control, "");
 }
 
-// Why a determination that ran to its end gives no charge and mass; empty when it answers.
+// Why a determination gives no charge and mass; empty when it answers.
 std::string refusalText(const MassDeterminationResult& r) {
     switch (r.status) {
+    case MassStatus::NoCharge:
+        return "No charge was found for the cluster between the cursors.";
+    case MassStatus::EmptyRange:
+        return "The range between the cursors holds no data point to search.";
     case MassStatus::NoCluster:
         return "No isotope cluster stands above the noise between the cursors.";
-    case MassStatus::ChargeAtMaximum:
-        return "The charge of the cluster between the cursors is at Maximum Charge (" +
-               std::to_string(r.maxCharge) +
-               ") or above it. Raise Maximum Charge in Spectrum Properties and determine the mass again.";
-    case MassStatus::Unreliable: {
-        char needed[32];
-        std::snprintf(needed, sizeof needed, "%g%%", 100.0 * kMassMinReliability);
-        return "The isotope pattern does not fit the cluster between the cursors reliably (" +
-               reliabilityText(r.reliability) + " at charge " + std::to_string(r.charge) + ", below " +
-               needed + "): no charge and mass are given.";
-    }
     default:
         return {};
     }
@@ -187,6 +181,20 @@ int massAtMatchCursor(double cursorIndex, int z, const SpectrumRecord& record) {
 
 std::string reliabilityText(double reliability) {
     return reliabilityValueText(reliability);
+}
+
+std::string massCautionText(const MassDeterminationResult& r) {
+    std::string text;
+    auto line = [&text](const std::string& caution) { text += (text.empty() ? "" : "\n") + caution; };
+    if (r.chargeMayExceedMaximum())
+        line("Caution: the charge may exceed Maximum Charge (" + std::to_string(r.maxCharge) +
+             ").\nRaise Maximum Charge in Analyze > Spectrum Properties... and determine the mass again.");
+    if (r.chargeMayBeTooHigh())
+        line("Caution: the charge may be too high: fitted isotope peaks fall where the spectrum has none.");
+    if (r.unreliable)
+        line("Caution: the fit is not reliable (RL below " +
+             std::to_string(static_cast<int>(std::lround(100.0 * kMassMinReliability))) + "%).");
+    return text;
 }
 
 std::string averagineTablePath() {
@@ -270,17 +278,10 @@ int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
     const IsotopeModelOptions options = currentIsotopeModelOptions();
     const MassDeterminationResult r =
         determineMass(lowMz, highMz, record, gAveragineTable, options, currentTrapVoltage());
-    if (r.status == MassStatus::NoCharge) {
-        os::trace("roundcharge: %i\n", r.charge);
-        clearClusterAnswer();
-        ui::messagePopup("Mass Determination", "No charge was found for the cluster between the cursors.");
-        return 0;
-    }
     os::trace("roundcharge: %i\n", r.charge);
-    if (r.status == MassStatus::EmptyRange) {
+    if (r.status == MassStatus::NoCharge || r.status == MassStatus::EmptyRange) {
         clearClusterAnswer();
-        ui::messagePopup("Mass Determination",
-                         "The range between the cursors holds no data point to search.");
+        ui::messagePopup("Mass Determination", refusalText(r));
         return 0;
     }
     for (std::size_t c2 = 0; c2 < r.distribution.size(); ++c2)
@@ -308,6 +309,7 @@ int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
             "Most abundant mass: " + formatReal(r.mostAbundantMass) + " - " + std::to_string(r.mostAbundant));
     ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, 1);
     setText(VIEWCLUSTER_RL, reliabilityText(r.reliability));
+    setText(VIEWCLUSTER_CAUTION, massCautionText(r));
     ui::displayPanel(gClusterResultPanel);
     return 0;
 }

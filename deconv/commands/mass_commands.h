@@ -6,6 +6,7 @@
 
 #include "deconv/averagine.h"
 #include "deconv/deconv_options.h"
+#include "deconv/mass_determination.h"
 #include "spectrum/spectrum_record.h"
 
 // Where the program reads the averagine table: in a build tree the repository's data/
@@ -15,6 +16,12 @@ std::string averagineTablePath();
 // The reliability text of the cluster result panel: "RL value: 99%+" above 99 %, else the
 // number and "%".
 std::string reliabilityText(double reliability);
+
+// The cautions of an answer, on lines of their own, empty when there is none: the charge may
+// exceed Maximum Charge (the estimate's best at its top, or peaks between the fitted isotope
+// peaks), with where to raise it; the charge may be too high (fitted isotope peaks where the
+// spectrum has none); the fit is not reliable (RL below kMassMinReliability).
+std::string massCautionText(const MassDeterminationResult& r);
 
 // Fills table from the averagine table file. Returns 0, or -1 after "Can't find file" (a
 // missing file) or "Can't read file" (a malformed one); then gThrashStop is 1 and the

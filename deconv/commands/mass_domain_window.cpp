@@ -39,6 +39,37 @@ void closeMassDomain() {
     gMassDomainPanel = 0;
 }
 
+// Draws the range gMassDomainLow..gMassDomainHigh with the x axis `pad` wider on either side:
+// the whole spectrum keeps its first and last masses clear of the frame (massDomainMargin)
+// while the range itself, which the 100 % mark and a saved file use, stays the window's.
+void drawMassDomain(double pad) {
+    if (gMassDomainPanel <= 0)
+        return;
+    gMassDomainMaxAbundance =
+        massDomainMaxAbundance(gMassDomainMass, gMassDomainAbundance, gMassDomainLow, gMassDomainHigh);
+    const std::vector<float> relative = massDomainRelative(gMassDomainAbundance, gMassDomainMaxAbundance);
+    ui::deleteGraphPlot(gMassDomainPanel, MAIN_SPECTRUM, -1);
+    ui::setAxisScalingMode(gMassDomainPanel, MAIN_SPECTRUM, ui::AxisId::X, ui::ScaleMode::Manual,
+                           gMassDomainLow - pad, gMassDomainHigh + pad);
+    ui::setAxisScalingMode(gMassDomainPanel, MAIN_SPECTRUM, ui::AxisId::Y, ui::ScaleMode::Manual, 0.0, 100.0);
+    ui::setAxisName(gMassDomainPanel, MAIN_SPECTRUM, ui::AxisId::X, "Mass");
+    ui::plotXYCopy(gMassDomainPanel, MAIN_SPECTRUM, std::span<const double>(gMassDomainMass),
+                   std::span<const float>(relative), ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID,
+                   ui::VAL_RED);
+    gMassDomainZoomArmed = 0;
+    showCoordinate();
+}
+
+// The whole spectrum: masses first - least .. last + least, drawn with the margin of
+// massDomainMargin (least for a new spectrum 1.0, for the reset of a zoom 0.5).
+void drawWholeMassDomain(double least) {
+    const double first = gMassDomainMass.front();
+    const double last = gMassDomainMass.back();
+    gMassDomainLow = first - least;
+    gMassDomainHigh = last + least;
+    drawMassDomain(massDomainMargin(first, last, least) - least);
+}
+
 void printSpectrum() {
     std::string printFile;
     os::clearWriteFailureCause();
@@ -65,30 +96,12 @@ void display_mass_domain(std::vector<double> masses, std::vector<float> abundanc
         }
         ui::displayPanel(gMassDomainPanel);
     }
-    if (gMassDomainCount > 1) {
-        const double margin = massDomainMargin(gMassDomainMass.front(), gMassDomainMass.back(), 1.0);
-        gMassDomainLow = gMassDomainMass.front() - margin;
-        gMassDomainHigh = gMassDomainMass.back() + margin;
-        display_spectrum();
-    }
+    if (gMassDomainCount > 1)
+        drawWholeMassDomain(1.0);
 }
 
 void display_spectrum() {
-    if (gMassDomainPanel <= 0)
-        return;
-    gMassDomainMaxAbundance =
-        massDomainMaxAbundance(gMassDomainMass, gMassDomainAbundance, gMassDomainLow, gMassDomainHigh);
-    const std::vector<float> relative = massDomainRelative(gMassDomainAbundance, gMassDomainMaxAbundance);
-    ui::deleteGraphPlot(gMassDomainPanel, MAIN_SPECTRUM, -1);
-    ui::setAxisScalingMode(gMassDomainPanel, MAIN_SPECTRUM, ui::AxisId::X, ui::ScaleMode::Manual,
-                           gMassDomainLow, gMassDomainHigh);
-    ui::setAxisScalingMode(gMassDomainPanel, MAIN_SPECTRUM, ui::AxisId::Y, ui::ScaleMode::Manual, 0.0, 100.0);
-    ui::setAxisName(gMassDomainPanel, MAIN_SPECTRUM, ui::AxisId::X, "Mass");
-    ui::plotXYCopy(gMassDomainPanel, MAIN_SPECTRUM, std::span<const double>(gMassDomainMass),
-                   std::span<const float>(relative), ui::VAL_THIN_LINE, ui::VAL_NO_POINT, ui::VAL_SOLID,
-                   ui::VAL_RED);
-    gMassDomainZoomArmed = 0;
-    showCoordinate();
+    drawMassDomain(0.0);
 }
 
 int Redisplay(int panel, int control, int event, void*, int, int) {
@@ -107,16 +120,14 @@ int Redisplay(int panel, int control, int event, void*, int, int) {
         // With fewer than two entries there is nothing to zoom in or show again.
         if (gMassDomainCount < 2)
             return 0;
-        if (gMassDomainZoomArmed != 0) {
-            double y = 0.0;
-            ui::getGraphCursor(panel, control, 1, gMassDomainZoomEnd, y);
-            if (gMassDomainZoomEnd < gMassDomainZoomStart)
-                std::swap(gMassDomainZoomStart, gMassDomainZoomEnd);
-        } else {
-            const double margin = massDomainMargin(gMassDomainMass.front(), gMassDomainMass.back(), 0.5);
-            gMassDomainZoomStart = gMassDomainMass.front() - margin;
-            gMassDomainZoomEnd = gMassDomainMass.back() + margin;
+        if (gMassDomainZoomArmed == 0) {
+            drawWholeMassDomain(0.5);
+            return 0;
         }
+        double y = 0.0;
+        ui::getGraphCursor(panel, control, 1, gMassDomainZoomEnd, y);
+        if (gMassDomainZoomEnd < gMassDomainZoomStart)
+            std::swap(gMassDomainZoomStart, gMassDomainZoomEnd);
         if (gMassDomainZoomEnd - gMassDomainZoomStart <= kNarrowestZoom) {
             gMassDomainZoomArmed = 0;
             return 0;

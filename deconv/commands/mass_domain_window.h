@@ -8,7 +8,8 @@
 inline constexpr const char* kMassDomainSaveTitle = "Save File";
 
 // The hand-over of a run: the window takes the masses (ascending) and abundances, opens when
-// it is not open, and with two entries or more shows them over their range +/- 1.0.
+// it is not open, and with two entries or more shows them over their range +/- 1.0 (the x axis
+// keeps the margin of massDomainMargin beyond their first and last).
 void display_mass_domain(std::vector<double> masses, std::vector<float> abundances);
 
 // Redraws the graph for the range gMassDomainLow..gMassDomainHigh and disarms the zoom.
@@ -25,5 +26,6 @@ int PanelCallback(int panel, int event, void* callbackData, int eventData1, int 
 // File > Print Spectrum, Save Spectrum As, Exit.
 void MainMenuCallback(int menuBar, int menuItem, void* callbackData, int panel);
 
-// Asks for a file and writes the spectrum of the drawn range as text.
+// Asks for a file and writes the spectrum of the window's range gMassDomainLow..gMassDomainHigh
+// as text.
 void SaveSpectrum();

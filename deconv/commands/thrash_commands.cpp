@@ -181,6 +181,8 @@ void showReportTexts(const ThrashRow& row) {
     setResultText(VIEWCLUSTER_MASSERROR, t.massErrorText);
     setResultText(VIEWCLUSTER_ASSIGNMENT, t.assignment);
     setResultText(VIEWCLUSTER_RL, t.reliabilityText);
+    // A caution of the last Mass Determination belongs to its cluster alone.
+    setResultText(VIEWCLUSTER_CAUTION, "");
     ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, row.clusterNumber - 1);
     const bool assigned = t.assignment != "Assignment: N/A" && t.assignment != "Assignment: None";
     dimAssignment(!assigned);
@@ -276,6 +278,7 @@ void plot_peak(int row, int result) {
     double rl = 0.0;
     ui::getTableCellVal(gThrashTablePanel, VIEWTHRASH_TABLE, first, kColReliability, rl);
     setResultText(VIEWCLUSTER_RL, 100.0 * rl > 99.0 ? "RL: 99%+" : "RL: " + fmt("%.2f", 100.0 * rl) + "%");
+    setResultText(VIEWCLUSTER_CAUTION, "");
 
     const std::string assignment = cell(row, kColAssignment);
     const bool none = assignment == "N/A" || assignment == "None";

@@ -4,9 +4,10 @@
 // S 0.0417 per residue, rounded to whole atoms for its mass) whose isotope peaks come from
 // convolving the exact isotope masses and abundances of its elements, aggregated per nominal
 // isotope (abundance and abundance-weighted mass). The peaks are drawn as Gaussian profiles of a
-// fixed width in data points (an FT-ICR trace: a constant width in frequency) over Gaussian noise
-// of mean 10 and deviation 1 in a frequency-domain record; the S/N of a cluster is the height of
-// its most abundant peak over the noise deviation. A scorer compares the rows of a walk with the
+// fixed width in data points (an FT-ICR trace: a constant width in frequency) over noise of mean
+// 10 and deviation 1 in a frequency-domain record (Gaussian, or the magnitude of complex noise,
+// NoiseForm); the S/N of a cluster is the height of its most abundant peak over the noise
+// deviation. A scorer compares the rows of a walk with the
 // truth: recall, precision, duplicates and the mass error per isotope step, by charge and S/N.
 #include <algorithm>
 #include <array>
@@ -132,8 +133,19 @@ private:
     std::uint64_t s_;
 };
 
+// The noise under the clusters, of mean 10 and deviation 1 in every form: Gaussian, or the
+// magnitude of complex Gaussian noise (Rayleigh, as a magnitude spectrum has it), point by point
+// or first smoothed over the peaks' width (as the transform of an apodized transient leaves it,
+// so that noise blips have the width of peaks).
+enum class NoiseForm {
+    Gaussian,
+    Magnitude,
+    SmoothedMagnitude,
+};
+
 struct SpectrumPlan {
     std::uint64_t seed = 1;
+    NoiseForm noise = NoiseForm::Gaussian;
     int clusters = 40;
     double lowMz = 400.0;      // the record's lowest m/z
     double highMz = 2000.0;    // and highest
@@ -171,8 +183,48 @@ inline Spectrum makeSpectrum(const SpectrumPlan& plan) {
     r.trapVoltage = 1.0;
     r.magnitudeData = 1;
     std::vector<double> y(static_cast<std::size_t>(n), 0.0);
-    for (int i = 0; i < n; ++i)
-        y[static_cast<std::size_t>(i)] = i < firstPoint ? 0.0 : 10.0 + rnd.gauss();
+    if (plan.noise == NoiseForm::Gaussian) {
+        for (int i = 0; i < n; ++i)
+            y[static_cast<std::size_t>(i)] = i < firstPoint ? 0.0 : 10.0 + rnd.gauss();
+    } else {
+        // Complex noise, smoothed by a Gaussian of the peaks' deviation for its smoothed form;
+        // its magnitude scaled to mean 10 and deviation 1 (the Rayleigh mean and deviation of
+        // the smoothed components' deviation).
+        const std::size_t first = static_cast<std::size_t>(std::max(firstPoint, 0));
+        const std::size_t count = static_cast<std::size_t>(n) - std::min(first, static_cast<std::size_t>(n));
+        std::vector<double> re(count), im(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            re[i] = rnd.gauss();
+            im[i] = rnd.gauss();
+        }
+        std::vector<double> kernel{1.0};
+        if (plan.noise == NoiseForm::SmoothedMagnitude) {
+            const int half = static_cast<int>(std::ceil(4.0 * plan.sigmaPoints));
+            kernel.assign(static_cast<std::size_t>(2 * half + 1), 0.0);
+            for (int k = -half; k <= half; ++k)
+                kernel[static_cast<std::size_t>(k + half)] =
+                    std::exp(-0.5 * k * k / (plan.sigmaPoints * plan.sigmaPoints));
+        }
+        double power = 0.0;
+        for (double g : kernel)
+            power += g * g;
+        const double deviation = std::sqrt(power); // of each smoothed component
+        const double rayleighMean = deviation * std::sqrt(3.141592653589793 / 2.0);
+        const double rayleighDeviation = deviation * std::sqrt(2.0 - 3.141592653589793 / 2.0);
+        const long long half = static_cast<long long>(kernel.size() / 2);
+        for (std::size_t i = 0; i < count; ++i) {
+            double a = 0.0, b = 0.0;
+            for (long long k = -half; k <= half; ++k) {
+                const long long j = static_cast<long long>(i) + k;
+                if (j < 0 || j >= static_cast<long long>(count))
+                    continue;
+                const double g = kernel[static_cast<std::size_t>(k + half)];
+                a += g * re[static_cast<std::size_t>(j)];
+                b += g * im[static_cast<std::size_t>(j)];
+            }
+            y[first + i] = 10.0 + (std::hypot(a, b) - rayleighMean) / rayleighDeviation;
+        }
+    }
     const double edge = 15.0; // m/z kept free at either end of the record
     int tries = 0;
     const int wanted = plan.given.empty() ? plan.clusters : static_cast<int>(plan.given.size());

@@ -21,6 +21,7 @@
 #include "program/program_settings.h"
 
 #include "platform/dde/dde_codes.h"
+#include "platform/os/regular_file.h"
 #include "platform/os/single_instance.h"
 #include "platform/threads/thread_pool.h"
 #include "platform/threads/ui_queue.h"
@@ -33,8 +34,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
+#include <string_view>
 
 using program_test::ProgramTest;
 using program_test::writeTransient;
@@ -461,7 +464,24 @@ const DamagedPointerFile kDamagedPointerFiles[] = {
      kPointerFileNamesNoSet},
     {"a FIFO", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0; },
      nullptr},
+    // Its owner may not read it (a process of root's still may, and finds it names no set).
+    {"unreadable",
+     [](const std::string& path, const std::string&) {
+         return writePointer(path, "") && chmod(path.c_str(), 0) == 0;
+     },
+     nullptr},
 };
+
+// What start-up tells of a pointer file that is damaged; for one its owner may not read, what
+// reading it gives this process.
+std::string damageTold(const DamagedPointerFile& c, const std::string& path) {
+    if (c.damage != nullptr || std::string_view(c.name) != "unreadable")
+        return c.damage != nullptr ? c.damage : "";
+    std::string text;
+    const os::TextFileStatus status = os::readCappedTextFile(path, text);
+    return status == os::TextFileStatus::Read ? std::string(kPointerFileNamesNoSet)
+                                              : os::textFileRefusal(status, errno);
+}
 
 void PrintTo(const DamagedPointerFile& c, std::ostream* out) {
     *out << c.name;
@@ -481,8 +501,9 @@ TEST_P(DamagedPointerFileAtStartup, KeepsTheUsersSetAndTellsOnce) {
     const std::string pointer = folder + "preference.ini";
     program_test::writeText(set, kUsersSet);
     ASSERT_TRUE(c.make(pointer, set));
-    if (c.damage)
-        popups().expectMessage(kPointerFileRepairedTitle, pointerFileRepairedText(pointer, c.damage, set));
+    const std::string damage = damageTold(c, pointer);
+    if (!damage.empty())
+        popups().expectMessage(kPointerFileRepairedTitle, pointerFileRepairedText(pointer, damage, set));
     else
         popups().expectMessage("File Error", "Could not write the file " + pointer + ": Not a regular file");
     start();
@@ -491,12 +512,14 @@ TEST_P(DamagedPointerFileAtStartup, KeepsTheUsersSetAndTellsOnce) {
     EXPECT_EQ(gTraceColor, 255);
     EXPECT_EQ(gDecimalsMz, 4);
     EXPECT_EQ(gPrefSetPath, set);
-    if (c.damage) {
+    if (!damage.empty()) {
         // The next start reads the rewritten file and says nothing.
         EXPECT_NE(os::testing::readAll(pointer).find("\r\nFILE=" + set + "\r\n"), std::string::npos);
-        std::string damage;
-        OpenPreferenceINI(folder, damage);
-        EXPECT_EQ(damage, "");
+        struct stat st {};
+        EXPECT_TRUE(stat(pointer.c_str(), &st) == 0 && (st.st_mode & 0600) == 0600);
+        std::string damageAgain;
+        OpenPreferenceINI(folder, damageAgain);
+        EXPECT_EQ(damageAgain, "");
     } else {
         struct stat st {};
         EXPECT_TRUE(lstat(pointer.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));

@@ -16,6 +16,7 @@
 #include "deconv/commands/commands.h"
 #include "deconv/commands/mass_domain_window.h"
 #include "deconv/commands/statistics_commands.h"
+#include "deconv/tests/cluster_windows.h"
 #include "platform/os/c_locale.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
@@ -170,6 +171,30 @@ TEST_F(DeconvCommandsTest, ChargeAndMassOverTheFullRangeSkipsPointZero) {
     EXPECT_NE(texts[0].find("(3+)"), std::string::npos) << texts[0];
 }
 
+// A window of noise alone (the cluster generator's, Gaussian and magnitude noise): Charge & Mass
+// says that no cluster stands above the noise and writes no label; the deconvolutions label
+// nothing and hand the mass-domain window nothing.
+TEST_F(DeconvCommandsTest, NoiseAloneGetsNoLabel) {
+    for (const exact_clusters::NoiseForm form :
+         {exact_clusters::NoiseForm::Gaussian, exact_clusters::NoiseForm::Magnitude}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        SpectrumRecord r = cluster_windows::noiseRecord(77, 990.0, 1010.0, form);
+        const double first = std::ceil(One_mass_topt(1006.0, r));
+        const double last = std::floor(One_mass_topt(994.0, r));
+        SpectrumSlot& slot = openMz(0, std::move(r), first, last);
+        popups().expectMessage("Charge & Mass",
+                               "No isotope cluster stands above the noise of the displayed range.");
+        ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_ZDETERMINE), ui::UIE_OK);
+        EXPECT_TRUE(popups().done());
+        EXPECT_TRUE(graphTexts(slot.panel, PLOTPANEL_GRAPH).empty());
+        for (int item : {PLOTMENU_SPECTRUM_DECONV_LOWZ, PLOTMENU_SPECTRUM_DECONV_MIXED}) {
+            ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, item), ui::UIE_OK);
+            EXPECT_TRUE(graphTexts(slot.panel, PLOTPANEL_GRAPH).empty()) << item;
+            EXPECT_EQ(gMassDomainCount, 0) << item;
+        }
+    }
+}
+
 TEST_F(DeconvCommandsTest, MixedRunHandsItsSpectrumToTheMassDomainWindow) {
     SpectrumSlot& slot = openMz(0, clusterSpectrum(2), pointAt(1010.0), pointAt(990.0));
     ASSERT_EQ(ui::userSelectMenuItem(slot.menuBar, PLOTMENU_SPECTRUM_DECONV_MIXED), ui::UIE_OK);
@@ -265,6 +290,13 @@ TEST_F(DeconvCommandsTest, MassDomainZoomAndSave) {
     range(lo, hi);
     EXPECT_DOUBLE_EQ(lo, 985.0);
     EXPECT_DOUBLE_EQ(hi, 1315.0);
+    // The window's range is the masses +/- 1.0, as a saved file's first line gives it.
+    EXPECT_DOUBLE_EQ(gMassDomainLow, 999.0);
+    EXPECT_DOUBLE_EQ(gMassDomainHigh, 1301.0);
+    const std::string first = (folder_ / "first.txt").string();
+    popups().expectFileSelect("Save File", 2, first);
+    ASSERT_EQ(ui::userSelectMenuItem(menuBarOf(panel), MAINMENU_FILE_SAVESPEC), ui::UIE_OK);
+    EXPECT_EQ(readFile(first).substr(0, 27), "From   999.00 to  1301.00.\n");
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1200.0, 50.0, true);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1100.0, 50.0, true);
     EXPECT_EQ(text(panel, MAIN_COORDINATE), "m/z  1100.000,  50%");
@@ -274,7 +306,7 @@ TEST_F(DeconvCommandsTest, MassDomainZoomAndSave) {
     EXPECT_DOUBLE_EQ(hi, 1200.0);
     EXPECT_FLOAT_EQ(gMassDomainMaxAbundance, 7.0f);
 
-    // Saved: the drawn range, masses strictly inside.
+    // Saved: the zoomed range, masses strictly inside.
     const std::string path = (folder_ / "mass.txt").string();
     popups().expectFileSelect("Save File", 2, path);
     ASSERT_EQ(ui::userSelectMenuItem(menuBarOf(panel), MAINMENU_FILE_SAVESPEC), ui::UIE_OK);
@@ -284,12 +316,22 @@ TEST_F(DeconvCommandsTest, MassDomainZoomAndSave) {
         expected += os::formatC(" %10.5f       %9.4f\n", 1000.0 + i, static_cast<double>(1 + i % 7));
     EXPECT_EQ(readFile(path), expected);
 
-    // A right-click without a pending zoom shows everything again, with the same margin; a
-    // zoom narrower than 0.1 is ignored.
+    // A right-click without a pending zoom shows everything again, with the same margin on the
+    // axis; the saved range is the masses +/- 0.5, the whole spectrum's with its first and last
+    // masses. A zoom narrower than 0.1 is ignored.
     ui::userControlEvent(panel, MAIN_SPECTRUM, ui::EVENT_RIGHT_CLICK, 0, 0);
     range(lo, hi);
     EXPECT_DOUBLE_EQ(lo, 985.0);
     EXPECT_DOUBLE_EQ(hi, 1315.0);
+    EXPECT_DOUBLE_EQ(gMassDomainLow, 999.5);
+    EXPECT_DOUBLE_EQ(gMassDomainHigh, 1300.5);
+    popups().expectFileSelect("Save File", 2, path);
+    ASSERT_EQ(ui::userSelectMenuItem(menuBarOf(panel), MAINMENU_FILE_SAVESPEC), ui::UIE_OK);
+    std::string whole =
+        "From   999.50 to  1300.50.\n" + path + "\nSave File\n Peak Location    Peak Height\n\n";
+    for (int i = 0; i <= 300; ++i)
+        whole += os::formatC(" %10.5f       %9.4f\n", 1000.0 + i, static_cast<double>(1 + i % 7));
+    EXPECT_EQ(readFile(path), whole);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1150.0, 50.0, true);
     ui::userMoveGraphCursor(panel, MAIN_SPECTRUM, 1, 1150.05, 50.0, true);
     ui::userControlEvent(panel, MAIN_SPECTRUM, ui::EVENT_RIGHT_CLICK, 0, 0);

@@ -14,6 +14,7 @@
 #include "deconv/commands/mass_commands.h"
 #include "deconv/commands/tests/deconv_window_test.h"
 #include "deconv/tests/cluster_record.h"
+#include "deconv/tests/cluster_windows.h"
 #include "platform/os/folders.h"
 #include "platform/os/testing.h"
 #include "platform/ui/callbacks.h"
@@ -122,6 +123,28 @@ TEST_F(MassCommandsTest, ReliabilityTextAboveNinetyNineIsNinetyNinePlus) {
     EXPECT_EQ(reliabilityText(99.5), "RL value: 99%+");
     EXPECT_EQ(reliabilityText(99.0), "RL value: 99.000000%");
     EXPECT_EQ(reliabilityText(3.25), "RL value: 3.250000%");
+}
+
+TEST_F(MassCommandsTest, CautionTextsNameWhatToDoOneLineEach) {
+    MassDeterminationResult r;
+    r.maxCharge = 10;
+    EXPECT_EQ(massCautionText(r), "");
+    r.chargeAtMaximum = true;
+    const std::string exceed = "Caution: the charge may exceed Maximum Charge (10).\nRaise Maximum Charge in "
+                               "Analyze > Spectrum Properties... and determine the mass again.";
+    EXPECT_EQ(massCautionText(r), exceed);
+    r.chargeAtMaximum = false;
+    r.peaksBetween = true;
+    EXPECT_EQ(massCautionText(r), exceed);
+    r.fittedWithoutPeaks = true;
+    r.unreliable = true;
+    EXPECT_EQ(massCautionText(r),
+              exceed +
+                  "\nCaution: the charge may be too high: fitted isotope peaks fall where the spectrum has "
+                  "none.\nCaution: the fit is not reliable (RL below 90%).");
+    r.peaksBetween = false;
+    r.fittedWithoutPeaks = false;
+    EXPECT_EQ(massCautionText(r), "Caution: the fit is not reliable (RL below 90%).");
 }
 
 TEST_F(MassCommandsTest, WithoutAWindowTheOperatorIsTold) {
@@ -252,21 +275,25 @@ constexpr double kProton = 1.00727646688;
 
 } // namespace
 
-TEST_F(MassCommandsTest, AnAnswerOnlyForAClusterAboveTheNoiseWithinMaximumChargeAndAReliableFit) {
+TEST_F(MassCommandsTest, EveryFitIsAnsweredWithItsCautionsAndOnlyNoiseIsRefused) {
+    const std::string chargeCaution = "Caution: the charge may exceed Maximum Charge (";
+    const std::string raise =
+        ").\nRaise Maximum Charge in Analyze > Spectrum Properties... and determine the mass again.";
     struct Case {
         const char* name;
         double units; // averagine units of the cluster; 0: noise alone
         int z;
         int maxCharge;       // Maximum Charge of Spectrum Properties
+        bool chargeCaution;  // the answer carries the charge caution
         const char* refusal; // the message, or null when the run answers
     };
     const Case cases[] = {
-        {"2+ of 2 kDa", 18.0, 2, 10, nullptr},
-        {"3+ of 3 kDa", 27.0, 3, 10, nullptr},
-        {"17+ of 17 kDa, Maximum Charge 10", 153.0, 17, 10, "reliably"},
-        {"17+ of 17 kDa, Maximum Charge 30", 153.0, 17, 30, nullptr},
-        {"3+ of 3 kDa, Maximum Charge 3", 27.0, 3, 3, "at Maximum Charge (3) or above it."},
-        {"noise alone", 0.0, 1, 10, "No isotope cluster stands above the noise between the cursors."},
+        {"2+ of 2 kDa", 18.0, 2, 10, false, nullptr},
+        {"3+ of 3 kDa", 27.0, 3, 10, false, nullptr},
+        {"17+ of 17 kDa, Maximum Charge 10", 153.0, 17, 10, true, nullptr},
+        {"17+ of 17 kDa, Maximum Charge 30", 153.0, 17, 30, false, nullptr},
+        {"3+ of 3 kDa, Maximum Charge 3", 27.0, 3, 3, true, nullptr},
+        {"noise alone", 0.0, 1, 10, false, "No isotope cluster stands above the noise between the cursors."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,21 +311,50 @@ TEST_F(MassCommandsTest, AnAnswerOnlyForAClusterAboveTheNoiseWithinMaximumCharge
         SpectrumRecord r = cluster_test::clusterRecord(peaks, 0.006);
         SpectrumSlot& slot = open(0, std::move(r));
         setCursors(slot, low, high);
-        // An earlier answer on the panel: a run that cannot answer must not leave it.
+        // An earlier answer and caution on the panel: a run that cannot answer must not leave it.
         ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_CHARGE, std::string("Charge: 99"));
+        ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_CAUTION, std::string("Caution: earlier"));
         if (c.refusal != nullptr)
-            popups().expectMessage("Mass Determination", ui::containing(c.refusal));
+            popups().expectMessage("Mass Determination", c.refusal);
         massDeterminationCommand();
         EXPECT_TRUE(popups().done());
         if (c.refusal != nullptr) {
             EXPECT_EQ(text(VIEWCLUSTER_CHARGE), "");
             EXPECT_EQ(text(VIEWCLUSTER_MONOMASS), "");
+            EXPECT_EQ(text(VIEWCLUSTER_CAUTION), "");
             EXPECT_EQ(plotCount(), 0);
             continue;
         }
+        EXPECT_EQ(text(VIEWCLUSTER_RL).rfind("RL value: ", 0), 0u);
+        EXPECT_GT(plotCount(), 1);
+        const std::string caution = text(VIEWCLUSTER_CAUTION);
+        if (c.chargeCaution) {
+            EXPECT_EQ(caution.substr(0, (chargeCaution + std::to_string(c.maxCharge) + raise).size()),
+                      chargeCaution + std::to_string(c.maxCharge) + raise);
+            EXPECT_LE(number(VIEWCLUSTER_CHARGE, "Charge: "), c.maxCharge);
+            continue;
+        }
+        EXPECT_EQ(caution, "");
         EXPECT_EQ(text(VIEWCLUSTER_CHARGE), "Charge: " + std::to_string(c.z));
         const double monoMass = number(VIEWCLUSTER_MONOMASS, "Monoisotopic mass: ");
         EXPECT_NEAR(monoMass, (mono - kProton) * c.z, 0.05 * c.z);
-        EXPECT_EQ(text(VIEWCLUSTER_RL).rfind("RL value: ", 0), 0u);
     }
+}
+
+// A fit below 90 % RL (a cluster whose isotope after the most abundant stands higher than the
+// model has it) is answered with its RL and the caution that it is not reliable.
+TEST_F(MassCommandsTest, AnUnreliableFitIsAnsweredWithItsReliabilityAndTheCaution) {
+    cluster_windows::ClusterWindow w = cluster_windows::clusterWindow({4000.0, 5, 100.0, 7});
+    const auto& next = w.truth.peaks[static_cast<std::size_t>(w.truth.mostAbundant + 1)];
+    cluster_windows::addPeak(w.record, next.first, 182.0);
+    SpectrumSlot& slot = open(0, std::move(w.record));
+    setCursors(slot, w.lowMz, w.highMz);
+    massDeterminationCommand();
+    EXPECT_EQ(text(VIEWCLUSTER_CHARGE), "Charge: 5");
+    const double rl = number(VIEWCLUSTER_RL, "RL value: ");
+    EXPECT_NEAR(rl, 85.0, 2.0);
+    EXPECT_EQ(text(VIEWCLUSTER_RL).back(), '%');
+    EXPECT_EQ(text(VIEWCLUSTER_CAUTION), "Caution: the fit is not reliable (RL below 90%).");
+    EXPECT_NEAR(number(VIEWCLUSTER_MONOMASS, "Monoisotopic mass: "), w.truth.monoMass,
+                2e-6 * w.truth.monoMass);
 }
