@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include "platform/os/folders.h"
 #include "program/program_settings.h"
+#include "program/settings_state.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,6 @@
 
 std::vector<std::string> gRephaseFileList;
 int gRephaseFileCount = kDefaultRephaseFileCount;
-int gPhaseSeekRegionCount = kDefaultPhaseSeekRegionCount;
 int gBatchStop = kDefaultBatchStop;
 int gBatchQfdPanel = kDefaultBatchQfdPanel;
 std::map<int, std::vector<std::string>> gBatchFileLists;
@@ -89,7 +88,6 @@ int gBatchWorkerCount = kDefaultBatchWorkerCount;
 void applyBatchDefaults() {
     gRephaseFileList.clear();
     gRephaseFileCount = kDefaultRephaseFileCount;
-    gPhaseSeekRegionCount = kDefaultPhaseSeekRegionCount;
     gBatchStop = kDefaultBatchStop;
     gBatchQfdPanel = kDefaultBatchQfdPanel;
     gBatchFileLists.clear();

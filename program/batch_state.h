@@ -17,7 +17,6 @@
 // ---------------------------------------------------------------- start-up values
 
 inline constexpr int kDefaultRephaseFileCount = 0;
-inline constexpr int kDefaultPhaseSeekRegionCount = 0;
 inline constexpr int kDefaultBatchStop = 0;
 inline constexpr int kDefaultBatchQfdPanel = 0;
 // Workers of the batch runs over transient and frequency files: 0 takes one per processor.
@@ -31,9 +30,6 @@ inline constexpr int kDefaultBatchWorkerCount = 0;
 // on the user-interface thread before its workers start.
 extern std::vector<std::string> gRephaseFileList;
 extern int gRephaseFileCount;
-// Number of m/z regions of the batch phase seeker. Written by its panel; read by the seeker's
-// run.
-extern int gPhaseSeekRegionCount;
 
 // The batch stop request: 1 asks the running batch to stop before its next file. Written by
 // StopBatch_Callback (the Stop buttons of the batch panels, 1 on Yes, 0 on No); the batch

@@ -1,6 +1,5 @@
 #include "program/phase_grid_search_state.h"
 
-#include "program/batch_state.h"
 #include "program/transform_state.h"
 
 int gBatchPhaseSeekPanel = 0;
@@ -10,6 +9,7 @@ int gBatchPsSaveRangePanel = 0;
 int gBatchPsSaveRange2Panel = 0;
 int gBatchPsPairRangePanel = 0;
 int gPhaseSeekRegionOwner = 0;
+int gPhaseSeekRegionCount = kDefaultPhaseSeekRegionCount;
 std::vector<float> gPhaseSeekRegionCentres;
 std::vector<std::pair<float, float>> gPhaseSeekRegionPairs;
 int gPhaseSeekPairCount = 0;

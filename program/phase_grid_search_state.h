@@ -19,10 +19,12 @@ extern int gBatchPsPairRangePanel;  // BATCHPSPAIRRANGE, shared by variants 2 an
 // buttons switch that panel's toggles. Written by UseRanges2_callback and UseRanges3_callback.
 extern int gPhaseSeekRegionOwner;
 
-// The centre list (m/z), its count in gPhaseSeekRegionCount (program/batch_state.h), and the
-// pair list (smaller m/z, larger m/z) with its count. Written by the Done buttons of the region
-// panels, which replace a list whole; read by the runs, once per file.
+// The centre list (m/z) with its count, the number of m/z regions of the batch phase seeker,
+// and the pair list (smaller m/z, larger m/z) with its count. Written by the Done buttons of
+// the region panels, which replace a list whole; read by the runs, once per file.
+inline constexpr int kDefaultPhaseSeekRegionCount = 0;
 extern std::vector<float> gPhaseSeekRegionCentres;
+extern int gPhaseSeekRegionCount;
 extern std::vector<std::pair<float, float>> gPhaseSeekRegionPairs;
 extern int gPhaseSeekPairCount;
 

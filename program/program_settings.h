@@ -1,6 +1,7 @@
-// The installation settings file roroziri.ini in the program folder, the
-// program-wide variables it sets, and the small text helpers that every
-// KEY=value settings file of the program shares.
+// Reading the installation settings file roroziri.ini in the program folder. The
+// program-wide variables it sets, with their start-up values, are program state
+// (program/settings_state.h); the text helpers that every KEY=value settings file of
+// the program shares are in program/settings_text.h.
 //
 // roroziri.ini holds what belongs to the installation rather than to a
 // user's preference set: the external archiver, the temporary folder, the
@@ -10,110 +11,17 @@
 // from the preference folder, whose keys win.
 #pragma once
 
-#include <string>
-#include <vector>
-
-// ---------------------------------------------------------------- start-up values
-
-inline constexpr double kDefaultHighMass = 0.0;
-inline constexpr int kDefaultDragDropType = 0;
-inline constexpr double kDefaultAutoCalMassErrorLimit = 1.0;
-inline constexpr int kDefaultAutoCalUnits = 1;
-inline constexpr int kDefaultThrashWindow = 1;
-inline constexpr int kDefaultQuickZoom = 1;
-inline constexpr int kDefaultTempFolderRefused = 0;
-inline constexpr int kDefaultSettingsSplashPanel = 0;
-
-// ---------------------------------------------------------------- variables
-// Each holds the value of one key and starts at its default above, the value before the
-// file is read. ReadINI writes them at start-up, each value through its key's definition
-// (program/setting_definitions.h).
-//
-// WINZIP and TEMP set gZipToolPath, gZipEnabled and gTempFolder, the spectrum subsystem's
-// settings that the commands hand to the data-file readers (program/spectrum_state.h,
-// currentReaderSettings()); FFTSPEED sets gFftSpeed
-// (time every FFT), a processing option of the transform subsystem
-// (program/transform_state.h).
-
-// HIGHMASS: highest m/z shown when a window first switches to m/z (0: no limit). Read by
-// the window's m/z units (windows/plot_menu.cpp).
-extern double gHighMass;
-// DRAGNDROPFTYPE: reader of dropped files, 0 data station, 1 Odyssey, 2 Bruker. Also
-// written by the preference pointer file (DRAGNDROPTYPE); read by the dropped-file handler
-// and written back to the pointer file.
-extern int gDragDropType;
-// AUTOCALMASSERRORLIMIT: largest error matched in automatic calibration, and
-// AUTOCALUNITS: its unit, 1 ppm, 0 Da. Read by the calibrant matches of the calibration
-// table, the quick calibration and the batch runs' automatic calibration.
-extern double gAutoCalMassErrorLimit;
-extern int gAutoCalUnits;
-// THRASHWINDOW: show the isotope-cluster fit while it runs. Also written by a preference
-// set; read and saved with the preference set.
-extern int gThrashWindow;
-// QUICKZOOM: right-button drag zoom in spectrum windows. Also written when a window applies
-// the display preferences (DISABLERIGHTZOOM); read by the graph events.
-extern int gQuickZoom;
-
-// Set by ReadINI when the temporary folder could not be written and was not
-// created; the end of the event loop has then been requested with code -1.
-// The start-up ends the program with a non-zero exit status when it is set.
-extern int gTempFolderRefused;
-
-// The splash panel that ReadINI hides before it asks about a missing
-// temporary folder; 0 or -1 when none is shown. The start-up sets it to its
-// splash panel before it calls ReadINI.
-extern int gSettingsSplashPanel;
-
-// Puts every variable above back to its value before the file is read.
-void resetProgramSettings();
-
 // ---------------------------------------------------------------- reading
 
 // Exit status of the program when the temporary folder was refused.
 inline constexpr int kTempFolderRefusedExitStatus = 1;
 
-// Reads roroziri.ini from the program folder into the variables above. An installed
-// program (its folder no writable build tree) then reads a roroziri.ini in the preference
-// folder, when there is one, line by line as the first: each key it holds wins over the
-// program folder's, the others keep their values; a missing user file says nothing.
-// Returns 0, or -1 when the temporary folder named by TEMP could not be
-// written and the user declined to create it or its creation failed (then
-// gTempFolderRefused is 1 and the end of the event loop was requested with -1).
-// A missing file is reported with a message popup and leaves the defaults.
-// User-interface thread only.
+// Reads roroziri.ini from the program folder into the variables of
+// program/settings_state.h. An installed program (its folder no writable build tree) then
+// reads a roroziri.ini in the preference folder, when there is one, line by line as the
+// first: each key it holds wins over the program folder's, the others keep their values; a
+// missing user file says nothing. Returns 0, or -1 when the temporary folder named by TEMP
+// could not be written and the user declined to create it or its creation failed (then
+// gTempFolderRefused is 1 and the end of the event loop was requested with -1). A missing
+// file is reported with a message popup and leaves the defaults. User-interface thread only.
 int ReadINI();
-
-// ---------------------------------------------------------------- settings text
-
-namespace settings {
-
-// Reads a text file into lines; a line ends at CR LF, LF or a CR alone. False when
-// the file cannot be opened or read, is no regular file, is larger than 1 MiB or has a
-// line longer than 64 KiB (os::readCappedTextFile); lines is then empty.
-bool readLines(const std::string& path, std::vector<std::string>& lines);
-// The lines of a text already read, by the same rule.
-void splitLines(const std::string& text, std::vector<std::string>& lines);
-
-// Splits a line at its first "=" into key (the text before) and value (the
-// text after), both verbatim. False when the line has no "=".
-bool splitAtEquals(const std::string& line, std::string& key, std::string& value);
-
-// Splits a settings line at its first "=". False for an empty line, a line
-// whose first character is "[" and a line without "=". Key and value are
-// taken verbatim.
-bool splitLine(const std::string& line, std::string& key, std::string& value);
-
-// The leading integer of text (leading blanks and a sign allowed), 0 when
-// text does not begin with one; values beyond int are clamped.
-int leadingInt(const std::string& text);
-
-// The leading decimal number of text in the "C" locale, 0.0 when text does
-// not begin with one or the number is not finite ("inf", "nan", 1e999).
-double leadingDouble(const std::string& text);
-
-// Joins lines with CR LF after each and writes them to path through a
-// temporary file renamed into place. 0 on success, -1 on failure (the old
-// file is then untouched).
-int writeLinesCrLf(const std::string& path, const std::vector<std::string>& lines);
-
-} // namespace settings

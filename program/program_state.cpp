@@ -1,11 +1,11 @@
 #include "program/program_state.h"
 
 #include "program/annotation_table.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
 #include "program/recent_files.h"
 #include "program/screen_data.h"
+#include "program/settings_state.h"
 #include "program/shell_state.h"
 #include "program/window_state.h"
 

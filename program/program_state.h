@@ -12,7 +12,7 @@
 //   deconv      program/deconv_state.h            applyDeconvDefaults()
 //   batch       program/batch_state.h             applyBatchDefaults()
 //   scriptview  program/scriptview_state.h        applyScriptviewDefaults()
-//   program     program_settings.h, preference_files.h, program_handles.h,
+//   program     settings_state.h, preference_state.h, program_handles.h,
 //               recent_files.h, screen_data.h,
 //               window_state.h                     applyProgramDefaults()
 // and shell_state.h, what start-up finds for the shell (resetShellState()).

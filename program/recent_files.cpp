@@ -1,7 +1,7 @@
 #include "program/recent_files.h"
 
-#include "program/preference_files.h"
-#include "program/program_settings.h"
+#include "program/preference_state.h"
+#include "program/settings_text.h"
 
 #include "platform/os/folders.h"
 #include "platform/os/paths.h"

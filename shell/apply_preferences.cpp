@@ -3,7 +3,7 @@
 #include "formula/commands/formula_calculator_panels.h"
 #include "peaks/commands/commands.h"
 #include "platform/ui/controls.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "windows/preferences_panel.h"
 

@@ -5,7 +5,6 @@
 
 #include "shell/dde_server.h"
 #include "shell/main_menu.h"
-#include "shell/shell_callbacks.h"
 
 #include "deconv/commands/commands.h"
 #include "peaks/commands/calibration_panel.h"
@@ -19,12 +18,15 @@
 #include "windows/spectrum_window.h"
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/program_settings.h"
 #include "program/program_state.h"
 #include "program/recent_files.h"
 #include "program/screen_data.h"
 #include "program/setting_definitions.h"
+#include "program/settings_state.h"
+#include "program/settings_text.h"
 #include "program/shell_state.h"
 #include "program/spectrum_slots.h"
 #include "program/stand_ins.h"

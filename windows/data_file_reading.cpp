@@ -11,7 +11,7 @@
 
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "program/spectrum_slots.h"
 #include "windows/display_preferences.h"
 #include "windows/pan_zoom.h"

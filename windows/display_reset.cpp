@@ -1,6 +1,5 @@
 #include "windows/display_reset.h"
 
-#include "program/preference_files.h"
 #include "program/spectrum_state.h"
 #include "windows/trace_drawing.h"
 

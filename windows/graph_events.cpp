@@ -1,7 +1,7 @@
 #include "windows/graph_events.h"
 
 #include "program/program_handles.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "program/spectrum_slots.h"
 #include "program/window_state.h"
 #include "windows/cursor_readouts.h"

@@ -1,6 +1,6 @@
 #include "windows/graph_output.h"
 
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/spectrum_slots.h"
 

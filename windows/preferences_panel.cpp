@@ -2,8 +2,9 @@
 
 #include "program/file_dialogs.h"
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "program/spectrum_slots.h"
 #include "program/window_state.h"
 #include "windows/window_actions.h"

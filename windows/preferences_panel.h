@@ -1,6 +1,6 @@
 #pragma once
 // The preferences panel PREFTAB (File > "Preference..."): six pages that edit the preference
-// variables (program/preference_files.h), a live preview of the graph settings on the
+// variables (program/preference_state.h), a live preview of the graph settings on the
 // current spectrum window, Apply, OK and Cancel, saving and loading named preference sets,
 // and the automatic m/z range of new windows (doMassRange).
 //

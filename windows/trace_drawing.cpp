@@ -1,7 +1,6 @@
 #include "windows/trace_drawing.h"
 
-#include "program/preference_files.h"
-#include "program/program_settings.h"
+#include "program/preference_state.h"
 #include "program/screen_data.h"
 #include "program/stand_ins.h"
 #include "program/window_state.h"

@@ -38,7 +38,7 @@
 #include "program/peaks_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"

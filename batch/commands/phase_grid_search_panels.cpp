@@ -14,12 +14,10 @@
 #include "transform/commands/phasing_pipeline.h"
 #include "transform/commands/phasing_set.h"
 
-#include "program/batch_state.h"
 #include "program/file_dialogs.h"
 #include "program/phase_grid_search_state.h"
 #include "program/popup_sink.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
 #include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"

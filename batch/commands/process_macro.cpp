@@ -13,7 +13,7 @@
 #include "program/formula_state.h"
 #include "program/peaks_state.h"
 #include "program/popup_sink.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"

@@ -23,7 +23,7 @@
 #include "platform/ui/popups.h"
 #include "program/deconv_state.h"
 #include "program/file_dialogs.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "program/spectrum_slots.h"
 #include "spectrum/calibration_law.h"
 

@@ -6,7 +6,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/status_codes.h"
 #include "program/formula_state.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 
 #include "panels/Formula Calculator.h"

@@ -25,7 +25,6 @@
 #include "platform/ui/popups.h"
 #include "platform/ui/status_codes.h"
 #include "program/formula_state.h"
-#include "program/preference_files.h"
 #include "program/program_handles.h"
 #include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"

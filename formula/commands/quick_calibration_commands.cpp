@@ -25,8 +25,8 @@
 #include "platform/ui/status_codes.h"
 #include "program/peaks_state.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
 #include "program/setting_definitions.h"
+#include "program/settings_state.h"
 #include "program/spectrum_slots.h"
 #include "program/spectrum_state.h"
 

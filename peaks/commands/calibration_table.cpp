@@ -17,7 +17,7 @@
 #include "platform/ui/status_codes.h"
 #include "program/file_dialogs.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "program/spectrum_state.h"
 #include "spectrum/calibration_law.h"
 

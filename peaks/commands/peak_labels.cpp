@@ -10,7 +10,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/status_codes.h"
 #include "program/annotation_table.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/spectrum_state.h"
 #include "windows/text_annotations.h"

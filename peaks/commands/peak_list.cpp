@@ -19,7 +19,7 @@
 #include "program/file_dialogs.h"
 #include "program/peak_list_state.h"
 #include "program/peaks_state.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/setting_definitions.h"
 #include "program/spectrum_slots.h"

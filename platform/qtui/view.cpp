@@ -1,7 +1,6 @@
 #include "platform/qtui/view.h"
 
 #include "platform/os/atomic_file.h"
-#include "platform/qtui/control_views.h"
 #include "platform/qtui/graph_painter.h"
 #include "platform/qtui/menu_views.h"
 #include "platform/qtui/panel_window.h"

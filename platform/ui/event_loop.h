@@ -1,4 +1,5 @@
-// The event loop, event processing, delays, the timer, the wait cursor and busy commands.
+// The event loop, event processing, delays, the timer, the wait cursor and busy commands
+// (the busy mark itself is in busy.h, included here: a busy command processes events).
 //
 // One user-interface thread runs the loop. Calls posted by other threads
 // (thr::postToUiThread) run there, from the loop and from every
@@ -6,6 +7,8 @@
 // code. Headless (no view attached), the loop waits for posted calls and runs
 // them until quitUserInterface; with a view, the view's loop runs instead.
 #pragma once
+
+#include "platform/ui/busy.h"
 
 namespace ui {
 
@@ -41,19 +44,5 @@ bool getWaitCursor();
 // The run-time's sleep policy while idle (kept for the view; no headless effect).
 void setSleepPolicy(int policy);
 int getSleepPolicy();
-
-// Marks the program busy for the life of the guard. While busy the view (and
-// the model's user entry points) refuse closing panels, choosing menu items
-// and dropping files, so that nothing started from the event processing of a
-// running command can free what it uses. Guards nest. A panel made closable while
-// busy (setPanelClosableWhileBusy, panels.h) keeps its close box.
-class BusyGuard {
-public:
-    BusyGuard();
-    ~BusyGuard();
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-};
-bool isBusy();
 
 } // namespace ui

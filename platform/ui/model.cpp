@@ -1,9 +1,6 @@
 #include "platform/ui/model.h"
 
-#include "platform/threads/ui_queue.h"
-#include "platform/ui/events.h"
 #include "platform/ui/model_state.h"
-#include "platform/ui/panels.h"
 #include "platform/ui/status_codes.h"
 
 #include <algorithm>
@@ -83,33 +80,6 @@ void notify(Change what, int handle, int id) {
         o->modelChanged(notice);
 }
 
-void queueFocusUpdate() {
-    State& s = state();
-    if (s.focusQueued)
-        return;
-    s.focusQueued = true;
-    thr::postToUiThread([] {
-        state().focusQueued = false;
-        deliverFocus();
-    });
-}
-
-void deliverFocus() {
-    State& s = state();
-    // The panels as they are now: several changes since the last delivery
-    // make one transition, from the panel that had the focus to the active
-    // one. A callback that changes the active panel again queues its own.
-    if (s.focusedPanel == s.activePanel)
-        return;
-    const int lost = s.focusedPanel;
-    const int got = s.activePanel;
-    s.focusedPanel = got;
-    if (lost > 0 && panel(lost))
-        callPanelCallback(lost, EVENT_LOST_FOCUS);
-    if (got > 0 && s.focusedPanel == got && panel(got))
-        callPanelCallback(got, EVENT_GOT_FOCUS);
-}
-
 } // namespace detail
 
 const Panel* findPanel(int panel) {
@@ -137,33 +107,6 @@ std::vector<int> menuBarHandles() {
     for (const auto& [h, b] : detail::state().menuBars)
         out.push_back(h);
     return out;
-}
-
-void resetModel() {
-    detail::State& s = detail::state();
-    // Top-level panels first; discarding a panel takes its children with it.
-    while (!s.panels.empty()) {
-        auto it = std::find_if(s.panels.begin(), s.panels.end(),
-                               [&](const auto& e) { return !detail::panel(e.second.parent); });
-        discardPanel(it == s.panels.end() ? s.panels.begin()->first : it->first);
-    }
-    while (!s.menuBars.empty()) {
-        const int h = s.menuBars.begin()->first;
-        s.menuBars.erase(s.menuBars.begin());
-        detail::notify(Change::MenuBarDiscarded, h);
-    }
-    s.activePanel = 0;
-    s.mainPanel = 0;
-    s.focusedPanel = 0;
-    s.droppedFiles.clear();
-    s.mouse = MouseState();
-    if (s.waitCursor) {
-        s.waitCursor = false;
-        detail::notify(Change::WaitCursor, 0);
-    }
-    s.busy = 0;
-    s.quitPending = false;
-    s.quitCode = 0;
 }
 
 void addObserver(ModelObserver* observer) {

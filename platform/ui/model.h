@@ -388,6 +388,20 @@ struct MenuBar {
     int nextInsertedId = 0;        // ids of inserted items start above every resource id
 };
 
+// ---------------------------------------------------------------- the mouse
+
+// The mouse as the view last saw it: position in pixels relative to panel,
+// the buttons and the modifier keys (set and read through user_input.h).
+struct MouseState {
+    int panel = 0;
+    int x = 0;
+    int y = 0;
+    bool leftButton = false;
+    bool rightButton = false;
+    bool ctrlKey = false;
+    bool shiftKey = false;
+};
+
 // ---------------------------------------------------------------- read access
 
 // The loaded panel or menu bar, or nullptr. The pointers stay valid until the
@@ -401,10 +415,5 @@ const MenuNode* findMenuNode(int menuBar, int id);
 // Handles of every loaded panel / menu bar, in loading order.
 std::vector<int> panelHandles();
 std::vector<int> menuBarHandles();
-
-// Discards every panel and menu bar and resets the run-time's state (the wait
-// cursor, the busy count, a pending quit request, the active panel, the mouse
-// state). Registered callbacks and resources stay. For tests and for shutdown.
-void resetModel();
 
 } // namespace ui

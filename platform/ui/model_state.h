@@ -2,15 +2,24 @@
 // Not for use outside platform/ui.
 #pragma once
 
-#include "platform/ui/backends.h"
 #include "platform/ui/model.h"
 #include "platform/ui/observer.h"
-#include "platform/ui/popups.h"
-#include "platform/ui/user_input.h"
 
 #include <map>
 #include <string>
 #include <vector>
+
+namespace ui {
+
+// The backends the state points at (backends.h, popups.h) and the popup request and answer
+// (popups.h); the files that call through them include those headers.
+class LoopBackend;
+class PopupBackend;
+class RenderBackend;
+struct PopupAnswer;
+struct PopupRequest;
+
+} // namespace ui
 
 namespace ui::detail {
 

@@ -1,5 +1,6 @@
 #include "platform/ui/panels.h"
 
+#include "platform/threads/ui_queue.h"
 #include "platform/ui/events.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/model_state.h"
@@ -225,6 +226,33 @@ int discardPanel(int panel) {
         s.focusedPanel = 0;
     notify(Change::PanelDiscarded, panel);
     return UIE_OK;
+}
+
+void resetModel() {
+    detail::State& s = detail::state();
+    // Top-level panels first; discarding a panel takes its children with it.
+    while (!s.panels.empty()) {
+        auto it = std::find_if(s.panels.begin(), s.panels.end(),
+                               [&](const auto& e) { return !detail::panel(e.second.parent); });
+        discardPanel(it == s.panels.end() ? s.panels.begin()->first : it->first);
+    }
+    while (!s.menuBars.empty()) {
+        const int h = s.menuBars.begin()->first;
+        s.menuBars.erase(s.menuBars.begin());
+        detail::notify(Change::MenuBarDiscarded, h);
+    }
+    s.activePanel = 0;
+    s.mainPanel = 0;
+    s.focusedPanel = 0;
+    s.droppedFiles.clear();
+    s.mouse = MouseState();
+    if (s.waitCursor) {
+        s.waitCursor = false;
+        detail::notify(Change::WaitCursor, 0);
+    }
+    s.busy = 0;
+    s.quitPending = false;
+    s.quitCode = 0;
 }
 
 int displayPanel(int panel) {
@@ -552,6 +580,33 @@ namespace detail {
 // Used by user_input.cpp for the relative mouse position.
 void panelAbsolutePosition(int handle, int& top, int& left) {
     absolutePosition(handle, top, left);
+}
+
+void queueFocusUpdate() {
+    State& s = state();
+    if (s.focusQueued)
+        return;
+    s.focusQueued = true;
+    thr::postToUiThread([] {
+        state().focusQueued = false;
+        deliverFocus();
+    });
+}
+
+void deliverFocus() {
+    State& s = state();
+    // The panels as they are now: several changes since the last delivery
+    // make one transition, from the panel that had the focus to the active
+    // one. A callback that changes the active panel again queues its own.
+    if (s.focusedPanel == s.activePanel)
+        return;
+    const int lost = s.focusedPanel;
+    const int got = s.activePanel;
+    s.focusedPanel = got;
+    if (lost > 0 && panel(lost))
+        callPanelCallback(lost, EVENT_LOST_FOCUS);
+    if (got > 0 && s.focusedPanel == got && panel(got))
+        callPanelCallback(got, EVENT_GOT_FOCUS);
 }
 
 } // namespace detail

@@ -35,6 +35,11 @@ int newPanel(int parentPanel, std::string_view title, int top, int left, int hei
 // Discards a panel with its child panels, tab pages and menu bar.
 int discardPanel(int panel);
 
+// Discards every panel and menu bar and resets the run-time's state (the wait
+// cursor, the busy count, a pending quit request, the active panel, the mouse
+// state). Registered callbacks and resources stay. For tests and for shutdown.
+void resetModel();
+
 // Shows the panel and makes it the active panel. A child panel is shown inside
 // its parent; showing it does not show the parent.
 int displayPanel(int panel);
@@ -119,7 +124,7 @@ int setPanelFrameMeasures(int panel, int titleBarThickness, int frameThickness, 
 // (0: none).
 int getPanelCloseControl(int panel, int& control);
 int setPanelCloseControl(int panel, int control);
-// A panel whose close box still works while the program is busy (event_loop.h):
+// A panel whose close box still works while the program is busy (busy.h):
 // a dialog that a busy command waits on and that closing ends. Off by default.
 int setPanelClosableWhileBusy(int panel, bool closable);
 // Whether the panel's frame shows a close box; a panel without one still closes from

@@ -5,8 +5,6 @@
 #include "platform/ui/model_state.h"
 #include "platform/ui/status_codes.h"
 
-#include "platform/ui/panels.h"
-
 #include <algorithm>
 #include <cctype>
 

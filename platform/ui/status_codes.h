@@ -23,7 +23,7 @@ inline constexpr int UIE_BAD_VALUE = -13;         // no item with that value, or
 inline constexpr int UIE_CANCELLED = -14;         // the user cancelled a prompt
 inline constexpr int UIE_NO_DISPLAY = -15;        // the operation needs a display and none is attached
 inline constexpr int UIE_FAILED = -16; // refused (input to a dimmed control, ...) or failed in the view
-inline constexpr int UIE_BUSY = -17;   // refused while the program is busy (event_loop.h)
+inline constexpr int UIE_BUSY = -17;   // refused while the program is busy (busy.h)
 
 // Short English description of a status code, for diagnostics.
 const char* statusText(int status);

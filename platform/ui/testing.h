@@ -19,6 +19,7 @@
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/model.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/popups.h"
 #include "platform/ui/resource_registry.h"
 #include "platform/ui/scripted_responder.h"

@@ -1,7 +1,7 @@
 #include "platform/ui/user_input.h"
 
+#include "platform/ui/busy.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/event_loop.h"
 #include "platform/ui/events.h"
 #include "platform/ui/graph.h"
 #include "platform/ui/menus.h"

@@ -4,7 +4,7 @@
 // events a callback sees, in the order the window system would: a value typed
 // or chosen raises EVENT_VAL_CHANGED and then EVENT_COMMIT. Input to a dimmed
 // or indicator control, or to a hidden panel, is refused (UIE_FAILED). While
-// the program is busy (event_loop.h), closing panels (but those made closable while
+// the program is busy (busy.h), closing panels (but those made closable while
 // busy, panels.h), choosing menu items and dropping files are refused with UIE_BUSY
 // (status_codes.h). Tests use the same calls to act
 // as the user.
@@ -62,17 +62,7 @@ int userSelectMenuItem(int menuBar, int item);
 // Files dropped on a panel that accepts them: EVENT_FILESDROPPED.
 int userDropFiles(int panel, std::vector<std::string> paths);
 
-// The mouse as the view last saw it: position in pixels relative to panel,
-// the buttons and the modifier keys.
-struct MouseState {
-    int panel = 0;
-    int x = 0;
-    int y = 0;
-    bool leftButton = false;
-    bool rightButton = false;
-    bool ctrlKey = false;
-    bool shiftKey = false;
-};
+// The mouse as the view last saw it (MouseState, model.h).
 void setGlobalMouseState(const MouseState& state);
 MouseState getGlobalMouseState();
 // The mouse position relative to panel (converted through the panels' positions).

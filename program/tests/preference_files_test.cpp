@@ -2,6 +2,8 @@
 #include "settings_test_env.h"
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
+#include "program/settings_text.h"
 
 #include "platform/os/testing.h"
 #include "platform/ui/event_loop.h"

@@ -6,7 +6,9 @@
 #include "program/setting_definitions.h"
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_state.h"
+#include "program/settings_text.h"
 #include "program/tests/settings_test_env.h"
 
 #include "panels/Formula Calculator.h"

@@ -2,6 +2,7 @@
 #include "settings_test_env.h"
 
 #include "program/program_settings.h"
+#include "program/settings_state.h"
 
 #include "platform/ui/event_loop.h"
 #include "platform/ui/panels.h"

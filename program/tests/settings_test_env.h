@@ -6,8 +6,9 @@
 #pragma once
 
 #include "program/preference_files.h"
-#include "program/program_settings.h"
+#include "program/preference_state.h"
 #include "program/program_state.h"
+#include "program/settings_state.h"
 
 #include "platform/os/folders.h"
 #include "platform/os/testing.h"

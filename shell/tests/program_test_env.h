@@ -15,10 +15,11 @@
 #include "spectrum/commands/commands.h"
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
 #include "program/program_state.h"
 #include "program/recent_files.h"
+#include "program/settings_state.h"
 #include "program/shell_state.h"
 #include "program/spectrum_slots.h"
 

@@ -17,6 +17,8 @@
 #include "program/formula_state.h"
 
 #include "program/batch_state.h"
+#include "program/phase_grid_search_state.h"
+#include "program/program_settings.h"
 
 #include "platform/dde/dde_codes.h"
 #include "platform/os/regular_file.h"

@@ -2,7 +2,7 @@
 // items that open them or change the calibration of data files.
 #include "program_test_env.h"
 
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "spectrum/bruker_folder.h"
 
 #include "platform/ui/ui.h"

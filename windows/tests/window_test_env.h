@@ -5,10 +5,11 @@
 #pragma once
 
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
 #include "program/program_state.h"
 #include "program/screen_data.h"
+#include "program/settings_state.h"
 #include "program/window_state.h"
 #include "windows/float_menu.h"
 #include "windows/graph_events.h"

@@ -33,7 +33,7 @@
 #include "program/batch_state.h"
 #include "program/peaks_state.h"
 #include "program/program_handles.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "program/spectrum_state.h"
 #include "program/transform_state.h"
 #include "spectrum/dat_reader.h"

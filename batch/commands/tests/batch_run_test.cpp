@@ -32,7 +32,7 @@
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
 #include "program/batch_state.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/qfd_simple_writer.h"
 

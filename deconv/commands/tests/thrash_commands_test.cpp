@@ -25,7 +25,7 @@
 #include "platform/ui/graph.h"
 #include "platform/ui/panels.h"
 #include "program/deconv_state.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "windows/tests/window_test_env.h"
 
 #include "panels/deconv.h"

@@ -21,6 +21,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/status_codes.h"
 #include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "program/program_handles.h"
 #include "program/spectrum_state.h"
 #include "spectrum/spectrum_record.h"

@@ -20,7 +20,7 @@
 #include "platform/os/testing.h"
 #include "platform/os/trace.h"
 #include "platform/ui/graph.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/tests/data_file_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "peaks_ui_test.h"
 #include "platform/ui/graph.h"
 #include "program/annotation_table.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 
 #include "panels/plotting.h"
 #include "panels/textlist.h"

@@ -16,7 +16,7 @@
 #include "platform/os/atomic_file.h"
 #include "platform/os/c_locale.h"
 #include "platform/os/testing.h"
-#include "program/preference_files.h"
+#include "program/preference_state.h"
 #include "spectrum/calibration_law.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "peaks_ui_test.h"
 #include "platform/ui/events.h"
-#include "program/program_settings.h"
+#include "program/settings_state.h"
 #include "spectrum/calibration_law.h"
 #include "spectrum/peak_list_reader.h"
 #include "spectrum/tests/data_file_fixture.h"
