@@ -393,17 +393,7 @@ TEST(BatchPickPeaks, ThePeakCountStopsAtTheBound) {
 
 TEST(BatchPickProfilePeaks, MassListPeaksTakeTheirMzFromTheXArray) {
     // A mass list: x ascending with a spacing of 0.01, two lines.
-    const int n = 4000;
-    SpectrumRecord r = peaks_test::smallSpectrum(std::vector<float>(n, 1.0f));
-    r.domain = kDomainMassList;
-    r.xData = sig::DoubleArray::zeros(n);
-    for (int i = 0; i < n; ++i) {
-        const double x = 500.0 + 0.01 * i;
-        r.xData[static_cast<std::size_t>(i)] = x;
-        r.samples[static_cast<std::size_t>(i)] =
-            static_cast<float>(1.0 + 100.0 * std::exp(-std::pow((x - 510.003) / 0.02, 2)) +
-                               40.0 * std::exp(-std::pow((x - 525.0) / 0.03, 2)));
-    }
+    SpectrumRecord r = peaks_test::massListSpectrum({{510.003, 0.02, 100.0}, {525.0, 0.03, 40.0}});
     BatchProfilePickOptions o;
     o.searchStart = 530.9; // swapped and cut to 530 .. 501
     o.searchEnd = 501.7;

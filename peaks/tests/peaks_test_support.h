@@ -101,6 +101,29 @@ inline SpectrumRecord smallSpectrum(const std::vector<float>& samples, double ba
     return r;
 }
 
+// One Gaussian line of a mass list: its m/z, its 1/e half width in m/z and its height above the
+// baseline of 1.
+struct MassListLine {
+    double mz, width, height;
+};
+
+// A vendor mass list of n points from 500 m/z in steps of 0.01 (x ascending), a baseline of 1
+// with the given lines on it.
+inline SpectrumRecord massListSpectrum(const std::vector<MassListLine>& lines, int n = 4000) {
+    SpectrumRecord r = smallSpectrum(std::vector<float>(static_cast<std::size_t>(n), 1.0f));
+    r.domain = kDomainMassList;
+    r.xData = sig::DoubleArray::zeros(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double x = 500.0 + 0.01 * i;
+        double y = 1.0;
+        for (const MassListLine& line : lines)
+            y += line.height * std::exp(-std::pow((x - line.mz) / line.width, 2));
+        r.xData[static_cast<std::size_t>(i)] = x;
+        r.samples[static_cast<std::size_t>(i)] = static_cast<float>(y);
+    }
+    return r;
+}
+
 // The same spectrum on an axis whose frequency falls as the point rises (detect mode 3):
 // point i holds what point n-1-i held, and has its frequency.
 inline SpectrumRecord reversedAxis(const SpectrumRecord& forward) {

@@ -57,19 +57,7 @@ protected:
             65536, 10.0, 1.0, {{405.0, 6.0, 300.0}, {500.0, 6.0, 200.0}, {800.0, 8.0, 400.0}}, 9);
     }
     // A mass list of 4000 points from 500 m/z in steps of 0.01 with one line at 520 m/z.
-    static SpectrumRecord massList() {
-        const int n = 4000;
-        SpectrumRecord r = peaks_test::smallSpectrum(std::vector<float>(n, 1.0f));
-        r.domain = kDomainMassList;
-        r.xData = sig::DoubleArray::zeros(n);
-        for (int i = 0; i < n; ++i) {
-            const double x = 500.0 + 0.01 * i;
-            r.xData[static_cast<std::size_t>(i)] = x;
-            r.samples[static_cast<std::size_t>(i)] =
-                static_cast<float>(1.0 + 100.0 * std::exp(-std::pow((x - 520.0) / 0.02, 2)));
-        }
-        return r;
-    }
+    static SpectrumRecord massList() { return peaks_test::massListSpectrum({{520.0, 0.02, 100.0}}); }
     // Exclude notches [400, 410] and [700, 710] between 300 and 900.
     void excludeNotches() {
         ui::setCtrlVal(gBatchPanel, BATCH_FPSTART, 300.0);
