@@ -109,26 +109,21 @@ void showAssignment(double monoMz, int z) {
 void reportCluster(double mzMA, int z, const AveragineTable& table, double reliabilityPercent) {
     const SpectrumRecord* current = currentOpenRecord();
     IsotopeDistribution d{};
-    const int k =
+    MassDeterminationResult answer;
+    answer.charge = z;
+    answer.mostAbundant =
         static_cast<int>(std::trunc(distrib_calculation(mzMA, z, d, 2, table, currentIsotopeModelOptions(),
                                                         current != nullptr ? current->trapVoltage : 0.0)));
-    const double monoMz = mzMA - k * kMassIsotopeStep / z;
-    calc_distrib(monoMz, z, 0.0, 0, table, 1);
-    const double monoMass = z * monoMz - z * kClusterProtonMass;
-    const double mostAbundantMass = monoMass + k * kMassIsotopeStep;
+    answer.mostAbundantMz = mzMA;
+    answer.monoMz = mzMA - answer.mostAbundant * kMassIsotopeStep / z;
+    calc_distrib(answer.monoMz, z, 0.0, 0, table, 1);
+    answer.monoMass = z * answer.monoMz - z * kClusterProtonMass;
+    answer.mostAbundantMass = answer.monoMass + answer.mostAbundant * kMassIsotopeStep;
+    answer.reliability = reliabilityPercent;
     if (gClusterResultPanel <= 0)
         return;
-    showAssignment(monoMz, z);
-    setText(VIEWCLUSTER_CHARGE, "Charge: " + std::to_string(z));
-    setText(VIEWCLUSTER_MONOMZ, "Monoisotopic M/Z: " + formatReal(monoMz));
-    setText(VIEWCLUSTER_MAMZ, "Most abundant M/Z: " + formatReal(mzMA));
-    setText(VIEWCLUSTER_MONOMASS, "Monoisotopic mass: " + formatReal(monoMass));
-    setText(VIEWCLUSTER_MAMASS,
-            "Most abundant mass: " + formatReal(mostAbundantMass) + " - " + std::to_string(k));
-    ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, 1);
-    setText(VIEWCLUSTER_RL, reliabilityText(reliabilityPercent));
-    setText(VIEWCLUSTER_CAUTION, "");
-    ui::displayPanel(gClusterResultPanel);
+    showAssignment(answer.monoMz, z);
+    showClusterAnswer(answer);
 }
 
 // A run that cannot answer leaves no earlier cluster's answer on the result panel.
@@ -196,6 +191,21 @@ std::string massCautionText(const MassDeterminationResult& r) {
         line("Caution: the fit is not reliable (RL below " +
              std::to_string(static_cast<int>(std::lround(100.0 * kMassMinReliability))) + "%).");
     return text;
+}
+
+void showClusterAnswer(const MassDeterminationResult& r) {
+    if (gClusterResultPanel <= 0)
+        return;
+    setText(VIEWCLUSTER_CHARGE, "Charge: " + std::to_string(r.charge));
+    setText(VIEWCLUSTER_MONOMZ, "Monoisotopic M/Z: " + formatReal(r.monoMz));
+    setText(VIEWCLUSTER_MAMZ, "Most abundant M/Z: " + formatReal(r.mostAbundantMz));
+    setText(VIEWCLUSTER_MONOMASS, "Monoisotopic mass: " + formatReal(r.monoMass));
+    setText(VIEWCLUSTER_MAMASS,
+            "Most abundant mass: " + formatReal(r.mostAbundantMass) + " - " + std::to_string(r.mostAbundant));
+    ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, 1);
+    setText(VIEWCLUSTER_RL, reliabilityText(r.reliability));
+    setText(VIEWCLUSTER_CAUTION, massCautionText(r));
+    ui::displayPanel(gClusterResultPanel);
 }
 
 std::string averagineTablePath() {
@@ -302,16 +312,7 @@ int Mass(double lowMz, double highMz, const SpectrumRecord& record) {
     if (gClusterResultPanel <= 0)
         return 0;
     showAssignment(r.monoMz, r.charge);
-    setText(VIEWCLUSTER_CHARGE, "Charge: " + std::to_string(r.charge));
-    setText(VIEWCLUSTER_MONOMZ, "Monoisotopic M/Z: " + formatReal(r.monoMz));
-    setText(VIEWCLUSTER_MAMZ, "Most abundant M/Z: " + formatReal(r.mostAbundantMz));
-    setText(VIEWCLUSTER_MONOMASS, "Monoisotopic mass: " + formatReal(r.monoMass));
-    setText(VIEWCLUSTER_MAMASS,
-            "Most abundant mass: " + formatReal(r.mostAbundantMass) + " - " + std::to_string(r.mostAbundant));
-    ui::setCtrlVal(gClusterResultPanel, VIEWCLUSTER_NUMBER, 1);
-    setText(VIEWCLUSTER_RL, reliabilityText(r.reliability));
-    setText(VIEWCLUSTER_CAUTION, massCautionText(r));
-    ui::displayPanel(gClusterResultPanel);
+    showClusterAnswer(r);
     return 0;
 }
 

@@ -23,6 +23,11 @@ std::string reliabilityText(double reliability);
 // mass at that charge; the fit is not reliable (RL below kMassMinReliability).
 std::string massCautionText(const MassDeterminationResult& r);
 
+// Writes an answer on the cluster result panel and shows it: its charge, monoisotopic and most
+// abundant m/z and masses (the most abundant peak's isotope index beside its mass), its
+// reliability and its cautions (massCautionText). The assignment texts are left as they are.
+void showClusterAnswer(const MassDeterminationResult& r);
+
 // Fills table from the averagine table file. Returns 0, or -1 after "Can't find file" (a
 // missing file) or "Can't read file" (a malformed one); then gThrashStop is 1 and the
 // table is left as it was.
