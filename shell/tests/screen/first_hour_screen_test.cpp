@@ -22,7 +22,6 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -220,17 +219,11 @@ TEST_F(FirstHourOnScreen, EveryWindowLiesInsideTheScreenFitsItsTextsAndStaysInFr
     for (const std::string& text : cutTexts(view_->panelWindow(spectrum)))
         ADD_FAILURE() << "spectrum window: " << text << " is cut";
 
-    // A click on an empty part of the main window's menu bar: the window manager raises the
-    // main window and makes it the active one, as it does for a click, and the program hears
-    // the click. The tool windows stay shown, owned by the main window and in front of it: at
-    // a point of each tool window over the main window the X server finds the tool window (or
-    // another tool window), not the main window.
-    QMenuBar* bar = main->menuBar();
-    main->raise();
-    main->activateWindow();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-    settle();
+    // After a click on the main window's menu bar, which makes it the active window, the tool
+    // windows stay shown, owned by the main window and in front of it: at a point of each tool
+    // window over the main window the X server finds the tool window (or another tool window),
+    // not the main window.
+    EXPECT_TRUE(clickMainMenuBar());
     for (int panel : tools) {
         SCOPED_TRACE(nameOf(panel));
         qtui::PanelWindow* w = view_->panelWindow(panel);

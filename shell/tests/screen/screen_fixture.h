@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTest>
 #include <QWindow>
 
@@ -102,6 +103,22 @@ protected:
                          w->frameGeometry().y(), w->frameGeometry().width(), w->frameGeometry().height(),
                          w->geometry().x(), w->geometry().y(), w->geometry().width(), w->geometry().height());
         return false;
+    }
+
+    // A click on an empty part of the main window's menu bar: the window manager raises the
+    // main window and makes it the active one, as it does for a click, and the program hears
+    // the click. False when the main window did not become the active one.
+    bool clickMainMenuBar() {
+        qtui::PanelWindow* main = view_->panelWindow(gMainPanel);
+        if (main == nullptr)
+            return false;
+        QMenuBar* bar = main->menuBar();
+        main->raise();
+        main->activateWindow();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+        const bool active = QTest::qWaitForWindowActive(main);
+        settle();
+        return active;
     }
 
     // The loaded panel of a resource's constant, loaded and shown when none is.
