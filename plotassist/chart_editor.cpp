@@ -1,7 +1,5 @@
 #include "plotassist/chart_editor.h"
 
-#include <memory>
-
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -14,15 +12,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "plotassist/qt_make.h"
+
 namespace plotassist {
 
 namespace {
-
-// Qt widgets belong to their parent once placed in a layout; they are made
-// with make_unique and handed over, so no object is owned twice.
-template <class W, class... Args> W* make(Args&&... args) {
-    return std::make_unique<W>(std::forward<Args>(args)...).release();
-}
 
 QSpinBox* spinBox(int lo, int hi, int value) {
     QSpinBox* box = make<QSpinBox>();

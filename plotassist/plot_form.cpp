@@ -21,19 +21,16 @@
 #include "plotassist/chart_print.h"
 #include "plotassist/dde_reply_parser.h"
 #include "plotassist/emf_writer.h"
+#include "plotassist/qt_make.h"
 #include "plotassist/scene_painter.h"
 #include "plotassist/wmf_writer.h"
 
 namespace {
 
+using plotassist::make;
+
 const char* const kService = "VURO Analysis";
 const char* const kTopic = "Screen_View";
-
-// Qt widgets belong to their parent; they are made with make_unique and
-// handed over, so no object is owned twice.
-template <class W, class... Args> W* make(Args&&... args) {
-    return std::make_unique<W>(std::forward<Args>(args)...).release();
-}
 
 void showPlainMessage(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
