@@ -12,12 +12,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPrintPreviewDialog>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include "platform/os/atomic_file.h"
 #include "plotassist/chart_editor.h"
+#include "plotassist/chart_preview_dialog.h"
 #include "plotassist/chart_print.h"
 #include "plotassist/dde_reply_parser.h"
 #include "plotassist/emf_writer.h"
@@ -72,6 +74,28 @@ TPlotForm::TPlotForm() : printer_(std::make_unique<QPrinter>(QPrinter::HighResol
         if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
             return false;
         fileName = SaveDialog1->selectedFiles().front();
+        return true;
+    };
+    popups.printDialog = [](QWidget* parent, QPrinter& printer) {
+        // Qt's own print to a file is left out of its dialog: that dialog tries the file it is
+        // given by opening it for appending (and makes and removes one of a new name), which
+        // opens and waits on a FIFO or a device at the name. The file of a print to a file is
+        // named in the print file dialog and written by the files' writer alone.
+        QPrintDialog dialog(&printer, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    popups.printFileDialog = [](QWidget* parent, QString& fileName) {
+        QFileDialog dialog(parent, QStringLiteral("Print to File"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QStringLiteral("PDF file (*.pdf)"));
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        if (!fileName.isEmpty())
+            dialog.selectFile(fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        fileName = dialog.selectedFiles().front();
         return true;
     };
 
@@ -223,12 +247,17 @@ void TPlotForm::SaveAs1Click() {
 }
 
 void TPlotForm::Print1Click() {
+    printChartOnPrinter(this);
+}
+
+bool TPlotForm::printChartOnPrinter(QWidget* parent) {
     // Never silence: a print that could not start says so, naming the file of a print to one.
     const QString file = printer_->outputFileName();
     if (printer_->outputFormat() != QPrinter::PdfFormat || file.isEmpty()) {
-        if (!plotassist::printChart(*printer_, *Chart1))
-            popups.message(this, QStringLiteral("No usable printer: the chart was not printed."));
-        return;
+        if (plotassist::printChart(*printer_, *Chart1))
+            return true;
+        popups.message(parent, QStringLiteral("No usable printer: the chart was not printed."));
+        return false;
     }
     // A print to a file is saved as every file is: written under a temporary name beside it and
     // put in its place when whole; what is no regular file there is never written.
@@ -241,18 +270,38 @@ void TPlotForm::Print1Click() {
         printed = drawn && os::commitFilledFile(out, "%%EOF") == 0;
     }
     if (printed)
-        return;
+        return true;
     const std::string cause = os::lastWriteFailureCause();
     popups.message(
-        this, cause.empty()
-                  ? QStringLiteral("Cannot create file %1").arg(file)
-                  : QStringLiteral("Cannot create file %1: %2").arg(file, QString::fromStdString(cause)));
+        parent, cause.empty()
+                    ? QStringLiteral("Cannot create file %1").arg(file)
+                    : QStringLiteral("Cannot create file %1: %2").arg(file, QString::fromStdString(cause)));
+    return false;
 }
 
 void TPlotForm::PrintPreview1Click() {
-    QPrintPreviewDialog preview(printer_.get(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* printer) { plotassist::printChart(*printer, *Chart1); });
+    plotassist::ChartPreviewDialog preview(*printer_, *Chart1, this);
+    // The preview prints as the menu's Print does, on a printer chosen in the print dialog or
+    // into a PDF file chosen by name. A printed chart closes the preview; otherwise it stays,
+    // showing the page as the printer is now set up, to choose again.
+    const auto printIf = [this, &preview](bool chosen) {
+        if (chosen && printChartOnPrinter(&preview))
+            preview.accept();
+        else
+            preview.updatePreview();
+    };
+    connect(preview.printButton(), &QPushButton::clicked, &preview,
+            [this, &preview, printIf] { printIf(popups.printDialog(&preview, *printer_)); });
+    connect(preview.printToFileButton(), &QPushButton::clicked, &preview, [this, &preview, printIf] {
+        QString file =
+            printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : QString();
+        const bool chosen = popups.printFileDialog(&preview, file);
+        if (chosen) {
+            printer_->setOutputFormat(QPrinter::PdfFormat);
+            printer_->setOutputFileName(file);
+        }
+        printIf(chosen);
+    });
     preview.exec();
 }
 

@@ -30,6 +30,12 @@ struct PlotFormPopups {
     std::function<void(QWidget* parent, const QString& text)> message;
     // The save dialog: true with fileName set on OK, false on Cancel.
     std::function<bool(QWidget* parent, QString& fileName)> saveDialog;
+    // The print dialog, choosing one of the system's printers and its options: true on Print
+    // with printer set up as chosen, false on Cancel. It names no file.
+    std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
+    // The dialog choosing the PDF file of a print to a file: true with fileName set on OK (it
+    // starts with the name given), false on Cancel.
+    std::function<bool(QWidget* parent, QString& fileName)> printFileDialog;
 };
 
 class TPlotForm : public QMainWindow {
@@ -67,6 +73,9 @@ public:
 private:
     void FormCreate();
     void buildMenu();
+    // Prints the chart on the printer as it is set up, a print to a file through the files'
+    // writer; a print that fails says so in a message over parent. True when printed.
+    bool printChartOnPrinter(QWidget* parent);
 
     std::unique_ptr<QPrinter> printer_;
 };

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -23,7 +25,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -33,6 +38,7 @@
 #include "platform/os/testing.h"
 #include "platform/threads/ui_queue.h"
 #include "plotassist/chart_editor.h"
+#include "plotassist/chart_preview_dialog.h"
 #include "test_support.h"
 
 #include <stdlib.h>
@@ -115,6 +121,20 @@ private:
     std::vector<std::string> requested_;
 };
 
+// A PDF's text with the moment of its making blanked (the digits of its creation date), the
+// one part in which two prints of the same page differ.
+std::string pdfWithoutDate(const std::vector<std::uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    const std::string key = "/CreationDate (";
+    const std::size_t at = text.find(key);
+    for (std::size_t i = at == std::string::npos ? text.size() : at + key.size();
+         i < text.size() && text[i] != ')'; ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            text[i] = '0';
+    }
+    return text;
+}
+
 class PlotFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,6 +166,46 @@ protected:
             fileName = *saveAnswer_;
             return true;
         };
+        // The print dialog answers with printerAnswer_ (nullopt: Cancel): the printer is left a
+        // PDF printer into that file, none when it is empty (no usable printer).
+        form.popups.printDialog = [this](QWidget*, QPrinter& printer) {
+            ++printDialogs_;
+            if (!printerAnswer_)
+                return false;
+            printer.setOutputFileName(*printerAnswer_);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            return true;
+        };
+        // The print file dialog records the name it starts with and answers with
+        // printFileAnswer_ (nullopt: Cancel).
+        form.popups.printFileDialog = [this](QWidget*, QString& fileName) {
+            printFileDialogStarts_.push_back(fileName);
+            if (!printFileAnswer_)
+                return false;
+            fileName = *printFileAnswer_;
+            return true;
+        };
+    }
+
+    // Opens File > Print Preview... and runs act on the preview once it shows; a preview that
+    // act leaves open is closed with its Close button. False when no preview showed.
+    static bool inPreview(TPlotForm& form, const std::function<void(ChartPreviewDialog&)>& act) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* preview = dynamic_cast<ChartPreviewDialog*>(modal);
+            if (!preview) {
+                if (modal)
+                    modal->close();
+                return;
+            }
+            shown = true;
+            act(*preview);
+            if (preview->isVisible())
+                preview->closeButton()->click();
+        });
+        form.action("Print Preview...")->trigger();
+        return shown;
     }
 
     static Points points(const TPlotForm& form) {
@@ -161,6 +221,10 @@ protected:
     std::vector<QString> messages_;
     std::optional<QString> saveAnswer_;
     int saveDialogs_ = 0;
+    std::optional<QString> printerAnswer_;
+    int printDialogs_ = 0;
+    std::optional<QString> printFileAnswer_;
+    std::vector<QString> printFileDialogStarts_;
 };
 
 TEST_F(PlotFormTest, WindowMenuAndChartSettings) {
@@ -400,35 +464,63 @@ TEST_F(PlotFormTest, PrintWritesOnePage) {
     EXPECT_TRUE(messages_.empty());
 }
 
-// A print to a file goes through the atomic writer: what is no regular file at the file's name
-// (a FIFO standing for a device) is refused with the cause and stays; through a link to a file
-// the file is replaced, the link and its permissions kept.
+// A print to a file, by File > Print or by the preview's Print to File, goes through the atomic
+// writer: what is no regular file at the file's name (a FIFO standing for a device) is refused
+// with the cause and stays, and the preview stays open to choose again; through a link to a
+// file the file is replaced, the link and its permissions kept. The preview draws its page
+// while the printer's file is such a name, and opens nothing there.
 TEST_F(PlotFormTest, PrintsToAFileOnlyIntoARegularFile) {
-    TPlotForm form;
-    script(form);
-    form.LineSeries1->addXY(1, 1);
     const std::string pdf = files_.file("chart.pdf");
-    form.printer().setOutputFormat(QPrinter::PdfFormat);
-    form.printer().setOutputFileName(QString::fromStdString(pdf));
-    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
-        SCOPED_TRACE(target.name);
-        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, pdf));
+    printFileAnswer_ = QString::fromStdString(pdf);
+    // The preview road leaves whether the preview stayed open after the print.
+    std::optional<bool> previewStayed;
+    const struct {
+        const char* name;
+        std::function<void(TPlotForm&)> print;
+    } roads[] = {
+        {"File > Print", [](TPlotForm& form) { form.Print1Click(); }},
+        {"the preview's Print to File",
+         [&](TPlotForm& form) {
+             ASSERT_TRUE(inPreview(form, [&](ChartPreviewDialog& preview) {
+                 EXPECT_EQ(preview.preview()->pageCount(), 1);
+                 preview.printToFileButton()->click();
+                 previewStayed = preview.isVisible();
+             }));
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        TPlotForm form;
+        script(form);
+        form.LineSeries1->addXY(1, 1);
+        form.printer().setOutputFormat(QPrinter::PdfFormat);
+        form.printer().setOutputFileName(QString::fromStdString(pdf));
+        for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+            SCOPED_TRACE(target.name);
+            ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, pdf));
+            const std::set<std::string> before = os::testing::entryNames(files_.path());
+            messages_.clear();
+            road.print(form);
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0],
+                      QString::fromStdString("Cannot create file " + pdf + ": Not a regular file"));
+            EXPECT_TRUE(os::testing::writeTargetKept(target.kind, pdf));
+            EXPECT_EQ(os::testing::entryNames(files_.path()), before);
+            EXPECT_NE(previewStayed, std::optional<bool>(false));
+            os::testing::removeWriteTarget(pdf);
+        }
+        ASSERT_TRUE(os::testing::makeLinkToRegularFile(pdf, "old"));
         messages_.clear();
-        form.Print1Click();
-        ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], QString::fromStdString("Cannot create file " + pdf + ": Not a regular file"));
-        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, pdf));
+        road.print(form);
+        EXPECT_TRUE(messages_.empty());
+        EXPECT_NE(previewStayed, std::optional<bool>(true));
+        EXPECT_TRUE(os::testing::linkAndModeKept(pdf));
+        const std::vector<std::uint8_t> bytes = test::readBytes(os::testing::besideTarget(pdf));
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "%PDF");
+        EXPECT_EQ(form.printer().outputFileName(), QString::fromStdString(pdf));
         os::testing::removeWriteTarget(pdf);
     }
-    ASSERT_TRUE(os::testing::makeLinkToRegularFile(pdf, "old"));
-    messages_.clear();
-    form.Print1Click();
-    EXPECT_TRUE(messages_.empty());
-    EXPECT_TRUE(os::testing::linkAndModeKept(pdf));
-    const std::vector<std::uint8_t> bytes = test::readBytes(os::testing::besideTarget(pdf));
-    ASSERT_GT(bytes.size(), 4u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "%PDF");
-    EXPECT_EQ(form.printer().outputFileName(), QString::fromStdString(pdf));
 }
 
 // A print that cannot start (no printer to draw on, or a print file that cannot be made)
@@ -453,6 +545,150 @@ TEST_F(PlotFormTest, APrintThatCannotStartSaysSo) {
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0], c.message);
     }
+}
+
+// The preview's Print to File asks for the file by name and prints as File > Print does: the
+// page as the preview shows it, written whole through the files' writer; the preview closes.
+TEST_F(PlotFormTest, PreviewPrintsToAFileThroughTheFilesWriter) {
+    TPlotForm form;
+    script(form);
+    for (int i = 0; i < 20; ++i)
+        form.LineSeries1->addXY(i, i % 5);
+    const std::string pdf = files_.file("chart.pdf");
+    ASSERT_TRUE(inPreview(form, [&](ChartPreviewDialog& preview) {
+        EXPECT_TRUE(preview.isModal());
+        preview.action("Landscape")->trigger();
+        preview.printToFileButton()->click();
+        EXPECT_TRUE(preview.isVisible()) << "a cancelled file dialog leaves the preview";
+        printFileAnswer_ = QString::fromStdString(pdf);
+        preview.printToFileButton()->click();
+        EXPECT_FALSE(preview.isVisible()) << "a printed chart closes the preview";
+    }));
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(printDialogs_, 0);
+    ASSERT_EQ(printFileDialogStarts_.size(), 2u);
+    EXPECT_EQ(printFileDialogStarts_[1], QString()) << "no file was chosen before";
+    EXPECT_EQ(os::testing::entryNames(files_.path()), std::set<std::string>{"chart.pdf"});
+    const std::vector<std::uint8_t> bytes = test::readBytes(pdf);
+    ASSERT_GT(bytes.size(), 8u);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.compare(0, 4, "%PDF"), 0);
+    EXPECT_NE(text.find("%%EOF", text.size() - 8), std::string::npos) << "whole";
+    double box[4] = {0, 0, 0, 0};
+    const std::size_t at = text.find("/MediaBox [");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(
+        std::sscanf(text.c_str() + at, "/MediaBox [%lf %lf %lf %lf]", &box[0], &box[1], &box[2], &box[3]), 4);
+    EXPECT_GT(box[2], box[3]) << "the landscape page of the preview";
+    EXPECT_EQ(form.printer().outputFileName(), QString::fromStdString(pdf));
+
+    // The next print to a file starts from that file's name.
+    printFileAnswer_.reset();
+    ASSERT_TRUE(inPreview(form, [&](ChartPreviewDialog& preview) { preview.printToFileButton()->click(); }));
+    EXPECT_EQ(printFileDialogStarts_.back(), QString::fromStdString(pdf));
+}
+
+// The preview's Print asks for a printer in the print dialog and then prints as File > Print
+// does: a print that cannot start says so and leaves the preview open; Cancel prints nothing.
+TEST_F(PlotFormTest, PreviewPrintAsksForAPrinterAndSaysWhenItCannotPrint) {
+    TPlotForm form;
+    script(form);
+    form.LineSeries1->addXY(1, 1);
+    ASSERT_TRUE(inPreview(form, [&](ChartPreviewDialog& preview) {
+        preview.printButton()->click();
+        EXPECT_EQ(printDialogs_, 1);
+        EXPECT_TRUE(messages_.empty());
+        printerAnswer_ = QString();
+        preview.printButton()->click();
+        EXPECT_EQ(printDialogs_, 2);
+        EXPECT_TRUE(preview.isVisible());
+    }));
+    EXPECT_EQ(messages_,
+              std::vector<QString>{QStringLiteral("No usable printer: the chart was not printed.")});
+    EXPECT_TRUE(printFileDialogStarts_.empty());
+    EXPECT_EQ(os::testing::entryNames(files_.path()), std::set<std::string>{});
+}
+
+// The print dialog that the preview shows offers the system's printers only: a file is named in
+// the program's own file dialog, never tried by the print dialog itself.
+TEST_F(PlotFormTest, ThePreviewsPrintDialogOffersNoFile) {
+    TPlotForm form;
+    form.popups.message = [this](QWidget*, const QString& text) { messages_.push_back(text); };
+    form.LineSeries1->addXY(1, 1);
+    std::optional<bool> printToFile;
+    ASSERT_TRUE(inPreview(form, [&](ChartPreviewDialog& preview) {
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = dynamic_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                printToFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+                dialog->reject();
+            }
+        });
+        preview.printButton()->click();
+    }));
+    ASSERT_TRUE(printToFile.has_value()) << "the print dialog showed";
+    EXPECT_FALSE(*printToFile);
+    EXPECT_TRUE(messages_.empty());
+}
+
+// The preview shows the page that a print makes: one page, drawn by the print's own code.
+TEST_F(PlotFormTest, PreviewDrawsThePageThatThePrintMakes) {
+    TPlotForm form;
+    script(form);
+    for (int i = 0; i < 20; ++i)
+        form.LineSeries1->addXY(i, (i * 7) % 11);
+    const std::string shown = files_.file("shown.pdf");
+    const std::string printed = files_.file("printed.pdf");
+    ASSERT_TRUE(inPreview(form, [&](ChartPreviewDialog& preview) {
+        EXPECT_EQ(preview.preview()->pageCount(), 1);
+        // The preview's page request, answered on a printer to a file with the form's page.
+        QPrinter page(QPrinter::HighResolution);
+        page.setOutputFormat(QPrinter::PdfFormat);
+        page.setOutputFileName(QString::fromStdString(shown));
+        page.setPageLayout(form.printer().pageLayout());
+        emit preview.preview()->paintRequested(&page);
+    }));
+    form.printer().setOutputFormat(QPrinter::PdfFormat);
+    form.printer().setOutputFileName(QString::fromStdString(printed));
+    form.Print1Click();
+    const std::string page = pdfWithoutDate(test::readBytes(shown));
+    ASSERT_EQ(page.compare(0, 4, "%PDF"), 0);
+    EXPECT_TRUE(page == pdfWithoutDate(test::readBytes(printed))) << "the preview's page is the print's";
+}
+
+// The preview's tools: fitting, zooming and the printer's page orientation.
+TEST_F(PlotFormTest, PreviewZoomsAndTurnsThePage) {
+    TPlotForm form;
+    script(form);
+    form.LineSeries1->addXY(1, 1);
+    form.printer().setPageOrientation(QPageLayout::Portrait);
+    ASSERT_TRUE(inPreview(form, [&](ChartPreviewDialog& preview) {
+        QPrintPreviewWidget* view = preview.preview();
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitInView);
+        EXPECT_TRUE(preview.action("Fit page")->isChecked());
+        EXPECT_TRUE(preview.action("Portrait")->isChecked());
+        preview.action("Fit width")->trigger();
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        const double fitted = view->zoomFactor();
+        preview.action("Zoom in")->trigger();
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::CustomZoom);
+        EXPECT_GT(view->zoomFactor(), fitted);
+        EXPECT_FALSE(preview.action("Fit width")->isChecked());
+        preview.action("Zoom out")->trigger();
+        preview.action("Zoom out")->trigger();
+        EXPECT_LT(view->zoomFactor(), fitted);
+        preview.action("Fit page")->trigger();
+        preview.action("Fit page")->trigger();
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitInView);
+        EXPECT_TRUE(preview.action("Fit page")->isChecked()) << "chosen again, it stays chosen";
+        preview.action("Landscape")->trigger();
+        EXPECT_EQ(form.printer().pageLayout().orientation(), QPageLayout::Landscape);
+        EXPECT_EQ(view->pageCount(), 1);
+        EXPECT_FALSE(preview.action("Portrait")->isChecked());
+        preview.action("Portrait")->trigger();
+        EXPECT_EQ(form.printer().pageLayout().orientation(), QPageLayout::Portrait);
+    }));
+    EXPECT_EQ(printDialogs_, 0);
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(PlotFormTest, ChartEditorActsOnTheLiveChart) {
