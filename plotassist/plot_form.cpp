@@ -253,10 +253,17 @@ void TPlotForm::Print1Click() {
 bool TPlotForm::printChartOnPrinter(QWidget* parent) {
     // Never silence: a print that could not start says so, naming the file of a print to one.
     const QString file = printer_->outputFileName();
-    if (printer_->outputFormat() != QPrinter::PdfFormat || file.isEmpty()) {
+    const QString unusable = QStringLiteral("No usable printer: the chart was not printed.");
+    if (printer_->outputFormat() != QPrinter::PdfFormat) {
         if (plotassist::printChart(*printer_, *Chart1))
             return true;
-        popups.message(parent, QStringLiteral("No usable printer: the chart was not printed."));
+        popups.message(parent, unusable);
+        return false;
+    }
+    // A PDF printer without a file has nothing to print on. It is not begun: begun so, Qt's
+    // printer stays active and takes no file, page or printer any more.
+    if (file.isEmpty()) {
+        popups.message(parent, unusable);
         return false;
     }
     // A print to a file is saved as every file is: written under a temporary name beside it and

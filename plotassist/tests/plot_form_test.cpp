@@ -630,6 +630,29 @@ TEST_F(PlotFormTest, ThePreviewsPrintDialogOffersNoFile) {
     EXPECT_TRUE(messages_.empty());
 }
 
+// A print that found no usable printer leaves the printer as it was: a file chosen after it
+// (by the preview's Print to File, or given to File > Print) is printed.
+TEST_F(PlotFormTest, APrintWithoutAPrinterLeavesThePrinterUsable) {
+    TPlotForm form;
+    script(form);
+    form.LineSeries1->addXY(1, 1);
+    form.printer().setOutputFileName(QString());
+    form.printer().setOutputFormat(QPrinter::PdfFormat);
+    form.Print1Click();
+    ASSERT_EQ(messages_,
+              std::vector<QString>{QStringLiteral("No usable printer: the chart was not printed.")});
+    const std::string pdf = files_.file("chart.pdf");
+    printFileAnswer_ = QString::fromStdString(pdf);
+    ASSERT_TRUE(inPreview(form, [&](ChartPreviewDialog& preview) {
+        preview.printToFileButton()->click();
+        EXPECT_FALSE(preview.isVisible());
+    }));
+    EXPECT_EQ(messages_.size(), 1u);
+    const std::vector<std::uint8_t> bytes = test::readBytes(pdf);
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "%PDF");
+}
+
 // The preview shows the page that a print makes: one page, drawn by the print's own code.
 TEST_F(PlotFormTest, PreviewDrawsThePageThatThePrintMakes) {
     TPlotForm form;
