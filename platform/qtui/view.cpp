@@ -5,6 +5,7 @@
 #include "platform/qtui/menu_views.h"
 #include "platform/qtui/panel_window.h"
 #include "platform/qtui/popup_dialogs.h"
+#include "platform/qtui/print_dialog.h"
 #include "platform/qtui/qt_conversions.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/event_loop.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -28,12 +28,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -56,26 +52,6 @@ struct ViewHolder {
 std::unique_ptr<View>& theView() {
     static ViewHolder holder;
     return holder.view;
-}
-
-// A file name made from a title, safe in any folder.
-QString fileNameFrom(const std::string& title) {
-    QString name = toQString(title).trimmed();
-    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
-    return name.isEmpty() ? QStringLiteral("Graph") : name;
-}
-
-// Where a print goes when the system has no printer: a new PDF file in the
-// user's documents folder.
-QString pdfPathFor(const std::string& title) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString base = fileNameFrom(title);
-    QString path = QDir(folder).filePath(base + QStringLiteral(".pdf"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(base + QStringLiteral(" (%1).pdf").arg(n));
-    return path;
 }
 
 // A PDF file written under a temporary name beside its target (with the target's
@@ -577,7 +553,7 @@ int View::printTextFile(const std::string& path, std::string& outputFile) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     PdfBeside pdf;
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
+    if (!printersPresent()) {
         const QString target = pdfPathFor(title.toStdString());
         outputFile = target.toStdString();
         if (!pdf.begin(target))
@@ -602,20 +578,15 @@ int View::printCtrl(int panel, int control, const std::string& printFile, bool s
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setPageOrientation(c->width > c->height ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(toQString(title));
+    // The PDF file the print goes to; none for a printer.
+    QString pdfFile;
     if (!printFile.empty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(toQString(printFile));
+        pdfFile = toQString(printFile);
     } else if (showDialog) {
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdfPathFor(title));
-        }
-        QPrintDialog dialog(&printer, QApplication::activeWindow());
-        if (dialog.exec() != QDialog::Accepted)
+        if (askPrintTarget(printer, title, QApplication::activeWindow(), pdfFile) == PrintTarget::Cancelled)
             return ui::UIE_CANCELLED;
-    } else if (QPrinterInfo::availablePrinters().isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfPathFor(title));
+    } else if (!printersPresent()) {
+        pdfFile = pdfPathFor(title);
     }
     // The dialog ran events: the control may be gone.
     c = ui::findControl(panel, control);
@@ -623,13 +594,19 @@ int View::printCtrl(int panel, int control, const std::string& printFile, bool s
         return ui::UIE_BAD_CONTROL;
 
     // A PDF file is written beside the chosen one under a temporary name and renamed over
-    // it only when complete, so a failed print (a full disk) leaves the old file as it was.
+    // it only when complete, so a failed print (a full disk) leaves the old file as it was;
+    // what is no regular file there is refused and never written. Qt's printer writes only
+    // that temporary file: a PDF printer left without one (a printer that went while the
+    // dialog was open) prints nothing.
     PdfBeside pdf;
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        outputFile = printer.outputFileName().toStdString();
-        if (!pdf.begin(printer.outputFileName()))
+    if (!pdfFile.isEmpty()) {
+        outputFile = pdfFile.toStdString();
+        if (!pdf.begin(pdfFile))
             return ui::UIE_FAILED;
+        printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf.temporaryPath());
+    } else if (printer.outputFormat() == QPrinter::PdfFormat) {
+        return ui::UIE_FAILED;
     }
 
     QPainter painter;

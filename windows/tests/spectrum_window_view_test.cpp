@@ -1,9 +1,14 @@
 // The spectrum windows as a user meets them in the Qt view (offscreen): the View > "Panel
-// Layout" presets chosen from the menu, the frame of a spectrum window, and the right-click
-// menu of a graph after the focus was elsewhere.
+// Layout" presets chosen from the menu, the frame of a spectrum window, the right-click
+// menu of a graph after the focus was elsewhere, and File > Print Graph into a PDF file.
 #include "window_test_env.h"
 
+#include "windows/graph_output.h"
 #include "windows/panel_layout.h"
+
+#include "platform/os/testing.h"
+#include "platform/qtui/print_dialog.h"
+#include "platform/qtui/tests/print_file_checks.h"
 
 #include "platform/qtui/graph_widget.h"
 #include "platform/qtui/panel_window.h"
@@ -19,6 +24,8 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <optional>
 
 using qtuitest::application;
 using window_test::WindowTest;
@@ -48,6 +55,7 @@ protected:
     }
 
     void TearDown() override {
+        qtui::setPrintersPresentForTesting(std::nullopt);
         qtui::detachView();
         settle();
         WindowTest::TearDown();
@@ -203,6 +211,24 @@ TEST_F(SpectrumWindowView, TheFirstRightClickOnAGraphAfterTheFocusWasElsewhereOp
     QTest::mouseRelease(graph, Qt::RightButton, Qt::NoModifier, inside);
     EXPECT_TRUE(popups().done());
     EXPECT_EQ(gCurrentSlot, 0);
+}
+
+// File > Print Graph on a machine without a printer asks for the PDF file by name and writes
+// it whole; what is no regular file there is refused at once and told with the file and the
+// cause, nothing there changes, and the window comes back with its colours.
+TEST_F(SpectrumWindowView, PrintGraphWritesAPdfFileAndTellsARefusedOne) {
+    qtui::setPrintersPresentForTesting(false);
+    const SpectrumSlot& slot = open(0, window_test::magnitudeSpectrum(2000));
+    settle();
+    ui::setPlotAreaColor(slot.panel, PLOTPANEL_GRAPH, ui::VAL_BLUE);
+    os::testing::ScratchFolder folder("qv-print-graph");
+    qtuitest::expectPrintsIntoFiles(popups(), folder.path(), [] { printGraph(); });
+    bool shown = false;
+    ui::getPanelVisible(slot.panel, shown);
+    EXPECT_TRUE(shown);
+    int plotArea = 0;
+    ui::getPlotAreaColor(slot.panel, PLOTPANEL_GRAPH, plotArea);
+    EXPECT_EQ(plotArea, ui::VAL_BLUE);
 }
 
 } // namespace

@@ -18,6 +18,10 @@
 #include "deconv/commands/statistics_commands.h"
 #include "deconv/tests/cluster_windows.h"
 #include "platform/os/c_locale.h"
+#include "platform/qtui/print_dialog.h"
+#include "platform/qtui/tests/print_file_checks.h"
+#include "platform/qtui/tests/test_application.h"
+#include "platform/qtui/view.h"
 #include "platform/threads/ui_queue.h"
 #include "platform/ui/callbacks.h"
 #include "platform/ui/status_codes.h"
@@ -382,6 +386,33 @@ TEST_F(DeconvCommandsTest, MassDomainSaveToAnUnwritableFolderSaysSo) {
     // Cancelled: nothing.
     popups().expectFileSelect("Save File", 0);
     SaveSpectrum();
+}
+
+// File > Print Spectrum of the mass-domain window, shown in the Qt view on a machine without a
+// printer: the PDF file is asked for by name and written whole; what is no regular file there
+// is refused at once and told with the file and the cause.
+TEST_F(DeconvCommandsTest, MassDomainPrintWritesAPdfFileAndTellsARefusedOne) {
+    struct ShownWithoutPrinters {
+        ShownWithoutPrinters() {
+            qtui::ViewOptions options;
+            options.dialogs = false;
+            qtui::attachView(qtuitest::application(), options);
+            qtui::setPrintersPresentForTesting(false);
+        }
+        ~ShownWithoutPrinters() {
+            qtui::setPrintersPresentForTesting(std::nullopt);
+            qtui::detachView();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    } shown;
+    display_mass_domain({1000.0, 1001.0, 1002.0}, {1.0f, 3.0f, 2.0f});
+    const int panel = gMassDomainPanel;
+    ASSERT_GT(panel, 0);
+    qtuitest::expectPrintsIntoFiles(popups(), folder_.string(), [panel] {
+        EXPECT_EQ(ui::userSelectMenuItem(menuBarOf(panel), MAINMENU_FILE_PRINT), ui::UIE_OK);
+    });
+    EXPECT_EQ(gMassDomainPanel, panel);
 }
 
 // A window in the m/z axis of five points 1004 ... 1000 with y 0, 1, 2, 1, 0.

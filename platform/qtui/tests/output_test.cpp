@@ -1,14 +1,26 @@
 #include "view_fixture.h"
 
+#include "platform/qtui/tests/print_file_checks.h"
+
+#include "platform/os/atomic_file.h"
+#include "platform/os/testing.h"
+#include "platform/qtui/print_dialog.h"
+
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -106,6 +118,203 @@ TEST_F(Output, APdfReplacesTheChosenFileOnlyWhenWhole) {
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
     EXPECT_EQ(readFile(path), pdf);
+}
+
+// A print with the print dialog: Qt's print dialog for the system's printers only, and a PDF
+// file named in the file popup and written by the files' writer.
+class PrintWithDialog : public ViewTest {
+protected:
+    void TearDown() override {
+        qtui::setPrintersPresentForTesting(std::nullopt);
+        ViewTest::TearDown();
+    }
+
+    // How the print dialogs that show are answered, in order.
+    enum class Answer { Cancel, PrintToFile };
+
+    // Answers each print dialog that shows while it lives with the next answer, and records
+    // what each offered.
+    class PrintDialogs {
+    public:
+        struct Shown {
+            bool printToFileOption = true; // Qt's own print to a file
+            bool pdfPrinter = true;        // Qt's "Print to File (PDF)" among the printers
+            bool toFileButton = false;     // the dialog's "Print to File..." button
+        };
+
+        explicit PrintDialogs(std::deque<Answer> answers) : answers_(std::move(answers)) {
+            QObject::connect(&timer_, &QTimer::timeout, [this] { answerShown(); });
+            timer_.start(0);
+        }
+        ~PrintDialogs() { EXPECT_TRUE(answers_.empty()) << answers_.size() << " print dialogs never shown"; }
+        const std::vector<Shown>& shown() const { return shown_; }
+
+    private:
+        void answerShown() {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            Shown s;
+            s.printToFileOption = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            s.pdfPrinter = !printers || printers->findText(QStringLiteral("Print to File (PDF)")) >= 0;
+            QPushButton* toFile = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Print to &File...") && b->isVisible())
+                    toFile = b;
+            s.toFileButton = toFile != nullptr;
+            shown_.push_back(s);
+            if (answers_.empty()) {
+                ADD_FAILURE() << "a print dialog not expected";
+                dialog->reject();
+                return;
+            }
+            const Answer a = answers_.front();
+            answers_.pop_front();
+            if (a == Answer::PrintToFile && toFile)
+                toFile->click();
+            else
+                dialog->reject();
+        }
+
+        std::deque<Answer> answers_;
+        std::vector<Shown> shown_;
+        QTimer timer_;
+    };
+
+    int graphForm() {
+        const int form = showForm();
+        ui::plotY(form, FORM_GRAPH, sig::DoubleArray::copyOf(std::vector<double>{1, 5, 2, 8, 3}), 5);
+        return form;
+    }
+
+    int print(int form, std::string& written) { return ui::printCtrl(form, FORM_GRAPH, "", true, &written); }
+
+    os::testing::ScratchFolder folder_{"qv-qtui-print"};
+};
+
+// Without a printer the PDF file is asked for by name, starting from the new file in the
+// documents folder named after the window; the print is written whole under the name chosen.
+// Cancelled, nothing is written.
+TEST_F(PrintWithDialog, WithoutPrintersTheFileIsAskedForByNameAndWrittenWhole) {
+    qtui::setPrintersPresentForTesting(false);
+    const int form = graphForm();
+    const QFileInfo start(qtui::pdfPathFor("Form"));
+    const std::string pdf = folder_ / "graph.pdf";
+    popups().expectFileSelect("Print to File", ui::VAL_NEW_FILE_SELECTED, pdf);
+    std::string written;
+    ASSERT_EQ(print(form, written), ui::UIE_OK);
+    EXPECT_EQ(written, pdf);
+    EXPECT_TRUE(wholePdf(pdf));
+    EXPECT_EQ(os::testing::entryNames(folder_.path()), std::set<std::string>{"graph.pdf"});
+    const ui::PopupRequest& asked = popups().shown().back();
+    EXPECT_EQ(asked.defaultDirectory, QDir::toNativeSeparators(start.path()).toStdString());
+    EXPECT_EQ(asked.defaultFileSpec, start.fileName().toStdString());
+    EXPECT_EQ(start.fileName(), QStringLiteral("Form.pdf"));
+    EXPECT_EQ(asked.fileTypeList, "*.pdf");
+    EXPECT_EQ(asked.buttonLabel, ui::VAL_SAVE_BUTTON);
+
+    popups().expectFileSelect("Print to File", ui::VAL_NO_FILE_SELECTED);
+    EXPECT_EQ(print(form, written), ui::UIE_CANCELLED);
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(os::testing::entryNames(folder_.path()), std::set<std::string>{"graph.pdf"});
+}
+
+// A file that is there is replaced only when the user says so; otherwise the name is asked for
+// again, from that file. A link to a regular file is written through: the file it points at
+// takes the print, keeping its permissions, and the link stays.
+TEST_F(PrintWithDialog, AFileThatIsThereIsReplacedOnlyWhenTheUserSaysSo) {
+    qtui::setPrintersPresentForTesting(false);
+    const int form = graphForm();
+    const std::string old = folder_ / "old.pdf";
+    { std::ofstream(old, std::ios::binary) << "old print"; }
+    const std::string fresh = folder_ / "new.pdf";
+    popups()
+        .expectFileSelect("Print to File", ui::VAL_EXISTING_FILE_SELECTED, old)
+        .expectConfirm("Print to File", old + " already exists.\nDo you want to replace it?", false)
+        .expectFileSelect("Print to File", ui::VAL_NEW_FILE_SELECTED, fresh);
+    std::string written;
+    ASSERT_EQ(print(form, written), ui::UIE_OK);
+    EXPECT_EQ(written, fresh);
+    EXPECT_EQ(os::testing::readAll(old), "old print");
+    EXPECT_TRUE(wholePdf(fresh));
+    EXPECT_EQ(popups().shown().back().defaultDirectory, folder_.path());
+    EXPECT_EQ(popups().shown().back().defaultFileSpec, "old.pdf");
+
+    const std::string link = folder_ / "link.pdf";
+    ASSERT_TRUE(os::testing::makeLinkToRegularFile(link, "old print"));
+    popups()
+        .expectFileSelect("Print to File", ui::VAL_EXISTING_FILE_SELECTED, link)
+        .expectConfirm("Print to File", ui::containing(link + " already exists."), true);
+    ASSERT_EQ(print(form, written), ui::UIE_OK);
+    EXPECT_EQ(written, link);
+    EXPECT_TRUE(os::testing::linkAndModeKept(link));
+    EXPECT_TRUE(wholePdf(os::testing::besideTarget(link)));
+}
+
+// What is no regular file (a FIFO, a link to a FIFO, a folder, a socket) is never opened: the
+// print fails at once with the file and the cause, and leaves everything there as it was.
+TEST_F(PrintWithDialog, APrintToWhatIsNoRegularFileIsRefusedWithItsCause) {
+    qtui::setPrintersPresentForTesting(false);
+    const int form = graphForm();
+    for (const os::testing::WriteTarget& target : os::testing::kRefusedWriteTargets) {
+        SCOPED_TRACE(target.name);
+        const std::string path = folder_ / "target.pdf";
+        ASSERT_TRUE(os::testing::makeWriteTarget(target.kind, path));
+        const std::set<std::string> before = os::testing::entryNames(folder_.path());
+        popups().expectFileSelect("Print to File", ui::VAL_EXISTING_FILE_SELECTED, path);
+        os::clearWriteFailureCause();
+        std::string written;
+        EXPECT_EQ(print(form, written), ui::UIE_FAILED);
+        EXPECT_EQ(written, path);
+        EXPECT_EQ(os::lastWriteFailureCause(), "Not a regular file");
+        EXPECT_TRUE(os::testing::writeTargetKept(target.kind, path));
+        EXPECT_EQ(os::testing::entryNames(folder_.path()), before);
+        os::testing::removeWriteTarget(path);
+    }
+}
+
+// With printers, Qt's print dialog offers them alone, without its own print to a file; its
+// "Print to File..." button asks for the file by name. Cancelling the name brings the print
+// dialog back; cancelling the print dialog prints nothing.
+TEST_F(PrintWithDialog, ThePrintDialogOffersThePrintersAndAPrintToANamedFile) {
+    qtui::setPrintersPresentForTesting(true);
+    const int form = graphForm();
+    std::string written;
+    {
+        PrintDialogs dialogs({Answer::Cancel});
+        EXPECT_EQ(print(form, written), ui::UIE_CANCELLED);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_FALSE(dialogs.shown()[0].printToFileOption);
+        EXPECT_FALSE(dialogs.shown()[0].pdfPrinter);
+        EXPECT_TRUE(dialogs.shown()[0].toFileButton);
+    }
+    EXPECT_EQ(written, "");
+
+    const std::string pdf = folder_ / "graph.pdf";
+    popups()
+        .expectFileSelect("Print to File", ui::VAL_NO_FILE_SELECTED)
+        .expectFileSelect("Print to File", ui::VAL_NEW_FILE_SELECTED, pdf);
+    {
+        PrintDialogs dialogs({Answer::PrintToFile, Answer::PrintToFile});
+        ASSERT_EQ(print(form, written), ui::UIE_OK);
+        EXPECT_EQ(dialogs.shown().size(), 2u);
+    }
+    EXPECT_EQ(written, pdf);
+    EXPECT_TRUE(wholePdf(pdf));
+    EXPECT_EQ(popups().shown().back().defaultFileSpec, "Form.pdf");
+
+    // A FIFO named there is refused as without printers.
+    const std::string fifo = folder_ / "pipe.pdf";
+    ASSERT_TRUE(os::testing::makeWriteTarget(os::testing::WriteTargetKind::Fifo, fifo));
+    popups().expectFileSelect("Print to File", ui::VAL_EXISTING_FILE_SELECTED, fifo);
+    {
+        PrintDialogs dialogs({Answer::PrintToFile});
+        EXPECT_EQ(print(form, written), ui::UIE_FAILED);
+    }
+    EXPECT_EQ(written, fifo);
+    EXPECT_TRUE(os::testing::writeTargetKept(os::testing::WriteTargetKind::Fifo, fifo));
+    EXPECT_EQ(os::testing::entryNames(folder_.path()), (std::set<std::string>{"graph.pdf", "pipe.pdf"}));
 }
 
 class Loop : public ViewTest {};
