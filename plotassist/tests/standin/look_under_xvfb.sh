@@ -25,7 +25,7 @@ Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 sleep 1.5
 "$build/plotassist/graphyte_trace_server" 120 >/dev/null & pids+=($!)
 sleep 0.5
-"$build/plotassist/graphyte" & pids+=($!)
+"$build/bin/graphyte" & pids+=($!)
 sleep 2
 
 # The window opens at 218,122; its menu bar holds "File" and "Edit".
