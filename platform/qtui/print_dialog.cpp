@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace qtui {
 
 namespace {
@@ -28,9 +30,17 @@ std::optional<bool>& printersForTesting() {
     return present;
 }
 
-// A file name made from a title, safe in any folder.
+// A file name made from a title, safe in any folder. A title that is a file's path (a spectrum
+// window's) gives that file's name without its extension, as the print of that file is named.
 QString fileNameFrom(const std::string& title) {
     QString name = toQString(title).trimmed();
+    const qsizetype separator =
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (separator >= 0) {
+        name = name.mid(separator + 1);
+        if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0)
+            name.truncate(dot);
+    }
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
     return name.isEmpty() ? QStringLiteral("Graph") : name;
 }

@@ -27,8 +27,9 @@ bool printersPresent();
 void setPrintersPresentForTesting(std::optional<bool> present);
 
 // A new PDF file for a print of the document titled title: in the user's documents folder
-// (the home folder without one), named after the title, numbered after the name when a file
-// of that name is there. Where a print without a dialog goes when the system has no printer,
+// (the home folder without one), named after the title (a title that is a file's path: after
+// that file's name without its extension), numbered after the name when a file of that name
+// is there. Where a print without a dialog goes when the system has no printer,
 // and the name the print to a file starts from.
 QString pdfPathFor(const std::string& title);
 

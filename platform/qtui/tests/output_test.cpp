@@ -4,6 +4,7 @@
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/testing.h"
+#include "platform/os/tests/test_folder.h"
 #include "platform/qtui/print_dialog.h"
 
 #include <QComboBox>
@@ -191,15 +192,17 @@ protected:
     int print(int form, std::string& written) { return ui::printCtrl(form, FORM_GRAPH, "", true, &written); }
 
     os::testing::ScratchFolder folder_{"qv-qtui-print"};
+    // The scratch folder is the home folder, without a documents folder: a print starts there.
+    ScopedEnv home_{"HOME", folder_.path().c_str()};
+    ScopedEnv config_{"XDG_CONFIG_HOME", (folder_ / "config").c_str()};
 };
 
-// Without a printer the PDF file is asked for by name, starting from the new file in the
-// documents folder named after the window; the print is written whole under the name chosen.
-// Cancelled, nothing is written.
+// Without a printer the PDF file is asked for by name, starting from the new file named after
+// the window (pdfPathFor); the print is written whole under the name chosen. Cancelled, nothing
+// is written.
 TEST_F(PrintWithDialog, WithoutPrintersTheFileIsAskedForByNameAndWrittenWhole) {
     qtui::setPrintersPresentForTesting(false);
     const int form = graphForm();
-    const QFileInfo start(qtui::pdfPathFor("Form"));
     const std::string pdf = folder_ / "graph.pdf";
     popups().expectFileSelect("Print to File", ui::VAL_NEW_FILE_SELECTED, pdf);
     std::string written;
@@ -208,9 +211,8 @@ TEST_F(PrintWithDialog, WithoutPrintersTheFileIsAskedForByNameAndWrittenWhole) {
     EXPECT_TRUE(wholePdf(pdf));
     EXPECT_EQ(os::testing::entryNames(folder_.path()), std::set<std::string>{"graph.pdf"});
     const ui::PopupRequest& asked = popups().shown().back();
-    EXPECT_EQ(asked.defaultDirectory, QDir::toNativeSeparators(start.path()).toStdString());
-    EXPECT_EQ(asked.defaultFileSpec, start.fileName().toStdString());
-    EXPECT_EQ(start.fileName(), QStringLiteral("Form.pdf"));
+    EXPECT_EQ(asked.defaultDirectory, folder_.path());
+    EXPECT_EQ(asked.defaultFileSpec, "Form.pdf");
     EXPECT_EQ(asked.fileTypeList, "*.pdf");
     EXPECT_EQ(asked.buttonLabel, ui::VAL_SAVE_BUTTON);
 
@@ -218,6 +220,34 @@ TEST_F(PrintWithDialog, WithoutPrintersTheFileIsAskedForByNameAndWrittenWhole) {
     EXPECT_EQ(print(form, written), ui::UIE_CANCELLED);
     EXPECT_EQ(written, "");
     EXPECT_EQ(os::testing::entryNames(folder_.path()), std::set<std::string>{"graph.pdf"});
+}
+
+// The PDF file a print starts from is named after the window's title (a title that is a file's
+// path after that file), in the documents folder or else the home folder, numbered after the
+// name when a file of that name is there.
+TEST_F(PrintWithDialog, ThePdfFileIsANewFileNamedAfterTheWindow) {
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Form", "Form.pdf"},
+        {"Mass Domain", "Mass Domain.pdf"},
+        {"/data/run 7/tone.dat", "tone.pdf"},
+        {"/data/run.7/tone", "tone.pdf"},
+        {"/data/.hidden", ".hidden.pdf"},
+        {"a*b?c:d", "a_b_c_d.pdf"},
+        {"", "Graph.pdf"},
+        {"/data/", "Graph.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qtui::pdfPathFor(c.title),
+                  QDir(QString::fromStdString(folder_.path())).filePath(QString::fromUtf8(c.name)))
+            << c.title;
+
+    { std::ofstream(folder_ / "Form.pdf") << "there"; }
+    EXPECT_EQ(qtui::pdfPathFor("Form"), QString::fromStdString(folder_ / "Form (2).pdf"));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder_ / "Documents")));
+    EXPECT_EQ(qtui::pdfPathFor("Form"), QString::fromStdString(folder_ / "Documents/Form.pdf"));
 }
 
 // A file that is there is replaced only when the user says so; otherwise the name is asked for
