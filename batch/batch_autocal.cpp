@@ -30,6 +30,15 @@ double batchCalibratedMz(double a, double b, double trapVoltage, double frequenc
     return (a + b * std::fabs(trapVoltage) / frequency) / frequency;
 }
 
+std::vector<double> batchCalibratedApexPositions(const SpectrumRecord& record,
+                                                 const std::vector<double>& frequencies, double a, double b) {
+    std::vector<double> positions;
+    positions.reserve(frequencies.size());
+    for (double f : frequencies)
+        positions.push_back(SMass_toPt(batchCalibratedMz(a, b, record.trapVoltage, f), record));
+    return positions;
+}
+
 int theoToMeasured(const SpectrumRecord& record, const BatchAutoCalInput& input, BatchAutoCalResult& result) {
     const std::size_t n = std::min(input.apexPositions.size(), input.frequencies.size());
     // Candidate m/z of every item; an item without a downward parabola matches nothing.

@@ -79,6 +79,11 @@ BatchAutoCalResult batchAutoCalibrate(const SpectrumRecord& record, const BatchA
 
 // The m/z of a list item after the fit: (A + B |V| / f) / f.
 double batchCalibratedMz(double a, double b, double trapVoltage, double frequency);
+// The apex positions of a calibrated list, list order: each item's m/z after the fit (the
+// frequency's batchCalibratedMz with A, B and the record's trap voltage) as a point under the
+// record's calibration (the new one).
+std::vector<double> batchCalibratedApexPositions(const SpectrumRecord& record,
+                                                 const std::vector<double>& frequencies, double a, double b);
 
 // The key of a file in the summary tables: the path with the last "." of its file name made
 // "_" (the path unchanged when the name has none).

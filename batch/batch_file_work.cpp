@@ -56,6 +56,16 @@ BatchPickResult pickBatchMassList(SpectrumRecord& record, const BatchPickOptions
     return result;
 }
 
+void writeBatchList(BatchWrittenList& list, const std::string& dataPath, std::string_view text) {
+    list.writer = std::make_unique<os::AtomicFileWriter>();
+    if (list.writer->open(list.path, dataPath) == 0 && list.writer->write(text))
+        list.writer->seal();
+}
+
+bool batchListsReversed(BatchRunKind kind, bool autoCalibration, int fileType) {
+    return autoCalibration && (kind == BatchRunKind::Frequency || fileType != kFileTypeThermoRaw);
+}
+
 bool batchProcessesDomain(BatchRunKind kind, int domain) {
     if (kind == BatchRunKind::Frequency)
         return domain != kDomainTransient;
@@ -64,23 +74,69 @@ bool batchProcessesDomain(BatchRunKind kind, int domain) {
 
 namespace {
 
+// The job's list options with the pick's maximum as the 100 % level.
+BatchPeakListOptions listOptions(const BatchFileJob& job, const BatchPickResult& pick) {
+    BatchPeakListOptions options = job.list.options;
+    options.maxAbundance = static_cast<float>(pick.maximum);
+    return options;
+}
+
 // Writes and syncs the plain peak list of a picked record, leaving it without its name.
 std::optional<BatchWrittenList> writeList(const BatchFileJob& job, const SpectrumRecord& record,
                                           const BatchPickResult& pick) {
-    BatchPeakListOptions options = job.list.options;
-    options.maxAbundance = static_cast<float>(pick.maximum);
-    BatchWrittenList list;
-    list.path = job.list.path.empty() ? batchPeakListPath(job.path, record.fileType, options.scanIndex)
-                                      : job.list.path;
-    if (list.path.empty())
+    const BatchPeakListOptions options = listOptions(job, pick);
+    const std::string path = job.list.path.empty()
+                                 ? batchPeakListPath(job.path, record.fileType, options.scanIndex)
+                                 : job.list.path;
+    if (path.empty())
         return std::nullopt;
     const BatchExtraColumn column =
         record.fileType == kFileTypeThermoRaw ? BatchExtraColumn::None : job.list.column;
-    list.writer = std::make_unique<os::AtomicFileWriter>();
-    if (list.writer->open(list.path, job.path) == 0 &&
-        list.writer->write(batchPeakListText(record, options, column)))
-        list.writer->seal();
+    BatchWrittenList list;
+    list.path = path;
+    writeBatchList(list, job.path, batchPeakListText(record, options, column));
     return list;
+}
+
+// The auto-calibration of a file read whole, against its list as the run's lists hold it (the
+// pick's apex positions and frequencies, in their order); a calibrated file takes the new terms
+// (type 0) and, when the job asks for it, its calibrated list, written when its turn comes.
+void calibrateFile(const BatchFileJob& job, SpectrumRecord& record, BatchFileOutcome& out,
+                   BatchWorkSink& sink) {
+    BatchAutoCalInput input = job.calibration;
+    input.apexPositions.clear();
+    input.frequencies.clear();
+    if (out.picked && !out.pick.rangeRejected) {
+        const std::vector<BatchPeak>& peaks = out.pick.peaks;
+        const bool reversed = batchListsReversed(job.kind, true, record.fileType);
+        for (std::size_t k = 0; k < peaks.size(); ++k) {
+            const BatchPeak& p = peaks[reversed ? peaks.size() - 1 - k : k];
+            input.apexPositions.push_back(p.position);
+            input.frequencies.push_back(p.listFrequency);
+        }
+    }
+    sink.setStep(BatchWorkStep::Calibrate);
+    const BatchAutoCalResult& cal = out.calibration.emplace(batchAutoCalibrate(record, input, sink));
+    if (cal.status != BatchAutoCalStatus::Calibrated)
+        return;
+    record.calType = 0;
+    record.calA = cal.a;
+    record.calB = cal.b;
+    if (!job.list.wanted)
+        return;
+    const BatchPeakListOptions options = listOptions(job, out.pick);
+    const std::string path =
+        job.list.path.empty()
+            ? autoCalPeakListPath(autoCalDataName(job.path, record.fileType, options.scanIndex))
+            : job.list.path;
+    if (path.empty())
+        return;
+    const std::vector<double> positions =
+        batchCalibratedApexPositions(record, input.frequencies, cal.a, cal.b);
+    BatchWrittenList& list = out.list.emplace();
+    list.path = path;
+    list.dataPath = job.path;
+    list.pendingText = autoCalPeakListText(record, positions, options);
 }
 
 } // namespace
@@ -96,13 +152,18 @@ BatchFileOutcome runBatchFileWork(BatchFileJob job, const ReportSink* stopSource
     out.autoCalibration = job.autoCalibration;
     BatchWorkSink sink(out.messages, stopSource);
     SpectrumRecord& record = job.record;
-    auto finish = [&out, &record]() -> BatchFileOutcome {
+    // A file read whole of a domain above 0 is auto-calibrated when the run asks for it,
+    // picked or not, as the run's commit would calibrate its lists.
+    auto finish = [&]() -> BatchFileOutcome {
+        if (job.autoCalibration && !out.abandoned && out.readStatus == 0 && !out.needsUserThread &&
+            record.domain > 0)
+            calibrateFile(job, record, out, sink);
         out.record = std::move(record);
         return std::move(out);
     };
     // What the commit of a processed file reads of its record is the peaks, the calibration
-    // and the header values, and with auto-calibration the spectrum around each peak. Without
-    // auto-calibration the spectrum goes as soon as the work is done, so that the files
+    // and the header values; an auto-calibrated file's outcome keeps its spectrum as well.
+    // Without auto-calibration the spectrum goes as soon as the work is done, so that the files
     // waiting for their commit hold only their peaks.
     auto finishProcessed = [&]() -> BatchFileOutcome {
         if (out.picked && job.list.wanted && !job.autoCalibration)

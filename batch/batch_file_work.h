@@ -1,18 +1,19 @@
 #pragma once
 // The numeric part of one file of a batch run over transient or frequency files: the file is
-// read into its own record, taken through the processing chain and peak-picked, with nothing
-// shown, and its plain peak list written and synced without a name. A batch worker runs it for
-// each file of the list; the lists are named in list order on the workers
-// (batch_list_namer.h), and the run commits the files on the user-interface thread in list
-// order, showing what each step told and writing the outputs that follow the run's order
-// (auto-calibration, tables), so that the run looks and writes exactly as one that did every
-// file there.
+// read into its own record, taken through the processing chain, peak-picked and, when the run
+// asks for it, auto-calibrated, with nothing shown, and its peak list (plain or calibrated)
+// written and synced without a name. A batch worker runs it for each file of the list; the
+// lists are named in list order on the workers (batch_list_namer.h), and the run commits the
+// files on the user-interface thread in list order, showing what each step told and appending
+// the rows that follow the run's order (summary and maximum-peak tables), so that the run looks
+// and writes exactly as one that did every file there.
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/batch_autocal.h"
 #include "batch/batch_options.h"
 #include "batch/batch_peak_list.h"
 #include "batch/batch_peaks.h"
@@ -30,18 +31,19 @@ enum class BatchRunKind {
     Frequency, // the run over the program's frequency files (BATCHQFD)
 };
 
-// The plain peak list of a picked file, written by the work itself when the run asks for it
-// (no auto-calibration, whose list and tables follow the calibration on the user-interface
-// thread): the file's own output, independent of every other file's.
+// The peak list of a picked file, written by the work itself when the run asks for it: the
+// plain list, or with auto-calibration the calibrated list of a file that calibrated. The
+// file's own output, independent of every other file's.
 struct BatchListWrite {
     bool wanted = false;
     // The run's list options; the relative abundances' 100 % level is the pick's maximum.
     BatchPeakListOptions options;
-    // The extra column the run asks for (batchListColumn); a mass list (a Thermo scan) has
-    // none.
+    // The extra column the run asks for (batchListColumn); a mass list (a Thermo scan) and a
+    // calibrated list have none.
     BatchExtraColumn column = BatchExtraColumn::None;
     // The list's file; empty: beside the data file, named after it (batchPeakListPath with the
-    // record's file type and options.scanIndex).
+    // record's file type and options.scanIndex; a calibrated list autoCalPeakListPath of
+    // autoCalDataName).
     std::string path;
 };
 
@@ -67,7 +69,10 @@ struct BatchFileJob {
     BatchPickOptions pick;        // windows, thresholds and options of the pick (a Thermo scan,
                                   // a mass list, takes the range, thresholds and width alone)
     bool autoCalibration = false; // the peaks keep their vertex index for the calibration
-    BatchListWrite list;          // the plain peak list, when the work writes it
+    // With autoCalibration: the run's reference masses, tolerance and units; the items are the
+    // file's own list, which the work fills in.
+    BatchAutoCalInput calibration;
+    BatchListWrite list; // the peak list, when the work writes it
 };
 
 // Where a written list stands: written and synced without a name; named in the folder, whole;
@@ -82,14 +87,25 @@ enum class BatchListState { Sealed, Named, Failed, Unnamed };
 struct BatchWrittenList {
     std::string path; // the list's file
     std::unique_ptr<os::AtomicFileWriter> writer;
+    // A list written only when its turn comes, just before it is named (a calibrated list,
+    // which takes its room on the disk after the summary rows of the files before it, as in a
+    // run that writes every output in the files' order): its text until then, and the data
+    // file it is never written over.
+    std::optional<std::string> pendingText;
+    std::string dataPath;
     BatchListState state = BatchListState::Sealed;
     std::string cause; // Failed: why, as the system says it
     int error = 0;     // Failed: the system's error number (0: none)
 };
 
+// Writes and syncs text as list.path (never over the data file dataPath) into a new writer,
+// leaving it without its name; a failed open or write stays in the writer for the naming to
+// report.
+void writeBatchList(BatchWrittenList& list, const std::string& dataPath, std::string_view text);
+
 // Which step a message of the work came from: the commit shows each where that step's status
 // text stands.
-enum class BatchWorkStep { Read, Process, Pick };
+enum class BatchWorkStep { Read, Process, Pick, Calibrate };
 
 struct BatchWorkMessage {
     BatchWorkStep step = BatchWorkStep::Read;
@@ -122,8 +138,14 @@ struct BatchFileOutcome {
     bool autoCalibration = false;
     // The work was abandoned because the run stopped (nothing else here counts).
     bool abandoned = false;
-    // The plain peak list, written and synced, when the job asked for it and the file was
-    // picked; empty otherwise (also when the list has no name for the file's type).
+    // With auto-calibration, for a file read whole whose record is of a domain above 0: its
+    // auto-calibration against the items of its list (the pick's peaks in the order of the run's
+    // lists, none when it was not picked or its range was refused), with the fit's messages as
+    // the Calibrate step's. When it calibrated the record holds the new terms.
+    std::optional<BatchAutoCalResult> calibration;
+    // The peak list, written and synced, when the job asked for it and the file was picked (with
+    // auto-calibration: calibrated); empty otherwise (also when the list has no name for the
+    // file's type).
     std::optional<BatchWrittenList> list;
 };
 
@@ -163,6 +185,10 @@ BatchPeakListOptions batchPeakListOptions(const BatchPickOptions& pick, float ma
 BatchPickResult pickBatchPoints(SpectrumRecord& record, const BatchPickOptions& pick, bool autoCalibration,
                                 ReportSink& sink);
 BatchPickResult pickBatchMassList(SpectrumRecord& record, const BatchPickOptions& pick, bool autoCalibration);
+
+// Whether a run's lists hold a file's peaks from the last found to the first: with
+// auto-calibration, except for a mass list (a Thermo scan) of the transient run.
+bool batchListsReversed(BatchRunKind kind, bool autoCalibration, int fileType);
 
 // Whether the processing step of a run takes a record of this domain: the transient run
 // processes transients, frequency spectra and mass lists; the frequency run everything but a

@@ -72,6 +72,10 @@ void BatchListNamer::nameOne(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     BatchWrittenList& list = *w.list;
     os::clearWriteFailureCause();
+    if (list.pendingText) {
+        writeBatchList(list, list.dataPath, *list.pendingText);
+        list.pendingText.reset();
+    }
     std::string folder;
     if (list.writer && list.writer->commit(os::AtomicFileWriter::FolderSync::Later) == 0) {
         list.state = BatchListState::Named;

@@ -1,6 +1,7 @@
 #pragma once
 // The naming of the peak lists a batch run's workers wrote. A worker writes and syncs its file's
-// list without a name (BatchWrittenList, batch_file_work.h); the namer gives it its name in the
+// list without a name (BatchWrittenList, batch_file_work.h), or leaves its text to be written
+// and synced just before it is named (a calibrated list); the namer gives it its name in the
 // run's order, one list at a time, so that a reader of the folder only ever sees the lists of a
 // run's first files, each whole. The run says which file it commits next (release): only that
 // file's list may be named, and only once every file before it is done with, so that a Stop

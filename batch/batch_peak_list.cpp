@@ -93,6 +93,15 @@ std::string autoCalPeakListPath(const std::string& dataPath) {
     return dataPath.empty() ? std::string() : withExtensionUnderscored(dataPath) + ".pks";
 }
 
+std::string autoCalDataName(const std::string& dataPath, int fileType, int scanIndex) {
+    if (fileType != kFileTypeThermoRaw)
+        return dataPath;
+    std::string name = batchPeakListPath(dataPath, fileType, scanIndex);
+    if (!name.empty())
+        name.resize(name.size() - 4); // without ".pks"
+    return name;
+}
+
 std::string batchPeakListText(const SpectrumRecord& record, const BatchPeakListOptions& options,
                               BatchExtraColumn column) {
     const int n = std::max(0, std::min<int>(record.peakCount, static_cast<int>(record.peaks.size())));

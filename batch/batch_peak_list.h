@@ -35,6 +35,10 @@ inline BatchExtraColumn batchListColumn(bool massList, bool odysseyRun, bool bas
 std::string batchPeakListPath(const std::string& dataPath, int fileType, int scanIndex);
 // The name without the file-type rule: the auto-calibrated list of any data file.
 std::string autoCalPeakListPath(const std::string& dataPath);
+// The name an auto-calibrated file goes by, in its list's name and its summary rows: the data
+// file's path, or for a Thermo scan (file type 4) its plain list's name without ".pks", which
+// carries the scan.
+std::string autoCalDataName(const std::string& dataPath, int fileType, int scanIndex);
 
 // The file of the record's peaks (position = m/z): rows from the last peak to the first, or,
 // for a mass list (domain 5), from the first to the last without the extra column.

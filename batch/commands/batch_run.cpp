@@ -565,8 +565,9 @@ bool awaitFileWork(RunWorkers& pool, int i, int count, MakeJob makeJob, const st
     return work.has_value();
 }
 
-// A file's job from the run's settings.
-BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
+// A file's job from the run's settings (and with auto-calibration its reference masses).
+BatchFileJob runFileJob(const BatchRunSettings& s, const std::vector<double>& masses,
+                        const std::string& path) {
     BatchFileJob job;
     job.kind = s.frequencyRun ? BatchRunKind::Frequency : BatchRunKind::Transient;
     job.path = path;
@@ -584,8 +585,17 @@ BatchFileJob runFileJob(const BatchRunSettings& s, const std::string& path) {
     if (s.fileType == kFileTypeOdyssey)
         job.pick.baselineOption = false;
     job.autoCalibration = s.autoCalibration;
-    // The plain peak list is the file's own: its worker writes it.
-    if (!s.autoCalibration && s.peakMode != 0) {
+    if (s.autoCalibration) {
+        job.calibration.masses = masses;
+        job.calibration.limit = s.autoCalLimit;
+        job.calibration.units = s.autoCalUnits;
+    }
+    // The peak list, plain or calibrated, is the file's own: its worker writes it. A calibrated
+    // list goes beside its data file, in either run.
+    if (s.autoCalibration && s.peakMode != 0) {
+        job.list.wanted = true;
+        job.list.options = batchAutoCalListOptions(s.pick, 0.0F, s.frequencyRun);
+    } else if (s.peakMode != 0) {
         job.list.wanted = true;
         job.list.options = batchPeakListOptions(s.pick, 0.0F, 0, s.decimals);
         if (s.frequencyRun) {
@@ -614,10 +624,11 @@ int runFilesAhead(int workers) {
 
 // The messages a worker's step told, as the popups the step would have shown, each naming
 // the file (a quiet run shows none). The first message of a failed read, or of a pick whose
-// range was refused, is the file's failure.
+// range was refused, is the file's failure, and so is every message of the calibration's fit.
 void showStepMessages(const BatchFileOutcome& w, BatchWorkStep step, RunTally& tally) {
-    const bool failedStep = (step == BatchWorkStep::Read && w.readStatus != 0) ||
-                            (step == BatchWorkStep::Pick && w.pick.rangeRejected);
+    const bool refused = (step == BatchWorkStep::Read && w.readStatus != 0) ||
+                         (step == BatchWorkStep::Pick && w.pick.rangeRejected);
+    const bool failedStep = refused || step == BatchWorkStep::Calibrate;
     for (const BatchWorkMessage& m : w.messages) {
         if (m.step != step)
             continue;
@@ -626,7 +637,7 @@ void showStepMessages(const BatchFileOutcome& w, BatchWorkStep step, RunTally& t
         else if (!RunTally::quiet())
             ui::messagePopup(m.title, m.text + "\n" + tally.fileName);
     }
-    if (failedStep && tally.cause.empty())
+    if (refused && tally.cause.empty())
         tally.fail(step == BatchWorkStep::Read ? "The file could not be read" : "Incorrect Mass Range");
 }
 
@@ -692,17 +703,30 @@ struct RunContext {
     SpectrumRecord& record() const { return rp.qfd ? gBatchQfdRecord : gBatchRecord; }
 };
 
-// Steps 10-12 of a calibrated file: the calibrated peak list and the summary rows (none when
-// the list stopped the run, so that the tables keep whole rows of the files done).
+// What became of the peak list (plain or calibrated) a worker wrote for the file in work,
+// which the workers named when the run came to the file: nothing to tell when it was named;
+// otherwise the writer's failure is told (its own "File Error" where the run shows one) as the
+// file's failure to write target into folder, and a full disk stops the run.
+void tellWrittenList(RunContext& c, const BatchWrittenList& list, const std::string& folder,
+                     const std::string& target) {
+    if (list.state == BatchListState::Named)
+        return;
+    const std::string cause = list.state == BatchListState::Failed
+                                  ? list.cause
+                                  : std::string("The run stopped before it was named");
+    if (showsWriteError(list.error))
+        showFileWriteError(list.path, cause);
+    c.tally.writeFailed(folder, target, cause, list.error);
+}
+
+// Steps 10-12 of a calibrated file: what became of its calibrated peak list, which its worker
+// wrote, and the summary rows (none when the list stopped the run, so that the tables keep
+// whole rows of the files done).
 void writeCalibratedOutputs(RunContext& c, const std::string& path, const BatchAutoCalResult& cal,
-                            float maxAbundance) {
+                            const BatchFileOutcome& w) {
     status(c.rp.panel, c.rp.message, "Saving Calibrated Peaklist ... ...");
-    std::string listName = path;
-    os::clearWriteFailureCause();
-    if (saveBatchAutoCalPeakList(c.record(), listName,
-                                 batchAutoCalListOptions(c.s.pick, maxAbundance, c.rp.qfd),
-                                 gBatchPeakListPanel) != 0) {
-        c.tally.writeFailed(folderOf(path), listName);
+    if (w.list) {
+        tellWrittenList(c, *w.list, folderOf(path), w.list->path);
         if (c.tally.stopped())
             return;
     }
@@ -726,30 +750,6 @@ void writeCalibratedOutputs(RunContext& c, const std::string& path, const BatchA
         c.tables.files[k].append(lines[k], c.tally);
 }
 
-// The sink of the steps of a file in work: each message is a failure of that file.
-class FileFailureSink final : public ReportSink {
-public:
-    explicit FileFailureSink(RunTally& tally) : tally_(tally) {}
-    void message(std::string_view title, std::string_view text) override {
-        tally_.tell(std::string(title), std::string(text));
-    }
-
-private:
-    RunTally& tally_;
-};
-
-// What the auto-calibration of the file in work starts from: its list (the run's hidden
-// peak list) and the run's reference masses and tolerance.
-BatchAutoCalInput autoCalInput(const RunContext& c) {
-    BatchAutoCalInput input;
-    input.apexPositions = peakListColumn(gBatchPeakListPanel, PEAKLIST_MZ);
-    input.frequencies = peakListColumn(gBatchPeakListPanel, PEAKLIST_FREQUENCY);
-    input.masses = c.masses;
-    input.limit = c.s.autoCalLimit;
-    input.units = c.s.autoCalUnits;
-    return input;
-}
-
 // Checks the matched items of the run's peak list.
 void checkCalibrants(const BatchAutoCalResult& cal) {
     if (loaded(gBatchPeakListPanel))
@@ -757,50 +757,31 @@ void checkCalibrants(const BatchAutoCalResult& cal) {
             ui::checkListItem(gBatchPeakListPanel, PEAKLIST_NUMBER, j, true);
 }
 
-// Steps 3-13 of the auto-calibration of one picked file. The calibration table is the run's
+// Steps 3-13 of the auto-calibration of one file, from what its worker found (w.calibration):
+// the run's lists take the match and the new m/z, the fit's messages are told, the calibrated
+// list's fate is told and the summary rows are appended. The calibration table is the run's
 // own: the user's calibration panel keeps what it holds.
-void autoCalibrateFile(RunContext& c, const std::string& path, float maxAbundance) {
-    SpectrumRecord& record = c.record();
+void autoCalibrateFile(RunContext& c, const std::string& path, const BatchFileOutcome& w,
+                       float maxAbundance) {
+    const SpectrumRecord& record = c.record();
     status(c.rp.panel, c.rp.message, "Auto Calibration ... ...");
-    const BatchAutoCalInput input = autoCalInput(c);
-    BatchAutoCalResult cal;
-    bool tabled = false;
-    if (c.rp.qfd) {
-        theoToMeasuredQFD(input, cal);
-        tabled = calTableQFD(input, cal) == 1;
-        if (tabled)
-            theorToCalPanelQFD(input, cal);
-    } else {
-        theoToMeasured(record, input, cal);
-        checkCalibrants(cal);
-        tabled = calTable(record, input, cal) == 1;
-        if (tabled)
-            theorToCalPanel(input, cal);
-    }
-    double a = 0.0, b = 0.0;
-    FileFailureSink sink(c.tally);
-    if (tabled && cal.rows.size() >= 2) {
-        if (fitTwoTermCalibration(cal.rows, record.trapVoltage, sink, a, b) != 0) {
-            gBatchFileFailed = 1; // the fit told its failure
+    const BatchAutoCalResult& cal = *w.calibration;
+    checkCalibrants(cal);
+    showStepMessages(w, BatchWorkStep::Calibrate, c.tally);
+    if (cal.status == BatchAutoCalStatus::Calibrated) {
+        c.lastCalibration.emplace(cal, record.trapVoltage);
+        // The worker gave the record the new terms (type 0).
+        status(c.rp.panel, c.rp.message, "Apply Calibration ... ...");
+        if (c.rp.qfd) {
+            updatePeaklistQFD(gBatchPeakListPanel, cal.a, cal.b);
+            updatePeaklist2QFD(maxAbundance);
         } else {
-            if (c.rp.qfd)
-                updateCalibrationQFD(cal, a, b);
-            else
-                updateCalibration(record, cal, a, b);
-            c.lastCalibration.emplace(cal, record.trapVoltage);
-            status(c.rp.panel, c.rp.message, "Apply Calibration ... ...");
-            record.calType = 0;
-            record.calA = cal.a;
-            record.calB = cal.b;
-            if (c.rp.qfd) {
-                updatePeaklistQFD(gBatchPeakListPanel, cal.a, cal.b);
-                updatePeaklist2QFD(maxAbundance);
-            } else {
-                updatePeaklist(gBatchPeakListPanel, record, cal.a, cal.b);
-                updatePeaklist2(maxAbundance);
-            }
-            writeCalibratedOutputs(c, path, cal, maxAbundance);
+            updatePeaklist(gBatchPeakListPanel, record, cal.a, cal.b);
+            updatePeaklist2(maxAbundance);
         }
+        writeCalibratedOutputs(c, path, cal, w);
+    } else if (cal.status == BatchAutoCalStatus::FitFailed) {
+        gBatchFileFailed = 1; // the fit told its failure
     } else {
         const std::string miss = batchCalibrationMissText(
             cal.referencesWithinTolerance, static_cast<int>(c.masses.size()), cal.nearestErrorPpm);
@@ -839,22 +820,6 @@ std::optional<float> commitProcessAndPick(int panel, int messageControl, const B
     return static_cast<float>(w.pick.maximum);
 }
 
-// What became of the plain peak list a worker wrote for the file in work, which the workers
-// named when the run came to the file: nothing to tell when it was named; otherwise the
-// writer's failure is told (its own "File Error" where the run shows one) as the file's
-// failure to write target into folder, and a full disk stops the run.
-void tellWrittenList(RunContext& c, const BatchWrittenList& list, const std::string& folder,
-                     const std::string& target) {
-    if (list.state == BatchListState::Named)
-        return;
-    const std::string cause = list.state == BatchListState::Failed
-                                  ? list.cause
-                                  : std::string("The run stopped before it was named");
-    if (showsWriteError(list.error))
-        showFileWriteError(list.path, cause);
-    c.tally.writeFailed(folder, target, cause, list.error);
-}
-
 // The per-file processing and peak-list step of the transient run, for a file (or a Thermo
 // scan, scanIndex) the workers read or took, processed and picked: the status texts,
 // messages, lists and plain peak list from the worker's outcome (the record is gBatchRecord).
@@ -864,9 +829,9 @@ void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, con
     const SpectrumRecord& record = gBatchRecord;
     const bool thermo = record.fileType == kFileTypeThermoRaw;
     const bool autoCalibration = c.s.autoCalibration;
-    const std::optional<float> picked =
-        commitProcessAndPick(c.rp.panel, BATCH_MESSAGE, w, c.s.peakMode != 0, record.domain > 0, c.s.scale,
-                             autoCalibration && !thermo, c.tally);
+    const std::optional<float> picked = commitProcessAndPick(
+        c.rp.panel, BATCH_MESSAGE, w, c.s.peakMode != 0, record.domain > 0, c.s.scale,
+        batchListsReversed(BatchRunKind::Transient, autoCalibration, record.fileType), c.tally);
     if (!picked)
         return;
     if (thermo && loaded(gBatchPeakListPanel))
@@ -890,7 +855,8 @@ void ProcessDataBatch(RunContext& c, const std::string& path, int scanIndex, con
 // The per-file step of the frequency run (the record is gBatchQfdRecord).
 void ProcessQFDData(RunContext& c, const std::string& path, const BatchFileOutcome& w, float* maxAbundance) {
     const std::optional<float> picked = commitProcessAndPick(
-        c.rp.panel, BATCHQFD_MESSAGE, w, c.s.peakMode != 0, true, 1.0, w.autoCalibration, c.tally);
+        c.rp.panel, BATCHQFD_MESSAGE, w, c.s.peakMode != 0, true, 1.0,
+        batchListsReversed(BatchRunKind::Frequency, w.autoCalibration, kFileTypeNative), c.tally);
     if (!picked)
         return;
     *maxAbundance = *picked;
@@ -933,15 +899,9 @@ bool commitFile(RunContext& c, const std::string& path, int scanIndex, BatchFile
         ProcessQFDData(c, path, w, &maximum);
     else
         ProcessDataBatch(c, path, scanIndex, w, &maximum);
-    if (c.s.autoCalibration && record.domain > 0 && !c.tally.stopped()) {
-        std::string calPath = path;
-        if (record.fileType == kFileTypeThermoRaw) {
-            // Each scan's calibrated list carries the scan in its name.
-            calPath = batchPeakListPath(path, kFileTypeThermoRaw, scanIndex);
-            calPath.resize(calPath.size() - 4); // without ".pks"
-        }
-        autoCalibrateFile(c, calPath, maximum);
-    }
+    // Each Thermo scan's calibrated list and summary rows carry the scan in their name.
+    if (c.s.autoCalibration && record.domain > 0 && w.calibration && !c.tally.stopped())
+        autoCalibrateFile(c, autoCalDataName(path, record.fileType, scanIndex), w, maximum);
     if (!c.rp.qfd && c.maxOn && (c.s.fileType == 0 || c.s.fileType == 7)) {
         const int g = c.s.stats ? batchFileGroupIndex(c.groups, path) : -1;
         record.batchGroup = g;
@@ -1021,7 +981,9 @@ void runFiles(RunContext& c) {
     const bool readHere = !s.frequencyRun && (s.fileType == kFileTypeThermoRaw || s.fileType == 7);
     const int workers = readHere ? 1 : runWorkerCount(count);
     RunWorkers pool(workers, runFilesAhead(workers));
-    auto makeJob = [&](int index) { return runFileJob(s, c.files[static_cast<std::size_t>(index)]); };
+    auto makeJob = [&](int index) {
+        return runFileJob(s, c.masses, c.files[static_cast<std::size_t>(index)]);
+    };
     const int fileNameControl = c.rp.filename;
     for (int i = 0; i < count; ++i) {
         ui::processSystemEvents();
@@ -1210,11 +1172,11 @@ void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, d
     if (!loaded(peakListPanel))
         return;
     const std::vector<double> frequencies = peakListColumn(peakListPanel, PEAKLIST_FREQUENCY);
+    const std::vector<double> positions = batchCalibratedApexPositions(record, frequencies, a, b);
     for (std::size_t i = 0; i < frequencies.size(); ++i) {
         const double m = batchCalibratedMz(a, b, record.trapVoltage, frequencies[i]);
-        const int index = static_cast<int>(i);
-        ui::replaceListItem(peakListPanel, PEAKLIST_MZ, index, os::formatC("%f", m),
-                            ui::Value(SMass_toPt(m, record)));
+        ui::replaceListItem(peakListPanel, PEAKLIST_MZ, static_cast<int>(i), os::formatC("%f", m),
+                            ui::Value(positions[i]));
     }
 }
 

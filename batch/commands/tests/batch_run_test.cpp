@@ -1049,58 +1049,136 @@ private:
     int fd_;
 };
 
+// The keys of a summary table's rows (or the paths of the maximum-peak table's), in the table's
+// order: each line's text up to its first ", ", the Mass_Accuracy table's calibrant lines left out.
+std::vector<std::string> rowKeys(const std::string& table, bool skipHeader) {
+    std::vector<std::string> keys;
+    std::size_t at = skipHeader ? table.find('\n') + 1 : 0;
+    for (std::size_t end; at < table.size(); at = end + 1) {
+        end = table.find('\n', at);
+        if (end == std::string::npos)
+            end = table.size();
+        if (table.compare(at, 2, ", ") != 0)
+            keys.push_back(table.substr(at, table.find(", ", at) - at));
+    }
+    return keys;
+}
+
+// The five summary tables of an auto-calibrating run.
+const char* const kSummaryTables[] = {"Total_Abundance.csv", "A_Term.csv", "B_Term.csv", "Mass_Accuracy.csv",
+                                      "Abundance.csv"};
+
+// The value after key's ", " in a summary table.
+double summaryValue(const std::string& table, const std::string& key) {
+    const std::size_t at = table.find(key + ", ");
+    return at == std::string::npos ? std::nan("") : std::atof(table.c_str() + at + key.size() + 2);
+}
+
+// A calibrated list holds the law the summary tables give its file: each row's m/z is
+// (A + B |V| / f) / f of the row's own frequency (|V| = 1), to the list's five decimals, so
+// each row pairs a peak's calibrated m/z with that peak's own values; one row per peak.
+void expectCalibratedList(const std::string& list, double a, double b) {
+    std::vector<double> rows;
+    std::size_t at = 0;
+    for (int line = 0; line < 8 && at != std::string::npos; ++line)
+        at = list.find("\r\n", at) + 2;
+    for (std::size_t end; at < list.size(); at = end + 2) {
+        end = list.find("\r\n", at);
+        double mz = 0.0, relative = 0.0, height = 0.0, f = 0.0;
+        int rp = 0;
+        ASSERT_EQ(std::sscanf(list.c_str() + at, "%lf %lf %lf %d %lf", &mz, &relative, &height, &rp, &f), 5)
+            << list.substr(at, end - at);
+        EXPECT_NEAR(mz, (a + b / f) / f, 1e-5) << list.substr(at, end - at);
+        rows.push_back(mz);
+    }
+    int count = -1;
+    ASSERT_EQ(std::sscanf(list.c_str(), "There were %d Peaks", &count), 1);
+    EXPECT_EQ(static_cast<int>(rows.size()), count);
+}
+
+// BATCH set for auto-calibration against cal.ref (the reference file chosen when the run starts).
+void turnOnAutoCalibration(ui::testing::ScriptedPopups& popups, const std::string& references) {
+    ui::setCtrlVal(gBatchPanel, BATCH_AUTOCAL, 1);
+    popups.expectFileSelect("Choose calibration reference file to use", ui::VAL_EXISTING_FILE_SELECTED,
+                            references);
+}
+
 TEST_F(BatchRun, ListsAppearInListOrderAndTableRowsFollowItWhicheverWorkerEndsFirst) {
     gBatchWorkerCount = 8;
     const std::vector<std::string> paths = writeFilesOfVaryingCost(folder, 24);
-    std::vector<std::string> lists;
-    for (const std::string& p : paths)
+    writeReferences(50.0);
+    std::vector<std::string> lists, keys;
+    for (const std::string& p : paths) {
         lists.push_back(std::filesystem::path(p).stem().string() + "_dat.pks");
-    // A first run names new lists; a second replaces them.
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        std::filesystem::remove(file("max.csv"));
-        openPanel(paths);
-        askForMaxTable(gBatchPanel);
-        popups().expectFileSelect("Select a file to store the max values for each peaklist",
-                                  ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
-        popups().expectMessage("Batch Finished", finishedWithout(24));
-        NamesArriving arriving(folder);
-        ASSERT_TRUE(arriving.watching());
-        EXPECT_EQ(process(), 0);
-        EXPECT_EQ(arriving.lists(), lists);
-        const std::string table = readText(file("max.csv"));
-        std::size_t at = table.find('\n') + 1;
-        for (const std::string& p : paths) {
-            ASSERT_EQ(table.compare(at, p.size() + 4, p + ", , "), 0) << p << "\n" << table;
-            at = table.find('\n', at) + 1;
-        }
-        EXPECT_EQ(at, table.size());
-        for (const std::string& l : lists)
-            expectWholePeakList(file(l));
+        keys.push_back(p.substr(0, p.size() - 4) + "_dat");
     }
+    // The plain lists, then the calibrated ones: a first run names new lists, a second replaces
+    // them.
+    for (const bool autoCalibration : {false, true})
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(std::to_string(autoCalibration) + " pass " + std::to_string(pass));
+            openPanel(paths);
+            // The rows that follow the lists: the maximum-peak table's, or the summary tables'.
+            if (autoCalibration) {
+                turnOnAutoCalibration(popups(), file("cal.ref"));
+            } else {
+                std::filesystem::remove(file("max.csv"));
+                askForMaxTable(gBatchPanel);
+                popups().expectFileSelect("Select a file to store the max values for each peaklist",
+                                          ui::VAL_NEW_FILE_SELECTED, file("max.csv"));
+            }
+            popups().expectMessage("Batch Finished", finishedWithout(24));
+            NamesArriving arriving(folder);
+            ASSERT_TRUE(arriving.watching());
+            EXPECT_EQ(process(), 0);
+            EXPECT_EQ(arriving.lists(), lists);
+            if (autoCalibration) {
+                for (const char* table : kSummaryTables)
+                    EXPECT_EQ(rowKeys(readText(file(table)), false), keys) << table;
+                const std::string aTerms = readText(file("A_Term.csv"));
+                const std::string bTerms = readText(file("B_Term.csv"));
+                for (std::size_t k = 0; k < lists.size(); ++k)
+                    expectCalibratedList(readText(file(lists[k])), summaryValue(aTerms, keys[k]),
+                                         summaryValue(bTerms, keys[k]));
+            } else {
+                EXPECT_EQ(rowKeys(readText(file("max.csv")), true), paths);
+            }
+            for (const std::string& l : lists)
+                expectWholePeakList(file(l));
+        }
 }
 
 // Lists that cannot be written (a folder stands in the place of each) fail on the workers, the
 // later, short file's first; each is told in its own box in list order, and the closing message
-// names them in list order.
+// names them in list order. A calibrated list fails alike, and its file's summary rows follow.
 TEST_F(BatchRun, ListsThatFailOnTheWorkersAreToldInListOrder) {
     gBatchWorkerCount = 8;
     const std::vector<std::string> paths = writeFilesOfVaryingCost(folder, 12);
+    writeReferences(50.0);
     std::filesystem::create_directories(file("v_03_dat.pks"));
     std::filesystem::create_directories(file("v_05_dat.pks"));
-    openPanel(paths);
-    popups().expectMessage("File Error", ui::containing("v_03_dat.pks"));
-    popups().expectMessage("File Error", ui::containing("v_05_dat.pks"));
-    popups().expectMessage(
-        "Batch Finished",
-        "Batch File Processing Finished.\n\nFiles processed: 10\nFiles failed: 2\nFiles not "
-        "reached: 0\n\n"
-        "v_03.dat: v_03_dat.pks could not be written: Not a regular file\n"
-        "v_05.dat: v_05_dat.pks could not be written: Not a regular file");
-    EXPECT_EQ(process(), 0);
-    for (int i = 0; i < 12; ++i)
-        if (i != 3 && i != 5)
-            expectWholePeakList(file(os::formatC("v_%02d_dat.pks", i)));
+    for (const bool autoCalibration : {false, true}) {
+        SCOPED_TRACE(autoCalibration);
+        openPanel(paths);
+        if (autoCalibration)
+            turnOnAutoCalibration(popups(), file("cal.ref"));
+        popups().expectMessage("File Error", ui::containing("v_03_dat.pks"));
+        popups().expectMessage("File Error", ui::containing("v_05_dat.pks"));
+        popups().expectMessage(
+            "Batch Finished",
+            "Batch File Processing Finished.\n\nFiles processed: 10\nFiles failed: 2\nFiles not "
+            "reached: 0\n\n"
+            "v_03.dat: v_03_dat.pks could not be written: Not a regular file\n"
+            "v_05.dat: v_05_dat.pks could not be written: Not a regular file");
+        EXPECT_EQ(process(), 0);
+        for (int i = 0; i < 12; ++i)
+            if (i != 3 && i != 5)
+                expectWholePeakList(file(os::formatC("v_%02d_dat.pks", i)));
+        if (autoCalibration) {
+            for (const char* table : kSummaryTables)
+                EXPECT_EQ(rowKeys(readText(file(table)), false).size(), 12u) << table;
+        }
+    }
 }
 
 // Every popup of a child's run answered at once.
