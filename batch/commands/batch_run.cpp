@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "batch/batch_autocal.h"
 #include "batch/batch_file_work.h"
 #include "batch/batch_list_namer.h"
 #include "batch/batch_max_table.h"
@@ -1148,24 +1149,6 @@ int openCalFile(int& count, std::vector<double>& masses, const std::string& path
         return -1;
     count = static_cast<int>(masses.size());
     return 1;
-}
-
-int theoToMeasuredQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal) {
-    const int checked = theoToMeasured(gBatchQfdRecord, input, cal);
-    checkCalibrants(cal);
-    return checked;
-}
-
-int calTableQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal) {
-    return calTable(gBatchQfdRecord, input, cal) == 1 ? 1 : 0;
-}
-
-void theorToCalPanelQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal) {
-    theorToCalPanel(input, cal);
-}
-
-void updateCalibrationQFD(BatchAutoCalResult& cal, double a, double b) {
-    updateCalibration(gBatchQfdRecord, cal, a, b);
 }
 
 void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, double b) {

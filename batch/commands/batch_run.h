@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_autocal.h"
 #include "batch/batch_run_settings.h"
+#include "spectrum/spectrum_record.h"
 
 // "Process" of BATCH: the run over transient files. Commit only; 0, or -1 when the
 // reference-mass file of the auto-calibration cannot be opened.
@@ -55,15 +55,6 @@ BatchRunSettings readBatchQfdSettings(int panel, const std::string& outputFolder
 // ("Choose calibration reference file to use", "*.ref"). 1 (count 0 when cancelled), or -1
 // after "Calibration error" / "Could not open calibration data file".
 int openCalFile(int& count, std::vector<double>& masses, const std::string& path);
-
-// The steps of the frequency run's auto-calibration of its record in work (gBatchQfdRecord),
-// as those of batch_autocal.h for the transient run: the match checks the matched items of the
-// run's peak list (gBatchPeakListPanel); the table needs two checked items and otherwise
-// returns 0, telling nothing.
-int theoToMeasuredQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal);
-int calTableQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal);
-void theorToCalPanelQFD(const BatchAutoCalInput& input, BatchAutoCalResult& cal);
-void updateCalibrationQFD(BatchAutoCalResult& cal, double a, double b);
 
 // The PEAKLIST_MZ items of a run's peak list after the fit: label "%f" of the calibrated m/z,
 // value its point under the record's (new) calibration; updatePeaklistQFD on gBatchQfdRecord.
