@@ -29,6 +29,12 @@
 
 namespace qtui {
 
+QRect drawnFrame(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return frame.contains(inner) ? frame : inner;
+}
+
 namespace {
 
 // The frame moved into the area along each axis on which it fits, else to the area's start.
@@ -381,7 +387,7 @@ void PanelWindow::reportFrameMeasures() {
         titleBar = m.top();
         frame = m.left();
     } else if (host_ == Host::TopLevel && isVisible()) {
-        const QRect outer = frameGeometry();
+        const QRect outer = drawnFrame(*this);
         const QRect inner = geometry();
         // Without a window manager's frame the model keeps its measures. The model has one
         // thickness for the sides and the bottom of the frame: the thickest of them (window

@@ -23,6 +23,12 @@ namespace qtui {
 class ControlView;
 class View;
 
+// A top-level window's frame as the window manager drew it. A frame that does not hold its
+// window is no frame: the margins were measured while the window manager was still putting
+// its frame together (a frame window of 1x1 not yet sized), and they stay so until the window
+// is framed again; such a window, like one without a frame, gives its own rectangle.
+QRect drawnFrame(const QWidget& window);
+
 class PanelWindow : public QMainWindow {
 public:
     enum class Host { TopLevel, SubWindow, TabPage };

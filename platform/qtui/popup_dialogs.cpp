@@ -60,10 +60,10 @@ int titleWidth(const QWidget& dialog, const QString& title) {
 void centreOver(QWidget& dialog, const QWidget* owner) {
     if (!owner)
         return;
-    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerFrame = drawnFrame(*owner);
     const QRect ownerClient = owner->geometry();
-    QSize frameSize = dialog.frameGeometry().size();
-    if (dialog.frameGeometry() == dialog.geometry())
+    QSize frameSize = drawnFrame(dialog).size();
+    if (drawnFrame(dialog) == dialog.geometry())
         frameSize = dialog.size() + (ownerFrame.size() - ownerClient.size());
     QPoint topLeft = ownerFrame.center() - QPoint(frameSize.width() / 2, frameSize.height() / 2);
     if (const QScreen* screen = owner->screen()) {

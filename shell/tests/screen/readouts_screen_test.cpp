@@ -199,7 +199,7 @@ void answerWhenFramed(ShownBox& shown) {
     QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, &shown] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         const bool ready = box && box->windowHandle() && box->windowHandle()->isExposed() &&
-                           box->frameGeometry() != box->geometry();
+                           qtui::drawnFrame(*box) != box->geometry();
         if (!ready && ++*tries < 100)
             return;
         timer->deleteLater();
