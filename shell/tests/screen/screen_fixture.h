@@ -81,7 +81,8 @@ protected:
 
     static bool framed(const std::vector<QWidget*>& windows) {
         const auto isFramed = [](QWidget* w) {
-            return w->windowHandle() && w->windowHandle()->isExposed() && qtui::drawnFrame(*w) != w->geometry();
+            return w->windowHandle() && w->windowHandle()->isExposed() &&
+                   qtui::drawnFrame(*w) != w->geometry();
         };
         const auto allFramed = [&] { return std::all_of(windows.begin(), windows.end(), isFramed); };
         if (QTest::qWaitFor(allFramed, 2500))
