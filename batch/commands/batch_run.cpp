@@ -1155,11 +1155,10 @@ void updatePeaklist(int peakListPanel, const SpectrumRecord& record, double a, d
     if (!loaded(peakListPanel))
         return;
     const std::vector<double> frequencies = peakListColumn(peakListPanel, PEAKLIST_FREQUENCY);
-    const std::vector<double> positions = batchCalibratedApexPositions(record, frequencies, a, b);
     for (std::size_t i = 0; i < frequencies.size(); ++i) {
         const double m = batchCalibratedMz(a, b, record.trapVoltage, frequencies[i]);
         ui::replaceListItem(peakListPanel, PEAKLIST_MZ, static_cast<int>(i), os::formatC("%f", m),
-                            ui::Value(positions[i]));
+                            ui::Value(SMass_toPt(m, record)));
     }
 }
 

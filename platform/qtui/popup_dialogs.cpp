@@ -62,8 +62,9 @@ void centreOver(QWidget& dialog, const QWidget* owner) {
         return;
     const QRect ownerFrame = drawnFrame(*owner);
     const QRect ownerClient = owner->geometry();
-    QSize frameSize = drawnFrame(dialog).size();
-    if (drawnFrame(dialog) == dialog.geometry())
+    const QRect dialogFrame = drawnFrame(dialog);
+    QSize frameSize = dialogFrame.size();
+    if (dialogFrame == dialog.geometry())
         frameSize = dialog.size() + (ownerFrame.size() - ownerClient.size());
     QPoint topLeft = ownerFrame.center() - QPoint(frameSize.width() / 2, frameSize.height() / 2);
     if (const QScreen* screen = owner->screen()) {
