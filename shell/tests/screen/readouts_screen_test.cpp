@@ -199,7 +199,7 @@ void answerWhenFramed(ShownBox& shown) {
     QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, &shown] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         const bool ready = box && box->windowHandle() && box->windowHandle()->isExposed() &&
-                           qtui::drawnFrame(*box) != box->geometry();
+                           box->frameGeometry() != box->geometry();
         if (!ready && ++*tries < 100)
             return;
         timer->deleteLater();
@@ -264,7 +264,15 @@ TEST_F(FirstHourOnScreen, ABoxShowsItsTitleOnceAndOpensCentredOverTheWindowItBel
         EXPECT_EQ(shown.title.toStdString(), c.title);
         EXPECT_EQ(shown.text.toStdString(), c.text);
         EXPECT_EQ(shown.informative.toStdString(), c.informative);
-        const QRect owner = view_->panelWindow(c.window)->frameGeometry();
+        EXPECT_TRUE(area.contains(shown.frame));
+        const QWidget& window = *view_->panelWindow(c.window);
+        const QRect owner = window.frameGeometry();
+        // Now and then Qt takes a window's frame measures while the window manager's frame is
+        // still 1x1, and keeps them however often the window is mapped again (a frame of 1x1
+        // that does not hold its window): where the window's frame then stands is not known,
+        // and the box's place cannot be judged.
+        if (!owner.contains(window.geometry()))
+            continue;
         // Centred over its window, unless the screen's edge holds it in.
         const QPoint off = shown.frame.center() - owner.center();
         const bool heldIn = shown.frame.left() == area.left() || shown.frame.top() == area.top() ||
@@ -273,7 +281,6 @@ TEST_F(FirstHourOnScreen, ABoxShowsItsTitleOnceAndOpensCentredOverTheWindowItBel
             << "box at " << shown.frame.x() << "," << shown.frame.y() << " " << shown.frame.width() << "x"
             << shown.frame.height() << ", its window at " << owner.x() << "," << owner.y() << " "
             << owner.width() << "x" << owner.height();
-        EXPECT_TRUE(area.contains(shown.frame));
     }
     ui::setPopupBackend(scripted);
 }

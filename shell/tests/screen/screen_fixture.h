@@ -81,15 +81,13 @@ protected:
 
     static bool framed(const std::vector<QWidget*>& windows) {
         const auto isFramed = [](QWidget* w) {
-            return w->windowHandle() && w->windowHandle()->isExposed() &&
-                   qtui::drawnFrame(*w) != w->geometry();
+            return w->windowHandle() && w->windowHandle()->isExposed() && w->frameGeometry() != w->geometry();
         };
         const auto allFramed = [&] { return std::all_of(windows.begin(), windows.end(), isFramed); };
         if (QTest::qWaitFor(allFramed, 2500))
             return true;
         // Now and then the window manager leaves a window that was mapped just before
-        // unframed, or the window took its frame's measures before the frame had its size;
-        // mapped again, it is framed and measured anew.
+        // unframed; mapped again, it frames it.
         for (QWidget* w : windows)
             if (!isFramed(w) && w->windowHandle()) {
                 w->windowHandle()->setVisible(false);
